@@ -1,0 +1,1 @@
+// Stand-in source for a library folder that has no sources yet.
