@@ -1,0 +1,181 @@
+// High-precision date-times: day number plus exact picoseconds of the day, their
+// arithmetic, comparison and copies.
+#include "foundation/HPDateTime.h"
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+constexpr long double PicosecondsPerSecondL = 1e12L;
+
+// Half away from zero into a 64-bit integer; NaN, infinities and values beyond the
+// 64-bit range raise instead of converting into nonsense.
+int64_t RoundToInt64(long double X) {
+  if (!std::isfinite(X) || std::fabs(X) >= 9.2e18L) throw EInvalidOp("Invalid floating point operation");
+  return static_cast<int64_t>(X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L));
+}
+
+const THPDateTime& Deref(const IHPDateTime& Other) {
+  if (!Other) throw EConvertError("No date-time to compare with");
+  return *Other;
+}
+
+}  // namespace
+
+THPDateTime::THPDateTime() { THPDateTime::SetDefaultFormat(); }
+
+IHPDateTime THPDateTime::Create(TDateTime Value) {
+  auto Result = std::make_shared<THPDateTime>();
+  Result->SetDateTime(Value);
+  return Result;
+}
+
+IHPDateTime THPDateTime::CreateFrom(const IHPDateTime& Other) {
+  auto Result = std::make_shared<THPDateTime>();
+  Result->Assign(Other);
+  return Result;
+}
+
+IHPDateTime THPDateTime::CreateDateSeconds(TDateTime Date, long double Seconds) {
+  if (!std::isfinite(Date)) throw EInvalidOp("Invalid floating point operation");
+  auto Result = std::make_shared<THPDateTime>();
+  Result->FDatePart = std::trunc(Date);
+  Result->FPicoseconds = 0;
+  Result->AddSeconds(Seconds);
+  return Result;
+}
+
+IHPDateTime THPDateTime::CreateOffset(const IHPDateTime& Other, long double Seconds) {
+  auto Result = std::make_shared<THPDateTime>();
+  Result->Assign(Other);
+  Result->AddSeconds(Seconds);
+  return Result;
+}
+
+void THPDateTime::SetDefaultFormat() { FDisplayFormat = "dd.mmm.yyyy hh:nn:ssss"; }
+
+TDateTime THPDateTime::AsDateTime() const {
+  return static_cast<double>(static_cast<long double>(FDatePart) + SecondsOfDay() / 86400.0L);
+}
+
+long double THPDateTime::SecondsOfDay() const { return static_cast<long double>(FPicoseconds) / PicosecondsPerSecondL; }
+
+void THPDateTime::Normalize() {
+  if (FPicoseconds >= 0 && FPicoseconds < PicosecondsPerDay) return;
+  int64_t Days = FPicoseconds / PicosecondsPerDay;
+  int64_t Rest = FPicoseconds % PicosecondsPerDay;
+  if (Rest < 0) {
+    Rest += PicosecondsPerDay;
+    --Days;
+  }
+  FDatePart += static_cast<double>(Days);
+  FPicoseconds = Rest;
+}
+
+void THPDateTime::SetSecondsOfDay(long double Seconds) {
+  FPicoseconds = RoundToInt64(Seconds * PicosecondsPerSecondL);
+  Normalize();
+}
+
+void THPDateTime::SetDateTime(TDateTime Value) {
+  if (!std::isfinite(Value)) throw EInvalidOp("Invalid floating point operation");
+  const double Whole = std::trunc(Value);
+  // The time of day in whole milliseconds, as the split into hours, minutes, seconds
+  // and milliseconds gives it; exactly representable in picoseconds.
+  const int64_t MSecs = RoundToInt64(static_cast<long double>(std::fabs(Value - Whole)) * 86400000.0L);
+  FDatePart = Whole;
+  FPicoseconds = MSecs * 1000000000LL;
+  Normalize();
+}
+
+void THPDateTime::SetTimeOfDay(int32_t Hours, int32_t Minutes, long double Seconds) {
+  SetSecondsOfDay(static_cast<long double>(Hours) * 3600.0L + static_cast<long double>(Minutes) * 60.0L + Seconds);
+}
+
+void THPDateTime::AddSeconds(long double Seconds) {
+  if (!std::isfinite(Seconds) || std::fabs(Seconds) > 8.64e19L) throw EInvalidOp("Invalid floating point operation");
+  const long double Days = std::trunc(Seconds / 86400.0L);
+  const long double Rest = Seconds - Days * 86400.0L;
+  const int64_t Moved = FPicoseconds + RoundToInt64(Rest * PicosecondsPerSecondL);
+  FDatePart = static_cast<double>(static_cast<long double>(FDatePart) + Days);
+  FPicoseconds = Moved;
+  // |Rest| is below one day and the time of day was inside the day: at most one carry,
+  // but a Rest that rounds to a whole day is carried the same way.
+  Normalize();
+}
+
+void THPDateTime::AddHMS(uint16_t Hours, uint16_t Minutes, long double Seconds) {
+  AddSeconds(static_cast<long double>(Hours) * 3600.0L + static_cast<long double>(Minutes) * 60.0L + Seconds);
+}
+
+void THPDateTime::AddDHMS(uint16_t Days, uint16_t Hours, uint16_t Minutes, long double Seconds) {
+  AddSeconds(static_cast<long double>(Days) * 86400.0L + static_cast<long double>(Hours) * 3600.0L +
+             static_cast<long double>(Minutes) * 60.0L + Seconds);
+}
+
+void THPDateTime::Assign(const IHPDateTime& Other) {
+  if (!Other) throw EConvertError(std::string("Cannot assign a Nil to a ") + ClassName());
+  Assign(*Other);
+}
+
+void THPDateTime::Assign(const THPDateTime& Other) {
+  FDatePart = Other.FDatePart;
+  FPicoseconds = Other.FPicoseconds;
+}
+
+bool THPDateTime::Compare(const IHPDateTime& Other, uint16_t Op) const { return Compare(Deref(Other), Op); }
+
+bool THPDateTime::Compare(const THPDateTime& Other, uint16_t Op) const {
+  const double D1 = FDatePart;
+  const double D2 = Other.FDatePart;
+  const long double T1 = SecondsOfDay();
+  const long double T2 = Other.SecondsOfDay();
+  const long double Tolerance = std::fmax(std::fmin(std::fabs(T1), std::fabs(T2)) * 1e-16L, 1e-16L);
+  const bool SameTime = std::fabs(T1 - T2) <= Tolerance;
+  switch (Op) {
+    case opCmpEQ: return D2 == D1 && SameTime;
+    case opCmpNE: return !(D2 == D1 && SameTime);
+    case opCmpLT: return D2 > D1 || (D2 == D1 && T2 > T1);
+    case opCmpLE: return D2 > D1 || (D2 == D1 && (SameTime || T2 > T1));
+    case opCmpGT: return D2 < D1 || (D2 == D1 && T2 < T1);
+    case opCmpGE: return D2 < D1 || (D2 == D1 && (SameTime || T2 < T1));
+    default: throw EInvalidOp("Operation not supported");
+  }
+}
+
+bool THPDateTime::CompareDateTime(TDateTime Value, uint16_t Op) const { return Compare(*Create(Value), Op); }
+
+long double THPDateTime::SecondsSince(const IHPDateTime& Other) const { return SecondsSince(Deref(Other)); }
+
+long double THPDateTime::SecondsSince(const THPDateTime& Other) const {
+  // Days and picoseconds are brought to the same sign first, so that whole seconds and
+  // the picoseconds below them are added without cancellation: two values 1 ps apart
+  // on either side of midnight differ by exactly 1e-12 s.
+  long double Days = static_cast<long double>(FDatePart) - static_cast<long double>(Other.FDatePart);
+  int64_t Ps = FPicoseconds - Other.FPicoseconds;
+  if (Days > 0 && Ps < 0) {
+    Days -= 1;
+    Ps += PicosecondsPerDay;
+  } else if (Days < 0 && Ps > 0) {
+    Days += 1;
+    Ps -= PicosecondsPerDay;
+  }
+  const long double WholeSeconds = Days * 86400.0L + static_cast<long double>(Ps / PicosecondsPerSecond);
+  return WholeSeconds + static_cast<long double>(Ps % PicosecondsPerSecond) / PicosecondsPerSecondL;
+}
+
+long double THPDateTime::SecondsSinceDateTime(TDateTime Value) const { return SecondsSince(*Create(Value)); }
+
+IHPDateTime CopyHPDateTime(const IHPDateTime& Value) {
+  if (!Value) return nullptr;
+  return THPDateTime::CreateFrom(Value);
+}
+
+IHPDateTime CopyHPDateTimePlusSeconds(const IHPDateTime& Value, long double Seconds) {
+  if (!Value) return nullptr;
+  return THPDateTime::CreateOffset(Value, Seconds);
+}
+
+}  // namespace quorvel
