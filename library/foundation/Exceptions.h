@@ -53,6 +53,8 @@ QUORVEL_DECLARE_EXCEPTION(ENotImplemented, Exception);
 QUORVEL_DECLARE_EXCEPTION(EConvertError, Exception);
 // The program's general exception class.
 QUORVEL_DECLARE_EXCEPTION(EQuorvel, Exception);
+// An index or value outside its allowed range (the run-time range-error class).
+QUORVEL_DECLARE_EXCEPTION(ERangeError, Exception);
 
 // Raises the class that Ref refers to (the base class when Ref is null).
 [[noreturn]] void RaiseExceptionClass(ExceptionClassRef Ref, const std::string& Message);

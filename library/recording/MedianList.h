@@ -1,0 +1,85 @@
+// A sliding window over the last N values of a stream, kept both in arrival
+// order (to drop the oldest) and in sorted order (to read the median, quartiles
+// and any percentile at once). The median and percentile filters and several
+// analyses use it through TDoubleMedianList.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quorvel {
+
+// One value of a median list, linked to its neighbours in arrival order.
+// Items are owned by their list.
+class TCustomMedianListItem {
+ public:
+  explicit TCustomMedianListItem(double Value) : FValue(Value) {}
+  virtual ~TCustomMedianListItem() = default;
+  TCustomMedianListItem(const TCustomMedianListItem&) = delete;
+  TCustomMedianListItem& operator=(const TCustomMedianListItem&) = delete;
+
+  virtual double GetValue() const { return FValue; }
+  virtual void SetValue(double Value) { FValue = Value; }
+  // -1 when this value is greater than Other's, 0 when they are equal (relative
+  // tolerance 1e-12), 1 when it is smaller.
+  virtual int32_t Compare(const TCustomMedianListItem& Other) const;
+
+  TCustomMedianListItem* Newer = nullptr;
+  TCustomMedianListItem* Older = nullptr;
+
+ protected:
+  double FValue;
+};
+
+// The window. Capacity is the window length (10 at creation); adding to a full
+// window drops its oldest value first. Reading a position of an empty list
+// raises EProgram (callers add before they read).
+class TCustomMedianList {
+ public:
+  TCustomMedianList() = default;
+  virtual ~TCustomMedianList();
+  TCustomMedianList(const TCustomMedianList&) = delete;
+  TCustomMedianList& operator=(const TCustomMedianList&) = delete;
+
+  void Add(double Value);
+  void Clear();
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // The Index-th smallest value (from 0); ERangeError "Index out of range" outside 0..Count-1.
+  double Items(int32_t Index) const;
+  int32_t Capacity() const { return FCapacity; }
+  // Stores the capacity and drops oldest values until fewer than N remain, so
+  // the next Add fills the window to N. A capacity below 1 acts as 1.
+  void SetCapacity(int32_t N);
+
+  double Median() const;
+  double LowerQuartile() const;
+  double UpperQuartile() const;
+  // The P-percentile, position (Count + 1) / (100 / P) - 1. P <= 0 gives the
+  // smallest value and P >= 100 the largest (those positions lie outside the
+  // window).
+  double Percentile(double P) const;
+
+  // Takes Source's capacity and then its values in their arrival order.
+  void Assign(const TCustomMedianList& Source);
+
+  // The values in arrival order, oldest first.
+  std::vector<double> ValuesInArrivalOrder() const;
+
+ protected:
+  virtual std::unique_ptr<TCustomMedianListItem> CreateItem(double Value);
+
+ private:
+  void RemoveOldest();
+  double ValueAtPosition(long double Position) const;
+
+  TCustomMedianListItem* FOldest = nullptr;
+  std::vector<std::unique_ptr<TCustomMedianListItem>> FItems;  // ascending by value
+  TCustomMedianListItem* FNewest = nullptr;
+  int32_t FCapacity = 10;
+};
+
+// The median list that filters and analyses create.
+class TDoubleMedianList : public TCustomMedianList {};
+
+}  // namespace quorvel
