@@ -1,0 +1,113 @@
+// TStream helpers and the descriptor-based file stream.
+#include "foundation/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvel {
+
+int64_t TStream::Size() {
+  int64_t Here = Seek(0, TSeekOrigin::soCurrent);
+  int64_t End = Seek(0, TSeekOrigin::soEnd);
+  Seek(Here, TSeekOrigin::soBeginning);
+  return End;
+}
+
+void TStream::SetSize(int64_t /*NewSize*/) { throw EStreamError("Stream does not support changing its size"); }
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count > 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count > 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
+  if (Mode == fmCreate) {
+    FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FHandle < 0) throw EFCreateError("Cannot create file " + FileName);
+    return;
+  }
+  int Flags = O_RDONLY;
+  if ((Mode & 3) == fmOpenWrite) Flags = O_WRONLY;
+  if ((Mode & 3) == fmOpenReadWrite) Flags = O_RDWR;
+  FHandle = ::open(FileName.c_str(), Flags | O_CLOEXEC);
+  if (FHandle >= 0) {
+    struct stat Info {};
+    if (::fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+      ::close(FHandle);
+      FHandle = -1;
+    }
+  }
+  if (FHandle < 0) throw EFOpenError("Cannot open file " + FileName);
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  auto* Bytes = static_cast<char*>(Buffer);
+  while (Done < Count) {
+    ssize_t N = ::pread(FHandle, Bytes + Done, static_cast<size_t>(Count - Done), static_cast<off_t>(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  const auto* Bytes = static_cast<const char*>(Buffer);
+  while (Done < Count) {
+    ssize_t N = ::pwrite(FHandle, Bytes + Done, static_cast<size_t>(Count - Done), static_cast<off_t>(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  int64_t N = ReadAt(FPosition, Buffer, Count);
+  FPosition += N;
+  return N;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  int64_t N = WriteAt(FPosition, Buffer, Count);
+  FPosition += N;
+  return N;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = 0;
+  if (Origin == TSeekOrigin::soCurrent) Base = FPosition;
+  if (Origin == TSeekOrigin::soEnd) Base = Size();
+  int64_t Target = Base + Offset;
+  if (Target >= 0) FPosition = Target;
+  return FPosition;
+}
+
+int64_t TFileStream::Size() {
+  struct stat Info {};
+  if (::fstat(FHandle, &Info) != 0) return 0;
+  return static_cast<int64_t>(Info.st_size);
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
+    throw EStreamError("Unable to set the size of " + FFileName);
+  }
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+}  // namespace quorvel

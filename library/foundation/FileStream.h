@@ -1,0 +1,89 @@
+// The byte streams of the program: the abstract TStream and TFileStream on a file
+// descriptor, with 64-bit positions throughout, and the exception classes of stream
+// and file input/output. Reads and writes go to the stream's own position (pread and
+// pwrite), so a stream never depends on the descriptor's shared offset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Root.h"
+
+namespace quorvel {
+
+// Stream failures (read or write fell short, a file could not be opened or created).
+QUORVEL_DECLARE_EXCEPTION(EStreamError, Exception);
+QUORVEL_DECLARE_EXCEPTION(EFileStreamError, EStreamError);
+QUORVEL_DECLARE_EXCEPTION(EFOpenError, EFileStreamError);
+QUORVEL_DECLARE_EXCEPTION(EFCreateError, EFileStreamError);
+QUORVEL_DECLARE_EXCEPTION(EReadError, EStreamError);
+QUORVEL_DECLARE_EXCEPTION(EWriteError, EStreamError);
+// An input/output error of a file operation (the platform's I/O error).
+QUORVEL_DECLARE_EXCEPTION(EInOutError, Exception);
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream : public TObject {
+ public:
+  // Number of bytes delivered / written; 0 when nothing could be (also on errors).
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  // The new position.
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual int64_t Size();
+  virtual void SetSize(int64_t NewSize);
+
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t Value) { Seek(Value, TSeekOrigin::soBeginning); }
+  // Read or write exactly Count bytes, else EReadError "Stream read error" /
+  // EWriteError "Stream write error".
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+};
+
+// Open modes (the access part; the sharing bits are accepted and ignored: Linux has
+// no mandatory sharing locks).
+inline constexpr uint16_t fmOpenRead = 0x0000;
+inline constexpr uint16_t fmOpenWrite = 0x0001;
+inline constexpr uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareCompat = 0x0000;
+inline constexpr uint16_t fmShareExclusive = 0x0010;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr uint16_t fmShareDenyRead = 0x0030;
+inline constexpr uint16_t fmShareDenyNone = 0x0040;
+// Creates the file, or empties an existing one, and opens it for reading and writing.
+inline constexpr uint16_t fmCreate = 0xFF00;
+
+class TFileStream : public TStream {
+ public:
+  // Raises EFOpenError "Cannot open file %s" or EFCreateError "Cannot create file %s".
+  TFileStream(const std::string& FileName, uint16_t Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t NewSize) override;
+
+  const std::string& FileName() const { return FFileName; }
+  int Handle() const { return FHandle; }
+
+ protected:
+  // One read from the file at Offset: the bytes delivered (fewer at the end), 0 on error.
+  // Does not move the position. Derived streams read the disk only through it.
+  virtual int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
+  // One write to the file at Offset; the bytes written, 0 on error.
+  virtual int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
+
+  int64_t FPosition = 0;
+
+ private:
+  std::string FFileName;
+  int FHandle = -1;
+};
+
+}  // namespace quorvel
