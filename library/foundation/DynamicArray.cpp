@@ -60,13 +60,9 @@ TDynIntegerArray IntegerArrayOf(std::initializer_list<TVarRec> Values) {
   TDynIntegerArray R;
   R.reserve(Values.size());
   for (const TVarRec& V : Values) {
-    switch (V.Kind()) {
-      case TVarRec::TKind::Integer: R.push_back(static_cast<int32_t>(V.AsInt64())); break;
-      case TVarRec::TKind::Int64:
-        R.push_back(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V.AsInt64()) & 0xFFFFFFFFu)));
-        break;
-      default: RaiseCastError();
-    }
+    if (V.Kind() != TVarRec::TKind::Integer) RaiseCastError();
+    // 64-bit integers keep their low 32 bits.
+    R.push_back(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V.AsInteger()) & 0xFFFFFFFFu)));
   }
   return R;
 }
@@ -77,11 +73,14 @@ TDynStringArray StringArrayOf(std::initializer_list<TVarRec> Values) {
   for (const TVarRec& V : Values) {
     switch (V.Kind()) {
       case TVarRec::TKind::Integer:
-      case TVarRec::TKind::Int64: R.push_back(IntToStr(V.AsInt64())); break;
-      case TVarRec::TKind::Boolean: R.push_back(V.AsInt64() != 0 ? "True" : "False"); break;
-      case TVarRec::TKind::Char:
-      case TVarRec::TKind::String: R.push_back(V.AsString()); break;
-      case TVarRec::TKind::Extended: R.push_back(FloatToStr(V.AsExtended())); break;
+        if (V.IsUnsigned() && V.IsWide())
+          R.push_back(std::to_string(static_cast<uint64_t>(V.AsInteger())));
+        else
+          R.push_back(IntToStr(V.AsInteger()));
+        break;
+      case TVarRec::TKind::Boolean: R.push_back(V.AsBoolean() ? "True" : "False"); break;
+      case TVarRec::TKind::Text: R.emplace_back(V.AsText()); break;
+      case TVarRec::TKind::Float: R.push_back(FloatToStr(V.AsFloat())); break;
       case TVarRec::TKind::Variant: R.push_back(VarToStr(V.AsVariant())); break;
       case TVarRec::TKind::Pointer: RaiseCastError();
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Format.h"
 #include "foundation/Variant.h"
 
 namespace quorvel {
@@ -58,8 +59,9 @@ TDynStringArray CopyStringArray(const TDynStringArray& A);
 TDynDoubleArray CopyDoubleArray(const TDynDoubleArray& A);
 TDynExtendedArray CopyExtendedArray(const TDynExtendedArray& A);
 
-// One element per argument: integers as they are, 64-bit integers cut to their
-// low 32 bits; any other kind raises EVariantTypeCastError.
+// One element per argument (the argument records of Format): integers as they
+// are, 64-bit integers cut to their low 32 bits; any other kind raises
+// EVariantTypeCastError "Invalid variant type conversion".
 TDynIntegerArray IntegerArrayOf(std::initializer_list<TVarRec> Values);
 // One element per argument: integers in decimal, Booleans "True"/"False", a
 // character as a one-character text, a floating-point number in the general

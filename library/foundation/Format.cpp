@@ -17,6 +17,7 @@ TVarRec& TVarRec::operator=(const TVarRec& Other) {
   FFloat = Other.FFloat;
   FChar = Other.FChar;
   FPointer = Other.FPointer;
+  FVariant = Other.FVariant;
   // A single character points into its own record.
   FText = Other.FText.data() == &Other.FChar ? std::string_view(&FChar, 1) : Other.FText;
   return *this;

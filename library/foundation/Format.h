@@ -12,6 +12,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Locale.h"
+#include "foundation/Variant.h"
 
 namespace quorvel {
 
@@ -19,7 +20,7 @@ namespace quorvel {
 // lives only as long as the call.
 class TVarRec {
  public:
-  enum class TKind { Integer, Float, Text, Pointer };
+  enum class TKind { Integer, Float, Text, Pointer, Boolean, Variant };
 
   template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
                                          int> = 0>
@@ -35,6 +36,9 @@ class TVarRec {
   TVarRec(std::string_view Value) : FKind(TKind::Text), FText(Value) {}               // NOLINT
   TVarRec(const std::string& Value) : FKind(TKind::Text), FText(Value) {}             // NOLINT
   TVarRec(const void* Value) : FKind(TKind::Pointer), FPointer(Value) {}              // NOLINT
+  TVarRec(bool Value) : FKind(TKind::Boolean), FInt(Value ? 1 : 0) {}                 // NOLINT
+  // The variant is referred to, like texts.
+  TVarRec(const TVariant& Value) : FKind(TKind::Variant), FVariant(&Value) {}  // NOLINT
   TVarRec(const TVarRec& Other) { *this = Other; }
   TVarRec& operator=(const TVarRec& Other);
 
@@ -45,6 +49,8 @@ class TVarRec {
   long double AsFloat() const { return FFloat; }
   std::string_view AsText() const { return FText; }
   const void* AsPointer() const { return FPointer; }
+  bool AsBoolean() const { return FInt != 0; }
+  const TVariant& AsVariant() const { return *FVariant; }
 
  private:
   TKind FKind;
@@ -55,6 +61,7 @@ class TVarRec {
   char FChar = 0;
   std::string_view FText;
   const void* FPointer = nullptr;
+  const TVariant* FVariant = nullptr;
 };
 
 // Formats with the user's default settings. A format that does not fit its

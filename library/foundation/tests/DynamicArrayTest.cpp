@@ -47,7 +47,8 @@ TEST(DynamicArray, MeanSumsInExtendedPrecision) {
 TEST(DynamicArray, IntegerArrayOf) {
   EXPECT_EQ(IntegerArrayOf({1, -2, int64_t{0x100000005}, int64_t{-1}}), (TDynIntegerArray{1, -2, 5, -1}));
   EXPECT_TRUE(IntegerArrayOf({}).empty());
-  for (auto Bad : {TVarRec(true), TVarRec(1.5), TVarRec("1"), TVarRec('x'), TVarRec(nullptr)}) {
+  for (auto Bad :
+       {TVarRec(true), TVarRec(1.5), TVarRec("1"), TVarRec('x'), TVarRec(static_cast<const void*>(nullptr))}) {
     try {
       IntegerArrayOf({Bad});
       FAIL() << "no exception";
@@ -66,7 +67,9 @@ TEST_P(DynamicArrayLocale, StringArrayOf) {
             (TDynStringArray{"3", "True", "x", "abc", "lit", "-9000000000", "False"}));
   // Floating-point numbers follow the user's locale.
   EXPECT_EQ(StringArrayOf({2.5}), (TDynStringArray{CommaLocale() ? "2,5" : "2.5"}));
-  EXPECT_EQ(StringArrayOf({TVariant{int32_t{4}}, TVariant{}}), (TDynStringArray{"4", ""}));
+  const TVariant Four{int32_t{4}}, Null{};
+  EXPECT_EQ(StringArrayOf({Four, Null, uint64_t{18446744073709551615u}}),
+            (TDynStringArray{"4", "", "18446744073709551615"}));
   EXPECT_THROW(StringArrayOf({static_cast<const void*>(&Abc)}), EVariantTypeCastError);
 }
 
