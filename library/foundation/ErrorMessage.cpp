@@ -43,8 +43,8 @@ bool TErrorMessage::HasCode(int32_t Code) const {
   return false;
 }
 
-std::vector<int32_t> TErrorMessage::GetCodes() const {
-  std::vector<int32_t> Codes;
+TDynIntegerArray TErrorMessage::GetCodes() const {
+  TDynIntegerArray Codes;
   for (const TMessage& M : FMessages) {
     if (M.Code > 0) Codes.push_back(M.Code);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DynamicArray.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
@@ -46,7 +47,7 @@ class TErrorMessage : public TObject {
 
   bool HasCode(int32_t Code) const;
   // The codes greater than 0, in message order (repeated codes repeated).
-  std::vector<int32_t> GetCodes() const;
+  TDynIntegerArray GetCodes() const;
   // Every message followed by "\r\n"; empty for no messages.
   std::string GetText() const;
   void Clear();

@@ -1,10 +1,11 @@
-// The Format interpreter and the number forms it writes. Digits come from
-// std::to_chars, which is exact and independent of the process locale.
+// The Format interpreter. Floating-point numbers go through the program's one number
+// formatter, so "%g" here and everywhere else write the same digits.
 #include "foundation/Format.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
+
+#include "foundation/NumberFormat.h"
 
 namespace quorvel {
 
@@ -29,76 +30,6 @@ namespace {
   throw EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
 }
 
-// Decimal digits and exponent of |Value| rounded to Digits significant digits:
-// Value = 0.d1d2d3... * 10^(Exponent + 1), i.e. Exponent is the scientific exponent.
-struct TDecimal {
-  std::string Digits;
-  int Exponent = 0;
-};
-
-TDecimal ToDecimal(long double Value, int Digits) {
-  TDecimal Result;
-  char Buffer[128];
-  auto [End, Ec] =
-      std::to_chars(Buffer, Buffer + sizeof(Buffer), std::fabs(Value), std::chars_format::scientific, Digits - 1);
-  std::string_view Text(Buffer, Ec == std::errc() ? static_cast<size_t>(End - Buffer) : 0);
-  size_t E = Text.find('e');
-  for (size_t I = 0; I < E; ++I) {
-    if (Text[I] != '.') Result.Digits += Text[I];
-  }
-  std::from_chars(Text.data() + E + 1 + (Text[E + 1] == '+' ? 1 : 0), Text.data() + Text.size(), Result.Exponent);
-  return Result;
-}
-
-std::string SpecialValue(long double Value) {
-  if (std::isnan(Value)) return "NAN";
-  return Value < 0 ? "-INF" : "INF";
-}
-
-std::string ExponentText(int Exponent, int MinDigits, bool AlwaysSign) {
-  std::string Text = std::to_string(Exponent < 0 ? -Exponent : Exponent);
-  while (static_cast<int>(Text.size()) < MinDigits) Text.insert(Text.begin(), '0');
-  if (Exponent < 0) return "-" + Text;
-  return AlwaysSign ? "+" + Text : Text;
-}
-
-std::string FormatFixed(long double Value, int Decimals, const TFormatSettings& Settings, bool Thousands) {
-  if (!std::isfinite(Value)) return SpecialValue(Value);
-  char Buffer[6000];
-  auto [End, Ec] = std::to_chars(Buffer, Buffer + sizeof(Buffer), std::fabs(Value), std::chars_format::fixed, Decimals);
-  std::string Text(Buffer, Ec == std::errc() ? static_cast<size_t>(End - Buffer) : 0);
-  size_t Point = Text.find('.');
-  std::string IntPart = Text.substr(0, Point);
-  std::string FracPart = Point == std::string::npos ? std::string() : Text.substr(Point + 1);
-  if (Thousands && Settings.ThousandSeparator != '\0') {
-    for (int I = static_cast<int>(IntPart.size()) - 3; I > 0; I -= 3) {
-      IntPart.insert(static_cast<size_t>(I), 1, Settings.ThousandSeparator);
-    }
-  }
-  bool IsZero = Text.find_first_not_of("0.") == std::string::npos;
-  std::string Result = (std::signbit(Value) && !IsZero) ? "-" : "";
-  Result += IntPart;
-  if (!FracPart.empty()) {
-    Result += Settings.DecimalSeparator;
-    Result += FracPart;
-  }
-  return Result;
-}
-
-std::string FormatScientific(long double Value, int Precision, const TFormatSettings& Settings) {
-  if (!std::isfinite(Value)) return SpecialValue(Value);
-  if (Precision < 1) Precision = 1;
-  if (Precision > 18) Precision = 18;
-  TDecimal D = Value == 0 ? TDecimal{std::string(static_cast<size_t>(Precision), '0'), 0} : ToDecimal(Value, Precision);
-  std::string Result = (Value < 0) ? "-" : "";
-  Result += D.Digits[0];
-  if (D.Digits.size() > 1) {
-    Result += Settings.DecimalSeparator;
-    Result += D.Digits.substr(1);
-  }
-  return Result + "E" + ExponentText(D.Exponent, 3, true);
-}
-
 int ParseNumber(std::string_view Fmt, size_t& I) {
   int Value = 0;
   while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9') {
@@ -110,35 +41,6 @@ int ParseNumber(std::string_view Fmt, size_t& I) {
 }
 
 }  // namespace
-
-std::string FormatGeneral(long double Value, int Precision, int ExponentDigits, const TFormatSettings& Settings) {
-  if (!std::isfinite(Value)) return SpecialValue(Value);
-  if (Precision < 1 || Precision > 18) Precision = 15;
-  if (Value == 0) return "0";
-  TDecimal D = ToDecimal(Value, Precision);
-  while (D.Digits.size() > 1 && D.Digits.back() == '0') D.Digits.pop_back();
-  std::string Result = Value < 0 ? "-" : "";
-  const int Count = static_cast<int>(D.Digits.size());
-  if (D.Exponent >= Precision || D.Exponent < -4) {
-    Result += D.Digits[0];
-    if (Count > 1) {
-      Result += Settings.DecimalSeparator;
-      Result += D.Digits.substr(1);
-    }
-    return Result + "E" + ExponentText(D.Exponent, ExponentDigits, false);
-  }
-  if (D.Exponent < 0) {
-    Result += '0';
-    Result += Settings.DecimalSeparator;
-    Result.append(static_cast<size_t>(-D.Exponent - 1), '0');
-    return Result + D.Digits;
-  }
-  const int IntDigits = D.Exponent + 1;
-  if (Count <= IntDigits) return Result + D.Digits + std::string(static_cast<size_t>(IntDigits - Count), '0');
-  Result += D.Digits.substr(0, static_cast<size_t>(IntDigits));
-  Result += Settings.DecimalSeparator;
-  return Result + D.Digits.substr(static_cast<size_t>(IntDigits));
-}
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
   return Format(Fmt, Args.begin(), Args.size(), UserDefaultFormatSettings());
@@ -248,10 +150,10 @@ std::string Format(std::string_view Fmt, const TVarRec* Args, size_t ArgCount, c
         } else {
           InvalidFormat(Fmt);
         }
-        if (Type == 'e') Text = FormatScientific(V, Precision < 0 ? 15 : Precision, Settings);
-        if (Type == 'f') Text = FormatFixed(V, Precision < 0 ? 2 : Precision, Settings, false);
-        if (Type == 'n') Text = FormatFixed(V, Precision < 0 ? 2 : Precision, Settings, true);
-        if (Type == 'g') Text = FormatGeneral(V, Precision < 0 ? 15 : Precision, 3, Settings);
+        if (Type == 'e') Text = FloatToStrF(V, TFloatFormat::ffExponent, Precision < 0 ? 15 : Precision, 3, Settings);
+        if (Type == 'f') Text = FormatFloatFixed(V, Precision < 0 ? 2 : Precision, Settings);
+        if (Type == 'n') Text = FloatToStrF(V, TFloatFormat::ffNumber, 18, Precision < 0 ? 2 : Precision, Settings);
+        if (Type == 'g') Text = FloatToStrF(V, TFloatFormat::ffGeneral, Precision < 0 ? 15 : Precision, 3, Settings);
         break;
       }
       case 's': {

@@ -71,10 +71,4 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args, const TFormatSettings& Settings);
 std::string Format(std::string_view Fmt, const TVarRec* Args, size_t ArgCount, const TFormatSettings& Settings);
 
-// The general number form with Precision significant digits (fixed notation while
-// the decimal exponent lies in -4 .. Precision - 1, otherwise "E", a minus sign only
-// for negative exponents and at least ExponentDigits exponent digits), without
-// trailing zeros. "NAN", "INF" and "-INF" for the special values.
-std::string FormatGeneral(long double Value, int Precision, int ExponentDigits, const TFormatSettings& Settings);
-
 }  // namespace quorvel

@@ -58,7 +58,6 @@ TEST(Format, GeneralFormHasFifteenDigitsAndThreeExponentDigits) {
       {"0.333333333333333", Format("%g", {1.0 / 3}, En)},
       {"NAN", Format("%g", {std::numeric_limits<double>::quiet_NaN()}, En)},
       {"-INF", Format("%g", {-std::numeric_limits<double>::infinity()}, En)},
-      {"1.2346E8", FormatGeneral(123456789, 5, 0, En)},
   };
   for (size_t I = 0; I < Cases.size(); ++I) {
     SCOPED_TRACE(I);
