@@ -1,6 +1,8 @@
 // High-precision date-times: day number plus exact picoseconds of the day, their
-// arithmetic, comparison and copies.
+// arithmetic, comparison, copies and texts.
 #include "foundation/HPDateTime.h"
+
+#include "foundation/DateTimeStringConvertor.h"
 
 #include <cmath>
 
@@ -176,6 +178,69 @@ IHPDateTime CopyHPDateTime(const IHPDateTime& Value) {
 IHPDateTime CopyHPDateTimePlusSeconds(const IHPDateTime& Value, long double Seconds) {
   if (!Value) return nullptr;
   return THPDateTime::CreateOffset(Value, Seconds);
+}
+
+std::string THPDateTime::ToString() const {
+  return HPDateTimeToStr(FDisplayFormat, std::make_shared<THPDateTime>(*this), -1);
+}
+
+void THPDateTime::CheckText(const std::string& Text) const {
+  if (!IsValidHPDateTimeStrFS(Text, FDisplayFormat, UserDefaultFormatSettings()))
+    throw EConvertError("Invalid date/time string format");
+}
+
+std::string HPDateTimeToStr(const std::string& Format, const IHPDateTime& Value, int32_t Decimals) {
+  return HPDateTimeToStrFS(Format, Value, UserDefaultFormatSettings(), Decimals);
+}
+
+std::string HPDateTimeToStrLCID(const std::string& Format, const IHPDateTime& Value, TLCID LCID, int32_t Decimals) {
+  return HPDateTimeToStrFS(Format, Value, LocaleFormatSettings(LangIDFromLCID(LCID)), Decimals);
+}
+
+std::string HPDateTimeToStrFS(const std::string& Format, const IHPDateTime& Value, const TFormatSettings& FS,
+                              int32_t Decimals) {
+  THPDateTimeStringConvertor C;
+  C.SetFormatSettings(FS);
+  C.SetFormat(Format);
+  C.SetDecimals(Decimals);
+  C.SetHPDateTime(Value);
+  return C.Text();
+}
+
+bool IsValidHPDateTimeStrLCID(const std::string& Text, const std::string& Format, TLCID LCID) {
+  return IsValidHPDateTimeStrFS(Text, Format, LocaleFormatSettings(LangIDFromLCID(LCID)));
+}
+
+bool IsValidHPDateTimeStrFS(const std::string& Text, const std::string& Format, const TFormatSettings& FS) {
+  IHPDateTime Value;
+  return TryStrToHPDateTimeFS(Text, Format, Value, FS);
+}
+
+IHPDateTime StrToHPDateTimeLCID(const std::string& Text, const std::string& Format, TLCID LCID) {
+  return StrToHPDateTimeFS(Text, Format, LocaleFormatSettings(LangIDFromLCID(LCID)));
+}
+
+IHPDateTime StrToHPDateTimeFS(const std::string& Text, const std::string& Format, const TFormatSettings& FS) {
+  IHPDateTime Value;
+  if (!TryStrToHPDateTimeFS(Text, Format, Value, FS))
+    throw EConvertError("'" + Text + "' is not a valid date and time");
+  return Value;
+}
+
+bool TryStrToHPDateTimeLCID(const std::string& Text, const std::string& Format, IHPDateTime& Value, TLCID LCID) {
+  return TryStrToHPDateTimeFS(Text, Format, Value, LocaleFormatSettings(LangIDFromLCID(LCID)));
+}
+
+bool TryStrToHPDateTimeFS(const std::string& Text, const std::string& Format, IHPDateTime& Value,
+                          const TFormatSettings& FS) {
+  Value = nullptr;
+  THPDateTimeStringConvertor C;
+  C.SetFormatSettings(FS);
+  C.SetFormat(Format);
+  C.SetText(Text);
+  if (!C.Valid() || !C.HPDateTime()) return false;
+  Value = C.HPDateTime();
+  return true;
 }
 
 }  // namespace quorvel

@@ -75,6 +75,12 @@ class THPDateTime {
   // Picoseconds / 1e12 as an extended number.
   long double SecondsOfDay() const;
 
+  // The value rendered with DisplayFormat and the user's default format settings.
+  std::string ToString() const;
+  // Raises EConvertError "Invalid date/time string format" when Text does not parse
+  // with DisplayFormat under the user's default settings; the value is not changed.
+  void CheckText(const std::string& Text) const;
+
   // Sets the time of day (seconds since midnight, rounded to picoseconds); a value
   // outside one day carries into DatePart as AddSeconds does.
   void SetSecondsOfDay(long double Seconds);
@@ -117,5 +123,26 @@ class THPDateTime {
 IHPDateTime CopyHPDateTime(const IHPDateTime& Value);
 // A new copy of Value moved by Seconds, or an empty handle for an empty Value.
 IHPDateTime CopyHPDateTimePlusSeconds(const IHPDateTime& Value, long double Seconds);
+
+// Texts of high-precision date-times with the date-time format letters ("dd-mmm-yyyy
+// hh:nn:ssss"). Decimals > 0 gives exactly that many fraction digits of the seconds
+// tokens; 0 or less gives up to 9 digits without trailing zeros (callers pass -1). An
+// empty Value renders as day 0. Texts written into files use EnglishLCID.
+std::string HPDateTimeToStr(const std::string& Format, const IHPDateTime& Value, int32_t Decimals);
+std::string HPDateTimeToStrLCID(const std::string& Format, const IHPDateTime& Value, TLCID LCID, int32_t Decimals);
+std::string HPDateTimeToStrFS(const std::string& Format, const IHPDateTime& Value, const TFormatSettings& FS,
+                              int32_t Decimals);
+
+// Whether Text parses with Format.
+bool IsValidHPDateTimeStrLCID(const std::string& Text, const std::string& Format, TLCID LCID);
+bool IsValidHPDateTimeStrFS(const std::string& Text, const std::string& Format, const TFormatSettings& FS);
+// A new value parsed from Text; raises EConvertError "'<Text>' is not a valid date and
+// time" when Text does not parse.
+IHPDateTime StrToHPDateTimeLCID(const std::string& Text, const std::string& Format, TLCID LCID);
+IHPDateTime StrToHPDateTimeFS(const std::string& Text, const std::string& Format, const TFormatSettings& FS);
+// Value is emptied first and set only on success.
+bool TryStrToHPDateTimeLCID(const std::string& Text, const std::string& Format, IHPDateTime& Value, TLCID LCID);
+bool TryStrToHPDateTimeFS(const std::string& Text, const std::string& Format, IHPDateTime& Value,
+                          const TFormatSettings& FS);
 
 }  // namespace quorvel
