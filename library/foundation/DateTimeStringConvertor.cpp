@@ -3,6 +3,7 @@
 #include "foundation/DateTimeStringConvertor.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/NumericHelpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -113,7 +114,7 @@ bool ScanFloat(const std::string& S, int32_t& Pos, long double& Value, int32_t M
 
 int64_t RoundToInt64(long double X) {
   if (!std::isfinite(X) || std::fabs(X) >= 9.2e18L) throw EInvalidOp("Invalid floating point operation");
-  return static_cast<int64_t>(X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L));
+  return RoundAwayFromZero(X);
 }
 
 int64_t PowerOf10(int32_t N) {

@@ -3,6 +3,7 @@
 #include "foundation/HPDateTime.h"
 
 #include "foundation/DateTimeStringConvertor.h"
+#include "foundation/NumericHelpers.h"
 
 #include <cmath>
 
@@ -13,10 +14,10 @@ namespace {
 constexpr long double PicosecondsPerSecondL = 1e12L;
 
 // Half away from zero into a 64-bit integer; NaN, infinities and values beyond the
-// 64-bit range raise instead of converting into nonsense.
+// 64-bit range raise instead of saturating into a plausible-looking time.
 int64_t RoundToInt64(long double X) {
   if (!std::isfinite(X) || std::fabs(X) >= 9.2e18L) throw EInvalidOp("Invalid floating point operation");
-  return static_cast<int64_t>(X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L));
+  return RoundAwayFromZero(X);
 }
 
 const THPDateTime& Deref(const IHPDateTime& Other) {
