@@ -1,0 +1,43 @@
+// The worker's life: run, report the end through the pump, free itself if asked.
+#include "foundation/Thread.h"
+
+namespace quorvel {
+
+TThread::TThread() = default;
+
+TThread::~TThread() {
+  Terminate();
+  if (FThread.joinable()) {
+    if (FThread.get_id() == std::this_thread::get_id()) {
+      FThread.detach();
+    } else {
+      FThread.join();
+    }
+  }
+}
+
+void TThread::Start() {
+  if (FStarted.exchange(true)) return;
+  FThread = std::thread([this] { Run(); });
+}
+
+void TThread::Run() {
+  try {
+    Execute();
+  } catch (...) {
+    FFatalException = std::current_exception();
+  }
+  FFinished = true;
+  // After the post the GUI thread may delete this object at any moment: only locals
+  // are used from here on.
+  TWaitHandle Done = FHandle;
+  if (OnTerminate || FreeOnTerminate) {
+    PostQueuedCall([this] {
+      if (OnTerminate) OnTerminate(this);
+      if (FreeOnTerminate) delete this;
+    });
+  }
+  Done.Set();
+}
+
+}  // namespace quorvel

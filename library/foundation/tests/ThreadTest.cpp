@@ -1,0 +1,100 @@
+#include "foundation/ManualMessagePump.h"
+#include "foundation/SimpleThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace quorvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+class Waits : public ::testing::Test {
+ protected:
+  TManualMessagePump Pump;
+  TScopedMessagePump Installed{Pump};
+};
+
+}  // namespace
+
+TEST_F(Waits, ThreadRunsItsCallbackAndReportsItsEndInTheWaitingThread) {
+  const auto GuiThread = std::this_thread::get_id();
+  std::thread::id WorkerThread, NotifiedThread;
+  int32_t Seen = 0;
+  TSimpleThread* Thread = TSimpleThread::Create(true, 42, [&](TSimpleThread&, int32_t Param) {
+    WorkerThread = std::this_thread::get_id();
+    Seen = Param;
+  });
+  bool Notified = false;
+  Thread->OnTerminate = [&](TObject*) {
+    NotifiedThread = std::this_thread::get_id();
+    Notified = true;
+  };
+  TWaitHandle Done = Thread->Handle();
+  Thread->Start();
+  EXPECT_EQ(WaitForHandleProcessingMessages(Done, 5000), WaitObject0);
+  // The end report is a queued call: the wait may return before it ran.
+  while (!Notified) {
+    ASSERT_EQ(Pump.WaitForHandleOrMessage(TWaitHandle::Create(), 5000), TPumpWaitResult::MessagesArrived);
+    Pump.ProcessMessages();
+  }
+  EXPECT_EQ(Seen, 42);
+  EXPECT_NE(WorkerThread, GuiThread);
+  EXPECT_EQ(NotifiedThread, GuiThread);
+  // The thread freed itself after its notification (the leak checker sees it if not).
+}
+
+TEST_F(Waits, TerminatedCallbackStopsEarly) {
+  TSimpleThread* Thread = TSimpleThread::Create(false, 0, [](TSimpleThread& Self, int32_t) {
+    while (!Self.Terminated()) std::this_thread::sleep_for(1ms);
+  });
+  TWaitHandle Done = Thread->Handle();
+  EXPECT_EQ(WaitForHandleProcessingMessages(Done, 50), WaitTimeout);
+  Thread->Terminate();
+  EXPECT_EQ(WaitForHandleProcessingMessages(Done, 5000), WaitObject0);
+  while (Pump.PendingCount() > 0 || !Done.IsSet()) Pump.ProcessMessages();
+  Pump.ProcessMessages();
+}
+
+TEST_F(Waits, SignalledHandleReturnsAtOnceWithoutDispatching) {
+  TWaitHandle H = TWaitHandle::Create(true);
+  bool Ran = false;
+  Pump.PostQueuedCall([&] { Ran = true; });
+  EXPECT_EQ(WaitForHandleProcessingMessages(H, 1000), WaitObject0);
+  EXPECT_FALSE(Ran);
+  EXPECT_EQ(Pump.PendingCount(), 1u);
+  Pump.ProcessMessages();
+  EXPECT_TRUE(Ran);
+}
+
+TEST_F(Waits, InvalidHandleFails) { EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle(), 10), 3); }
+
+TEST_F(Waits, TimeoutStartsAgainAfterEveryBurstOfMessages) {
+  TWaitHandle H = TWaitHandle::Create();
+  TClock::time_point LastDispatch{};
+  std::thread Poster([&] {
+    for (int I = 0; I < 3; ++I) {
+      std::this_thread::sleep_for(100ms);
+      Pump.PostQueuedCall([&] { LastDispatch = TClock::now(); });
+    }
+  });
+  EXPECT_EQ(WaitForHandleProcessingMessages(H, 250), WaitTimeout);
+  const auto Returned = TClock::now();
+  Poster.join();
+  EXPECT_EQ(Pump.DispatchedCount(), 3);
+  EXPECT_GE(Returned - LastDispatch, 249ms);
+}
+
+TEST_F(Waits, HandleSetByAnotherThreadEndsTheWait) {
+  TWaitHandle H = TWaitHandle::Create();
+  std::thread Setter([&] {
+    std::this_thread::sleep_for(20ms);
+    H.Set();
+  });
+  EXPECT_EQ(WaitForHandleProcessingMessages(H, -1), WaitObject0);
+  Setter.join();
+}
