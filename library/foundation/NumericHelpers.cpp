@@ -237,7 +237,7 @@ int64_t GCD64(int64_t A, int64_t B) {
   return static_cast<int64_t>(UA);
 }
 
-int64_t GCDOfArray(const std::vector<int64_t>& Values) {
+int64_t GCDOfArray(const TDynInt64Array& Values) {
   if (Values.empty()) {
     throw EProgram("GCDOfArray: empty array");
   }
@@ -311,7 +311,7 @@ void RationalApproximation(int64_t& Numerator, int64_t& Denominator, int32_t Max
   }
 }
 
-long double SumExtended(const std::vector<long double>& Values) {
+long double SumExtended(const TDynExtendedArray& Values) {
   long double Sum = 0;
   for (long double V : Values) {
     Sum += V;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
+#include "foundation/DynamicArray.h"
 #include "foundation/Geometry.h"
 
 namespace quorvel {
@@ -100,7 +100,7 @@ bool RegulaFalsi(long double& Root, long double& Tolerance, long double A, long 
 int64_t GCD64(int64_t A, int64_t B);
 // The greatest common divisor of all values; a single value gives itself.
 // Raises EProgram for an empty array.
-int64_t GCDOfArray(const std::vector<int64_t>& Values);
+int64_t GCDOfArray(const TDynInt64Array& Values);
 
 // A fraction close to X from at most MaxTerms terms of its continued fraction
 // (0.5 gives 1/2, -0.75 gives -3/4). MaxTerms must be at least 2 and X finite,
@@ -108,7 +108,7 @@ int64_t GCDOfArray(const std::vector<int64_t>& Values);
 void RationalApproximation(int64_t& Numerator, int64_t& Denominator, int32_t MaxTerms, long double X);
 
 // The sum in extended precision; 0 for an empty array.
-long double SumExtended(const std::vector<long double>& Values);
+long double SumExtended(const TDynExtendedArray& Values);
 
 long double Distance(long double X1, long double Y1, long double X2, long double Y2);
 // RoundAwayFromZero(min(2147483647, Distance)).
