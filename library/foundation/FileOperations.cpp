@@ -1,0 +1,210 @@
+// File and folder operations on Linux.
+#include "foundation/FileOperations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/MessagePump.h"
+#include "foundation/Paths.h"
+#include "platform/os/Registry.h"
+
+namespace quorvel {
+
+namespace {
+
+struct stat StatOf(const std::string& Path, bool& Ok, bool FollowLinks = true) {
+  struct stat Info {};
+  Ok = (FollowLinks ? ::stat(Path.c_str(), &Info) : ::lstat(Path.c_str(), &Info)) == 0;
+  return Info;
+}
+
+bool IsRealFolder(const std::string& Path) {
+  bool Ok = false;
+  struct stat Info = StatOf(Path, Ok, false);
+  return Ok && S_ISDIR(Info.st_mode);
+}
+
+std::string FolderWithSlash(const std::string& Dir) { return Dir.empty() || Dir.back() == '/' ? Dir : Dir + "/"; }
+
+// Deletes the entries of Dir matching Mask whose attributes Admitted allows.
+bool DeleteMatching(const std::string& Dir, const std::string& Mask, int32_t Admitted) {
+  for (const TSearchRec& Entry : FindFiles(Dir, Mask, Admitted)) {
+    if ((Entry.Attr & faDirectory) != 0) continue;
+    if (::unlink((FolderWithSlash(Dir) + Entry.Name).c_str()) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CopyFileWithDate(const std::string& Source, const std::string& Dest) {
+  std::error_code Ec;
+  std::string Target = std::filesystem::absolute(Dest, Ec).lexically_normal().string();
+  if (Ec) Target = Dest;
+  if (IsRealFolder(Target) || (std::filesystem::is_directory(Target, Ec) && !Ec)) {
+    Target = PathJoin(Target, ExtractFileName(Source));
+  }
+  TFileStream In(Source, fmOpenRead | fmShareDenyNone);
+  if (std::filesystem::equivalent(Source, Target, Ec) && !Ec) {
+    throw EFCreateError("Cannot create file " + Target);
+  }
+  bool SourceDated = false;
+  struct stat SourceInfo = StatOf(Source, SourceDated);
+  TFileStream Out(Target, fmCreate);
+  auto GiveDate = [&] {
+    if (!SourceDated) return;
+    timespec Times[2];
+    Times[0].tv_sec = 0;
+    Times[0].tv_nsec = UTIME_OMIT;
+    Times[1] = SourceInfo.st_mtim;
+    ::futimens(Out.Handle(), Times);
+  };
+  std::vector<char> Buffer(CopyBufferSize);
+  try {
+    for (;;) {
+      errno = 0;
+      const int64_t N = In.Read(Buffer.data(), CopyBufferSize);
+      if (N == 0 && errno != 0) throw EInOutError("Read error on file " + Source);
+      if (N > 0 && Out.Write(Buffer.data(), N) != N) throw EInOutError("Write error on file " + Target);
+      ProcessMessages();
+      if (N < CopyBufferSize) break;
+    }
+  } catch (...) {
+    GiveDate();
+    throw;
+  }
+  GiveDate();
+}
+
+void ClearFileAttributes(const std::string& Mask, int32_t Attributes) {
+  const std::string Dir = ExtractFilePath(Mask);
+  if ((Attributes & faReadOnly) == 0) return;
+  for (const TSearchRec& Entry : FindFiles(Dir, ExtractFileName(Mask), Attributes)) {
+    if ((Entry.Attr & faSymLink) != 0 || (Entry.Attr & faReadOnly) == 0) continue;
+    const std::string Path = Dir + Entry.Name;
+    bool Ok = false;
+    struct stat Info = StatOf(Path, Ok, false);
+    if (Ok) ::chmod(Path.c_str(), (Info.st_mode & 07777) | S_IWUSR);
+  }
+}
+
+bool DeleteFilesByMask(const std::string& Mask) {
+  return DeleteMatching(ExtractFilePath(Mask), ExtractFileName(Mask), faReadOnly | faArchive);
+}
+
+bool DeleteDirectoryContents(const std::string& Dir, bool ClearReadOnly, bool ClearHidden, bool ClearSystem) {
+  if (!IsRealFolder(Dir)) return false;
+  const std::string Folder = FolderWithSlash(Dir);
+  int32_t Bits = (ClearReadOnly ? faReadOnly : 0) | (ClearHidden ? faHidden : 0) | (ClearSystem ? faSysFile : 0);
+  if (Bits != 0) ClearFileAttributes(Folder + "*.*", Bits | faDirectory);
+  // Hidden and system entries cannot lose those attributes on Linux: choosing to clear
+  // them means they are deleted with the rest.
+  bool Result = DeleteMatching(Folder, "*",
+                               faReadOnly | faArchive | (ClearHidden ? faHidden : 0) | (ClearSystem ? faSysFile : 0));
+  for (;;) {
+    std::string Next;
+    for (const TSearchRec& Entry : FindFiles(Folder, "*", faDirectory | faHidden | faSysFile | faReadOnly)) {
+      if ((Entry.Attr & faDirectory) == 0) continue;
+      if (Entry.Name[0] == '.' && !ClearHidden) continue;
+      Next = Entry.Name;
+      break;
+    }
+    if (Next.empty()) break;
+    const std::string Sub = Folder + Next;
+    if (Result) Result = DeleteDirectoryContents(Sub, ClearReadOnly, ClearHidden, ClearSystem);
+    if (::rmdir(Sub.c_str()) != 0) throw EInOutError("Unable to remove folder " + Sub);
+  }
+  return Result;
+}
+
+bool RemoveDirectoryTree(const std::string& Dir) {
+  try {
+    if (!DeleteDirectoryContents(Dir, true, true, true)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  bool Ok = false;
+  struct stat Info = StatOf(Dir, Ok, false);
+  if (Ok) ::chmod(Dir.c_str(), (Info.st_mode & 07777) | S_IWUSR);
+  return ::rmdir(Dir.c_str()) == 0;
+}
+
+bool IsDirectoryWritable(const std::string& Dir) {
+  const std::string Name = GetUniqueTempFileName(Dir, "tstperm");
+  int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (Fd < 0) return false;
+  bool Ok = ::write(Fd, "WriteTest", 9) == 9;
+  Ok = (::close(Fd) == 0) && Ok;
+  Ok = (::unlink(Name.c_str()) == 0) && Ok;
+  return Ok;
+}
+
+bool CanCreateFileName(const std::string& Name) {
+  const std::string Dir = GetUniqueTempDirName();
+  std::error_code Ec;
+  std::filesystem::create_directories(Dir, Ec);
+  bool Result = false;
+  if (!Ec) {
+    const std::string Part = ExtractFileName(NormalizePathDelimiters(Name));
+    if (!Part.empty() && Part != "." && Part != "..") {
+      int Fd = ::open(PathJoin(Dir, Part).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (Fd >= 0) {
+        Result = true;
+        ::close(Fd);
+      }
+    }
+  }
+  RemoveDirectoryTree(Dir);
+  return Result;
+}
+
+int64_t GetFileSize64(const std::string& Name) {
+  bool Ok = false;
+  struct stat Info = StatOf(Name, Ok);
+  if (!Ok || S_ISDIR(Info.st_mode)) return -1;
+  return static_cast<int64_t>(Info.st_size);
+}
+
+bool FileHasAttributes(const std::string& Name, uint16_t Attributes) {
+  TSearchRec Info;
+  int32_t Attr = GetFileAttributesOf(Name, Info) ? Info.Attr : 0;
+  return (Attr & Attributes) == Attributes;
+}
+
+bool IsFileLocked(const std::string& Name) {
+  int Fd = ::open(Name.c_str(), O_WRONLY | O_CLOEXEC);
+  if (Fd < 0) return true;
+  ::close(Fd);
+  return false;
+}
+
+namespace {
+bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+}  // namespace
+
+bool IsDriveValid(char Letter) {
+  if (!IsLetter(Letter)) throw EConvertError("Not a valid drive ID");
+  return false;
+}
+
+uint32_t GetDriveTypeOf(char Letter) { return IsLetter(Letter) ? DRIVE_NO_ROOT_DIR : DRIVE_UNKNOWN; }
+
+std::string GetAssociatedProgram(const std::string& Extension) {
+  const std::string ClassName = os::ReadRegistryString(os::TRegistryRoot::ClassesRoot, Extension, "");
+  if (ClassName.empty()) return {};
+  const std::string Command =
+      os::ReadRegistryString(os::TRegistryRoot::ClassesRoot, ClassName + "\\Shell\\Open\\Command", "");
+  if (Command.empty()) return {};
+  if (Command[0] == '"') {
+    size_t Close = Command.find('"', 1);
+    return Command.substr(1, Close == std::string::npos ? std::string::npos : Close - 1);
+  }
+  return Command.substr(0, Command.find(' '));
+}
+
+}  // namespace quorvel

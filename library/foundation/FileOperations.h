@@ -1,0 +1,80 @@
+// File and folder operations: copying with the file date, deleting by mask and whole
+// trees, write and creation tests, sizes, attributes and locks, drive queries and the
+// program that opens a file type. Deletes and walks never follow symbolic links: a
+// link is removed as a link, and the folder it points to is left alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/FileMask.h"
+#include "foundation/FileStream.h"
+
+namespace quorvel {
+
+// The block size of CopyFileWithDate.
+inline constexpr int32_t CopyBufferSize = 8192;
+
+// Copies Source to Dest (made absolute; an existing folder as Dest receives the file
+// under Source's name) in blocks, dispatching the GUI thread's messages after each,
+// and gives Dest the modification time of Source, also when the copy fails. Raises
+// EFOpenError "Cannot open file %s" (Source), EFCreateError "Cannot create file %s"
+// (Dest, also when Dest is Source itself, which would be emptied), EInOutError on a
+// read or write error.
+void CopyFileWithDate(const std::string& Source, const std::string& Dest);
+
+// For every entry that matches Mask (a folder and a file mask; the search admits the
+// given bits), clears those attribute bits. Only read-only can be cleared on Linux (it
+// gives the owner write permission); symbolic links are not touched.
+void ClearFileAttributes(const std::string& Mask, int32_t Attributes);
+
+// Deletes the plain files (read-only ones and symbolic links included; hidden, system
+// and folders excluded) that match Mask; stops at the first failure. True when every
+// deletion succeeded (also when nothing matched).
+bool DeleteFilesByMask(const std::string& Mask);
+
+// Empties Dir: its files, then each sub-folder (emptied and removed). With ClearHidden,
+// hidden entries (names starting with ".") go as well, else they and dot-folders stay;
+// with ClearSystem, special files go as well. False when a file could not be deleted;
+// raises EInOutError when a sub-folder cannot be removed. A Dir that is a symbolic link
+// is not entered (false).
+bool DeleteDirectoryContents(const std::string& Dir, bool ClearReadOnly, bool ClearHidden, bool ClearSystem);
+
+// DeleteDirectoryContents(Dir, true, true, true), then removes Dir. False when the
+// contents or the folder cannot be removed; never raises.
+bool RemoveDirectoryTree(const std::string& Dir);
+
+// Creates, writes ("WriteTest"), closes and deletes a temporary file in Dir; false on
+// any error.
+bool IsDirectoryWritable(const std::string& Dir);
+
+// Whether a file with the name part of Name can be created (tried in a fresh temporary
+// folder that is always removed again).
+bool CanCreateFileName(const std::string& Name);
+
+// The size of the file; -1 when it does not exist or is not a file.
+int64_t GetFileSize64(const std::string& Name);
+
+// All given attribute bits are set; for a missing file every bit counts as clear.
+bool FileHasAttributes(const std::string& Name, uint16_t Attributes);
+
+// The file cannot be opened for writing (a missing file counts as locked).
+bool IsFileLocked(const std::string& Name);
+
+// Linux has no drive letters: every letter names a drive without a medium, and a
+// character that is not a letter raises EConvertError "Not a valid drive ID".
+bool IsDriveValid(char Letter);
+// The drive type codes of the design: 0 unknown (not a letter), 1 no root folder
+// (every letter on Linux).
+inline constexpr uint32_t DRIVE_UNKNOWN = 0;
+inline constexpr uint32_t DRIVE_NO_ROOT_DIR = 1;
+uint32_t GetDriveTypeOf(char Letter);
+
+// The program that opens files of Extension (".edf"), from the registry stand-in: the
+// class name is the default value of the key Extension under the classes root, the
+// command the default value of "<class>\Shell\Open\Command"; the result is the quoted
+// first part of the command, or its first blank-separated word. Empty when anything is
+// missing.
+std::string GetAssociatedProgram(const std::string& Extension);
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+#include "foundation/FileMask.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+TEST(FileMask, WindowsMaskRules) {
+  struct TCase {
+    const char* Name;
+    const char* Mask;
+    bool Matches;
+  };
+  const std::vector<TCase> Cases = {
+      {"rec.edf", "*.edf", true},
+      {"REC.EDF", "*.edf", true},
+      {"rec.edf.bak", "*.edf", false},
+      {"rec", "*.*", true},
+      {"rec.edf", "*.*", true},
+      {".hidden", "*.*", true},
+      {"rec", "rec.*", true},
+      {"rec.x", "rec.*", true},
+      {"rec", "*.", true},
+      {"rec.x", "*.", false},
+      {"r1.edf", "r?.edf", true},
+      {"r.edf", "r?.edf", false},
+      {"night1.rec", "n*t?.REC", true},
+      {"a", "*", true},
+      {"abc", "a*c*", true},
+      {"abd", "a*c", false},
+      {"x.edf", "", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " / " + C.Mask);
+    EXPECT_EQ(MatchesMask(C.Name, C.Mask), C.Matches);
+  }
+}

@@ -1,0 +1,172 @@
+#include "foundation/FileOperations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+#include "foundation/Paths.h"
+
+using namespace quorvel;
+using testsupport::TScopedEnvironment;
+using testsupport::TTempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& Name) {
+  std::ifstream In(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void MakeReadOnly(const std::string& Name) { fs::permissions(Name, fs::perms::owner_write, fs::perm_options::remove); }
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+}  // namespace
+
+TEST(FileOperations, CopyKeepsTheDateAndTakesTheNameIntoAFolder) {
+  TTempFolder T;
+  std::string Content(20000, 'q');  // more than two blocks, the last one short
+  const std::string Source = T.MakeFile("src/rec.edf", Content);
+  const auto Old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(Source, Old);
+  const std::string Folder = T.MakeFolder("dest");
+  CopyFileWithDate(Source, Folder);
+  EXPECT_EQ(ReadAll(T / "dest/rec.edf"), Content);
+  EXPECT_EQ(fs::last_write_time(T / "dest/rec.edf"), Old);
+  CopyFileWithDate(Source, T / "dest/other.edf");
+  EXPECT_EQ(ReadAll(T / "dest/other.edf"), Content);
+  // Exactly one block.
+  CopyFileWithDate(T.MakeFile("block.bin", std::string(8192, 'b')), T / "dest/block.bin");
+  EXPECT_EQ(ReadAll(T / "dest/block.bin").size(), 8192u);
+}
+
+TEST(FileOperations, CopyErrors) {
+  TTempFolder T;
+  const std::string Source = T.MakeFile("rec.edf", "abc");
+  try {
+    CopyFileWithDate(T / "missing.edf", T / "x.edf");
+    FAIL();
+  } catch (const EFOpenError& E) {
+    EXPECT_EQ(E.Message(), "Cannot open file " + (T / "missing.edf"));
+  }
+  try {
+    CopyFileWithDate(Source, T / "no/such/x.edf");
+    FAIL();
+  } catch (const EFCreateError& E) {
+    EXPECT_EQ(E.Message(), "Cannot create file " + (T / "no/such/x.edf"));
+  }
+  // Onto itself: refused instead of emptying the source.
+  EXPECT_THROW(CopyFileWithDate(Source, T.Path()), EFCreateError);
+  EXPECT_THROW(CopyFileWithDate(Source, Source), EFCreateError);
+  EXPECT_EQ(ReadAll(Source), "abc");
+}
+
+TEST(FileOperations, TreeDeleteRemovesEverythingButFollowsNoLink) {
+  TTempFolder T;
+  const std::string Outside = T.MakeFile("outside/keep.edf", "keep");
+  T.MakeFile("tree/a.edf");
+  T.MakeFile("tree/.hidden");
+  T.MakeFile("tree/sub/b.edf");
+  T.MakeFile("tree/sub/.git/config");
+  MakeReadOnly(T.MakeFile("tree/sub/ro.edf"));
+  MakeReadOnly(T.MakeFolder("tree/rodir"));
+  fs::create_directory_symlink(T / "outside", T / "tree/sub/link");
+  fs::create_directory_symlink(T / "tree", T / "tree/loop");
+  EXPECT_TRUE(RemoveDirectoryTree(T / "tree"));
+  EXPECT_FALSE(fs::exists(T / "tree"));
+  EXPECT_EQ(ReadAll(Outside), "keep");
+  // A link given as the tree itself is not entered.
+  fs::create_directory_symlink(T / "outside", T / "link");
+  EXPECT_FALSE(RemoveDirectoryTree(T / "link"));
+  EXPECT_TRUE(fs::exists(Outside));
+  EXPECT_FALSE(RemoveDirectoryTree(T / "missing"));
+}
+
+TEST(FileOperations, ContentsDeleteKeepsHiddenEntriesUnlessAsked) {
+  TTempFolder T;
+  T.MakeFile("d/a.tmp");
+  T.MakeFile("d/.b.tmp");
+  T.MakeFile("d/.dot/c");
+  T.MakeFile("d/sub/e");
+  EXPECT_TRUE(DeleteDirectoryContents(T / "d", false, false, false));
+  EXPECT_FALSE(fs::exists(T / "d/a.tmp"));
+  EXPECT_FALSE(fs::exists(T / "d/sub"));
+  EXPECT_TRUE(fs::exists(T / "d/.b.tmp"));
+  EXPECT_TRUE(fs::exists(T / "d/.dot/c"));
+  EXPECT_TRUE(DeleteDirectoryContents(T / "d", false, true, false));
+  EXPECT_TRUE(fs::is_empty(T / "d"));
+}
+
+TEST(FileOperations, DeleteByMask) {
+  TTempFolder T;
+  T.MakeFile("a.tmp");
+  T.MakeFile("B.TMP");
+  MakeReadOnly(T.MakeFile("ro.tmp"));
+  T.MakeFile(".hidden.tmp");
+  T.MakeFolder("folder.tmp");
+  T.MakeFile("keep.edf");
+  EXPECT_TRUE(DeleteFilesByMask(T / "*.tmp"));
+  EXPECT_FALSE(fs::exists(T / "a.tmp"));
+  EXPECT_FALSE(fs::exists(T / "B.TMP"));
+  EXPECT_FALSE(fs::exists(T / "ro.tmp"));
+  EXPECT_TRUE(fs::exists(T / ".hidden.tmp"));
+  EXPECT_TRUE(fs::exists(T / "folder.tmp"));
+  EXPECT_TRUE(fs::exists(T / "keep.edf"));
+  EXPECT_TRUE(DeleteFilesByMask(T / "*.none"));
+}
+
+TEST(FileOperations, QueriesOnFiles) {
+  TTempFolder T;
+  const std::string File = T.MakeFile("f.edf", "12345");
+  EXPECT_EQ(GetFileSize64(File), 5);
+  EXPECT_EQ(GetFileSize64(T / "missing"), -1);
+  EXPECT_TRUE(FileHasAttributes(T / "missing", 0));
+  EXPECT_FALSE(FileHasAttributes(T / "missing", faReadOnly));
+  EXPECT_FALSE(FileHasAttributes(File, faReadOnly));
+  EXPECT_TRUE(FileHasAttributes(T.Path(), faDirectory));
+  EXPECT_FALSE(IsFileLocked(File));
+  EXPECT_TRUE(IsFileLocked(T / "missing"));
+  MakeReadOnly(File);
+  EXPECT_TRUE(FileHasAttributes(File, faReadOnly | faArchive));
+  ClearFileAttributes(T / "*.edf", faReadOnly);
+  EXPECT_FALSE(FileHasAttributes(File, faReadOnly));
+
+  EXPECT_TRUE(IsDirectoryWritable(T.Path()));
+  EXPECT_TRUE(fs::is_empty(T / "") || fs::exists(File));
+  EXPECT_FALSE(IsDirectoryWritable(T / "missing"));
+  if (!RunningAsRoot()) {
+    MakeReadOnly(T.MakeFolder("ro"));
+    EXPECT_FALSE(IsDirectoryWritable(T / "ro"));
+    MakeReadOnly(File);
+    EXPECT_TRUE(IsFileLocked(File));
+  }
+  EXPECT_TRUE(CanCreateFileName("/some/where/night 1.edf"));
+  EXPECT_FALSE(CanCreateFileName("/some/where/"));
+}
+
+TEST(FileOperations, DrivesAndAssociatedPrograms) {
+  EXPECT_FALSE(IsDriveValid('C'));
+  EXPECT_THROW(IsDriveValid('1'), EConvertError);
+  EXPECT_EQ(GetDriveTypeOf('c'), DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(GetDriveTypeOf('?'), DRIVE_UNKNOWN);
+
+  TTempFolder T;
+  TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", T.Path());
+  EXPECT_EQ(GetAssociatedProgram(".edf"), "");
+  T.MakeFile("Quorvel/registry.ini",
+             "[Software\\Classes\\.edf]\n@=EDFFile\n"
+             "[software\\classes\\EDFFile\\Shell\\Open\\Command]\n@=\"/opt/edf viewer/run\" \"%1\"\n"
+             "[Software\\Classes\\.rec]\n@=RecFile\n"
+             "[Software\\Classes\\RecFile\\Shell\\Open\\Command]\n@=/usr/bin/recview %1\n");
+  EXPECT_EQ(GetAssociatedProgram(".edf"), "/opt/edf viewer/run");
+  EXPECT_EQ(GetAssociatedProgram(".REC"), "/usr/bin/recview");
+  EXPECT_EQ(GetAssociatedProgram(".txt"), "");
+}
