@@ -78,15 +78,16 @@ TEST_F(Waits, TimeoutStartsAgainAfterEveryBurstOfMessages) {
   TClock::time_point LastDispatch{};
   std::thread Poster([&] {
     for (int I = 0; I < 3; ++I) {
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(50ms);
       Pump.PostQueuedCall([&] { LastDispatch = TClock::now(); });
     }
   });
-  EXPECT_EQ(WaitForHandleProcessingMessages(H, 250), WaitTimeout);
+  // Messages come far more often than the timeout, also on a loaded machine.
+  EXPECT_EQ(WaitForHandleProcessingMessages(H, 1000), WaitTimeout);
   const auto Returned = TClock::now();
   Poster.join();
   EXPECT_EQ(Pump.DispatchedCount(), 3);
-  EXPECT_GE(Returned - LastDispatch, 249ms);
+  EXPECT_GE(Returned - LastDispatch, 999ms);
 }
 
 TEST_F(Waits, HandleSetByAnotherThreadEndsTheWait) {

@@ -72,13 +72,14 @@ TEST_F(QtPump, TimerEventsKeepTheWaitAlive) {
   int Ticks = 0;
   TClock::time_point LastTick{};
   QTimer Timer;
-  Timer.setInterval(100);
+  Timer.setInterval(50);
   QObject::connect(&Timer, &QTimer::timeout, [&] {
     LastTick = TClock::now();
     if (++Ticks == 3) Timer.stop();
   });
   Timer.start();
-  EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle::Create(), 250), WaitTimeout);
+  // Ticks come far more often than the timeout, also on a loaded machine.
+  EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle::Create(), 1000), WaitTimeout);
   EXPECT_EQ(Ticks, 3);
-  EXPECT_GE(TClock::now() - LastTick, 249ms);
+  EXPECT_GE(TClock::now() - LastTick, 999ms);
 }
