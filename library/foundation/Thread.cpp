@@ -6,6 +6,7 @@ namespace quorvel {
 TThread::TThread() = default;
 
 TThread::~TThread() {
+  *FAlive = false;
   Terminate();
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
@@ -32,7 +33,8 @@ void TThread::Run() {
   // are used from here on.
   TWaitHandle Done = FHandle;
   if (OnTerminate || FreeOnTerminate) {
-    PostQueuedCall([this] {
+    PostQueuedCall([this, Alive = FAlive] {
+      if (!*Alive) return;
       if (OnTerminate) OnTerminate(this);
       if (FreeOnTerminate) delete this;
     });

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "foundation/MessagePump.h"
@@ -56,6 +57,9 @@ class TThread : public TObject {
   std::atomic<bool> FFinished{false};
   TWaitHandle FHandle = TWaitHandle::Create();
   std::exception_ptr FFatalException;
+  // Cleared by the destructor: an end report still queued for a thread that its owner
+  // has already deleted does nothing.
+  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace quorvel

@@ -60,6 +60,36 @@ TEST_F(Waits, TerminatedCallbackStopsEarly) {
   Pump.ProcessMessages();
 }
 
+namespace {
+
+class TCountingThread : public TThread {
+ public:
+  ~TCountingThread() override {
+    Terminate();
+    WaitFor();
+  }
+  int Runs = 0;
+
+ protected:
+  void Execute() override { ++Runs; }
+};
+
+}  // namespace
+
+TEST_F(Waits, OwnedThreadDeletedBeforeItsEndReportRuns) {
+  bool Notified = false;
+  {
+    TCountingThread Thread;
+    Thread.OnTerminate = [&](TObject*) { Notified = true; };
+    Thread.Start();
+    Thread.WaitFor();
+    EXPECT_EQ(Thread.Runs, 1);
+  }
+  // The queued report of the deleted thread does nothing.
+  Pump.ProcessMessages();
+  EXPECT_FALSE(Notified);
+}
+
 TEST_F(Waits, SignalledHandleReturnsAtOnceWithoutDispatching) {
   TWaitHandle H = TWaitHandle::Create(true);
   bool Ran = false;

@@ -1,0 +1,46 @@
+// Field-by-field reading of a recording-sized file through the read-ahead stream, with
+// and without read-ahead: the block read serves every small read inside it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/MinimalReadBufferSizeFileStream.h"
+
+namespace {
+
+const std::string& BenchFile() {
+  static const std::string Name = [] {
+    std::string N = (std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()))).string();
+    std::ofstream(N, std::ios::binary) << std::string(4 << 20, 'x');
+    return N;
+  }();
+  return Name;
+}
+
+struct TRemoveBenchFile {
+  ~TRemoveBenchFile() { std::remove(BenchFile().c_str()); }
+} RemoveBenchFile;
+
+// Reads 8-byte fields from the start of the file; the argument is the read-ahead size.
+void BM_FieldReads(benchmark::State& State) {
+  quorvel::TMinimalReadBufferSizeFileStream Stream(BenchFile(), quorvel::fmOpenRead);
+  Stream.SetMinimalReadBufferSize(static_cast<int32_t>(State.range(0)));
+  char Field[8];
+  int64_t Bytes = 0;
+  for (auto _ : State) {
+    Stream.SetPosition(0);
+    for (int I = 0; I < 16384; ++I) benchmark::DoNotOptimize(Stream.Read(Field, sizeof(Field)));
+    Bytes += 16384 * 8;
+  }
+  State.SetBytesProcessed(Bytes);
+}
+BENCHMARK(BM_FieldReads)->Arg(0)->Arg(4000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
