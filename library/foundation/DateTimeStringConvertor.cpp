@@ -4,9 +4,9 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/TextHelpers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace quorvel {
@@ -21,95 +21,6 @@ std::string Padded(int64_t Value, size_t Width) {
   std::string Digits = std::to_string(Value);
   if (Digits.size() < Width) Digits.insert(0, Width - Digits.size(), '0');
   return Digits;
-}
-
-// --- Scanning at a position (nothing skips blanks) -------------------------------------
-
-// Reads up to MaxCount (< 0: any number of) characters of Chars from Pos; fails when
-// nothing, or fewer than MinCount, were read.
-bool ScanChars(const std::string& S, int32_t& Pos, const std::string& Chars, int32_t MaxCount, int32_t MinCount,
-               std::string& Token) {
-  if (Pos < 0) return false;
-  size_t End = static_cast<size_t>(Pos);
-  while (End < S.size() && (MaxCount < 0 || End - static_cast<size_t>(Pos) < static_cast<size_t>(MaxCount)) &&
-         (Chars.empty() || Chars.find(S[End]) != std::string::npos))
-    ++End;
-  const size_t Count = End - static_cast<size_t>(Pos);
-  if (Count == 0 || (MinCount >= 0 && Count < static_cast<size_t>(MinCount))) return false;
-  Token = S.substr(static_cast<size_t>(Pos), Count);
-  Pos = static_cast<int32_t>(End);
-  return true;
-}
-
-bool MatchTextAt(const std::string& S, int32_t& Pos, const std::string& Word, bool IgnoreCase) {
-  if (Pos < 0 || static_cast<size_t>(Pos) + Word.size() > S.size()) return false;
-  for (size_t I = 0; I < Word.size(); ++I) {
-    const char A = S[static_cast<size_t>(Pos) + I];
-    const char B = Word[I];
-    if (IgnoreCase ? UpperAscii(A) != UpperAscii(B) : A != B) return false;
-  }
-  Pos += static_cast<int32_t>(Word.size());
-  return true;
-}
-
-template <size_t N>
-bool MatchOneOfAt(const std::array<std::string, N>& Words, const std::string& S, int32_t& Index, int32_t& Pos) {
-  for (size_t I = 0; I < N; ++I) {
-    if (Words[I].empty()) continue;
-    if (MatchTextAt(S, Pos, Words[I], true)) {
-      Index = static_cast<int32_t>(I);
-      return true;
-    }
-  }
-  return false;
-}
-
-// A number 0..65535 written with "+" and digits.
-bool ScanWord(const std::string& S, int32_t& Pos, uint16_t& Value, int32_t MaxCount, int32_t MinCount) {
-  std::string Token;
-  if (!ScanChars(S, Pos, "+0123456789", MaxCount, MinCount, Token)) return false;
-  const char* First = Token.data();
-  const char* Last = First + Token.size();
-  if (*First == '+') ++First;
-  unsigned Result = 0;
-  const auto [Ptr, Ec] = std::from_chars(First, Last, Result);
-  if (Ec != std::errc() || Ptr != Last || Result > 65535) return false;
-  Value = static_cast<uint16_t>(Result);
-  return true;
-}
-
-// A decimal number with the settings' decimal separator and an optional exponent.
-bool ScanFloat(const std::string& S, int32_t& Pos, long double& Value, int32_t MaxCount, int32_t MinCount,
-               const TFormatSettings& FS) {
-  std::string Token;
-  if (!ScanChars(S, Pos, std::string("+-0123456789Ee") + FS.DecimalSeparator, MaxCount, MinCount, Token)) return false;
-  std::string Plain;
-  size_t I = 0;
-  if (I < Token.size() && (Token[I] == '+' || Token[I] == '-')) Plain += Token[I++];
-  size_t Digits = 0;
-  while (I < Token.size() && Token[I] >= '0' && Token[I] <= '9') Plain += Token[I++], ++Digits;
-  if (I < Token.size() && Token[I] == FS.DecimalSeparator) {
-    Plain += '.';
-    ++I;
-    while (I < Token.size() && Token[I] >= '0' && Token[I] <= '9') Plain += Token[I++], ++Digits;
-  }
-  if (Digits == 0) return false;
-  if (I < Token.size() && (Token[I] == 'E' || Token[I] == 'e')) {
-    Plain += 'e';
-    ++I;
-    if (I < Token.size() && (Token[I] == '+' || Token[I] == '-')) Plain += Token[I++];
-    size_t ExpDigits = 0;
-    while (I < Token.size() && Token[I] >= '0' && Token[I] <= '9') Plain += Token[I++], ++ExpDigits;
-    if (ExpDigits == 0) return false;
-  }
-  if (I != Token.size()) return false;
-  const char* First = Plain.data();
-  if (*First == '+') ++First;
-  long double Result = 0;
-  const auto [Ptr, Ec] = std::from_chars(First, Plain.data() + Plain.size(), Result);
-  if (Ec != std::errc() || Ptr != Plain.data() + Plain.size() || !std::isfinite(Result)) return false;
-  Value = Result;
-  return true;
 }
 
 int64_t RoundToInt64(long double X) {
@@ -133,6 +44,11 @@ std::string FractionDigits(int64_t Fraction, int32_t Digits, int32_t Width, bool
     while (!Text.empty() && Text.back() == '0') Text.pop_back();
   }
   return Text;
+}
+
+template <size_t N>
+std::vector<std::string> Names(const std::array<std::string, N>& List) {
+  return std::vector<std::string>(List.begin(), List.end());
 }
 
 bool IsSeparatorKind(uint8_t Kind) { return Kind >= dtkDateSeparator && Kind <= dtkAnyChar; }
@@ -192,10 +108,10 @@ bool TDateTimeFormatTokenizer::ReadToken(int32_t& Position) {
         uint8_t Kind;
       } Markers[] = {{"AM/PM", dtkAmPm}, {"A/P", dtkAP}, {"AMPM", dtkAmPmLocale}};
       for (const auto& M : Markers) {
-        int32_t P = Position;
+        size_t P = Start;
         if (MatchTextAt(FData, P, M.Text, true)) {
           Kind = M.Kind;
-          Length = static_cast<size_t>(P) - Start;
+          Length = P - Start;
           break;
         }
       }
@@ -424,7 +340,7 @@ void TDateTimeStringConvertor::SetText(const std::string& S) {
     return;
   }
   ClearParts();
-  int32_t Position = 0;
+  size_t Position = 0;
   bool Ok = true;
   for (const auto& T : FTokens) {
     Ok = ParseToken(T.Kind, T.Text, Position, S);
@@ -433,7 +349,7 @@ void TDateTimeStringConvertor::SetText(const std::string& S) {
   FValid = Ok && EncodeParts();
 }
 
-bool TDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& TokenText, int32_t& Position,
+bool TDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& TokenText, size_t& Position,
                                           const std::string& S) {
   const auto& FS = FFormatSettings;
   uint16_t W = 0;
@@ -480,12 +396,13 @@ bool TDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& Token
     case dtkMSec3: return Number(3, 3, FMSec);
     case dtkDayNameShort:
     case dtkDayNameLong:
-      if (!MatchOneOfAt(Kind == dtkDayNameShort ? FS.ShortDayNames : FS.LongDayNames, S, Index, Position)) return false;
+      if (!MatchOneOfAt(Names(Kind == dtkDayNameShort ? FS.ShortDayNames : FS.LongDayNames), S, Index, Position))
+        return false;
       FDayOfWeek = static_cast<int16_t>(Index + 1);
       return true;
     case dtkMonthNameShort:
     case dtkMonthNameLong:
-      if (!MatchOneOfAt(Kind == dtkMonthNameShort ? FS.ShortMonthNames : FS.LongMonthNames, S, Index, Position))
+      if (!MatchOneOfAt(Names(Kind == dtkMonthNameShort ? FS.ShortMonthNames : FS.LongMonthNames), S, Index, Position))
         return false;
       FMonth = static_cast<uint16_t>(Index + 1);
       return true;
@@ -495,7 +412,7 @@ bool TDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& Token
     case dtkDateSeparator: return Separator(FS.DateSeparator);
     case dtkTimeSeparator: return Separator(FS.TimeSeparator);
     case dtkAnyChar:
-      if (Position < 0 || static_cast<size_t>(Position) >= S.size()) return false;
+      if (Position >= S.size()) return false;
       ++Position;
       return true;
     case dtkLiteral: {
@@ -621,7 +538,7 @@ void THPDateTimeStringConvertor::ClearParts() {
   FFracSeconds = 0;
 }
 
-bool THPDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& TokenText, int32_t& Position,
+bool THPDateTimeStringConvertor::ParseToken(uint8_t Kind, const std::string& TokenText, size_t& Position,
                                             const std::string& S) {
   if (Kind < dtkFracSeconds || Kind > dtkFracDaySeconds)
     return TDateTimeStringConvertor::ParseToken(Kind, TokenText, Position, S);

@@ -158,7 +158,7 @@ class TDateTimeStringConvertor {
   virtual bool IsTokenSupported(uint8_t Kind) const;
   virtual void ClearParts();
   virtual bool EncodeParts();
-  virtual bool ParseToken(uint8_t Kind, const std::string& TokenText, int32_t& Position, const std::string& S);
+  virtual bool ParseToken(uint8_t Kind, const std::string& TokenText, size_t& Position, const std::string& S);
 
   // Whether the format has one of the given token kinds.
   bool HasToken(uint8_t First, uint8_t Last) const;
@@ -226,7 +226,7 @@ class THPDateTimeStringConvertor : public TDateTimeStringConvertor {
   bool IsTokenSupported(uint8_t Kind) const override;
   void ClearParts() override;
   bool EncodeParts() override;
-  bool ParseToken(uint8_t Kind, const std::string& TokenText, int32_t& Position, const std::string& S) override;
+  bool ParseToken(uint8_t Kind, const std::string& TokenText, size_t& Position, const std::string& S) override;
 
  private:
   // Fraction digits shown by the fraction-of-second tokens and whether they are fixed.
