@@ -55,6 +55,14 @@ void TEDFPlusAnnotation::SetDuration(long double Duration) {
   FModified = true;
 }
 
+IHPDateTime TEDFPlusAnnotation::GetOnsetDateTime() const {
+  return FList != nullptr ? CopyHPDateTimePlusSeconds(FList->StartDateTime(), FOnset) : nullptr;
+}
+
+IHPDateTime TEDFPlusAnnotation::GetEndDateTime() const {
+  return FList != nullptr ? CopyHPDateTimePlusSeconds(FList->StartDateTime(), FOnset + FDuration) : nullptr;
+}
+
 TEDFPlusAnnotationDataBlock::TEDFPlusAnnotationDataBlock(TCustomEDFplusAnnotationList* List, long double Onset,
                                                          int32_t DataRecord)
     : FDataRecord(DataRecord), FRecordOnset(Onset), FList(List) {}
@@ -92,6 +100,11 @@ bool TEDFPlusAnnotationDataBlock::ContainsTime(long double X) const {
   if (!(Xf >= Start && Xf <= End)) return false;
   float Tolerance = std::max(1e-4f, 1e-4f * std::min(std::fabs(Xf), std::fabs(End)));
   return !(std::fabs(Xf - End) <= Tolerance);
+}
+
+bool TEDFPlusAnnotationDataBlock::ContainsDateTime(const IHPDateTime& T) const {
+  if (FList == nullptr || !T || !FList->StartDateTime()) return false;
+  return ContainsTime(T->SecondsSince(FList->StartDateTime()));
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
+#include "foundation/HPDateTime.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +73,11 @@ class TEDFPlusAnnotation {
   // Marks it modified when the value differs at all.
   void SetDuration(long double Duration);
 
+  // The list start + onset, and + onset + duration, as new values (empty when the list
+  // has no start).
+  IHPDateTime GetOnsetDateTime() const;
+  IHPDateTime GetEndDateTime() const;
+
  private:
   friend class TCustomEDFplusAnnotationList;
   friend class TEDFPlusAnnotationDataBlock;
@@ -123,6 +129,8 @@ class TEDFPlusAnnotationDataBlock {
   // Whether X (seconds from the list start) lies in this record: from its onset up to,
   // not including, its end, compared in single precision.
   bool ContainsTime(long double X) const;
+  // ContainsTime of T in seconds from the list start.
+  bool ContainsDateTime(const IHPDateTime& T) const;
 
  private:
   friend class TCustomEDFplusAnnotationList;

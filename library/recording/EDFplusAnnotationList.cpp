@@ -433,6 +433,96 @@ long double TCustomEDFplusAnnotationList::LastAnnotationEndOffset() {
   return Result;
 }
 
+IHPDateTime TCustomEDFplusAnnotationList::GetFirstAnnotationTime() {
+  TEDFPlusAnnotation* A = nullptr;
+  if (FirstItem(A)) return CopyHPDateTimePlusSeconds(FStartDateTime, A->Onset());
+  return CopyHPDateTime(FStartDateTime);
+}
+
+IHPDateTime TCustomEDFplusAnnotationList::GetLastAnnotationEndTime() {
+  TEDFPlusAnnotation* A = nullptr;
+  {
+    TCursorGuard Cursor(*this);
+    if (!FirstItem(A)) return CopyHPDateTime(FStartDateTime);
+  }
+  return CopyHPDateTimePlusSeconds(FStartDateTime, LastAnnotationEndOffset());
+}
+
+int32_t TCustomEDFplusAnnotationList::BlockIndexOfDateTime(const IHPDateTime& T) {
+  if (!T || !FStartDateTime) return -1;
+  return BlockIndexOfTime(T->SecondsSince(FStartDateTime));
+}
+
+void TCustomEDFplusAnnotationList::SetStartDateTime(const IHPDateTime& T) {
+  FLastError = 0;
+  if (T && FStartDateTime && T->Compare(FStartDateTime, opCmpEQ)) return;
+  if (!T || !FStartDateTime || BlockCount() == 0) {
+    FStartDateTime = CopyHPDateTime(T);
+    return;
+  }
+  const long double D = T->SecondsSince(FStartDateTime);
+  const long double Duration = FRecordDuration;
+  {
+    TEDFPlusAnnotation* First = nullptr;
+    if (D > 0 && FirstItem(First) && First->Onset() < D) throw EEDFplusTAL("Unable to perform requested operation");
+  }
+  // Every record takes part: a file list reads the blocks it has not read yet.
+  int32_t Count = BlockCount();
+  for (int32_t R = 0; R < Count; ++R) GetBlock(R);
+
+  TLock BlocksGuard(FBlocksLock);
+  auto OnsetOf = [&](size_t R) {
+    return R < FBlocks.size() && FBlocks[R] ? FBlocks[R]->RecordOnset() : std::numeric_limits<long double>::quiet_NaN();
+  };
+  const long double Onset0 = OnsetOf(0);
+
+  // Drop the records that lie before the new start.
+  size_t Drop = 0;
+  size_t From = Duration > 0 ? 0 : 1;
+  while (From + Drop < FBlocks.size() && (!FBlocks[From + Drop] || FBlocks[From + Drop]->RecordOnset() < D)) ++Drop;
+  FBlocks.erase(FBlocks.begin() + static_cast<ptrdiff_t>(From), FBlocks.begin() + static_cast<ptrdiff_t>(From + Drop));
+
+  // Empty records to put in front.
+  size_t Insert = 0;
+  if (Duration > 0) {
+    if (FBlocks.empty() || !FBlocks[0]) {
+      Insert = 1;
+    } else if (BlocksContinuousLocked()) {
+      long double First = FBlocks[0]->RecordOnset();
+      while (static_cast<long double>(Insert) * Duration + D < First) ++Insert;
+    } else {
+      Insert = SameExtended(std::fabs(D), FBlocks[0]->RecordOnset()) ? 0 : 1;
+    }
+  }
+
+  for (size_t R = 0; R < FBlocks.size(); ++R) {
+    if (FBlocks[R] && (Duration > 0 || R > 0)) FBlocks[R]->SetRecordOnset(FBlocks[R]->RecordOnset() - D);
+  }
+  {
+    TLock Guard(FAnnotationsLock);
+    for (auto& A : FItems) A->FOnset -= D;
+  }
+  if (Insert > 0) {
+    std::vector<std::unique_ptr<TEDFPlusAnnotationDataBlock>> Shifted(Insert);
+    for (auto& Block : FBlocks) Shifted.push_back(std::move(Block));
+    FBlocks = std::move(Shifted);
+  }
+  for (size_t R = 0; R < FBlocks.size(); ++R) {
+    if (FBlocks[R]) FBlocks[R]->FDataRecord = static_cast<int32_t>(R);
+  }
+  SetBlockOnset(0, Onset0);
+  for (size_t J = 1; J < Insert; ++J) SetBlockOnset(static_cast<int32_t>(J), static_cast<long double>(J) * Duration);
+
+  if (Duration > 0 && FBlocks[0]) {
+    long double Next = FBlocks[0]->RecordOnset() + Duration;
+    for (size_t R = 1; R < FBlocks.size(); ++R, Next += Duration) {
+      if (FBlocks[R] && FBlocks[R]->RecordOnset() < Next) FBlocks[R]->SetRecordOnset(Next);
+    }
+  }
+  ReassignDataRecords();
+  FStartDateTime = CopyHPDateTime(T);
+}
+
 bool TCustomEDFplusAnnotationList::ReassignDataRecords() {
   std::vector<TEDFPlusAnnotation*> All;
   {
@@ -542,6 +632,10 @@ int32_t TCustomEDFplusAnnotationList::BlockCount() {
 
 bool TCustomEDFplusAnnotationList::BlocksContinuous() {
   TLock Guard(FBlocksLock);
+  return BlocksContinuousLocked();
+}
+
+bool TCustomEDFplusAnnotationList::BlocksContinuousLocked() const {
   for (size_t R = 0; R < FBlocks.size(); ++R) {
     if (!FBlocks[R]) return false;
     if (R > 0 && !SameExtended(FBlocks[R]->RecordOnset(), FBlocks[R - 1]->RecordOnset() + FRecordDuration)) {

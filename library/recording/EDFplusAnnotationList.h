@@ -96,6 +96,20 @@ class TCustomEDFplusAnnotationList {
   // Whether block r exists (never loads it).
   bool BlockExists(int32_t DataRecord);
 
+  // The date-time from which onsets count (empty until set).
+  const IHPDateTime& StartDateTime() const { return FStartDateTime; }
+  // Moves the list start to a copy of T: blocks and annotations keep their absolute
+  // times, blocks before the new start are dropped and empty blocks are put in front
+  // where the new start lies earlier. Raises EEDFplusTAL "Unable to perform requested
+  // operation" when the new start lies after the first annotation.
+  void SetStartDateTime(const IHPDateTime& T);
+  // The date-time of the first annotation's onset, and of the latest annotation end
+  // (walking every annotation); the list start when there is none.
+  IHPDateTime GetFirstAnnotationTime();
+  IHPDateTime GetLastAnnotationEndTime();
+  // BlockIndexOfTime of T in seconds from the list start; -1 without a start.
+  int32_t BlockIndexOfDateTime(const IHPDateTime& T);
+
   // Seconds from the list start of the first annotation's onset and of the latest
   // annotation end (walking every annotation, which loads every block); 0 when empty.
   long double FirstAnnotationOffset();
@@ -176,6 +190,7 @@ class TCustomEDFplusAnnotationList {
   // Block r without loading it (caller holds the blocks lock).
   TEDFPlusAnnotationDataBlock* BlockLocked(int32_t DataRecord) const;
   int32_t BlockEntriesLocked() const { return static_cast<int32_t>(FBlocks.size()); }
+  bool BlocksContinuousLocked() const;
   int32_t IndexOfLocked(const TEDFPlusAnnotation* Annotation);
   void ClearAnnotations();
   void ClearBlocks();
@@ -198,6 +213,7 @@ class TCustomEDFplusAnnotationList {
   std::atomic<uint16_t> FLastError{0};
   std::atomic<int32_t> FUpdateCount{0};
   std::vector<TEDFPlusAnnotation*> FCursorStack;
+  IHPDateTime FStartDateTime;
   // The leading annotations known to be in order; the rest is sorted in at the next
   // sort. Guarded by the annotations lock.
   size_t FSortedCount = 0;

@@ -329,3 +329,69 @@ TEST(EDFplusAnnotationList, MaxTALBytesAndReassigning) {
   EXPECT_TRUE(List.GetBlock(3)->IsModified());
   EXPECT_FALSE(List.GetBlock(4)->IsModified());
 }
+
+TEST(EDFplusAnnotationList, DateTimes) {
+  TCustomEDFplusAnnotationList List(30);
+  List.AddContinuousBlocks(0, 4, 0);
+  IHPDateTime Start = THPDateTime::CreateDateSeconds(36000, 3600.5L);
+  List.SetStartDateTime(Start);
+  Start->AddSeconds(1000);  // the list keeps its own copy
+  EXPECT_EQ(List.StartDateTime()->SecondsOfDay(), 3600.5L);
+  EXPECT_EQ(List.GetFirstAnnotationTime()->SecondsOfDay(), 3600.5L);
+  EXPECT_EQ(List.BlockIndexOfDateTime(THPDateTime::CreateDateSeconds(36000, 3600.5L + 65)), 2);
+  EXPECT_TRUE(List.GetBlock(2)->ContainsDateTime(THPDateTime::CreateDateSeconds(36000, 3600.5L + 65)));
+  List.Add("a", 0, 40, 10);
+  List.Add("b", 0, 5, 70);
+  EXPECT_EQ(List.GetFirstAnnotationTime()->SecondsOfDay(), 3610.5L);
+  EXPECT_EQ(List.GetLastAnnotationEndTime()->SecondsOfDay(), 3675.5L);
+  EXPECT_EQ(List.Items(1)->GetOnsetDateTime()->SecondsOfDay(), 3670.5L);
+  EXPECT_EQ(List.Items(1)->GetEndDateTime()->SecondsOfDay(), 3675.5L);
+  EXPECT_EQ(List.FirstAnnotationOffset(), 10);
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 75);
+}
+
+TEST(EDFplusAnnotationList, MovingTheStart) {
+  const double Day = 40000;
+  auto MakeList = [&](TCustomEDFplusAnnotationList& List) {
+    List.SetRecordDuration(1);
+    List.AddContinuousBlocks(0, 100, 0);
+    List.SetStartDateTime(THPDateTime::CreateDateSeconds(Day, 0));
+    List.Add("first", 0, 0, 40);
+    List.Add("later", 0, 2, 60.5);
+  };
+  {
+    // 30 s later: records 0..29 go, the onsets count from the new start.
+    TCustomEDFplusAnnotationList List(1);
+    MakeList(List);
+    List.SetStartDateTime(THPDateTime::CreateDateSeconds(Day, 30));
+    EXPECT_EQ(List.BlockCount(), 70);
+    EXPECT_EQ(List.GetBlock(0)->RecordOnset(), 0);
+    EXPECT_EQ(List.GetBlock(69)->RecordOnset(), 69);
+    EXPECT_EQ(List.GetBlock(69)->DataRecord(), 69);
+    EXPECT_EQ(List.Items(0)->Onset(), 10);
+    EXPECT_EQ(List.Items(0)->DataRecord(), 10);
+    EXPECT_EQ(List.Items(1)->DataRecord(), 30);
+    EXPECT_EQ(List.Items(1)->GetOnsetDateTime()->SecondsOfDay(), 60.5L);
+    EXPECT_TRUE(List.BlocksContinuous());
+  }
+  {
+    // Past the first annotation: refused, nothing changes.
+    TCustomEDFplusAnnotationList List(1);
+    MakeList(List);
+    EXPECT_THROW(List.SetStartDateTime(THPDateTime::CreateDateSeconds(Day, 50)), EEDFplusTAL);
+    EXPECT_EQ(List.BlockCount(), 100);
+    EXPECT_EQ(List.Items(0)->Onset(), 40);
+    EXPECT_EQ(List.StartDateTime()->SecondsOfDay(), 0);
+  }
+  {
+    // 5 s earlier: five empty records in front.
+    TCustomEDFplusAnnotationList List(1);
+    MakeList(List);
+    List.SetStartDateTime(THPDateTime::CreateDateSeconds(Day - 1, 86395));
+    ASSERT_EQ(List.BlockCount(), 105);
+    for (int32_t R = 0; R < 8; ++R) EXPECT_EQ(List.GetBlock(R)->RecordOnset(), R);
+    EXPECT_EQ(List.Items(0)->Onset(), 45);
+    EXPECT_EQ(List.Items(0)->DataRecord(), 45);
+    EXPECT_TRUE(List.BlocksContinuous());
+  }
+}
