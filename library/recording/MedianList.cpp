@@ -6,24 +6,9 @@
 #include <cmath>
 
 #include "foundation/Exceptions.h"
+#include "foundation/NumericHelpers.h"
 
 namespace quorvel {
-
-namespace {
-// Stop-gap until the foundation's numeric helpers land.
-int32_t CompareDoubleEps(double A, double B, double Tolerance) {
-  if (Tolerance == 0) Tolerance = std::max(1e-12, std::min(std::fabs(A), std::fabs(B)) * 1e-12);
-  if (std::fabs(A - B) <= Tolerance) return 0;
-  return A > B ? 1 : -1;
-}
-int64_t RoundAwayFromZero(long double X) {
-  return static_cast<int64_t>(X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L));
-}
-bool IsIntegral(long double X) {
-  const long double R = static_cast<long double>(RoundAwayFromZero(X));
-  return std::fabs(X - R) <= std::max(std::min(std::fabs(X), std::fabs(R)) * 1e-16L, 1e-16L);
-}
-}  // namespace
 
 int32_t TCustomMedianListItem::Compare(const TCustomMedianListItem& Other) const {
   return -CompareDoubleEps(GetValue(), Other.GetValue(), 0);
