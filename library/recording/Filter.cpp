@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "recording/FilterNumberText.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/FilterFactory.h"
 
@@ -96,7 +97,7 @@ std::string TCustomFilter::BuildFilterString() const {
   }
   std::string Values;
   for (int32_t I = 2; I <= FSettingCount; ++I) {
-    Values += filtertext::SettingValueText(FSettings[static_cast<size_t>(I)]);
+    Values += FloatToStrF(FSettings[static_cast<size_t>(I)], TFloatFormat::ffGeneral, 18, 0, EnglishFormatSettings());
     if (I < FSettingCount) {
       Values += '/';
     }
@@ -137,7 +138,7 @@ std::string TCustomFilter::SettingName(int32_t Index) const {
 
 std::string TCustomFilter::GetStringSetting(int32_t Index) const {
   if (Index <= FSettingCount) {
-    throw EFilter("String setting index invalid (" + filtertext::IntText(Index) + ")");
+    throw EFilter("String setting index invalid (" + IntToStr(Index) + ")");
   }
   return "";
 }
@@ -183,7 +184,7 @@ void TCustomFilter::SetSetting(int32_t Index, double Value) {
 }
 
 void TCustomFilter::SetStringSetting(int32_t Index, const std::string& /*Value*/) {
-  throw EFilter("String setting " + filtertext::IntText(Index) + " not supported");
+  throw EFilter("String setting " + IntToStr(Index) + " not supported");
 }
 
 void TCustomFilter::SaveState() {

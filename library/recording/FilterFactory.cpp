@@ -3,7 +3,9 @@
 
 #include <array>
 
-#include "recording/FilterNumberText.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/TextHelpers.h"
 #include "recording/IIRFilters.h"
 #include "recording/PointFilters.h"
 #include "recording/WindowFilters.h"
@@ -62,13 +64,6 @@ std::string UpperCase(std::string_view S) {
     if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
   }
   return R;
-}
-
-std::string Trim(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return std::string(S.substr(B, E - B));
 }
 
 // Cuts the text before the first Delimiter (trimmed) off Rest.
@@ -131,7 +126,7 @@ std::unique_ptr<TCustomFilter> CreateFilterFromString(std::string_view Text) {
         return nullptr;  // more values than the filter has settings
       }
       double Value = 0;
-      if (Index <= Filter->SettingCount() && filtertext::TryReadSettingValue(Token, Value)) {
+      if (Index <= Filter->SettingCount() && TryStrToFloat(Token, Value, EnglishFormatSettings())) {
         Filter->SetSetting(Index, Value);
       } else {
         Filter->SetStringSetting(Index, Token);

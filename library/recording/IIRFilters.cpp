@@ -8,7 +8,8 @@
 #include <numbers>
 
 #include "foundation/NumericHelpers.h"
-#include "recording/FilterNumberText.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
 
 namespace quorvel {
 
@@ -156,7 +157,9 @@ void TLPFilter::CalcCoefficients() {
   FA[1] = -(1 - K) / (K + 1);
 }
 
-std::string TLPFilter::ShortDescription() const { return "LP:" + filtertext::DisplayValueText(GetSetting(3)) + "Hz"; }
+std::string TLPFilter::ShortDescription() const {
+  return "LP:" + FormatFloatG(GetSetting(3), EnglishFormatSettings()) + "Hz";
+}
 
 THPFilter::THPFilter() {
   SetSettingCount(3);
@@ -179,7 +182,9 @@ void THPFilter::CalcCoefficients() {
   FA[1] = -(K - 1) / (K + 1);
 }
 
-std::string THPFilter::ShortDescription() const { return "HP:" + filtertext::DisplayValueText(GetSetting(3)) + "Hz"; }
+std::string THPFilter::ShortDescription() const {
+  return "HP:" + FormatFloatG(GetSetting(3), EnglishFormatSettings()) + "Hz";
+}
 
 TNotchFilter::TNotchFilter() {
   SetSettingCount(4);
@@ -217,7 +222,9 @@ void TNotchFilter::CalcCoefficients() {
   FA[2] = -((R * C) * (R * C) + (R * S) * (R * S));
 }
 
-std::string TNotchFilter::ShortDescription() const { return "N:" + filtertext::DisplayValueText(GetSetting(3)) + "Hz"; }
+std::string TNotchFilter::ShortDescription() const {
+  return "N:" + FormatFloatG(GetSetting(3), EnglishFormatSettings()) + "Hz";
+}
 
 TBPFilter::TBPFilter() {
   SetSettingCount(4);
@@ -246,8 +253,8 @@ void TBPFilter::CalcCoefficients() {
 }
 
 std::string TBPFilter::ShortDescription() const {
-  return "HP:" + filtertext::DisplayValueText(GetSetting(3)) + "Hz LP:" + filtertext::DisplayValueText(GetSetting(4)) +
-         "Hz";
+  return "HP:" + FormatFloatG(GetSetting(3), EnglishFormatSettings()) +
+         "Hz LP:" + FormatFloatG(GetSetting(4), EnglishFormatSettings()) + "Hz";
 }
 
 // ---- DUE family ----
