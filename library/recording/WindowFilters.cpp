@@ -79,7 +79,13 @@ void TMedianWindowFilter::RestoreState(const TCustomFilterState& State) {
   if (S == nullptr) {
     throw EProgram("Filter state of another kind of filter");
   }
+  // The window length comes from the settings: a snapshot taken before it was
+  // derived must not bring back another one.
+  const int32_t Capacity = FWindow.Capacity();
   FWindow.Assign(S->Window);
+  if (FWindow.Capacity() != Capacity) {
+    FWindow.SetCapacity(Capacity);
+  }
 }
 
 TMedianFilter::TMedianFilter() : TMedianWindowFilter(3) {

@@ -531,3 +531,86 @@ TEST(FilterProcess, RangesTypesAndInPlace) {
   F->Process(F32, R, 0, 0);
   EXPECT_EQ(R[0], 0.5);
 }
+
+// Every filter: filtering in blocks, or going back to a snapshot mid-stream,
+// gives the same samples as one run over the whole stream.
+TEST(FilterState, BlocksAndRestartsMidStreamGiveIdenticalOutput) {
+  const char* Texts[] = {"LP(1/5)",
+                         "HP(1/0.5)",
+                         "NOTCH(1/50/2)",
+                         "ABS(1)",
+                         "BP(1/0.5/30)",
+                         "DUE(1/2)",
+                         "SE(1/8/10/3)",
+                         "G(1/10/2)",
+                         "1-G(1/10/2)",
+                         "BP12(1/1/20)",
+                         "DCATT(1/0.5/3.2)",
+                         "1/DCATT(1/0.5/3.2)",
+                         "DUE1987(1/2)",
+                         "DUE2007(1/2)",
+                         "LP05(1/0.3)",
+                         "LP05NS(1/2/0.3)",
+                         "HP05NS(1/2/0.3)",
+                         "MEDIAN(1/0.37)",
+                         "SQR(1)",
+                         "SQRT(1)",
+                         "MEAN(1/0.41)",
+                         "PERCENTILLIAN(1/80/0.3)",
+                         "DB(1/1)",
+                         "1/{1-C*X}(1/0.1)",
+                         "DERIVATIVE(1)",
+                         "EDFFLOATLOG(1/0.01/0.05)",
+                         "EDFFLOATANTILOG(1/0.01/0.05)"};
+  std::vector<double> Signal(600);
+  uint32_t Seed = 12345;
+  for (size_t I = 0; I < Signal.size(); ++I) {
+    Seed = Seed * 1664525u + 1013904223u;
+    Signal[I] = 3 * std::sin(0.05 * static_cast<double>(I)) + static_cast<double>(Seed >> 8) / (1u << 24) - 0.5;
+  }
+  std::vector<double> Noise(100, 0.0);
+  for (size_t I = 0; I < Noise.size(); ++I) Noise[I] = (I % 7) * 1.5 - 4;
+  auto Slice = [](const std::vector<double>& V, size_t From, size_t To) {
+    return std::vector<double>(V.begin() + static_cast<std::ptrdiff_t>(From),
+                               V.begin() + static_cast<std::ptrdiff_t>(To));
+  };
+  for (const char* Text : Texts) {
+    SCOPED_TRACE(Text);
+    std::unique_ptr<TCustomFilter> Whole = MakeFilter(Text, 100);
+    Whole->SetSteadyStateStart(true);
+    const std::vector<double> Reference = RunFilter(*Whole, Signal);
+
+    // In blocks of uneven sizes.
+    std::unique_ptr<TCustomFilter> Blocks = MakeFilter(Text, 100);
+    Blocks->SetSteadyStateStart(true);
+    std::vector<double> Out(Signal.size());
+    std::vector<double> In = Signal;
+    int32_t From = 0;
+    for (int32_t Size : {1, 7, 50, 0, 142, 400}) {
+      Blocks->Process(In, Out, From, From + Size - 1);
+      From += Size;
+    }
+    EXPECT_EQ(Out, Reference);
+
+    // Back to a snapshot after a detour through other samples.
+    std::unique_ptr<TCustomFilter> Restart = MakeFilter(Text, 100);
+    Restart->SetSteadyStateStart(true);
+    RunFilter(*Restart, Slice(Signal, 0, 300));
+    Restart->SaveState();
+    RunFilter(*Restart, Noise);
+    Restart->RestoreSavedState();
+    EXPECT_EQ(RunFilter(*Restart, Slice(Signal, 300, 600)), Slice(Reference, 300, 600));
+    Restart->RestoreSavedState();  // the snapshot is kept until cleared
+    EXPECT_EQ(RunFilter(*Restart, Slice(Signal, 300, 400)), Slice(Reference, 300, 400));
+    Restart->ClearState();
+    EXPECT_FALSE(Restart->HasSavedState());
+
+    // A snapshot taken before the filter first ran brings back an empty state.
+    std::unique_ptr<TCustomFilter> Early = MakeFilter(Text, 100);
+    std::unique_ptr<TCustomFilter> Fresh = MakeFilter(Text, 100);
+    Early->SaveState();
+    RunFilter(*Early, Noise);
+    Early->RestoreSavedState();
+    EXPECT_EQ(RunFilter(*Early, Signal), RunFilter(*Fresh, Signal));
+  }
+}
