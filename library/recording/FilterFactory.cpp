@@ -66,20 +66,6 @@ std::string UpperCase(std::string_view S) {
   return R;
 }
 
-// Cuts the text before the first Delimiter (trimmed) off Rest.
-std::string NextToken(std::string& Rest, char Delimiter) {
-  const size_t At = Rest.find(Delimiter);
-  std::string Token;
-  if (At == std::string::npos) {
-    Token = Trim(Rest);
-    Rest.clear();
-  } else {
-    Token = Trim(std::string_view(Rest).substr(0, At));
-    Rest.erase(0, At + 1);
-  }
-  return Token;
-}
-
 }  // namespace
 
 std::string FilterShortName(int32_t Index) {
@@ -121,7 +107,8 @@ std::unique_ptr<TCustomFilter> CreateFilterFromString(std::string_view Text) {
     Rest.pop_back();  // the ")"
     const int32_t LastIndex = Filter->SettingCount() + Filter->StringSettingCount();
     for (int32_t Index = 2; !Rest.empty(); ++Index) {
-      const std::string Token = NextToken(Rest, '/');
+      std::string Token;
+      NextToken(Rest, "/", true, Token);
       if (Index > LastIndex) {
         return nullptr;  // more values than the filter has settings
       }
