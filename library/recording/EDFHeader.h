@@ -187,6 +187,8 @@ class TCustomEDFFileHeaderInfo {
 
   // FieldValid holds for every index.
   bool AllFieldsValid() const;
+  // Marks a field invalid (a rule of the file object found its value unusable).
+  void InvalidateField(int32_t Index) { SetFieldValid(Index, false); }
 
   TCustomBaseEDFFile* Owner() const { return FOwner; }
   bool Modified() const { return FModified; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/DateTime.h"
+
 namespace quorvel::interim {
 
 inline bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
@@ -112,37 +114,6 @@ inline std::string FloatToStrMaxLen(long double Value, int32_t MaxLen, char Deci
 
 // ---- Dates (TDateTime: days since 1899-12-30) ----
 
-inline int64_t DaysFromCivil(int64_t Y, int64_t M, int64_t D) {
-  Y -= M <= 2;
-  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const int64_t Yoe = Y - Era * 400;
-  const int64_t Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  return Era * 146097 + Doe - 719468;  // days since 1970-01-01
-}
-
-inline bool TryEncodeDate(int32_t Year, int32_t Month, int32_t Day, double& Date) {
-  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
-  const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-  const int Max = Days[Month - 1] + (Month == 2 && Leap ? 1 : 0);
-  if (Day > Max) return false;
-  Date = static_cast<double>(DaysFromCivil(Year, Month, Day) + 25569);
-  return true;
-}
-
-inline void DecodeDate(double Date, int32_t& Year, int32_t& Month, int32_t& Day) {
-  int64_t Z = static_cast<int64_t>(std::floor(Date)) - 25569 + 719468;
-  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const int64_t Doe = Z - Era * 146097;
-  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const int64_t Mp = (5 * Doy + 2) / 153;
-  Day = static_cast<int32_t>(Doy - (153 * Mp + 2) / 5 + 1);
-  Month = static_cast<int32_t>(Mp < 10 ? Mp + 3 : Mp - 9);
-  Year = static_cast<int32_t>(Yoe + Era * 400 + (Month <= 2));
-}
-
 inline const char* const ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -208,8 +179,10 @@ inline bool TryStrToDateTimeFmt(std::string_view S, std::string_view Format, dou
     if (!Ok) return false;
     F += Run;
   }
-  double Date = 0;
-  if (HasDate && !TryEncodeDate(Y, Mo, D, Date)) return false;
+  TDateTime Date = 0;
+  if (HasDate && (Y < 0 || Mo < 0 || D < 0 || Y > 65535 || Mo > 65535 || D > 65535 ||
+                  !quorvel::TryEncodeDate(static_cast<uint16_t>(Y), static_cast<uint16_t>(Mo), static_cast<uint16_t>(D), Date)))
+    return false;
   if (H > 23 || Mi > 59 || Se > 59) return false;
   Value = Date + (H * 3600 + Mi * 60 + Se) / 86400.0;
   return true;
@@ -222,8 +195,8 @@ inline std::string TwoDigits(int32_t V) {
 
 // Renders the formats "dd-mmm-yyyy", "dd.mm.yy" and "hh.nn.ss".
 inline std::string DateTimeToStrFmt(std::string_view Format, double Value) {
-  int32_t Y = 0, Mo = 0, D = 0;
-  DecodeDate(Value, Y, Mo, D);
+  uint16_t Y = 0, Mo = 0, D = 0;
+  quorvel::DecodeDay(static_cast<int64_t>(std::floor(Value)), Y, Mo, D);
   const long long Ms = std::llround((Value - std::floor(Value)) * 86400000.0);
   const int32_t Secs = static_cast<int32_t>((Ms / 1000) % 86400);
   if (Format == "dd-mmm-yyyy") {
