@@ -10,8 +10,8 @@ namespace {
 
 // The checks of the file object's own transfer, made before the cache is asked.
 bool RecordRequestValid(const TCustomBaseEDFFile& File, int32_t Record, const TDynSmallIntArray& Buffer) {
-  return File.Active() && Record >= 0 && Record < File.FileInfo().NumberOfRecords() &&
-         File.RecordSize() > 0 && Buffer.size() == static_cast<size_t>(File.RecordSize());
+  return File.Active() && Record >= 0 && Record < File.FileInfo().NumberOfRecords() && File.RecordSize() > 0 &&
+         Buffer.size() == static_cast<size_t>(File.RecordSize());
 }
 
 }  // namespace

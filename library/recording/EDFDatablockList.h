@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
+#include "foundation/DynamicArray.h"
 
 namespace quorvel {
-
-using TDynSmallIntArray = std::vector<int16_t>;
 
 // One cached data record: a private copy of its samples and the wall-clock time of its
 // last store or read. The stamp is atomic because readers under the shared lock set it.

@@ -2,6 +2,9 @@
 // data records, for both branches; the plain EDF rules and leaf.
 #include "recording/EDFFile.h"
 
+#include "foundation/MinimalReadBufferSizeFileStream.h"
+#include "recording/EDFMemoryStream.h"
+
 #include <sys/stat.h>
 
 #include <bit>
@@ -143,18 +146,17 @@ void TCustomBaseEDFFile::CreateStream() {
     FOwnsStream = true;
   }
   if (FInMemory) {
-    auto Memory = std::make_unique<interim::TMemoryStream>();
+    auto Memory = std::make_unique<TEDFMemoryStream>();
     if (FileExists(FFileName)) Memory->LoadFromFile(FFileName);
     FStream = Memory.release();
     return;
   }
-  using Mode = interim::TFileStream::TMode;
   // Only a new file is created; opening a missing file fails instead of leaving an empty
   // file behind.
-  const Mode M = FCreating && !FileExists(FFileName) ? Mode::fmCreate
-                 : FReadOnly                          ? Mode::fmOpenRead
-                                                      : Mode::fmOpenReadWrite;
-  FStream = new interim::TMinimalReadBufferSizeFileStream(FFileName, M);
+  const uint16_t Mode = FCreating && !FileExists(FFileName) ? fmCreate
+                        : FReadOnly                         ? (fmOpenRead | fmShareDenyWrite)
+                                                            : fmOpenReadWrite;
+  FStream = new TMinimalReadBufferSizeFileStream(FFileName, Mode);
 }
 
 void TCustomBaseEDFFile::ReleaseStream() {
@@ -181,7 +183,7 @@ void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int
   std::lock_guard Lock(FStreamLock);
   if (FStream == nullptr) throw EDataFileWriteData("Error writing file data");
   if (FStream->Position() != Position) FStream->SetPosition(Position);
-  FStream->Write(Buffer, Count);
+  FStream->WriteBuffer(Buffer, Count);
 }
 
 // ---- Opening and closing ----
@@ -196,8 +198,9 @@ void TCustomBaseEDFFile::Open() {
 
   const bool MainValid = FFileInfo->AllFieldsValid();
   FValid = MainAndSignalHeadersValid();
-  FStatus = FValid ? 0 : (MainValid ? EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError)
-                                    : EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError));
+  FStatus = FValid ? 0
+                   : (MainValid ? EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError)
+                                : EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError));
   if (FValid) {
     // Sizes come from the file: a record that cannot be in the file (or does not fit a
     // 32-bit sample count) makes the file invalid before anything is allocated for it.
@@ -312,9 +315,8 @@ void TCustomBaseEDFFile::RecalcRecordSize() {
   const int64_t Samples = RecordSamples64();
   FRecordSize = Samples <= INT32_MAX / 2 ? static_cast<int32_t>(Samples) : 0;
   std::lock_guard Lock(FStreamLock);
-  if (auto* ReadAhead = dynamic_cast<interim::TMinimalReadBufferSizeFileStream*>(FStream)) {
-    ReadAhead->SetMinimalReadBufferSize(FRecordSize > 0 && FRecordSize < 4096 ? FRecordSize * (4096 / FRecordSize)
-                                                                                : 0);
+  if (auto* ReadAhead = dynamic_cast<TMinimalReadBufferSizeFileStream*>(FStream)) {
+    ReadAhead->SetMinimalReadBufferSize(FRecordSize > 0 && FRecordSize < 4096 ? FRecordSize * (4096 / FRecordSize) : 0);
   }
 }
 

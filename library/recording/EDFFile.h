@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DynamicArray.h"
+#include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileStream.h"
 #include "recording/EDFFileInfo.h"
 #include "recording/EDFHeader.h"
 #include "recording/EDFSignalInfo.h"
-#include "recording/InterimStream.h"
 
 namespace quorvel {
 
@@ -34,10 +36,6 @@ QUORVEL_DECLARE_EXCEPTION(EDataFileExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileDataExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileFieldValue, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileHeaderInvalid, EDataFile);
-
-using TStream = interim::TStream;
-// One data record in memory: RecordSize signed 16-bit samples.
-using TDynSmallIntArray = std::vector<int16_t>;
 
 class TCustomBaseEDFFile;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
@@ -85,6 +83,9 @@ class TCustomBaseEDFFile {
   char DecimalSeparator() const { return FDecimalSeparator; }
   // The character code 0 means none.
   char ThousandSeparator() const { return FThousandSeparator; }
+
+  // Faults met while working on the file.
+  TErrorMessage& Errors() { return FErrors; }
 
   TCustomEDFFileInfo& FileInfo() { return *FFileInfo; }
   const TCustomEDFFileInfo& FileInfo() const { return *FFileInfo; }
@@ -186,6 +187,7 @@ class TCustomBaseEDFFile {
   static void AppendHeaderField(std::string& Out, bool Valid, std::string_view Text, int32_t Width);
 
   mutable std::recursive_mutex FStreamLock;
+  TErrorMessage FErrors;
   std::unique_ptr<TCustomEDFFileInfo> FFileInfo;
   std::vector<std::unique_ptr<TCustomEDFSignalInfo>> FSignals;
   TStream* FStream = nullptr;

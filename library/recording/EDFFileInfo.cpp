@@ -24,7 +24,7 @@ bool SameExtended(long double A, long double B) {
   return std::fabs(A - B) <= std::max(1e-16L, std::min(std::fabs(A), std::fabs(B)) * 1e-16L);
 }
 
-bool TryInt32(std::string_view Text, int32_t& Value) { return interim::TryStrToInt32(Text, Value); }
+bool TryInt32(std::string_view Text, int32_t& Value) { return EDFTryInt32(Text, Value); }
 
 bool ParsesAs(std::string_view Text, std::string_view Format) {
   double Value = 0;
@@ -272,7 +272,8 @@ void TEDFFileInfo::SetStartDateText(std::string_view Text) {
 
 void TEDFFileInfo::SetStartTimeText(std::string_view Text) {
   double Value = 0;
-  if (interim::TryStrToDateTimeFmt(RepairLenient(Text), "hh?nn?ss", Value)) SetStartTimeOfDay(Value - std::trunc(Value));
+  if (interim::TryStrToDateTimeFmt(RepairLenient(Text), "hh?nn?ss", Value))
+    SetStartTimeOfDay(Value - std::trunc(Value));
 }
 
 // ---- TEDFPlusFileInfo ----

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "recording/EDFFile.h"
+#include "foundation/NumberTexts.h"
 #include "recording/InterimFoundation.h"
 
 namespace quorvel {
@@ -15,8 +16,9 @@ void TCustomBaseEDFFile::ReadMainHeader() {
     std::lock_guard Lock(FStreamLock);
     if (StreamReadAt(0, Bytes.data(), EDFMainHeaderSize)) {
       for (int32_t I = 0; I < EDFMainFieldCount; ++I) {
-        Raw.SetField(I, std::string_view(Bytes).substr(static_cast<size_t>(EDFMainFieldOffset(I)),
-                                                       static_cast<size_t>(EDFMainFieldWidths[static_cast<size_t>(I)])));
+        Raw.SetField(I,
+                     std::string_view(Bytes).substr(static_cast<size_t>(EDFMainFieldOffset(I)),
+                                                    static_cast<size_t>(EDFMainFieldWidths[static_cast<size_t>(I)])));
       }
     }
   }
@@ -29,7 +31,7 @@ void TCustomBaseEDFFile::ReadMainHeader() {
 void TCustomBaseEDFFile::ReadSignalHeaders() {
   FSignals.clear();
   int32_t Count = FFileInfo->NumberOfSignals();
-  if (!FFileInfo->FieldValid(efiNumberOfSignals) && !interim::IsInt32Str(FFileInfo->RawFields().NumberOfSignals())) {
+  if (!FFileInfo->FieldValid(efiNumberOfSignals) && !IsInt32Str(FFileInfo->RawFields().NumberOfSignals())) {
     Count = 0;
   }
   Count = std::max<int32_t>(Count, 0);
@@ -52,8 +54,9 @@ void TCustomBaseEDFFile::ReadSignalHeaders() {
         TEDFSignalInfoRaw Raw;
         for (int32_t F = 0; F < EDFSignalFieldCount; ++F) {
           const int64_t At = EDFSignalFieldOffset(F, Count, S) - EDFMainHeaderSize;
-          Raw.SetField(F, std::string_view(Bytes).substr(static_cast<size_t>(At),
-                                                         static_cast<size_t>(EDFSignalFieldWidths[static_cast<size_t>(F)])));
+          Raw.SetField(
+              F, std::string_view(Bytes).substr(static_cast<size_t>(At),
+                                                static_cast<size_t>(EDFSignalFieldWidths[static_cast<size_t>(F)])));
         }
         FSignals[static_cast<size_t>(S)]->ReadFromRaw(Raw);
         FSignals[static_cast<size_t>(S)]->SetHasData(FFileInfo->HasData());
@@ -86,7 +89,7 @@ void TCustomBaseEDFFile::WriteMainHeader() {
   Field(efiReserved, Info.Reserved());
   Field(efiNumberOfRecords, std::to_string(Info.NumberOfRecords()));
   Field(efiRecordDuration, Info.FieldValid(efiRecordDuration)
-                               ? interim::FloatToStrMaxLen(Info.RecordDuration(), 8, FDecimalSeparator)
+                               ? FloatToStrMaxLen(Info.RecordDuration(), 8, FDecimalSeparator, FThousandSeparator)
                                : std::string());
   Field(efiNumberOfSignals, std::to_string(Info.NumberOfSignals()));
   {
@@ -101,7 +104,7 @@ void TCustomBaseEDFFile::WriteSignalHeaders() {
   std::string Out;
   Out.reserve(static_cast<size_t>(Count) * EDFSignalHeaderSize);
   const auto Number = [this](const TCustomEDFSignalInfo& Signal, int32_t Index, double Value) {
-    return Signal.FieldValid(Index) ? interim::FloatToStrMaxLen(Value, 8, FDecimalSeparator) : std::string();
+    return Signal.FieldValid(Index) ? FloatToStrMaxLen(Value, 8, FDecimalSeparator, FThousandSeparator) : std::string();
   };
   for (int32_t F = 0; F < EDFSignalFieldCount; ++F) {
     const int32_t Width = EDFSignalFieldWidths[static_cast<size_t>(F)];

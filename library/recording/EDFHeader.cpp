@@ -2,7 +2,10 @@
 // typed header records.
 #include "recording/EDFHeader.h"
 
-#include "recording/InterimFoundation.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/NumberTexts.h"
+#include "foundation/TextHelpers.h"
 
 namespace quorvel {
 
@@ -44,9 +47,18 @@ std::string EDFTrimRight(std::string_view Text) {
   return std::string(Text.substr(0, N));
 }
 
-std::string EDFTrim(std::string_view Text) { return interim::Trim(Text); }
+std::string EDFTrim(std::string_view Text) { return Trim(Text); }
 
-bool EDFBeginsWithBlank(std::string_view Text) { return !Text.empty() && Text.front() == ' '; }
+bool EDFTryInt32(std::string_view Text, int32_t& Value) { return IsInt32Str(Text) && TryStrToInt(Trim(Text), Value); }
+
+bool EDFTryFloat(std::string_view Text, long double& Value, char DecimalSeparator, char ThousandSeparator) {
+  TFormatSettings Settings;
+  DefaultFormatSettingsWithSeparators(DecimalSeparator, ThousandSeparator, Settings);
+  return TryStrToFloat(Text, Value, Settings);
+}
+
+// A text that is blank throughout has no leading blank.
+bool EDFBeginsWithBlank(std::string_view Text) { return TrimRight(Text) != Trim(Text); }
 
 TCustomEDFFileHeaderInfo::TCustomEDFFileHeaderInfo(TCustomBaseEDFFile* Owner, int32_t FieldCountValue)
     : FOwner(Owner), FFieldValid(static_cast<size_t>(FieldCountValue), false) {}
@@ -86,7 +98,7 @@ bool TCustomEDFFileHeaderInfo::StoreText(std::string& Stored, std::string_view T
 }
 
 bool TCustomEDFFileHeaderInfo::TryParseNumber(std::string_view Text, long double& Value) const {
-  return interim::TryStrToFloatSep(Text, Value, FDecimalSeparator);
+  return EDFTryFloat(Text, Value, FDecimalSeparator, FThousandSeparator);
 }
 
 }  // namespace quorvel

@@ -161,8 +161,12 @@ bool EDFTextFieldValid(std::string_view Text, bool Strict);
 std::string EDFTrimRight(std::string_view Text);
 // Text with blanks (and control characters) removed at both ends.
 std::string EDFTrim(std::string_view Text);
-// Whether Text begins with a blank.
+// Whether Text begins with a blank before other characters (all blanks: no).
 bool EDFBeginsWithBlank(std::string_view Text);
+// Whether Text (blanks at both ends allowed) is a 32-bit integer; gives its value.
+bool EDFTryInt32(std::string_view Text, int32_t& Value);
+// Whether Text is a number with the given separators (grouping is never accepted).
+bool EDFTryFloat(std::string_view Text, long double& Value, char DecimalSeparator, char ThousandSeparator);
 
 // ---- Base of the typed header records ----
 

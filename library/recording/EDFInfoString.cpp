@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "recording/EDFFile.h"
+#include "foundation/TextHelpers.h"
 #include "recording/InterimFoundation.h"
 
 namespace quorvel {
@@ -17,7 +18,8 @@ constexpr double Unknown = std::numeric_limits<double>::quiet_NaN();
 
 std::string UpperCase(std::string_view Text) {
   std::string R(Text);
-  for (char& C : R) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  for (char& C : R)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
   return R;
 }
 
@@ -60,7 +62,7 @@ void TEDFPatientInfo::SetReplacementChar(char Value) {
 
 std::string TEDFPatientInfo::GetText() const {
   std::string R = FCode.empty() ? std::string("X") : Encode(FCode);
-  const char S = static_cast<char>(std::toupper(static_cast<unsigned char>(FSex)));
+  const char S = FSex == 'f' ? 'F' : FSex == 'm' ? 'M' : FSex;
   R += S == 'F' ? " F" : S == 'M' ? " M" : " X";
   R += std::isnan(FBirthDate) ? std::string(" X") : " " + EDFPlusDateText(FBirthDate);
   R += FName.empty() ? std::string(" X") : " " + Encode(FName);
@@ -137,7 +139,7 @@ void TEDFRecordingInfo::SetText(std::string_view Text) {
 
 int32_t SleepScoringModeOfFile(const TCustomBaseEDFFile* File, int32_t Default) {
   if (File == nullptr) return Default;
-  const std::string Text = UpperCase(interim::Trim(File->FileInfo().RecordingInfo().Additional()));
+  const std::string Text = UpperCase(Trim(File->FileInfo().RecordingInfo().Additional()));
   if (Text.find("SLEEPSCORING=R&K") != std::string::npos) return SleepScoringModeRK;
   if (Text.find("SLEEPSCORING=AASM2007") != std::string::npos) return SleepScoringModeAASM2007;
   return Default;

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "recording/EDFFile.h"
-#include "recording/InterimFoundation.h"
 
 namespace quorvel {
 
@@ -88,7 +87,7 @@ void TCustomEDFSignalInfo::ReadFromRaw(const TEDFSignalInfoRaw& Raw) {
 
   const auto ReadDigital = [this](const std::string& Text, void (TCustomEDFSignalInfo::*Setter)(int16_t)) {
     int32_t Value = 0;
-    if (interim::TryStrToInt32(EDFTrim(Text), Value) && Value >= -32768 && Value <= 32767) {
+    if (EDFTryInt32(Text, Value) && Value >= -32768 && Value <= 32767) {
       (this->*Setter)(static_cast<int16_t>(Value));
       return;
     }
@@ -108,7 +107,7 @@ void TCustomEDFSignalInfo::ReadFromRaw(const TEDFSignalInfoRaw& Raw) {
 
   SetPrefiltering(Raw.Prefiltering());
   int32_t Samples = 0;
-  if (interim::TryStrToInt32(Raw.SamplesPerRecord(), Samples)) SetSamplesPerRecord(Samples);
+  if (EDFTryInt32(Raw.SamplesPerRecord(), Samples)) SetSamplesPerRecord(Samples);
   SetReserved(Raw.Reserved());
 
   if (FStrict) {
@@ -262,12 +261,11 @@ bool TEDFPlusSignalInfo::FieldValid(int32_t Index) const {
 
 bool ParseLogFloatPrefilter(std::string_view Text, long double& Ymin, long double& A, char ThousandSeparator,
                             char DecimalSeparator, std::string& Dimension) {
-  (void)ThousandSeparator;  // numbers are read without grouping
   TLogFloatFields Fields;
   if (!SplitLogFloat(Text, true, Fields)) return false;
   long double Y = 0, Slope = 0;
-  if (!interim::TryStrToFloatSep(Fields.Ymin, Y, DecimalSeparator) ||
-      !interim::TryStrToFloatSep(Fields.A, Slope, DecimalSeparator)) {
+  if (!EDFTryFloat(Fields.Ymin, Y, DecimalSeparator, ThousandSeparator) ||
+      !EDFTryFloat(Fields.A, Slope, DecimalSeparator, ThousandSeparator)) {
     return false;
   }
   Ymin = Y;

@@ -2,13 +2,14 @@
 // onset of every data record, read from the time-keeping annotation that opens the
 // first annotation signal of the record and written back there. The annotation list
 // takes these methods over.
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "recording/EDFplusFile.h"
-#include "recording/InterimFoundation.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/TextHelpers.h"
 
 namespace quorvel {
 
@@ -51,15 +52,15 @@ bool ReadTimeKeepingOnset(const std::string& Bytes, long double& Onset) {
   const std::string_view Tal = std::string_view(Bytes).substr(Start, End - Start);
   if (Tal.back() != TALSeparator || Tal.find(TALDuration) != std::string_view::npos) return false;
   const size_t First = Tal.find(TALSeparator);
-  const std::string Token = interim::Trim(Tal.substr(0, First));
+  const std::string Token = Trim(Tal.substr(0, First));
   if (Token.empty() || (Token[0] != '+' && Token[0] != '-') ||
       Token.find_first_not_of("0123456789+-.Ee") != std::string::npos) {
     return false;
   }
   long double Value = 0;
-  if (!interim::TryStrToFloatSep(Token, Value, '.')) return false;
+  if (!TryStrToFloat(Token, Value, EnglishFormatSettings())) return false;
   const size_t Second = Tal.find(TALSeparator, First + 1);
-  if (Second == std::string_view::npos || !interim::Trim(Tal.substr(First + 1, Second - First - 1)).empty()) {
+  if (Second == std::string_view::npos || !Trim(Tal.substr(First + 1, Second - First - 1)).empty()) {
     return false;
   }
   Onset = Value;
@@ -68,10 +69,7 @@ bool ReadTimeKeepingOnset(const std::string& Bytes, long double& Onset) {
 
 // "+onset" 20 20 0, the onset with up to 15 significant digits.
 std::string TimeKeepingTAL(long double Onset) {
-  char Buffer[64];
-  auto [End, Error] =
-      std::to_chars(Buffer, Buffer + sizeof Buffer, static_cast<double>(Onset), std::chars_format::general, 15);
-  std::string Text = Error == std::errc() ? std::string(Buffer, End) : std::string("0");
+  std::string Text = FloatToStrF(Onset, TFloatFormat::ffGeneral, 15, 0, EnglishFormatSettings());
   if (Onset >= 0) Text.insert(0, "+");
   Text += TALSeparator;
   Text += TALSeparator;

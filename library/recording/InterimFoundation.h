@@ -1,4 +1,4 @@
-// Stand-ins for a few foundation text and number helpers that the recording files
+// Stand-ins for a few foundation date-time text and token helpers that the recording files
 // need before the foundation's own versions are in place. Internal to the recording
 // library; each one is replaced by its foundation counterpart as that lands.
 #pragma once
@@ -10,109 +10,9 @@
 #include <string_view>
 
 #include "foundation/DateTime.h"
+#include "foundation/TextHelpers.h"
 
 namespace quorvel::interim {
-
-inline bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
-
-inline std::string TrimRight(std::string_view S) {
-  size_t N = S.size();
-  while (N > 0 && IsBlankOrControl(S[N - 1])) --N;
-  return std::string(S.substr(0, N));
-}
-
-inline std::string Trim(std::string_view S) {
-  size_t B = 0;
-  while (B < S.size() && IsBlankOrControl(S[B])) ++B;
-  return TrimRight(S.substr(B));
-}
-
-// Integer texts: optional sign and decimal digits, blanks at both ends allowed.
-inline bool TryStrToInt64(std::string_view S, int64_t& Value) {
-  std::string T = Trim(S);
-  std::string_view V = T;
-  if (!V.empty() && V[0] == '+') V.remove_prefix(1);
-  if (V.empty() || V[0] == '+') return false;
-  int64_t R = 0;
-  auto [P, Ec] = std::from_chars(V.data(), V.data() + V.size(), R);
-  if (Ec != std::errc() || P != V.data() + V.size()) return false;
-  Value = R;
-  return true;
-}
-
-inline bool TryStrToInt32(std::string_view S, int32_t& Value) {
-  int64_t V = 0;
-  if (!TryStrToInt64(S, V) || V < INT32_MIN || V > INT32_MAX) return false;
-  Value = static_cast<int32_t>(V);
-  return true;
-}
-
-inline bool IsInt32Str(std::string_view S) {
-  int32_t V = 0;
-  return TryStrToInt32(S, V);
-}
-
-inline bool IsSmallIntStr(std::string_view S) {
-  int32_t V = 0;
-  return TryStrToInt32(S, V) && V >= -32768 && V <= 32767;
-}
-
-// Floating-point text: sign, digits with one decimal separator, optional exponent.
-inline bool TryStrToFloatSep(std::string_view S, long double& Value, char DecimalSeparator) {
-  std::string T = Trim(S);
-  if (T.empty()) return false;
-  std::string C;
-  size_t I = 0;
-  if (T[I] == '+' || T[I] == '-') C += T[I++];
-  bool Digits = false;
-  while (I < T.size() && T[I] >= '0' && T[I] <= '9') C += T[I++], Digits = true;
-  if (I < T.size() && T[I] == DecimalSeparator) {
-    C += '.';
-    ++I;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') C += T[I++], Digits = true;
-  }
-  if (!Digits) return false;
-  if (I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
-    C += 'e';
-    ++I;
-    if (I < T.size() && (T[I] == '+' || T[I] == '-')) C += T[I++];
-    bool ExpDigits = false;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') C += T[I++], ExpDigits = true;
-    if (!ExpDigits) return false;
-  }
-  if (I != T.size()) return false;
-  std::string_view V = C;
-  if (!V.empty() && V[0] == '+') V.remove_prefix(1);
-  double D = 0;
-  auto [P, Ec] = std::from_chars(V.data(), V.data() + V.size(), D);
-  if (Ec != std::errc() || P != V.data() + V.size() || !std::isfinite(D)) return false;
-  Value = D;
-  return true;
-}
-
-// The general-format text with the most significant digits that fits MaxLen.
-inline std::string FloatToStrMaxLen(long double Value, int32_t MaxLen, char DecimalSeparator) {
-  for (int P = MaxLen; P >= 1; --P) {
-    char Buf[64];
-    auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, static_cast<double>(Value), std::chars_format::general, P);
-    if (Ec != std::errc()) continue;
-    std::string T(Buf, End);
-    // "1.5e+08" -> "1.5E8"
-    if (auto E = T.find('e'); E != std::string::npos) {
-      std::string Exp = T.substr(E + 1);
-      bool Neg = !Exp.empty() && Exp[0] == '-';
-      if (!Exp.empty() && (Exp[0] == '-' || Exp[0] == '+')) Exp.erase(0, 1);
-      while (Exp.size() > 1 && Exp[0] == '0') Exp.erase(0, 1);
-      T = T.substr(0, E) + "E" + (Neg ? "-" : "") + Exp;
-    }
-    for (char& Ch : T)
-      if (Ch == '.') Ch = DecimalSeparator;
-    if (static_cast<int32_t>(T.size()) <= MaxLen) return T;
-  }
-  return std::string();
-}
-
-// ---- Dates (TDateTime: days since 1899-12-30) ----
 
 inline const char* const ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -154,8 +54,7 @@ inline bool TryStrToDateTimeFmt(std::string_view S, std::string_view Format, dou
       for (int I = 0; I < 12 && !Ok; ++I) {
         if (P + 3 <= S.size()) {
           bool Same = true;
-          for (size_t K = 0; K < 3; ++K)
-            Same = Same && (S[P + K] | 0x20) == (ShortMonthNames[I][K] | 0x20);
+          for (size_t K = 0; K < 3; ++K) Same = Same && (S[P + K] | 0x20) == (ShortMonthNames[I][K] | 0x20);
           if (Same) Mo = I + 1, Ok = true, P += 3;
         }
       }
@@ -180,8 +79,9 @@ inline bool TryStrToDateTimeFmt(std::string_view S, std::string_view Format, dou
     F += Run;
   }
   TDateTime Date = 0;
-  if (HasDate && (Y < 0 || Mo < 0 || D < 0 || Y > 65535 || Mo > 65535 || D > 65535 ||
-                  !quorvel::TryEncodeDate(static_cast<uint16_t>(Y), static_cast<uint16_t>(Mo), static_cast<uint16_t>(D), Date)))
+  if (HasDate &&
+      (Y < 0 || Mo < 0 || D < 0 || Y > 65535 || Mo > 65535 || D > 65535 ||
+       !quorvel::TryEncodeDate(static_cast<uint16_t>(Y), static_cast<uint16_t>(Mo), static_cast<uint16_t>(D), Date)))
     return false;
   if (H > 23 || Mi > 59 || Se > 59) return false;
   Value = Date + (H * 3600 + Mi * 60 + Se) / 86400.0;
@@ -215,10 +115,10 @@ inline std::string NextToken(std::string& S, char Delimiter) {
   const size_t P = S.find(Delimiter);
   std::string Token;
   if (P == std::string::npos) {
-    Token = Trim(S);
+    Token = quorvel::Trim(S);
     S.clear();
   } else {
-    Token = Trim(std::string_view(S).substr(0, P));
+    Token = quorvel::Trim(std::string_view(S).substr(0, P));
     S.erase(0, P + 1);
   }
   return Token;
