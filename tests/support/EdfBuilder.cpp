@@ -285,17 +285,21 @@ void EdfSignal::FillRecord(int64_t Record, double Onset, double Duration, int Sa
 // What is resolved only when the file is laid out: the size of automatically sized annotation signals and
 // the record and annotation signal each annotation goes into.
 struct EdfBuilder::Plan {
-  std::vector<int> Samples;            // samples per record of every signal
-  std::vector<int> AnnotationSignals;  // signal index of every annotation signal
-  std::map<std::pair<int64_t, int>, std::vector<const EdfAnnotation*>> Placed;
-  std::map<std::pair<int64_t, int>, const std::string*> Raw;
+  std::vector<int> Samples;                                       // samples per record of every signal
+  std::vector<int> AnnotationSignals;                             // signal index of every annotation signal
+  std::map<std::pair<int64_t, int>, std::vector<size_t>> Placed;  // indices of FAnnotations
+  std::map<std::pair<int64_t, int>, size_t> Raw;                  // index of FRawAnnotationBytes
 
   std::string Tals(const EdfBuilder& Builder, int64_t Record, int AnnotationSignal) const {
-    if (auto It = Raw.find({Record, AnnotationSignal}); It != Raw.end()) return *It->second;
+    if (auto It = Raw.find({Record, AnnotationSignal}); It != Raw.end())
+      return std::get<2>(Builder.FRawAnnotationBytes[It->second]);
     std::string Bytes;
     if (AnnotationSignal == 0) Bytes = EdfTimeKeepingTal(Builder.RecordOnset(Record));
     if (auto It = Placed.find({Record, AnnotationSignal}); It != Placed.end())
-      for (const EdfAnnotation* A : It->second) Bytes += EdfTal(A->Onset, A->Duration, {A->Text});
+      for (size_t I : It->second) {
+        const EdfAnnotation& A = Builder.FAnnotations[I];
+        Bytes += EdfTal(A.Onset, A.Duration, {A.Text});
+      }
     return Bytes;
   }
 
@@ -314,15 +318,15 @@ struct EdfBuilder::Plan {
 
 EdfBuilder& EdfBuilder::Format(EdfFormat Value) {
   FFormat = Value;
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::Patient(std::string Text) {
   FPatient = std::move(Text);
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::Recording(std::string Text) {
   FRecording = std::move(Text);
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::Start(int Year, int Month, int Day, int Hour, int Minute, int Second) {
   if (Month < 1 || Month > 12) throw std::invalid_argument("EdfBuilder: month out of range");
@@ -332,26 +336,26 @@ EdfBuilder& EdfBuilder::Start(int Year, int Month, int Day, int Hour, int Minute
   FHour = Hour;
   FMinute = Minute;
   FSecond = Second;
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::RecordDuration(double Seconds) {
   FRecordDuration = Seconds;
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::Records(int64_t Count) {
   if (Count < 0) throw std::invalid_argument("EdfBuilder: negative record count");
   FRecordCount = Count;
   FRecordOnsets.clear();
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::RecordOnsets(std::vector<double> Onsets) {
   FRecordCount = static_cast<int64_t>(Onsets.size());
   FRecordOnsets = std::move(Onsets);
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::AddSignal(EdfSignal Signal) {
   FSignals.push_back(std::move(Signal));
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::AddAnnotationSignal(int SamplesPerRecord) {
   return AddSignal(EdfSignal::Annotations(SamplesPerRecord));
@@ -359,37 +363,40 @@ EdfBuilder& EdfBuilder::AddAnnotationSignal(int SamplesPerRecord) {
 
 EdfBuilder& EdfBuilder::Annotate(double Onset, std::string Text, std::optional<double> Duration, int AnnotationSignal) {
   FAnnotations.push_back({Onset, Duration, std::move(Text), AnnotationSignal, std::nullopt});
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::AnnotateInRecord(int64_t Record, double Onset, std::string Text, std::optional<double> Duration,
                                          int AnnotationSignal) {
   FAnnotations.push_back({Onset, Duration, std::move(Text), AnnotationSignal, Record});
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::RawAnnotationBytes(int64_t Record, int AnnotationSignal, std::string Bytes) {
   FRawAnnotationBytes.emplace_back(Record, AnnotationSignal, std::move(Bytes));
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::RawField(MainField Field, std::string Text) {
   FRawFields.at(static_cast<size_t>(Field)) = std::move(Text);
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::PatchBytes(int64_t Offset, std::string Bytes) {
   if (Offset < 0) throw std::invalid_argument("EdfBuilder: negative patch offset");
   FPatches.emplace_back(Offset, std::move(Bytes));
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::AppendBytes(std::string Bytes) {
   FAppended += Bytes;
-  return *this;
+  return Changed();
 }
 EdfBuilder& EdfBuilder::TruncateAt(int64_t Size) {
   if (Size < 0) throw std::invalid_argument("EdfBuilder: negative truncation size");
   FTruncateAt = Size;
-  return *this;
+  return Changed();
 }
 
-EdfSignal& EdfBuilder::Signal(int Index) { return FSignals.at(static_cast<size_t>(Index)); }
+EdfSignal& EdfBuilder::Signal(int Index) {
+  Changed();
+  return FSignals.at(static_cast<size_t>(Index));
+}
 const EdfSignal& EdfBuilder::Signal(int Index) const { return FSignals.at(static_cast<size_t>(Index)); }
 
 int64_t EdfBuilder::RecordCount() const { return FRecordCount; }
@@ -406,6 +413,16 @@ int EdfBuilder::AnnotationSignalIndex(int AnnotationSignal) const {
   return -1;
 }
 
+EdfBuilder& EdfBuilder::Changed() {
+  FPlan.reset();
+  return *this;
+}
+
+const EdfBuilder::Plan& EdfBuilder::CurrentPlan() const {
+  if (!FPlan) FPlan = std::make_shared<const Plan>(MakePlan());
+  return *FPlan;
+}
+
 EdfBuilder::Plan EdfBuilder::MakePlan() const {
   Plan P;
   for (int I = 0; I < SignalCount(); ++I) {
@@ -420,7 +437,8 @@ EdfBuilder::Plan EdfBuilder::MakePlan() const {
     if (Record < 0 || Record >= FRecordCount)
       throw std::logic_error("EdfBuilder: there is no data record " + IntText(Record));
   };
-  for (const auto& A : FAnnotations) {
+  for (size_t Index = 0; Index < FAnnotations.size(); ++Index) {
+    const EdfAnnotation& A = FAnnotations[Index];
     CheckSignal(A.AnnotationSignal);
     int64_t Record = 0;
     if (A.Record) {
@@ -439,12 +457,13 @@ EdfBuilder::Plan EdfBuilder::MakePlan() const {
       Record = Low;
     }
     CheckRecord(Record);
-    P.Placed[{Record, A.AnnotationSignal}].push_back(&A);
+    P.Placed[{Record, A.AnnotationSignal}].push_back(Index);
   }
-  for (const auto& [Record, AnnotationSignal, Bytes] : FRawAnnotationBytes) {
+  for (size_t Index = 0; Index < FRawAnnotationBytes.size(); ++Index) {
+    const auto& [Record, AnnotationSignal, Bytes] = FRawAnnotationBytes[Index];
     CheckSignal(AnnotationSignal);
     CheckRecord(Record);
-    P.Raw[{Record, AnnotationSignal}] = &Bytes;
+    P.Raw[{Record, AnnotationSignal}] = Index;
   }
   for (size_t A = 0; A < P.AnnotationSignals.size(); ++A) {
     int& Samples = P.Samples[static_cast<size_t>(P.AnnotationSignals[A])];
@@ -457,7 +476,8 @@ EdfBuilder::Plan EdfBuilder::MakePlan() const {
         if (Entry.first.second == static_cast<int>(A))
           Largest = std::max(Largest, P.Tals(*this, Entry.first.first, static_cast<int>(A)).size());
       for (const auto& Entry : P.Raw)
-        if (Entry.first.second == static_cast<int>(A)) Largest = std::max(Largest, Entry.second->size());
+        if (Entry.first.second == static_cast<int>(A))
+          Largest = std::max(Largest, std::get<2>(FRawAnnotationBytes[Entry.second]).size());
     }
     Samples = std::max(1, static_cast<int>((Largest + 1) / 2));
   }
@@ -469,13 +489,13 @@ EdfBuilder::Plan EdfBuilder::MakePlan() const {
 int EdfBuilder::SamplesPerRecord(int Signal) const {
   if (!this->Signal(Signal).IsAnnotations() || this->Signal(Signal).SamplesPerRecord() > 0)
     return this->Signal(Signal).SamplesPerRecord();
-  return MakePlan().Samples.at(static_cast<size_t>(Signal));
+  return CurrentPlan().Samples.at(static_cast<size_t>(Signal));
 }
 
 int64_t EdfBuilder::HeaderSize() const { return (int64_t{SignalCount()} + 1) * 256; }
 
 int64_t EdfBuilder::RecordSize() const {
-  Plan P = MakePlan();
+  const Plan& P = CurrentPlan();
   int64_t Samples = 0;
   for (int N : P.Samples) Samples += N;
   return Samples * 2;
@@ -537,7 +557,7 @@ double EdfBuilder::PhysicalSample(int Signal, int64_t Record, int Sample) const 
 }
 
 std::string EdfBuilder::AnnotationBytes(int64_t Record, int AnnotationSignal) const {
-  Plan P = MakePlan();
+  const Plan& P = CurrentPlan();
   if (AnnotationSignal < 0 || AnnotationSignal >= static_cast<int>(P.AnnotationSignals.size()) || Record < 0 ||
       Record >= FRecordCount)
     throw std::out_of_range("EdfBuilder: no such annotation block");
@@ -545,7 +565,7 @@ std::string EdfBuilder::AnnotationBytes(int64_t Record, int AnnotationSignal) co
 }
 
 std::string EdfBuilder::HeaderBytes() const {
-  Plan P = MakePlan();
+  const Plan& P = CurrentPlan();
   std::string Header;
   Header.reserve(static_cast<size_t>(HeaderSize()));
   for (size_t F = 0; F < MainPlaces.size(); ++F)
@@ -563,7 +583,7 @@ std::string EdfBuilder::HeaderBytes() const {
 }
 
 void EdfBuilder::Emit(const std::function<void(const char*, size_t)>& Out) const {
-  Plan P = MakePlan();
+  const Plan& P = CurrentPlan();
   PatchingSink Sink(Out, FPatches, FTruncateAt);
   Sink.Write(HeaderBytes());
 

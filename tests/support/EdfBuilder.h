@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -199,6 +200,7 @@ class EdfBuilder {
 
   EdfFormat Format() const { return FFormat; }
   int SignalCount() const { return static_cast<int>(FSignals.size()); }
+  // A signal to change after it was added (a reference kept past later builder calls must not be changed).
   EdfSignal& Signal(int Index);
   const EdfSignal& Signal(int Index) const;
   int64_t RecordCount() const;
@@ -229,6 +231,9 @@ class EdfBuilder {
  private:
   struct Plan;
 
+  // The layout is worked out once and kept until the builder changes (any non-const call).
+  EdfBuilder& Changed();
+  const Plan& CurrentPlan() const;
   Plan MakePlan() const;
   void Emit(const std::function<void(const char*, size_t)>& Out) const;
 
@@ -246,6 +251,7 @@ class EdfBuilder {
   std::vector<std::pair<int64_t, std::string>> FPatches;
   std::string FAppended;
   std::optional<int64_t> FTruncateAt;
+  mutable std::shared_ptr<const Plan> FPlan;
 };
 
 }  // namespace quorvel::testsupport
