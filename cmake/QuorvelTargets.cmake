@@ -6,6 +6,11 @@ function(quorvel_warnings target)
   if(QUORVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC 12 reports impossible overlaps inside libstdc++'s std::string concatenation at -O2 and above
+  # (a known false positive of -Wrestrict in char_traits.h), so the optimised builds would not compile.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # quorvel_library(<name> [DIR <dir>] [LINK <targets...>])
