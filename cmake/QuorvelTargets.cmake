@@ -1,7 +1,7 @@
 # Helpers that give every target of ours the same warnings and include root.
 
 function(quorvel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow> -Wnon-virtual-dtor
                                            -Wno-missing-field-initializers)
   if(QUORVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -13,6 +13,7 @@ void RaiseExceptionClass(ExceptionClassRef Ref, const std::string& Message) {
     Ref = Exception::ClassRef();
   }
   Ref->Raise(Message);
+  throw Exception(Message);  // not reached: Raise always throws
 }
 
 }  // namespace quorvel

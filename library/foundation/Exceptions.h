@@ -15,7 +15,8 @@ class Exception;
 // A run-time reference to an exception class: its name and a way to raise it.
 struct ExceptionClassInfo {
   const char* Name;
-  [[noreturn]] void (*Raise)(const std::string& Message);
+  // Always throws (a function pointer cannot carry [[noreturn]] portably).
+  void (*Raise)(const std::string& Message);
 };
 using ExceptionClassRef = const ExceptionClassInfo*;
 
