@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
+#include "foundation/DynamicArray.h"
 
 namespace quorvel {
 
@@ -58,10 +59,10 @@ class TSmallIntFIFOBuffer : public TCustomFIFOBuffer {
   // cannot hold them from Index on.
   bool Pop(std::span<int16_t> Target, int32_t Index, int32_t Count);
 
-  const std::vector<int16_t>& Data() const { return FData; }
+  const TDynSmallIntArray& Data() const { return FData; }
 
  private:
-  std::vector<int16_t> FData;
+  TDynSmallIntArray FData;
 };
 
 }  // namespace quorvel

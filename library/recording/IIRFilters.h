@@ -4,8 +4,8 @@
 // snapshots, and the half-order smoothers with their rate search.
 #pragma once
 
-#include <vector>
 
+#include "foundation/DynamicArray.h"
 #include "recording/Filter.h"
 
 namespace quorvel {
@@ -13,8 +13,8 @@ namespace quorvel {
 // A copy of a recursive filter's output and input histories.
 class TIIRFilterState : public TCustomFilterState {
  public:
-  std::vector<long double> Y;
-  std::vector<long double> X;
+  TDynExtendedArray Y;
+  TDynExtendedArray X;
 };
 
 // The base of the recursive filters. Per input x (after deriving the
@@ -52,10 +52,10 @@ class TCustomIIRFilter : public TCustomFilter {
   // Checks the settings and derives the coefficients and history lengths.
   virtual void CalcCoefficients();
 
-  const std::vector<long double>& A() const { return FA; }
-  const std::vector<long double>& B() const { return FB; }
-  const std::vector<long double>& X() const { return FX; }
-  const std::vector<long double>& Y() const { return FY; }
+  const TDynExtendedArray& A() const { return FA; }
+  const TDynExtendedArray& B() const { return FB; }
+  const TDynExtendedArray& X() const { return FX; }
+  const TDynExtendedArray& Y() const { return FY; }
   long double OutputScale() const { return FOutputScale; }
 
  protected:
@@ -70,11 +70,11 @@ class TCustomIIRFilter : public TCustomFilter {
   // 2 pi tan(pi f T) / (pi T): the prewarped angular frequency of f.
   long double Prewarped(long double F) const;
 
-  std::vector<long double> FY;
-  std::vector<long double> FX;
-  std::vector<long double> FA;
+  TDynExtendedArray FY;
+  TDynExtendedArray FX;
+  TDynExtendedArray FA;
   long double FOutputScale = 1.0L;
-  std::vector<long double> FB;
+  TDynExtendedArray FB;
 };
 
 // Gives each recursive filter its class name, description and settings 3.. .

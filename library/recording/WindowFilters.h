@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/DynamicArray.h"
 #include "recording/Filter.h"
 #include "recording/MedianList.h"
 
@@ -23,7 +24,7 @@ class TPercentillianFilterState : public TMedianFilterState {};
 // A copy of the mean filter's ring with its positions.
 class TMeanFilterQuickState : public TCustomFilterState {
  public:
-  std::vector<double> Buffer;
+  TDynDoubleArray Buffer;
   int32_t WritePos = 0;
   int32_t ReadPos = 0;
 };
@@ -92,7 +93,7 @@ class TMeanFilterQuick : public TCustomFilter {
   void DoSetSteadyStateStart(bool Value) override;
   void InitSteadyState(long double X) override;
 
-  const std::vector<double>& Buffer() const { return FBuffer; }
+  const TDynDoubleArray& Buffer() const { return FBuffer; }
   int32_t WritePos() const { return FWritePos; }
   int32_t ReadPos() const { return FReadPos; }
 
@@ -106,7 +107,7 @@ class TMeanFilterQuick : public TCustomFilter {
 
  private:
   int32_t FWritePos = 0;
-  std::vector<double> FBuffer;
+  TDynDoubleArray FBuffer;
   int32_t FReadPos = 0;
 };
 
