@@ -4,7 +4,6 @@
 // snapshots, and the half-order smoothers with their rate search.
 #pragma once
 
-
 #include "foundation/DynamicArray.h"
 #include "recording/Filter.h"
 
