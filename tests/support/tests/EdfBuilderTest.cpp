@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+
+#include <unistd.h>
 
 using namespace quorvel::testsupport;
 
@@ -230,7 +233,9 @@ TEST(EdfBuilder, WriteToStreamsTheSameBytes) {
     return std::sin(T * 10);
   }));
   B.AddAnnotationSignal().Annotate(12.5, "Lights off", 0.0).PatchBytes(0, "1");
-  auto Path = std::filesystem::temp_directory_path() / "quorvel-edf-builder-test.edf";
+  // A name of this process's own, so that test runs side by side never share the file.
+  auto Path =
+      std::filesystem::temp_directory_path() / ("quorvel-edf-builder-test-" + std::to_string(::getpid()) + ".edf");
   B.WriteTo(Path.string());
   EXPECT_EQ(ReadFile(Path), B.Bytes());
   std::filesystem::remove(Path);
