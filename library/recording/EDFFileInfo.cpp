@@ -6,35 +6,41 @@
 
 #include "recording/EDFFile.h"
 #include "recording/EDFplusFile.h"
-#include "recording/InterimFoundation.h"
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/Locale.h"
+#include "foundation/NumericHelpers.h"
 
 namespace quorvel {
 
 namespace {
 
-// Doubles are equal within max(1e-12, 1e-12 x the smaller magnitude).
-bool SameDouble(double A, double B) {
+// Doubles are equal within max(1e-12, 1e-12 x the smaller magnitude); NaN equals NaN.
+bool EqualDates(double A, double B) {
   if (std::isnan(A) || std::isnan(B)) return std::isnan(A) && std::isnan(B);
-  return std::fabs(A - B) <= std::max(1e-12, std::min(std::fabs(A), std::fabs(B)) * 1e-12);
+  return CompareDoubleEps(A, B, 0) == 0;
 }
 
 // Extended numbers are equal within max(1e-16, 1e-16 x the smaller magnitude).
-bool SameExtended(long double A, long double B) {
+bool EqualDurations(long double A, long double B) {
   if (std::isnan(A) || std::isnan(B)) return std::isnan(A) && std::isnan(B);
-  return std::fabs(A - B) <= std::max(1e-16L, std::min(std::fabs(A), std::fabs(B)) * 1e-16L);
+  return CompareFloatEps(A, B, 0) == 0;
+}
+
+bool ParseDateTime(std::string_view Text, const char* Format, double& Value) {
+  return TryStrToDateTimeFmt(std::string(Text), Format, Value, EnglishLCID);
 }
 
 bool TryInt32(std::string_view Text, int32_t& Value) { return EDFTryInt32(Text, Value); }
 
 bool ParsesAs(std::string_view Text, std::string_view Format) {
   double Value = 0;
-  return interim::TryStrToDateTimeFmt(Text, Format, Value);
+  return ParseDateTime(Text, std::string(Format).c_str(), Value);
 }
 
 // The date of Text parsed with a two-digit-year Format, its year placed by the EDF pivot.
 bool TryPivotDate(std::string_view Text, std::string_view Format, TDateTime& Date) {
   double Value = 0;
-  if (!interim::TryStrToDateTimeFmt(Text, Format, Value)) return false;
+  if (!ParseDateTime(Text, std::string(Format).c_str(), Value)) return false;
   TDateTimeParts Parts;
   if (!TryDecodeDateTime(Value, Parts)) return false;
   const auto YY = static_cast<uint16_t>(Parts.Year % 100);
@@ -167,7 +173,7 @@ void TCustomEDFFileInfo::SetRecordingAdditional(std::string_view Text) {
 }
 
 void TCustomEDFFileInfo::SetRecordingStartDate(TDateTime Date) {
-  if (!SameDouble(FRecordingInfo.StartDate(), Date)) {
+  if (!EqualDates(FRecordingInfo.StartDate(), Date)) {
     FRecordingInfo.SetStartDate(Date);
     SetModified(true);
   }
@@ -177,7 +183,7 @@ void TCustomEDFFileInfo::SetRecordingStartDate(TDateTime Date) {
 
 void TCustomEDFFileInfo::SetStartDate(TDateTime Date) {
   const TDateTime Day = std::trunc(Date);
-  if (!SameDouble(FStartDate, Day)) {
+  if (!EqualDates(FStartDate, Day)) {
     FStartDate = Day;
     SetModified(true);
   }
@@ -187,7 +193,7 @@ void TCustomEDFFileInfo::SetStartDate(TDateTime Date) {
 
 void TCustomEDFFileInfo::SetStartTimeOfDay(TDateTime Time) {
   const TDateTime Fraction = Time - std::trunc(Time);
-  if (!SameDouble(FStartTimeOfDay, Fraction)) {
+  if (!EqualDates(FStartTimeOfDay, Fraction)) {
     FStartTimeOfDay = Fraction;
     SetModified(true);
   }
@@ -235,7 +241,7 @@ void TCustomEDFFileInfo::SetNumberOfRecordsUnmodified(int32_t Value) {
 }
 
 bool TCustomEDFFileInfo::SetRecordDuration(long double Seconds) {
-  if (!SameExtended(FRecordDuration, Seconds)) {
+  if (!EqualDurations(FRecordDuration, Seconds)) {
     FRecordDuration = Seconds;
     SetModified(true);
   }
@@ -272,8 +278,7 @@ void TEDFFileInfo::SetStartDateText(std::string_view Text) {
 
 void TEDFFileInfo::SetStartTimeText(std::string_view Text) {
   double Value = 0;
-  if (interim::TryStrToDateTimeFmt(RepairLenient(Text), "hh?nn?ss", Value))
-    SetStartTimeOfDay(Value - std::trunc(Value));
+  if (ParseDateTime(RepairLenient(Text), "hh?nn?ss", Value)) SetStartTimeOfDay(Value - std::trunc(Value));
 }
 
 // ---- TEDFPlusFileInfo ----
@@ -366,7 +371,7 @@ void TEDFPlusFileInfo::SetStartDateText(std::string_view Text) {
 
 void TEDFPlusFileInfo::SetStartTimeText(std::string_view Text) {
   double Value = 0;
-  if (interim::TryStrToDateTimeFmt(Text, "hh.nn.ss", Value)) SetStartTimeOfDay(Value);
+  if (ParseDateTime(Text, "hh.nn.ss", Value)) SetStartTimeOfDay(Value);
 }
 
 void TEDFPlusFileInfo::SetReserved(std::string_view Text) {

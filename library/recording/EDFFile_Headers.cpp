@@ -4,7 +4,8 @@
 
 #include "recording/EDFFile.h"
 #include "foundation/NumberTexts.h"
-#include "recording/InterimFoundation.h"
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/Locale.h"
 
 namespace quorvel {
 
@@ -83,8 +84,8 @@ void TCustomBaseEDFFile::WriteMainHeader() {
   Field(efiVersion, Info.Version());
   Field(efiPatient, Info.GetPatient());
   Field(efiRecording, Info.GetRecording());
-  Field(efiStartDate, interim::DateTimeToStrFmt("dd.mm.yy", Info.StartDate()));
-  Field(efiStartTime, interim::DateTimeToStrFmt("hh.nn.ss", Info.StartTimeOfDay()));
+  Field(efiStartDate, DateTimeToStrFmt("dd.mm.yy", EnglishLCID, Info.StartDate()));
+  Field(efiStartTime, DateTimeToStrFmt("hh.nn.ss", EnglishLCID, Info.StartTimeOfDay()));
   Field(efiHeaderBytes, std::to_string(Info.HeaderBytes()));
   Field(efiReserved, Info.Reserved());
   Field(efiNumberOfRecords, std::to_string(Info.NumberOfRecords()));

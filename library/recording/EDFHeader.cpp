@@ -58,7 +58,7 @@ bool EDFTryFloat(std::string_view Text, long double& Value, char DecimalSeparato
 }
 
 // A text that is blank throughout has no leading blank.
-bool EDFBeginsWithBlank(std::string_view Text) { return TrimRight(Text) != Trim(Text); }
+bool EDFBeginsWithBlank(std::string_view Text) { return !HasNoLeadingBlank(Text); }
 
 TCustomEDFFileHeaderInfo::TCustomEDFFileHeaderInfo(TCustomBaseEDFFile* Owner, int32_t FieldCountValue)
     : FOwner(Owner), FFieldValid(static_cast<size_t>(FieldCountValue), false) {}

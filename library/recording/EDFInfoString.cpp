@@ -8,7 +8,8 @@
 
 #include "recording/EDFFile.h"
 #include "foundation/TextHelpers.h"
-#include "recording/InterimFoundation.h"
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/Locale.h"
 
 namespace quorvel {
 
@@ -26,7 +27,11 @@ std::string UpperCase(std::string_view Text) {
 bool IsX(std::string_view Token) { return Token == "X" || Token == "x"; }
 
 // Cuts the next blank-separated token off Rest (two blanks in a row give an empty token).
-std::string NextBlankToken(std::string& Rest) { return interim::NextToken(Rest, ' '); }
+std::string NextBlankToken(std::string& Rest) {
+  std::string Token;
+  NextToken(Rest, " ", true, Token);
+  return Token;
+}
 
 }  // namespace
 
@@ -42,11 +47,11 @@ std::string TCustomEDFInfoString::Decode(std::string_view Text) const {
   return R;
 }
 
-std::string EDFPlusDateText(double Date) { return UpperCase(interim::DateTimeToStrFmt("dd-mmm-yyyy", Date)); }
+std::string EDFPlusDateText(double Date) { return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy", EnglishLCID, Date)); }
 
 bool TryParseEDFPlusDate(std::string_view Text, double& Date) {
   double Value = 0;
-  if (!interim::TryStrToDateTimeFmt(Text, "dd-mmm-yyyy", Value)) return false;
+  if (!TryStrToDateTimeFmt(std::string(Text), "dd-mmm-yyyy", Value, EnglishLCID)) return false;
   Date = std::trunc(Value);
   return true;
 }

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/NumericHelpers.h"
 #include "recording/EDFFile.h"
 
 namespace quorvel {
 
 namespace {
 
-bool SameDouble(double A, double B) {
+bool EqualValues(double A, double B) {
   if (std::isnan(A) || std::isnan(B)) return std::isnan(A) && std::isnan(B);
-  return std::fabs(A - B) <= std::max(1e-12, std::min(std::fabs(A), std::fabs(B)) * 1e-12);
+  return CompareDoubleEps(A, B, 0) == 0;
 }
 
 bool EqualsIgnoringCase(std::string_view A, std::string_view B) {
@@ -163,7 +164,7 @@ void TCustomEDFSignalInfo::SetReserved(std::string_view Text) {
 }
 
 void TCustomEDFSignalInfo::SetPhysicalMinimum(double Value) {
-  if (!SameDouble(FPhysicalMinimum, Value)) {
+  if (!EqualValues(FPhysicalMinimum, Value)) {
     FPhysicalMinimum = Value;
     SetModified(true);
   }
@@ -172,7 +173,7 @@ void TCustomEDFSignalInfo::SetPhysicalMinimum(double Value) {
 }
 
 void TCustomEDFSignalInfo::SetPhysicalMaximum(double Value) {
-  if (!SameDouble(FPhysicalMaximum, Value)) {
+  if (!EqualValues(FPhysicalMaximum, Value)) {
     FPhysicalMaximum = Value;
     SetModified(true);
   }
@@ -222,7 +223,7 @@ int32_t TCustomEDFSignalInfo::PhysicalToDigital(double Value) const {
   long double X = (static_cast<long double>(Value) - FPhysicalMinimum) / FGain + FDigitalMinimum;
   if (std::isnan(X)) return FDigitalMinimum;
   X = std::clamp(X, -2147483647.0L, 2147483647.0L);
-  return static_cast<int32_t>(X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L));
+  return static_cast<int32_t>(RoundAwayFromZero(X));
 }
 
 bool TCustomEDFSignalInfo::IsLogFloat() const {
