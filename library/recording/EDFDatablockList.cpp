@@ -13,17 +13,20 @@ void TEDFDatablockList::MakeRoom(int64_t Samples) {
   int64_t Needed = FCurrentBytes.load(std::memory_order_relaxed) + 2 * Samples;
   while (2 * Limit < Needed) {
     // The oldest record goes first; on equal stamps the lowest record number.
-    size_t Oldest = FSlots.size();
-    TDateTime OldestUse = 0;
-    for (size_t I = 0; I < FSlots.size(); ++I) {
-      if (FSlots[I] && (Oldest == FSlots.size() || FSlots[I]->LastUse() < OldestUse)) {
-        Oldest = I;
-        OldestUse = FSlots[I]->LastUse();
+    if (FCached.empty()) return;
+    int32_t Oldest = *FCached.begin();
+    TDateTime OldestUse = FSlots[static_cast<size_t>(Oldest)]->LastUse();
+    for (int32_t Record : FCached) {
+      const TDateTime Use = FSlots[static_cast<size_t>(Record)]->LastUse();
+      if (Use < OldestUse) {
+        Oldest = Record;
+        OldestUse = Use;
       }
     }
-    if (Oldest == FSlots.size()) return;
-    const auto Bytes = static_cast<int64_t>(FSlots[Oldest]->Samples.size()) * 2;
-    FSlots[Oldest].reset();
+    auto& Slot = FSlots[static_cast<size_t>(Oldest)];
+    const auto Bytes = static_cast<int64_t>(Slot->Samples.size()) * 2;
+    FSpare = std::move(Slot);
+    FCached.erase(Oldest);
     FCurrentBytes.fetch_sub(Bytes, std::memory_order_relaxed);
     Needed -= Bytes;
   }
@@ -46,11 +49,19 @@ bool TEDFDatablockList::PutLocked(int32_t Record, const TDynSmallIntArray& Sampl
   auto& Slot = FSlots[static_cast<size_t>(Record)];
   if (Slot) {
     FCurrentBytes.fetch_sub(static_cast<int64_t>(Slot->Samples.size()) * 2, std::memory_order_relaxed);
-    Slot.reset();
+    FSpare = std::move(Slot);
+    FCached.erase(Record);
   }
   MakeRoom(static_cast<int64_t>(Samples.size()));
   if (Samples.empty()) return false;
-  Slot = std::make_unique<TCustomEDFDatablock>(FClock(), Samples);
+  if (FSpare) {
+    Slot = std::move(FSpare);
+    Slot->Samples.assign(Samples.begin(), Samples.end());
+    Slot->SetLastUse(FClock());
+  } else {
+    Slot = std::make_unique<TCustomEDFDatablock>(FClock(), Samples);
+  }
+  FCached.insert(Record);
   FCurrentBytes.fetch_add(static_cast<int64_t>(Samples.size()) * 2, std::memory_order_relaxed);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -77,6 +78,12 @@ class TEDFDatablockList {
 
  private:
   std::vector<std::unique_ptr<TCustomEDFDatablock>> FSlots;
+  // The numbers of the cached records in ascending order, so that eviction looks at the
+  // cached records only (a long recording has far more slots than cached records).
+  std::set<int32_t> FCached;
+  // The last evicted block, reused by the next store so that a cache under a limit
+  // stops allocating once it is full.
+  std::unique_ptr<TCustomEDFDatablock> FSpare;
   std::atomic<int64_t> FLimit{0};
   mutable std::shared_mutex FLock;
   std::atomic<int64_t> FCurrentBytes{0};

@@ -1,0 +1,141 @@
+// Reading every data record of long recordings through the buffered file object, against
+// a plain sequential read() of the same file on a warm page cache: a demo night (EDF+,
+// sleep-lab signals and stage annotations) and a 20-signal, 24-hour EDF+ file. Each run
+// prints both throughputs and their ratio (target: the cached path at 80 % of plain read
+// or better).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recording/BufferedEDFFile.h"
+#include "support/EdfBuilder.h"
+
+namespace {
+
+using namespace quorvel;
+namespace tb = quorvel::testsupport;
+
+// A night of polysomnography: 8 hours of 1-s records.
+tb::EdfBuilder DemoNight() {
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(8 * 3600);
+  struct Row {
+    const char* Label;
+    const char* Dimension;
+    int Rate;
+  };
+  const Row Rows[] = {{"EEG F4-M1", "uV", 256}, {"EEG C4-M1", "uV", 256}, {"EEG O2-M1", "uV", 256},
+                      {"EEG C3-M2", "uV", 256}, {"EOG E1-M2", "uV", 256}, {"EOG E2-M2", "uV", 256},
+                      {"EMG Chin", "uV", 256},  {"ECG", "mV", 256},       {"Leg L", "uV", 256},
+                      {"Leg R", "uV", 256},     {"SpO2", "%", 1},         {"Flow", "a.u.", 32},
+                      {"Thorax", "a.u.", 32},   {"Abdomen", "a.u.", 32},  {"Position", "", 1}};
+  int Index = 0;
+  for (const Row& R : Rows) {
+    ++Index;
+    B.AddSignal(
+        tb::EdfSignal(R.Label)
+            .Dimension(R.Dimension)
+            .Physical(-500, 500)
+            .Digital(-32768, 32767)
+            .SamplesPerRecord(R.Rate)
+            .DigitalValues([Index](int64_t I) { return static_cast<int>((I * 7919 + Index * 31) % 60000) - 30000; }));
+  }
+  B.AddAnnotationSignal(60);
+  const char* Stages[] = {"Sleep stage W", "Sleep stage N1", "Sleep stage N2", "Sleep stage N3", "Sleep stage R"};
+  for (int Epoch = 0; Epoch < 8 * 120; ++Epoch) B.Annotate(Epoch * 30.0, Stages[(Epoch / 7) % 5], 30.0);
+  return B;
+}
+
+// 20 signals at 100 Hz for 24 hours.
+tb::EdfBuilder DayOf20Signals() {
+  tb::EdfBuilder B;
+  B.RecordDuration(1).Records(24 * 3600);
+  for (int I = 0; I < 20; ++I) {
+    B.AddSignal(tb::EdfSignal("S" + std::to_string(I))
+                    .Dimension("uV")
+                    .Physical(-500, 500)
+                    .Digital(-32768, 32767)
+                    .SamplesPerRecord(100)
+                    .DigitalValues([I](int64_t K) { return static_cast<int>((K * 104729 + I) % 65536) - 32768; }));
+  }
+  B.AddAnnotationSignal(30);
+  return B;
+}
+
+std::string Fixture(const char* Name, tb::EdfBuilder (*Make)()) {
+  const std::string Path = (std::filesystem::temp_directory_path() / Name).string();
+  if (!std::filesystem::exists(Path)) Make().WriteTo(Path);
+  return Path;
+}
+
+// Seconds to read the whole file with read() in 1-MiB blocks.
+double PlainRead(const std::string& Path, int64_t& Bytes) {
+  const auto Start = std::chrono::steady_clock::now();
+  const int Fd = ::open(Path.c_str(), O_RDONLY);
+  std::vector<char> Block(1 << 20);
+  Bytes = 0;
+  for (ssize_t N; (N = ::read(Fd, Block.data(), Block.size())) > 0;) Bytes += N;
+  ::close(Fd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Seconds to read every record through a new buffered file object with the given cache
+// limit (the open included).
+double CachedRead(const std::string& Path, int64_t Limit, int64_t& Bytes) {
+  const auto Start = std::chrono::steady_clock::now();
+  TBufferedEDFplusFile File;
+  File.SetFileName(Path);
+  File.SetReadOnly(true);
+  File.SetCacheLimit(Limit);
+  File.SetActive(true);
+  TDynSmallIntArray Record = File.NewRecordBuffer();
+  Bytes = File.FileInfo().HeaderBytes();
+  for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
+    if (!File.ReadRecord(R, Record)) break;
+    Bytes += static_cast<int64_t>(Record.size()) * 2;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void Compare(benchmark::State& State, const std::string& Path) {
+  // The limit: 0 (unlimited) or ten data records, the share a big file gets of a tight budget.
+  const bool TenRecords = State.range(0) != 0;
+  int64_t Bytes = 0;
+  PlainRead(Path, Bytes);  // warm the page cache
+  double Cached = 0, Plain = 0;
+  int64_t CachedBytes = 0, PlainBytes = 0;
+  for (auto _ : State) {
+    int64_t Limit = 0;
+    if (TenRecords) {
+      TBufferedEDFplusFile Probe;
+      Probe.SetFileName(Path);
+      Probe.SetReadOnly(true);
+      Probe.SetActive(true);
+      Limit = static_cast<int64_t>(Probe.RecordSize()) * 2 * 10;
+    }
+    Plain += PlainRead(Path, PlainBytes);
+    Cached += CachedRead(Path, Limit, CachedBytes);
+  }
+  const double N = static_cast<double>(State.iterations());
+  const double CachedRate = static_cast<double>(CachedBytes) * N / Cached / 1e6;
+  const double PlainRate = static_cast<double>(PlainBytes) * N / Plain / 1e6;
+  State.counters["cached_MBps"] = CachedRate;
+  State.counters["plain_MBps"] = PlainRate;
+  State.counters["ratio"] = CachedRate / PlainRate;
+  State.SetBytesProcessed(static_cast<int64_t>(CachedBytes * N));
+}
+
+void BM_DemoNight(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-demo-night.edf", DemoNight)); }
+void BM_DayOf20Signals(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-day20.edf", DayOf20Signals)); }
+
+BENCHMARK(BM_DemoNight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DayOf20Signals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
