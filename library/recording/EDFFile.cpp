@@ -70,7 +70,7 @@ void TCustomBaseEDFFile::DoShutDown() { SetActive(false); }
 
 void TCustomBaseEDFFile::ResetFileInfo() {
   FFileInfo = CreateFileInfo();
-  FFileInfo->SetStrict(FStrict);
+  FFileInfo->InitializeStrict(FStrict);
 }
 
 void TCustomBaseEDFFile::SetFileName(const std::string& Value) {
@@ -202,15 +202,15 @@ void TCustomBaseEDFFile::Open() {
                    : (MainValid ? EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError)
                                 : EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError));
   if (FValid) {
-    // Sizes come from the file: a record that cannot be in the file (or does not fit a
+    // Sizes come from the file: a record that is not in the file (or does not fit a
     // 32-bit sample count) makes the file invalid before anything is allocated for it.
+    // So does a header without any record after it: nothing then bounds its sizes.
     const int64_t RecordBytes = RecordSamples64() * 2;
     const int64_t DataBytes = GetFileSize() - FFileInfo->HeaderBytes();
-    const bool EmptyByHeader = FFileInfo->NumberOfRecords() == 0 && RecordBytes <= EDFMaxStrictRecordBytes;
     if (RecordBytes > INT32_MAX) {
       SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
       FValid = false;
-    } else if (RecordBytes > std::max<int64_t>(DataBytes, 0) && !EmptyByHeader) {
+    } else if (RecordBytes > std::max<int64_t>(DataBytes, 0)) {
       SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
       FValid = false;
     }
@@ -432,7 +432,7 @@ void TCustomEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
   try {
     for (int32_t I = 0; I < Count; ++I) {
       auto Signal = CreateSignalInfo();
-      Signal->SetStrict(FStrict);
+      Signal->InitializeStrict(FStrict);
       AddSignal(std::move(Signal));
     }
     Open();

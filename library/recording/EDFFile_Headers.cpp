@@ -38,7 +38,7 @@ void TCustomBaseEDFFile::ReadSignalHeaders() {
   Count = std::max<int32_t>(Count, 0);
   for (int32_t I = 0; I < Count; ++I) {
     auto Signal = CreateSignalInfo();
-    Signal->SetStrict(FStrict);
+    Signal->InitializeStrict(FStrict);
     FSignals.push_back(std::move(Signal));
   }
   const int64_t HeaderSize = (static_cast<int64_t>(Count) + 1) * EDFSignalHeaderSize;

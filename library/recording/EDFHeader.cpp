@@ -52,8 +52,11 @@ std::string EDFTrim(std::string_view Text) { return Trim(Text); }
 bool EDFTryInt32(std::string_view Text, int32_t& Value) { return IsInt32Str(Text) && TryStrToInt(Trim(Text), Value); }
 
 bool EDFTryFloat(std::string_view Text, long double& Value, char DecimalSeparator, char ThousandSeparator) {
-  TFormatSettings Settings;
-  DefaultFormatSettingsWithSeparators(DecimalSeparator, ThousandSeparator, Settings);
+  // Only the two separators take part in reading a number; one settings record per
+  // thread spares copying the user's settings for every header field.
+  thread_local TFormatSettings Settings;
+  Settings.DecimalSeparator = DecimalSeparator;
+  Settings.ThousandSeparator = ThousandSeparator;
   return TryStrToFloat(Text, Value, Settings);
 }
 

@@ -188,6 +188,8 @@ class TCustomEDFFileHeaderInfo {
   virtual int32_t FieldCount() const = 0;
   // Stores the flag and revalidates when it changes.
   virtual void SetStrict(bool Value);
+  // Stores the flag of a record that has read nothing yet (nothing to revalidate).
+  void InitializeStrict(bool Value) { FStrict = Value; }
 
   // FieldValid holds for every index.
   bool AllFieldsValid() const;

@@ -141,7 +141,7 @@ void TCustomEDFPlusFile::DoCreateNew(int32_t Count, bool Overwrite) {
     const int32_t Signals = std::max<int32_t>(Count, 0) + 1;
     for (int32_t I = 0; I < Signals; ++I) {
       auto Signal = CreateSignalInfo();
-      Signal->SetStrict(FStrict);
+      Signal->InitializeStrict(FStrict);
       AddSignal(std::move(Signal));
     }
     Open();

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <vector>
 
 #include "recording/EDFFile.h"
@@ -75,9 +75,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   void CheckOpenedFile();
 
   std::vector<int32_t> FAnnotationSignals;
-  // Onsets of the data records; no value where a record has no bookkeeping, NaN where
-  // its onset is not known.
-  std::vector<std::optional<long double>> FRecordOnsets;
+  // Onsets of the data records that have their bookkeeping (NaN where the onset is not
+  // known); records without an entry have none yet.
+  std::map<int32_t, long double> FRecordOnsets;
   long double FAnnotationRecordDuration = 0;
 };
 

@@ -81,19 +81,15 @@ std::string TimeKeepingTAL(long double Onset) {
 
 void TCustomEDFPlusFile::ClearAnnotations() { FRecordOnsets.clear(); }
 
-bool TCustomEDFPlusFile::HasAnnotationBlock(int32_t Record) const {
-  return Record >= 0 && static_cast<size_t>(Record) < FRecordOnsets.size() &&
-         FRecordOnsets[static_cast<size_t>(Record)].has_value();
-}
+bool TCustomEDFPlusFile::HasAnnotationBlock(int32_t Record) const { return FRecordOnsets.count(Record) != 0; }
 
 long double TCustomEDFPlusFile::RecordOnset(int32_t Record) const {
-  return HasAnnotationBlock(Record) ? *FRecordOnsets[static_cast<size_t>(Record)] : Unknown;
+  const auto Found = FRecordOnsets.find(Record);
+  return Found != FRecordOnsets.end() ? Found->second : Unknown;
 }
 
 void TCustomEDFPlusFile::SetBlockOnset(int32_t Record, long double Onset) {
-  if (Record < 0) return;
-  if (static_cast<size_t>(Record) >= FRecordOnsets.size()) FRecordOnsets.resize(static_cast<size_t>(Record) + 1);
-  FRecordOnsets[static_cast<size_t>(Record)] = Onset;
+  if (Record >= 0) FRecordOnsets[Record] = Onset;
 }
 
 bool TCustomEDFPlusFile::ReadAnnotationBlock(int32_t Record) {
