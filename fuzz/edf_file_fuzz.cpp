@@ -68,10 +68,9 @@ void AskEverything(TCustomBaseEDFFile& File) {
     (void)Signal.IsLogFloat();
     (void)Signal.IsAnnotationSignal();
     (void)Signal.GetPhysicalDimension();
-    try {
+    if (Signal.Calibrated()) {
       Sink = Sink + Signal.PhysicalToDigital(Signal.PhysicalMaximum());
       Sink = Sink + Signal.PhysicalToDigital(1e300);
-    } catch (const EConvertError&) {
     }
   }
   (void)Sink;

@@ -533,6 +533,7 @@ TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
   }
   // The refused second creation left the file being created alone.
   EXPECT_TRUE(Creating.Creating());
+  EXPECT_TRUE(std::filesystem::exists(Dir.File("creating.edf")));
 }
 
 TEST(EDFFile, CreatingOverwritesOnlyWhenAsked) {
