@@ -162,7 +162,6 @@ class TCustomBaseEDFFile {
   void ReleaseStream();
   // Creates the main header record (when needed) and installs it.
   void ResetFileInfo();
-  void ClearSignals() { FSignals.clear(); }
   void AddSignal(std::unique_ptr<TCustomEDFSignalInfo> Signal) { FSignals.push_back(std::move(Signal)); }
   void SetHasDataEverywhere();
 
