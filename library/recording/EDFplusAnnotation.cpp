@@ -51,6 +51,7 @@ void TEDFPlusAnnotation::SetOnset(long double Onset) {
 void TEDFPlusAnnotation::SetDuration(long double Duration) {
   if (Duration == FDuration) return;
   if (!std::isfinite(Duration)) throw EEDFplusTAL("Invalid annotation duration");
+  if (FList != nullptr) FList->DurationChanging(Duration);
   FDuration = Duration;
   FModified = true;
 }
@@ -72,6 +73,7 @@ void TEDFPlusAnnotationDataBlock::SetRecordOnset(long double X) {
   if (!std::isnan(FRecordOnset) && SameExtended(X, FRecordOnset)) return;
   FRecordOnset = X;
   FModified = true;
+  if (FList != nullptr) FList->BlocksChanged();
 }
 
 void TEDFPlusAnnotationDataBlock::SetModified(bool V) {

@@ -6,6 +6,8 @@
 
 #include "recording/TALCodec.h"
 
+#include "foundation/NumericHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -171,6 +173,8 @@ int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::
     TLock BlocksGuard(FBlocksLock);
     TLock Guard(FAnnotationsLock);
     FItems.push_back(std::make_unique<TEDFPlusAnnotation>(this, AnnotationSignal, Text, Duration, Onset, DataRecord));
+    ++FStructureVersion;
+    FMaxDuration = std::max(FMaxDuration, Duration);
     TEDFPlusAnnotation* Added = FItems.back().get();
     Block->FModified = true;
     if (Updating()) return static_cast<int32_t>(FItems.size() - 1);
@@ -194,6 +198,7 @@ int32_t TCustomEDFplusAnnotationList::EraseLocked(size_t Index) {
     if (Saved == Gone) Saved = nullptr;
   }
   FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(Index));
+  ++FStructureVersion;
   if (Index < FSortedCount) --FSortedCount;
   return Record;
 }
@@ -275,12 +280,11 @@ void TCustomEDFplusAnnotationList::SortIfNotUpdating() {
   SortLocked();
 }
 
-void TCustomEDFplusAnnotationList::FixClusters(size_t From) {
-  size_t N = FItems.size();
+void TCustomEDFplusAnnotationList::FixClusters(size_t From, size_t To) {
   size_t I = From;
-  while (I < N) {
+  while (I < To) {
     size_t J = I + 1;
-    while (J < N && SameExtended(FItems[J - 1]->Onset(), FItems[J]->Onset())) ++J;
+    while (J < To && SameExtended(FItems[J - 1]->Onset(), FItems[J]->Onset())) ++J;
     if (J - I > 1) {
       std::stable_sort(FItems.begin() + static_cast<ptrdiff_t>(I), FItems.begin() + static_cast<ptrdiff_t>(J),
                        [](const std::unique_ptr<TEDFPlusAnnotation>& A, const std::unique_ptr<TEDFPlusAnnotation>& B) {
@@ -292,32 +296,62 @@ void TCustomEDFplusAnnotationList::FixClusters(size_t From) {
 }
 
 void TCustomEDFplusAnnotationList::SortLocked() {
-  size_t N = FItems.size();
+  const size_t N = FItems.size();
   if (FSortedCount >= N) {
     FSortedCount = N;
     return;
   }
+  ++FStructureVersion;
   auto Begin = FItems.begin();
   if (FSortedCount == 0) {
     std::sort(Begin, FItems.end(), ExactLess);
-    FixClusters(0);
+    FixClusters(0, N);
     FSortedCount = N;
     return;
   }
   // Sort what was added and merge it into the sorted part from the first place where
-  // it belongs (backed up to the start of a run of equal onsets).
-  auto Middle = Begin + static_cast<ptrdiff_t>(FSortedCount);
-  std::sort(Middle, FItems.end(), ExactLess);
-  size_t P = static_cast<size_t>(std::upper_bound(Begin, Middle, *Middle, ExactLess) - Begin);
-  long double Reference = (*Middle)->Onset();
+  // it belongs (backed up to the start of a run of equal onsets). Only the runs of
+  // equal onsets up to the last added annotation can change their key order.
+  const size_t Mid = FSortedCount;
+  std::sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
+  size_t P =
+      static_cast<size_t>(std::upper_bound(Begin, Begin + static_cast<ptrdiff_t>(Mid), FItems[Mid], ExactLess) - Begin);
+  long double Reference = FItems[Mid]->Onset();
   while (P > 0 && SameExtended(FItems[P - 1]->Onset(), Reference)) {
     Reference = FItems[P - 1]->Onset();
     --P;
   }
-  std::inplace_merge(Begin + static_cast<ptrdiff_t>(P), Middle, FItems.end(), ExactLess);
-  while (P > 0 && SameExtended(FItems[P - 1]->Onset(), FItems[P]->Onset())) --P;
-  FixClusters(P);
+  FScratch.clear();
+  FScratch.reserve(N - P);
+  size_t I = P;
+  size_t J = Mid;
+  size_t LastAdded = 0;
+  while (I < Mid && J < N) {
+    if (ExactLess(FItems[J], FItems[I])) {
+      LastAdded = FScratch.size();
+      FScratch.push_back(std::move(FItems[J++]));
+    } else {
+      FScratch.push_back(std::move(FItems[I++]));
+    }
+  }
+  while (I < Mid) FScratch.push_back(std::move(FItems[I++]));
+  while (J < N) {
+    LastAdded = FScratch.size();
+    FScratch.push_back(std::move(FItems[J++]));
+  }
+  std::move(FScratch.begin(), FScratch.end(), Begin + static_cast<ptrdiff_t>(P));
+  FScratch.clear();
+  size_t From = P;
+  while (From > 0 && SameExtended(FItems[From - 1]->Onset(), FItems[From]->Onset())) --From;
+  size_t To = P + LastAdded + 1;
+  while (To < N && SameExtended(FItems[To - 1]->Onset(), FItems[To]->Onset())) ++To;
+  FixClusters(From, To);
   FSortedCount = N;
+}
+
+void TCustomEDFplusAnnotationList::DurationChanging(long double Duration) {
+  TLock Guard(FAnnotationsLock);
+  FMaxDuration = std::max(FMaxDuration, Duration);
 }
 
 void TCustomEDFplusAnnotationList::OnsetChanging(TEDFPlusAnnotation* Annotation, long double Onset) {
@@ -327,17 +361,31 @@ void TCustomEDFplusAnnotationList::OnsetChanging(TEDFPlusAnnotation* Annotation,
   if (Index >= 0) FSortedCount = std::min(FSortedCount, static_cast<size_t>(Index));
 }
 
+const std::vector<TEDFPlusAnnotation*>& TCustomEDFplusAnnotationList::RecordGroupLocked(int32_t DataRecord) {
+  if (FGroupsVersion != FStructureVersion) {
+    FGroups.clear();
+    for (const auto& A : FItems) {
+      if (A->DataRecord() < 0) continue;
+      size_t R = static_cast<size_t>(A->DataRecord());
+      if (R >= FGroups.size()) FGroups.resize(R + 1);
+      FGroups[R].push_back(A.get());
+    }
+    FGroupsVersion = FStructureVersion;
+  }
+  static const std::vector<TEDFPlusAnnotation*> None;
+  if (DataRecord < 0 || static_cast<size_t>(DataRecord) >= FGroups.size()) return None;
+  return FGroups[static_cast<size_t>(DataRecord)];
+}
+
 void TCustomEDFplusAnnotationList::ClearModifiedOfRecord(int32_t DataRecord) {
   TLock Guard(FAnnotationsLock);
-  for (auto& A : FItems) {
-    if (A->DataRecord() == DataRecord) A->FModified = false;
-  }
+  for (TEDFPlusAnnotation* A : RecordGroupLocked(DataRecord)) A->FModified = false;
 }
 
 bool TCustomEDFplusAnnotationList::AnyModifiedInRecord(int32_t DataRecord) {
   TLock Guard(FAnnotationsLock);
-  for (const auto& A : FItems) {
-    if (A->DataRecord() == DataRecord && A->Modified()) return true;
+  for (const TEDFPlusAnnotation* A : RecordGroupLocked(DataRecord)) {
+    if (A->Modified()) return true;
   }
   return false;
 }
@@ -347,26 +395,16 @@ TEDFPlusAnnotation* TCustomEDFplusAnnotationList::AppendParsed(TEDFPlusAnnotatio
                                                                long double Onset) {
   FItems.push_back(std::make_unique<TEDFPlusAnnotation>(this, AnnotationSignal, std::move(Text), Duration, Onset,
                                                         Block.DataRecord()));
+  ++FStructureVersion;
+  FMaxDuration = std::max(FMaxDuration, Duration);
   return FItems.back().get();
 }
 
 std::vector<const TEDFPlusAnnotation*> TCustomEDFplusAnnotationList::AnnotationsOfRecordLocked(
     int32_t DataRecord, int32_t AnnotationSignal) {
   std::vector<const TEDFPlusAnnotation*> Result;
-  for (const auto& A : FItems) {
-    if (A->DataRecord() == DataRecord && A->AnnotationSignal() == AnnotationSignal) Result.push_back(A.get());
-  }
-  return Result;
-}
-
-std::vector<std::vector<TEDFPlusAnnotation*>> TCustomEDFplusAnnotationList::AnnotationsByRecord() {
-  std::vector<std::vector<TEDFPlusAnnotation*>> Result;
-  TLock Guard(FAnnotationsLock);
-  for (const auto& A : FItems) {
-    if (A->DataRecord() < 0) continue;
-    size_t R = static_cast<size_t>(A->DataRecord());
-    if (R >= Result.size()) Result.resize(R + 1);
-    Result[R].push_back(A.get());
+  for (const TEDFPlusAnnotation* A : RecordGroupLocked(DataRecord)) {
+    if (A->AnnotationSignal() == AnnotationSignal) Result.push_back(A);
   }
   return Result;
 }
@@ -398,6 +436,7 @@ bool TCustomEDFplusAnnotationList::SetBlockOnset(int32_t DataRecord, long double
   } else {
     FBlocks[R] = std::make_unique<TEDFPlusAnnotationDataBlock>(this, Onset, DataRecord);
     FBlocks[R]->FModified = true;
+    BlocksChanged();
   }
   return true;
 }
@@ -506,6 +545,7 @@ void TCustomEDFplusAnnotationList::SetStartDateTime(const IHPDateTime& T) {
     std::vector<std::unique_ptr<TEDFPlusAnnotationDataBlock>> Shifted(Insert);
     for (auto& Block : FBlocks) Shifted.push_back(std::move(Block));
     FBlocks = std::move(Shifted);
+    BlocksChanged();
   }
   for (size_t R = 0; R < FBlocks.size(); ++R) {
     if (FBlocks[R]) FBlocks[R]->FDataRecord = static_cast<int32_t>(R);
@@ -545,6 +585,7 @@ bool TCustomEDFplusAnnotationList::ReassignDataRecords() {
       Changed.push_back(A->FDataRecord);
       Changed.push_back(R);
       A->FDataRecord = R;
+      ++FStructureVersion;
     }
   }
   MarkRecordsModified(Changed);
@@ -659,6 +700,8 @@ bool TCustomEDFplusAnnotationList::BlocksAscending() {
 void TCustomEDFplusAnnotationList::ClearAnnotations() {
   TLock Guard(FAnnotationsLock);
   FItems.clear();
+  ++FStructureVersion;
+  FMaxDuration = 0;
   FSortedCount = 0;
   FHint = 0;
   FCursor = nullptr;
@@ -668,6 +711,7 @@ void TCustomEDFplusAnnotationList::ClearAnnotations() {
 void TCustomEDFplusAnnotationList::ClearBlocks() {
   TLock Guard(FBlocksLock);
   FBlocks.clear();
+  BlocksChanged();
 }
 
 void TCustomEDFplusAnnotationList::Clear() {
@@ -676,13 +720,48 @@ void TCustomEDFplusAnnotationList::Clear() {
   ClearBlocks();
 }
 
+bool TCustomEDFplusAnnotationList::BlocksOrderedLocked() {
+  uint64_t Version = FBlocksVersion.load();
+  if (Version == FOrderedVersion) return FOrdered;
+  bool Ordered = true;
+  for (size_t R = 0; R < FBlocks.size() && Ordered; ++R) {
+    if (!FBlocks[R] || std::isnan(FBlocks[R]->RecordOnset())) {
+      Ordered = false;
+    } else if (R > 0) {
+      long double Previous = FBlocks[R - 1]->RecordOnset();
+      long double Onset = FBlocks[R]->RecordOnset();
+      long double End = Previous + std::max(FRecordDuration, 0.0L);
+      Ordered = Onset >= Previous && (Onset >= End || End - Onset <= RelativeEpsilon(5, Onset, End));
+    }
+  }
+  FOrdered = Ordered;
+  FOrderedVersion = Version;
+  return Ordered;
+}
+
 int32_t TCustomEDFplusAnnotationList::BlockIndexOfTime(long double X) {
   // Walks the records in order (a file list loads them as it goes), skipping records
   // without a block: the record whose block holds X, else the last record that
   // starts at or before X, else (X before every record) the first record.
-  int32_t N = BlockCount();
+  const int32_t N = BlockCount();
+  int32_t From = 0;
+  int32_t To = N;
+  {
+    TLock Guard(FBlocksLock);
+    if (N == BlockEntriesLocked() && N > 0 && BlocksOrderedLocked()) {
+      // Records in order without gaps in the list: only the last record that starts at
+      // or before X and its neighbours can answer.
+      auto It = std::upper_bound(FBlocks.begin(), FBlocks.end(), X,
+                                 [](long double Value, const std::unique_ptr<TEDFPlusAnnotationDataBlock>& B) {
+                                   return Value < B->RecordOnset();
+                                 });
+      int32_t R = static_cast<int32_t>(It - FBlocks.begin()) - 1;
+      From = std::max(0, R - 1);
+      To = std::min(N, R + 2);
+    }
+  }
   int32_t Candidate = -1;
-  for (int32_t R = 0; R < N; ++R) {
+  for (int32_t R = From; R < To; ++R) {
     TEDFPlusAnnotationDataBlock* Block = GetBlock(R);
     if (Block == nullptr) continue;
     if (FRecordDuration > 0 && Block->ContainsTime(X)) return R;
@@ -720,6 +799,32 @@ bool TCustomEDFplusAnnotationList::FirstItem(TEDFPlusAnnotation*& Annotation) {
   if (FItems.empty()) return false;
   Annotation = FItems.front().get();
   FHint = 0;
+  return true;
+}
+
+bool TCustomEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X) {
+  FLastError = 0;
+  TLock Guard(FAnnotationsLock);
+  if (FItems.empty()) return false;
+  if (std::isnan(X) || FSortedCount != FItems.size()) return FirstItem(Annotation);
+  // Every annotation that starts before From ends before X, well outside the
+  // tolerance with which callers compare times.
+  long double From = X - FMaxDuration;
+  From -= 1e-9L * std::max(1.0L, std::fabs(From));
+  size_t Lo = 0;
+  size_t Hi = FItems.size();
+  while (Lo < Hi) {
+    size_t Mid = Lo + (Hi - Lo) / 2;
+    if (FItems[Mid]->Onset() < From) {
+      Lo = Mid + 1;
+    } else {
+      Hi = Mid;
+    }
+  }
+  while (Lo > 0 && Lo < FItems.size() && SameExtended(FItems[Lo - 1]->Onset(), FItems[Lo]->Onset())) --Lo;
+  if (Lo >= FItems.size()) return false;
+  Annotation = FItems[Lo].get();
+  FHint = Lo;
   return true;
 }
 
@@ -864,6 +969,12 @@ bool TEDFplusAnnotationList::FindFirstFrom(TEDFPlusAnnotation*& Annotation, long
 bool TEDFplusAnnotationList::FirstItem(TEDFPlusAnnotation*& Annotation) {
   GetBlock(0);
   return TCustomEDFplusAnnotationList::FirstItem(Annotation);
+}
+
+bool TEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X) {
+  GetBlock(0);
+  if (!std::isnan(X)) BlockIndexOfTime(X);
+  return TCustomEDFplusAnnotationList::FirstItemFrom(Annotation, X);
 }
 
 bool TEDFplusAnnotationList::LastItem(TEDFPlusAnnotation*& Annotation) {

@@ -85,7 +85,10 @@ class TCustomEDFplusAnnotationList {
 
   // Seconds; set on the GUI thread (the loader never reads it).
   long double RecordDuration() const { return FRecordDuration; }
-  void SetRecordDuration(long double Seconds) { FRecordDuration = Seconds; }
+  void SetRecordDuration(long double Seconds) {
+    FRecordDuration = Seconds;
+    BlocksChanged();
+  }
   void SetRecordCount(int32_t N) { SetBlockCapacity(N, false); }
 
   // Creates block r (modified) or sets its onset (NaN leaves an existing onset alone);
@@ -160,12 +163,20 @@ class TCustomEDFplusAnnotationList {
   // The first annotation whose onset is at least X.
   virtual bool FindFirstFrom(TEDFPlusAnnotation*& Annotation, long double X);
   virtual bool FirstItem(TEDFPlusAnnotation*& Annotation);
+  // Where a walk for the annotations that overlap times from X on may begin: an
+  // annotation at or before the first one that ends at or after X (the first
+  // annotation when X is NaN or the list is not in order). False when there is none.
+  virtual bool FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X);
   virtual bool LastItem(TEDFPlusAnnotation*& Annotation);
   virtual bool NextItem(TEDFPlusAnnotation*& Annotation);
   virtual bool PriorItem(TEDFPlusAnnotation*& Annotation);
 
   // --- Internal to the recording library (annotation objects, TAL codec, files) ---
 
+  // A block was added or moved, or its onset changed.
+  void BlocksChanged() { FBlocksVersion.fetch_add(1); }
+  // Keeps the longest duration up to date (no annotation lasts longer).
+  void DurationChanging(long double Duration);
   // Stores a new onset for an annotation of this list under the annotations lock.
   void OnsetChanging(TEDFPlusAnnotation* Annotation, long double Onset);
   void ClearModifiedOfRecord(int32_t DataRecord);
@@ -174,12 +185,13 @@ class TCustomEDFplusAnnotationList {
   // and the annotations lock. Returns the new annotation.
   TEDFPlusAnnotation* AppendParsed(TEDFPlusAnnotationDataBlock& Block, std::string Text, int32_t AnnotationSignal,
                                    long double Duration, long double Onset);
+  // The annotations of a record, in list order (caller holds the annotations lock). The
+  // grouping is built once per change of the list, so a walk over every record stays
+  // linear.
+  const std::vector<TEDFPlusAnnotation*>& RecordGroupLocked(int32_t DataRecord);
   // The annotations of a record for one signal, in list order (caller holds the
   // annotations lock).
   std::vector<const TEDFPlusAnnotation*> AnnotationsOfRecordLocked(int32_t DataRecord, int32_t AnnotationSignal);
-  // The annotations of every record in list order, grouped by data record (index =
-  // record; annotations of negative records are left out).
-  std::vector<std::vector<TEDFPlusAnnotation*>> AnnotationsByRecord();
   int32_t CountLocked() const { return static_cast<int32_t>(FItems.size()); }
   std::recursive_mutex& AnnotationsLock() { return FAnnotationsLock; }
   std::recursive_mutex& BlocksLock() { return FBlocksLock; }
@@ -191,12 +203,15 @@ class TCustomEDFplusAnnotationList {
   TEDFPlusAnnotationDataBlock* BlockLocked(int32_t DataRecord) const;
   int32_t BlockEntriesLocked() const { return static_cast<int32_t>(FBlocks.size()); }
   bool BlocksContinuousLocked() const;
+  // Every block entry exists and the onsets follow each other without overlap, so that
+  // the block of a time can be found by bisection (caller holds the blocks lock).
+  bool BlocksOrderedLocked();
   int32_t IndexOfLocked(const TEDFPlusAnnotation* Annotation);
   void ClearAnnotations();
   void ClearBlocks();
   void SortLocked();
-  // Orders runs of onsets equal within the tolerance by key, from index From on.
-  void FixClusters(size_t From);
+  // Orders the runs of onsets equal within the tolerance in [From, To) by key.
+  void FixClusters(size_t From, size_t To);
   // Removes annotation Index (caller holds the annotations lock); returns its record.
   int32_t EraseLocked(size_t Index);
   // Marks the blocks of the given records modified (takes the blocks lock).
@@ -219,6 +234,18 @@ class TCustomEDFplusAnnotationList {
   size_t FSortedCount = 0;
   // Where the last search found an annotation, to make walking the list linear.
   size_t FHint = 0;
+  // Changes of membership, order or data records; the per-record grouping is rebuilt
+  // when it is older. Guarded by the annotations lock.
+  uint64_t FStructureVersion = 0;
+  uint64_t FGroupsVersion = ~uint64_t{0};
+  std::vector<std::vector<TEDFPlusAnnotation*>> FGroups;
+  std::vector<std::unique_ptr<TEDFPlusAnnotation>> FScratch;
+  // At least the longest duration of any annotation (guarded by the annotations lock).
+  long double FMaxDuration = 0;
+  std::atomic<uint64_t> FBlocksVersion{0};
+  // The result of BlocksOrderedLocked for the blocks version it was computed for.
+  uint64_t FOrderedVersion = ~uint64_t{0};
+  bool FOrdered = false;
 };
 
 // The annotation list of an EDF+ file object: missing blocks are read from the file
@@ -247,6 +274,7 @@ class TEDFplusAnnotationList : public TCustomEDFplusAnnotationList {
   void ClearAll();
   bool FindFirstFrom(TEDFPlusAnnotation*& Annotation, long double X) override;
   bool FirstItem(TEDFPlusAnnotation*& Annotation) override;
+  bool FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X) override;
   bool LastItem(TEDFPlusAnnotation*& Annotation) override;
   bool NextItem(TEDFPlusAnnotation*& Annotation) override;
   bool PriorItem(TEDFPlusAnnotation*& Annotation) override;

@@ -113,7 +113,7 @@ bool TEDFplusAnnotationListIterator::Seek(TEDFPlusAnnotation* Candidate) {
 bool TEDFplusAnnotationListIterator::First() {
   FCurrent = nullptr;
   TEDFPlusAnnotation* Candidate = nullptr;
-  if (FList == nullptr || !FList->FirstItem(Candidate)) return false;
+  if (FList == nullptr || !FList->FirstItemFrom(Candidate, FStartTime)) return false;
   return Seek(Candidate);
 }
 

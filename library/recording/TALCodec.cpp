@@ -130,6 +130,7 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
         return false;
       }
       Block.FRecordOnset = Onset;
+      List.BlocksChanged();
     } else if (First && FirstText) {
       if (AnnotationText.empty() && !HasDuration) Block.AddTALError(Signal, Text, TALErrEmptyFirst);
       TEDFPlusAnnotation* A = List.AppendParsed(Block, std::move(AnnotationText), Signal, Duration, Onset);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,4 +114,36 @@ TEST(EDFplusAnnotationListIterator, PatternOperations) {
   EXPECT_TRUE(F.List.GetBlock(20)->IsModified());
   EXPECT_ANY_THROW(DeleteAnnotations(F.List, "(", true));
   EXPECT_EQ(F.List.Count(), 2);
+}
+
+TEST(EDFplusAnnotationListIterator, FindsWhatAFullScanFinds) {
+  // The iterator starts its walk near the window (bisection, allowing for the longest
+  // duration); it must find exactly what checking every annotation finds.
+  std::mt19937 Random(11);
+  TCustomEDFplusAnnotationList List(30);
+  List.AddContinuousBlocks(0, 200, 0);
+  std::uniform_real_distribution<double> Onset(0, 6000);
+  std::uniform_int_distribution<int> Kind(0, 9);
+  List.BeginUpdate();
+  for (int I = 0; I < 2000; ++I) {
+    int K = Kind(Random);
+    long double Duration = K == 0 ? 3000 : K < 5 ? 30 : 0;  // a few long ones
+    List.Add("a" + std::to_string(I), 0, Duration, static_cast<long double>(Onset(Random)));
+  }
+  List.EndUpdate();
+  for (int Window = 0; Window < 200; ++Window) {
+    long double Start = static_cast<long double>(Onset(Random));
+    long double End = Start + Kind(Random) * 17;
+    std::vector<std::string> Expected;
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      const TEDFPlusAnnotation* A = List.Items(I);
+      bool Before = A->Onset() < Start && A->Onset() + A->Duration() < Start;
+      if (!Before && A->Onset() <= End) Expected.push_back(A->Text());
+    }
+    TEDFplusAnnotationListIterator It;
+    It.SetList(&List);
+    It.SetStartTime(Start);
+    It.SetEndTime(End);
+    ASSERT_EQ(Walk(It), Expected) << static_cast<double>(Start) << " " << static_cast<double>(End);
+  }
 }

@@ -395,3 +395,38 @@ TEST(EDFplusAnnotationList, MovingTheStart) {
     EXPECT_TRUE(List.BlocksContinuous());
   }
 }
+
+TEST(EDFplusAnnotationList, BlockOfATimeMatchesTheRecordWalk) {
+  // Lists whose records are in order are searched by bisection; the answer must be the
+  // one of walking the records: the record that holds the time, else the last record
+  // starting before it, else the first record.
+  std::mt19937 Random(5);
+  for (long double Duration : {30.0L, 1.0L, 0.25L, 0.0L}) {
+    TCustomEDFplusAnnotationList List(Duration);
+    long double Onset = 0.5;
+    std::vector<long double> Onsets;
+    for (int32_t R = 0; R < 300; ++R) {
+      Onsets.push_back(Onset);
+      List.SetBlockOnset(R, Onset);
+      Onset += std::max(Duration, 0.1L) * (Random() % 4 == 0 ? 3 : 1);  // some gaps
+    }
+    auto Walk = [&](long double X) {
+      int32_t Candidate = -1;
+      for (int32_t R = 0; R < static_cast<int32_t>(Onsets.size()); ++R) {
+        if (List.GetBlock(R)->ContainsTime(X)) return R;
+        if (X >= Onsets[R]) {
+          Candidate = R;
+        } else {
+          return Candidate >= 0 ? Candidate : R;
+        }
+      }
+      return Candidate;
+    };
+    std::uniform_real_distribution<double> Time(-10, static_cast<double>(Onset) + 10);
+    for (int I = 0; I < 2000; ++I) {
+      long double X = I % 3 == 0 ? Onsets[Random() % Onsets.size()] : static_cast<long double>(Time(Random));
+      if (I % 7 == 0) X = std::nextafter(X, -1e9L);
+      ASSERT_EQ(List.BlockIndexOfTime(X), Walk(X)) << static_cast<double>(Duration) << " " << static_cast<double>(X);
+    }
+  }
+}

@@ -1,0 +1,151 @@
+// Annotation speed over a full night: 100,000 annotations spread over a 24-hour EDF+
+// recording of 30-s data records. Measures reading every record's TALs into a list
+// (record by record, as the loader does), walking all annotations with an iterator,
+// collecting a 30-s window in the middle, adding annotations by time and sizing the
+// TALs of every record for a save. Each case also runs at a quarter and half of the
+// size, so that a step that grows faster than linearly shows in the reported
+// complexity.
+#include "recording/EDFplusAnnotationList.h"
+#include "recording/EDFplusAnnotationListIterator.h"
+#include "recording/TALCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int32_t Records = 2880;  // 24 h of 30-s records
+constexpr long double RecordSeconds = 30;
+const char* const Texts[] = {"Sleep stage W", "Sleep stage N2", "Obstructive apnea",
+                             "Limb movement", "Desaturation",   "EEG arousal@@C3-A2"};
+
+// The TAL bytes of every record for Count annotations spread evenly over the night.
+const std::vector<std::string>& RecordBytes(int64_t Count) {
+  static std::map<int64_t, std::vector<std::string>> Cache;
+  auto It = Cache.find(Count);
+  if (It != Cache.end()) return It->second;
+  std::vector<std::string> Bytes(Records);
+  for (int32_t R = 0; R < Records; ++R) {
+    Bytes[R] = FormatTALOnset(R * RecordSeconds, 15) + "\x14\x14";
+    Bytes[R].push_back('\0');
+  }
+  for (int64_t I = 0; I < Count; ++I) {
+    long double Onset = static_cast<long double>(I) * Records * RecordSeconds / static_cast<long double>(Count);
+    int32_t R = static_cast<int32_t>(Onset / RecordSeconds);
+    Bytes[R] += FormatTAL(Onset, (I % 3) * 10, Texts[I % 6]);
+    Bytes[R].push_back('\0');
+  }
+  return Cache.emplace(Count, std::move(Bytes)).first->second;
+}
+
+// A file list that reads its records from the prepared bytes on first need.
+std::unique_ptr<TEDFplusAnnotationList> MakeList(int64_t Count) {
+  const std::vector<std::string>& Bytes = RecordBytes(Count);
+  auto List = std::make_unique<TEDFplusAnnotationList>(RecordSeconds);
+  List->OnNeedBlock = [&Bytes](TEDFplusAnnotationList* Sender, int32_t R, bool& Ok) {
+    if (R < 0 || R >= Records) {
+      Ok = false;
+      return Records;
+    }
+    const std::string& B = Bytes[static_cast<size_t>(R)];
+    Ok = Sender->ParseBlockTALs(R, reinterpret_cast<const uint8_t*>(B.data()), 0, static_cast<int32_t>(B.size()));
+    return R;
+  };
+  return List;
+}
+
+void LoadAll(TEDFplusAnnotationList& List) {
+  for (int32_t R = 0; R < Records; ++R) List.GetBlock(R);
+}
+
+void BM_LoadRecordByRecord(benchmark::State& State) {
+  for (auto _ : State) {
+    auto List = MakeList(State.range(0));
+    LoadAll(*List);
+    benchmark::DoNotOptimize(List->Count());
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+void BM_IterateAll(benchmark::State& State) {
+  auto List = MakeList(State.range(0));
+  LoadAll(*List);
+  for (auto _ : State) {
+    TEDFplusAnnotationListIterator It;
+    It.SetList(List.get());
+    It.SetStartTime(0);
+    It.SetEndTime(Records * RecordSeconds);
+    int64_t N = 0;
+    for (bool Ok = It.First(); Ok; Ok = It.Next()) ++N;
+    if (N != State.range(0)) State.SkipWithError("iteration missed annotations");
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+void BM_Window30sInTheMiddle(benchmark::State& State) {
+  auto List = MakeList(State.range(0));
+  LoadAll(*List);
+  for (auto _ : State) {
+    TEDFplusAnnotationListIterator It;
+    It.SetList(List.get());
+    It.SetStartTime(12 * 3600);
+    It.SetEndTime(12 * 3600 + 30);
+    std::vector<TEDFPlusAnnotation*> Window;
+    for (bool Ok = It.First(); Ok; Ok = It.Next()) Window.push_back(It.Current());
+    benchmark::DoNotOptimize(Window.data());
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+// Adding by time, one annotation at a time as an analysis finds them (in time order),
+// or in a scattered order inside one update bracket.
+void BM_AddByTime(benchmark::State& State) {
+  const bool Scattered = State.range(1) != 0;
+  for (auto _ : State) {
+    TCustomEDFplusAnnotationList List(RecordSeconds);
+    List.AddContinuousBlocks(0, Records, 0);
+    if (Scattered) List.BeginUpdate();
+    for (int64_t I = 0; I < State.range(0); ++I) {
+      int64_t K = Scattered ? (I * 7919) % State.range(0) : I;
+      long double Onset =
+          static_cast<long double>(K) * Records * RecordSeconds / static_cast<long double>(State.range(0));
+      List.Add("Limb movement", 0, 0.5, Onset);
+    }
+    if (Scattered) List.EndUpdate();
+    benchmark::DoNotOptimize(List.Count());
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+void BM_SizeEveryRecordForSaving(benchmark::State& State) {
+  auto List = MakeList(State.range(0));
+  LoadAll(*List);
+  for (auto _ : State) benchmark::DoNotOptimize(List->MaxTALBytes(0));
+  State.SetComplexityN(State.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadRecordByRecord)->RangeMultiplier(2)->Range(25000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IterateAll)->RangeMultiplier(2)->Range(25000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window30sInTheMiddle)
+    ->RangeMultiplier(2)
+    ->Range(25000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddByTime)->ArgsProduct({{25000, 50000, 100000}, {0}})->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddByTime)->ArgsProduct({{25000, 50000, 100000}, {1}})->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeEveryRecordForSaving)
+    ->RangeMultiplier(2)
+    ->Range(25000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
