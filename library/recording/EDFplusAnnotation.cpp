@@ -4,16 +4,20 @@
 
 #include "recording/EDFplusAnnotationList.h"
 
+#include "foundation/NumericHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 namespace quorvel {
 
-bool SameExtended(long double A, long double B) {
-  long double Tolerance = std::max(1e-16L, 1e-16L * std::min(std::fabs(A), std::fabs(B)));
-  return std::fabs(A - B) <= Tolerance;
-}
+namespace {
+
+// Equal within max(1e-16, 1e-16 x the smaller magnitude).
+bool SameValue(long double A, long double B) { return CompareFloatEps(A, B, 0) == 0; }
+
+}  // namespace
 
 bool IsValidAnnotationText(std::string_view Text) {
   return Text.find_first_of(std::string_view("\0\x14\x15", 3)) == std::string_view::npos;
@@ -38,7 +42,7 @@ void TEDFPlusAnnotation::SetText(const std::string& Text) {
 }
 
 void TEDFPlusAnnotation::SetOnset(long double Onset) {
-  if (SameExtended(Onset, FOnset)) return;
+  if (SameValue(Onset, FOnset)) return;
   if (!std::isfinite(Onset)) throw EEDFplusTAL("Invalid annotation onset");
   if (FList != nullptr) {
     FList->OnsetChanging(this, Onset);
@@ -70,7 +74,7 @@ TEDFPlusAnnotationDataBlock::TEDFPlusAnnotationDataBlock(TCustomEDFplusAnnotatio
 
 void TEDFPlusAnnotationDataBlock::SetRecordOnset(long double X) {
   if (std::isnan(X)) return;
-  if (!std::isnan(FRecordOnset) && SameExtended(X, FRecordOnset)) return;
+  if (!std::isnan(FRecordOnset) && SameValue(X, FRecordOnset)) return;
   FRecordOnset = X;
   FModified = true;
   if (FList != nullptr) FList->BlocksChanged();

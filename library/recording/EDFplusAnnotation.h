@@ -35,9 +35,6 @@ enum TTALError : int32_t {
 constexpr char TALTextEnd = '\x14';       // byte 20: ends the onset/duration and every text
 constexpr char TALDurationMark = '\x15';  // byte 21: introduces the duration
 
-// Extended numbers equal within max(1e-16, 1e-16 x the smaller magnitude).
-bool SameExtended(long double A, long double B);
-
 // True when Text can stand in a TAL: it holds none of the bytes 0, 20 and 21.
 bool IsValidAnnotationText(std::string_view Text);
 

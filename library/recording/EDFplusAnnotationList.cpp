@@ -18,6 +18,9 @@ namespace {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
 
+// Equal within max(1e-16, 1e-16 x the smaller magnitude).
+bool SameValue(long double A, long double B) { return CompareFloatEps(A, B, 0) == 0; }
+
 // Order keys: non-negative keys ascend, negative keys follow all of them and are equal
 // among themselves.
 bool KeyLess(int32_t A, int32_t B) {
@@ -103,8 +106,8 @@ int32_t TCustomEDFplusAnnotationList::IndexOfLocked(const TEDFPlusAnnotation* An
                          [](const std::unique_ptr<TEDFPlusAnnotation>& A, long double X) { return A->Onset() < X; });
     size_t L = static_cast<size_t>(It - FItems.begin());
     size_t B = L > 0 ? L - 1 : 0;
-    while (B > 0 && SameExtended(FItems[B - 1]->Onset(), FItems[B]->Onset())) --B;
-    for (size_t I = B; I < N && (I <= L || SameExtended(FItems[I - 1]->Onset(), FItems[I]->Onset())); ++I) {
+    while (B > 0 && SameValue(FItems[B - 1]->Onset(), FItems[B]->Onset())) --B;
+    for (size_t I = B; I < N && (I <= L || SameValue(FItems[I - 1]->Onset(), FItems[I]->Onset())); ++I) {
       if (FItems[I].get() == Annotation) {
         FHint = I;
         return static_cast<int32_t>(I);
@@ -230,8 +233,8 @@ int32_t TCustomEDFplusAnnotationList::IndexOfEqual(const TEDFPlusAnnotation& Ann
   TLock Guard(FAnnotationsLock);
   for (size_t I = 0; I < FItems.size(); ++I) {
     const TEDFPlusAnnotation& A = *FItems[I];
-    if (A.Onset() > Annotation.Onset() && !SameExtended(A.Onset(), Annotation.Onset())) break;
-    if (SameExtended(A.Onset(), Annotation.Onset()) && SameExtended(A.Duration(), Annotation.Duration()) &&
+    if (A.Onset() > Annotation.Onset() && !SameValue(A.Onset(), Annotation.Onset())) break;
+    if (SameValue(A.Onset(), Annotation.Onset()) && SameValue(A.Duration(), Annotation.Duration()) &&
         A.AnnotationSignal() == Annotation.AnnotationSignal() && SameTextIgnoringCase(A.Text(), Annotation.Text())) {
       return static_cast<int32_t>(I);
     }
@@ -246,10 +249,10 @@ void TCustomEDFplusAnnotationList::RemoveDuplicates(bool IgnoreSignal) {
     TLock Guard(FAnnotationsLock);
     for (size_t I = 0; I < FItems.size(); ++I) {
       size_t J = I + 1;
-      while (J < FItems.size() && SameExtended(FItems[J]->Onset(), FItems[I]->Onset())) {
+      while (J < FItems.size() && SameValue(FItems[J]->Onset(), FItems[I]->Onset())) {
         const TEDFPlusAnnotation& A = *FItems[I];
         const TEDFPlusAnnotation& B = *FItems[J];
-        if (SameExtended(A.Duration(), B.Duration()) && A.Text() == B.Text() &&
+        if (SameValue(A.Duration(), B.Duration()) && A.Text() == B.Text() &&
             (IgnoreSignal || A.AnnotationSignal() == B.AnnotationSignal())) {
           Records.push_back(EraseLocked(J));
         } else {
@@ -284,7 +287,7 @@ void TCustomEDFplusAnnotationList::FixClusters(size_t From, size_t To) {
   size_t I = From;
   while (I < To) {
     size_t J = I + 1;
-    while (J < To && SameExtended(FItems[J - 1]->Onset(), FItems[J]->Onset())) ++J;
+    while (J < To && SameValue(FItems[J - 1]->Onset(), FItems[J]->Onset())) ++J;
     if (J - I > 1) {
       std::stable_sort(FItems.begin() + static_cast<ptrdiff_t>(I), FItems.begin() + static_cast<ptrdiff_t>(J),
                        [](const std::unique_ptr<TEDFPlusAnnotation>& A, const std::unique_ptr<TEDFPlusAnnotation>& B) {
@@ -317,7 +320,7 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   size_t P =
       static_cast<size_t>(std::upper_bound(Begin, Begin + static_cast<ptrdiff_t>(Mid), FItems[Mid], ExactLess) - Begin);
   long double Reference = FItems[Mid]->Onset();
-  while (P > 0 && SameExtended(FItems[P - 1]->Onset(), Reference)) {
+  while (P > 0 && SameValue(FItems[P - 1]->Onset(), Reference)) {
     Reference = FItems[P - 1]->Onset();
     --P;
   }
@@ -342,9 +345,9 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   std::move(FScratch.begin(), FScratch.end(), Begin + static_cast<ptrdiff_t>(P));
   FScratch.clear();
   size_t From = P;
-  while (From > 0 && SameExtended(FItems[From - 1]->Onset(), FItems[From]->Onset())) --From;
+  while (From > 0 && SameValue(FItems[From - 1]->Onset(), FItems[From]->Onset())) --From;
   size_t To = P + LastAdded + 1;
-  while (To < N && SameExtended(FItems[To - 1]->Onset(), FItems[To]->Onset())) ++To;
+  while (To < N && SameValue(FItems[To - 1]->Onset(), FItems[To]->Onset())) ++To;
   FixClusters(From, To);
   FSortedCount = N;
 }
@@ -530,7 +533,7 @@ void TCustomEDFplusAnnotationList::SetStartDateTime(const IHPDateTime& T) {
       long double First = FBlocks[0]->RecordOnset();
       while (static_cast<long double>(Insert) * Duration + D < First) ++Insert;
     } else {
-      Insert = SameExtended(std::fabs(D), FBlocks[0]->RecordOnset()) ? 0 : 1;
+      Insert = SameValue(std::fabs(D), FBlocks[0]->RecordOnset()) ? 0 : 1;
     }
   }
 
@@ -679,7 +682,7 @@ bool TCustomEDFplusAnnotationList::BlocksContinuous() {
 bool TCustomEDFplusAnnotationList::BlocksContinuousLocked() const {
   for (size_t R = 0; R < FBlocks.size(); ++R) {
     if (!FBlocks[R]) return false;
-    if (R > 0 && !SameExtended(FBlocks[R]->RecordOnset(), FBlocks[R - 1]->RecordOnset() + FRecordDuration)) {
+    if (R > 0 && !SameValue(FBlocks[R]->RecordOnset(), FBlocks[R - 1]->RecordOnset() + FRecordDuration)) {
       return false;
     }
   }
@@ -821,7 +824,7 @@ bool TCustomEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation
       Hi = Mid;
     }
   }
-  while (Lo > 0 && Lo < FItems.size() && SameExtended(FItems[Lo - 1]->Onset(), FItems[Lo]->Onset())) --Lo;
+  while (Lo > 0 && Lo < FItems.size() && SameValue(FItems[Lo - 1]->Onset(), FItems[Lo]->Onset())) --Lo;
   if (Lo >= FItems.size()) return false;
   Annotation = FItems[Lo].get();
   FHint = Lo;
@@ -914,7 +917,7 @@ bool TEDFplusAnnotationList::BlocksContinuous() {
   for (int32_t R = 0; R < N; ++R) {
     const TEDFPlusAnnotationDataBlock* Block = GetBlock(R);
     if (Block == nullptr) continue;
-    if (Previous != nullptr && !SameExtended(Block->RecordOnset(), Previous->RecordOnset() + FRecordDuration)) {
+    if (Previous != nullptr && !SameValue(Block->RecordOnset(), Previous->RecordOnset() + FRecordDuration)) {
       return false;
     }
     Previous = Block;

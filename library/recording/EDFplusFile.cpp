@@ -20,7 +20,18 @@ bool HasEDFExtension(const std::string& FileName) {
 
 // ---- TCustomEDFPlusFile ----
 
-TCustomEDFPlusFile::TCustomEDFPlusFile() { ResetFileInfo(); }
+TCustomEDFPlusFile::TCustomEDFPlusFile() : FAnnotations(std::make_unique<TEDFplusAnnotationList>(0)) {
+  FAnnotations->OnNeedBlock = [this](TEDFplusAnnotationList* Sender, int32_t Record, bool& Ok) {
+    return ReadAnnotationBlock(Sender, Record, Ok);
+  };
+  ResetFileInfo();
+}
+
+TCustomEDFPlusFile::~TCustomEDFPlusFile() {
+  ShutDown();
+  // Whatever happened above, no loader may outlive the file.
+  StopAnnotationLoader(true);
+}
 
 std::unique_ptr<TCustomEDFFileInfo> TCustomEDFPlusFile::CreateFileInfo() {
   return std::make_unique<TEDFPlusFileInfo>(this);
@@ -54,7 +65,17 @@ void TCustomEDFPlusFile::Open() {
   if (FActive) return;
   ClearAnnotations();
   TCustomBaseEDFFile::Open();
-  if (FActive && !FCreating) CheckOpenedFile();
+  if (!FActive || FCreating) return;
+  FAnnotations->SetRecordCount(FileInfo().NumberOfRecords());
+  FAnnotations->SetStartDateTime(THPDateTime::Create(FileInfo().StartDateTime()));
+  CheckOpenedFile();
+  if (!FValid) return;
+  if (FAnnotationLoadMode == AnnotationsAtOpening) {
+    LoadAllAnnotations(nullptr);
+    if (OnAnnotationsLoaded) OnAnnotationsLoaded(this);
+  } else if (FAnnotationLoadMode == AnnotationsInBackground) {
+    StartAnnotationLoader();
+  }
 }
 
 void TCustomEDFPlusFile::CheckOpenedFile() {
@@ -97,9 +118,18 @@ void TCustomEDFPlusFile::CheckOpenedFile() {
   }
 }
 
-void TCustomEDFPlusFile::Close() { TCustomBaseEDFFile::Close(); }
+void TCustomEDFPlusFile::Close() {
+  StopAnnotationLoader(false);
+  TCustomBaseEDFFile::Close();
+}
 
-void TCustomEDFPlusFile::DoShutDown() { TCustomBaseEDFFile::DoShutDown(); }
+void TCustomEDFPlusFile::DoShutDown() {
+  StopAnnotationLoader(true);
+  OnAnnotationLoaderStopped = nullptr;
+  OnAnnotationsLoaded = nullptr;
+  if (FActive && !FReadOnly && !SaveAnnotations()) LogSuppressedError("saving the annotations of a recording", nullptr);
+  TCustomBaseEDFFile::DoShutDown();
+}
 
 bool TCustomEDFPlusFile::IsValid() {
   bool Result = TCustomBaseEDFFile::IsValid();
@@ -183,9 +213,7 @@ void TEDFplusFile::RecalcSignalOffsets() {
 void TEDFplusFile::ReadDataRecord(int32_t Record) {
   TCustomEDFPlusFile::ReadDataRecord(Record);
   if (!ReadRecord(Record, FRecordBuffer)) throw EDataFileReadData("Error reading file data");
-  if (!HasAnnotationBlock(Record) && !ParseRecordAnnotations(Record, FRecordBuffer)) {
-    throw EDataFileReadData("Error while reading Annotations");
-  }
+  if (!ParseRecordAnnotations(Record, FRecordBuffer)) throw EDataFileReadData("Error while reading Annotations");
 }
 
 void TEDFplusFile::WriteDataRecord(int32_t Record) {
@@ -220,6 +248,7 @@ void TEDFplusFile::WriteDataRecordAt(int32_t Record, long double Onset) {
 void TEDFplusFile::WriteBuffer(int32_t Record) {
   FillAnnotationSignals(Record, FRecordBuffer);
   if (!WriteRecord(Record, FRecordBuffer)) throw EDataFileWriteData("Error writing file data");
+  AnnotationSignalsWritten(Record);
 }
 
 }  // namespace quorvel

@@ -106,9 +106,10 @@ TEST(EDFFile, StatusWordAndValidity) {
       {"EDF+, size mismatch, lenient", true, false,
        [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "2"); }, false,
        Bit(E::EDFFileSizeMismatchError)},
+      // The TALs cannot be read, so record 0 has no onset.
       {"EDF+, unterminated annotations", true, true,
        [](tb::EdfBuilder& B) { B.RawAnnotationBytes(0, 0, "+0\x14\x14" + std::string(16, 'x')); }, false,
-       Bit(E::EDFPlusAnnotationSignalError)},
+       Bit(E::EDFPlusAnnotationOffsetError)},
       {"EDF+, record 0 starts at 1.5 s", true, true,
        [](tb::EdfBuilder& B) {
          B.RecordOnsets({1.5, 2.5, 3.5});

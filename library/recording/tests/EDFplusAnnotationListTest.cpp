@@ -3,6 +3,9 @@
 #include "recording/EDFplusAnnotationList.h"
 #include "recording/TALCodec.h"
 
+#include "foundation/HPDateTime.h"
+#include "foundation/NumericHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +35,7 @@ bool InListOrder(TCustomEDFplusAnnotationList& List) {
   for (int32_t I = 1; I < List.Count(); ++I) {
     const TEDFPlusAnnotation* A = List.Items(I - 1);
     const TEDFPlusAnnotation* B = List.Items(I);
-    if (SameExtended(A->Onset(), B->Onset())) {
+    if (CompareFloatEps(A->Onset(), B->Onset(), 0) == 0) {
       if (A->OrderKey() < 0 && B->OrderKey() >= 0) return false;
       if (A->OrderKey() >= 0 && B->OrderKey() >= 0 && A->OrderKey() > B->OrderKey()) return false;
     } else if (A->Onset() > B->Onset()) {
