@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "recording/EDFInfoString.h"
+
 namespace quorvel {
 
 namespace {
@@ -223,7 +225,7 @@ void TEDFplusDesaturationAnnotations::Codes(TDynIntegerArray& Result) const { Re
 std::string TEDFplusDesaturationAnnotations::RegExpr() const { return "^" + TextOfCode(10000) + "$"; }
 
 const TCustomEDFplusAnnotations& SleepAnnotationsOfScoringMode(int32_t Mode) {
-  if (Mode == SleepScoringAASM2007) return TEDFplusAASMSleepAnnotations::Class();
+  if (Mode == SleepScoringModeAASM2007) return TEDFplusAASMSleepAnnotations::Class();
   return TEDFplusRKSleepAnnotations::Class();
 }
 

@@ -15,10 +15,6 @@ namespace quorvel {
 // A code outside the table of standard texts.
 QUORVEL_DECLARE_EXCEPTION(EEDFplusAnnotations, Exception);
 
-// The scoring modes of a recording: which sleep-stage family applies.
-constexpr int32_t SleepScoringRK = 0;
-constexpr int32_t SleepScoringAASM2007 = 1;
-
 // A family of standard annotation texts. Families have no state: each is used
 // through its one instance, Class(), the way a class reference would be.
 class TCustomEDFplusAnnotations {
@@ -79,7 +75,8 @@ QUORVEL_ANNOTATION_FAMILY(TEDFplusDesaturationAnnotations);
 
 #undef QUORVEL_ANNOTATION_FAMILY
 
-// The sleep-stage family of a scoring mode (R&K for any mode but AASM 2007).
+// The sleep-stage family of a scoring mode (SleepScoringModeOfFile: R&K for any mode
+// but AASM 2007).
 const TCustomEDFplusAnnotations& SleepAnnotationsOfScoringMode(int32_t Mode);
 
 // The code of a standard text in the extended family (-1 when it is not one), the

@@ -3,6 +3,7 @@
 #include "recording/EDFplusAnnotationFamilies.h"
 
 #include "foundation/RegExprAnd.h"
+#include "recording/EDFInfoString.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ TEST(EDFplusAnnotationFamilies, CodesAndTexts) {
   EXPECT_EQ(TEDFplusAASMSleepAnnotations::Class().CodeOfText("Sleep stage N1"), 1008);
   EXPECT_EQ(CodeOfText("lights OFF"), 2);
   EXPECT_EQ(CodeOfText("CPAP OFF"), -1);  // not in the extended family
-  EXPECT_EQ(&SleepAnnotationsOfScoringMode(SleepScoringAASM2007), &TEDFplusAASMSleepAnnotations::Class());
-  EXPECT_EQ(&SleepAnnotationsOfScoringMode(SleepScoringRK), &TEDFplusRKSleepAnnotations::Class());
+  EXPECT_EQ(&SleepAnnotationsOfScoringMode(SleepScoringModeAASM2007), &TEDFplusAASMSleepAnnotations::Class());
+  EXPECT_EQ(&SleepAnnotationsOfScoringMode(SleepScoringModeRK), &TEDFplusRKSleepAnnotations::Class());
 }
 
 TEST(EDFplusAnnotationFamilies, Groups) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "foundation/DateTime.h"
 #include "foundation/MessagePump.h"
 #include "recording/BufferedEDFFile.h"
+#include "recording/EDFInfoString.h"
 #include "recording/EDFMemoryStream.h"
+#include "recording/EDFplusAnnotationFamilies.h"
 #include "recording/EDFplusAnnotationListIterator.h"
 #include "recording/EDFplusFile.h"
 
@@ -70,16 +73,20 @@ void PumpUntil(TDone&& Done) {
   ProcessMessages();
 }
 
-// A memory copy of a file whose record reads can be slowed down or made to fail.
+// A memory copy of a file whose record reads can be made to fail, or held back in a
+// range of positions until they are released.
 class TTroubledStream : public TEDFMemoryStream {
  public:
   int64_t DataStart = 0;
-  std::atomic<int> DelayMs{0};
   std::atomic<bool> FailRecords{false};
+  std::atomic<int64_t> HoldFrom{std::numeric_limits<int64_t>::max()};
+  int64_t HoldTo = 0;
+  std::atomic<bool> Held{false};
   int64_t Read(void* Buffer, int64_t Count) override {
-    if (Position() >= DataStart) {
-      if (FailRecords) return 0;
-      if (DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+    if (Position() >= DataStart && FailRecords) return 0;
+    while (Position() >= HoldFrom && Position() < HoldTo) {
+      Held = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return TEDFMemoryStream::Read(Buffer, Count);
   }
@@ -325,7 +332,6 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
     SCOPED_TRACE(Destroy ? "destroyed" : "stopped");
     auto File = std::make_unique<TBufferedEDFplusFile>();
     TTroubledStream* Stream = SupplyStream(*File, Path, B.HeaderSize());
-    Stream->DelayMs = 2;  // 400 records take the loader most of a second
     std::vector<std::string> Events;
     File->OnAnnotationLoaderStopped = [&](TCustomEDFPlusFile*, bool Destroying) {
       Events.push_back(Destroying ? "stopped, destroying" : "stopped");
@@ -333,11 +339,20 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
     File->OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };
     File->SetReadOnly(true);
     File->SetAnnotationLoadMode(AnnotationsInBackground);
+    // The loader gets as far as record 10 and waits there until the stop is under way
+    // (the last record is read at opening).
+    Stream->HoldFrom = B.HeaderSize() + 10 * B.RecordSize();
+    Stream->HoldTo = B.HeaderSize() + 399 * B.RecordSize();
     File->SetActive(true);
     ASSERT_TRUE(File->AnnotationsLoading());
-    // The GUI thread reads records meanwhile: no record's annotations come in twice.
-    for (int32_t R = 0; R < 5; ++R) File->ReadDataRecord(R);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PumpUntil([&] { return Stream->Held.load(); });
+    std::atomic<bool> Stopping{false};
+    std::thread Release([Stream, &Stopping] {
+      while (!Stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Stream->HoldFrom = std::numeric_limits<int64_t>::max();
+    });
+    Stopping = true;
     if (Destroy) {
       File.reset();
       EXPECT_EQ(Events, std::vector<std::string>{"stopped, destroying"});
@@ -346,8 +361,8 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
       EXPECT_EQ(Events, (std::vector<std::string>{"loaded", "stopped"}));
       EXPECT_FALSE(File->AnnotationsLoading());
       EXPECT_FALSE(File->Annotations().AllBlocksLoaded());
+      EXPECT_FALSE(File->Annotations().BlockExists(20));
       // What was read is whole and in order; a walk reads the rest.
-      Stream->DelayMs = 0;
       TEDFplusAnnotationListIterator It;
       It.SetList(&File->Annotations()).SetEndTime(1000);
       int Count = 0;
@@ -355,11 +370,48 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
       EXPECT_EQ(Count, 400);
       EXPECT_EQ(File->Annotations().Count(), 400);
     }
+    Release.join();
     // The loader thread frees itself once its end report is dispatched; the report
     // reaches no file.
     ProcessMessages();
     EXPECT_EQ(Events.size(), Destroy ? 1u : 2u);
   }
+}
+
+TEST(EDFplusFileAnnotations, ScoringModeChoosesTheStageFamily) {
+  TTempDir Dir;
+  struct TCase {
+    const char* Recording;
+    const char* Stage;
+    int32_t Code;
+  };
+  for (const TCase& C :
+       std::vector<TCase>{{"Startdate 01-JAN-2024 X X X SleepScoring=AASM2007", "Sleep stage N2", 1009},
+                          {"Startdate 01-JAN-2024 X X X SleepScoring=R&K", "Sleep stage 2", 1002},
+                          {"Startdate 01-JAN-2024 X X X", "Sleep stage 4", 1004}}) {
+    SCOPED_TRACE(C.Recording);
+    tb::EdfBuilder B = SmallEdfPlus();
+    B.Recording(C.Recording).Start(2024, 1, 1);
+    B.Signal(1) = tb::EdfSignal::Annotations(20);
+    B.Annotate(1, C.Stage, 30.0);
+    auto File = OpenFile(Place(Dir, "scored.edf", B), AnnotationsAtOpening, true);
+    const TCustomEDFplusAnnotations& Stages =
+        SleepAnnotationsOfScoringMode(SleepScoringModeOfFile(File.get(), SleepScoringModeRK));
+    ASSERT_EQ(File->Annotations().Count(), 1);
+    EXPECT_EQ(Stages.CodeOfText(File->Annotations().Items(0)->Text()), C.Code);
+  }
+}
+
+TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
+  // Both threads take in records; no record's annotations come in twice.
+  TTempDir Dir;
+  const tb::EdfBuilder B = LongEdfPlus(300);
+  auto File = OpenFile(Place(Dir, "both.edf", B), AnnotationsInBackground, true);
+  for (int32_t R = 299; R >= 0; --R) File->ReadDataRecord(R);
+  PumpUntil([&] { return !File->AnnotationsLoading(); });
+  EXPECT_TRUE(File->Annotations().AllBlocksLoaded());
+  ASSERT_EQ(File->Annotations().Count(), 300);
+  for (int32_t I = 0; I < 300; ++I) EXPECT_EQ(File->Annotations().Items(I)->DataRecord(), I);
 }
 
 // ---- Saving ----
