@@ -181,6 +181,9 @@ TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, i
 
   std::string Current;
   bool HaveCurrent = false;
+  // Whether the next annotation may join the current TAL when its onset and duration
+  // equal the last ones.
+  bool Joinable = false;
   long double LastOnset = -LDBL_MAX;
   long double LastDuration = 0;
   if (Signal == 0) {
@@ -192,6 +195,9 @@ TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, i
     Current = FormatTALOnset(Block.RecordOnset(), 15) + TALTextEnd + TALTextEnd;
     HaveCurrent = true;
     LastOnset = Block.RecordOnset();
+    // The time-keeping TAL spells its onset with 15 digits: an annotation joins it only
+    // when that loses nothing of its onset.
+    Joinable = FormatTALNumber(LastOnset, 15) == FormatTALNumber(LastOnset, 18);
   }
   if (List != nullptr) {
     std::lock_guard<std::recursive_mutex> Guard(List->AnnotationsLock());
@@ -206,10 +212,11 @@ TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, i
         R.Refused = true;
         continue;
       }
-      if (!HaveCurrent || A->Onset() != LastOnset || A->Duration() != LastDuration) {
+      if (!Joinable || A->Onset() != LastOnset || A->Duration() != LastDuration) {
         if (HaveCurrent) Emit(Current);
         Current = FormatTAL(A->Onset(), A->Duration(), A->Text());
         HaveCurrent = true;
+        Joinable = true;
         LastOnset = A->Onset();
         LastDuration = A->Duration();
       } else {
