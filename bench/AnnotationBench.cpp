@@ -2,20 +2,28 @@
 // recording of 30-s data records. Measures reading every record's TALs into a list
 // (record by record, as the loader does), walking all annotations with an iterator,
 // collecting a 30-s window in the middle, adding annotations by time and sizing the
-// TALs of every record for a save. Each case also runs at a quarter and half of the
-// size, so that a step that grows faster than linearly shows in the reported
-// complexity.
+// TALs of every record for a save; then the same night as a file on disk, opened with
+// every annotation read at opening or by the background loader, and saved whole. Each
+// case also runs at a quarter and half of the size, so that a step that grows faster
+// than linearly shows in the reported complexity.
+#include "foundation/MessagePump.h"
+#include "recording/BufferedEDFFile.h"
 #include "recording/EDFplusAnnotationList.h"
 #include "recording/EDFplusAnnotationListIterator.h"
 #include "recording/TALCodec.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/EdfBuilder.h"
 
 using namespace quorvel;
 
@@ -131,8 +139,90 @@ void BM_SizeEveryRecordForSaving(benchmark::State& State) {
   State.SetComplexityN(State.range(0));
 }
 
+// The night as an EDF+ file (one EEG channel at 1 Hz beside the annotations), written
+// once per size into the temporary folder.
+const std::string& NightFile(int64_t Count) {
+  static std::map<int64_t, std::string> Paths;
+  auto It = Paths.find(Count);
+  if (It != Paths.end()) return It->second;
+  namespace tb = quorvel::testsupport;
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(RecordSeconds).Records(Records);
+  B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(30));
+  B.AddAnnotationSignal();
+  for (int64_t I = 0; I < Count; ++I) {
+    double Onset = static_cast<double>(I) * Records * RecordSeconds / static_cast<double>(Count);
+    if (I % 3 == 0) {
+      B.Annotate(Onset, Texts[I % 6], 10.0 * static_cast<double>(I % 3));
+    } else {
+      B.Annotate(Onset, Texts[I % 6]);
+    }
+  }
+  std::string Path =
+      (std::filesystem::temp_directory_path() / ("quorvel-annotation-bench-" + std::to_string(Count) + ".edf"))
+          .string();
+  B.WriteTo(Path);
+  return Paths.emplace(Count, Path).first->second;
+}
+
+void BM_OpenFileReadAllAtOpening(benchmark::State& State) {
+  const std::string& Path = NightFile(State.range(0));
+  for (auto _ : State) {
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetAnnotationLoadMode(1);
+    File.SetActive(true);
+    if (File.Annotations().Count() != State.range(0)) State.SkipWithError("annotations missing");
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+void BM_OpenFileReadInTheBackground(benchmark::State& State) {
+  const std::string& Path = NightFile(State.range(0));
+  for (auto _ : State) {
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetAnnotationLoadMode(2);
+    File.SetActive(true);
+    while (File.AnnotationsLoading()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ProcessMessages();
+    }
+    if (File.Annotations().Count() != State.range(0)) State.SkipWithError("annotations missing");
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+void BM_SaveEveryRecord(benchmark::State& State) {
+  const std::string& Source = NightFile(State.range(0));
+  const std::string Path = Source + ".save.edf";
+  std::filesystem::copy_file(Source, Path, std::filesystem::copy_options::overwrite_existing);
+  TBufferedEDFplusFile File;
+  File.SetFileName(Path);
+  File.SetAnnotationLoadMode(1);
+  File.SetActive(true);
+  for (auto _ : State) {
+    for (int32_t R = 0; R < Records; ++R) File.Annotations().GetBlock(R)->SetModified(true);
+    if (!File.SaveAnnotations()) State.SkipWithError("saving failed");
+  }
+  State.SetComplexityN(State.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenFileReadAllAtOpening)
+    ->RangeMultiplier(2)
+    ->Range(25000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileReadInTheBackground)
+    ->RangeMultiplier(2)
+    ->Range(25000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEveryRecord)->RangeMultiplier(2)->Range(25000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRecordByRecord)->RangeMultiplier(2)->Range(25000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterateAll)->RangeMultiplier(2)->Range(25000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window30sInTheMiddle)

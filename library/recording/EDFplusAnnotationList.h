@@ -141,6 +141,9 @@ class TCustomEDFplusAnnotationList {
   uint16_t LastError() const { return FLastError.load(); }
   void SetLastError(uint16_t Value) { FLastError.store(Value); }
 
+  // Called for every TAL error, on the thread that parses or writes the block (a
+  // background loader included) while it holds the list's locks: a handler records
+  // what it is told and calls nothing of the list.
   TTALErrorEvent OnTALError;
 
   virtual void PushCursor();

@@ -23,6 +23,8 @@
 #include "recording/EDFplusAnnotationFamilies.h"
 #include "recording/EDFplusAnnotationListIterator.h"
 #include "recording/EDFplusFile.h"
+#include "recording/PackAnnotations.h"
+#include "recording/TALCodec.h"
 
 namespace quorvel {
 namespace {
@@ -517,6 +519,51 @@ TEST(EDFplusFileAnnotations, SavingAppendsARecordOfAnnotations) {
   EXPECT_EQ(Rows(File->Annotations()), (std::vector<TRow>{{3.5, 0, "late", 0, 3}}));
   File->ReadDataRecord(3);
   for (int32_t K = 0; K < 4; ++K) EXPECT_EQ(File->RecordBuffer()[static_cast<size_t>(K)], 0);
+}
+
+TEST(EDFplusFileAnnotations, PackingAnnotationsIntoRecords) {
+  TTempDir Dir;
+  tb::EdfBuilder B;
+  B.RecordDuration(0).Records(1).AddAnnotationSignal(40);  // 80 bytes per record
+  const std::string Path = Place(Dir, "pack.edf", B);
+  std::vector<TRow> Packed;
+  {
+    auto File = OpenFile(Path, AnnotationsAtOpening);
+    ASSERT_TRUE(File->Valid());
+    for (int I = 0; I < 12; ++I) ASSERT_GE(File->Annotations().Add("Sleep stage W", 0, 30, I * 30.0L), 0);
+    PackAnnotationsIntoRecords(*File, 0, 80, 25);
+    TEDFplusAnnotationList& L = File->Annotations();
+    // Each record's annotation TALs stay within the 60-byte budget, and record r + 1
+    // starts with the annotation that did not fit any more.
+    ASSERT_GT(L.BlockCount(), 3);
+    for (int32_t R = 0; R < L.BlockCount(); ++R) {
+      int64_t Sum = 0;
+      for (const TRow& Row : Rows(L)) {
+        if (Row.Record == R) Sum += static_cast<int64_t>(FormatTAL(Row.Onset, Row.Duration, Row.Text).size());
+      }
+      EXPECT_LT(Sum, 60) << R;
+      for (const TRow& Row : Rows(L)) {
+        if (R > 0 && Row.Record == R) {
+          EXPECT_EQ(L.GetBlock(R)->RecordOnset(), Row.Onset) << R;
+          break;
+        }
+      }
+    }
+    Packed = Rows(L);
+    ASSERT_TRUE(File->SaveAnnotations());
+  }
+  auto File = OpenFile(Path, AnnotationsAtOpening, true);
+  ASSERT_TRUE(File->Valid());
+  EXPECT_EQ(Rows(File->Annotations()), Packed);
+
+  // Only annotation-only files with records of duration 0 can be packed.
+  auto Timed = OpenFile(Place(Dir, "timed.edf", SmallEdfPlus()), AnnotationsAtOpening);
+  try {
+    PackAnnotationsIntoRecords(*Timed, 0, 80, 25);
+    ADD_FAILURE() << "no exception";
+  } catch (const EProgram& Error) {
+    EXPECT_STREQ(Error.what(), "Function not implemented (yet)");
+  }
 }
 
 TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
