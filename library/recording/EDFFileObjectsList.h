@@ -1,0 +1,62 @@
+// A list of open recording file objects, owning them or not, with the overall start and
+// end of the recordings it holds. The open-files list keeps its files in one; the
+// operations on several recordings (common time ranges, gap tests) take one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/Root.h"
+
+namespace quorvel {
+
+class TCustomBaseEDFFile;
+
+// Misuse of a list: adding an object that is already in it under policy dupError.
+QUORVEL_DECLARE_EXCEPTION(EListError, Exception);
+
+// What Add does with an object that is already in the list.
+constexpr int32_t dupIgnore = 0;  // returns the index it has
+constexpr int32_t dupAccept = 1;  // adds it again
+constexpr int32_t dupError = 2;   // raises EListError "EDFFile object already in list"
+
+// An owning list frees its objects when they are deleted, when it is cleared and when it
+// is destroyed (an object added twice is freed once). GUI thread only.
+class TEDFFileObjectsList : public TObject {
+ public:
+  explicit TEDFFileObjectsList(bool OwnsObjects = true) : FOwnsObjects(OwnsObjects) {}
+  ~TEDFFileObjectsList() override;
+  TEDFFileObjectsList(const TEDFFileObjectsList&) = delete;
+  TEDFFileObjectsList& operator=(const TEDFFileObjectsList&) = delete;
+
+  int32_t DuplicatePolicy = dupIgnore;
+  bool OwnsObjects() const { return FOwnsObjects; }
+
+  // The index of File; an owning list takes ownership of a new object (also when Add
+  // raises for a duplicate, the object stays with the list that already holds it).
+  int32_t Add(TCustomBaseEDFFile* File);
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Raises EListError for an index out of range.
+  TCustomBaseEDFFile* Files(int32_t Index) const;
+  int32_t IndexOf(const TCustomBaseEDFFile* File) const;
+  // Removes entry Index, freeing its object when owning.
+  void Delete(int32_t Index);
+  void Exchange(int32_t Index1, int32_t Index2);
+  void Clear();
+
+  // New date-times: the earliest start of the files (an EDF+ file's first annotation when
+  // earlier) and the latest end (an EDF+ file's latest annotation end when later; this
+  // reads every annotation). Empty when the list is empty.
+  IHPDateTime GetStartTime() const;
+  IHPDateTime GetEndTime() const;
+
+ private:
+  void Free(TCustomBaseEDFFile* File);
+
+  bool FOwnsObjects;
+  std::vector<TCustomBaseEDFFile*> FItems;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,388 @@
+// Inspection of recordings for developers: JSON and text output of headers, signals and
+// annotations, samples of one signal as CSV, and a timed read of every sample.
+#include "tools/edf-inspect/EdfInspect.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <ostream>
+
+#include "foundation/AnsiCodePage.h"
+#include "foundation/DateTime.h"
+#include "foundation/NumericHelpers.h"
+#include "recording/EDFFile.h"
+#include "recording/EDFFilesList.h"
+#include "recording/EDFplusFile.h"
+
+namespace quorvel::inspect {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at Text[Pos] (2 to 4), 0 when none starts there.
+size_t Utf8SequenceLength(std::string_view Text, size_t Pos) {
+  const auto Byte = [&](size_t I) { return Pos + I < Text.size() ? static_cast<unsigned char>(Text[Pos + I]) : 0; };
+  const unsigned char Lead = Byte(0);
+  size_t Length = 0;
+  unsigned char Low = 0x80, High = 0xBF;  // range of the second byte
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3;
+    if (Lead == 0xE0) Low = 0xA0;   // no overlong forms
+    if (Lead == 0xED) High = 0x9F;  // no surrogates
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4;
+    if (Lead == 0xF0) Low = 0x90;
+    if (Lead == 0xF4) High = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (Byte(1) < Low || Byte(1) > High) return 0;
+  for (size_t I = 2; I < Length; ++I) {
+    if (Byte(I) < 0x80 || Byte(I) > 0xBF) return 0;
+  }
+  return Length;
+}
+
+void AppendUnicodeEscape(std::string& Out, unsigned Code) {
+  static const char Hex[] = "0123456789abcdef";
+  Out += "\\u";
+  for (int Shift = 12; Shift >= 0; Shift -= 4) Out += Hex[(Code >> Shift) & 0xF];
+}
+
+TCustomEDFPlusFile* AsPlus(TCustomBaseEDFFile* File) { return dynamic_cast<TCustomEDFPlusFile*>(File); }
+
+std::string TwoDigits(unsigned Value) { return std::string(1, char('0' + Value / 10 % 10)) + char('0' + Value % 10); }
+
+// A date-time in ISO 8601 with its fraction of a second (at least milliseconds, at most
+// nanoseconds, trailing zeros dropped beyond the milliseconds).
+std::string IsoDateTime(const IHPDateTime& Value) {
+  if (!Value) return "";
+  uint16_t Year = 0, Month = 0, Day = 0;
+  DecodeDay(static_cast<int64_t>(std::floor(Value->DatePart())), Year, Month, Day);
+  const int64_t Ps = Value->Picoseconds();
+  const int64_t Seconds = Ps / PicosecondsPerSecond;
+  const int64_t Nanos = (Ps % PicosecondsPerSecond) / 1000;
+  std::string Fraction = std::to_string(Nanos);
+  Fraction = std::string(9 - Fraction.size(), '0') + Fraction;
+  while (Fraction.size() > 3 && Fraction.back() == '0') Fraction.pop_back();
+  std::string YearText = std::to_string(Year);
+  YearText = std::string(YearText.size() < 4 ? 4 - YearText.size() : 0, '0') + YearText;
+  return YearText + "-" + TwoDigits(Month) + "-" + TwoDigits(Day) + "T" + TwoDigits(unsigned(Seconds / 3600)) + ":" +
+         TwoDigits(unsigned(Seconds / 60 % 60)) + ":" + TwoDigits(unsigned(Seconds % 60)) + "." + Fraction;
+}
+
+// The physical value of a digital sample of Signal.
+double Physical(const TCustomEDFSignalInfo& Signal, int16_t Digital) {
+  if (Signal.IsLogFloat()) return static_cast<double>(LogFloatDecode(Digital, Signal.LogYmin(), Signal.LogA()));
+  if (!Signal.Calibrated()) return Digital;
+  return static_cast<double>(Signal.PhysicalMinimum() +
+                             (static_cast<long double>(Digital) - Signal.DigitalMinimum()) * Signal.Gain());
+}
+
+// The onset of data record Record in seconds from the file's start (its sub-second start
+// included).
+long double RecordStart(TCustomBaseEDFFile& File, int32_t Record) {
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  long double Onset = Header.SubsecondStart() + static_cast<long double>(Record) * Header.RecordDuration();
+  if (TCustomEDFPlusFile* Plus = AsPlus(&File); Plus != nullptr && !Header.GetContinuous()) {
+    Onset = Plus->RecordOnset(Record);
+  }
+  return Onset - Header.SubsecondStart();
+}
+
+struct TFileReport {
+  std::string Name;
+  TCustomBaseEDFFile* File = nullptr;  // the list's file, or the probe below
+  std::unique_ptr<TCustomBaseEDFFile> Probe;
+  std::vector<TErrorMessage::TMessage> Errors;
+};
+
+// Opens a refused file once more, read-only and lenient, so that its header can be shown.
+std::unique_ptr<TCustomBaseEDFFile> ProbeHeaders(const std::string& Name) {
+  try {
+    auto File = std::make_unique<TEDFFile>();
+    File->SetFileName(Name);
+    File->SetReadOnly(true);
+    File->SetStrict(false);
+    File->SetActive(true);
+    return File;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void WriteJson(const TFileReport& Report, std::ostream& Out) {
+  Out << "{\"file\":" << JsonString(Report.Name);
+  TCustomBaseEDFFile* File = Report.File;
+  Out << ",\"status\":" << (File != nullptr ? std::to_string(File->Status()) : std::string("null"));
+  Out << ",\"errors\":[";
+  for (size_t I = 0; I < Report.Errors.size(); ++I) {
+    Out << (I > 0 ? "," : "") << "{\"code\":" << Report.Errors[I].Code
+        << ",\"text\":" << JsonString(Report.Errors[I].Text) << "}";
+  }
+  Out << "]";
+  if (File != nullptr) {
+    const TCustomEDFFileInfo& Header = File->FileInfo();
+    const TEDFFileInfoRaw& Raw = Header.RawFields();
+    IHPDateTime Start;
+    try {
+      Start = Header.GetStartTime();
+    } catch (const std::exception&) {
+    }
+    Out << ",\"version\":" << JsonString(Raw.Version()) << ",\"patient\":" << JsonString(Header.GetPatient())
+        << ",\"recording\":" << JsonString(Header.GetRecording()) << ",\"startdate\":" << JsonString(Raw.StartDate())
+        << ",\"starttime\":" << JsonString(Raw.StartTime())
+        << ",\"start\":" << (Start ? JsonString(IsoDateTime(Start)) : std::string("null"))
+        << ",\"header_bytes\":" << Header.HeaderBytes() << ",\"reserved\":" << JsonString(Header.Reserved())
+        << ",\"records\":" << Header.NumberOfRecords()
+        << ",\"record_duration\":" << JsonNumber(static_cast<double>(Header.RecordDuration())) << ",\"signals\":[";
+    for (int32_t I = 0; I < File->SignalCount(); ++I) {
+      const TCustomEDFSignalInfo& S = File->SignalInfo(I);
+      Out << (I > 0 ? "," : "") << "{\"label\":" << JsonString(S.Label())
+          << ",\"transducer\":" << JsonString(S.Transducer())
+          << ",\"dimension\":" << JsonString(S.GetPhysicalDimension())
+          << ",\"physical_min\":" << JsonNumber(S.PhysicalMinimum())
+          << ",\"physical_max\":" << JsonNumber(S.PhysicalMaximum()) << ",\"digital_min\":" << S.DigitalMinimum()
+          << ",\"digital_max\":" << S.DigitalMaximum() << ",\"prefiltering\":" << JsonString(S.Prefiltering())
+          << ",\"samples_per_record\":" << S.SamplesPerRecord()
+          << ",\"is_annotation\":" << (S.IsAnnotationSignal() ? "true" : "false") << "}";
+    }
+    Out << "],\"annotations\":[";
+    if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
+      TEDFplusAnnotationList& List = Plus->Annotations();
+      const int32_t Count = List.Count();
+      for (int32_t I = 0; I < Count; ++I) {
+        const TEDFPlusAnnotation* A = List.Items(I);
+        Out << (I > 0 ? "," : "") << "{\"onset\":" << JsonNumber(static_cast<double>(A->Onset()))
+            << ",\"duration\":" << (A->Duration() != 0 ? JsonNumber(static_cast<double>(A->Duration())) : "null")
+            << ",\"text\":" << JsonString(A->Text()) << ",\"signal\":" << A->AnnotationSignal() << "}";
+      }
+    }
+    Out << "]";
+  }
+  Out << "}\n";
+}
+
+void WriteText(const TFileReport& Report, std::ostream& Out) {
+  Out << "File: " << Report.Name << "\n";
+  for (const auto& E : Report.Errors) Out << "Error " << E.Code << ": " << E.Text << "\n";
+  TCustomBaseEDFFile* File = Report.File;
+  if (File == nullptr) return;
+  const TCustomEDFFileInfo& Header = File->FileInfo();
+  const TEDFFileInfoRaw& Raw = Header.RawFields();
+  Out << "Status: " << File->Status() << "\n"
+      << "Version: " << Raw.Version() << "\n"
+      << "Patient: " << Header.GetPatient() << "\n"
+      << "Recording: " << Header.GetRecording() << "\n"
+      << "Start: " << Raw.StartDate() << " " << Raw.StartTime();
+  try {
+    Out << " (" << IsoDateTime(Header.GetStartTime()) << ")";
+  } catch (const std::exception&) {
+  }
+  Out << "\nHeader bytes: " << Header.HeaderBytes() << "\n"
+      << "Reserved: " << Header.Reserved() << "\n"
+      << "Records: " << Header.NumberOfRecords() << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
+      << " s\n"
+      << "Signals: " << File->SignalCount() << "\n";
+  for (int32_t I = 0; I < File->SignalCount(); ++I) {
+    const TCustomEDFSignalInfo& S = File->SignalInfo(I);
+    Out << "  " << I << "\t" << S.Label() << "\t" << S.GetPhysicalDimension() << "\t" << JsonNumber(S.PhysicalMinimum())
+        << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum() << ".." << S.DigitalMaximum() << "\t"
+        << S.SamplesPerRecord() << "/record\t" << S.Prefiltering() << "\t" << S.Transducer()
+        << (S.IsAnnotationSignal() ? "\t(annotations)" : "") << "\n";
+  }
+  if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
+    TEDFplusAnnotationList& List = Plus->Annotations();
+    const int32_t Count = List.Count();
+    Out << "Annotations: " << Count << "\n";
+    for (int32_t I = 0; I < Count; ++I) {
+      const TEDFPlusAnnotation* A = List.Items(I);
+      Out << "  " << JsonNumber(static_cast<double>(A->Onset())) << "\t"
+          << (A->Duration() != 0 ? JsonNumber(static_cast<double>(A->Duration())) : "-") << "\t" << A->Text() << "\n";
+    }
+  }
+}
+
+// The physical values of one signal between Start and End (seconds from the file start).
+bool WriteSamples(TCustomBaseEDFFile& File, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err) {
+  int32_t Signal = -1;
+  for (int32_t I = 0; I < File.SignalCount() && Signal < 0; ++I) {
+    if (File.SignalInfo(I).Label() == Options.SampleLabel) Signal = I;
+  }
+  if (Signal < 0 || File.SignalInfo(Signal).IsAnnotationSignal()) {
+    Err << File.FileName() << ": no signal labelled \"" << Options.SampleLabel << "\"\n";
+    return false;
+  }
+  const TCustomEDFSignalInfo& Info = File.SignalInfo(Signal);
+  const long double Duration = File.FileInfo().RecordDuration();
+  const int32_t Samples = Info.SamplesPerRecord();
+  Out << "time,value\n";
+  for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
+    const long double Begin = RecordStart(File, R);
+    if (std::isnan(Begin) || Begin + Duration <= Options.SampleStart) continue;
+    if (Begin >= Options.SampleEnd) break;
+    File.ReadDataRecord(R);
+    const TDynSmallIntArray& Buffer = File.RecordBuffer();
+    for (int32_t K = 0; K < Samples; ++K) {
+      const long double Time = Begin + Duration * K / Samples;
+      if (Time < Options.SampleStart || Time >= Options.SampleEnd) continue;
+      Out << JsonNumber(static_cast<double>(Time)) << ","
+          << JsonNumber(Physical(Info, Buffer[static_cast<size_t>(Info.RecordOffset() + K)])) << "\n";
+    }
+  }
+  return true;
+}
+
+// Reads every sample of every ordinary signal; prints the count, the sum and the time taken.
+void ReadAll(TCustomBaseEDFFile& File, std::ostream& Out) {
+  const auto Begin = std::chrono::steady_clock::now();
+  int64_t Count = 0;
+  long double Sum = 0;
+  for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
+    File.ReadDataRecord(R);
+    const TDynSmallIntArray& Buffer = File.RecordBuffer();
+    for (int32_t S = 0; S < File.SignalCount(); ++S) {
+      const TCustomEDFSignalInfo& Info = File.SignalInfo(S);
+      if (Info.IsAnnotationSignal()) continue;
+      for (int32_t K = 0; K < Info.SamplesPerRecord(); ++K) {
+        Sum += Physical(Info, Buffer[static_cast<size_t>(Info.RecordOffset() + K)]);
+      }
+      Count += Info.SamplesPerRecord();
+    }
+  }
+  const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Begin;
+  Out << File.FileName() << ": " << Count << " samples, sum " << JsonNumber(static_cast<double>(Sum)) << ", "
+      << JsonNumber(Taken.count()) << " s\n";
+}
+
+bool ParseDouble(const std::string& Text, double& Value) {
+  const char* End = Text.data() + Text.size();
+  const auto Result = std::from_chars(Text.data(), End, Value);
+  return Result.ec == std::errc() && Result.ptr == End;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view Text) {
+  std::string Out = "\"";
+  for (size_t I = 0; I < Text.size();) {
+    const auto C = static_cast<unsigned char>(Text[I]);
+    if (C < 0x80) {
+      switch (C) {
+        case '"': Out += "\\\""; break;
+        case '\\': Out += "\\\\"; break;
+        case '\b': Out += "\\b"; break;
+        case '\f': Out += "\\f"; break;
+        case '\n': Out += "\\n"; break;
+        case '\r': Out += "\\r"; break;
+        case '\t': Out += "\\t"; break;
+        default:
+          if (C < 0x20 || C == 0x7F) {
+            AppendUnicodeEscape(Out, C);
+          } else {
+            Out += static_cast<char>(C);
+          }
+      }
+      ++I;
+      continue;
+    }
+    if (const size_t Length = Utf8SequenceLength(Text, I); Length > 0) {
+      Out.append(Text.substr(I, Length));
+      I += Length;
+      continue;
+    }
+    AppendUnicodeEscape(Out, AnsiCharToWide(static_cast<char>(C)));
+    ++I;
+  }
+  return Out + "\"";
+}
+
+std::string JsonNumber(double Value) {
+  if (!std::isfinite(Value)) return "null";
+  char Buffer[64];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+  return std::string(Buffer, Result.ptr);
+}
+
+std::string Usage() {
+  return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] FILE...\n"
+         "  --json            one JSON object per file: header, signals, annotations\n"
+         "  --samples L S E   physical values of signal L from S to E seconds as CSV\n"
+         "  --read-all        read every sample; print count, sum and time taken\n";
+}
+
+bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& Options, std::string& Error) {
+  for (size_t I = 0; I < Arguments.size(); ++I) {
+    const std::string& A = Arguments[I];
+    if (A == "--json") {
+      Options.Json = true;
+    } else if (A == "--read-all") {
+      Options.ReadAll = true;
+    } else if (A == "--samples") {
+      if (I + 3 >= Arguments.size()) {
+        Error = "--samples needs LABEL START END";
+        return false;
+      }
+      Options.Samples = true;
+      Options.SampleLabel = Arguments[I + 1];
+      if (!ParseDouble(Arguments[I + 2], Options.SampleStart) || !ParseDouble(Arguments[I + 3], Options.SampleEnd)) {
+        Error = "--samples: START and END must be numbers of seconds";
+        return false;
+      }
+      I += 3;
+    } else if (A.size() > 1 && A[0] == '-' && A != "-") {
+      Error = "unknown option " + A;
+      return false;
+    } else {
+      Options.Files.push_back(A);
+    }
+  }
+  if (Options.Files.empty()) {
+    Error = "no files given";
+    return false;
+  }
+  return true;
+}
+
+int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& Err) {
+  int ExitCode = 0;
+  TEDFFilesList List;
+  // Every annotation is read when a file is opened.
+  List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
+  for (const std::string& Name : Options.Files) {
+    TFileReport Report;
+    Report.Name = Name;
+    try {
+      const int32_t Index = List.Add(Name, false, true, false);
+      for (size_t I = 0; I < List.Errors().Count(); ++I) Report.Errors.push_back(List.Errors().Message(I));
+      if (Index >= 0) {
+        Report.File = List.Files(Index);
+        if (TCustomEDFPlusFile* Plus = AsPlus(Report.File)) {
+          for (size_t I = 0; I < Plus->AnnotationErrors().Count(); ++I) {
+            Report.Errors.push_back(Plus->AnnotationErrors().Message(I));
+          }
+        }
+      } else {
+        ExitCode = 1;
+        Report.Probe = ProbeHeaders(Name);
+        Report.File = Report.Probe.get();
+      }
+      if (Options.Json) {
+        WriteJson(Report, Out);
+      } else if (!Options.Samples && !Options.ReadAll) {
+        WriteText(Report, Out);
+      }
+      if (Index >= 0 && Options.Samples && !WriteSamples(*Report.File, Options, Out, Err)) ExitCode = 1;
+      if (Index >= 0 && Options.ReadAll) ReadAll(*Report.File, Out);
+    } catch (const std::exception& E) {
+      Err << Name << ": " << E.what() << "\n";
+      ExitCode = 1;
+    }
+  }
+  return ExitCode;
+}
+
+}  // namespace quorvel::inspect

@@ -1,0 +1,48 @@
+// The developer's inspection of recordings: it opens them through the open-files list and
+// prints their headers, signal table and annotations as text or as JSON (one object per
+// file), the physical values of one signal over a span as CSV, or the sum of every sample
+// with the time reading them took. A build and test helper, not a feature of the program.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::inspect {
+
+// Text as a JSON string literal, quotes included. Header and annotation bytes may be any
+// byte: well-formed UTF-8 passes unchanged; '"', '\' and the control characters (below 20
+// hex, and 7F) are escaped; every byte that is not part of a well-formed UTF-8 sequence is
+// read as Windows-1252 (the system code page of the recordings' origin) and written as the
+// \uXXXX escape of that character, so 0xFF becomes \u00ff and 0x80 becomes \u20ac.
+std::string JsonString(std::string_view Text);
+
+// A number as JSON: the shortest text that reads back to the same double; null for NaN
+// and infinities.
+std::string JsonNumber(double Value);
+
+struct TInspectOptions {
+  bool Json = false;
+  bool ReadAll = false;
+  // --samples LABEL START END (seconds from the file's start)
+  bool Samples = false;
+  std::string SampleLabel;
+  double SampleStart = 0;
+  double SampleEnd = 0;
+  std::vector<std::string> Files;
+};
+
+// Parses the command line (without the program name); false with Error set when it is
+// malformed.
+bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& Options, std::string& Error);
+
+// Runs the inspection, writing to Out and problems to Err; the process exit code (0 when
+// every file could be opened and read).
+int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
+
+// The usage text.
+std::string Usage();
+
+}  // namespace quorvel::inspect

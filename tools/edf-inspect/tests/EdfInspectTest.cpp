@@ -1,0 +1,171 @@
+// The inspection tool: JSON escaping of arbitrary header bytes, numbers, the command line,
+// and its output on generated recordings (JSON, samples as CSV, refused files).
+#include "tools/edf-inspect/EdfInspect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "support/EdfBuilder.h"
+
+namespace quorvel::inspect {
+namespace {
+
+using testsupport::EdfBuilder;
+using testsupport::EdfSignal;
+
+TEST(EdfInspectTest, JsonStringEscapes) {
+  struct TCase {
+    std::string Name, Bytes, Json;
+  };
+  const std::vector<TCase> Cases{
+      {"plain", "EEG Fpz-Cz", "\"EEG Fpz-Cz\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"named controls", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {"other controls", std::string("\x01\x14\x15\x7f", 4), "\"\\u0001\\u0014\\u0015\\u007f\""},
+      {"nul", std::string("a\0b", 3), "\"a\\u0000b\""},
+      {"UTF-8 passes", "\xe4\xbb\xb0\xe5\x8d\xa7 \xc3\xa9 \xf0\x9f\x98\x80",
+       "\"\xe4\xbb\xb0\xe5\x8d\xa7 \xc3\xa9 \xf0\x9f\x98\x80\""},
+      // Bytes outside well-formed UTF-8 are read as Windows-1252.
+      {"lone FF",
+       "\xff"
+       "BIOSEMI",
+       "\"\\u00ffBIOSEMI\""},
+      {"euro sign", "\x80", "\"\\u20ac\""},
+      {"undefined in Windows-1252", "\x81", "\"\\u0081\""},
+      {"Latin-1 e acute", "caf\xe9", "\"caf\\u00e9\""},
+      {"truncated sequence", "\xe4\xbb", "\"\\u00e4\\u00bb\""},
+      {"overlong", "\xc0\xaf", "\"\\u00c0\\u00af\""},
+      {"surrogate", "\xed\xa0\x80", "\"\\u00ed\\u00a0\\u20ac\""},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u20ac\\u20ac\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(JsonString(C.Bytes), C.Json);
+  }
+}
+
+TEST(EdfInspectTest, JsonNumbers) {
+  EXPECT_EQ(JsonNumber(30), "30");
+  EXPECT_EQ(JsonNumber(0.5), "0.5");
+  EXPECT_EQ(JsonNumber(-250.5), "-250.5");
+  EXPECT_EQ(JsonNumber(0.1), "0.1");
+  EXPECT_EQ(JsonNumber(std::nan("")), "null");
+  EXPECT_EQ(JsonNumber(HUGE_VAL), "null");
+}
+
+TEST(EdfInspectTest, CommandLine) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    bool Ok;
+  };
+  const std::vector<TCase> Cases{
+      {{"a.edf"}, true},
+      {{"--json", "a.edf", "b.edf"}, true},
+      {{"--samples", "EEG", "0", "1.5", "a.edf"}, true},
+      {{"--samples", "EEG", "0", "a.edf"}, false},
+      {{"--samples", "EEG", "0", "x", "a.edf"}, false},
+      {{"--frobnicate", "a.edf"}, false},
+      {{"--json"}, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::PrintToString(C.Arguments));
+    TInspectOptions Options;
+    std::string Error;
+    EXPECT_EQ(ParseArguments(C.Arguments, Options, Error), C.Ok);
+    EXPECT_EQ(Error.empty(), C.Ok);
+  }
+  TInspectOptions Options;
+  std::string Error;
+  ASSERT_TRUE(ParseArguments({"--samples", "EEG", "1", "2.5", "x.edf"}, Options, Error));
+  EXPECT_EQ(Options.SampleLabel, "EEG");
+  EXPECT_EQ(Options.SampleStart, 1);
+  EXPECT_EQ(Options.SampleEnd, 2.5);
+  EXPECT_EQ(Options.Files, std::vector<std::string>{"x.edf"});
+}
+
+class EdfInspectFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = std::filesystem::temp_directory_path() / ("quorvel_inspect_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder);
+    EdfBuilder Builder;
+    Builder.Patient("P-1 F X Name")
+        .Start(2024, 2, 3, 4, 5, 6)
+        .RecordDuration(1)
+        .Records(3)
+        .RecordOnsets({0.5, 1.5, 2.5})
+        .AddSignal(
+            EdfSignal("EEG").Dimension("uV").Physical(-100, 100).Digital(-100, 100).SamplesPerRecord(4).DigitalValues(
+                std::vector<int16_t>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -100}))
+        .AddAnnotationSignal()
+        .Annotate(1.75, "Say \"hi\"\tnow", 2.0)
+        .Annotate(2.5, "caf\xe9");
+    Name = (Folder / "night.edf").string();
+    Builder.WriteTo(Name);
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+
+  int Run(std::vector<std::string> Arguments, std::string& Out) {
+    TInspectOptions Options;
+    std::string Error;
+    EXPECT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;
+    std::ostringstream OutStream, ErrStream;
+    const int Code = RunInspect(Options, OutStream, ErrStream);
+    Out = OutStream.str();
+    return Code;
+  }
+
+  std::filesystem::path Folder;
+  std::string Name;
+};
+
+TEST_F(EdfInspectFileTest, JsonOfARecording) {
+  std::string Out;
+  ASSERT_EQ(Run({"--json", Name}, Out), 0);
+  const std::string Expected =
+      "{\"file\":\"" + Name +
+      "\",\"status\":0,\"errors\":[],\"version\":\"0       \",\"patient\":\"P-1 F X Name\","
+      "\"recording\":\"Startdate 03-FEB-2024 X X X\",\"startdate\":\"03.02.24\",\"starttime\":\"04.05.06\","
+      "\"start\":\"2024-02-03T04:05:06.500\",\"header_bytes\":768,\"reserved\":\"EDF+C\",\"records\":3,"
+      "\"record_duration\":1,\"signals\":[{\"label\":\"EEG\",\"transducer\":\"\",\"dimension\":\"uV\","
+      "\"physical_min\":-100,\"physical_max\":100,\"digital_min\":-100,\"digital_max\":100,\"prefiltering\":\"\","
+      "\"samples_per_record\":4,\"is_annotation\":false},{\"label\":\"EDF Annotations\"";
+  EXPECT_EQ(Out.substr(0, Expected.size()), Expected);
+  EXPECT_NE(Out.find("\"annotations\":[{\"onset\":1.75,\"duration\":2,\"text\":\"Say \\\"hi\\\"\\tnow\",\"signal\":0},"
+                     "{\"onset\":2.5,\"duration\":null,\"text\":\"caf\\u00e9\",\"signal\":0}]}\n"),
+            std::string::npos)
+      << Out;
+}
+
+TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
+  std::string Out;
+  // Seconds from the file's start (04:05:06.5): record 1 begins at 1 s, a sample every 0.25 s.
+  ASSERT_EQ(Run({"--samples", "EEG", "0.75", "1.5", Name}, Out), 0);
+  EXPECT_EQ(Out, "time,value\n0.75,30\n1,40\n1.25,50\n");
+  ASSERT_EQ(Run({"--read-all", Name}, Out), 0);
+  // 0 + 10 + ... + 100 - 100 = 450
+  EXPECT_EQ(Out.rfind(Name + ": 12 samples, sum 450, ", 0), 0u) << Out;
+  EXPECT_EQ(Run({"--samples", "EMG", "0", "1", Name}, Out), 1);
+}
+
+TEST_F(EdfInspectFileTest, RefusedFiles) {
+  std::string Out;
+  const std::string Missing = (Folder / "missing.edf").string();
+  EXPECT_EQ(Run({"--json", Missing, Name}, Out), 1);
+  EXPECT_EQ(Out.substr(0, Out.find('\n') + 1),
+            "{\"file\":\"" + Missing +
+                "\",\"status\":null,\"errors\":[{\"code\":1000,\"text\":\"Cannot open file \\\"" + Missing +
+                "\\\": No such file or directory\"}]}\n");
+  EXPECT_NE(Out.find("{\"file\":\"" + Name + "\",\"status\":0"), std::string::npos);
+  // Text output names the file and the error.
+  EXPECT_EQ(Run({Missing}, Out), 1);
+  EXPECT_EQ(Out,
+            "File: " + Missing + "\nError 1000: Cannot open file \"" + Missing + "\": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace quorvel::inspect
