@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <limits>
 
+#include "foundation/HPDateTime.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/NumericHelpers.h"
+#include "foundation/PhysicalDimensions.h"
 #include "foundation/TextHelpers.h"
+#include "recording/EDFFile.h"
+#include "recording/EDFFilesList.h"
+#include "recording/EDFplusFile.h"
 
 namespace quorvel {
 
@@ -157,6 +165,181 @@ bool SameCombinationWeights(const TDynIntegerArrayArray& A, const TDynIntegerArr
     }
   }
   return true;
+}
+
+// ---- Against an open-files list ----
+
+namespace {
+
+// The signal counts of the list's files (the shape of weights read against it).
+TDynIntegerArray SignalCountsOf(TCustomEDFFilesList& FilesList) {
+  TDynIntegerArray Counts(static_cast<size_t>(FilesList.Count()));
+  for (int32_t File = 0; File < FilesList.Count(); ++File)
+    Counts[static_cast<size_t>(File)] = FilesList.Files(File)->SignalCount();
+  return Counts;
+}
+
+// Seconds per sample of a signal: samples per record / record duration, 0 without a
+// positive duration.
+long double SignalFrequency(const TCustomBaseEDFFile& File, int32_t Signal) {
+  const long double Duration = File.FileInfo().RecordDuration();
+  return Duration > 0 ? File.SignalInfo(Signal).SamplesPerRecord() / Duration : 0;
+}
+
+bool SameSignalKind(const TCustomBaseEDFFile& FileA, int32_t A, const TCustomBaseEDFFile& FileB, int32_t B) {
+  const TCustomEDFSignalInfo& SA = FileA.SignalInfo(A);
+  const TCustomEDFSignalInfo& SB = FileB.SignalInfo(B);
+  if (SA.Label() != SB.Label()) return false;
+  if (BaseDimension(SA.GetPhysicalDimension()) != BaseDimension(SB.GetPhysicalDimension())) return false;
+  if (SA.Prefiltering() != SB.Prefiltering() || SA.Transducer() != SB.Transducer()) return false;
+  const long double FA = SignalFrequency(FileA, A);
+  const long double FB = SignalFrequency(FileB, B);
+  if (FA == 0 || FB == 0) return false;
+  return std::fabs(FA - FB) < 0.001L * std::min(FA, FB) || CompareFloatEps(FA, FB, 0) == 0;
+}
+
+// The start and end of a file's data; false when either is unknown or the end does not
+// lie after the start.
+bool FileTimeRange(const TCustomBaseEDFFile& File, IHPDateTime& Start, IHPDateTime& End) {
+  try {
+    Start = File.FileInfo().GetStartTime();
+    End = File.FileInfo().GetEndTime();
+  } catch (const Exception&) {
+    return false;
+  }
+  return Start && End && End->Compare(Start, opCmpGT);
+}
+
+}  // namespace
+
+int32_t CombinationSignalKindOf(const TCustomBaseEDFFile& File, int32_t SignalIndex) {
+  if (SignalIndex < 0 || SignalIndex >= File.SignalCount()) return CombiKindNone;
+  if (dynamic_cast<const TCustomEDFPlusFile*>(&File) != nullptr)
+    return File.SignalInfo(SignalIndex).IsAnnotationSignal() ? CombiKindAnnotation : CombiKindSamples;
+  if (dynamic_cast<const TCustomEDFFile*>(&File) != nullptr) return CombiKindSamples;
+  return CombiKindNone;
+}
+
+int32_t CheckCombinationWeights(const TDynIntegerArrayArray& Weights, TCustomEDFFilesList* FilesList) {
+  if (FilesList == nullptr) return CombiKindNone;
+  TDynIntegerArrayArray Kinds(static_cast<size_t>(FilesList->Count()));
+  for (int32_t File = 0; File < FilesList->Count(); ++File) {
+    const TCustomBaseEDFFile& F = *FilesList->Files(File);
+    auto& Row = Kinds[static_cast<size_t>(File)];
+    Row.resize(static_cast<size_t>(F.SignalCount()));
+    // Only the used signals matter; the others keep kind 0.
+    for (int32_t Signal = 0; Signal < F.SignalCount(); ++Signal) {
+      if (static_cast<size_t>(File) < Weights.size() && static_cast<size_t>(Signal) < Weights[File].size() &&
+          Weights[File][Signal] != 0)
+        Row[static_cast<size_t>(Signal)] = CombinationSignalKindOf(F, Signal);
+    }
+  }
+  return CheckCombinationWeightKinds(Weights, Kinds);
+}
+
+bool ParseCombinationDefinition(std::string_view Text, TCustomEDFFilesList* FilesList, TDynIntegerArrayArray& Weights) {
+  if (FilesList == nullptr) return false;
+  const TDynIntegerArray Counts = SignalCountsOf(*FilesList);
+  TDynIntegerArrayArray Read;
+  if (!ParseCombinationWeights(Text, &Counts, Read)) return false;
+  if (CheckCombinationWeights(Read, FilesList) == CombiKindNone) return false;
+  Weights = std::move(Read);
+  return true;
+}
+
+int32_t CombinationSignalKind(std::string_view Text, TCustomEDFFilesList* FilesList) {
+  TDynIntegerArrayArray Weights;
+  if (!ParseCombinationDefinition(Text, FilesList, Weights)) return CombiKindNone;
+  return CheckCombinationWeights(Weights, FilesList);
+}
+
+std::string CombinationDisplayText(TCustomEDFFilesList* FilesList, std::string_view Text) {
+  TDynIntegerArrayArray Weights;
+  if (!ParseCombinationDefinition(Text, FilesList, Weights)) return {};
+  std::string Result;
+  for (size_t File = 0; File < Weights.size(); ++File) {
+    const TCustomBaseEDFFile& F = *FilesList->Files(static_cast<int32_t>(File));
+    std::string Terms;
+    for (size_t Signal = 0; Signal < Weights[File].size(); ++Signal) {
+      const int32_t W = Weights[File][Signal];
+      if (W == 0) continue;
+      const std::string Sign = W > 0 ? "+" : (W == -1 ? "-" : "");
+      const std::string Factor = std::llabs(W) > 1 ? std::to_string(W) + "*" : "";
+      Terms += Sign + Factor + "(" + F.SignalInfo(static_cast<int32_t>(Signal)).Label() + ")";
+    }
+    if (Terms.empty()) continue;
+    if (!Result.empty()) Result += "+";
+    Result += std::filesystem::path(F.FileName()).filename().string() + ":(" + Terms + ")";
+  }
+  return Result;
+}
+
+bool SameCombination(std::string_view TextA, std::string_view TextB, TCustomEDFFilesList* FilesList) {
+  TDynIntegerArrayArray A;
+  TDynIntegerArrayArray B;
+  return ParseCombinationDefinition(TextA, FilesList, A) && ParseCombinationDefinition(TextB, FilesList, B) &&
+         SameCombinationWeights(A, B);
+}
+
+// ---- TFindSameCombinations ----
+
+void TFindSameCombinations::SetFilesList(TCustomEDFFilesList* List) {
+  if (List == FFilesList) return;
+  FFilesList = List;
+  Update();
+}
+
+void TFindSameCombinations::SetDefinition(const std::string& Text) {
+  if (Text == FDefinition) return;
+  FDefinition = Text;
+  Update();
+}
+
+void TFindSameCombinations::Update() {
+  FResults.clear();
+  FWeights.clear();
+  FSourceFileIndex = -1;
+  if (!ParseCombinationDefinition(FDefinition, FFilesList, FWeights)) return;
+  for (size_t File = 0; File < FWeights.size(); ++File) {
+    if (std::none_of(FWeights[File].begin(), FWeights[File].end(), [](int32_t W) { return W != 0; })) continue;
+    if (FSourceFileIndex >= 0) {
+      FSourceFileIndex = -1;  // more than one file: no single source
+      return;
+    }
+    FSourceFileIndex = static_cast<int32_t>(File);
+  }
+  if (FSourceFileIndex < 0) return;
+  const TCustomBaseEDFFile& Source = *FFilesList->Files(FSourceFileIndex);
+  IHPDateTime SourceStart;
+  IHPDateTime SourceEnd;
+  if (!FileTimeRange(Source, SourceStart, SourceEnd)) return;
+  const auto& Used = FWeights[static_cast<size_t>(FSourceFileIndex)];
+
+  for (int32_t Candidate = 0; Candidate < FFilesList->Count(); ++Candidate) {
+    if (Candidate == FSourceFileIndex) continue;
+    const TCustomBaseEDFFile& Other = *FFilesList->Files(Candidate);
+    IHPDateTime OtherStart;
+    IHPDateTime OtherEnd;
+    if (!FileTimeRange(Other, OtherStart, OtherEnd)) continue;
+    if (!OtherEnd->Compare(SourceStart, opCmpLE) && !SourceEnd->Compare(OtherStart, opCmpLE)) continue;  // overlap
+
+    TDynIntegerArrayArray Weights(FWeights.size());
+    for (int32_t File = 0; File < FFilesList->Count(); ++File)
+      Weights[static_cast<size_t>(File)].assign(static_cast<size_t>(FFilesList->Files(File)->SignalCount()), 0);
+    bool Found = true;
+    for (size_t Signal = 0; Signal < Used.size() && Found; ++Signal) {
+      if (Used[Signal] == 0) continue;
+      Found = false;
+      for (int32_t J = 0; J < Other.SignalCount(); ++J) {
+        if (SameSignalKind(Source, static_cast<int32_t>(Signal), Other, J)) {
+          Weights[static_cast<size_t>(Candidate)][static_cast<size_t>(J)] = Used[Signal];
+          Found = true;
+          break;
+        }
+      }
+    }
+    if (Found) FResults.push_back(CombinationWeightsToDefinition(Weights));
+  }
 }
 
 }  // namespace quorvel
