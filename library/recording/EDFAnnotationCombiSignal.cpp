@@ -13,6 +13,9 @@ namespace quorvel {
 
 namespace {
 
+// Onsets equal within the relative tolerance of extended numbers.
+bool SameExtended(long double A, long double B) { return CompareFloatEps(A, B, 0) == 0; }
+
 // The list order of equal onsets: non-negative keys ascend, negative keys come last.
 bool OrderKeyLess(int32_t A, int32_t B) {
   if (A < 0) return false;
@@ -73,6 +76,8 @@ bool TEDFAnnotationCombiSignal::CollectAnnotations() {
       const long double End = FWindowEnd->SecondsSince(FileStart);
       const long double FileOffset = -FWindowStart->SecondsSince(FileStart);
       TEDFplusAnnotationList& List = File->Annotations();
+      // Annotations are read on first need: have every record up to the window end read.
+      List.BlockIndexOfTime(End);
       TEDFPlusAnnotation* A = nullptr;
       // The walk starts at the first annotation that may still run at the window start.
       for (bool Found = List.FirstItemFrom(A, Start); Found && A != nullptr; Found = List.NextItem(A)) {

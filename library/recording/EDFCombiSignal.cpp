@@ -371,7 +371,8 @@ void TEDFSamplesCombiSignal::SetTimeWindow(const IHPDateTime& Start, const IHPDa
   FSamples.clear();
   FChanged = false;
   FRangePrepared = false;
-  FChangePending = false;
+  FPendingStart.reset();
+  FPendingEnd.reset();
   FNextRecord.assign(static_cast<size_t>(FileCount()), -1);
   FTotalStart.reset();
   FTotalEnd.reset();
@@ -512,9 +513,12 @@ void TEDFSamplesCombiSignal::RunFilters(int32_t From, int32_t To) {
 bool TEDFSamplesCombiSignal::ConsumeRecords(const TDynIntegerArray& Read) {
   FSamples.clear();
   FSampleCount = 0;
-  if (FChangePending) {
-    FChangePending = false;
-    FChanged = true;
+  if (FPendingStart) {
+    const IHPDateTime Start = std::move(FPendingStart);
+    const IHPDateTime End = std::move(FPendingEnd);
+    FPendingStart.reset();
+    FPendingEnd.reset();
+    PrepareReadRange(Start, End);
   }
   const auto Files = FNextRecord.size();
   if (FRemaining <= 0) {
@@ -572,10 +576,20 @@ bool TEDFSamplesCombiSignal::ConsumeRecords(const TDynIntegerArray& Read) {
     IHPDateTime Start;
     IHPDateTime End;
     NextReadRange(Start, End);
-    if (Start && End) {
-      PrepareReadRange(Start, End);
-      FChangePending = FChanged;
-      FChanged = false;
+    TDynInt64Array First;
+    TDynInt64Array Last;
+    bool WidenedAfter = false;
+    if (Start && End && End->Compare(Start, opCmpGT) && SampleRanges(Start, End, First, Last, WidenedAfter)) {
+      std::fill(FNextRecord.begin(), FNextRecord.end(), -1);
+      for (int32_t I = 0; I < SourceCount(); ++I) {
+        int32_t Record = -1;
+        int32_t Offset = -1;
+        SamplesSource(I).SplitSampleIndex(First[static_cast<size_t>(I)], Record, Offset);
+        const int32_t File = FSourceFiles[static_cast<size_t>(I)];
+        if (File >= 0) FNextRecord[static_cast<size_t>(File)] = Record;
+      }
+      FPendingStart = Start;
+      FPendingEnd = End;
     } else
       std::fill(FNextRecord.begin(), FNextRecord.end(), -1);
   }

@@ -275,10 +275,12 @@ class TEDFSamplesCombiSignal : public TCustomEDFSamplesCombiSignal {
   TDynIntegerArray FSourceFiles;
   // A read range of the current window has been prepared (the next one follows it).
   bool FRangePrepared = false;
-  // The next read range (after a gap) was prepared in the step that ended the previous
-  // one; Changed is raised with the first values of the new range, so that a reader
-  // never places the last values of a range at the start of the next.
-  bool FChangePending = false;
+  // The read range after a gap of an EDF+D file, found in the step that ended the range
+  // before it. It is prepared (and Changed raised) at the start of the next step, so that
+  // a reader takes the last values of a range with that range's FirstSample and window;
+  // meanwhile NextRecord already names its first records.
+  IHPDateTime FPendingStart;
+  IHPDateTime FPendingEnd;
 };
 
 }  // namespace quorvel

@@ -47,7 +47,7 @@ TThreeFiles::TThreeFiles() {
   C.Format(tb::EdfFormat::EdfPlusD)
       .Start(2024, 1, 1, 0, 0, 0)
       .RecordDuration(0.5)
-      .RecordOnsets({0, 0.5, 1, 3, 3.5, 7.25, 7.75, 8.25})
+      .RecordOnsets({0, 0.5, 1, 3, 3.5, 5, 7.25, 7.75, 8.25})
       .AddSignal(Uv("EEG Fpz", 128, 0, 5))
       .AddAnnotationSignal();
   const char* Names[] = {"a.edf", "b.edf", "c.edf"};

@@ -26,7 +26,7 @@ inline double Wave(double T, double Phase) {
 // File A: EDF+C from 00:00:00, 40 records of 1 s: 0 "EEG Fpz" and 1 "EEG Cz" (256 Hz, uV),
 // 2 "Effort" (256 Hz, %), 3 "EMG" (200 Hz, uV), 4 "Raw" (256 Hz, uncalibrated), annotations.
 // File B: plain EDF from 00:00:10, 15 records of 2 s: 0 "EEG Oz" (256 Hz, mV).
-// File C: EDF+D from 00:00:00, records of 0.5 s at 0, 0.5, 1, 3, 3.5, 7.25, 7.75, 8.25:
+// File C: EDF+D from 00:00:00, records of 0.5 s at 0, 0.5, 1, 3, 3.5, 5, 7.25, 7.75, 8.25:
 // 0 "EEG Fpz" (256 Hz, uV), annotations.
 struct TThreeFiles {
   TThreeFiles();

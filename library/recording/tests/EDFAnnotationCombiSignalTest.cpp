@@ -76,7 +76,8 @@ TEST(EDFAnnotationCombiSignalTest, CollectsTheWindowsAnnotations) {
       {"0:(+1)", "Hypopnea", 20, 40.5, V{"Hypopnea@40"}},
       {"0:(+1)", "", 50, 60, V{"Lights off@0", "Late@59", "End@60"}},  // the window ends with the recording
       {"0:(+1)", "", 50, 59.9, V{"Lights off@0", "Late@59"}},
-      {"0:(+1+2)", "", 24, 26, V{"Lights off@0", "Apnea@10", "Snore@@tag1@25", "Desat@25", "Apnea@25"}},
+      // Equal onsets of both annotation signals in the order of the file's list.
+      {"0:(+1+2)", "", 24, 26, V{"Lights off@0", "Apnea@10", "Desat@25", "Snore@@tag1@25", "Apnea@25"}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Definition + " \"" + Case.Pattern + "\" [" + std::to_string(Case.T0) + ", " +

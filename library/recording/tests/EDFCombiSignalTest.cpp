@@ -93,7 +93,7 @@ TEST(EDFCombiSignalTest, DeliversEverySampleOfEveryFileExactlyOnceAtItsTime) {
       {"0:(+0);1:(+0)", 5, 20.5, {{0, 0, 1}, {1, 0, 1000}}, 10, 40},  // mV source scaled into uV
       {"0:(+1);1:(-0)", 38.5, 50, {{0, 1, 1}, {1, 0, -1000}}, 10, 40},
       {"0:(+4)", 2.5, 4, {{0, 4, 1}}, 0, 40, true},
-      {"2:(+0)", 0, 10, {{2, 0, 1}}, 0, 8.75},      // EDF+D: three runs
+      {"2:(+0)", 0, 10, {{2, 0, 1}}, 0, 8.75},      // EDF+D: four runs, one of a single record
       {"2:(+0)", 2, 7.5, {{2, 0, 1}}, 0, 8.75},     // starting in a gap, ending inside a record
       {"2:(+0)", 0.25, 3.2, {{2, 0, 1}}, 0, 8.75},  // across one gap, widened at both window edges
   };
@@ -176,14 +176,14 @@ TEST(EDFCombiSignalTest, SampleIndexOfTimeInGapsAndOutsideTheData) {
     bool Up;
     int64_t Index;
   };
-  // Records of 128 samples at 0, 0.5, 1 | 3, 3.5 | 7.25, 7.75, 8.25.
+  // Records of 128 samples at 0, 0.5, 1 | 3, 3.5 | 5 | 7.25, 7.75, 8.25.
   const std::vector<TCase> Cases{
       {2.0, true, 384},   {2.0, false, 383},    // in the first gap
       {1.5, true, 384},   {1.5, false, 383},    // exactly where the gap begins
       {3.0, true, 384},   {3.0, false, 383},    // exactly at the first sample after the gap
       {5.0, true, 640},   {5.0, false, 639},    // in the second gap
       {-1.0, true, 0},    {-1.0, false, 0},     // before the first record
-      {20.0, true, 1023}, {20.0, false, 1023},  // after the last record
+      {20.0, true, 1151}, {20.0, false, 1151},  // after the last record
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.T) + (Case.Up ? " up" : " down"));
@@ -192,7 +192,7 @@ TEST(EDFCombiSignalTest, SampleIndexOfTimeInGapsAndOutsideTheData) {
   // Times of samples after gaps come from the record onsets.
   EXPECT_NEAR(S.GetSampleTime(384, true, false)->SecondsSince(TThreeFiles::At(0)), 3.0, 1e-12);
   EXPECT_NEAR(S.GetSampleTime(639, false, false)->SecondsSince(TThreeFiles::At(0)), 4.0, 1e-12);
-  EXPECT_EQ(S.GetSampleTime(1024, true, false), nullptr);
+  EXPECT_EQ(S.GetSampleTime(1152, true, false), nullptr);
   EXPECT_NEAR(S.ContiguousEnd(TThreeFiles::At(0.2), TThreeFiles::At(9))->SecondsSince(TThreeFiles::At(0)), 1.5, 1e-12);
   EXPECT_NEAR(S.ContiguousEnd(TThreeFiles::At(7.3), TThreeFiles::At(8.5))->SecondsSince(TThreeFiles::At(0)), 8.5,
               1e-12);
