@@ -12,6 +12,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/NumericHelpers.h"
+#include "recording/EDFCombiSignalArray.h"
 #include "recording/EDFFile.h"
 #include "recording/EDFFilesList.h"
 #include "recording/EDFplusFile.h"
@@ -72,25 +73,6 @@ std::string IsoDateTime(const IHPDateTime& Value) {
   YearText = std::string(YearText.size() < 4 ? 4 - YearText.size() : 0, '0') + YearText;
   return YearText + "-" + TwoDigits(Month) + "-" + TwoDigits(Day) + "T" + TwoDigits(unsigned(Seconds / 3600)) + ":" +
          TwoDigits(unsigned(Seconds / 60 % 60)) + ":" + TwoDigits(unsigned(Seconds % 60)) + "." + Fraction;
-}
-
-// The physical value of a digital sample of Signal.
-double Physical(const TCustomEDFSignalInfo& Signal, int16_t Digital) {
-  if (Signal.IsLogFloat()) return static_cast<double>(LogFloatDecode(Digital, Signal.LogYmin(), Signal.LogA()));
-  if (!Signal.Calibrated()) return Digital;
-  return static_cast<double>(Signal.PhysicalMinimum() +
-                             (static_cast<long double>(Digital) - Signal.DigitalMinimum()) * Signal.Gain());
-}
-
-// The onset of data record Record in seconds from the file's start (its sub-second start
-// included).
-long double RecordStart(TCustomBaseEDFFile& File, int32_t Record) {
-  const TCustomEDFFileInfo& Header = File.FileInfo();
-  long double Onset = Header.SubsecondStart() + static_cast<long double>(Record) * Header.RecordDuration();
-  if (TCustomEDFPlusFile* Plus = AsPlus(&File); Plus != nullptr && !Header.GetContinuous()) {
-    Onset = Plus->RecordOnset(Record);
-  }
-  return Onset - Header.SubsecondStart();
 }
 
 struct TFileReport {
@@ -206,8 +188,12 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
   }
 }
 
-// The physical values of one signal between Start and End (seconds from the file start).
-bool WriteSamples(TCustomBaseEDFFile& File, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err) {
+// The physical values of one signal between Start and End (seconds from the file start),
+// read through a one-signal combination: every sample that starts in [Start, End), with
+// its start time; an EDF+D file leaves out its gaps.
+bool WriteSamples(TCustomEDFFilesList& List, int32_t FileIndex, const TInspectOptions& Options, std::ostream& Out,
+                  std::ostream& Err) {
+  TCustomBaseEDFFile& File = *List.Files(FileIndex);
   int32_t Signal = -1;
   for (int32_t I = 0; I < File.SignalCount() && Signal < 0; ++I) {
     if (File.SignalInfo(I).Label() == Options.SampleLabel) Signal = I;
@@ -216,42 +202,66 @@ bool WriteSamples(TCustomBaseEDFFile& File, const TInspectOptions& Options, std:
     Err << File.FileName() << ": no signal labelled \"" << Options.SampleLabel << "\"\n";
     return false;
   }
-  const TCustomEDFSignalInfo& Info = File.SignalInfo(Signal);
-  const long double Duration = File.FileInfo().RecordDuration();
-  const int32_t Samples = Info.SamplesPerRecord();
-  Out << "time,value\n";
-  for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
-    const long double Begin = RecordStart(File, R);
-    if (std::isnan(Begin) || Begin + Duration <= Options.SampleStart) continue;
-    if (Begin >= Options.SampleEnd) break;
-    File.ReadDataRecord(R);
-    const TDynSmallIntArray& Buffer = File.RecordBuffer();
-    for (int32_t K = 0; K < Samples; ++K) {
-      const long double Time = Begin + Duration * K / Samples;
-      if (Time < Options.SampleStart || Time >= Options.SampleEnd) continue;
-      Out << JsonNumber(static_cast<double>(Time)) << ","
-          << JsonNumber(Physical(Info, Buffer[static_cast<size_t>(Info.RecordOffset() + K)])) << "\n";
-    }
+  TEDFCombiSamplesSignalArray Array;
+  Array.SetFilesList(&List);
+  if (Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(Signal) + ")") != 0) {
+    Err << File.FileName() << ": signal \"" << Options.SampleLabel << "\" cannot be read\n";
+    return false;
   }
+  TEDFSamplesCombiSignal& Combination = Array.SamplesSignal(0);
+  Array.SetSampleRangeMode(false);
+  Out << "time,value\n";
+  if (Combination.SampleFrequency() <= 0) return true;
+  // Windows select samples by their centres: half a period later selects them by their starts.
+  const long double HalfPeriod = 0.5L / Combination.SampleFrequency();
+  const IHPDateTime FileStart = File.FileInfo().GetStartTime();
+  Array.SetTimeWindow(THPDateTime::CreateOffset(FileStart, Options.SampleStart + HalfPeriod),
+                      THPDateTime::CreateOffset(FileStart, Options.SampleEnd + HalfPeriod));
+  int64_t Position = 0;
+  do {
+    if (Combination.Changed()) {
+      Combination.ClearChanged();
+      Position = Combination.FirstSample()[0];
+    }
+    const TEDFCombiSamplesSignalSource& Source = Combination.SamplesSource(0);
+    for (int64_t K = 0; K < Combination.SampleCount(); ++K, ++Position) {
+      const long double Time = Source.GetSampleTime(Position, true, false)->SecondsSince(FileStart);
+      Out << JsonNumber(static_cast<double>(Time)) << "," << JsonNumber(Combination.Samples()[static_cast<size_t>(K)])
+          << "\n";
+    }
+  } while (Array.ReadNext());
   return true;
 }
 
-// Reads every sample of every ordinary signal; prints the count, the sum and the time taken.
-void ReadAll(TCustomBaseEDFFile& File, std::ostream& Out) {
+// Reads every sample of every ordinary signal through one combination array; prints the
+// count, the sum and the time taken.
+void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
+  TCustomBaseEDFFile& File = *List.Files(FileIndex);
   const auto Begin = std::chrono::steady_clock::now();
+  TEDFCombiSamplesSignalArray Array;
+  Array.SetFilesList(&List);
+  for (int32_t S = 0; S < File.SignalCount(); ++S) {
+    if (!File.SignalInfo(S).IsAnnotationSignal())
+      Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(S) + ")");
+  }
   int64_t Count = 0;
   long double Sum = 0;
-  for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
-    File.ReadDataRecord(R);
-    const TDynSmallIntArray& Buffer = File.RecordBuffer();
-    for (int32_t S = 0; S < File.SignalCount(); ++S) {
-      const TCustomEDFSignalInfo& Info = File.SignalInfo(S);
-      if (Info.IsAnnotationSignal()) continue;
-      for (int32_t K = 0; K < Info.SamplesPerRecord(); ++K) {
-        Sum += Physical(Info, Buffer[static_cast<size_t>(Info.RecordOffset() + K)]);
+  const IHPDateTime Start = File.FileInfo().GetStartTime();
+  IHPDateTime End;
+  try {
+    End = File.FileInfo().GetRecordsEndTime();
+  } catch (const std::exception&) {
+  }
+  if (Start && End && Array.Count() > 0) {
+    Array.SetSampleRangeMode(false);
+    Array.SetTimeWindow(Start, End);
+    do {
+      for (int32_t I = 0; I < Array.Count(); ++I) {
+        const TEDFSamplesCombiSignal& Combination = Array.SamplesSignal(I);
+        for (int64_t K = 0; K < Combination.SampleCount(); ++K) Sum += Combination.Samples()[static_cast<size_t>(K)];
+        Count += Combination.SampleCount();
       }
-      Count += Info.SamplesPerRecord();
-    }
+    } while (Array.ReadNext());
   }
   const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Begin;
   Out << File.FileName() << ": " << Count << " samples, sum " << JsonNumber(static_cast<double>(Sum)) << ", "
@@ -375,8 +385,8 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
       } else if (!Options.Samples && !Options.ReadAll) {
         WriteText(Report, Out);
       }
-      if (Index >= 0 && Options.Samples && !WriteSamples(*Report.File, Options, Out, Err)) ExitCode = 1;
-      if (Index >= 0 && Options.ReadAll) ReadAll(*Report.File, Out);
+      if (Index >= 0 && Options.Samples && !WriteSamples(List, Index, Options, Out, Err)) ExitCode = 1;
+      if (Index >= 0 && Options.ReadAll) ReadAll(List, Index, Out);
     } catch (const std::exception& E) {
       Err << Name << ": " << E.what() << "\n";
       ExitCode = 1;
