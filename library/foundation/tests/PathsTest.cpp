@@ -5,25 +5,13 @@
 #include <filesystem>
 
 #include "TempFolder.h"
+#include "TextCases.h"
 
 using namespace quorvel;
+using testsupport::CheckCases;
 using testsupport::TTempFolder;
 
-namespace {
-
-struct TTextCase {
-  std::string Actual;
-  std::string Expected;
-};
-
-void CheckCases(const std::vector<TTextCase>& Cases) {
-  for (size_t I = 0; I < Cases.size(); ++I) {
-    SCOPED_TRACE(I);
-    EXPECT_EQ(Cases[I].Actual, Cases[I].Expected);
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(Paths, JoinBaseNamesAndValidity) {
   CheckCases({

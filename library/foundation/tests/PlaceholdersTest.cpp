@@ -5,24 +5,14 @@
 
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "TextCases.h"
 
 using namespace quorvel;
+using testsupport::CheckCases;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 
 namespace {
-
-struct TTextCase {
-  std::string Actual;
-  std::string Expected;
-};
-
-void CheckCases(const std::vector<TTextCase>& Cases) {
-  for (size_t I = 0; I < Cases.size(); ++I) {
-    SCOPED_TRACE(I);
-    EXPECT_EQ(Cases[I].Actual, Cases[I].Expected);
-  }
-}
 
 // Points every folder variable at a temporary tree.
 class Placeholders : public ::testing::Test {
