@@ -1,8 +1,8 @@
 // Reading every data record of long recordings through the buffered file object, against
 // a plain sequential read() of the same file on a warm page cache: a demo night (EDF+,
 // sleep-lab signals and stage annotations) and a 20-signal, 24-hour EDF+ file. Each run
-// prints both throughputs and their ratio (target: the cached path at 80 % of plain read
-// or better).
+// prints the throughputs and their ratios to the plain read (target: the cached path at
+// 80 % of plain read or better).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,49 +84,60 @@ double PlainRead(const std::string& Path, int64_t& Bytes) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// Seconds to read every record through a new buffered file object with the given cache
-// limit (the open included).
-double CachedRead(const std::string& Path, int64_t Limit, int64_t& Bytes) {
-  const auto Start = std::chrono::steady_clock::now();
-  TBufferedEDFplusFile File;
-  File.SetFileName(Path);
-  File.SetReadOnly(true);
-  File.SetCacheLimit(Limit);
-  File.SetActive(true);
-  TDynSmallIntArray Record = File.NewRecordBuffer();
-  Bytes = File.FileInfo().HeaderBytes();
+// Reads every record of File into Record; the bytes read, the header included.
+int64_t ReadAllRecords(TBufferedEDFplusFile& File, TDynSmallIntArray& Record) {
+  int64_t Bytes = File.FileInfo().HeaderBytes();
   for (int32_t R = 0; R < File.FileInfo().NumberOfRecords(); ++R) {
     if (!File.ReadRecord(R, Record)) break;
     Bytes += static_cast<int64_t>(Record.size()) * 2;
   }
+  return Bytes;
+}
+
+double Since(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// Three ways through the buffered file object, each against a plain read of the file:
+//  - cold: a new file object (the open included) reads every record once, so each record
+//    goes from the page cache into the record cache and on to the caller;
+//  - warm: the same object reads them all again, every record now served by its cache;
+//  - with the limit set to ten records (State.range(0) != 0, the share a big file gets of
+//    a tight budget) every read misses and evicts, and the cold pass is the only one.
 void Compare(benchmark::State& State, const std::string& Path) {
-  // The limit: 0 (unlimited) or ten data records, the share a big file gets of a tight budget.
   const bool TenRecords = State.range(0) != 0;
   int64_t Bytes = 0;
   PlainRead(Path, Bytes);  // warm the page cache
-  double Cached = 0, Plain = 0;
-  int64_t CachedBytes = 0, PlainBytes = 0;
+  double Plain = 0, Cold = 0, Warm = 0;
+  int64_t PlainBytes = 0, CachedBytes = 0;
   for (auto _ : State) {
-    int64_t Limit = 0;
-    if (TenRecords) {
-      TBufferedEDFplusFile Probe;
-      Probe.SetFileName(Path);
-      Probe.SetReadOnly(true);
-      Probe.SetActive(true);
-      Limit = static_cast<int64_t>(Probe.RecordSize()) * 2 * 10;
-    }
     Plain += PlainRead(Path, PlainBytes);
-    Cached += CachedRead(Path, Limit, CachedBytes);
+    auto Start = std::chrono::steady_clock::now();
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetActive(true);
+    if (TenRecords) File.SetCacheLimit(static_cast<int64_t>(File.RecordSize()) * 2 * 10);
+    TDynSmallIntArray Record = File.NewRecordBuffer();
+    CachedBytes = ReadAllRecords(File, Record);
+    Cold += Since(Start);
+    if (!TenRecords) {
+      Start = std::chrono::steady_clock::now();
+      ReadAllRecords(File, Record);
+      Warm += Since(Start);
+    }
   }
   const double N = static_cast<double>(State.iterations());
-  const double CachedRate = static_cast<double>(CachedBytes) * N / Cached / 1e6;
   const double PlainRate = static_cast<double>(PlainBytes) * N / Plain / 1e6;
-  State.counters["cached_MBps"] = CachedRate;
+  const double ColdRate = static_cast<double>(CachedBytes) * N / Cold / 1e6;
   State.counters["plain_MBps"] = PlainRate;
-  State.counters["ratio"] = CachedRate / PlainRate;
+  State.counters["cold_MBps"] = ColdRate;
+  State.counters["cold_ratio"] = ColdRate / PlainRate;
+  if (!TenRecords) {
+    const double WarmRate = static_cast<double>(CachedBytes) * N / Warm / 1e6;
+    State.counters["warm_MBps"] = WarmRate;
+    State.counters["warm_ratio"] = WarmRate / PlainRate;
+  }
   State.SetBytesProcessed(static_cast<int64_t>(CachedBytes * N));
 }
 

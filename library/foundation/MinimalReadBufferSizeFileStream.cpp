@@ -24,10 +24,13 @@ int64_t TMinimalReadBufferSizeFileStream::Read(void* Buffer, int64_t Count) {
   }
   const auto BufferEnd = [this] { return FBufferStart + static_cast<int64_t>(FBuffer.size()); };
   if (FBuffer.empty() || Start < FBufferStart || Start + Count > BufferEnd()) {
-    FBufferStart = Start;
-    int64_t Length = std::min<int64_t>(std::max<int64_t>(Size() - Start, 0), FMinimalReadBufferSize);
+    // A read just before the block means the reader walks backwards: the new block then
+    // ends where this read ends, so the next backward reads find their bytes in it too.
+    const bool Backwards = !FBuffer.empty() && Start < FBufferStart && Start + Count >= FBufferStart;
+    FBufferStart = Backwards ? std::max<int64_t>(0, Start + Count - FMinimalReadBufferSize) : Start;
+    int64_t Length = std::min<int64_t>(std::max<int64_t>(Size() - FBufferStart, 0), FMinimalReadBufferSize);
     FBuffer.resize(static_cast<size_t>(Length));
-    int64_t N = Length > 0 ? ReadAt(Start, FBuffer.data(), Length) : 0;
+    int64_t N = Length > 0 ? ReadAt(FBufferStart, FBuffer.data(), Length) : 0;
     FBuffer.resize(static_cast<size_t>(N));
   }
   int64_t N = std::clamp<int64_t>(BufferEnd() - Start, 0, Count);

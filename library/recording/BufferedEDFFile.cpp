@@ -20,6 +20,16 @@ bool RecordRequestValid(const TCustomBaseEDFFile& File, int32_t Record, const TD
 
 TBufferedEDFFile::~TBufferedEDFFile() { ShutDown(); }
 
+void TBufferedEDFFile::Open() {
+  if (!Active() && !Creating()) FCache.Clear();
+  TEDFFile::Open();
+}
+
+void TBufferedEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
+  TEDFFile::DoCreateNew(Count, Overwrite);
+  FCache.Clear();
+}
+
 bool TBufferedEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!RecordRequestValid(*this, Record, Buffer)) return false;
   FCache.SetCapacity(FileInfo().NumberOfRecords());
@@ -36,6 +46,16 @@ bool TBufferedEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buff
 // ---- TBufferedEDFplusFile ----
 
 TBufferedEDFplusFile::~TBufferedEDFplusFile() { ShutDown(); }
+
+void TBufferedEDFplusFile::Open() {
+  if (!Active() && !Creating()) FCache.Clear();
+  TEDFplusFile::Open();
+}
+
+void TBufferedEDFplusFile::DoCreateNew(int32_t Count, bool Overwrite) {
+  TEDFplusFile::DoCreateNew(Count, Overwrite);
+  FCache.Clear();
+}
 
 bool TBufferedEDFplusFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!RecordRequestValid(*this, Record, Buffer)) return false;

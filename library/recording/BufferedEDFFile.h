@@ -39,12 +39,18 @@ class TBufferedEDFFile : public TEDFFile {
   TBufferedEDFFile() = default;
   ~TBufferedEDFFile() override;
 
+  // Opening empties the cache: records cached before belong to whatever file was open.
+  void Open() override;
   bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) override;
   bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) override;
 
   TEDFDatablockList& Cache() { return FCache; }
   int64_t GetCacheSize() const { return FCache.CurrentBytes(); }
   void SetCacheLimit(int64_t Bytes) { FCache.SetLimit(Bytes); }
+
+ protected:
+  // A new file starts with an empty cache.
+  void DoCreateNew(int32_t Count, bool Overwrite) override;
 
  private:
   TEDFDatablockList FCache;
@@ -57,12 +63,18 @@ class TBufferedEDFplusFile : public TEDFplusFile {
   TBufferedEDFplusFile() = default;
   ~TBufferedEDFplusFile() override;
 
+  // Opening empties the cache: records cached before belong to whatever file was open.
+  void Open() override;
   bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) override;
   bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) override;
 
   TEDFDatablockList& Cache() { return FCache; }
   int64_t GetCacheSize() const { return FCache.CurrentBytes(); }
   void SetCacheLimit(int64_t Bytes) { FCache.SetLimit(Bytes); }
+
+ protected:
+  // A new file starts with an empty cache.
+  void DoCreateNew(int32_t Count, bool Overwrite) override;
 
  private:
   TEDFDatablockList FCache;

@@ -311,12 +311,20 @@ void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
 
 // ---- Records ----
 
+int32_t RecordReadAheadBytes(int32_t RecordSamples) {
+  // Whole records, so that a block never ends inside one. A record of the block size or
+  // more is read on its own.
+  const int64_t RecordBytes = int64_t{2} * RecordSamples;
+  if (RecordBytes <= 0 || RecordBytes >= RecordReadAheadLimit) return 0;
+  return static_cast<int32_t>(RecordBytes * (RecordReadAheadLimit / RecordBytes));
+}
+
 void TCustomBaseEDFFile::RecalcRecordSize() {
   const int64_t Samples = RecordSamples64();
   FRecordSize = Samples <= INT32_MAX / 2 ? static_cast<int32_t>(Samples) : 0;
   std::lock_guard Lock(FStreamLock);
   if (auto* ReadAhead = dynamic_cast<TMinimalReadBufferSizeFileStream*>(FStream)) {
-    ReadAhead->SetMinimalReadBufferSize(FRecordSize > 0 && FRecordSize < 4096 ? FRecordSize * (4096 / FRecordSize) : 0);
+    ReadAhead->SetMinimalReadBufferSize(RecordReadAheadBytes(FRecordSize));
   }
 }
 

@@ -41,6 +41,13 @@ class TCustomBaseEDFFile;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
 using TEDFCreateStreamEvent = std::function<void(TCustomBaseEDFFile& Sender, TStream*& Stream, bool& OwnsStream)>;
 
+// The read-ahead block of a recording's stream: the largest whole number of data records
+// (of RecordSamples samples) that fits in RecordReadAheadLimit bytes, or 0 (no
+// read-ahead) for a record that size or larger. Large enough that reading a recording
+// record by record costs few system calls, small enough to stay in the processor cache.
+inline constexpr int64_t RecordReadAheadLimit = 256 * 1024;
+int32_t RecordReadAheadBytes(int32_t RecordSamples);
+
 // Writes a message about an exception caught where none may escape (destructors).
 void LogSuppressedError(const char* Where, const std::exception* Error);
 

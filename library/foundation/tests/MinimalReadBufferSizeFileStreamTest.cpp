@@ -69,6 +69,28 @@ TEST_F(ReadAheadStream, ReadsInsideTheBlockCostOneDiskRead) {
   EXPECT_EQ(std::string(Big.data(), 5000), Content.substr(0, 5000));
 }
 
+TEST_F(ReadAheadStream, WalkingBackwardsReadsTheBlockBehind) {
+  // Records of 100 bytes read from the last to the first: after the first read (a block
+  // cut short by the end of the file) each block ends where the read that missed ends,
+  // so every block serves ten reads.
+  TCountingStream S(Name, fmOpenRead);
+  S.SetMinimalReadBufferSize(1000);
+  std::vector<char> A(100);
+  for (int Record = 99; Record >= 0; --Record) {
+    S.SetPosition(Record * 100);
+    ASSERT_EQ(S.Read(A.data(), 100), 100);
+    ASSERT_EQ(std::string(A.data(), 100), Content.substr(static_cast<size_t>(Record) * 100, 100)) << Record;
+  }
+  EXPECT_EQ(S.DiskReads, 11);
+  // A jump away from the block reads ahead from there again.
+  S.SetPosition(5000);
+  S.Read(A.data(), 100);
+  S.SetPosition(5100);
+  S.Read(A.data(), 100);
+  EXPECT_EQ(S.DiskReads, 12);
+  EXPECT_EQ(std::string(A.data(), 100), Content.substr(5100, 100));
+}
+
 TEST_F(ReadAheadStream, ReadsAtTheEndDeliverWhatIsThere) {
   for (int32_t BlockSize : {0, 4000}) {
     SCOPED_TRACE(BlockSize);
