@@ -16,58 +16,47 @@ bool RecordRequestValid(const TCustomBaseEDFFile& File, int32_t Record, const TD
 
 }  // namespace
 
-// ---- TBufferedEDFFile ----
-
-TBufferedEDFFile::~TBufferedEDFFile() { ShutDown(); }
-
-void TBufferedEDFFile::Open() {
-  if (!Active() && !Creating()) FCache.Clear();
-  TEDFFile::Open();
+template <typename TFile>
+TBufferedFile<TFile>::~TBufferedFile() {
+  this->ShutDown();
 }
 
-void TBufferedEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
-  TEDFFile::DoCreateNew(Count, Overwrite);
+template <typename TFile>
+void TBufferedFile<TFile>::Open() {
+  if (!this->Active() && !this->Creating()) FCache.Clear();
+  TFile::Open();
+}
+
+template <typename TFile>
+void TBufferedFile<TFile>::DoCreateNew(int32_t Count, bool Overwrite) {
+  TFile::DoCreateNew(Count, Overwrite);
   FCache.Clear();
 }
 
-bool TBufferedEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
+template <typename TFile>
+bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!RecordRequestValid(*this, Record, Buffer)) return false;
-  FCache.SetCapacity(FileInfo().NumberOfRecords());
-  return ReadRecordThroughCache(FCache, Record, Buffer, [&] { return TEDFFile::ReadRecord(Record, Buffer); });
+  FCache.SetCapacity(this->FileInfo().NumberOfRecords());
+  {
+    std::shared_lock Lock(FCache.Lock());
+    if (FCache.GetLocked(Record, Buffer)) return true;
+  }
+  if (!TFile::ReadRecord(Record, Buffer)) return false;
+  std::unique_lock Lock(FCache.Lock());
+  if (FCache.HasLocked(Record)) return FCache.GetLocked(Record, Buffer);
+  FCache.PutLocked(Record, Buffer);
+  return true;
 }
 
-bool TBufferedEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
-  if (!TEDFFile::WriteRecord(Record, Buffer)) return false;
-  FCache.SetCapacity(FileInfo().NumberOfRecords());
+template <typename TFile>
+bool TBufferedFile<TFile>::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
+  if (!TFile::WriteRecord(Record, Buffer)) return false;
+  FCache.SetCapacity(this->FileInfo().NumberOfRecords());
   FCache.Put(Record, Buffer);
   return true;
 }
 
-// ---- TBufferedEDFplusFile ----
-
-TBufferedEDFplusFile::~TBufferedEDFplusFile() { ShutDown(); }
-
-void TBufferedEDFplusFile::Open() {
-  if (!Active() && !Creating()) FCache.Clear();
-  TEDFplusFile::Open();
-}
-
-void TBufferedEDFplusFile::DoCreateNew(int32_t Count, bool Overwrite) {
-  TEDFplusFile::DoCreateNew(Count, Overwrite);
-  FCache.Clear();
-}
-
-bool TBufferedEDFplusFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
-  if (!RecordRequestValid(*this, Record, Buffer)) return false;
-  FCache.SetCapacity(FileInfo().NumberOfRecords());
-  return ReadRecordThroughCache(FCache, Record, Buffer, [&] { return TEDFplusFile::ReadRecord(Record, Buffer); });
-}
-
-bool TBufferedEDFplusFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
-  if (!TEDFplusFile::WriteRecord(Record, Buffer)) return false;
-  FCache.SetCapacity(FileInfo().NumberOfRecords());
-  FCache.Put(Record, Buffer);
-  return true;
-}
+template class TBufferedFile<TEDFFile>;
+template class TBufferedFile<TEDFplusFile>;
 
 }  // namespace quorvel
