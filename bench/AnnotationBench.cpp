@@ -7,10 +7,10 @@
 // case also runs at a quarter and half of the size, so that a step that grows faster
 // than linearly shows in the reported complexity.
 #include "foundation/MessagePump.h"
-#include "recording/BufferedEDFFile.h"
-#include "recording/EDFplusAnnotationList.h"
-#include "recording/EDFplusAnnotationListIterator.h"
-#include "recording/TALCodec.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/TALCodec.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/EdfBuilder.h"
+#include "edf-builder/EdfBuilder.h"
 
 using namespace quorvel;
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "recording/BufferedEDFFile.h"
-#include "recording/EDFCombiSignalArray.h"
-#include "recording/EDFFilesList.h"
-#include "support/EdfBuilder.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/signals/EDFCombiSignalArray.h"
+#include "recording/files/EDFFilesList.h"
+#include "edf-builder/EdfBuilder.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
 #include <edflib.h>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/BufferedEDFFile.h"
-#include "support/EdfBuilder.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "edf-builder/EdfBuilder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Speed of the test-side EDF builder: a 24-hour recording of 20 signals streamed to disk, the size of the
 // long files that reader tests and benchmarks write as fixtures.
-#include "support/EdfBuilder.h"
+#include "edf-builder/EdfBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/Filter.h"
-#include "recording/FilterFactory.h"
+#include "recording/filters/Filter.h"
+#include "recording/filters/FilterFactory.h"
 
 namespace {
 

@@ -1,4 +1,15 @@
-# Helpers that give every target of ours the same warnings and include root.
+# Helpers that give every target of ours the same warnings, its own include root and the layering checks
+# (HACKING.md explains the target map):
+#  - A library's include root holds its own headers only, at their paths from library/ ("recording/edf/EDFFile.h")
+#    or, outside library/, from the source root ("tools/edf-inspect/EdfInspect.h"). Its sources and its users see
+#    that root and the roots of the targets it links, nothing else, so including a header of a target one does not
+#    link fails to compile.
+#  - A target links only targets of ours that are defined before it (library/CMakeLists.txt adds the folders
+#    bottom-up), so links point downwards and never close a cycle.
+#  - Only targets declared QT may link Qt or a Qt target of ours, and moc runs on those alone.
+
+set(QUORVEL_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+set(QUORVEL_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
 
 function(quorvel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow> -Wnon-virtual-dtor
@@ -13,37 +24,137 @@ function(quorvel_warnings target)
   endif()
 endfunction()
 
-# quorvel_library(<name> [DIR <dir>] [LINK <targets...>])
-# Builds every .cpp directly in the current folder into one static library whose
-# headers are included from the source root ("foundation/Locale.h" style through
-# the library/ root, "recording/EDFHeader.h" and so on).
+# Checks the links of target against the layering rules and links them (PRIVATE and PUBLIC lists).
+function(_quorvel_link target qt private_links public_links)
+  foreach(_lib IN LISTS private_links public_links)
+    if(_lib MATCHES "^quorvel_" AND NOT TARGET ${_lib})
+      message(FATAL_ERROR "${target} links ${_lib}, which is not defined before it: a target links only targets "
+                          "below it (library/CMakeLists.txt adds the folders bottom-up)")
+    endif()
+    set(_is_qt FALSE)
+    if(_lib MATCHES "^Qt[0-9]*::")
+      set(_is_qt TRUE)
+    elseif(TARGET ${_lib})
+      get_target_property(_is_qt ${_lib} QUORVEL_QT)
+    endif()
+    if(_is_qt AND NOT qt)
+      message(FATAL_ERROR "${target} links the Qt target ${_lib} but is not declared QT: the core stays free of Qt")
+    endif()
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${public_links} PRIVATE ${private_links})
+  if(qt)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON QUORVEL_QT TRUE)
+  endif()
+endfunction()
+
+# The .cpp and .h files of the target in the current folder: those in it and in its subfolders, except tests/
+# folders, subfolders with a CMakeLists.txt of their own (other targets) and a program's main.cpp.
+function(_quorvel_own_files out_sources out_headers)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+  set(_sources)
+  set(_headers)
+  foreach(_file IN LISTS _all)
+    file(RELATIVE_PATH _rel ${_dir} ${_file})
+    if(_rel STREQUAL "main.cpp")
+      continue()
+    endif()
+    get_filename_component(_sub ${_rel} DIRECTORY)
+    set(_skip FALSE)
+    set(_path ${_dir})
+    if(_sub)
+      string(REPLACE "/" ";" _parts ${_sub})
+      foreach(_part IN LISTS _parts)
+        set(_path ${_path}/${_part})
+        if(_part STREQUAL "tests" OR EXISTS ${_path}/CMakeLists.txt)
+          set(_skip TRUE)
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(_skip)
+      continue()
+    endif()
+    if(_file MATCHES "\\.h$")
+      list(APPEND _headers ${_file})
+    else()
+      list(APPEND _sources ${_file})
+    endif()
+  endforeach()
+  set(${out_sources} ${_sources} PARENT_SCOPE)
+  set(${out_headers} ${_headers} PARENT_SCOPE)
+endfunction()
+
+# Builds the include root of target: one symbolic link per header, at the path it is included by.
+function(_quorvel_include_root target headers)
+  set(_root ${QUORVEL_INCLUDE_ROOTS}/${target})
+  file(REMOVE_RECURSE ${_root})
+  file(MAKE_DIRECTORY ${_root})
+  set(_base ${PROJECT_SOURCE_DIR})
+  cmake_path(IS_PREFIX QUORVEL_LIBRARY_DIR ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE _in_library)
+  if(_in_library)
+    set(_base ${QUORVEL_LIBRARY_DIR})
+  endif()
+  foreach(_header IN LISTS headers)
+    file(RELATIVE_PATH _rel ${_base} ${_header})
+    get_filename_component(_rel_dir ${_rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${_root}/${_rel_dir})
+    file(CREATE_LINK ${_header} ${_root}/${_rel} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${_root})
+endfunction()
+
+# quorvel_library(<name> [QT] [LINK <targets...>] [PUBLIC_LINK <targets...>])
+# One static library from the sources of the current folder and its subfolders (see _quorvel_own_files).
+# LINK: targets only its .cpp files use; PUBLIC_LINK: targets its headers include (its users see them too).
+# QT: the target may link Qt; moc runs on it.
 function(quorvel_library name)
-  cmake_parse_arguments(QL "" "" "LINK;PUBLIC_LINK" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(QL "QT" "" "LINK;PUBLIC_LINK" ${ARGN})
+  _quorvel_own_files(_sources _headers)
   if(NOT _sources)
     # A folder whose first sources have not landed yet still gives a linkable target.
     set(_sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${_sources} ${_headers})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/library ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${QL_PUBLIC_LINK} PRIVATE ${QL_LINK})
+  _quorvel_include_root(${name} "${_headers}")
+  _quorvel_link(${name} "${QL_QT}" "${QL_LINK}" "${QL_PUBLIC_LINK}")
+  quorvel_warnings(${name})
+endfunction()
+
+# quorvel_program(<name> [QT] LINK <targets...>)
+# A program from the main.cpp of the current folder, over the library target(s) it links.
+function(quorvel_program name)
+  cmake_parse_arguments(QP "QT" "" "LINK" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  _quorvel_link(${name} "${QP_QT}" "${QP_LINK}" "")
   quorvel_warnings(${name})
 endfunction()
 
 # quorvel_tests(<name> LINK <targets...>)
-# One test executable per target, from every .cpp in the tests/ folder.
+# One test executable per target, from every .cpp under the tests/ folder; helper headers there are included
+# from that folder ("EDFTestSupport.h", "filters/FilterTestSupport.h"). It is a Qt target when it links one.
 function(quorvel_tests name)
   cmake_parse_arguments(QT "" "" "LINK" ${ARGN})
   if(NOT QUORVEL_BUILD_TESTS)
     return()
   endif()
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT _sources)
     return()
   endif()
+  set(_qt FALSE)
+  foreach(_lib IN LISTS QT_LINK)
+    if(_lib MATCHES "^Qt[0-9]*::")
+      set(_qt TRUE)
+    elseif(TARGET ${_lib})
+      get_target_property(_lib_qt ${_lib} QUORVEL_QT)
+      if(_lib_qt)
+        set(_qt TRUE)
+      endif()
+    endif()
+  endforeach()
   add_executable(${name} ${_sources})
-  target_link_libraries(${name} PRIVATE ${QT_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  _quorvel_link(${name} "${_qt}" "${QT_LINK};GTest::gtest;GTest::gmock;GTest::gtest_main" "")
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QUORVEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "recording/CombinationDefinition.h"
+#include "recording/signals/CombinationDefinition.h"
 
 using namespace quorvel;
 

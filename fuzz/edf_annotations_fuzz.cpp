@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/BufferedEDFFile.h"
-#include "recording/EDFMemoryStream.h"
-#include "recording/EDFplusAnnotationListIterator.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/EDFMemoryStream.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
-#include "recording/BufferedEDFFile.h"
-#include "recording/EDFMemoryStream.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/EDFMemoryStream.h"
 
 namespace {
 

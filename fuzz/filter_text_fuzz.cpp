@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
-#include "recording/Filter.h"
-#include "recording/FilterFactory.h"
-#include "recording/WindowFilters.h"
+#include "recording/filters/Filter.h"
+#include "recording/filters/FilterFactory.h"
+#include "recording/filters/WindowFilters.h"
 
 namespace {
 

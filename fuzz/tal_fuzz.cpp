@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "recording/EDFplusAnnotationList.h"
-#include "recording/TALCodec.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/TALCodec.h"
 
 namespace {
 

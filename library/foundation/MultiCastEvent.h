@@ -17,8 +17,6 @@
 
 #include "foundation/Root.h"
 
-class QWidget;
-
 namespace quorvel {
 
 class TMultiCastEvent;
@@ -175,20 +173,6 @@ class TMultiCastBooleanValue : public TCustomMultiCastNotify {
     AddMethod(TMethod::Make(Obj, Handler, [Obj, Handler](TMultiCastEvent& E) {
       auto& Self = static_cast<TMultiCastBooleanValue&>(E);
       (static_cast<C*>(Obj)->*Handler)(Self.Sender, Self.Value);
-    }));
-  }
-};
-
-// handler(Sender, Sheet): Sheet is a page of a tab widget.
-class TMultiCastTTabSheetValue : public TCustomMultiCastNotify {
- public:
-  using TCustomMultiCastNotify::TCustomMultiCastNotify;
-  QWidget* Sheet = nullptr;
-  template <class T, class C>
-  void Add(T* Obj, void (C::*Handler)(TObject*, QWidget*)) {
-    AddMethod(TMethod::Make(Obj, Handler, [Obj, Handler](TMultiCastEvent& E) {
-      auto& Self = static_cast<TMultiCastTTabSheetValue&>(E);
-      (static_cast<C*>(Obj)->*Handler)(Self.Sender, Self.Sheet);
     }));
   }
 };

@@ -2,7 +2,7 @@
 // (EEG, EOG, EMG, ECG, breathing, SpO2, pulse, position) and an annotation signal with the scoring.
 #pragma once
 
-#include "support/EdfBuilder.h"
+#include "edf-builder/EdfBuilder.h"
 #include "tools/demo-data/DemoNight.h"
 
 #include <memory>

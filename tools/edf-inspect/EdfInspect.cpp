@@ -12,10 +12,10 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/NumericHelpers.h"
-#include "recording/EDFCombiSignalArray.h"
-#include "recording/EDFFile.h"
-#include "recording/EDFFilesList.h"
-#include "recording/EDFplusFile.h"
+#include "recording/signals/EDFCombiSignalArray.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "recording/edf/EDFplusFile.h"
 
 namespace quorvel::inspect {
 

@@ -15,7 +15,7 @@
 #include "foundation/HPDateTime.h"
 #include "foundation/Locale.h"
 #include "foundation/Paths.h"
-#include "recording/EDFInfo.h"
+#include "recording/files/EDFInfo.h"
 
 namespace quorvel {
 

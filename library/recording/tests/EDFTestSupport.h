@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "support/EdfBuilder.h"
+#include "edf-builder/EdfBuilder.h"
 
 namespace quorvel::edftest {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "support/EdfBuilder.h"
+#include "edf-builder/EdfBuilder.h"
 
 namespace quorvel::inspect {
 namespace {

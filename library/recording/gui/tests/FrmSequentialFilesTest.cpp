@@ -15,8 +15,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Locale.h"
-#include "recording/EDFInfo.h"
-#include "support/EdfBuilder.h"
+#include "recording/files/EDFInfo.h"
+#include "edf-builder/EdfBuilder.h"
 
 namespace quorvel {
 namespace {

@@ -1,0 +1,38 @@
+// The packing of annotations into the data records of annotation-only files.
+#include "recording/annotations/PackAnnotations.h"
+
+#include "recording/edf/EDFplusFile.h"
+#include "recording/annotations/TALCodec.h"
+
+namespace quorvel {
+
+void PackAnnotationsIntoRecords(TCustomEDFPlusFile& File, int32_t /*AnnotationSignal*/, int32_t RecordBytes,
+                                int32_t ReservePercent) {
+  if (File.AnnotationSignals().size() != 1 || File.FileInfo().RecordDuration() != 0) {
+    throw EProgram("Function not implemented (yet)");
+  }
+  TEDFplusAnnotationList& List = File.Annotations();
+  const int64_t Budget = static_cast<int64_t>(RecordBytes) * (100 - ReservePercent) / 100;
+  int32_t Record = 0;
+  int64_t Sum = 0;
+  TEDFPlusAnnotation* A = nullptr;
+  List.PushCursor();
+  try {
+    for (bool Ok = List.FirstItem(A); Ok; Ok = List.NextItem(A)) {
+      const int64_t Length = static_cast<int64_t>(FormatTAL(A->Onset(), A->Duration(), A->Text()).size());
+      Sum += Length;
+      if (Sum >= Budget) {
+        ++Record;
+        List.SetBlockOnset(Record, A->Onset());
+        Sum = Length;
+      }
+    }
+  } catch (...) {
+    List.PopCursor();
+    throw;
+  }
+  List.PopCursor();
+  List.ReassignDataRecords();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,501 @@
+// Opening, creating, validating and closing recording files, and the transfer of whole
+// data records, for both branches; the plain EDF rules and leaf.
+#include "recording/edf/EDFFile.h"
+
+#include "foundation/MinimalReadBufferSizeFileStream.h"
+#include "recording/edf/EDFMemoryStream.h"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace quorvel {
+
+namespace {
+
+bool FileExists(const std::string& Name) {
+  struct stat St {};
+  return !Name.empty() && ::stat(Name.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+int64_t FileSizeByName(const std::string& Name) {
+  struct stat St {};
+  if (Name.empty() || ::stat(Name.c_str(), &St) != 0) return -1;
+  return St.st_size;
+}
+
+// Samples are little-endian in the file.
+void SwapSamplesIfBigEndian([[maybe_unused]] int16_t* Samples, [[maybe_unused]] size_t Count) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (size_t I = 0; I < Count; ++I) {
+      const auto U = static_cast<uint16_t>(Samples[I]);
+      Samples[I] = static_cast<int16_t>(static_cast<uint16_t>((U >> 8) | (U << 8)));
+    }
+  }
+}
+
+}  // namespace
+
+void LogSuppressedError(const char* Where, const std::exception* Error) {
+  std::clog << "quorvel: error ignored in " << Where << ": " << (Error != nullptr ? Error->what() : "unknown error")
+            << std::endl;
+}
+
+// ---- TCustomBaseEDFFile ----
+
+TCustomBaseEDFFile::TCustomBaseEDFFile() = default;
+
+TCustomBaseEDFFile::~TCustomBaseEDFFile() {
+  ShutDown();
+  ReleaseStream();
+}
+
+void TCustomBaseEDFFile::ShutDown() noexcept {
+  if (FShutDown) return;
+  FShutDown = true;
+  try {
+    DoShutDown();
+  } catch (const std::exception& E) {
+    LogSuppressedError("closing a recording", &E);
+  } catch (...) {
+    LogSuppressedError("closing a recording", nullptr);
+  }
+}
+
+void TCustomBaseEDFFile::DoShutDown() { SetActive(false); }
+
+void TCustomBaseEDFFile::ResetFileInfo() {
+  FFileInfo = CreateFileInfo();
+  FFileInfo->InitializeStrict(FStrict);
+}
+
+void TCustomBaseEDFFile::SetFileName(const std::string& Value) {
+  if (FActive || FCreating) throw EDataFileIsOpen("Data file is already open");
+  FFileName = Value;
+}
+
+void TCustomBaseEDFFile::SetReadOnly(bool Value) {
+  if (FActive) throw EDataFileIsOpen("Data file is already open");
+  if (FCreating) throw EDataFileIsCreating("Busy creating new file");
+  FReadOnly = Value;
+}
+
+void TCustomBaseEDFFile::SetStrict(bool Value) {
+  FStrict = Value;
+  if (FActive || FCreating) {
+    FFileInfo->SetStrict(Value);
+    for (auto& Signal : FSignals) Signal->SetStrict(Value);
+    FValid = MainAndSignalHeadersValid();
+  }
+}
+
+void TCustomBaseEDFFile::SetActive(bool Value) {
+  if (Value) {
+    if (!FActive && !FCreating) Open();
+  } else if (FActive || FCreating) {
+    Close();
+  }
+}
+
+void TCustomBaseEDFFile::SetDecimalSeparator(char Value) { FDecimalSeparator = Value; }
+
+void TCustomBaseEDFFile::SetThousandSeparator(char Value) { FThousandSeparator = Value; }
+
+bool TCustomBaseEDFFile::MainAndSignalHeadersValid() const {
+  if (!FFileInfo->AllFieldsValid() || FSignals.empty()) return false;
+  for (const auto& Signal : FSignals) {
+    if (!Signal->AllFieldsValid()) return false;
+  }
+  return true;
+}
+
+bool TCustomBaseEDFFile::AnyHeaderModified() const {
+  if (FFileInfo->Modified()) return true;
+  for (const auto& Signal : FSignals) {
+    if (Signal->Modified()) return true;
+  }
+  return false;
+}
+
+int64_t TCustomBaseEDFFile::RecordSamples64() const {
+  int64_t Sum = 0;
+  for (const auto& Signal : FSignals) Sum += std::max<int32_t>(0, Signal->SamplesPerRecord());
+  return Sum;
+}
+
+void TCustomBaseEDFFile::SetHasDataEverywhere() {
+  FFileInfo->SetHasData(true);
+  for (auto& Signal : FSignals) Signal->SetHasData(true);
+}
+
+// ---- Stream ----
+
+void TCustomBaseEDFFile::CreateStream() {
+  FOwnsStream = true;
+  if (OnCreateStream) {
+    TStream* Supplied = nullptr;
+    OnCreateStream(*this, Supplied, FOwnsStream);
+    if (Supplied != nullptr) {
+      FStream = Supplied;
+      return;
+    }
+    FOwnsStream = true;
+  }
+  if (FInMemory) {
+    auto Memory = std::make_unique<TEDFMemoryStream>();
+    if (FileExists(FFileName)) Memory->LoadFromFile(FFileName);
+    FStream = Memory.release();
+    return;
+  }
+  // Only a new file is created; opening a missing file fails instead of leaving an empty
+  // file behind.
+  const uint16_t Mode = FCreating && !FileExists(FFileName) ? fmCreate
+                        : FReadOnly                         ? (fmOpenRead | fmShareDenyWrite)
+                                                            : fmOpenReadWrite;
+  FStream = new TMinimalReadBufferSizeFileStream(FFileName, Mode);
+}
+
+void TCustomBaseEDFFile::ReleaseStream() {
+  std::lock_guard Lock(FStreamLock);
+  if (FOwnsStream) delete FStream;
+  FStream = nullptr;
+  FOwnsStream = false;
+}
+
+int64_t TCustomBaseEDFFile::GetFileSize() const {
+  std::lock_guard Lock(FStreamLock);
+  if (FStream != nullptr) return FStream->Size();
+  return FileSizeByName(FFileName);
+}
+
+bool TCustomBaseEDFFile::StreamReadAt(int64_t Position, void* Buffer, int64_t Count) {
+  std::lock_guard Lock(FStreamLock);
+  if (FStream == nullptr) return false;
+  if (FStream->Position() != Position) FStream->SetPosition(Position);
+  return FStream->Read(Buffer, Count) == Count;
+}
+
+void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count) {
+  std::lock_guard Lock(FStreamLock);
+  if (FStream == nullptr) throw EDataFileWriteData("Error writing file data");
+  if (FStream->Position() != Position) FStream->SetPosition(Position);
+  FStream->WriteBuffer(Buffer, Count);
+}
+
+// ---- Opening and closing ----
+
+void TCustomBaseEDFFile::Open() {
+  if (FActive) return;
+  CreateStream();
+  if (FCreating) return;
+  FActive = true;
+  ReadMainHeader();
+  ReadSignalHeaders();
+
+  const bool MainValid = FFileInfo->AllFieldsValid();
+  FValid = MainAndSignalHeadersValid();
+  FStatus = FValid ? 0
+                   : (MainValid ? EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError)
+                                : EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError));
+  if (FValid) {
+    // Sizes come from the file: a record that is not in the file (or does not fit a
+    // 32-bit sample count) makes the file invalid before anything is allocated for it.
+    // So does a header without any record after it: nothing then bounds its sizes.
+    const int64_t RecordBytes = RecordSamples64() * 2;
+    const int64_t DataBytes = GetFileSize() - FFileInfo->HeaderBytes();
+    if (RecordBytes > INT32_MAX) {
+      SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
+      FValid = false;
+    } else if (RecordBytes > std::max<int64_t>(DataBytes, 0)) {
+      SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
+      FValid = false;
+    }
+  }
+  if (FValid) FValid = IsValid();
+
+  if (FValid) {
+    RecalcRecordSize();
+    const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
+    const int64_t Count = RecordBytes > 0 ? (GetFileSize() - FFileInfo->HeaderBytes()) / RecordBytes : 0;
+    FFileInfo->SetNumberOfRecordsUnmodified(static_cast<int32_t>(std::clamp<int64_t>(Count, 0, INT32_MAX)));
+    RecalcSignalOffsets();
+  } else {
+    FRecordSize = 0;
+    FFileInfo->SetNumberOfRecordsUnmodified(0);
+  }
+}
+
+void TCustomBaseEDFFile::Close() {
+  if (!FActive && !FCreating) return;
+  try {
+    if (!FReadOnly && AnyHeaderModified()) Flush();
+  } catch (...) {
+    ReleaseStream();
+    FActive = false;
+    FCreating = false;
+    throw;
+  }
+  ReleaseStream();
+  FActive = false;
+  FCreating = false;
+}
+
+bool TCustomBaseEDFFile::IsValid() {
+  if (FActive) return FValid;
+  if (FCreating) return MainAndSignalHeadersValid();
+  FStatus = 0;
+  try {
+    Open();
+  } catch (const std::exception&) {
+    ReleaseStream();
+    FActive = false;
+    FValid = false;
+    FStatus = EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError);
+    return false;
+  }
+  const bool Result = FValid;
+  Close();
+  return Result;
+}
+
+// ---- Creating and flushing ----
+
+void TCustomBaseEDFFile::CreateNew(int32_t Count, bool Overwrite) { DoCreateNew(Count, Overwrite); }
+
+void TCustomBaseEDFFile::Flush() { DoFlush(); }
+
+void TCustomBaseEDFFile::DoFlush() {
+  if (FStream == nullptr) return;
+  if (FFileInfo->Modified()) WriteMainHeader();
+  bool SignalsModified = false;
+  for (const auto& Signal : FSignals) SignalsModified = SignalsModified || Signal->Modified();
+  if (SignalsModified) {
+    WriteSignalHeaders();
+    RecalcSignalOffsets();
+  }
+  if (FCreating && MainAndSignalHeadersValid() && RecordSamples64() <= INT32_MAX / 2) {
+    FCreating = false;
+    FActive = true;
+    FValid = true;
+    RecalcRecordSize();
+    RecalcSignalOffsets();
+  }
+}
+
+void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
+  // A creation already running is refused before anything is deleted.
+  if (FCreating) throw EDataFileIsCreating("Busy creating new file");
+  if (FActive) throw EDataFileIsOpen("Data file is already open");
+  if (!FInMemory) {
+    if (FFileName.find_first_not_of(' ') == std::string::npos) throw EDataFile("No filename");
+    if (FileExists(FFileName)) {
+      if (!Overwrite) throw EDataFileExists("Data file already contains data");
+      std::error_code Error;
+      std::filesystem::remove(FFileName, Error);
+      if (Error) throw EDataFileWriteData("Error writing file data");
+    }
+  }
+  SetReadOnly(false);
+  ResetFileInfo();
+  FSignals.clear();
+  FStatus = 0;
+  FValid = false;
+  FRecordSize = 0;
+  FCreating = true;
+  (void)Count;
+}
+
+// ---- Records ----
+
+int32_t RecordReadAheadBytes(int32_t RecordSamples) {
+  // Whole records, so that a block never ends inside one. A record of the block size or
+  // more is read on its own.
+  const int64_t RecordBytes = int64_t{2} * RecordSamples;
+  if (RecordBytes <= 0 || RecordBytes >= RecordReadAheadLimit) return 0;
+  return static_cast<int32_t>(RecordBytes * (RecordReadAheadLimit / RecordBytes));
+}
+
+void TCustomBaseEDFFile::RecalcRecordSize() {
+  const int64_t Samples = RecordSamples64();
+  FRecordSize = Samples <= INT32_MAX / 2 ? static_cast<int32_t>(Samples) : 0;
+  std::lock_guard Lock(FStreamLock);
+  if (auto* ReadAhead = dynamic_cast<TMinimalReadBufferSizeFileStream*>(FStream)) {
+    ReadAhead->SetMinimalReadBufferSize(RecordReadAheadBytes(FRecordSize));
+  }
+}
+
+void TCustomBaseEDFFile::RecalcSignalOffsets() {
+  if (!FValid) return;
+  int32_t Offset = 0;
+  for (auto& Signal : FSignals) {
+    Signal->SetRecordOffset(Offset);
+    Offset += std::max<int32_t>(0, Signal->SamplesPerRecord());
+  }
+  RecalcRecordSize();
+}
+
+TDynSmallIntArray TCustomBaseEDFFile::NewRecordBuffer() const {
+  if (!FValid) return {};
+  return TDynSmallIntArray(static_cast<size_t>(FRecordSize), 0);
+}
+
+bool TCustomBaseEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
+  if (!FActive || Record < 0 || Record >= FFileInfo->NumberOfRecords() || FRecordSize <= 0 ||
+      Buffer.size() != static_cast<size_t>(FRecordSize)) {
+    return false;
+  }
+  try {
+    const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
+    const int64_t Position = FFileInfo->HeaderBytes() + static_cast<int64_t>(Record) * Bytes;
+    if (!StreamReadAt(Position, Buffer.data(), Bytes)) return false;
+    SwapSamplesIfBigEndian(Buffer.data(), Buffer.size());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TCustomBaseEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
+  const int32_t Count = FFileInfo->NumberOfRecords();
+  if (!FActive || FReadOnly || Record < 0 || Record > Count || Count == INT32_MAX || FRecordSize <= 0 ||
+      Buffer.size() != static_cast<size_t>(FRecordSize)) {
+    return false;
+  }
+  try {
+    const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
+    const int64_t Position = FFileInfo->HeaderBytes() + static_cast<int64_t>(Record) * Bytes;
+    {
+      std::lock_guard Lock(FStreamLock);
+      if constexpr (std::endian::native == std::endian::big) {
+        TDynSmallIntArray Swapped(Buffer);
+        SwapSamplesIfBigEndian(Swapped.data(), Swapped.size());
+        StreamWriteAt(Position, Swapped.data(), Bytes);
+      } else {
+        StreamWriteAt(Position, Buffer.data(), Bytes);
+      }
+      if (Record == Count) FFileInfo->SetNumberOfRecords(Count + 1);
+    }
+    SetHasDataEverywhere();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TCustomBaseEDFFile::ReadDataRecord(int32_t Record) {
+  if (!FActive) throw EDataFileHeaderInvalid("Invalid or incomplete file header");
+  if (Record < 0 || Record >= FFileInfo->NumberOfRecords()) throw EDataFileReadData("Error reading file data");
+}
+
+void TCustomBaseEDFFile::WriteDataRecord(int32_t Record) {
+  if (!FActive) throw EDataFileHeaderInvalid("Invalid or incomplete file header");
+  if (FReadOnly) throw EDataFileReadOnly("File is opened read-only");
+  if (Record < 0 || Record > FFileInfo->NumberOfRecords()) throw EDataFileReadData("Error reading file data");
+}
+
+// ---- TCustomEDFFile ----
+
+TCustomEDFFile::TCustomEDFFile() { ResetFileInfo(); }
+
+std::unique_ptr<TCustomEDFFileInfo> TCustomEDFFile::CreateFileInfo() {
+  auto Info = std::make_unique<TEDFFileInfo>(this);
+  Info->SetDecimalSeparator(FDecimalSeparator);
+  Info->SetThousandSeparator(FThousandSeparator);
+  return Info;
+}
+
+std::unique_ptr<TCustomEDFSignalInfo> TCustomEDFFile::CreateSignalInfo() {
+  auto Info = std::make_unique<TEDFSignalInfo>(this);
+  Info->SetDecimalSeparator(FDecimalSeparator);
+  Info->SetThousandSeparator(FThousandSeparator);
+  return Info;
+}
+
+void TCustomEDFFile::SetDecimalSeparator(char Value) {
+  TCustomBaseEDFFile::SetDecimalSeparator(Value);
+  FileInfo().SetDecimalSeparator(Value);
+  FileInfo().Revalidate();
+  for (int32_t I = 0; I < SignalCount(); ++I) {
+    SignalInfo(I).SetDecimalSeparator(Value);
+    SignalInfo(I).Revalidate();
+  }
+}
+
+void TCustomEDFFile::SetThousandSeparator(char Value) {
+  TCustomBaseEDFFile::SetThousandSeparator(Value);
+  FileInfo().SetThousandSeparator(Value);
+  FileInfo().Revalidate();
+  for (int32_t I = 0; I < SignalCount(); ++I) {
+    SignalInfo(I).SetThousandSeparator(Value);
+    SignalInfo(I).Revalidate();
+  }
+}
+
+void TCustomEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
+  TCustomBaseEDFFile::DoCreateNew(Count, Overwrite);
+  try {
+    for (int32_t I = 0; I < Count; ++I) {
+      auto Signal = CreateSignalInfo();
+      Signal->InitializeStrict(FStrict);
+      AddSignal(std::move(Signal));
+    }
+    Open();
+    FileInfo().SetVersion("0");
+    FileInfo().SetNumberOfSignals(Count);
+    FileInfo().SetNumberOfRecords(0);
+  } catch (...) {
+    FCreating = false;
+    ReleaseStream();
+    throw;
+  }
+}
+
+bool TCustomEDFFile::IsValid() {
+  bool Result = TCustomBaseEDFFile::IsValid();
+  if (!FActive || !Result || FInIsValid) return Result;
+  FInIsValid = true;
+  const int64_t RecordBytes = RecordSamples64() * 2;
+  const long double Duration = FileInfo().RecordDuration();
+  const int32_t Records = FileInfo().NumberOfRecords();
+  if (RecordBytes > EDFRecommendedRecordBytes) {
+    SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
+    if (FStrict && RecordBytes > EDFMaxStrictRecordBytes) Result = false;
+  }
+  if (Duration < 1 && Duration > 0 && static_cast<long double>(RecordBytes) / Duration < EDFRecommendedRecordBytes) {
+    SetStatusBit(TEDFHeaderErrorType::EDFSampleRecDurationError);
+    if (FStrict) Result = false;
+  }
+  if (Records >= 0 && GetFileSize() != FileInfo().HeaderBytes() + static_cast<int64_t>(Records) * RecordBytes) {
+    SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
+    if (FStrict) Result = false;
+  }
+  if (Records < 0 && !FCreating) SetStatusBit(TEDFHeaderErrorType::EDFUnkownNumberOfDataRecords);
+  FValid = Result;
+  FInIsValid = false;
+  return Result;
+}
+
+// ---- TEDFFile ----
+
+TEDFFile::~TEDFFile() { ShutDown(); }
+
+void TEDFFile::RecalcSignalOffsets() {
+  TCustomEDFFile::RecalcSignalOffsets();
+  if (FValid) FRecordBuffer.assign(static_cast<size_t>(FRecordSize), 0);
+}
+
+void TEDFFile::ReadDataRecord(int32_t Record) {
+  TCustomEDFFile::ReadDataRecord(Record);
+  if (!ReadRecord(Record, FRecordBuffer)) throw EDataFileReadData("Error reading file data");
+}
+
+void TEDFFile::WriteDataRecord(int32_t Record) {
+  TCustomEDFFile::WriteDataRecord(Record);
+  if (!WriteRecord(Record, FRecordBuffer)) throw EDataFileWriteData("Error writing file data");
+}
+
+}  // namespace quorvel

@@ -1,0 +1,234 @@
+// The file object of a recording: its stream, its header records, its status word and
+// the transfer of whole data records, with the exceptions raised when it is misused.
+// TCustomBaseEDFFile is the common base; TCustomEDFFile and TEDFFile are the plain EDF
+// branch (the EDF+ branch is in EDFplusFile.h, the cached leaves in BufferedEDFFile.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/DynamicArray.h"
+#include "foundation/ErrorMessage.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileStream.h"
+#include "recording/edf/EDFFileInfo.h"
+#include "recording/edf/EDFHeader.h"
+#include "recording/edf/EDFSignalInfo.h"
+
+namespace quorvel {
+
+// ---- The EDataFile family ----
+QUORVEL_DECLARE_EXCEPTION(EDataFile, Exception);
+QUORVEL_DECLARE_EXCEPTION(EDataFileIsCreating, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileIsOpen, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileReadOnly, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileNotContinuous, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileContinuous, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileInvalidBlock0Onset, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EEDFPlusFileNameExt, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileReadData, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileWriteData, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileExists, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileDataExists, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileFieldValue, EDataFile);
+QUORVEL_DECLARE_EXCEPTION(EDataFileHeaderInvalid, EDataFile);
+
+class TCustomBaseEDFFile;
+// Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
+using TEDFCreateStreamEvent = std::function<void(TCustomBaseEDFFile& Sender, TStream*& Stream, bool& OwnsStream)>;
+
+// The read-ahead block of a recording's stream: the largest whole number of data records
+// (of RecordSamples samples) that fits in RecordReadAheadLimit bytes, or 0 (no
+// read-ahead) for a record that size or larger. Large enough that reading a recording
+// record by record costs few system calls, small enough to stay in the processor cache.
+inline constexpr int64_t RecordReadAheadLimit = 256 * 1024;
+int32_t RecordReadAheadBytes(int32_t RecordSamples);
+
+// Writes a message about an exception caught where none may escape (destructors).
+void LogSuppressedError(const char* Where, const std::exception* Error);
+
+// One EDF or EDF+ recording.
+//
+// Life cycle: closed -> SetActive(true)/Open -> open (valid or not) -> Close -> closed;
+// closed -> CreateNew -> creating (stream open, headers in memory) -> Flush with all
+// headers valid -> open and valid. Misuse raises the EDataFile family; faults in the
+// file itself are reported through Status and Valid, never as exceptions.
+//
+// Threads: every stream access takes StreamLock (re-entrant). The header records and
+// the shared RecordBuffer belong to the thread that uses the file object (the GUI
+// thread); ReadRecord and WriteRecord may be called from other threads as well.
+//
+// Destruction never throws: closing, flushing and saving in a destructor catch and log.
+// Each concrete class calls ShutDown() in its destructor so that the closing runs while
+// all of its overrides are still in place.
+class TCustomBaseEDFFile {
+ public:
+  TCustomBaseEDFFile();
+  virtual ~TCustomBaseEDFFile();
+  TCustomBaseEDFFile(const TCustomBaseEDFFile&) = delete;
+  TCustomBaseEDFFile& operator=(const TCustomBaseEDFFile&) = delete;
+
+  // ---- State ----
+  bool Active() const { return FActive; }
+  bool Creating() const { return FCreating; }
+  bool Valid() const { return FValid; }
+  TEDFHeaderErrorTypes Status() const { return FStatus; }
+  // Samples per data record over all signals; 0 for an invalid file.
+  int32_t RecordSize() const { return FRecordSize; }
+  const std::string& FileName() const { return FFileName; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool Strict() const { return FStrict; }
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool Value) { FInMemory = Value; }
+  bool OwnsStream() const { return FOwnsStream; }
+  TStream* Stream() const { return FStream; }
+  std::recursive_mutex& StreamLock() const { return FStreamLock; }
+  char DecimalSeparator() const { return FDecimalSeparator; }
+  // The character code 0 means none.
+  char ThousandSeparator() const { return FThousandSeparator; }
+
+  // Faults met while working on the file.
+  TErrorMessage& Errors() { return FErrors; }
+
+  TCustomEDFFileInfo& FileInfo() { return *FFileInfo; }
+  const TCustomEDFFileInfo& FileInfo() const { return *FFileInfo; }
+  int32_t SignalCount() const { return static_cast<int32_t>(FSignals.size()); }
+  TCustomEDFSignalInfo& SignalInfo(int32_t Index) { return *FSignals.at(static_cast<size_t>(Index)); }
+  const TCustomEDFSignalInfo& SignalInfo(int32_t Index) const { return *FSignals.at(static_cast<size_t>(Index)); }
+
+  TEDFCreateStreamEvent OnCreateStream;
+
+  // ---- Setters ----
+  // Raise EDataFileIsOpen when open or creating.
+  void SetFileName(const std::string& Value);
+  // Raises EDataFileIsOpen when open and EDataFileIsCreating when creating.
+  void SetReadOnly(bool Value);
+  // Stored; when open or creating every header record is revalidated with it.
+  void SetStrict(bool Value);
+  // True opens (when neither open nor creating), false closes (when open or creating).
+  void SetActive(bool Value);
+  virtual void SetDecimalSeparator(char Value);
+  virtual void SetThousandSeparator(char Value);
+
+  // ---- Operations ----
+  virtual void Open();
+  virtual void Close();
+  // Starts a new file with Count signals (the headers are then set through the records).
+  void CreateNew(int32_t Count, bool Overwrite);
+  // Writes modified headers; finishes a new file once its headers are all valid.
+  void Flush();
+  // Whether the file is valid; sets Status. A closed file is opened, judged and closed.
+  virtual bool IsValid();
+  // 64-bit size of the stream (of the file by name when there is no stream; -1 when
+  // neither exists).
+  int64_t GetFileSize() const;
+
+  // A zeroed record of RecordSize samples (empty when the file is not valid).
+  TDynSmallIntArray NewRecordBuffer() const;
+  // Raw record transfer: false when the file is not open (or read-only for writing),
+  // Record is out of range or Buffer is not RecordSize samples long. Never raise.
+  virtual bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer);
+  virtual bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer);
+  // The file's shared record array (the same object on every call).
+  virtual TDynSmallIntArray& RecordBuffer() = 0;
+  // Read record Record into RecordBuffer / write RecordBuffer as record Record (the
+  // record count appends). Raise the EDataFile family on failure.
+  virtual void ReadDataRecord(int32_t Record);
+  virtual void WriteDataRecord(int32_t Record);
+
+  // ---- Headers ----
+  void ReadMainHeader();
+  virtual void ReadSignalHeaders();
+  void WriteMainHeader();
+  void WriteSignalHeaders();
+
+ protected:
+  virtual void RecalcRecordSize();
+  virtual std::unique_ptr<TCustomEDFFileInfo> CreateFileInfo() = 0;
+  virtual std::unique_ptr<TCustomEDFSignalInfo> CreateSignalInfo() = 0;
+  virtual void DoFlush();
+  virtual void DoCreateNew(int32_t Count, bool Overwrite);
+  // Signal offsets within a record and the record size (only when valid).
+  virtual void RecalcSignalOffsets();
+  virtual void CreateStream();
+  // The part of destruction that may fail (closing); runs once, from ShutDown.
+  virtual void DoShutDown();
+  // Runs DoShutDown once, catching and logging what it raises.
+  void ShutDown() noexcept;
+
+  // Plain EDF and EDF+ checks shared by both branches.
+  bool MainAndSignalHeadersValid() const;
+  bool AnyHeaderModified() const;
+  // Samples per data record over all signals, summed in 64 bits.
+  int64_t RecordSamples64() const;
+  void SetStatusBit(TEDFHeaderErrorType Member) { FStatus |= EDFStatusBit(Member); }
+  void ReleaseStream();
+  // Creates the main header record (when needed) and installs it.
+  void ResetFileInfo();
+  void AddSignal(std::unique_ptr<TCustomEDFSignalInfo> Signal) { FSignals.push_back(std::move(Signal)); }
+  void SetHasDataEverywhere();
+
+  bool FActive = false;
+  bool FCreating = false;
+  bool FValid = false;
+  bool FInIsValid = false;
+  bool FStrict = true;
+  bool FReadOnly = false;
+  bool FInMemory = false;
+  bool FOwnsStream = false;
+  int32_t FRecordSize = 0;
+  TEDFHeaderErrorTypes FStatus = 0;
+  char FDecimalSeparator = '.';
+  char FThousandSeparator = 0;
+  std::string FFileName;
+
+ private:
+  bool StreamReadAt(int64_t Position, void* Buffer, int64_t Count);
+  void StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count);
+  // Writes Text padded with blanks and cut to Width, or Width blanks when not Valid.
+  static void AppendHeaderField(std::string& Out, bool Valid, std::string_view Text, int32_t Width);
+
+  mutable std::recursive_mutex FStreamLock;
+  TErrorMessage FErrors;
+  std::unique_ptr<TCustomEDFFileInfo> FFileInfo;
+  std::vector<std::unique_ptr<TCustomEDFSignalInfo>> FSignals;
+  TStream* FStream = nullptr;
+  bool FShutDown = false;
+};
+
+// Plain EDF rules: lenient headers, the record-size and file-size checks.
+class TCustomEDFFile : public TCustomBaseEDFFile {
+ public:
+  TCustomEDFFile();
+  bool IsValid() override;
+  // Stored and copied into every header record, which is revalidated.
+  void SetDecimalSeparator(char Value) override;
+  void SetThousandSeparator(char Value) override;
+
+ protected:
+  std::unique_ptr<TCustomEDFFileInfo> CreateFileInfo() override;
+  std::unique_ptr<TCustomEDFSignalInfo> CreateSignalInfo() override;
+  void DoCreateNew(int32_t Count, bool Overwrite) override;
+};
+
+// A plain EDF file with its shared record buffer.
+class TEDFFile : public TCustomEDFFile {
+ public:
+  TEDFFile() = default;
+  ~TEDFFile() override;
+  TDynSmallIntArray& RecordBuffer() override { return FRecordBuffer; }
+  void ReadDataRecord(int32_t Record) override;
+  void WriteDataRecord(int32_t Record) override;
+
+ protected:
+  void RecalcSignalOffsets() override;
+
+ private:
+  TDynSmallIntArray FRecordBuffer;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,254 @@
+// The EDF+ file objects: creating, opening and validating EDF+ files, and writing data
+// records with their onsets.
+#include "recording/edf/EDFplusFile.h"
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+bool HasEDFExtension(const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  const size_t Dot = FileName.find_last_of('.');
+  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return false;
+  const std::string Extension = FileName.substr(Dot);
+  return Extension == ".edf" || Extension == ".EDF";
+}
+
+}  // namespace
+
+// ---- TCustomEDFPlusFile ----
+
+TCustomEDFPlusFile::TCustomEDFPlusFile() : FAnnotations(std::make_unique<TEDFplusAnnotationList>(0)) {
+  FAnnotations->OnNeedBlock = [this](TEDFplusAnnotationList* Sender, int32_t Record, bool& Ok) {
+    return ReadAnnotationBlock(Sender, Record, Ok);
+  };
+  ResetFileInfo();
+}
+
+TCustomEDFPlusFile::~TCustomEDFPlusFile() {
+  ShutDown();
+  // Whatever happened above, no loader may outlive the file.
+  StopAnnotationLoader(true);
+}
+
+std::unique_ptr<TCustomEDFFileInfo> TCustomEDFPlusFile::CreateFileInfo() {
+  return std::make_unique<TEDFPlusFileInfo>(this);
+}
+
+std::unique_ptr<TCustomEDFSignalInfo> TCustomEDFPlusFile::CreateSignalInfo() {
+  return std::make_unique<TEDFPlusSignalInfo>(this);
+}
+
+int32_t TCustomEDFPlusFile::AnnotationSignalNumber(int32_t SignalIndex) const {
+  for (size_t I = 0; I < FAnnotationSignals.size(); ++I) {
+    if (FAnnotationSignals[I] == SignalIndex) return static_cast<int32_t>(I);
+  }
+  return -1;
+}
+
+void TCustomEDFPlusFile::RebuildAnnotationSignals() {
+  FAnnotationSignals.clear();
+  for (int32_t I = 0; I < SignalCount(); ++I) {
+    if (SignalInfo(I).IsAnnotationSignal()) FAnnotationSignals.push_back(I);
+  }
+}
+
+void TCustomEDFPlusFile::ReadSignalHeaders() {
+  TCustomBaseEDFFile::ReadSignalHeaders();
+  FAnnotationSignals.clear();
+  if (SignalCount() == FileInfo().NumberOfSignals()) RebuildAnnotationSignals();
+}
+
+void TCustomEDFPlusFile::Open() {
+  if (FActive) return;
+  ClearAnnotations();
+  TCustomBaseEDFFile::Open();
+  if (!FActive || FCreating) return;
+  FAnnotations->SetRecordCount(FileInfo().NumberOfRecords());
+  FAnnotations->SetStartDateTime(THPDateTime::Create(FileInfo().StartDateTime()));
+  CheckOpenedFile();
+  if (!FValid) return;
+  if (FAnnotationLoadMode == AnnotationsAtOpening) {
+    LoadAllAnnotations(nullptr);
+    if (OnAnnotationsLoaded) OnAnnotationsLoaded(this);
+  } else if (FAnnotationLoadMode == AnnotationsInBackground) {
+    StartAnnotationLoader();
+  }
+}
+
+void TCustomEDFPlusFile::CheckOpenedFile() {
+  TCustomEDFFileInfo& Info = FileInfo();
+  if (FValid && Info.RecordDuration() == 0) {
+    // Without a record duration only annotations and single samples make sense, and
+    // records of ordinary samples cannot be continuous.
+    bool AnyOrdinary = false;
+    bool Fits = true;
+    for (int32_t I = 0; I < SignalCount(); ++I) {
+      if (AnnotationSignalNumber(I) >= 0) continue;
+      AnyOrdinary = true;
+      if (SignalInfo(I).SamplesPerRecord() > 1) Fits = false;
+    }
+    if (!Fits || (AnyOrdinary && Info.GetContinuous())) {
+      FValid = false;
+      Info.InvalidateField(efiRecordDuration);
+    }
+  }
+  if (!FValid) return;
+
+  const int32_t Count = Info.NumberOfRecords();
+  const bool Read = ReadAnnotationBlock(0) && (Count <= 1 || ReadAnnotationBlock(Count - 1));
+  if (!Read) {
+    FValid = false;
+    SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationSignalError);
+    return;
+  }
+  const long double First = RecordOnset(0);
+  if (std::isnan(First)) {
+    FValid = false;
+    SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationOffsetError);
+  } else {
+    if (First < 0 || First >= 1) SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationFirstOffsetError);
+    Info.SetSubsecondStart(First);
+  }
+  if (Count > 1 && std::isnan(RecordOnset(Count - 1))) {
+    FValid = false;
+    SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationOffsetError);
+  }
+}
+
+void TCustomEDFPlusFile::Close() {
+  StopAnnotationLoader(false);
+  TCustomBaseEDFFile::Close();
+}
+
+void TCustomEDFPlusFile::DoShutDown() {
+  StopAnnotationLoader(true);
+  OnAnnotationLoaderStopped = nullptr;
+  OnAnnotationsLoaded = nullptr;
+  if (FActive && !FReadOnly && !SaveAnnotations()) LogSuppressedError("saving the annotations of a recording", nullptr);
+  TCustomBaseEDFFile::DoShutDown();
+}
+
+bool TCustomEDFPlusFile::IsValid() {
+  bool Result = TCustomBaseEDFFile::IsValid();
+  if (!FActive && !FCreating) return Result;
+  if (FAnnotationSignals.empty()) {
+    SetStatusBit(TEDFHeaderErrorType::EDFPlusMissingAnnotationSignal);
+    Result = false;
+  }
+  if (Result && FActive && !FInIsValid) {
+    FInIsValid = true;
+    const int64_t RecordBytes = RecordSamples64() * 2;
+    if (RecordBytes > EDFRecommendedRecordBytes) {
+      SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
+      if (FStrict) Result = false;
+    }
+    const int64_t Expected =
+        FileInfo().HeaderBytes() + static_cast<int64_t>(FileInfo().NumberOfRecords()) * RecordBytes;
+    if (GetFileSize() != Expected) {
+      SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
+      Result = false;
+    }
+    FInIsValid = false;
+  }
+  if (FActive) FValid = Result;
+  return Result;
+}
+
+void TCustomEDFPlusFile::DoFlush() {
+  TCustomBaseEDFFile::DoFlush();
+  RebuildAnnotationSignals();
+}
+
+void TCustomEDFPlusFile::DoCreateNew(int32_t Count, bool Overwrite) {
+  if (!FInMemory && !HasEDFExtension(FFileName)) {
+    throw EEDFPlusFileNameExt("Invalid filename extension. Should be .edf or .EDF");
+  }
+  TCustomBaseEDFFile::DoCreateNew(Count, Overwrite);
+  try {
+    const int32_t Signals = std::max<int32_t>(Count, 0) + 1;
+    for (int32_t I = 0; I < Signals; ++I) {
+      auto Signal = CreateSignalInfo();
+      Signal->InitializeStrict(FStrict);
+      AddSignal(std::move(Signal));
+    }
+    Open();
+    ClearAnnotations();
+    TCustomEDFFileInfo& Info = FileInfo();
+    Info.SetVersion("0");
+    Info.SetNumberOfSignals(Signals);
+    Info.SetNumberOfRecords(0);
+    FAnnotationSignals.assign(1, Signals - 1);
+    TCustomEDFSignalInfo& Annotations = SignalInfo(Signals - 1);
+    Annotations.SetLabel("EDF Annotations");
+    Annotations.SetPhysicalMinimum(0);
+    Annotations.SetPhysicalMaximum(1);
+    Annotations.SetDigitalMinimum(-32768);
+    Annotations.SetDigitalMaximum(32767);
+    Annotations.SetSamplesPerRecord(10);
+    Info.SetContinuous(true);
+  } catch (...) {
+    FCreating = false;
+    ReleaseStream();
+    throw;
+  }
+}
+
+void TCustomEDFPlusFile::RecalcSignalOffsets() {
+  TCustomBaseEDFFile::RecalcSignalOffsets();
+  if (FValid) FAnnotationRecord.assign(static_cast<size_t>(FRecordSize), 0);
+}
+
+// ---- TEDFplusFile ----
+
+TEDFplusFile::~TEDFplusFile() { ShutDown(); }
+
+void TEDFplusFile::RecalcSignalOffsets() {
+  TCustomEDFPlusFile::RecalcSignalOffsets();
+  if (FValid) FRecordBuffer.assign(static_cast<size_t>(FRecordSize), 0);
+}
+
+void TEDFplusFile::ReadDataRecord(int32_t Record) {
+  TCustomEDFPlusFile::ReadDataRecord(Record);
+  if (!ReadRecord(Record, FRecordBuffer)) throw EDataFileReadData("Error reading file data");
+  if (!ParseRecordAnnotations(Record, FRecordBuffer)) throw EDataFileReadData("Error while reading Annotations");
+}
+
+void TEDFplusFile::WriteDataRecord(int32_t Record) {
+  TCustomEDFPlusFile::WriteDataRecord(Record);
+  if (!HasAnnotationBlock(Record)) {
+    if (!FileInfo().GetContinuous()) {
+      throw EDataFileNotContinuous("Data file is not continuous. Specify datablock Offset.");
+    }
+    if (Record == 0) FileInfo().SetSubsecondStart(0);
+    SetBlockOnset(Record, FileInfo().SubsecondStart() + static_cast<long double>(Record) * FileInfo().RecordDuration());
+  }
+  WriteBuffer(Record);
+}
+
+void TEDFplusFile::WriteDataRecordAt(int32_t Record, long double Onset) {
+  TCustomEDFPlusFile::WriteDataRecord(Record);
+  TCustomEDFFileInfo& Info = FileInfo();
+  if (Record == 0) {
+    if (!(Onset >= 0 && Onset < 1)) {
+      throw EDataFileInvalidBlock0Onset("Invalid datablock 0 onset (should be 0 <= t < 1)");
+    }
+    Info.SetSubsecondStart(Onset);
+  }
+  if (Info.GetContinuous() &&
+      Onset != static_cast<long double>(Record) * Info.RecordDuration() + Info.SubsecondStart()) {
+    throw EDataFileContinuous("Data file is continuous. Invalid datablock Offset specified.");
+  }
+  SetBlockOnset(Record, Onset);
+  WriteBuffer(Record);
+}
+
+void TEDFplusFile::WriteBuffer(int32_t Record) {
+  FillAnnotationSignals(Record, FRecordBuffer);
+  if (!WriteRecord(Record, FRecordBuffer)) throw EDataFileWriteData("Error writing file data");
+  AnnotationSignalsWritten(Record);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,195 @@
+// The EDF+ branch of the file objects: annotation signals, continuity, the onsets of data
+// records and the EDF+ validity rules, and the file's annotations: read into its
+// annotation list on first need, all at opening or by a background loader thread, and
+// written back into the data records they belong to.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/ErrorMessage.h"
+#include "foundation/SimpleThread.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+
+namespace quorvel {
+
+// How a file reads its annotations: a record's block on first need, all of them when
+// the file is opened, or in a background loader thread.
+constexpr int32_t AnnotationsOnDemand = 0;
+constexpr int32_t AnnotationsAtOpening = 1;
+constexpr int32_t AnnotationsInBackground = 2;
+
+// Codes of AnnotationErrors: loading failed, and the data records are not in time order.
+constexpr int32_t AnnotationErrorLoading = 1;
+constexpr int32_t AnnotationErrorRecordOrder = 1000;
+
+class TAnnotationLoaderLink;
+
+// EDF+ rules on top of the common file object. Same life cycle and thread rules as
+// TCustomBaseEDFFile.
+//
+// Annotations: the loader thread (load mode 2) only reads blocks through the list's
+// GetBlock, which reads one record at a time under the list's blocks lock; everything
+// else, the events included, runs on the GUI thread. The loader's end reaches the GUI
+// thread as a queued call through the message pump. Stopping the loader, and destroying
+// the file, set its stop request (checked before each record) and wait for it to end,
+// so the loader never outlives the file object.
+class TCustomEDFPlusFile : public TCustomBaseEDFFile {
+ public:
+  TCustomEDFPlusFile();
+  ~TCustomEDFPlusFile() override;
+
+  void Open() override;
+  void Close() override;
+  bool IsValid() override;
+  void ReadSignalHeaders() override;
+
+  // The indices of the annotation signals in file order.
+  const std::vector<int32_t>& AnnotationSignals() const { return FAnnotationSignals; }
+  // Position of signal SignalIndex among the annotation signals; -1 when it is none.
+  int32_t AnnotationSignalNumber(int32_t SignalIndex) const;
+
+  // ---- Annotations ----
+  TEDFplusAnnotationList& Annotations() { return *FAnnotations; }
+  const TEDFplusAnnotationList& Annotations() const { return *FAnnotations; }
+  // The faults of the last load (code 1: a record could not be loaded; 1000: the data
+  // records are not in time order). A background load adds its faults when it ends.
+  TErrorMessage& AnnotationErrors() { return FAnnotationErrors; }
+  bool AnnotationsLoading() const { return FAnnotationsLoading; }
+  int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
+  // Stops a running loader first when leaving mode 2; on an open file mode 1 loads every
+  // record at once (without event) and mode 2 starts a loader.
+  void SetAnnotationLoadMode(int32_t Mode);
+  // Starts the background loader (stopping a running one first).
+  void StartAnnotationLoader();
+  // Asks the loader to stop and waits for it; OnAnnotationLoaderStopped follows. While
+  // not destroying, the GUI thread's messages are dispatched during the wait (the
+  // loader's end may be reported then); when destroying, the end is never reported.
+  void StopAnnotationLoader(bool Destroying);
+  // Reads the annotations of every record not read yet, in order, until the loader is
+  // asked to stop (Thread) or a record fails (AnnotationErrors code 1); then checks that
+  // the records are in time order (code 1000). Without Thread it runs on the caller's
+  // thread and reports into AnnotationErrors directly.
+  void LoadAllAnnotations(TSimpleThread* Thread);
+  // Writes the annotations of every modified record back into the file. Every modified
+  // record is tried; a record is written only when the TALs of all its annotation
+  // signals fit, never when the record failed to parse, and it stays modified when it
+  // could not be written. True when every record was written; on failure the list's
+  // LastError holds the TAL errors of the first record that failed.
+  bool SaveAnnotations();
+  // Rewrites the annotation signals of record Record (Record = the number of records
+  // appends a record of zeros holding only annotations).
+  void RewriteAnnotationRecord(int32_t Record, bool& Ok);
+  // The list's OnNeedBlock handler: reads the annotations of record Record into the
+  // list; with a record outside the file, false and the number of records.
+  int32_t ReadAnnotationBlock(TEDFplusAnnotationList* Sender, int32_t Record, bool& Ok);
+  // Parses every annotation signal of one record's samples into block Record.
+  void ParseRecordTALs(int32_t Record, const TDynSmallIntArray& Samples, bool& Ok);
+
+  std::function<void(TCustomEDFPlusFile* Sender)> OnAnnotationsLoaded;
+  std::function<void(TCustomEDFPlusFile* Sender, bool Destroying)> OnAnnotationLoaderStopped;
+  std::function<void(TCustomEDFPlusFile* Sender)> OnAnnotationLoaderStarted;
+
+  // The onset of data record Record in seconds from the header's start date and time,
+  // as read from its time-keeping annotation or set when it was written; NaN when it is
+  // not known.
+  long double RecordOnset(int32_t Record) const;
+  // The end of the latest annotation; empty when there is none.
+  IHPDateTime GetLastAnnotationEndTime() const;
+  // The start of the annotations moved to Start (empty: day 0), with Block0Onset as the
+  // onset of data record 0.
+  void MoveAnnotationStart(const IHPDateTime& Start, long double Block0Onset);
+  // The record duration handed on by the main header.
+  void AnnotationsSetRecordDuration(long double Seconds);
+
+ protected:
+  std::unique_ptr<TCustomEDFFileInfo> CreateFileInfo() override;
+  std::unique_ptr<TCustomEDFSignalInfo> CreateSignalInfo() override;
+  void DoFlush() override;
+  void DoCreateNew(int32_t Count, bool Overwrite) override;
+  void RecalcSignalOffsets() override;
+  void DoShutDown() override;
+
+  // Whether data record Record has its annotation bookkeeping yet.
+  bool HasAnnotationBlock(int32_t Record) const;
+  // Takes the annotations of a record read through RecordBuffer into the bookkeeping;
+  // false when they cannot be read.
+  bool ParseRecordAnnotations(int32_t Record, const TDynSmallIntArray& Samples);
+  // Reads the annotations of data record Record from the file; false when the record
+  // cannot be read.
+  bool ReadAnnotationBlock(int32_t Record);
+  // Sets the onset of data record Record, creating its bookkeeping when missing.
+  void SetBlockOnset(int32_t Record, long double Onset);
+  // Writes the annotations of data record Record (its time-keeping annotation first)
+  // into the annotation signals of Samples. When they do not fit, an existing record
+  // keeps the annotation bytes it has in the file and a new one gets its time-keeping
+  // annotation alone; the block then stays modified, so that saving reports it.
+  void FillAnnotationSignals(int32_t Record, TDynSmallIntArray& Samples);
+  // After record Record was written with the annotations FillAnnotationSignals put in.
+  void AnnotationSignalsWritten(int32_t Record);
+  // Forgets every annotation (before a file is opened).
+  void ClearAnnotations();
+  void RebuildAnnotationSignals();
+
+  // The record array used for reading annotations, so that the shared RecordBuffer is
+  // never disturbed.
+  TDynSmallIntArray FAnnotationRecord;
+
+ private:
+  // The EDF+ checks of opening: duration 0, annotations of the first and last record.
+  void CheckOpenedFile();
+
+  // The loader's end, on the GUI thread: the file forgets the thread, takes over its
+  // faults and fires OnAnnotationsLoaded.
+  void AnnotationLoaderEnded(TAnnotationLoaderLink* Link);
+  // Waits (dispatching messages) until a running loader has ended by itself.
+  void FinishAnnotationLoader();
+  void LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t Records, TErrorMessage& Errors);
+  // The bytes of every annotation signal of Record, when all of them fit.
+  bool AnnotationSignalBytes(int32_t Record, std::vector<std::vector<uint8_t>>& Bytes);
+
+  std::vector<int32_t> FAnnotationSignals;
+  std::unique_ptr<TEDFplusAnnotationList> FAnnotations;
+  TErrorMessage FAnnotationErrors;
+  int32_t FAnnotationLoadMode = AnnotationsOnDemand;
+  bool FAnnotationsLoading = false;
+  // The running loader (it frees itself after its end is reported) and what it shares
+  // with its end report.
+  TSimpleThread* FLoader = nullptr;
+  std::shared_ptr<TAnnotationLoaderLink> FLoaderLink;
+  // Whether FillAnnotationSignals wrote the record's annotations whole.
+  bool FAnnotationsFilled = false;
+};
+
+// A concrete EDF+ file with its shared record buffer.
+class TEDFplusFile : public TCustomEDFPlusFile {
+ public:
+  TEDFplusFile() = default;
+  ~TEDFplusFile() override;
+
+  TDynSmallIntArray& RecordBuffer() override { return FRecordBuffer; }
+  // Reads the record into RecordBuffer and takes in its annotations when they are new;
+  // raises EDataFileReadData "Error while reading Annotations" when they cannot be read.
+  void ReadDataRecord(int32_t Record) override;
+  // Writes RecordBuffer as record Record. A record without an onset gets
+  // SubsecondStart + Record x duration on a continuous file and raises
+  // EDataFileNotContinuous on a discontinuous one. The annotation signals of the record
+  // are filled from the record's annotations (its time-keeping annotation first).
+  void WriteDataRecord(int32_t Record) override;
+  // The same with an explicit onset (0 <= onset < 1 for record 0; on a continuous file
+  // exactly SubsecondStart + Record x duration).
+  void WriteDataRecordAt(int32_t Record, long double Onset);
+
+ protected:
+  void RecalcSignalOffsets() override;
+
+ private:
+  void WriteBuffer(int32_t Record);
+
+  TDynSmallIntArray FRecordBuffer;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,354 @@
+// The annotations of an EDF+ file object: reading one record's annotation signals into
+// the annotation list, the three load modes with the background loader, and writing
+// modified annotations back into their data records.
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#include "foundation/MessagePump.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/annotations/TALCodec.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr long double Unknown = std::numeric_limits<long double>::quiet_NaN();
+
+// The bytes of one signal of a record, in file order (two per sample, low byte first).
+std::vector<uint8_t> SignalBytes(const TDynSmallIntArray& Samples, int32_t Offset, int32_t Count) {
+  std::vector<uint8_t> Bytes(static_cast<size_t>(Count) * 2);
+  for (int32_t I = 0; I < Count; ++I) {
+    const auto U = static_cast<uint16_t>(Samples[static_cast<size_t>(Offset + I)]);
+    Bytes[2 * static_cast<size_t>(I)] = static_cast<uint8_t>(U & 0xFF);
+    Bytes[2 * static_cast<size_t>(I) + 1] = static_cast<uint8_t>(U >> 8);
+  }
+  return Bytes;
+}
+
+void PutSignalBytes(TDynSmallIntArray& Samples, int32_t Offset, int32_t Count, const std::vector<uint8_t>& Bytes) {
+  for (int32_t I = 0; I < Count; ++I) {
+    const size_t Low = 2 * static_cast<size_t>(I);
+    const uint8_t L = Low < Bytes.size() ? Bytes[Low] : 0;
+    const uint8_t H = Low + 1 < Bytes.size() ? Bytes[Low + 1] : 0;
+    Samples[static_cast<size_t>(Offset + I)] = static_cast<int16_t>(static_cast<uint16_t>(L | (H << 8)));
+  }
+}
+
+}  // namespace
+
+// What the file shares with its loader thread and the loader's end report. File is
+// read and cleared on the GUI thread only; Errors is written by the loader and read
+// after it ended.
+class TAnnotationLoaderLink {
+ public:
+  TCustomEDFPlusFile* File = nullptr;
+  TErrorMessage Errors;
+};
+
+// ---- Reading ----
+
+void TCustomEDFPlusFile::ClearAnnotations() {
+  FAnnotations->ClearAll();
+  FAnnotations->SetStartDateTime(nullptr);
+}
+
+bool TCustomEDFPlusFile::HasAnnotationBlock(int32_t Record) const { return FAnnotations->BlockExists(Record); }
+
+long double TCustomEDFPlusFile::RecordOnset(int32_t Record) const {
+  const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+  return Block != nullptr ? Block->RecordOnset() : Unknown;
+}
+
+void TCustomEDFPlusFile::SetBlockOnset(int32_t Record, long double Onset) {
+  FAnnotations->SetBlockOnset(Record, Onset);
+}
+
+int32_t TCustomEDFPlusFile::ReadAnnotationBlock(TEDFplusAnnotationList* /*Sender*/, int32_t Record, bool& Ok) {
+  if (!FActive) return -1;
+  const int32_t Records = FileInfo().NumberOfRecords();
+  if (Record < 0 || Record >= Records) {
+    Ok = false;
+    return Records;
+  }
+  try {
+    std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+    const bool Created = !FAnnotations->BlockExists(Record);
+    if (Created) FAnnotations->SetBlockOnset(Record, Unknown);
+    // A record array of this call's own: the loader thread and the GUI thread never
+    // share it, and the shared RecordBuffer is never disturbed.
+    TDynSmallIntArray Samples(static_cast<size_t>(FRecordSize), 0);
+    if (FRecordSize <= 0 || !ReadRecord(Record, Samples)) {
+      // Nothing of this record is known, so there is nothing to write back either.
+      if (Created) FAnnotations->GetBlock(Record)->SetModified(false);
+      Ok = false;
+      return Records;
+    }
+    ParseRecordTALs(Record, Samples, Ok);
+    return Record;
+  } catch (...) {
+    Ok = false;
+    return Records;
+  }
+}
+
+bool TCustomEDFPlusFile::ReadAnnotationBlock(int32_t Record) {
+  bool Ok = false;
+  ReadAnnotationBlock(FAnnotations.get(), Record, Ok);
+  return Ok;
+}
+
+void TCustomEDFPlusFile::ParseRecordTALs(int32_t Record, const TDynSmallIntArray& Samples, bool& Ok) {
+  Ok = true;
+  for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+    const int64_t End = static_cast<int64_t>(Signal.RecordOffset()) + Signal.SamplesPerRecord();
+    if (Signal.RecordOffset() < 0 || Signal.SamplesPerRecord() < 0 || End > static_cast<int64_t>(Samples.size())) {
+      Ok = false;
+      continue;
+    }
+    std::vector<uint8_t> Bytes = SignalBytes(Samples, Signal.RecordOffset(), Signal.SamplesPerRecord());
+    Ok =
+        FAnnotations->ParseBlockTALs(Record, Bytes.data(), static_cast<int32_t>(K), static_cast<int32_t>(Bytes.size()));
+  }
+}
+
+bool TCustomEDFPlusFile::ParseRecordAnnotations(int32_t Record, const TDynSmallIntArray& Samples) {
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+  if (FAnnotations->BlockExists(Record)) return true;
+  bool Ok = false;
+  ParseRecordTALs(Record, Samples, Ok);
+  return Ok && FAnnotations->BlockExists(Record);
+}
+
+// ---- Load modes and the loader ----
+
+void TCustomEDFPlusFile::SetAnnotationLoadMode(int32_t Mode) {
+  if (Mode == FAnnotationLoadMode) return;
+  if (FAnnotationLoadMode == AnnotationsInBackground) StopAnnotationLoader(false);
+  FAnnotationLoadMode = Mode;
+  if (!FActive || !FValid) return;
+  if (Mode == AnnotationsAtOpening) {
+    LoadAllAnnotations(nullptr);
+  } else if (Mode == AnnotationsInBackground) {
+    StartAnnotationLoader();
+  }
+}
+
+void TCustomEDFPlusFile::LoadAllAnnotations(TSimpleThread* Thread) {
+  if (Thread == nullptr || !FLoaderLink) {
+    LoadAllAnnotationsInto(Thread, FileInfo().NumberOfRecords(), FAnnotationErrors);
+  } else {
+    LoadAllAnnotationsInto(Thread, FileInfo().NumberOfRecords(), FLoaderLink->Errors);
+  }
+}
+
+void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t Records, TErrorMessage& Errors) {
+  Errors.Clear();
+  int32_t Record = 0;
+  for (; (Thread == nullptr || !Thread->Terminated()) && Record < Records && !Errors.HasErrors; ++Record) {
+    try {
+      FAnnotations->SetLastError(0);
+      FAnnotations->GetBlock(Record);
+    } catch (const std::exception& E) {
+      Errors.Add(E.what(), AnnotationErrorLoading);
+    } catch (...) {
+      Errors.Add("Error while reading Annotations", AnnotationErrorLoading);
+    }
+  }
+  if (Record == Records && !Errors.HasErrors && (Thread == nullptr || !Thread->Terminated()) &&
+      !FAnnotations->BlocksAscending()) {
+    Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
+  }
+}
+
+void TCustomEDFPlusFile::StartAnnotationLoader() {
+  if (FLoader != nullptr) StopAnnotationLoader(false);
+  FAnnotationErrors.Clear();
+  auto Link = std::make_shared<TAnnotationLoaderLink>();
+  Link->File = this;
+  const int32_t Records = FileInfo().NumberOfRecords();
+  TSimpleThread* Loader = TSimpleThread::Create(true, 0, [this, Link, Records](TSimpleThread& Thread, int32_t) {
+    LoadAllAnnotationsInto(&Thread, Records, Link->Errors);
+  });
+  Loader->OnTerminate = [Link](TObject*) {
+    if (Link->File != nullptr) Link->File->AnnotationLoaderEnded(Link.get());
+  };
+  FLoader = Loader;
+  FLoaderLink = Link;
+  FAnnotationsLoading = true;
+  Loader->Start();
+  if (OnAnnotationLoaderStarted) OnAnnotationLoaderStarted(this);
+}
+
+void TCustomEDFPlusFile::AnnotationLoaderEnded(TAnnotationLoaderLink* Link) {
+  if (Link == nullptr || FLoaderLink.get() != Link) return;
+  std::shared_ptr<TAnnotationLoaderLink> Ended = std::move(FLoaderLink);
+  Ended->File = nullptr;
+  FLoader = nullptr;
+  FAnnotationsLoading = false;
+  for (size_t I = 0; I < Ended->Errors.Count(); ++I) {
+    FAnnotationErrors.Add(Ended->Errors.Message(I).Text, Ended->Errors.Message(I).Code);
+  }
+  if (OnAnnotationsLoaded) OnAnnotationsLoaded(this);
+}
+
+void TCustomEDFPlusFile::StopAnnotationLoader(bool Destroying) {
+  if (FLoader == nullptr) return;
+  std::shared_ptr<TAnnotationLoaderLink> Link = FLoaderLink;
+  // The handle outlives the thread object, which frees itself once its end is reported.
+  const TWaitHandle Done = FLoader->Handle();
+  FLoader->Terminate();
+  if (Destroying) {
+    // The end report must never reach a file that is going away; no messages are
+    // dispatched in a destructor.
+    Link->File = nullptr;
+    FLoader = nullptr;
+    FLoaderLink.reset();
+    FAnnotationsLoading = false;
+    Done.WaitFor(-1);
+  } else {
+    while (!Done.IsSet()) {
+      if (WaitForHandleProcessingMessages(Done, 250) == WaitFailedOrAbandoned) Done.WaitFor(-1);
+    }
+    // The end report may still be queued: the file takes the end now.
+    AnnotationLoaderEnded(Link.get());
+  }
+  if (OnAnnotationLoaderStopped) OnAnnotationLoaderStopped(this, Destroying);
+}
+
+void TCustomEDFPlusFile::FinishAnnotationLoader() {
+  if (FLoader == nullptr) return;
+  std::shared_ptr<TAnnotationLoaderLink> Link = FLoaderLink;
+  const TWaitHandle Done = FLoader->Handle();
+  while (!Done.IsSet()) {
+    if (WaitForHandleProcessingMessages(Done, 250) == WaitFailedOrAbandoned) Done.WaitFor(-1);
+  }
+  AnnotationLoaderEnded(Link.get());
+}
+
+// ---- Writing ----
+
+bool TCustomEDFPlusFile::AnnotationSignalBytes(int32_t Record, std::vector<std::vector<uint8_t>>& Bytes) {
+  bool Ok = true;
+  Bytes.assign(FAnnotationSignals.size(), {});
+  for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+    Bytes[K].assign(static_cast<size_t>(std::max(Signal.SamplesPerRecord(), 0)) * 2, 0);
+    // Every signal is tried, so that the block records the errors of all of them; the
+    // record is written only when all fit.
+    if (!FAnnotations->WriteBlockTALs(Record, Bytes[K].data(), static_cast<int32_t>(K),
+                                      static_cast<int32_t>(Bytes[K].size()))) {
+      Ok = false;
+    }
+  }
+  return Ok;
+}
+
+void TCustomEDFPlusFile::RewriteAnnotationRecord(int32_t Record, bool& Ok) {
+  Ok = false;
+  const int32_t Records = FileInfo().NumberOfRecords();
+  if (Record < 0 || Record > Records || FRecordSize <= 0) return;
+  try {
+    std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+    TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    // A record whose TALs could not all be read, or whose onset is unknown, would lose
+    // what the list does not hold: it is never rewritten.
+    if (Block == nullptr || Block->ParseFailed() || std::isnan(Block->RecordOnset())) return;
+    FAnnotationRecord.assign(static_cast<size_t>(FRecordSize), 0);
+    if (Record < Records && !ReadRecord(Record, FAnnotationRecord)) return;
+    std::vector<std::vector<uint8_t>> Bytes;
+    if (!AnnotationSignalBytes(Record, Bytes)) return;
+    for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+      const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+      PutSignalBytes(FAnnotationRecord, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes[K]);
+    }
+    if (!WriteRecord(Record, FAnnotationRecord)) return;
+    Block->SetModified(false);
+    Ok = true;
+  } catch (...) {
+    Ok = false;
+  }
+}
+
+bool TCustomEDFPlusFile::SaveAnnotations() {
+  if (!FActive) return false;
+  // Records may be appended: the loader must not be reading the record count meanwhile.
+  FinishAnnotationLoader();
+  bool Result = true;
+  uint16_t FirstError = 0;
+  const int32_t Count = FAnnotations->BlockCount();
+  for (int32_t Record = 0; Record < Count; ++Record) {
+    if (!FAnnotations->BlockExists(Record)) continue;
+    TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    if (Block == nullptr || !Block->IsModified()) continue;
+    bool Ok = false;
+    RewriteAnnotationRecord(Record, Ok);
+    if (!Ok) {
+      if (Result) FirstError = Block->TALErrors();
+      Result = false;
+    }
+  }
+  if (!Result) FAnnotations->SetLastError(FirstError);
+  return Result;
+}
+
+void TCustomEDFPlusFile::FillAnnotationSignals(int32_t Record, TDynSmallIntArray& Samples) {
+  FAnnotationsFilled = false;
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+  TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+  if (Block == nullptr || Block->ParseFailed()) return;
+  std::vector<std::vector<uint8_t>> Bytes;
+  if (AnnotationSignalBytes(Record, Bytes)) {
+    FAnnotationsFilled = true;
+  } else if (Record < FileInfo().NumberOfRecords()) {
+    // The record keeps the annotations it has in the file.
+    TDynSmallIntArray Current(static_cast<size_t>(FRecordSize), 0);
+    if (!ReadRecord(Record, Current)) return;
+    for (int32_t Signal : FAnnotationSignals) {
+      const TCustomEDFSignalInfo& Info = SignalInfo(Signal);
+      std::copy_n(Current.begin() + Info.RecordOffset(), Info.SamplesPerRecord(),
+                  Samples.begin() + Info.RecordOffset());
+    }
+    return;
+  } else {
+    // A new record gets its time-keeping annotation alone.
+    for (auto& B : Bytes) std::fill(B.begin(), B.end(), 0);
+    if (!Bytes.empty() && !std::isnan(Block->RecordOnset())) {
+      std::string TAL = FormatTALOnset(Block->RecordOnset(), 15) + "\x14\x14";
+      if (TAL.size() < Bytes[0].size()) std::copy(TAL.begin(), TAL.end(), Bytes[0].begin());
+    }
+  }
+  for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+    const int64_t End = static_cast<int64_t>(Signal.RecordOffset()) + Signal.SamplesPerRecord();
+    if (Signal.RecordOffset() < 0 || End > static_cast<int64_t>(Samples.size())) continue;
+    PutSignalBytes(Samples, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes[K]);
+  }
+}
+
+void TCustomEDFPlusFile::AnnotationSignalsWritten(int32_t Record) {
+  if (!FAnnotationsFilled) return;
+  FAnnotationsFilled = false;
+  if (TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record)) Block->SetModified(false);
+}
+
+// ---- The start and the record duration, from the main header ----
+
+IHPDateTime TCustomEDFPlusFile::GetLastAnnotationEndTime() const { return FAnnotations->GetLastAnnotationEndTime(); }
+
+void TCustomEDFPlusFile::MoveAnnotationStart(const IHPDateTime& Start, long double Block0Onset) {
+  if (!Start) {
+    FAnnotations->SetStartDateTime(nullptr);
+  } else {
+    // Onsets count from the whole second of the start; its fraction is the onset of
+    // record 0.
+    FAnnotations->SetStartDateTime(CopyHPDateTimePlusSeconds(Start, -Block0Onset));
+  }
+  if (!FAnnotations->SetBlockOnset(0, Block0Onset)) throw EEDFplusTAL("Unable to add TAL block 0");
+}
+
+void TCustomEDFPlusFile::AnnotationsSetRecordDuration(long double Seconds) { FAnnotations->SetRecordDuration(Seconds); }
+
+}  // namespace quorvel

@@ -1,0 +1,272 @@
+// The open-files list: opening and accepting files, removing them, the overall time range,
+// the patient ids, the annotation-loading policy and the relays of the loaders' events.
+#include "recording/files/EDFFilesList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+#include "foundation/FileStream.h"
+#include "foundation/TextHelpers.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/files/EDFTools.h"
+#include "recording/files/EdfSequentialFileFinder.h"
+
+namespace quorvel {
+
+namespace {
+
+int CompareTextAscii(const std::string& A, const std::string& B) {
+  const size_t N = std::min(A.size(), B.size());
+  for (size_t I = 0; I < N; ++I) {
+    const int CA = std::tolower(static_cast<unsigned char>(A[I]));
+    const int CB = std::tolower(static_cast<unsigned char>(B[I]));
+    if (CA != CB) return CA < CB ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+// Why FileName cannot be opened with the access the list needs, in the system's words;
+// empty when it can.
+std::string OpenFailure(const std::string& FileName, bool ReadOnly) {
+  std::error_code Error;
+  if (std::filesystem::is_directory(FileName, Error)) return std::generic_category().message(EISDIR);
+  const int Handle = ::open(FileName.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (Handle < 0) return std::generic_category().message(errno);
+  ::close(Handle);
+  return {};
+}
+
+std::string CannotOpenText(const std::string& FileName, const std::string& Reason) {
+  return "Cannot open file \"" + FileName + "\": " + Reason;
+}
+
+bool SameTimes(const IHPDateTime& A, const IHPDateTime& B) {
+  if (!A || !B) return !A && !B;
+  return A->Compare(B, opCmpEQ);
+}
+
+}  // namespace
+
+void TMultiCastEDFFilesListChange::Notify(int32_t AKind) {
+  Kind = AKind;
+  FireWithSender(Sender);
+}
+
+TCustomEDFFilesList::TCustomEDFFilesList()
+    : FFiles(true), FChanges(this), FPreloadSizeLimit(std::numeric_limits<int64_t>::max()) {}
+
+TCustomEDFFilesList::~TCustomEDFFilesList() {
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (OnBeforeRemove) OnBeforeRemove(this, I);
+  }
+  // From the first file on; each file stops its loader while the list can still relay it.
+  while (FFiles.Count() > 0) FFiles.Delete(0);
+}
+
+std::vector<std::string> TCustomEDFFilesList::FileNames() const {
+  std::vector<std::string> Names;
+  for (int32_t I = 0; I < Count(); ++I) Names.push_back(Files(I)->FileName());
+  return Names;
+}
+
+std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const std::string& FileName, bool ReadOnly) {
+  std::unique_ptr<TCustomBaseEDFFile> Result;
+  if (IsEDFplusFile(FileName)) {
+    auto File = std::make_unique<TBufferedEDFplusFile>();
+    std::error_code Error;
+    const auto Size = std::filesystem::file_size(FileName, Error);
+    const bool Small = !Error && static_cast<int64_t>(Size) <= FPreloadSizeLimit;
+    File->SetAnnotationLoadMode(Small ? AnnotationsAtOpening : FAnnotationLoadMode);
+    File->OnAnnotationsLoaded = [this](TCustomEDFPlusFile* Sender) { AnnotationsLoadedRelay(Sender); };
+    File->OnAnnotationLoaderStopped = [this](TCustomEDFPlusFile* Sender, bool Destroying) {
+      AnnotationLoaderStoppedRelay(Sender, Destroying);
+    };
+    File->OnAnnotationLoaderStarted = [this](TCustomEDFPlusFile* Sender) { AnnotationLoaderStartedRelay(Sender); };
+    Result = std::move(File);
+  } else if (IsEDFFile(FileName, false)) {
+    auto File = std::make_unique<TBufferedEDFFile>();
+    File->SetStrict(false);
+    Result = std::move(File);
+  } else {
+    return nullptr;
+  }
+  Result->SetFileName(FileName);
+  Result->SetReadOnly(ReadOnly);
+  Result->SetActive(true);
+  return Result;
+}
+
+int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientId, bool ReadOnly, bool CloseAfterAdd) {
+  FErrors.Clear();
+  if (const std::string Reason = OpenFailure(FileName, ReadOnly); !Reason.empty()) {
+    FErrors.Add(CannotOpenText(FileName, Reason), flecCannotOpen);
+    return -1;
+  }
+  std::unique_ptr<TCustomBaseEDFFile> File;
+  try {
+    File = CreateFileObject(FileName, ReadOnly);
+  } catch (const EFOpenError& E) {
+    const std::string Reason = OpenFailure(FileName, ReadOnly);
+    FErrors.Add(Reason.empty() ? E.Message() : CannotOpenText(FileName, Reason), flecCannotOpen);
+    return -1;
+  }
+  if (!File) {
+    FErrors.Add("Invalid file format", flecInvalidFormat);
+    return -1;
+  }
+  try {
+    const int32_t Index = AddFile(File.get(), CheckPatientId, CloseAfterAdd);
+    if (Index >= 0) File.release();
+    return Index;
+  } catch (...) {
+    // Once in the list the file is the list's, whatever a listener raised afterwards.
+    if (FFiles.IndexOf(File.get()) >= 0) File.release();
+    throw;
+  }
+}
+
+int32_t TCustomEDFFilesList::AddFile(TCustomBaseEDFFile* File, bool CheckPatientId, bool CloseAfterAdd) {
+  const std::string Key = CanonicalFileKey(File->FileName());
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (CanonicalFileKey(Files(I)->FileName()) == Key) {
+      FErrors.Add("File already in list", flecAlreadyInList);
+      return -1;
+    }
+  }
+  File->SetActive(true);
+  const std::string Patient = TrimRight(File->FileInfo().GetPatient());
+  if (CheckPatientId && !FPatientIds.empty() && !HasPatientId(Patient)) {
+    FErrors.Add("Invalid PatientId", flecInvalidPatientId);
+    return -1;
+  }
+  if (MaxRecordBytes > 0 && 2 * static_cast<int64_t>(File->RecordSize()) > MaxRecordBytes) {
+    FErrors.AddFmt("Invalid data block size (exceeds %d bytes)", {MaxRecordBytes}, flecRecordTooLarge);
+    return -1;
+  }
+  const int32_t Index = FFiles.Add(File);
+  UpdateTimeRange();
+  AddPatientId(Patient);
+  if (CloseAfterAdd) File->SetActive(false);
+  FChanges.Notify(flcAdded);
+  return Index;
+}
+
+void TCustomEDFFilesList::Clear() {
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (OnBeforeRemove) OnBeforeRemove(this, I);
+  }
+  DoClear();
+  FChanges.Notify(flcCleared);
+}
+
+void TCustomEDFFilesList::DoClear() {
+  FFiles.Clear();
+  FPatientIds.clear();
+  FStartTime = nullptr;
+  FEndTime = nullptr;
+}
+
+void TCustomEDFFilesList::Delete(int32_t Index) {
+  Files(Index);  // raises for an index out of range before anyone is told
+  if (OnBeforeRemove) OnBeforeRemove(this, Index);
+  DoDelete(Index);
+  FChanges.Notify(flcRemoved);
+}
+
+void TCustomEDFFilesList::DoDelete(int32_t Index) { FFiles.Delete(Index); }
+
+void TCustomEDFFilesList::Exchange(int32_t Index1, int32_t Index2) {
+  DoExchange(Index1, Index2);
+  FChanges.Notify(flcMoved);
+}
+
+void TCustomEDFFilesList::DoExchange(int32_t Index1, int32_t Index2) { FFiles.Exchange(Index1, Index2); }
+
+void TCustomEDFFilesList::UpdateTimeRange() {
+  const IHPDateTime Start = FFiles.GetStartTime();
+  const IHPDateTime End = FFiles.GetEndTime();
+  if (SameTimes(Start, FStartTime) && SameTimes(End, FEndTime)) return;
+  FStartTime = CopyHPDateTime(Start);
+  FEndTime = CopyHPDateTime(End);
+  FChanges.Notify(flcTimeRangeChanged);
+}
+
+long double TCustomEDFFilesList::MinRecordDuration() const {
+  long double Result = 0;
+  for (int32_t I = 0; I < Count(); ++I) {
+    const long double Duration = Files(I)->FileInfo().RecordDuration();
+    if (Duration > 0 && (Result == 0 || Duration < Result)) Result = Duration;
+  }
+  return Result;
+}
+
+bool TCustomEDFFilesList::HasPatientId(const std::string& Id) const {
+  return std::binary_search(FPatientIds.begin(), FPatientIds.end(), Id,
+                            [](const std::string& A, const std::string& B) { return CompareTextAscii(A, B) < 0; });
+}
+
+void TCustomEDFFilesList::AddPatientId(const std::string& Id) {
+  const auto Less = [](const std::string& A, const std::string& B) { return CompareTextAscii(A, B) < 0; };
+  const auto It = std::lower_bound(FPatientIds.begin(), FPatientIds.end(), Id, Less);
+  if (It != FPatientIds.end() && CompareTextAscii(*It, Id) == 0) return;
+  FPatientIds.insert(It, Id);
+}
+
+void TCustomEDFFilesList::SetPatientIds(const std::vector<std::string>& Ids) {
+  FPatientIds.clear();
+  for (const std::string& Id : Ids) AddPatientId(TrimRight(Id));
+}
+
+void TCustomEDFFilesList::RebuildPatientIds() {
+  FPatientIds.clear();
+  for (int32_t I = 0; I < Count(); ++I) AddPatientId(TrimRight(Files(I)->FileInfo().GetPatient()));
+}
+
+void TCustomEDFFilesList::SetAnnotationLoadMode(int32_t Mode) {
+  if (Mode == FAnnotationLoadMode) return;
+  FAnnotationLoadMode = Mode;
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files(I))) Plus->SetAnnotationLoadMode(Mode);
+  }
+}
+
+bool TCustomEDFFilesList::ResumeAnnotationLoaders() {
+  bool Any = false;
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files(I)); Plus != nullptr && Plus->AnnotationsLoading()) {
+      Any = true;
+    }
+  }
+  return Any;
+}
+
+void TCustomEDFFilesList::AnnotationsLoadedRelay(TCustomEDFPlusFile* File) {
+  if (OnAnnotationsLoaded) OnAnnotationsLoaded(File);
+  if (!OnAllAnnotationsLoaded) return;
+  for (int32_t I = 0; I < Count(); ++I) {
+    auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files(I));
+    if (Plus != nullptr && !Plus->AnnotationErrors().HasErrors && !Plus->Annotations().AllBlocksLoaded()) return;
+  }
+  OnAllAnnotationsLoaded(this);
+}
+
+void TCustomEDFFilesList::AnnotationLoaderStoppedRelay(TCustomEDFPlusFile* File, bool Destroying) {
+  if (OnAnnotationLoaderStopped) OnAnnotationLoaderStopped(File, Destroying);
+  if (!OnAllAnnotationLoadersStopped) return;
+  for (int32_t I = 0; I < Count(); ++I) {
+    auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files(I));
+    if (Plus != nullptr && Plus->AnnotationsLoading()) return;
+  }
+  OnAllAnnotationLoadersStopped(this, Destroying);
+}
+
+void TCustomEDFFilesList::AnnotationLoaderStartedRelay(TCustomEDFPlusFile* File) {
+  if (OnAnnotationLoaderStarted) OnAnnotationLoaderStarted(File);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,167 @@
+// The set of recordings that are open together: it opens files by name (EDF+ or plain
+// EDF, chosen by probing), owns the file objects, refuses files it already holds, files of
+// another patient and files whose data records are too large, keeps the overall start and
+// end of all recordings, chooses how each file loads its annotations, relays the loaders'
+// start, stop and end, and announces every change to its listeners.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ErrorMessage.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/MultiCastEvent.h"
+#include "foundation/Root.h"
+#include "recording/files/EDFFileObjectsList.h"
+
+namespace quorvel {
+
+class TCustomBaseEDFFile;
+class TCustomEDFPlusFile;
+
+// The kinds of change the list announces.
+constexpr int32_t flcCleared = 0;
+constexpr int32_t flcMoved = 1;
+constexpr int32_t flcAdded = 2;
+constexpr int32_t flcRemoved = 3;
+constexpr int32_t flcTimeRangeChanged = 4;
+
+// The codes of the list's errors.
+constexpr int32_t flecCannotOpen = 1000;
+constexpr int32_t flecAlreadyInList = 1001;
+constexpr int32_t flecInvalidFormat = 1002;
+constexpr int32_t flecInvalidPatientId = 1003;
+constexpr int32_t flecRecordTooLarge = 1005;
+
+// The change event of a files list: handler(Sender list, Kind).
+class TMultiCastEDFFilesListChange : public TCustomMultiCastNotify {
+ public:
+  using TCustomMultiCastNotify::TCustomMultiCastNotify;
+  int32_t Kind = 0;
+
+  template <class T, class C>
+  static TMethod Method(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+    return TMethod::Make(Obj, Handler, [Obj, Handler](TMultiCastEvent& E) {
+      auto& Self = static_cast<TMultiCastEDFFilesListChange&>(E);
+      (static_cast<C*>(Obj)->*Handler)(Self.Sender, Self.Kind);
+    });
+  }
+  template <class T, class C>
+  void Add(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+    AddMethod(Method(Obj, Handler));
+  }
+  template <class T, class C>
+  void Remove(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+    RemoveMethod(Method(Obj, Handler));
+  }
+  // Calls every subscriber with the list and Kind.
+  void Notify(int32_t AKind);
+};
+
+// The open recordings. Every other holder of a file object keeps only a reference and
+// learns from Changes when the file goes. GUI thread only: the loaders' events reach it
+// on the GUI thread.
+//
+// Files are identified by their canonical path: a name that leads to a file already in the
+// list (through another spelling or a link) is refused; names that differ only in letter
+// case are different files on Linux.
+class TCustomEDFFilesList : public TObject {
+ public:
+  TCustomEDFFilesList();
+  ~TCustomEDFFilesList() override;
+  TCustomEDFFilesList(const TCustomEDFFilesList&) = delete;
+  TCustomEDFFilesList& operator=(const TCustomEDFFilesList&) = delete;
+
+  // The messages of the last Add.
+  TErrorMessage& Errors() { return FErrors; }
+
+  // Opens the file and adds it: its index, or -1 with Errors filled (codes flec...). A file
+  // that is missing or cannot be opened is reported with code 1000 and the system's
+  // message; other exceptions of opening pass to the caller.
+  int32_t Add(const std::string& FileName, bool CheckPatientId, bool ReadOnly, bool CloseAfterAdd);
+  // Adds a created file object (opening it): its index, or -1 with Errors filled. On
+  // success the list owns File; on failure (or an exception) the caller still does.
+  int32_t AddFile(TCustomBaseEDFFile* File, bool CheckPatientId, bool CloseAfterAdd);
+
+  // OnBeforeRemove for every index, then every file freed; announces flcCleared.
+  void Clear();
+  // OnBeforeRemove, then the file freed; announces flcRemoved. Neither Delete nor Exchange
+  // recomputes the time range or the patient ids.
+  void Delete(int32_t Index);
+  // Announces flcMoved.
+  void Exchange(int32_t Index1, int32_t Index2);
+
+  int32_t Count() const { return FFiles.Count(); }
+  TCustomBaseEDFFile* Files(int32_t Index) const { return FFiles.Files(Index); }
+  int32_t IndexOf(const TCustomBaseEDFFile* File) const { return FFiles.IndexOf(File); }
+  // The files' names in list order (rebuilt on each call).
+  std::vector<std::string> FileNames() const;
+  // The underlying list (not owning from the caller's point of view: do not add to it).
+  const TEDFFileObjectsList& FileObjects() const { return FFiles; }
+
+  // Copies of the overall start and end; empty when unknown.
+  IHPDateTime GetStartTime() const { return CopyHPDateTime(FStartTime); }
+  IHPDateTime GetEndTime() const { return CopyHPDateTime(FEndTime); }
+  // Recomputes the overall start and end; announces flcTimeRangeChanged when they differ.
+  void UpdateTimeRange();
+  // The shortest positive record duration among the files; 0 when there is none.
+  long double MinRecordDuration() const;
+
+  // The patient texts of the accepted files: sorted, without duplicates (ignoring case).
+  const std::vector<std::string>& PatientIds() const { return FPatientIds; }
+  // Replaces the patient ids (sorted and made unique).
+  void SetPatientIds(const std::vector<std::string>& Ids);
+  void RebuildPatientIds();
+
+  int64_t PreloadSizeLimit() const { return FPreloadSizeLimit; }
+  // Files of at most Bytes opened later load all their annotations at once.
+  void SetPreloadSizeLimit(int64_t Bytes) { FPreloadSizeLimit = Bytes; }
+  int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
+  // Stores the mode and sets it on every EDF+ file.
+  void SetAnnotationLoadMode(int32_t Mode);
+  // Loaders run from their start; true when any EDF+ file of the list has one running.
+  bool ResumeAnnotationLoaders();
+
+  // Largest data record in bytes a file may have to be added; 0 = no limit.
+  int32_t MaxRecordBytes = 0;
+
+  TMultiCastEDFFilesListChange& Changes() { return FChanges; }
+
+  std::function<void(TObject* Sender, bool Destroying)> OnAllAnnotationLoadersStopped;
+  std::function<void(TObject* Sender)> OnAllAnnotationsLoaded;
+  std::function<void(TObject* Sender, int32_t Index)> OnBeforeRemove;
+  std::function<void(TCustomEDFPlusFile* Sender)> OnAnnotationsLoaded;
+  std::function<void(TCustomEDFPlusFile* Sender, bool Destroying)> OnAnnotationLoaderStopped;
+  std::function<void(TCustomEDFPlusFile* Sender)> OnAnnotationLoaderStarted;
+
+ protected:
+  virtual void DoClear();
+  virtual void DoDelete(int32_t Index);
+  virtual void DoExchange(int32_t Index1, int32_t Index2);
+  // A buffered EDF+ file when the file is valid EDF+, else a buffered plain EDF file (not
+  // strict) when it is valid plain EDF, opened; null when it is neither.
+  virtual std::unique_ptr<TCustomBaseEDFFile> CreateFileObject(const std::string& FileName, bool ReadOnly);
+
+ private:
+  void AddPatientId(const std::string& Id);
+  bool HasPatientId(const std::string& Id) const;
+  void AnnotationsLoadedRelay(TCustomEDFPlusFile* File);
+  void AnnotationLoaderStoppedRelay(TCustomEDFPlusFile* File, bool Destroying);
+  void AnnotationLoaderStartedRelay(TCustomEDFPlusFile* File);
+
+  TErrorMessage FErrors;
+  IHPDateTime FEndTime;
+  IHPDateTime FStartTime;
+  TEDFFileObjectsList FFiles;
+  TMultiCastEDFFilesListChange FChanges;
+  std::vector<std::string> FPatientIds;
+  int64_t FPreloadSizeLimit;
+  int32_t FAnnotationLoadMode = 0;
+};
+
+class TEDFFilesList final : public TCustomEDFFilesList {};
+
+}  // namespace quorvel

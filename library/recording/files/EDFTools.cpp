@@ -1,0 +1,244 @@
+// Probes, common time ranges and the gap tests of discontinuous recordings.
+#include "recording/files/EDFTools.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "foundation/NumericHelpers.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/files/EDFFileObjectsList.h"
+#include "recording/edf/EDFRecordDuration.h"
+#include "recording/edf/EDFplusFile.h"
+
+namespace quorvel {
+
+namespace {
+
+TCustomEDFPlusFile* AsPlus(TCustomBaseEDFFile& File) { return dynamic_cast<TCustomEDFPlusFile*>(&File); }
+
+bool IsDiscontinuous(TCustomBaseEDFFile& File) { return AsPlus(File) != nullptr && !File.FileInfo().GetContinuous(); }
+
+// The date-time from which the onsets of the data records count (the header's start, whole
+// seconds; an EDF+ file's sub-second start is the onset of its record 0).
+IHPDateTime OnsetBase(const TCustomBaseEDFFile& File) { return THPDateTime::Create(File.FileInfo().StartDateTime()); }
+
+// The onset of data record Record in seconds from OnsetBase; NaN when it is not known.
+long double OnsetOf(TCustomBaseEDFFile& File, int32_t Record) {
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && !Header.GetContinuous()) {
+    return Plus->RecordOnset(Record);
+  }
+  return Header.SubsecondStart() + static_cast<long double>(Record) * Header.RecordDuration();
+}
+
+// The data record that holds Seconds, or else the last one starting before it; -1 when
+// Seconds lies before the first record (or the file has none). Onsets ascend.
+int32_t RecordOfTime(TCustomBaseEDFFile& File, long double Seconds) {
+  int32_t Low = -1;
+  int32_t High = File.FileInfo().NumberOfRecords();
+  while (High - Low > 1) {
+    const int32_t Mid = Low + (High - Low) / 2;
+    if (OnsetOf(File, Mid) <= Seconds) {
+      Low = Mid;
+    } else {
+      High = Mid;
+    }
+  }
+  return Low;
+}
+
+// Whether Seconds lies after the end of record Record (beyond the comparison tolerance).
+bool AfterRecord(TCustomBaseEDFFile& File, int32_t Record, long double Seconds) {
+  return CompareFloatEps(Seconds, OnsetOf(File, Record) + File.FileInfo().RecordDuration(), 0) > 0;
+}
+
+// The end of the data: for an EDF+ file the end of its last data record, else the start
+// plus records x duration. Empty when it cannot be told.
+IHPDateTime DataEnd(TCustomBaseEDFFile& File) {
+  try {
+    if (AsPlus(File) != nullptr) return File.FileInfo().GetRecordsEndTime();
+    const TCustomEDFFileInfo& Header = File.FileInfo();
+    return CopyHPDateTimePlusSeconds(Header.GetStartTime(),
+                                     static_cast<long double>(Header.NumberOfRecords()) * Header.RecordDuration());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool FileExists(const std::string& FileName) {
+  std::error_code Error;
+  return std::filesystem::is_regular_file(FileName, Error);
+}
+
+// Whether X is a whole number up to a millionth (lengths measured in samples).
+bool NearlyWhole(long double X) { return std::isfinite(X) && fabsl(X - nearbyintl(X)) <= 1e-6L; }
+
+}  // namespace
+
+bool IsEDFFile(const std::string& FileName, bool Strict) {
+  if (!FileExists(FileName)) return false;
+  TEDFFile File;
+  File.SetFileName(FileName);
+  File.SetStrict(Strict);
+  File.SetReadOnly(true);
+  return File.IsValid();
+}
+
+bool IsEDFplusFile(const std::string& FileName) {
+  if (!FileExists(FileName)) return false;
+  TEDFplusFile File;
+  File.SetFileName(FileName);
+  File.SetReadOnly(true);
+  File.SetActive(true);
+  return File.IsValid();
+}
+
+bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IHPDateTime& End, bool UseDataEnd) {
+  IHPDateTime S;
+  IHPDateTime E;
+  if (Start && End) {
+    S = CopyHPDateTime(Start);
+    E = CopyHPDateTime(End);
+  }
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    TCustomBaseEDFFile& File = *Files.Files(I);
+    const TCustomEDFFileInfo& Header = File.FileInfo();
+    const IHPDateTime FileStart = Header.GetStartTime();
+    if (!S || FileStart->Compare(S, opCmpGT)) S = CopyHPDateTime(FileStart);
+
+    IHPDateTime FileEnd;
+    const long double Duration = Header.RecordDuration();
+    if (UseDataEnd && AsPlus(File) != nullptr && Duration > 0) {
+      FileEnd = DataEnd(File);
+    } else {
+      FileEnd = CopyHPDateTimePlusSeconds(FileStart, static_cast<long double>(Header.NumberOfRecords()) * Duration);
+      if (Duration <= 0 && FileEnd->Compare(FileStart, opCmpEQ)) FileEnd = nullptr;
+    }
+    if (FileEnd && (!E || FileEnd->Compare(E, opCmpLT))) E = CopyHPDateTime(FileEnd);
+
+    // A start or end in a gap of a discontinuous file moves onto its data.
+    if (E && E->Compare(S, opCmpGT) && IsDiscontinuous(File)) {
+      const IHPDateTime Base = OnsetBase(File);
+      const int32_t Records = Header.NumberOfRecords();
+      const int32_t R = RecordOfTime(File, S->SecondsSince(Base));
+      if (R >= 0 && R < Records - 1 && AfterRecord(File, R, S->SecondsSince(Base))) {
+        S = CopyHPDateTimePlusSeconds(Base, OnsetOf(File, R + 1));
+      }
+      const int32_t RE = RecordOfTime(File, E->SecondsSince(Base));
+      if (RE >= 0 && AfterRecord(File, RE, E->SecondsSince(Base))) {
+        E = CopyHPDateTimePlusSeconds(Base, OnsetOf(File, RE) + Duration);
+      }
+    }
+  }
+  if (!S) return false;
+  if (E && !E->Compare(S, opCmpGT)) return false;
+
+  const IHPDateTime RangeEnd = E ? E : S;
+  TEDFFileObjectsList Gapped(false);
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    if (!HasNoGapBetween(*Files.Files(I), S, RangeEnd)) Gapped.Add(Files.Files(I));
+  }
+  if (Gapped.Count() > 0 && !HaveSameDiscontinuousRecords(Gapped, S, RangeEnd)) return false;
+
+  Start = CopyHPDateTime(S);
+  End = CopyHPDateTime(RangeEnd);
+  return true;
+}
+
+bool HasNoGapBetween(TCustomBaseEDFFile& File, const IHPDateTime& Start, const IHPDateTime& End) {
+  if (AsPlus(File) == nullptr) return true;
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  const long double Duration = Header.RecordDuration();
+  // A file of zero-length records (annotations only) holds no sampled data to have gaps in.
+  if (Duration <= 0) return true;
+  if (Header.GetStartTime()->Compare(Start, opCmpGT)) return false;
+  const IHPDateTime FileEnd = DataEnd(File);
+  if (!FileEnd || FileEnd->Compare(End, opCmpLT)) return false;
+  if (Header.GetContinuous()) return true;
+
+  const IHPDateTime Base = OnsetBase(File);
+  const long double S = Start->SecondsSince(Base);
+  const long double E = End->SecondsSince(Base);
+  int32_t R = RecordOfTime(File, S);
+  if (R < 0) return false;
+  const float Onset = static_cast<float>(OnsetOf(File, R));
+  if (!(Onset <= static_cast<float>(S) && static_cast<float>(S) <= static_cast<float>(OnsetOf(File, R) + Duration))) {
+    return false;
+  }
+  const int32_t Records = Header.NumberOfRecords();
+  while (CompareFloatEps(OnsetOf(File, R) + Duration, E, 0) < 0) {
+    if (R + 1 >= Records) return false;
+    if (CompareFloatEps(OnsetOf(File, R + 1), OnsetOf(File, R) + Duration, 0) != 0) return false;
+    ++R;
+  }
+  return true;
+}
+
+bool AllContinuousBetween(const TEDFFileObjectsList& Files, const IHPDateTime& Start, const IHPDateTime& End) {
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    if (!HasNoGapBetween(*Files.Files(I), Start, End)) return false;
+  }
+  return true;
+}
+
+bool HaveSameDiscontinuousRecords(const TEDFFileObjectsList& Files, const IHPDateTime& Start, const IHPDateTime& End) {
+  if (Files.Count() == 0) return false;
+  const long double Duration = Files.Files(0)->FileInfo().RecordDuration();
+  std::vector<int32_t> Index;
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    TCustomBaseEDFFile& File = *Files.Files(I);
+    if (!IsDiscontinuous(File)) return false;
+    if (CompareFloatEps(File.FileInfo().RecordDuration(), Duration, 0) != 0) return false;
+    const IHPDateTime FileEnd = DataEnd(File);
+    if (!FileEnd || !FileEnd->Compare(Start, opCmpGT) || !File.FileInfo().GetStartTime()->Compare(End, opCmpLT)) {
+      return false;
+    }
+    Index.push_back(std::max(0, RecordOfTime(File, Start->SecondsSince(OnsetBase(File)))));
+  }
+  TCustomBaseEDFFile& First = *Files.Files(0);
+  const IHPDateTime FirstBase = OnsetBase(First);
+  for (;;) {
+    if (Index[0] >= First.FileInfo().NumberOfRecords()) break;
+    const IHPDateTime Onset = CopyHPDateTimePlusSeconds(FirstBase, OnsetOf(First, Index[0]));
+    if (Onset->Compare(End, opCmpGT)) break;
+    for (int32_t I = 1; I < Files.Count(); ++I) {
+      TCustomBaseEDFFile& File = *Files.Files(I);
+      const auto K = static_cast<size_t>(I);
+      if (Index[K] >= File.FileInfo().NumberOfRecords()) return false;
+      const IHPDateTime Other = CopyHPDateTimePlusSeconds(OnsetBase(File), OnsetOf(File, Index[K]));
+      if (!Other->Compare(Onset, opCmpEQ)) return false;
+    }
+    for (int32_t& R : Index) ++R;
+  }
+  return true;
+}
+
+long double AlignedRecordDuration(TCustomBaseEDFFile& File, const TDynExtendedArray& Rates, const IHPDateTime& Start,
+                                  int32_t LimitBytes, const IHPDateTime& End) {
+  const long double Duration = File.FileInfo().RecordDuration();
+  if (Duration <= 0 || !Start || !End) return 0;
+  const IHPDateTime Base = OnsetBase(File);
+  const long double S = Start->SecondsSince(Base);
+  const long double E = End->SecondsSince(Base);
+  const int32_t RS = RecordOfTime(File, S);
+  const int32_t RE = RecordOfTime(File, E);
+
+  std::vector<long double> Lengths;
+  if (RS >= 0 && !AfterRecord(File, RS, S)) Lengths.push_back(OnsetOf(File, RS) + Duration - S);
+  if (RE >= RS) Lengths.push_back(Duration);
+  if (RE >= 0 && !AfterRecord(File, RE, E)) Lengths.push_back(E - OnsetOf(File, RE));
+
+  const long double M = MinimalRecordDuration(Rates, true, LimitBytes);
+  if (M <= 0) return 0;
+  TDynInt64Array Multiples;
+  for (long double Length : Lengths) {
+    const long double Samples = Length / M;
+    if (Samples <= 1e-6L) continue;  // an empty part
+    if (!NearlyWhole(Samples)) return 0;
+    Multiples.push_back(RoundAwayFromZero(Samples));
+  }
+  if (Multiples.empty()) return M;
+  return M * static_cast<long double>(GCDOfArray(Multiples));
+}
+
+}  // namespace quorvel

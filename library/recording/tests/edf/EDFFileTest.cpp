@@ -1,0 +1,635 @@
+// Tests of the file objects: opening files made by the test-side builder, the status word
+// and validity rules, creating and writing files byte for byte, record transfer, misuse
+// and its exception texts, and headers from corrupt files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EDFTestSupport.h"
+#include "foundation/DateTime.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/edf/EDFMemoryStream.h"
+#include "recording/edf/EDFplusFile.h"
+
+namespace quorvel {
+namespace {
+
+using namespace edftest;
+
+constexpr TEDFHeaderErrorTypes Bit(TEDFHeaderErrorType Member) { return EDFStatusBit(Member); }
+using E = TEDFHeaderErrorType;
+
+TEST(EDFFile, OpensAPlainFileAndReadsEveryRecord) {
+  TTempDir Dir;
+  const tb::EdfBuilder B = SmallEdf();
+  TEDFFile File;
+  File.SetFileName(Place(Dir, "small.edf", B));
+  File.SetActive(true);
+  ASSERT_TRUE(File.Valid());
+  EXPECT_EQ(File.Status(), 0);
+  EXPECT_EQ(File.RecordSize(), 6);
+  EXPECT_EQ(File.SignalCount(), 2);
+  EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
+  EXPECT_EQ(File.FileInfo().StartDateTime(), EncodeDate(2021, 5, 6) + EncodeTime(22, 30, 15, 0));
+  EXPECT_EQ(File.FileInfo().GetPatientName(), "Doe");
+  EXPECT_EQ(File.SignalInfo(1).Label(), "SpO2");
+  EXPECT_EQ(File.SignalInfo(1).RecordOffset(), 4);
+  EXPECT_EQ(File.SignalInfo(0).GetPhysicalDimension(), "uV");
+  for (int32_t R = 0; R < 3; ++R) {
+    File.ReadDataRecord(R);
+    for (int32_t S = 0; S < 2; ++S) {
+      for (int32_t K = 0; K < File.SignalInfo(S).SamplesPerRecord(); ++K) {
+        EXPECT_EQ(File.RecordBuffer()[static_cast<size_t>(File.SignalInfo(S).RecordOffset() + K)],
+                  B.DigitalSample(S, R, K))
+            << R << "/" << S << "/" << K;
+      }
+    }
+  }
+}
+
+struct TStatusCase {
+  std::string Name;
+  bool Plus;
+  bool Strict;
+  std::function<void(tb::EdfBuilder&)> Change;
+  bool Valid;
+  TEDFHeaderErrorTypes Status;
+};
+
+tb::EdfBuilder BigRecordEdf(bool Plus, int Samples) {
+  tb::EdfBuilder B;
+  B.Format(Plus ? tb::EdfFormat::EdfPlusC : tb::EdfFormat::Edf)
+      .Records(1)
+      .AddSignal(tb::EdfSignal("Big").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(Samples));
+  if (Plus) B.AddAnnotationSignal(10);
+  return B;
+}
+
+TEST(EDFFile, StatusWordAndValidity) {
+  const std::vector<TStatusCase> Cases = {
+      {"plain, well formed", false, true, [](tb::EdfBuilder&) {}, true, 0},
+      {"plain, 255 bytes", false, true, [](tb::EdfBuilder& B) { B.TruncateAt(255); }, false, Bit(E::EDFFileInfoError)},
+      {"plain, version 1", false, true, [](tb::EdfBuilder& B) { B.RawField(tb::MainField::Version, "1"); }, false,
+       Bit(E::EDFFileInfoError)},
+      {"plain, no signals", false, true,
+       [](tb::EdfBuilder& B) {
+         B.RawField(tb::MainField::NumberOfSignals, "0").RawField(tb::MainField::HeaderBytes, "256").TruncateAt(256);
+       },
+       false, Bit(E::EDFSignalInfoError)},
+      {"plain, label with a leading blank", false, true,
+       [](tb::EdfBuilder& B) { B.Signal(0).RawField(tb::SignalField::Label, " EEG"); }, false,
+       Bit(E::EDFSignalInfoError)},
+      {"plain, unknown record count", false, false,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "-1"); }, true,
+       Bit(E::EDFUnkownNumberOfDataRecords)},
+      {"plain, size mismatch, strict", false, true,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "4"); }, false,
+       Bit(E::EDFFileSizeMismatchError)},
+      {"plain, size mismatch, lenient", false, false,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "2"); }, true,
+       Bit(E::EDFFileSizeMismatchError)},
+      {"plain, half-second records, strict", false, true, [](tb::EdfBuilder& B) { B.RecordDuration(0.5); }, false,
+       Bit(E::EDFSampleRecDurationError)},
+      {"plain, half-second records, lenient", false, false, [](tb::EdfBuilder& B) { B.RecordDuration(0.5); }, true,
+       Bit(E::EDFSampleRecDurationError)},
+      {"EDF+, well formed", true, true, [](tb::EdfBuilder&) {}, true, 0},
+      {"EDF+, no annotation signal", true, true,
+       [](tb::EdfBuilder& B) {
+         B = tb::EdfBuilder();
+         B.Format(tb::EdfFormat::EdfPlusC).AddSignal(tb::EdfSignal("A").Physical(-1, 1).Digital(-10, 10));
+       },
+       false, Bit(E::EDFPlusMissingAnnotationSignal)},
+      {"EDF+, size mismatch, lenient", true, false,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "2"); }, false,
+       Bit(E::EDFFileSizeMismatchError)},
+      // The TALs cannot be read, so record 0 has no onset.
+      {"EDF+, unterminated annotations", true, true,
+       [](tb::EdfBuilder& B) { B.RawAnnotationBytes(0, 0, "+0\x14\x14" + std::string(16, 'x')); }, false,
+       Bit(E::EDFPlusAnnotationOffsetError)},
+      {"EDF+, record 0 starts at 1.5 s", true, true,
+       [](tb::EdfBuilder& B) {
+         B.RecordOnsets({1.5, 2.5, 3.5});
+       },
+       true, Bit(E::EDFPlusAnnotationFirstOffsetError)},
+      {"EDF+, record 0 without onset", true, true, [](tb::EdfBuilder& B) { B.RawAnnotationBytes(0, 0, ""); }, false,
+       Bit(E::EDFPlusAnnotationOffsetError)},
+      {"EDF+, last record without onset", true, true, [](tb::EdfBuilder& B) { B.RawAnnotationBytes(2, 0, ""); }, false,
+       Bit(E::EDFPlusAnnotationOffsetError)},
+      {"EDF+, a middle record without onset is found later", true, true,
+       [](tb::EdfBuilder& B) { B.RawAnnotationBytes(1, 0, ""); }, true, 0},
+      {"EDF+, lower-case edf+d", true, true,
+       [](tb::EdfBuilder& B) { B.Format(tb::EdfFormat::EdfPlusD).RawField(tb::MainField::Reserved, "edf+d"); }, true,
+       0},
+      {"EDF+, only EDF+ in the reserved field", true, true,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::Reserved, "EDF+"); }, false, Bit(E::EDFFileInfoError)},
+      {"EDF+, annotations only, duration 0", true, true,
+       [](tb::EdfBuilder& B) {
+         B = tb::EdfBuilder();
+         B.RecordDuration(0).Records(1).AddAnnotationSignal(30).Annotate(0, "Lights off", 30.0);
+       },
+       true, 0},
+      {"EDF+, duration 0 with two samples per record", true, true,
+       [](tb::EdfBuilder& B) {
+         B = tb::EdfBuilder();
+         B.Format(tb::EdfFormat::EdfPlusD)
+             .RecordDuration(0)
+             .Records(1)
+             .AddSignal(tb::EdfSignal("A").Physical(-1, 1).Digital(-10, 10).SamplesPerRecord(2));
+         B.AddAnnotationSignal(10);
+       },
+       false, 0},
+  };
+  TTempDir Dir;
+  for (const TStatusCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = C.Plus ? SmallEdfPlus() : SmallEdf();
+    C.Change(B);
+    const std::string Path = Place(Dir, "case.edf", B);
+    std::unique_ptr<TCustomBaseEDFFile> File;
+    if (C.Plus) {
+      File = std::make_unique<TEDFplusFile>();
+    } else {
+      File = std::make_unique<TEDFFile>();
+    }
+    File->SetFileName(Path);
+    File->SetStrict(C.Strict);
+    File->SetActive(true);
+    EXPECT_EQ(File->Valid(), C.Valid);
+    EXPECT_EQ(File->IsValid(), C.Valid);
+    EXPECT_EQ(File->Status(), C.Status);
+    if (!C.Valid) {
+      EXPECT_TRUE(File->NewRecordBuffer().empty());
+    }
+    File->SetActive(false);
+    // A closed file is opened, judged and closed again, with the same verdict.
+    EXPECT_EQ(File->IsValid(), C.Valid);
+    EXPECT_FALSE(File->Active());
+  }
+}
+
+TEST(EDFFile, RecordSizeLimits) {
+  struct Case {
+    bool Plus;
+    int Samples;
+    bool Valid;
+    TEDFHeaderErrorTypes Status;
+  };
+  // 61442 and 10485762 bytes per record (the recommended and the strict limit plus two).
+  const std::vector<Case> Cases = {
+      {false, 30721, true, Bit(E::EDFRecommendedRecordSizeError)},
+      {true, 30716, false, Bit(E::EDFRecommendedRecordSizeError)},
+      {false, 5242881, false, Bit(E::EDFRecommendedRecordSizeError)},
+  };
+  TTempDir Dir;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Samples);
+    std::unique_ptr<TCustomBaseEDFFile> File;
+    if (C.Plus) {
+      File = std::make_unique<TEDFplusFile>();
+    } else {
+      File = std::make_unique<TEDFFile>();
+    }
+    File->SetFileName(Place(Dir, "big.edf", BigRecordEdf(C.Plus, C.Samples)));
+    File->SetActive(true);
+    EXPECT_EQ(File->Valid(), C.Valid);
+    EXPECT_EQ(File->Status(), C.Status);
+  }
+}
+
+TEST(EDFFile, UnknownRecordCountIsTakenFromTheFileWithoutRewritingIt) {
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdf();
+  B.RawField(tb::MainField::NumberOfRecords, "-1").AppendBytes("12345");  // a partial fourth record
+  const std::string Path = Place(Dir, "unknown.edf", B);
+  const std::string Before = ReadAll(Path);
+  {
+    TEDFFile File;
+    File.SetFileName(Path);
+    File.SetStrict(false);
+    File.SetActive(true);
+    ASSERT_TRUE(File.Valid());
+    EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
+    EXPECT_FALSE(File.FileInfo().Modified());
+    File.ReadDataRecord(2);
+    EXPECT_THROW(File.ReadDataRecord(3), EDataFileReadData);
+  }
+  EXPECT_EQ(ReadAll(Path), Before);
+}
+
+TEST(EDFFile, CorruptSizesMakeTheFileInvalidWithoutAllocatingThem) {
+  struct Case {
+    std::string Name;
+    std::function<void(tb::EdfBuilder&)> Change;
+    TEDFHeaderErrorTypes Status;
+  };
+  const std::vector<Case> Cases = {
+      {"record larger than the data",
+       [](tb::EdfBuilder& B) { B.Signal(0).RawField(tb::SignalField::SamplesPerRecord, "99999999"); },
+       Bit(E::EDFFileSizeMismatchError)},
+      {"records far beyond 32 bits",
+       [](tb::EdfBuilder& B) {
+         B = tb::EdfBuilder();
+         B.Format(tb::EdfFormat::Edf);
+         for (int I = 0; I < 30; ++I) {
+           B.AddSignal(tb::EdfSignal("S").Physical(-1, 1).Digital(-10, 10).RawField(tb::SignalField::SamplesPerRecord,
+                                                                                    "99999999"));
+         }
+       },
+       Bit(E::EDFRecommendedRecordSizeError)},
+      {"9999 signals in a short file", [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfSignals, "9999"); },
+       Bit(E::EDFFileInfoError)},
+  };
+  TTempDir Dir;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = SmallEdf();
+    C.Change(B);
+    TEDFFile File;
+    File.SetFileName(Place(Dir, "corrupt.edf", B));
+    File.SetStrict(false);
+    File.SetActive(true);
+    EXPECT_FALSE(File.Valid());
+    EXPECT_EQ(File.Status(), C.Status);
+    EXPECT_EQ(File.RecordSize(), 0);
+    EXPECT_EQ(File.FileInfo().NumberOfRecords(), 0);
+    TDynSmallIntArray Buffer;
+    EXPECT_FALSE(File.ReadRecord(0, Buffer));
+  }
+}
+
+TEST(EDFFile, HeaderWithoutRecordsIsRefused) {
+  // Nothing after the header bounds the sizes it claims, so it is not trusted.
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdf();
+  B.Records(0);
+  TEDFFile File;
+  File.SetFileName(Place(Dir, "empty.edf", B));
+  File.SetActive(true);
+  EXPECT_FALSE(File.Valid());
+  EXPECT_EQ(File.Status(), Bit(E::EDFFileSizeMismatchError));
+  EXPECT_EQ(File.FileInfo().NumberOfRecords(), 0);
+  EXPECT_THROW(File.ReadDataRecord(0), EDataFileReadData);
+}
+
+// Creates a plain file through the setters that describes the same recording as SmallEdf().
+void DescribeSmallEdf(TCustomBaseEDFFile& File) {
+  TCustomEDFFileInfo& Info = File.FileInfo();
+  Info.SetPatient("P-1 M 02-MAR-1960 Doe");
+  Info.SetRecording("Night 1");
+  Info.SetStartDateTime(EncodeDate(2021, 5, 6) + EncodeTime(22, 30, 15, 0));
+  Info.SetRecordDuration(1);
+  const struct {
+    const char* Label;
+    const char* Dimension;
+    double PhysicalMinimum, PhysicalMaximum;
+    int16_t DigitalMinimum, DigitalMaximum;
+    int32_t Samples;
+  } Signals[] = {{"EEG C3", "uV", -200, 200, -2048, 2047, 4}, {"SpO2", "%", 0, 100, 0, 1000, 2}};
+  for (int32_t I = 0; I < 2; ++I) {
+    TCustomEDFSignalInfo& S = File.SignalInfo(I);
+    S.SetLabel(Signals[I].Label);
+    S.SetPhysicalDimension(Signals[I].Dimension);
+    S.SetPhysicalMinimum(Signals[I].PhysicalMinimum);
+    S.SetPhysicalMaximum(Signals[I].PhysicalMaximum);
+    S.SetDigitalMinimum(Signals[I].DigitalMinimum);
+    S.SetDigitalMaximum(Signals[I].DigitalMaximum);
+    S.SetSamplesPerRecord(Signals[I].Samples);
+  }
+}
+
+void FillRecord(TCustomBaseEDFFile& File, const tb::EdfBuilder& B, int32_t Record, int32_t Signals) {
+  for (int32_t S = 0; S < Signals; ++S) {
+    for (int32_t K = 0; K < File.SignalInfo(S).SamplesPerRecord(); ++K) {
+      File.RecordBuffer()[static_cast<size_t>(File.SignalInfo(S).RecordOffset() + K)] = B.DigitalSample(S, Record, K);
+    }
+  }
+}
+
+TEST(EDFFile, CreatesAPlainFileByteForByte) {
+  TTempDir Dir;
+  const std::string Path = Dir.File("new.edf");
+  const tb::EdfBuilder B = SmallEdf();
+  {
+    TEDFFile File;
+    File.SetFileName(Path);
+    File.CreateNew(2, false);
+    EXPECT_TRUE(File.Creating());
+    DescribeSmallEdf(File);
+    File.Flush();
+    ASSERT_TRUE(File.Active());
+    ASSERT_TRUE(File.Valid());
+    EXPECT_FALSE(File.Creating());
+    for (int32_t R = 0; R < 3; ++R) {
+      FillRecord(File, B, R, 2);
+      File.WriteDataRecord(R);
+    }
+    EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
+  }
+  EXPECT_EQ(ReadAll(Path), B.Bytes());
+
+  TEDFFile Again;
+  Again.SetFileName(Path);
+  Again.SetActive(true);
+  ASSERT_TRUE(Again.Valid());
+  Again.ReadDataRecord(2);
+  EXPECT_EQ(Again.RecordBuffer()[5], B.DigitalSample(1, 2, 1));
+}
+
+TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
+  TTempDir Dir;
+  const std::string Path = Dir.File("new.edf");
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC)
+      .Patient("P-1 M 02-MAR-1960 Doe")
+      .Start(2021, 5, 6, 22, 30, 15)
+      .RecordDuration(1)
+      .Records(3)
+      .AddSignal(tb::EdfSignal("EEG C3")
+                     .Dimension("uV")
+                     .Physical(-200, 200)
+                     .Digital(-2048, 2047)
+                     .SamplesPerRecord(4)
+                     .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }))
+      .AddSignal(tb::EdfSignal::Annotations(10).Physical(0, 1));
+  {
+    TEDFplusFile File;
+    File.SetFileName(Path);
+    File.CreateNew(1, false);
+    TCustomEDFFileInfo& Info = File.FileInfo();
+    Info.SetPatient("P-1 M 02-MAR-1960 Doe");
+    Info.SetStartDateTime(EncodeDate(2021, 5, 6) + EncodeTime(22, 30, 15, 0));
+    Info.SetRecordDuration(1);
+    TCustomEDFSignalInfo& S = File.SignalInfo(0);
+    S.SetLabel("EEG C3");
+    S.SetPhysicalDimension("uV");
+    S.SetPhysicalMinimum(-200);
+    S.SetPhysicalMaximum(200);
+    S.SetDigitalMinimum(-2048);
+    S.SetDigitalMaximum(2047);
+    S.SetSamplesPerRecord(4);
+    File.Flush();
+    ASSERT_TRUE(File.Valid());
+    EXPECT_EQ(File.AnnotationSignals(), std::vector<int32_t>{1});
+    EXPECT_EQ(File.AnnotationSignalNumber(1), 0);
+    EXPECT_EQ(File.AnnotationSignalNumber(0), -1);
+    for (int32_t R = 0; R < 3; ++R) {
+      FillRecord(File, B, R, 1);
+      File.WriteDataRecord(R);
+    }
+  }
+  EXPECT_EQ(ReadAll(Path), B.Bytes());
+
+  TEDFplusFile Again;
+  Again.SetFileName(Path);
+  Again.SetActive(true);
+  EXPECT_TRUE(Again.Valid());
+  EXPECT_EQ(Again.Status(), 0);
+  EXPECT_EQ(Again.RecordOnset(2), 2);
+}
+
+TEST(EDFFile, EDFPlusOnsetsOfWrittenRecords) {
+  TTempDir Dir;
+  TEDFplusFile File;
+  File.SetFileName(Dir.File("onsets.edf"));
+  File.CreateNew(0, false);
+  File.FileInfo().SetStartDateTime(EncodeDate(2020, 1, 1));
+  File.FileInfo().SetRecordDuration(2);
+  File.Flush();
+  ASSERT_TRUE(File.Valid());
+  try {
+    File.WriteDataRecordAt(0, 1.0);
+    FAIL() << "no exception";
+  } catch (const EDataFileInvalidBlock0Onset& Error) {
+    EXPECT_STREQ(Error.what(), "Invalid datablock 0 onset (should be 0 <= t < 1)");
+  }
+  File.WriteDataRecordAt(0, 0.25);
+  EXPECT_EQ(File.FileInfo().SubsecondStart(), 0.25L);
+  File.WriteDataRecord(1);
+  EXPECT_EQ(File.RecordOnset(1), 2.25L);
+  File.WriteDataRecord(2);
+  try {
+    File.WriteDataRecordAt(3, 6);
+    FAIL() << "no exception";
+  } catch (const EDataFileContinuous& Error) {
+    EXPECT_STREQ(Error.what(), "Data file is continuous. Invalid datablock Offset specified.");
+  }
+  File.WriteDataRecordAt(3, 3 * 2 + 0.25L);
+
+  File.FileInfo().SetContinuous(false);
+  try {
+    File.WriteDataRecord(4);
+    FAIL() << "no exception";
+  } catch (const EDataFileNotContinuous& Error) {
+    EXPECT_STREQ(Error.what(), "Data file is not continuous. Specify datablock Offset.");
+  }
+  File.WriteDataRecordAt(4, 100);
+  File.SetActive(false);
+
+  TEDFplusFile Again;
+  Again.SetFileName(Dir.File("onsets.edf"));
+  Again.SetActive(true);
+  ASSERT_TRUE(Again.Valid());
+  EXPECT_FALSE(Again.FileInfo().GetContinuous());
+  EXPECT_EQ(Again.FileInfo().SubsecondStart(), 0.25L);
+  EXPECT_EQ(Again.RecordOnset(4), 100);
+  IHPDateTime End = Again.FileInfo().GetRecordsEndTime();
+  ASSERT_TRUE(End);
+  EXPECT_NEAR(static_cast<double>(End->SecondsSinceDateTime(EncodeDate(2020, 1, 1))), 102, 1e-9);
+}
+
+TEST(EDFFile, RecordTransferEdges) {
+  TTempDir Dir;
+  TEDFFile File;
+  File.SetFileName(Place(Dir, "small.edf", SmallEdf()));
+  File.SetActive(true);
+  TDynSmallIntArray Short(5, 0);
+  EXPECT_FALSE(File.ReadRecord(0, Short));
+  TDynSmallIntArray Record = File.NewRecordBuffer();
+  ASSERT_EQ(Record.size(), 6u);
+  EXPECT_TRUE(File.ReadRecord(2, Record));
+  EXPECT_FALSE(File.ReadRecord(3, Record));
+  EXPECT_FALSE(File.ReadRecord(-1, Record));
+  EXPECT_TRUE(File.WriteRecord(3, Record));  // appends
+  EXPECT_EQ(File.FileInfo().NumberOfRecords(), 4);
+  EXPECT_FALSE(File.WriteRecord(5, Record));
+  EXPECT_THROW(File.WriteDataRecord(5), EDataFileReadData);
+  EXPECT_THROW(File.WriteDataRecord(-1), EDataFileReadData);
+  File.SetActive(false);
+
+  TEDFFile Again;
+  Again.SetFileName(File.FileName());
+  Again.SetActive(true);
+  EXPECT_TRUE(Again.Valid());
+  EXPECT_EQ(Again.FileInfo().NumberOfRecords(), 4);
+}
+
+// Runs Action and returns "<class>: <message>" of what it raises ("" when nothing).
+std::string Raised(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const Exception& Error) {
+    return std::string(Error.ClassName()) + ": " + Error.what();
+  }
+  return "";
+}
+
+TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
+  TTempDir Dir;
+  const std::string Existing = Place(Dir, "small.edf", SmallEdf());
+  TEDFFile Open;
+  Open.SetFileName(Existing);
+  Open.SetActive(true);
+  TEDFFile Creating;
+  Creating.SetFileName(Dir.File("creating.edf"));
+  Creating.CreateNew(1, false);
+  TEDFFile ReadOnly;
+  ReadOnly.SetFileName(Existing);
+  ReadOnly.SetReadOnly(true);
+  ReadOnly.SetActive(true);
+  TEDFFile Closed;
+
+  struct Case {
+    std::string Name;
+    std::function<void()> Action;
+    std::string Expected;
+  };
+  const std::vector<Case> Cases = {
+      {"file name while open", [&] { Open.SetFileName("x.edf"); }, "EDataFileIsOpen: Data file is already open"},
+      {"read-only while open", [&] { Open.SetReadOnly(true); }, "EDataFileIsOpen: Data file is already open"},
+      {"read-only while creating", [&] { Creating.SetReadOnly(true); }, "EDataFileIsCreating: Busy creating new file"},
+      {"create while creating", [&] { Creating.CreateNew(1, true); }, "EDataFileIsCreating: Busy creating new file"},
+      {"create while open", [&] { Open.CreateNew(1, true); }, "EDataFileIsOpen: Data file is already open"},
+      {"create without a name", [&] { Closed.CreateNew(1, true); }, "EDataFile: No filename"},
+      {"create over an existing file",
+       [&] {
+         TEDFFile File;
+         File.SetFileName(Existing);
+         File.CreateNew(1, false);
+       },
+       "EDataFileExists: Data file already contains data"},
+      {"EDF+ named .Edf",
+       [&] {
+         TEDFplusFile File;
+         File.SetFileName(Dir.File("x.Edf"));
+         File.CreateNew(1, false);
+       },
+       "EEDFPlusFileNameExt: Invalid filename extension. Should be .edf or .EDF"},
+      {"write to a read-only file", [&] { ReadOnly.WriteDataRecord(0); },
+       "EDataFileReadOnly: File is opened read-only"},
+      {"read from a closed file", [&] { Closed.ReadDataRecord(0); },
+       "EDataFileHeaderInvalid: Invalid or incomplete file header"},
+      {"write to a closed file", [&] { Closed.WriteDataRecord(0); },
+       "EDataFileHeaderInvalid: Invalid or incomplete file header"},
+      {"read beyond the last record", [&] { Open.ReadDataRecord(3); }, "EDataFileReadData: Error reading file data"},
+      {"samples per record of a file with data", [&] { Open.SignalInfo(0).SetSamplesPerRecord(8); },
+       "EDataFileDataExists: Data file already contains data"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Raised(C.Action), C.Expected);
+  }
+  // The refused second creation left the file being created alone.
+  EXPECT_TRUE(Creating.Creating());
+  EXPECT_TRUE(std::filesystem::exists(Dir.File("creating.edf")));
+}
+
+TEST(EDFFile, CreatingOverwritesOnlyWhenAsked) {
+  TTempDir Dir;
+  const std::string Path = Place(Dir, "small.edf", SmallEdf());
+  TEDFFile File;
+  File.SetFileName(Path);
+  File.CreateNew(2, true);
+  DescribeSmallEdf(File);
+  File.Flush();
+  File.SetActive(false);
+  TEDFFile Again;
+  Again.SetFileName(Path);
+  Again.SetActive(true);
+  EXPECT_EQ(Again.FileInfo().GetPatient(), "P-1 M 02-MAR-1960 Doe");
+  EXPECT_EQ(Again.FileInfo().NumberOfRecords(), 0);
+}
+
+TEST(EDFFile, ReadOnlyFileIsNotFlushedOnClose) {
+  TTempDir Dir;
+  const std::string Path = Place(Dir, "small.edf", SmallEdf());
+  const std::string Before = ReadAll(Path);
+  {
+    TEDFFile File;
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetActive(true);
+    File.FileInfo().SetPatient("Someone else");
+    TDynSmallIntArray Record = File.NewRecordBuffer();
+    EXPECT_FALSE(File.WriteRecord(0, Record));
+  }
+  EXPECT_EQ(ReadAll(Path), Before);
+}
+
+TEST(EDFFile, ModifiedHeaderIsWrittenOnCloseAndInvalidFieldsAsBlanks) {
+  TTempDir Dir;
+  const std::string Path = Place(Dir, "small.edf", SmallEdf());
+  {
+    TEDFFile File;
+    File.SetFileName(Path);
+    File.SetActive(true);
+    File.FileInfo().SetPatient("New patient");
+    File.FileInfo().SetStartDate(-5);  // invalid: written as blanks
+  }
+  const std::string Bytes = ReadAll(Path);
+  EXPECT_EQ(Bytes.substr(8, 80), "New patient" + std::string(69, ' '));
+  EXPECT_EQ(Bytes.substr(168, 8), std::string(8, ' '));
+  EXPECT_EQ(Bytes.substr(176, 8), "22.30.15");
+}
+
+// A stream that fails every write, to show that destruction swallows the failure.
+class TFailingStream : public TEDFMemoryStream {
+ public:
+  int64_t Write(const void*, int64_t) override { return 0; }
+};
+
+TEST(EDFFile, DestructorNeverThrows) {
+  auto File = std::make_unique<TEDFFile>();
+  File->SetInMemory(true);
+  File->OnCreateStream = [](TCustomBaseEDFFile&, TStream*& Stream, bool& Owns) {
+    Stream = new TFailingStream();
+    Owns = true;
+  };
+  File->CreateNew(1, false);
+  File->FileInfo().SetPatient("x");
+  EXPECT_THROW(File->Flush(), Exception);
+  EXPECT_NO_THROW(File.reset());
+}
+
+TEST(EDFFile, InMemoryFileLeavesTheDiskAlone) {
+  TTempDir Dir;
+  const std::string Path = Place(Dir, "small.edf", SmallEdf());
+  const std::string Before = ReadAll(Path);
+  {
+    TEDFFile File;
+    File.SetFileName(Path);
+    File.SetInMemory(true);
+    File.SetActive(true);
+    ASSERT_TRUE(File.Valid());
+    File.FileInfo().SetPatient("Changed");
+    File.ReadDataRecord(0);
+    File.WriteDataRecord(3);
+  }
+  EXPECT_EQ(ReadAll(Path), Before);
+}
+
+TEST(EDFFile, OpeningAMissingFileCreatesNothing) {
+  TTempDir Dir;
+  TEDFFile File;
+  File.SetFileName(Dir.File("missing.edf"));
+  EXPECT_THROW(File.SetActive(true), Exception);
+  EXPECT_FALSE(File.Active());
+  EXPECT_FALSE(File.IsValid());
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("missing.edf")));
+}
+
+}  // namespace
+}  // namespace quorvel

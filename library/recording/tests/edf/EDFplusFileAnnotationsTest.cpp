@@ -1,0 +1,596 @@
+// The annotations of EDF+ file objects: what real recordings hold, the load modes and
+// the background loader (stopped and destroyed mid-load), the status bits of the
+// annotation reading, and saving edits back without ever corrupting a record.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EDFTestSupport.h"
+#include "foundation/DateTime.h"
+#include "foundation/MessagePump.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/EDFInfoString.h"
+#include "recording/edf/EDFMemoryStream.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/annotations/PackAnnotations.h"
+#include "recording/annotations/TALCodec.h"
+
+namespace quorvel {
+namespace {
+
+using namespace edftest;
+using E = TEDFHeaderErrorType;
+
+struct TRow {
+  long double Onset;
+  long double Duration;
+  std::string Text;
+  int32_t Signal;
+  int32_t Record;
+  bool operator==(const TRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TRow& R) {
+  return Out << static_cast<double>(R.Onset) << "+" << static_cast<double>(R.Duration) << " '" << R.Text << "' s"
+             << R.Signal << " r" << R.Record;
+}
+
+std::vector<TRow> Rows(TCustomEDFplusAnnotationList& List) {
+  std::vector<TRow> Result;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    Result.push_back({A->Onset(), A->Duration(), A->Text(), A->AnnotationSignal(), A->DataRecord()});
+  }
+  return Result;
+}
+
+std::unique_ptr<TBufferedEDFplusFile> OpenFile(const std::string& Path, int32_t Mode, bool ReadOnly = false) {
+  auto File = std::make_unique<TBufferedEDFplusFile>();
+  File->SetFileName(Path);
+  File->SetReadOnly(ReadOnly);
+  File->SetAnnotationLoadMode(Mode);
+  File->SetActive(true);
+  return File;
+}
+
+// Dispatches queued calls until Done says so (or a generous time has passed).
+template <typename TDone>
+void PumpUntil(TDone&& Done) {
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Done() && std::chrono::steady_clock::now() < Deadline) {
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ProcessMessages();
+}
+
+// A memory copy of a file whose record reads can be made to fail, or held back in a
+// range of positions until they are released.
+class TTroubledStream : public TEDFMemoryStream {
+ public:
+  int64_t DataStart = 0;
+  std::atomic<bool> FailRecords{false};
+  std::atomic<int64_t> HoldFrom{std::numeric_limits<int64_t>::max()};
+  int64_t HoldTo = 0;
+  std::atomic<bool> Held{false};
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (Position() >= DataStart && FailRecords) return 0;
+    while (Position() >= HoldFrom && Position() < HoldTo) {
+      Held = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return TEDFMemoryStream::Read(Buffer, Count);
+  }
+};
+
+// Gives the file a troubled memory copy of Path.
+TTroubledStream* SupplyStream(TCustomBaseEDFFile& File, const std::string& Path, int64_t DataStart) {
+  auto* Stream = new TTroubledStream;
+  Stream->LoadFromFile(Path);
+  Stream->DataStart = DataStart;
+  File.OnCreateStream = [Stream](TCustomBaseEDFFile&, TStream*& S, bool& Owns) {
+    S = Stream;
+    Owns = true;
+  };
+  return Stream;
+}
+
+// An EDF+C file of many 1-s records, each with one annotation.
+tb::EdfBuilder LongEdfPlus(int64_t Records) {
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2022, 3, 4, 23, 0, 0).RecordDuration(1).Records(Records);
+  B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2));
+  B.AddAnnotationSignal(30);
+  for (int64_t R = 0; R < Records; ++R) B.Annotate(static_cast<double>(R) + 0.25, "event " + std::to_string(R));
+  return B;
+}
+
+// ---- Real recordings ----
+
+const std::string RecordingsFolder = QUORVEL_TESTDATA_DIR "/edf/";
+
+TEST(EDFplusFileAnnotations, RealRecordings) {
+  if (!std::filesystem::exists(RecordingsFolder)) GTEST_SKIP() << "no test recordings";
+  {
+    auto File = OpenFile(RecordingsFolder + "sleepedf_SC4001EC-Hypnogram.edf", AnnotationsAtOpening, true);
+    ASSERT_TRUE(File->Valid());
+    TEDFplusAnnotationList& L = File->Annotations();
+    ASSERT_EQ(L.Count(), 154);
+    std::map<std::string, int> Stages;
+    for (const TRow& R : Rows(L)) ++Stages[R.Text];
+    EXPECT_EQ(Stages, (std::map<std::string, int>{{"Sleep stage W", 12},
+                                                  {"Sleep stage 1", 24},
+                                                  {"Sleep stage 2", 40},
+                                                  {"Sleep stage 3", 48},
+                                                  {"Sleep stage 4", 23},
+                                                  {"Sleep stage R", 6},
+                                                  {"Sleep stage ?", 1}}));
+    EXPECT_EQ(Rows(L).front(), (TRow{0, 30630, "Sleep stage W", 0, 0}));
+    EXPECT_EQ(Rows(L)[1], (TRow{30630, 120, "Sleep stage 1", 0, 0}));
+    EXPECT_EQ(Rows(L).back(), (TRow{79500, 6900, "Sleep stage ?", 0, 0}));
+    EXPECT_FALSE(File->AnnotationErrors().HasErrors);
+    // Duration 0: the recording ends with its latest annotation, 24 h after its start.
+    EXPECT_EQ(File->FileInfo().GetEndTime()->SecondsSince(File->FileInfo().GetStartTime()), 86400);
+  }
+  {
+    auto File = OpenFile(RecordingsFolder + "edfreader_edfPlusC.edf", AnnotationsAtOpening, true);
+    EXPECT_EQ(Rows(File->Annotations()), (std::vector<TRow>{{0, 0, "RECORD START", 0, 0}, {600, 0, "REC STOP", 0, 1}}));
+    EXPECT_TRUE(File->Annotations().BlocksContinuous());
+    // The annotation beyond the records widens the recording.
+    EXPECT_EQ(File->FileInfo().GetEndTime()->SecondsSince(File->FileInfo().GetStartTime()), 600);
+  }
+  {
+    auto File = OpenFile(RecordingsFolder + "edfreader_edfPlusD.edf", AnnotationsAtOpening, true);
+    EXPECT_EQ(File->Annotations().Count(), 1);
+    std::vector<long double> Onsets;
+    for (int32_t R = 0; R < File->FileInfo().NumberOfRecords(); ++R) Onsets.push_back(File->RecordOnset(R));
+    EXPECT_EQ(Onsets, (std::vector<long double>{0, 2, 4, 5, 6, 7, 8, 9, 12, 15, 19}));
+    EXPECT_FALSE(File->Annotations().BlocksContinuous());
+    EXPECT_TRUE(File->Annotations().BlocksAscending());
+    EXPECT_FALSE(File->AnnotationErrors().HasErrors);
+  }
+  {
+    auto File = OpenFile(RecordingsFolder + "mne_test_utf8_annotations.edf", AnnotationsAtOpening, true);
+    ASSERT_EQ(File->Annotations().Count(), 2);
+    EXPECT_EQ(Rows(File->Annotations())[1], (TRow{2, 0.5L, "仰卧", 0, 1}));
+  }
+}
+
+TEST(EDFplusFileAnnotations, RealRecordingsSurviveARewrite) {
+  if (!std::filesystem::exists(RecordingsFolder)) GTEST_SKIP() << "no test recordings";
+  TTempDir Dir;
+  for (const char* Name :
+       {"sleepedf_SC4001EC-Hypnogram.edf", "edfreader_edfPlusD.edf", "mne_test_utf8_annotations.edf"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = Dir.File(Name);
+    std::filesystem::copy_file(RecordingsFolder + Name, Path);
+    std::vector<TRow> Before;
+    {
+      auto File = OpenFile(Path, AnnotationsAtOpening);
+      Before = Rows(File->Annotations());
+      for (int32_t R = 0; R < File->FileInfo().NumberOfRecords(); ++R)
+        File->Annotations().GetBlock(R)->SetModified(true);
+      ASSERT_TRUE(File->SaveAnnotations());
+      EXPECT_FALSE(File->Annotations().IsModified());
+    }
+    auto File = OpenFile(Path, AnnotationsAtOpening, true);
+    EXPECT_TRUE(File->Valid());
+    EXPECT_EQ(Rows(File->Annotations()), Before);
+  }
+}
+
+// ---- Status bits of the annotation reading at opening ----
+
+TEST(EDFplusFileAnnotations, StatusBitsOfTheAnnotationReading) {
+  TTempDir Dir;
+  {
+    // Records that cannot be read: bit 128.
+    const tb::EdfBuilder B = SmallEdfPlus();
+    const std::string Path = Place(Dir, "unreadable.edf", B);
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    SupplyStream(File, Path, B.HeaderSize())->FailRecords = true;
+    File.SetActive(true);
+    EXPECT_FALSE(File.Valid());
+    EXPECT_EQ(File.Status(), EDFStatusBit(E::EDFPlusAnnotationSignalError));
+  }
+  struct TCase {
+    const char* Name;
+    std::function<void(tb::EdfBuilder&)> Change;
+    bool Valid;
+    TEDFHeaderErrorTypes Status;
+  };
+  const std::vector<TCase> Cases = {
+      {"record 0 at 1.5 s",
+       [](tb::EdfBuilder& B) {
+         B.RecordOnsets({1.5, 2.5, 3.5});
+       },
+       true, EDFStatusBit(E::EDFPlusAnnotationFirstOffsetError)},
+      {"record 0 at -0.5 s",
+       [](tb::EdfBuilder& B) {
+         B.RecordOnsets({-0.5, 0.5, 1.5});
+       },
+       true, EDFStatusBit(E::EDFPlusAnnotationFirstOffsetError)},
+      {"record 0 without time-keeping TAL", [](tb::EdfBuilder& B) { B.RawAnnotationBytes(0, 0, "+0\x14x\x14"); }, false,
+       EDFStatusBit(E::EDFPlusAnnotationOffsetError)},
+      {"last record without onset", [](tb::EdfBuilder& B) { B.RawAnnotationBytes(2, 0, std::string()); }, false,
+       EDFStatusBit(E::EDFPlusAnnotationOffsetError)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = SmallEdfPlus();
+    C.Change(B);
+    auto File = OpenFile(Place(Dir, "case.edf", B), AnnotationsOnDemand, true);
+    EXPECT_EQ(File->Valid(), C.Valid);
+    EXPECT_EQ(File->Status(), C.Status);
+  }
+  // The onset of record 0 is the sub-second start.
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.RecordOnsets({0.25, 1.25, 2.25});
+  auto File = OpenFile(Place(Dir, "subsecond.edf", B), AnnotationsOnDemand, true);
+  EXPECT_EQ(File->FileInfo().SubsecondStart(), 0.25L);
+}
+
+// ---- Load modes ----
+
+TEST(EDFplusFileAnnotations, LoadModes) {
+  TTempDir Dir;
+  const tb::EdfBuilder B = LongEdfPlus(40);
+  const std::string Path = Place(Dir, "long.edf", B);
+  std::vector<TRow> All;
+  {
+    // At opening: every block is there when Open returns, and the event fired once.
+    TBufferedEDFplusFile File;
+    int Loaded = 0;
+    File.OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { ++Loaded; };
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
+    File.SetActive(true);
+    EXPECT_EQ(Loaded, 1);
+    EXPECT_TRUE(File.Annotations().AllBlocksLoaded());
+    All = Rows(File.Annotations());
+    ASSERT_EQ(All.size(), 40u);
+    EXPECT_EQ(All[7], (TRow{7.25, 0, "event 7", 0, 7}));
+  }
+  {
+    // On demand: the first and last record at opening, the rest as a walk needs them.
+    auto File = OpenFile(Path, AnnotationsOnDemand, true);
+    EXPECT_TRUE(File->Annotations().BlockExists(0));
+    EXPECT_TRUE(File->Annotations().BlockExists(39));
+    EXPECT_FALSE(File->Annotations().BlockExists(1));
+    TEDFplusAnnotationListIterator It;
+    It.SetList(&File->Annotations());
+    It.SetStartTime(10);
+    It.SetEndTime(12);
+    ASSERT_TRUE(It.First());
+    EXPECT_EQ(It.Current()->Text(), "event 10");
+    EXPECT_FALSE(File->Annotations().BlockExists(20));
+    It.SetStartTime(0);
+    It.SetEndTime(100);
+    std::vector<std::string> Texts;
+    for (bool Ok = It.First(); Ok; Ok = It.Next()) Texts.push_back(It.Current()->Text());
+    EXPECT_EQ(Texts.size(), 40u);
+    EXPECT_EQ(Rows(File->Annotations()), All);
+  }
+  {
+    // In the background: started, then loaded once its end is dispatched.
+    TBufferedEDFplusFile File;
+    int Started = 0;
+    int Loaded = 0;
+    File.OnAnnotationLoaderStarted = [&](TCustomEDFPlusFile*) { ++Started; };
+    File.OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { ++Loaded; };
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetAnnotationLoadMode(AnnotationsInBackground);
+    File.SetActive(true);
+    EXPECT_EQ(Started, 1);
+    EXPECT_TRUE(File.AnnotationsLoading());
+    PumpUntil([&] { return !File.AnnotationsLoading(); });
+    EXPECT_EQ(Loaded, 1);
+    EXPECT_EQ(Rows(File.Annotations()), All);
+    EXPECT_FALSE(File.AnnotationErrors().HasErrors);
+  }
+}
+
+TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
+  TTempDir Dir;
+  struct TCase {
+    const char* Name;
+    std::vector<double> Onsets;
+    bool OutOfOrder;
+  };
+  for (const TCase& C : std::vector<TCase>{
+           {"gaps", {0, 2, 5, 6}, false}, {"back in time", {0, 5, 3, 10}, true}, {"overlap", {0, 1, 1.5, 3}, true}}) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = SmallEdfPlus();
+    B.Format(tb::EdfFormat::EdfPlusD).RecordOnsets(C.Onsets);
+    for (int32_t Mode : {AnnotationsAtOpening, AnnotationsInBackground}) {
+      auto File = OpenFile(Place(Dir, "d.edf", B), Mode, true);
+      PumpUntil([&] { return !File->AnnotationsLoading(); });
+      EXPECT_EQ(File->AnnotationErrors().HasCode(AnnotationErrorRecordOrder), C.OutOfOrder);
+    }
+  }
+}
+
+// ---- The loader stopped and destroyed mid-load ----
+
+TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
+  TTempDir Dir;
+  const tb::EdfBuilder B = LongEdfPlus(400);
+  const std::string Path = Place(Dir, "slow.edf", B);
+  for (bool Destroy : {false, true}) {
+    SCOPED_TRACE(Destroy ? "destroyed" : "stopped");
+    auto File = std::make_unique<TBufferedEDFplusFile>();
+    TTroubledStream* Stream = SupplyStream(*File, Path, B.HeaderSize());
+    std::vector<std::string> Events;
+    File->OnAnnotationLoaderStopped = [&](TCustomEDFPlusFile*, bool Destroying) {
+      Events.push_back(Destroying ? "stopped, destroying" : "stopped");
+    };
+    File->OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };
+    File->SetReadOnly(true);
+    File->SetAnnotationLoadMode(AnnotationsInBackground);
+    // The loader gets as far as record 10 and waits there until the stop is under way
+    // (the last record is read at opening).
+    Stream->HoldFrom = B.HeaderSize() + 10 * B.RecordSize();
+    Stream->HoldTo = B.HeaderSize() + 399 * B.RecordSize();
+    File->SetActive(true);
+    ASSERT_TRUE(File->AnnotationsLoading());
+    PumpUntil([&] { return Stream->Held.load(); });
+    std::atomic<bool> Stopping{false};
+    std::thread Release([Stream, &Stopping] {
+      while (!Stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Stream->HoldFrom = std::numeric_limits<int64_t>::max();
+    });
+    Stopping = true;
+    if (Destroy) {
+      File.reset();
+      EXPECT_EQ(Events, std::vector<std::string>{"stopped, destroying"});
+    } else {
+      File->SetAnnotationLoadMode(AnnotationsOnDemand);
+      EXPECT_EQ(Events, (std::vector<std::string>{"loaded", "stopped"}));
+      EXPECT_FALSE(File->AnnotationsLoading());
+      EXPECT_FALSE(File->Annotations().AllBlocksLoaded());
+      EXPECT_FALSE(File->Annotations().BlockExists(20));
+      // What was read is whole and in order; a walk reads the rest.
+      TEDFplusAnnotationListIterator It;
+      It.SetList(&File->Annotations()).SetEndTime(1000);
+      int Count = 0;
+      for (bool Ok = It.First(); Ok; Ok = It.Next()) ++Count;
+      EXPECT_EQ(Count, 400);
+      EXPECT_EQ(File->Annotations().Count(), 400);
+    }
+    Release.join();
+    // The loader thread frees itself once its end report is dispatched; the report
+    // reaches no file.
+    ProcessMessages();
+    EXPECT_EQ(Events.size(), Destroy ? 1u : 2u);
+  }
+}
+
+TEST(EDFplusFileAnnotations, ScoringModeChoosesTheStageFamily) {
+  TTempDir Dir;
+  struct TCase {
+    const char* Recording;
+    const char* Stage;
+    int32_t Code;
+  };
+  for (const TCase& C :
+       std::vector<TCase>{{"Startdate 01-JAN-2024 X X X SleepScoring=AASM2007", "Sleep stage N2", 1009},
+                          {"Startdate 01-JAN-2024 X X X SleepScoring=R&K", "Sleep stage 2", 1002},
+                          {"Startdate 01-JAN-2024 X X X", "Sleep stage 4", 1004}}) {
+    SCOPED_TRACE(C.Recording);
+    tb::EdfBuilder B = SmallEdfPlus();
+    B.Recording(C.Recording).Start(2024, 1, 1);
+    B.Signal(1) = tb::EdfSignal::Annotations(20);
+    B.Annotate(1, C.Stage, 30.0);
+    auto File = OpenFile(Place(Dir, "scored.edf", B), AnnotationsAtOpening, true);
+    const TCustomEDFplusAnnotations& Stages =
+        SleepAnnotationsOfScoringMode(SleepScoringModeOfFile(File.get(), SleepScoringModeRK));
+    ASSERT_EQ(File->Annotations().Count(), 1);
+    EXPECT_EQ(Stages.CodeOfText(File->Annotations().Items(0)->Text()), C.Code);
+  }
+}
+
+TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
+  // Both threads take in records; no record's annotations come in twice.
+  TTempDir Dir;
+  const tb::EdfBuilder B = LongEdfPlus(300);
+  auto File = OpenFile(Place(Dir, "both.edf", B), AnnotationsInBackground, true);
+  for (int32_t R = 299; R >= 0; --R) File->ReadDataRecord(R);
+  PumpUntil([&] { return !File->AnnotationsLoading(); });
+  EXPECT_TRUE(File->Annotations().AllBlocksLoaded());
+  ASSERT_EQ(File->Annotations().Count(), 300);
+  for (int32_t I = 0; I < 300; ++I) EXPECT_EQ(File->Annotations().Items(I)->DataRecord(), I);
+}
+
+// ---- Saving ----
+
+TEST(EDFplusFileAnnotations, EditSaveAndReadBack) {
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.Signal(1) = tb::EdfSignal::Annotations(40);
+  B.Annotate(0.5, "Lights off").Annotate(1.25, "Sleep stage W", 30.0).Annotate(2.5, "Apnea", 12.5);
+  const std::string Path = Place(Dir, "edit.edf", B);
+  std::vector<TRow> Expected;
+  {
+    auto File = OpenFile(Path, AnnotationsAtOpening);
+    TEDFplusAnnotationList& L = File->Annotations();
+    ASSERT_EQ(L.Count(), 3);
+    L.Items(1)->SetText("Sleep stage N1");
+    L.Items(2)->SetOnset(2.75);
+    L.Items(2)->SetDuration(9);
+    L.Remove(L.Items(0));
+    ASSERT_GE(L.Add("Lights on", 0, 0, 2.75), 0);
+    ASSERT_GE(L.Add("仰卧@@C3", 0, 9, 2.75), 0);  // shares the apnea's TAL
+    Expected = Rows(L);
+    EXPECT_TRUE(L.IsModified());
+    ASSERT_TRUE(File->SaveAnnotations());
+    EXPECT_FALSE(L.IsModified());
+  }
+  auto File = OpenFile(Path, AnnotationsAtOpening, true);
+  std::vector<TRow> Read = Rows(File->Annotations());
+  // Equal onsets may come back in another order among themselves; compare as sets.
+  auto Key = [](const TRow& R) { return std::make_tuple(R.Onset, R.Text); };
+  std::sort(Read.begin(), Read.end(), [&](const TRow& X, const TRow& Y) { return Key(X) < Key(Y); });
+  std::sort(Expected.begin(), Expected.end(), [&](const TRow& X, const TRow& Y) { return Key(X) < Key(Y); });
+  EXPECT_EQ(Read, Expected);
+  // The samples of the ordinary signal are untouched.
+  for (int32_t R = 0; R < 3; ++R) {
+    File->ReadDataRecord(R);
+    for (int32_t K = 0; K < 4; ++K) EXPECT_EQ(File->RecordBuffer()[static_cast<size_t>(K)], B.DigitalSample(0, R, K));
+  }
+}
+
+TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
+  TTempDir Dir;
+  // Two annotation signals: 40 and 10 bytes per record. Record 1's first signal holds a
+  // TAL that cannot be read.
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.Signal(1) = tb::EdfSignal::Annotations(20);
+  B.AddSignal(tb::EdfSignal::Annotations(5));
+  B.RawAnnotationBytes(1, 0, std::string("+1\x14\x14\0+1.5\x14ok\x14\0broken", 19));
+  const std::string Path = Place(Dir, "save.edf", B);
+  const std::string Original = ReadAll(Path);
+  auto File = OpenFile(Path, AnnotationsAtOpening);
+  TEDFplusAnnotationList& L = File->Annotations();
+  EXPECT_TRUE(L.GetBlock(1)->ParseFailed());
+  ASSERT_EQ(Rows(L), (std::vector<TRow>{{1.5, 0, "ok", 0, 1}}));
+
+  // Record 0: fits on signal 0 but not on signal 1. Record 1: cannot be read whole.
+  ASSERT_GE(L.Add("fits", 0, 0, 0.5), 0);
+  ASSERT_GE(L.Add("far too long for ten bytes", 1, 0, 0.5), 0);
+  ASSERT_GE(L.Add("edit", 0, 0, 1.75), 0);
+  EXPECT_FALSE(File->SaveAnnotations());
+  EXPECT_TRUE(L.LastError() & (1u << TALErrNoRoom));
+  EXPECT_EQ(ReadAll(Path), Original);
+  EXPECT_TRUE(L.GetBlock(0)->IsModified());
+  EXPECT_TRUE(L.GetBlock(1)->IsModified());
+
+  // Record 2 is written although the records before it fail.
+  ASSERT_GE(L.Add("later", 0, 0, 2.5), 0);
+  EXPECT_FALSE(File->SaveAnnotations());
+  EXPECT_FALSE(L.GetBlock(2)->IsModified());
+  const std::string After = ReadAll(Path);
+  const int64_t Record2 = B.HeaderSize() + 2 * B.RecordSize();
+  EXPECT_EQ(After.substr(0, static_cast<size_t>(Record2)), Original.substr(0, static_cast<size_t>(Record2)));
+  EXPECT_NE(After, Original);
+
+  // Shortening the long text lets record 0 go; record 1 never does.
+  L.Items(L.IndexOfEqual(TEDFPlusAnnotation(nullptr, 1, "far too long for ten bytes", 0, 0.5, 0)))->SetText("ok");
+  EXPECT_FALSE(File->SaveAnnotations());
+  EXPECT_FALSE(L.GetBlock(0)->IsModified());
+  EXPECT_TRUE(L.GetBlock(1)->IsModified());
+  File.reset();
+  auto Reread = OpenFile(Path, AnnotationsAtOpening, true);
+  std::multiset<std::string> Texts;
+  for (const TRow& R : Rows(Reread->Annotations())) Texts.insert(R.Text);
+  EXPECT_EQ(Texts, (std::multiset<std::string>{"fits", "ok", "ok", "later"}));
+}
+
+TEST(EDFplusFileAnnotations, SavingAppendsARecordOfAnnotations) {
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.Signal(1) = tb::EdfSignal::Annotations(20);
+  const std::string Path = Place(Dir, "append.edf", B);
+  {
+    auto File = OpenFile(Path, AnnotationsAtOpening);
+    ASSERT_TRUE(File->Annotations().SetBlockOnset(3, 3));
+    ASSERT_EQ(File->Annotations().Add("late", 0, 0, 3.5), 0);
+    EXPECT_EQ(File->Annotations().Items(0)->DataRecord(), 3);
+    ASSERT_TRUE(File->SaveAnnotations());
+    EXPECT_EQ(File->FileInfo().NumberOfRecords(), 4);
+  }
+  auto File = OpenFile(Path, AnnotationsAtOpening, true);
+  ASSERT_TRUE(File->Valid());
+  EXPECT_EQ(File->FileInfo().NumberOfRecords(), 4);
+  EXPECT_EQ(Rows(File->Annotations()), (std::vector<TRow>{{3.5, 0, "late", 0, 3}}));
+  File->ReadDataRecord(3);
+  for (int32_t K = 0; K < 4; ++K) EXPECT_EQ(File->RecordBuffer()[static_cast<size_t>(K)], 0);
+}
+
+TEST(EDFplusFileAnnotations, PackingAnnotationsIntoRecords) {
+  TTempDir Dir;
+  tb::EdfBuilder B;
+  B.RecordDuration(0).Records(1).AddAnnotationSignal(40);  // 80 bytes per record
+  const std::string Path = Place(Dir, "pack.edf", B);
+  std::vector<TRow> Packed;
+  {
+    auto File = OpenFile(Path, AnnotationsAtOpening);
+    ASSERT_TRUE(File->Valid());
+    for (int I = 0; I < 12; ++I) ASSERT_GE(File->Annotations().Add("Sleep stage W", 0, 30, I * 30.0L), 0);
+    PackAnnotationsIntoRecords(*File, 0, 80, 25);
+    TEDFplusAnnotationList& L = File->Annotations();
+    // Each record's annotation TALs stay within the 60-byte budget, and record r + 1
+    // starts with the annotation that did not fit any more.
+    ASSERT_GT(L.BlockCount(), 3);
+    for (int32_t R = 0; R < L.BlockCount(); ++R) {
+      int64_t Sum = 0;
+      for (const TRow& Row : Rows(L)) {
+        if (Row.Record == R) Sum += static_cast<int64_t>(FormatTAL(Row.Onset, Row.Duration, Row.Text).size());
+      }
+      EXPECT_LT(Sum, 60) << R;
+      for (const TRow& Row : Rows(L)) {
+        if (R > 0 && Row.Record == R) {
+          EXPECT_EQ(L.GetBlock(R)->RecordOnset(), Row.Onset) << R;
+          break;
+        }
+      }
+    }
+    Packed = Rows(L);
+    ASSERT_TRUE(File->SaveAnnotations());
+  }
+  auto File = OpenFile(Path, AnnotationsAtOpening, true);
+  ASSERT_TRUE(File->Valid());
+  EXPECT_EQ(Rows(File->Annotations()), Packed);
+
+  // Only annotation-only files with records of duration 0 can be packed.
+  auto Timed = OpenFile(Place(Dir, "timed.edf", SmallEdfPlus()), AnnotationsAtOpening);
+  try {
+    PackAnnotationsIntoRecords(*Timed, 0, 80, 25);
+    ADD_FAILURE() << "no exception";
+  } catch (const EProgram& Error) {
+    EXPECT_STREQ(Error.what(), "Function not implemented (yet)");
+  }
+}
+
+TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
+  TTempDir Dir;
+  const std::string Path = Dir.File("new.edf");
+  {
+    TEDFplusFile File;
+    File.SetFileName(Path);
+    File.CreateNew(1, false);
+    File.FileInfo().SetStartDateTime(EncodeDate(2023, 1, 2) + EncodeTime(3, 4, 5, 0));
+    File.FileInfo().SetRecordDuration(30);
+    TCustomEDFSignalInfo& S = File.SignalInfo(0);
+    S.SetLabel("EEG C3");
+    S.SetPhysicalMinimum(-100);
+    S.SetPhysicalMaximum(100);
+    S.SetDigitalMinimum(-100);
+    S.SetDigitalMaximum(100);
+    S.SetSamplesPerRecord(3);
+    File.Flush();
+    ASSERT_TRUE(File.Valid());
+    for (int32_t R = 0; R < 3; ++R) File.WriteDataRecord(R);
+    ASSERT_GE(File.Annotations().Add("x", 0, 0, 31), 0);
+  }
+  auto File = OpenFile(Path, AnnotationsAtOpening, true);
+  ASSERT_TRUE(File->Valid());
+  EXPECT_EQ(Rows(File->Annotations()), (std::vector<TRow>{{31, 0, "x", 0, 1}}));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,294 @@
+// The open-files list: the codes with which Add refuses files, the order of the change
+// notifications, patient ids, the preload boundary of the annotation loading, closing
+// after adding, the overall time range, and the relays of the annotation loaders.
+#include "recording/files/EDFFilesList.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "files/SequentialTestFolder.h"
+#include "foundation/MessagePump.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/EDFplusFile.h"
+
+namespace quorvel {
+namespace {
+
+using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
+using testsupport::EdfSignal;
+using testsupport::MainField;
+using testsupport::TTestFolder;
+
+EdfBuilder Night(int Hour, int Records, EdfFormat Format = EdfFormat::EdfPlusC,
+                 const std::string& Patient = "P-1 F X Test") {
+  EdfBuilder Builder;
+  Builder.Format(Format)
+      .Patient(Patient)
+      .Start(2024, 5, 6, Hour, 0, 0)
+      .RecordDuration(30)
+      .Records(Records)
+      .AddSignal(EdfSignal("EEG").SamplesPerRecord(300));
+  if (Format != EdfFormat::Edf) Builder.AddAnnotationSignal();
+  return Builder;
+}
+
+// Records every announcement and every OnBeforeRemove as text.
+class TListener : public TObject {
+ public:
+  void Changed(TObject* Sender, int32_t Kind) {
+    EXPECT_NE(Sender, nullptr);
+    Log.push_back("change " + std::to_string(Kind));
+  }
+  std::vector<std::string> Take() { return std::exchange(Log, {}); }
+  std::vector<std::string> Log;
+};
+
+class EDFFilesListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    List.Changes().Add(&Listener, &TListener::Changed);
+    List.OnBeforeRemove = [this](TObject*, int32_t Index) {
+      Listener.Log.push_back("before remove " + std::to_string(Index));
+    };
+  }
+  std::vector<int32_t> Codes() {
+    const TDynIntegerArray C = List.Errors().GetCodes();
+    return {C.begin(), C.end()};
+  }
+
+  TTestFolder Folder;
+  TListener Listener;
+  TEDFFilesList List;
+};
+
+TEST_F(EDFFilesListTest, AddCodes) {
+  const std::string First = Folder.Write("first.edf", Night(22, 4));
+  Folder.Write("other.edf", Night(23, 4, EdfFormat::EdfPlusC, "P-2 F X Test"));
+  Folder.Write("upper.edf", Night(23, 4));
+  Folder.Write("UPPER.edf", Night(23, 4));
+  std::ofstream(Folder.File("junk.edf")) << "no recording";
+  EdfBuilder Lenient = Night(23, 4, EdfFormat::Edf);
+  Lenient.RawField(MainField::StartDate, "6.5.24");
+  Folder.Write("lenient.edf", Lenient);
+  Folder.Write("big.edf", Night(23, 4));
+  std::filesystem::create_symlink(First, Folder.File("link.edf"));
+
+  struct TCase {
+    std::string Name;
+    std::string File;
+    bool CheckPatient;
+    int32_t MaxRecordBytes;
+    int32_t Index;  // -1: refused with Code
+    int32_t Code;
+  };
+  const std::vector<TCase> Cases{
+      {"first file", "first.edf", true, 0, 0, 0},
+      {"the same file again", "first.edf", true, 0, -1, 1001},
+      {"the same file by another spelling", "sub/../first.edf", true, 0, -1, 1001},
+      {"the same file through a link", "link.edf", true, 0, -1, 1001},
+      {"neither EDF+ nor EDF", "junk.edf", true, 0, -1, 1002},
+      {"another patient", "other.edf", true, 0, -1, 1003},
+      // Records of 2 x (300 + annotation samples) bytes exceed 600 bytes.
+      {"records too large", "upper.edf", true, 600, -1, 1005},
+      {"missing", "missing.edf", true, 0, -1, 1000},
+      {"a folder", "sub", true, 0, -1, 1000},
+      {"valid only as lenient plain EDF", "lenient.edf", true, 0, 1, 0},
+      // Names that differ in letter case are different files on Linux.
+      {"lower case", "upper.edf", true, 0, 2, 0},
+      {"upper case", "UPPER.edf", true, 0, 3, 0},
+      {"another patient without the check", "other.edf", false, 0, 4, 0},
+  };
+  std::filesystem::create_directories(Folder.File("sub"));
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    List.MaxRecordBytes = C.MaxRecordBytes;
+    const int32_t Index = List.Add(Folder.File(C.File), C.CheckPatient, true, false);
+    EXPECT_EQ(Index, C.Index);
+    if (C.Index < 0) {
+      EXPECT_EQ(Codes(), std::vector<int32_t>{C.Code});
+    } else {
+      EXPECT_TRUE(Codes().empty());
+    }
+  }
+  EXPECT_EQ(List.Count(), 5);
+  EXPECT_NE(dynamic_cast<TBufferedEDFplusFile*>(List.Files(0)), nullptr);
+  EXPECT_NE(dynamic_cast<TBufferedEDFFile*>(List.Files(1)), nullptr);
+  EXPECT_FALSE(List.Files(1)->Strict());
+
+  List.Add(Folder.File("missing.edf"), true, true, false);
+  EXPECT_EQ(List.Errors().Message(0).Text,
+            "Cannot open file \"" + Folder.File("missing.edf") + "\": No such file or directory");
+  List.MaxRecordBytes = 600;
+  List.Add(Folder.File("big.edf"), false, true, false);
+  EXPECT_EQ(List.Errors().Message(0).Text, "Invalid data block size (exceeds 600 bytes)");
+}
+
+TEST_F(EDFFilesListTest, ChangeNotifications) {
+  const std::string A = Folder.Write("a.edf", Night(22, 4));  // 22:00 - 22:02
+  const std::string B = Folder.Write("b.edf", Night(23, 4));  // 23:00 - 23:02
+  EdfBuilder Inside = Night(22, 2);
+  Folder.Write("c.edf", Inside);  // 22:00 - 22:01, inside the range
+
+  // A file that widens the range: the time range is announced before the addition.
+  EXPECT_EQ(List.Add(A, true, true, false), 0);
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"change 4", "change 2"}));
+  EXPECT_EQ(List.Add(B, true, true, false), 1);
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"change 4", "change 2"}));
+  EXPECT_EQ(List.Add(Folder.File("c.edf"), true, true, false), 2);
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"change 2"}));
+  const IHPDateTime End = List.GetEndTime();
+
+  List.Exchange(0, 2);
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"change 1"}));
+  EXPECT_EQ(List.Files(0)->FileName(), Folder.File("c.edf"));
+
+  // Deleting leaves the range as it was until it is recomputed.
+  List.Delete(1);
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"before remove 1", "change 3"}));
+  EXPECT_TRUE(List.GetEndTime()->Compare(End, opCmpEQ));
+  List.UpdateTimeRange();
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"change 4"}));
+  EXPECT_TRUE(List.GetEndTime()->Compare(End, opCmpLT));
+  List.UpdateTimeRange();
+  EXPECT_TRUE(Listener.Take().empty());
+
+  List.Clear();
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"before remove 0", "before remove 1", "change 0"}));
+  EXPECT_FALSE(List.GetStartTime());
+  EXPECT_FALSE(List.GetEndTime());
+  EXPECT_TRUE(List.PatientIds().empty());
+
+  // Destruction tells OnBeforeRemove about every file and announces nothing.
+  TListener Other;
+  {
+    TEDFFilesList Temporary;
+    Temporary.Changes().Add(&Other, &TListener::Changed);
+    Temporary.Add(A, true, true, false);
+    Temporary.Add(B, true, true, false);
+    Other.Take();
+    Temporary.OnBeforeRemove = [&](TObject*, int32_t Index) {
+      Other.Log.push_back("before remove " + std::to_string(Index));
+    };
+  }
+  EXPECT_EQ(Other.Take(), (std::vector<std::string>{"before remove 0", "before remove 1"}));
+}
+
+TEST_F(EDFFilesListTest, PatientIds) {
+  Folder.Write("a.edf", Night(22, 2, EdfFormat::EdfPlusC, "P-1 F X Test"));
+  // The same patient field followed by blanks (the header keeps them in its raw field).
+  EdfBuilder Padded = Night(23, 2, EdfFormat::EdfPlusC, "P-1 F X Test");
+  Padded.RawField(MainField::Patient, "P-1 F X Test      ");
+  Folder.Write("b.edf", Padded);
+  Folder.Write("c.edf", Night(23, 2, EdfFormat::EdfPlusC, "p-1 f x test"));
+  Folder.Write("d.edf", Night(23, 2, EdfFormat::EdfPlusC, "P-9 M X Other"));
+
+  // An empty list accepts any patient.
+  EXPECT_EQ(List.Add(Folder.File("a.edf"), true, true, false), 0);
+  EXPECT_EQ(List.Add(Folder.File("b.edf"), true, true, false), 1);
+  EXPECT_EQ(List.Add(Folder.File("c.edf"), true, true, false), 2);
+  EXPECT_EQ(List.Add(Folder.File("d.edf"), true, true, false), -1);
+  EXPECT_EQ(List.PatientIds(), (std::vector<std::string>{"P-1 F X Test"}));
+
+  List.SetPatientIds({"Z", "b", "A", "a"});
+  EXPECT_EQ(List.PatientIds(), (std::vector<std::string>{"A", "b", "Z"}));
+  List.RebuildPatientIds();
+  EXPECT_EQ(List.PatientIds(), (std::vector<std::string>{"P-1 F X Test"}));
+}
+
+TEST_F(EDFFilesListTest, PreloadBoundaryAndClosingAfterAdd) {
+  // 10 records of 2 x 26176 bytes after a header of 768 bytes: exactly 524288 bytes.
+  EdfBuilder Builder;
+  Builder.Start(2024, 5, 6, 22, 0, 0)
+      .RecordDuration(30)
+      .Records(10)
+      .AddSignal(EdfSignal("EEG").SamplesPerRecord(26144))
+      .AddAnnotationSignal(32);
+  ASSERT_EQ(Builder.FileSize(), 524288);
+  const std::string Name = Folder.Write("night.edf", Builder);
+
+  List.SetAnnotationLoadMode(AnnotationsOnDemand);
+  List.SetPreloadSizeLimit(524288);
+  ASSERT_EQ(List.Add(Name, true, true, false), 0);
+  auto* File = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+  ASSERT_NE(File, nullptr);
+  EXPECT_EQ(File->AnnotationLoadMode(), AnnotationsAtOpening);
+  EXPECT_TRUE(File->Annotations().AllBlocksLoaded());
+
+  List.Clear();
+  List.SetPreloadSizeLimit(524287);
+  ASSERT_EQ(List.Add(Name, true, true, true), 0);
+  File = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+  EXPECT_EQ(File->AnnotationLoadMode(), AnnotationsOnDemand);
+  // Closed after adding, but still counted.
+  EXPECT_EQ(List.Count(), 1);
+  EXPECT_FALSE(File->Active());
+}
+
+TEST_F(EDFFilesListTest, TimeRangeAndRecordDurations) {
+  // An annotation before the first record and one ending after the last widen the range.
+  EdfBuilder Builder = Night(22, 4);
+  Builder.AnnotateInRecord(0, -5, "Early").AnnotateInRecord(3, 100, "Late", 200.0);
+  ASSERT_EQ(List.Add(Folder.Write("x.edf", Builder), true, true, false), 0);
+  const IHPDateTime Start = List.GetStartTime();
+  const IHPDateTime End = List.GetEndTime();
+  const IHPDateTime HeaderStart = List.Files(0)->FileInfo().GetStartTime();
+  EXPECT_NEAR(static_cast<double>(Start->SecondsSince(HeaderStart)), -5, 1e-9);
+  EXPECT_NEAR(static_cast<double>(End->SecondsSince(HeaderStart)), 300, 1e-9);
+  // Copies are handed out.
+  Start->AddSeconds(1);
+  EXPECT_NEAR(static_cast<double>(List.GetStartTime()->SecondsSince(HeaderStart)), -5, 1e-9);
+
+  EXPECT_EQ(List.MinRecordDuration(), 30);
+  TEDFFilesList Empty;
+  EXPECT_EQ(Empty.MinRecordDuration(), 0);
+  EdfBuilder AnnotationsOnly;
+  AnnotationsOnly.RecordDuration(0).Records(1).AddAnnotationSignal().Annotate(0, "Lights off");
+  ASSERT_EQ(Empty.Add(Folder.Write("ann.edf", AnnotationsOnly), true, true, false), 0);
+  EXPECT_EQ(Empty.MinRecordDuration(), 0);
+}
+
+TEST_F(EDFFilesListTest, LoaderRelays) {
+  const std::string A = Folder.Write("a.edf", Night(22, 40));
+  const std::string B = Folder.Write("b.edf", Night(23, 40));
+  std::vector<std::string> Events;
+  List.OnAnnotationLoaderStarted = [&](TCustomEDFPlusFile*) { Events.push_back("started"); };
+  List.OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };
+  List.OnAllAnnotationsLoaded = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &List);
+    Events.push_back("all loaded");
+  };
+  List.SetPreloadSizeLimit(0);
+  List.SetAnnotationLoadMode(AnnotationsInBackground);
+  ASSERT_EQ(List.Add(A, true, true, false), 0);
+  ASSERT_EQ(List.Add(B, true, true, false), 1);
+  // The loaders' ends arrive as queued calls on this (the GUI) thread.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::count(Events.begin(), Events.end(), "loaded") < 2 && std::chrono::steady_clock::now() < Deadline) {
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(std::count(Events.begin(), Events.end(), "started"), 2);
+  EXPECT_EQ(std::count(Events.begin(), Events.end(), "loaded"), 2);
+  EXPECT_EQ(Events.back(), "all loaded");
+  EXPECT_FALSE(List.ResumeAnnotationLoaders());
+
+  // Switching the list's mode starts loaders again; stopping them is relayed.
+  std::vector<bool> Stopped;
+  List.OnAllAnnotationLoadersStopped = [&](TObject*, bool Destroying) { Stopped.push_back(Destroying); };
+  List.SetAnnotationLoadMode(AnnotationsOnDemand);
+  List.SetAnnotationLoadMode(AnnotationsInBackground);
+  List.SetAnnotationLoadMode(AnnotationsOnDemand);
+  EXPECT_FALSE(Stopped.empty());
+  for (bool Destroying : Stopped) EXPECT_FALSE(Destroying);
+  // Let the stopped loaders report their end.
+  while (List.ResumeAnnotationLoaders() && std::chrono::steady_clock::now() < Deadline) ProcessMessages();
+  ProcessMessages();
+}
+
+}  // namespace
+}  // namespace quorvel
