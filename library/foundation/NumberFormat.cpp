@@ -396,4 +396,36 @@ int64_t StrToInt64Def(std::string_view S, int64_t Default) {
   return TryStrToInt64(S, V) ? V : Default;
 }
 
+bool TryStrToBool(std::string_view S, bool& Value) {
+  long double F = 0;
+  if (TryStrToFloat(S, F, EnglishFormatSettings())) {
+    Value = F != 0;
+    return true;
+  }
+  const auto Same = [S](std::string_view Word) {
+    if (S.size() != Word.size()) return false;
+    for (size_t I = 0; I < S.size(); ++I) {
+      const char C = S[I] >= 'a' && S[I] <= 'z' ? static_cast<char>(S[I] - 'a' + 'A') : S[I];
+      const char W = Word[I] >= 'a' && Word[I] <= 'z' ? static_cast<char>(Word[I] - 'a' + 'A') : Word[I];
+      if (C != W) return false;
+    }
+    return true;
+  };
+  if (Same("True")) {
+    Value = true;
+    return true;
+  }
+  if (Same("False")) {
+    Value = false;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(std::string_view S) {
+  bool Value = false;
+  if (!TryStrToBool(S, Value)) throw EConvertError("'" + std::string(S) + "' is not a valid boolean value");
+  return Value;
+}
+
 }  // namespace quorvel

@@ -112,4 +112,10 @@ int64_t StrToInt64(std::string_view S);
 int32_t StrToIntDef(std::string_view S, int32_t Default);
 int64_t StrToInt64Def(std::string_view S, int64_t Default);
 
+// Reads a Boolean text: a number (English settings; not zero is true) or "True" or
+// "False" in any case. Value is set only on success.
+bool TryStrToBool(std::string_view S, bool& Value);
+// The value, or EConvertError "'<S>' is not a valid boolean value".
+bool StrToBool(std::string_view S);
+
 }  // namespace quorvel

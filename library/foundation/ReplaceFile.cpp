@@ -1,0 +1,55 @@
+// Whole-file replacement through a temporary file and a rename.
+#include "foundation/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+namespace quorvel {
+
+namespace {
+
+bool WriteAll(int Fd, std::string_view Content) {
+  while (!Content.empty()) {
+    const ssize_t N = ::write(Fd, Content.data(), Content.size());
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Content.remove_prefix(static_cast<size_t>(N));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& FileName, std::string_view Content) {
+  if (FileName.empty()) return false;
+  std::error_code Ec;
+  std::filesystem::path Target(FileName);
+  if (std::filesystem::is_symlink(Target, Ec)) {
+    const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Target, Ec);
+    if (Ec) return false;
+    Target = Resolved;
+  }
+  struct stat Old {};
+  const bool Exists = ::stat(Target.c_str(), &Old) == 0;
+  if (Exists && !S_ISREG(Old.st_mode)) return false;
+
+  static std::atomic<unsigned> Counter{0};
+  const std::string Temp =
+      Target.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(Counter.fetch_add(1));
+  const int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  bool Ok = WriteAll(Fd, Content);
+  if (Ok && Exists) Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+  if (Ok) Ok = ::fsync(Fd) == 0;
+  if (::close(Fd) != 0) Ok = false;
+  if (Ok) Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
+  if (!Ok) ::unlink(Temp.c_str());
+  return Ok;
+}
+
+}  // namespace quorvel

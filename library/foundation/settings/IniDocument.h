@@ -1,0 +1,86 @@
+// The in-memory INI document that the settings stores, the site settings and the
+// settings upgrade read and write: sections in document order, each with its lines in
+// order. Section and key lookups ignore (ASCII) letter case and the first match wins.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// The line break of written INI texts (the settings files were always CR LF files).
+inline constexpr std::string_view IniLineBreak = "\r\n";
+
+// A and B are equal when ASCII letters are compared without regard to case.
+bool SameTextAscii(std::string_view A, std::string_view B);
+// Prefix is the start of S, compared as SameTextAscii does.
+bool StartsTextAscii(std::string_view Prefix, std::string_view S);
+
+// Whether a key can be written as it stands and reads back as the same key: no CR or
+// LF anywhere (they would start new lines, and so new sections or keys), a section
+// name without "]", a name that is not empty, holds no "=" and does not begin with
+// ";" or "[" (it would read back as a comment, a section header or another key).
+bool IsWritableIniEntry(std::string_view Section, std::string_view Name, std::string_view Value);
+
+// Splits Text into lines at CR LF, LF or CR; a last line without a break counts, an
+// empty text has no lines.
+std::vector<std::string> SplitTextLines(std::string_view Text);
+// Every line followed by IniLineBreak.
+std::string JoinTextLines(const std::vector<std::string>& Lines);
+
+class TIniDocument {
+ public:
+  // One line of a section: a key (Name = Value) or any other text, kept as it was read.
+  struct TLine {
+    bool IsKey = false;
+    std::string Name;  // the key's name, or the whole trimmed text of another line
+    std::string Value;
+  };
+  struct TSection {
+    std::string Name;
+    std::vector<TLine> Lines;
+  };
+
+  // Reading rules: every line is trimmed of surrounding blanks; empty lines and lines
+  // beginning with ";" are skipped; "[Name]" opens a section (a later header of the
+  // same name continues the first one); other lines before the first section are
+  // ignored; in a section, a line with a non-empty name before its first "=" is a key
+  // (name and value trimmed), any other line is kept as text. A UTF-8 byte-order mark
+  // at the very start is skipped.
+  static TIniDocument FromText(std::string_view Text);
+  static TIniDocument FromLines(const std::vector<std::string>& Lines);
+
+  // For each section: "[Name]", its lines, one empty line.
+  std::vector<std::string> Lines() const;
+  std::string Text() const { return JoinTextLines(Lines()); }
+
+  const std::vector<TSection>& Sections() const { return FSections; }
+  bool Empty() const { return FSections.empty(); }
+  void Clear() { FSections.clear(); }
+
+  // Index of the first section of that name; -1 when there is none.
+  int FindSection(std::string_view Section) const;
+  bool HasSection(std::string_view Section) const { return FindSection(Section) >= 0; }
+  // The value of the first key of that name in the section.
+  bool ReadString(std::string_view Section, std::string_view Name, std::string& Value) const;
+  bool HasKey(std::string_view Section, std::string_view Name) const;
+  // Replaces the line of an existing key (the name takes the case given here), else
+  // appends the key to its section; a missing section is appended to the document.
+  // The caller checks IsWritableIniEntry.
+  void WriteString(std::string_view Section, std::string_view Name, std::string_view Value);
+  // Removes every line of that key from the section; true when one was there.
+  bool DeleteKey(std::string_view Section, std::string_view Name);
+  // Removes the section with its lines; true when it was there.
+  bool EraseSection(std::string_view Section);
+
+  std::vector<std::string> SectionNames() const;
+  // The names of the section's keys in order, each name once (its first line).
+  std::vector<std::string> KeyNames(std::string_view Section) const;
+
+ private:
+  TSection* Section(std::string_view Name);
+  std::vector<TSection> FSections;
+};
+
+}  // namespace quorvel
