@@ -35,10 +35,11 @@ bool StartsTextAscii(std::string_view Prefix, std::string_view S) {
 bool IsWritableIniEntry(std::string_view Section, std::string_view Name, std::string_view Value) {
   const auto HasBreak = [](std::string_view S) { return S.find_first_of("\r\n") != std::string_view::npos; };
   if (HasBreak(Section) || HasBreak(Name) || HasBreak(Value)) return false;
-  if (Section.find(']') != std::string_view::npos) return false;
   const std::string TrimmedName = Trim(Name);
-  if (TrimmedName.empty() || Name.find('=') != std::string_view::npos) return false;
-  return TrimmedName.front() != ';' && TrimmedName.front() != '[';
+  if (TrimmedName.empty() || Name.find('=') != std::string_view::npos || TrimmedName.front() == ';') return false;
+  // "[x" = "y]" would be read back as the section header "[x=y]".
+  const std::string TrimmedValue = TrimRight(Value);
+  return !(TrimmedName.front() == '[' && !TrimmedValue.empty() && TrimmedValue.back() == ']');
 }
 
 std::vector<std::string> SplitTextLines(std::string_view Text) {

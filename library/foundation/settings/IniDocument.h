@@ -18,9 +18,9 @@ bool SameTextAscii(std::string_view A, std::string_view B);
 bool StartsTextAscii(std::string_view Prefix, std::string_view S);
 
 // Whether a key can be written as it stands and reads back as the same key: no CR or
-// LF anywhere (they would start new lines, and so new sections or keys), a section
-// name without "]", a name that is not empty, holds no "=" and does not begin with
-// ";" or "[" (it would read back as a comment, a section header or another key).
+// LF anywhere (they would start new lines, and so new sections or keys), a name that
+// is not empty, holds no "=", does not begin with ";" and does not make the line look
+// like a section header ("[" at its start, "]" at its end).
 bool IsWritableIniEntry(std::string_view Section, std::string_view Name, std::string_view Value);
 
 // Splits Text into lines at CR LF, LF or CR; a last line without a break counts, an

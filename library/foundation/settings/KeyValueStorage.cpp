@@ -90,7 +90,7 @@ bool PathExists(const std::string& Name) {
   return !Name.empty() && ::stat(Name.c_str(), &St) == 0;
 }
 
-TIniDocument LoadIniDocument(const std::string& FileName) {
+std::string ReadSettingsFileText(const std::string& FileName) {
   const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat St {};
   if (Fd < 0 || ::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
@@ -102,15 +102,17 @@ TIniDocument LoadIniDocument(const std::string& FileName) {
   for (;;) {
     const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
     if (N < 0 && errno == EINTR) continue;
-    if (N < 0) {
+    if (N <= 0) {
       ::close(Fd);
-      throw EFOpenError("Cannot open file " + FileName);
+      if (N < 0) throw EFOpenError("Cannot open file " + FileName);
+      return Text;
     }
-    if (N == 0) break;
     Text.append(Buffer, static_cast<size_t>(N));
   }
-  ::close(Fd);
-  return TIniDocument::FromText(Text);
+}
+
+TIniDocument LoadIniDocument(const std::string& FileName) {
+  return TIniDocument::FromText(ReadSettingsFileText(FileName));
 }
 
 // TCustomKeyValueStorage
@@ -198,7 +200,7 @@ bool TCustomKeyValueStorageINI::SplitKey(const std::string& Key, std::string& Se
   const size_t Slash = Key.find('/');
   if (Slash == std::string::npos) return false;
   Section = Trim(std::string_view(Key).substr(0, Slash));
-  Name = Key.substr(Slash + 1);
+  Name = Trim(std::string_view(Key).substr(Slash + 1));
   return !Section.empty() && !Name.empty() && Name.find('/') == std::string::npos;
 }
 

@@ -95,8 +95,8 @@ class TCustomKeyValueStorageINI : public TCustomKeyValueStorage {
   bool SameAs(const TCustomKeyValueStorage& Other, std::vector<std::string>* Differences) const override;
   bool WriteString(const std::string& Key, const std::string& Value) override;
 
-  // Section := the text before the first "/", trimmed; Name := the whole rest. False
-  // when Name holds another "/" or either part is empty.
+  // Section := the text before the first "/", Name := the whole rest, both trimmed
+  // (as the file's lines are). False when Name holds another "/" or either part is empty.
   static bool SplitKey(const std::string& Key, std::string& Section, std::string& Name);
 
   const TIniDocument& IniDocument() const { return FIniDocument; }
@@ -118,6 +118,10 @@ class TKeyValueStorageIniFile : public TCustomKeyValueStorageINI {
  public:
   using TCustomKeyValueStorageINI::TCustomKeyValueStorageINI;
 };
+
+// The whole text of a settings file. Raises EFOpenError "Cannot open file %s" when the
+// file cannot be read (or is not a regular file).
+std::string ReadSettingsFileText(const std::string& FileName);
 
 // Reads a whole INI file into a document. Raises EFOpenError "Cannot open file %s" when
 // the file exists but cannot be read (or is not a regular file).

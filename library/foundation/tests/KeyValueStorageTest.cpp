@@ -90,7 +90,7 @@ TEST(KeyValueStorage, MalformedKeysAndUnsafeTextsAreRefused) {
   const std::vector<TCase> Cases{
       {"", "v"},      {"A", "v"},          {"/x", "v"},       {"A/", "v"},     {" /x", "v"},
       {"A/x/y", "v"}, {"A/x", "1\r\n[B]"}, {"A/x", "a\nb=c"}, {"A/x", "a\rb"}, {"A/x=y", "v"},
-      {"A/;x", "v"},  {"A/[x", "y]"},      {"A]/x", "v"},     {"A\nB/x", "v"}, {"A/  ", "v"},
+      {"A/;x", "v"},  {"A/[x", "y]"},      {"A\nB/x", "v"},   {"A/  ", "v"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Key + " = " + C.Value);

@@ -1,0 +1,198 @@
+// The upgrade base and the user-file upgrade from format 0 to 2.
+#include "foundation/settings/QVProgramINIUpgrade.h"
+
+#include <algorithm>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileStream.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/KeyValueStorage.h"
+
+namespace quorvel {
+
+namespace {
+
+// The text of an INI file as its lines (a byte-order mark is not part of the first).
+std::vector<std::string> TextLines(std::string_view Text) {
+  static constexpr std::string_view Bom = "\xEF\xBB\xBF";
+  if (Text.substr(0, Bom.size()) == Bom) Text.remove_prefix(Bom.size());
+  return SplitTextLines(Text);
+}
+
+}  // namespace
+
+// TCustomQVProgramINIUpgrade
+
+void TCustomQVProgramINIUpgrade::Upgrade(const std::string& FileName) {
+  FFileName = FileName;
+  FOldLines.clear();
+  FNewLines.clear();
+  if (PathExists(FileName)) Execute();
+}
+
+void TCustomQVProgramINIUpgrade::UpgradeText(const std::string& Text) {
+  FFileName.clear();
+  FOldLines.clear();
+  FNewLines.clear();
+  Run(Text);
+}
+
+void TCustomQVProgramINIUpgrade::Execute() { Run(ReadSettingsFileText(FFileName)); }
+
+void TCustomQVProgramINIUpgrade::Run(const std::string& Text) {
+  struct TRelease {
+    TCustomQVProgramINIUpgrade& U;
+    ~TRelease() {
+      U.FOldIni.reset();
+      U.FNewIni.reset();
+    }
+  } Release{*this};
+  FOldIni = TIniDocument::FromText(Text);
+  FNewIni = TIniDocument();
+  FOldLines = TextLines(Text);
+  if (NeedsUpgrade()) {
+    WriteKey(kvFileVersion, std::to_string(FTargetVersion));
+    UpgradeSections();
+    FNewLines = FNewIni->Lines();
+    if (FAppendOldAsComments) {
+      for (const std::string& Line : FOldLines) FNewLines.push_back("; " + Line);
+    }
+  } else {
+    FNewLines = FOldLines;
+  }
+}
+
+bool TCustomQVProgramINIUpgrade::NeedsUpgrade() const {
+  std::string Section, Name;
+  TCustomKeyIdConverter::SplitKey(FKeyConverter.IdToKey(kvFileVersion), Section, true, Name);
+  return StrToIntDef(ReadOld(Section, Name, ""), -1) < FTargetVersion;
+}
+
+void TCustomQVProgramINIUpgrade::WriteKey(TQuorvelKeyValueId Id, const std::string& Value) {
+  std::string Section, Name;
+  TCustomKeyIdConverter::SplitKey(FKeyConverter.IdToKey(Id), Section, true, Name);
+  NewIni().WriteString(Section, Name, Value);
+}
+
+void TCustomQVProgramINIUpgrade::WriteKeyBool(TQuorvelKeyValueId Id, bool Value) {
+  WriteKey(Id, Value ? "True" : "False");
+}
+
+bool TCustomQVProgramINIUpgrade::IsChanged() const {
+  return !FOldLines.empty() && JoinTextLines(FNewLines) != JoinTextLines(FOldLines);
+}
+
+const TIniDocument& TCustomQVProgramINIUpgrade::OldIni() const {
+  if (!FOldIni) throw EProgram("The old settings are read only during an upgrade");
+  return *FOldIni;
+}
+
+TIniDocument& TCustomQVProgramINIUpgrade::NewIni() {
+  if (!FNewIni) throw EProgram("The new settings are written only during an upgrade");
+  return *FNewIni;
+}
+
+std::string TCustomQVProgramINIUpgrade::ReadOld(const std::string& Section, const std::string& Name,
+                                                const std::string& Default) const {
+  std::string Value;
+  return OldIni().ReadString(Section, Name, Value) ? Value : Default;
+}
+
+// TQVUserINIUpgradeV0toV2
+
+void TQVUserINIUpgradeV0toV2::UpgradeSections() {
+  for (const std::string& Section : OldIni().SectionNames()) {
+    const std::vector<std::string> Keys = OldIni().KeyNames(Section);
+    const auto Is = [&Section](const char* Name) { return SameTextAscii(Section, Name); };
+    if (Is("LastBrowsePath")) {
+      UpgradeLastBrowsePath(Section, Keys);
+    } else if (Is("MRUItems")) {
+      CopyMRUList(Section, Keys, kvMRUApplyTemplate, "Templates");
+      CopyMRUList(Section, Keys, kvMRUOpenFile, "OpenFileOrTemplate");
+      CopyMRUList(Section, Keys, kvMRUOpenTemplate, "OpenFileOrTemplate");
+    } else if (Is("DlgMainForm") || Is("DlgShowSelectionPercentage") || Is("DlgRKScoring") ||
+               Is("DlgAddUserAnnotation")) {
+      CopySection(Section, Keys);
+    } else if (Is("SleepScoring")) {
+      UpgradeSleepScoring(Section, Keys);
+    } else if (Is("TimeWindow")) {
+      UpgradeTimeWindow(Section, Keys);
+    } else if (Is("AutomaticRespiratoryAnalysis")) {
+      CopyMRUList(Section, Keys, kvMRUAutomaticRespiratoryAnalysisSignalRespFlow, "RespFlow");
+      CopyMRUList(Section, Keys, kvMRUAutomaticRespiratoryAnalysisSignalChestEffort, "RespChestEffort");
+      CopyMRUList(Section, Keys, kvMRUAutomaticRespiratoryAnalysisSignalAbdomenEffort, "RespAbdomenEffort");
+      CopyMRUList(Section, Keys, kvMRUAutomaticRespiratoryAnalysisSignalOxygenSaturation, "OxygenSaturation");
+    } else if (Is("AutomaticLMAnalysis")) {
+      CopyMRUList(Section, Keys, kvMRUAutomaticLMAnalysisSignalEMGRAT, "EMGRAT");
+      CopyMRUList(Section, Keys, kvMRUAutomaticLMAnalysisSignalEMGLAT, "EMGLAT");
+    } else if (Is("AutomaticBodyPositionAnalysis")) {
+      CopyMRUList(Section, Keys, kvMRUAutomaticPositionAnalysisSignal, "BodyPos");
+    }
+  }
+}
+
+void TQVUserINIUpgradeV0toV2::UpgradeLastBrowsePath(const std::string& Section, const std::vector<std::string>& Keys) {
+  for (const std::string& Key : Keys) {
+    if (SameTextAscii(Key, "OpenFilesDialog")) WriteKey(kvLastBrowsePathOpenFile, ReadOld(Section, Key));
+  }
+}
+
+void TQVUserINIUpgradeV0toV2::CopySection(const std::string& Section, const std::vector<std::string>& Keys) {
+  for (const std::string& Key : Keys) NewIni().WriteString(Section, Key, ReadOld(Section, Key));
+}
+
+void TQVUserINIUpgradeV0toV2::UpgradeSleepScoring(const std::string& Section, const std::vector<std::string>& Keys) {
+  for (const std::string& Key : Keys) {
+    if (SameTextAscii(Key, "AutoPage")) {
+      const std::string Old = ReadOld(Section, Key);
+      bool Value = false;
+      if (TryStrToBool(Old, Value)) {
+        WriteKeyBool(kvSleepAnalysisAutopage, Value);
+      } else {
+        // One bad flag must not keep the viewer from starting: the key is dropped, so the
+        // built-in default applies.
+        ApplicationLog().LogMessage("Settings upgrade of \"" + FileName() + "\": " + Section + "/" + Key + " = \"" +
+                                        Old + "\" is not a Boolean value and is dropped",
+                                    lcException);
+      }
+    } else if (SameTextAscii(Key, "DefaultReportTemplate")) {
+      WriteKey(kvSleepAnalysisDefaultReportTemplate, ReadOld(Section, Key));
+    }
+  }
+}
+
+void TQVUserINIUpgradeV0toV2::UpgradeTimeWindow(const std::string& Section, const std::vector<std::string>& Keys) {
+  struct TMove {
+    const char* OldName;
+    TQuorvelKeyValueId Id;
+  };
+  static constexpr TMove Moves[] = {
+      {"SidePanelWidthLeft", kvTimeWindowSidePanelWidthLeft},
+      {"SidePanelWidthRight", kvTimeWindowSidePanelWidthRight},
+      {"AnnotationTransparency", kvAnnotationTransparency},
+      {"TimeTickFormat", kvTimeWindowTimetickFormat},
+      {"MouseMoveDrawOptions", kvTimeWindowMouseMoveDrawOptions},
+      {"ShowRangeInSignalPane", kvSignalPaneShowRange},
+  };
+  for (const std::string& Key : Keys) {
+    for (const TMove& M : Moves) {
+      if (SameTextAscii(Key, M.OldName)) WriteKey(M.Id, ReadOld(Section, Key));
+    }
+  }
+}
+
+void TQVUserINIUpgradeV0toV2::CopyMRUList(const std::string& Section, const std::vector<std::string>&,
+                                          TQuorvelKeyValueId Id, const std::string& Prefix) {
+  std::string NewSection, NewName;
+  TCustomKeyIdConverter::SplitKey(KeyConverter().IdToKey(Id), NewSection, true, NewName);
+  // A count far beyond any list length would only fill the file with empty entries.
+  const int32_t Count = std::min(StrToIntDef(ReadOld(Section, Prefix + "_Count"), 0), MaxMRUItems);
+  NewIni().WriteString(NewSection, NewName + "_Count", std::to_string(Count));
+  for (int32_t I = 0; I < Count; ++I) {
+    NewIni().WriteString(NewSection, NewName + "_Item" + std::to_string(I),
+                         ReadOld(Section, Prefix + "_Item" + std::to_string(I)));
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,107 @@
+// Upgrading settings files to the current format. An upgrade object reads an old file,
+// builds a new INI document key by key through the key table, and gives the new text
+// followed by the old text as "; " comment lines. TCustomQVProgramINIUpgrade is the
+// base that ConfigMigrator's program-file upgrade shares; TQVUserINIUpgradeV0toV2
+// upgrades the user INI file, which the viewer does at every start.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Root.h"
+#include "foundation/settings/IniDocument.h"
+#include "foundation/settings/QuorvelKeyValueId.h"
+
+namespace quorvel {
+
+class TCustomQVProgramINIUpgrade : public TObject {
+ public:
+  TCustomQVProgramINIUpgrade() = default;
+  ~TCustomQVProgramINIUpgrade() override = default;
+  TCustomQVProgramINIUpgrade(const TCustomQVProgramINIUpgrade&) = delete;
+  TCustomQVProgramINIUpgrade& operator=(const TCustomQVProgramINIUpgrade&) = delete;
+
+  // Clears both line lists and, when the file exists, runs Execute on it. A file that
+  // exists but cannot be read raises EFOpenError; exceptions of the upgrade go to the
+  // caller after the documents are released.
+  void Upgrade(const std::string& FileName);
+  // The same for a text held in memory (no file name).
+  void UpgradeText(const std::string& Text);
+
+  // Reads the old file; when NeedsUpgrade: "Main/FileVersion" = TargetVersion first,
+  // then UpgradeSections, NewLines := the new document's text, followed by every old
+  // line as "; <line>" when AppendOldAsComments. Otherwise NewLines := the old lines.
+  virtual void Execute();
+  // The old file's "Main/FileVersion" (-1 when missing or not an integer; "0x" reads
+  // hexadecimal) is below TargetVersion.
+  virtual bool NeedsUpgrade() const;
+
+  // Writes Value into the new document under the section and name of Id.
+  void WriteKey(TQuorvelKeyValueId Id, const std::string& Value);
+  // WriteKey with "True" or "False".
+  void WriteKeyBool(TQuorvelKeyValueId Id, bool Value);
+  // OldLines holds a line and the text of NewLines differs from that of OldLines.
+  bool IsChanged() const;
+
+  const std::string& FileName() const { return FFileName; }
+  const std::vector<std::string>& NewLines() const { return FNewLines; }
+  const std::vector<std::string>& OldLines() const { return FOldLines; }
+  int32_t TargetVersion() const { return FTargetVersion; }
+  bool AppendOldAsComments() const { return FAppendOldAsComments; }
+  void SetAppendOldAsComments(bool Value) { FAppendOldAsComments = Value; }
+  const TQuorvelSettingsKeyIdConverter& KeyConverter() const { return FKeyConverter; }
+
+ protected:
+  // Fills the new document from the old one; each upgrade defines it.
+  virtual void UpgradeSections() = 0;
+
+  // The documents, which exist only while Execute runs (EProgram otherwise).
+  const TIniDocument& OldIni() const;
+  TIniDocument& NewIni();
+  // A value of the old file; Default when the key is missing.
+  std::string ReadOld(const std::string& Section, const std::string& Name, const std::string& Default = "") const;
+
+  int32_t FTargetVersion = 0;
+
+ private:
+  void Run(const std::string& Text);
+
+  std::string FFileName;
+  bool FAppendOldAsComments = true;
+  std::optional<TIniDocument> FOldIni;
+  TQuorvelSettingsKeyIdConverter FKeyConverter;
+  std::vector<std::string> FNewLines;
+  std::vector<std::string> FOldLines;
+  std::optional<TIniDocument> FNewIni;
+};
+
+// Upgrades a user INI file of format 0 or 1 to format 2: the sections of the old file
+// that the new format knows are carried over (renamed where their keys moved), every
+// other section is dropped.
+class TQVUserINIUpgradeV0toV2 : public TCustomQVProgramINIUpgrade {
+ public:
+  TQVUserINIUpgradeV0toV2() { FTargetVersion = 2; }
+
+  // An MRU list's count beyond this many entries is cut to it.
+  static constexpr int32_t MaxMRUItems = 1000;
+
+ protected:
+  void UpgradeSections() override;
+  // "OpenFilesDialog" goes to "LastBrowsePath/OpenFile"; other keys are dropped.
+  virtual void UpgradeLastBrowsePath(const std::string& Section, const std::vector<std::string>& Keys);
+  // Every key with its value into the section of the same name.
+  virtual void CopySection(const std::string& Section, const std::vector<std::string>& Keys);
+  // "AutoPage" as a Boolean to "SleepAnalysis/Autopage" (a value that is not a Boolean
+  // is logged and dropped), "DefaultReportTemplate" unchanged; others are dropped.
+  virtual void UpgradeSleepScoring(const std::string& Section, const std::vector<std::string>& Keys);
+  // The six time-window keys to their new places; others are dropped.
+  virtual void UpgradeTimeWindow(const std::string& Section, const std::vector<std::string>& Keys);
+  // Prefix_Count and Prefix_ItemN of the old section become the count and items of the
+  // MRU list of Id (Name_Count, Name_ItemN in its section).
+  virtual void CopyMRUList(const std::string& Section, const std::vector<std::string>& Keys, TQuorvelKeyValueId Id,
+                           const std::string& Prefix);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,232 @@
+// The settings object, its upgrade on loading, the program INI search and the accessors.
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/FileOperations.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/ReplaceFile.h"
+#include "foundation/log/ApplicINI.h"
+#include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QVProgramINIUpgrade.h"
+#include "platform/os/PlatformOS.h"
+
+namespace quorvel {
+
+namespace {
+
+std::unique_ptr<TQuorvelSettingsINIStorage> Settings;
+
+// Creates Folder with its missing parents; false when it does not exist afterwards.
+bool ForceFolder(const std::string& Folder) {
+  std::error_code Ec;
+  std::filesystem::create_directories(Folder, Ec);
+  return std::filesystem::is_directory(Folder, Ec);
+}
+
+}  // namespace
+
+// TQuorvelSettingsINIStorage
+
+TQuorvelSettingsINIStorage::TQuorvelSettingsINIStorage(const std::string& ProgramIniFileName) {
+  Load(ProgramIniFileName);
+}
+
+TQuorvelSettingsINIStorage::TQuorvelSettingsINIStorage(TDeferLoad) {}
+
+void TQuorvelSettingsINIStorage::Load(const std::string& ProgramIniFileName) {
+  SetKeyConverter(std::make_unique<TQuorvelSettingsKeyIdConverter>());
+  if (!LoadLayerFromStrings(QuorvelDefaultSettingsLines(), slDefaults)) {
+    throw ESettingsStorage("Unable to load default settings");
+  }
+  if (!LoadLayerFromFile(ProgramIniFileName, slProgram, false)) {
+    throw ESettingsStorage("Unable to load program settings file");
+  }
+  if (ProgramIniFileName.empty()) {
+    LoadLayerFromFile("", slUser, false);
+    return;
+  }
+  std::string UserFile;
+  if (!TryGetValue(kvUserIniFilename, UserFile, slAll)) {
+    throw ESettingsStorage("Unable to get user settings filename");
+  }
+  UserFile = ExpandPath(UserFile);
+  if (!UserFile.empty() && !ForceFolder(ExtractFilePath(UserFile))) {
+    throw ESettingsStorage("Unable to create user settings directory");
+  }
+  if (!LoadLayerFromFile(UserFile, slUser, false)) throw ESettingsStorage("Unable to load user settings file");
+}
+
+void TQuorvelSettingsINIStorage::SyncWith(const TCustomSettingsStorage& Other, std::vector<std::string>* Changes) {
+  std::vector<std::string> Changed;
+  TCustomSettingsINIStorage::SyncWith(Other, &Changed);
+  if (TCustomKeyIdConverter* Converter = GetKeyConverter()) {
+    for (const std::string& Key : Changed) {
+      try {
+        FChangedKeys.Include(static_cast<TQuorvelKeyValueId>(Converter->KeyToId(Key)));
+      } catch (const ESettingsKeyConverter&) {
+        // A key of a family outside the table (a per-device key) names no id.
+      }
+    }
+  }
+  if (Changes != nullptr) Changes->insert(Changes->end(), Changed.begin(), Changed.end());
+}
+
+bool TQuorvelSettingsINIStorage::TryGetValue(TQuorvelKeyValueId Id, std::string& Value, TSettingsLayerMask Mask) const {
+  Value.clear();
+  return ReadString(GetKeyPath(Id), Value, Mask);
+}
+
+std::string TQuorvelSettingsINIStorage::GetValue(TQuorvelKeyValueId Id, TSettingsLayerMask Mask,
+                                                 const std::string& Default) const {
+  std::string Value;
+  return TryGetValue(Id, Value, Mask) ? Value : Default;
+}
+
+bool TQuorvelSettingsINIStorage::SetValue(TQuorvelKeyValueId Id, const std::string& Value, TSettingsLayer Layer) {
+  const bool Ok = WriteString(GetKeyPath(Id), Value, Layer);
+  FChangedKeys.Include(Id);
+  return Ok;
+}
+
+bool TQuorvelSettingsINIStorage::DeleteValue(TQuorvelKeyValueId Id, TSettingsLayer Layer) {
+  return DeleteKey(GetKeyPath(Id), Layer);
+}
+
+std::string TQuorvelSettingsINIStorage::GetKeyPath(TQuorvelKeyValueId Id) const {
+  const TCustomKeyIdConverter* Converter = GetKeyConverter();
+  return Converter != nullptr ? Converter->IdToKey(Id) : std::string();
+}
+
+std::string TQuorvelSettingsINIStorage::GetKeySection(TQuorvelKeyValueId Id, bool AsSection) const {
+  if (GetKeyConverter() == nullptr) return {};
+  std::string Section, Name;
+  TCustomKeyIdConverter::SplitKey(GetKeyPath(Id), Section, AsSection, Name);
+  return Section;
+}
+
+std::string TQuorvelSettingsINIStorage::GetKeyName(TQuorvelKeyValueId Id) const {
+  if (GetKeyConverter() == nullptr) return {};
+  std::string Section, Name;
+  TCustomKeyIdConverter::SplitKey(GetKeyPath(Id), Section, true, Name);
+  return Name;
+}
+
+// TUpgradingQuorvelSettingsINIStorage
+
+TUpgradingQuorvelSettingsINIStorage::TUpgradingQuorvelSettingsINIStorage(const std::string& ProgramIniFileName)
+    : TQuorvelSettingsINIStorage(TDeferLoad{}) {
+  OnBeforeLoadLayer = &UpgradeUserIniBeforeLoad;
+  std::string Program = ProgramIniFileName;
+  if (!Program.empty()) {
+    std::error_code Ec;
+    const std::filesystem::path Absolute = std::filesystem::absolute(Program, Ec);
+    if (!Ec) Program = Absolute.lexically_normal().string();
+    // A program INI that cannot be created is no reason to stop: the program layer
+    // stays empty and every write into it reports failure.
+    const std::string Folder = ExtractFilePath(Program);
+    if (!PathExists(Program) && (!ForceFolder(Folder) || !IsDirectoryWritable(Folder))) {
+      ApplicationLog().LogMessage(
+          "The program settings file \"" + Program + "\" cannot be created; the program settings stay empty",
+          lcException);
+    }
+  }
+  Load(Program);
+  SetValue(kvFileVersion, "2", slUser);
+}
+
+void TUpgradingQuorvelSettingsINIStorage::UpgradeUserIniBeforeLoad(TCustomSettingsStorage&, TSettingsLayer Layer,
+                                                                   const std::string& FileName) {
+  if (Layer != slUser) return;
+  TQVUserINIUpgradeV0toV2 Upgrade;
+  Upgrade.Upgrade(FileName);
+  if (!Upgrade.IsChanged()) return;
+  CopyFileWithDate(FileName, FileName + ".bak");
+  if (!ReplaceFileContents(FileName, JoinTextLines(Upgrade.NewLines()))) {
+    throw EFCreateError("Cannot create file " + FileName);
+  }
+}
+
+// The global object
+
+TQuorvelSettingsINIStorage& GetSettings() {
+  if (!Settings) throw EProgram("The settings are not loaded");
+  return *Settings;
+}
+
+bool HasSettings() { return Settings != nullptr; }
+
+void CreateSettings(const std::string& FileName) {
+  FreeSettings();
+  auto New = std::make_unique<TUpgradingQuorvelSettingsINIStorage>(FileName);
+  New->SetAutoSave(true);
+  Settings = std::move(New);
+}
+
+void FreeSettings() { Settings.reset(); }
+
+std::string GetExeFolder() { return ExtractFilePath(os::ExecutablePath()); }
+
+std::string GetConfiguredProgramIniFileName() {
+  std::string F = PathJoin(GetExeFolder(), ConfigurationFileLocationName);
+  if (!PathExists(F)) F = ExpandPath(std::string("%COMMON_APPDATA%\\Quorvel\\") + ConfigurationFileLocationName);
+  return ReadIniString(F, "Files", "ConfigurationFilename", DefaultProgramIniFileName);
+}
+
+std::string FindProgramIniFileName() {
+  std::error_code Ec;
+  std::string Candidate = PathJoin(std::filesystem::current_path(Ec).string(), ProgramIniName);
+  const std::string Configured = ExpandPath(GetConfiguredProgramIniFileName());
+  if (!PathExists(Candidate)) Candidate = ExpandPath(Configured);
+  if (!PathExists(Candidate)) Candidate = PathJoin(GetExeFolder(), ProgramIniName);
+  if (!PathExists(Candidate)) Candidate = ExpandPath(Configured);
+  return Candidate;
+}
+
+void InitializeSettings() {
+  const std::string Candidate = FindProgramIniFileName();
+  try {
+    CreateSettings(Candidate);
+  } catch (const std::exception& E) {
+    MessageDlg("Quorvel is unable to load the program settings file\r\n\"" + Candidate + "\"\r\n\r\nError: " + E.what(),
+               TMsgDlgType::mtError, mbOK, "Error loading settings");
+    std::exit(1);
+  }
+}
+
+std::string GetUserSettingsFolder() {
+  return ExtractFilePath(ExpandPath(GetSettings().GetValue(kvUserIniFilename, slAll, "")));
+}
+
+std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default) {
+  const std::string Value = ExpandPath(GetSettings().GetValue(Id, slAll, Default));
+  if (Value.empty()) return Value;
+  if (!ForceFolder(Value)) {
+    throw EProgram("Error: Directory specified by key " + QuorvelKeyValueIdName(Id) + " does not exist");
+  }
+  return Value;
+}
+
+std::string GetAnnotationFontName() { return GetSettings().GetValue(kvAnnotationFontName, slAll, ""); }
+int32_t GetAnnotationFontSize() { return StrToInt(GetSettings().GetValue(kvAnnotationFontSize, slAll, "")); }
+std::string GetDefaultReportTemplate() {
+  return GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slAll, "");
+}
+int32_t GetEpochDuration() { return StrToInt(GetSettings().GetValue(kvSleepAnalysisEpochDuration, slAll, "")); }
+bool IsAASMSleepAnalysisMode() { return !SameTextAscii(GetSettings().GetValue(kvSleepAnalysisMode, slAll, ""), "R&K"); }
+std::string GetConsensusHypnogramDirectory() { return GetSettingsDirectory(kvDirConsensusHypnogram, ""); }
+std::string GetKrelDirectory() { return GetSettingsDirectory(kvDirKrel, ""); }
+std::string GetExportDirectory() { return GetSettingsDirectory(kvDirEDFExport, ""); }
+std::string GetLabTemplateDirectory() { return GetSettingsDirectory(kvDirLabTemplate, ""); }
+std::string GetNeuroLoopGainAnalysisDirectory() { return GetSettingsDirectory(kvDirNeuroLoopGainAnalysisResult, ""); }
+std::string GetReportTemplateDirectory() { return GetSettingsDirectory(kvDirReportTemplate, ""); }
+std::string GetThresholdResultsDirectory() { return GetSettingsDirectory(kvDirThresholdAnalysisResult, ""); }
+std::string GetUserTemplateDirectory() { return GetSettingsDirectory(kvDirUserTemplate, ""); }
+std::string GetLayoutDirectory() { return GetSettingsDirectory(kvDirUserLayout, ""); }
+std::string GetManualAnalysisDirectory() { return GetSettingsDirectory(kvDirManualAnalysis, ""); }
+std::string GetOverviewDirectory() { return GetSettingsDirectory(kvDirOverview, ""); }
+
+}  // namespace quorvel

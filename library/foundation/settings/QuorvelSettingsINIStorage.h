@@ -1,0 +1,132 @@
+// The viewer's settings: one layered store for the whole process (built-in defaults,
+// the program INI found at start, the user INI named by "Main/UserINIFileName" and
+// upgraded before it is read), addressed by key id, with typed accessors and the
+// folder settings that are created when missing. main() creates it with
+// InitializeSettings and frees it with FreeSettings; tests create and free their own
+// against temporary folders. It has no lock: the GUI thread creates, reads and writes it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/settings/QuorvelKeyValueId.h"
+#include "foundation/settings/SettingsStorage.h"
+
+namespace quorvel {
+
+QUORVEL_DECLARE_EXCEPTION(ESettingsStorage, Exception);
+
+// The name of the program INI file and of the file that may say where it is.
+inline constexpr const char* ProgramIniName = "quorvel.ini";
+inline constexpr const char* ConfigurationFileLocationName = "ConfigurationFileLocation.ini";
+inline constexpr const char* DefaultProgramIniFileName = "%COMMON_APPDATA%\\Quorvel\\quorvel.ini";
+
+class TQuorvelSettingsINIStorage : public TCustomSettingsINIStorage {
+ public:
+  // Layer 1 from the built-in defaults, layer 2 from ProgramIniFileName, layer 4 from
+  // the user file that layers 1 and 2 name (its folder is created). An empty
+  // ProgramIniFileName gives empty program and user layers without files. Raises
+  // ESettingsStorage with the step that failed, or the file errors of the layers.
+  explicit TQuorvelSettingsINIStorage(const std::string& ProgramIniFileName);
+
+  virtual TCustomKeyIdConverter* GetKeyConverter() const { return KeyConverter(); }
+  // The layers' SyncWith; every changed key that has an id adds it to ChangedKeys
+  // (keys outside the table, such as per-device keys, have none and are skipped).
+  void SyncWith(const TCustomSettingsStorage& Other, std::vector<std::string>* Changes) override;
+
+  // Value := "", then the key of Id read through Mask.
+  bool TryGetValue(TQuorvelKeyValueId Id, std::string& Value, TSettingsLayerMask Mask) const;
+  // The value found through Mask, else Default.
+  std::string GetValue(TQuorvelKeyValueId Id, TSettingsLayerMask Mask, const std::string& Default) const;
+  // Writes into one layer and records Id in ChangedKeys whether or not the write
+  // succeeded; the result says whether the value reached the layer (and its file).
+  bool SetValue(TQuorvelKeyValueId Id, const std::string& Value, TSettingsLayer Layer);
+  bool DeleteValue(TQuorvelKeyValueId Id, TSettingsLayer Layer);
+  // "Section/Name"; the section, followed by "/" unless AsSection; the name. Empty
+  // without a converter.
+  std::string GetKeyPath(TQuorvelKeyValueId Id) const;
+  std::string GetKeySection(TQuorvelKeyValueId Id, bool AsSection) const;
+  std::string GetKeyName(TQuorvelKeyValueId Id) const;
+
+  // The ids of settings changed by SetValue and SyncWith; whoever handles a change
+  // removes its id.
+  TQuorvelKeyValueIds& ChangedKeys() { return FChangedKeys; }
+  const TQuorvelKeyValueIds& ChangedKeys() const { return FChangedKeys; }
+
+ protected:
+  // For subclasses that set events before the layers are loaded with Load.
+  struct TDeferLoad {};
+  explicit TQuorvelSettingsINIStorage(TDeferLoad);
+  void Load(const std::string& ProgramIniFileName);
+
+ private:
+  TQuorvelKeyValueIds FChangedKeys;
+};
+
+// The settings object of the program: the user file is upgraded before it is loaded
+// and stamped with "Main/FileVersion" = "2" afterwards.
+class TUpgradingQuorvelSettingsINIStorage : public TQuorvelSettingsINIStorage {
+ public:
+  // ProgramIniFileName is made absolute and its folder created; when that folder
+  // cannot be made or written, a warning is logged and the program layer stays empty.
+  explicit TUpgradingQuorvelSettingsINIStorage(const std::string& ProgramIniFileName);
+
+  // For layer 4 only: upgrades FileName with TQVUserINIUpgradeV0toV2; when that changed
+  // it, the file is copied to FileName + ".bak" (with its date) and the new text is
+  // written over it. Errors go to the caller.
+  static void UpgradeUserIniBeforeLoad(TCustomSettingsStorage& Sender, TSettingsLayer Layer,
+                                       const std::string& FileName);
+};
+
+// The global settings object; EProgram when none exists.
+TQuorvelSettingsINIStorage& GetSettings();
+bool HasSettings();
+// Frees the global object, creates a TUpgradingQuorvelSettingsINIStorage for FileName
+// as the new one and switches AutoSave on. Errors go to the caller (no object then).
+void CreateSettings(const std::string& FileName);
+void FreeSettings();
+// Looks for the program INI: "quorvel.ini" in the current folder, the configured file
+// (GetConfiguredProgramIniFileName, expanded), "quorvel.ini" beside the program, else
+// the configured file (created by its first save).
+std::string FindProgramIniFileName();
+// CreateSettings(FindProgramIniFileName()); when that fails, the message box "Error
+// loading settings" names the file and the error, and the process ends with exit code 1.
+void InitializeSettings();
+// The "Files/ConfigurationFilename" of "ConfigurationFileLocation.ini" beside the
+// program, else in "%COMMON_APPDATA%\Quorvel"; DefaultProgramIniFileName when neither
+// file names one. Not expanded.
+std::string GetConfiguredProgramIniFileName();
+// The program file's folder, with a trailing "/".
+std::string GetExeFolder();
+// The folder of the user INI file, with a trailing "/".
+std::string GetUserSettingsFolder();
+
+// The expanded folder of a folder setting (Default when the setting has no value); it
+// is created when missing. An empty value is returned as it is. Raises EProgram "Error:
+// Directory specified by key <enumerator name> does not exist" when it cannot be made.
+std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default);
+
+// Typed accessors of the global settings, read through all layers. The integer ones
+// raise EConvertError for a value that is not an integer.
+std::string GetAnnotationFontName();
+int32_t GetAnnotationFontSize();
+std::string GetDefaultReportTemplate();
+int32_t GetEpochDuration();
+// True unless the mode is "R&K" (any case).
+bool IsAASMSleepAnalysisMode();
+std::string GetConsensusHypnogramDirectory();
+std::string GetKrelDirectory();
+std::string GetExportDirectory();
+std::string GetLabTemplateDirectory();
+std::string GetNeuroLoopGainAnalysisDirectory();
+std::string GetReportTemplateDirectory();
+std::string GetThresholdResultsDirectory();
+std::string GetUserTemplateDirectory();
+std::string GetLayoutDirectory();
+std::string GetManualAnalysisDirectory();
+std::string GetOverviewDirectory();
+
+}  // namespace quorvel

@@ -1,0 +1,218 @@
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LogCapture.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+#include "foundation/FileStream.h"
+
+using namespace quorvel;
+using testsupport::TLogCapture;
+using testsupport::TScopedEnvironment;
+using testsupport::TTempFolder;
+
+namespace {
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+// A start in an empty home: every folder variable points into a temporary tree, and
+// the current folder is an empty one in it.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("HOME", Root / "home");
+    Env.Set("XDG_CONFIG_HOME", Root / "config");
+    Env.Set("XDG_DATA_HOME", Root / "data");
+    Env.Unset("QUORVEL_COMMON_APPDATA");
+    Env.Unset("APPDATA");
+    OldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(Root.MakeFolder("cwd"));
+  }
+  void TearDown() override {
+    FreeSettings();
+    std::filesystem::current_path(OldCwd);
+  }
+  std::string UserIni() const { return Root / "config/Quorvel/quorvel_user.ini"; }
+  std::string ProgramIni() const { return Root / "data/Quorvel/quorvel.ini"; }
+
+  TTempFolder Root;
+  TScopedEnvironment Env;
+  TLogCapture Log;
+  std::filesystem::path OldCwd;
+};
+
+}  // namespace
+
+TEST_F(Settings, AStartInAnEmptyHomeCreatesTheUserFile) {
+  const std::string Program = FindProgramIniFileName();
+  EXPECT_EQ(Program, ProgramIni());
+  CreateSettings(Program);
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  EXPECT_TRUE(std::filesystem::is_directory(Root / "data/Quorvel"));
+  EXPECT_FALSE(std::filesystem::exists(ProgramIni()));  // written by its first save
+  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
+  EXPECT_EQ(S.GetLayerFileName(slProgram), ProgramIni());
+  EXPECT_EQ(S.GetLayerFileName(slUser), UserIni());
+  EXPECT_TRUE(S.AutoSave());
+  EXPECT_TRUE(S.ChangedKeys().Contains(kvFileVersion));
+  EXPECT_EQ(GetUserSettingsFolder(), Root / "config/Quorvel/");
+
+  // Reads through the layers, and the family keys of the defaults.
+  std::string V;
+  EXPECT_TRUE(S.ReadString("Annotations/DefBarColor3", V, slAll));
+  EXPECT_EQ(V, "clBlue");
+  EXPECT_FALSE(S.TryGetValue(kvSleepAnalysisDefaultReportTemplate, V, slAll));
+  EXPECT_EQ(S.GetValue(kvSleepAnalysisDefaultReportTemplate, slAll, "none"), "none");
+  EXPECT_EQ(S.GetKeySection(kvDlgMainForm, false), "DlgMainForm/");
+  EXPECT_EQ(S.GetKeySection(kvDlgMainForm, true), "DlgMainForm");
+  EXPECT_EQ(S.GetKeyName(kvDlgMainForm), "WindowState");
+
+  // Writes reach the user file at once; the program layer is written only on purpose.
+  EXPECT_TRUE(S.SetValue(kvSleepAnalysisMode, "R&K", slUser));
+  EXPECT_EQ(S.GetValue(kvSleepAnalysisMode, slAll, ""), "R&K");
+  EXPECT_EQ(S.GetValue(kvSleepAnalysisMode, slDefaults | slProgram, ""), "AASM2007");
+  EXPECT_FALSE(IsAASMSleepAnalysisMode());
+  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nMode=R&K\r\n\r\n");
+  EXPECT_TRUE(S.SetValue(kvAdminPasswordMD5, "0123", slProgram));
+  EXPECT_EQ(ReadFile(ProgramIni()), "[SystemInfo]\r\nAdminId=0123\r\n\r\n");
+  EXPECT_TRUE(S.DeleteValue(kvSleepAnalysisMode, slUser));
+  EXPECT_TRUE(IsAASMSleepAnalysisMode());
+
+  // A restart keeps the user's file as it is (it is at version 2 already).
+  CreateSettings(Program);
+  EXPECT_FALSE(std::filesystem::exists(UserIni() + ".bak"));
+  EXPECT_EQ(GetSettings().GetValue(kvAdminPasswordMD5, slAll, ""), "0123");
+}
+
+TEST_F(Settings, TheProgramFileIsLookedForInItsPlaces) {
+  // The configured place: ConfigurationFileLocation.ini in the common data folder.
+  Root.MakeFile("data/Quorvel/ConfigurationFileLocation.ini",
+                "[Files]\nConfigurationFilename = %APPDATA%\\Site\\site.ini\n");
+  EXPECT_EQ(GetConfiguredProgramIniFileName(), "%APPDATA%\\Site\\site.ini");
+  EXPECT_EQ(FindProgramIniFileName(), Root / "config/Site/site.ini");
+  // A file in the current folder comes first.
+  Root.MakeFile("cwd/quorvel.ini", "[Main]\nUserINIFileName=%APPDATA%\\Other\\u.ini\n");
+  EXPECT_EQ(FindProgramIniFileName(), Root / "cwd/quorvel.ini");
+  CreateSettings(FindProgramIniFileName());
+  EXPECT_EQ(GetSettings().GetLayerFileName(slUser), Root / "config/Other/u.ini");
+  EXPECT_EQ(ReadFile(Root / "config/Other/u.ini"), "[Main]\r\nFileVersion=2\r\n\r\n");
+  EXPECT_EQ(GetExeFolder().back(), '/');
+}
+
+TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
+  const std::string Old = "[SleepScoring]\r\nAutoPage=0\r\n[SystemInfo]\r\nAdminId=x\r\n";
+  Root.MakeFile("config/Quorvel/quorvel_user.ini", Old);
+  CreateSettings(ProgramIni());
+  EXPECT_EQ(ReadFile(UserIni() + ".bak"), Old);
+  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=False\r\n\r\n");
+  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), "False");
+  EXPECT_EQ(GetSettings().GetValue(kvAdminPasswordMD5, slAll, "?"), "");
+
+  // A bad flag does not stop the start: it is dropped and logged.
+  Root.MakeFile("config/Quorvel/quorvel_user.ini", "[SleepScoring]\r\nAutoPage=sometimes\r\n");
+  CreateSettings(ProgramIni());
+  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), "True");
+  EXPECT_TRUE(Log.Contains("AutoPage = \"sometimes\" is not a Boolean value"));
+}
+
+TEST_F(Settings, AProgramFileThatCannotBeCreatedLeavesItsLayerEmpty) {
+  Root.MakeFile("blocked", "a file where a folder should be");
+  CreateSettings(Root / "blocked/sub/quorvel.ini");
+  EXPECT_TRUE(Log.Contains("cannot be created; the program settings stay empty"));
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  EXPECT_FALSE(S.SetValue(kvAdminPasswordMD5, "x", slProgram));
+  EXPECT_TRUE(S.ChangedKeys().Contains(kvAdminPasswordMD5));
+  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
+}
+
+TEST_F(Settings, StartFailuresNameTheStep) {
+  Root.MakeFile("blocked", "x");
+  struct TCase {
+    std::string ProgramText;
+    std::string Message;
+  };
+  const std::vector<TCase> Cases{
+      {"[Main]\nUserINIFileName=" + Root / "blocked/u.ini", "Unable to create user settings directory"},
+      {"[Main]\nUserINIFileName=" + Root.MakeFolder("folder.ini"), "Cannot open file " + Root / "folder.ini"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    const std::string Program = Root.MakeFile("p.ini", C.ProgramText);
+    try {
+      CreateSettings(Program);
+      FAIL();
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
+    EXPECT_FALSE(HasSettings());
+  }
+  EXPECT_THROW(GetSettings(), EProgram);
+}
+
+TEST_F(Settings, AnUnreadableProgramFileEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Root.MakeFolder("cwd/quorvel.ini");
+  EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
+              "Error loading settings: Quorvel is unable to load the program settings file\r\n\".*/cwd/quorvel.ini\""
+              "\r\n\r\nError: Cannot open file .*/cwd/quorvel.ini");
+}
+
+TEST_F(Settings, FolderSettingsAreCreatedWhenMissing) {
+  CreateSettings(ProgramIni());
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  EXPECT_EQ(GetLayoutDirectory(), Root / "config/Quorvel/Layout");
+  EXPECT_TRUE(std::filesystem::is_directory(Root / "config/Quorvel/Layout"));
+  EXPECT_EQ(GetReportTemplateDirectory(), Root / "data/Quorvel/ReportTemplate");
+
+  S.SetValue(kvDirEDFExport, "", slUser);
+  EXPECT_EQ(GetExportDirectory(), "");
+  EXPECT_FALSE(std::filesystem::exists(Root / "config/Quorvel/Export"));
+
+  Root.MakeFile("blocked", "x");
+  S.SetValue(kvDirUserLayout, Root / "blocked/Layout", slUser);
+  try {
+    GetLayoutDirectory();
+    FAIL();
+  } catch (const EProgram& E) {
+    EXPECT_STREQ(E.what(), "Error: Directory specified by key kvDirUserLayout does not exist");
+  }
+
+  EXPECT_EQ(GetAnnotationFontName(), "Tahoma");
+  EXPECT_EQ(GetAnnotationFontSize(), 8);
+  EXPECT_EQ(GetEpochDuration(), 30);
+  S.SetValue(kvAnnotationFontSize, "big", slUser);
+  EXPECT_THROW(GetAnnotationFontSize(), EConvertError);
+  S.SetValue(kvSleepAnalysisMode, "r&k", slUser);
+  EXPECT_FALSE(IsAASMSleepAnalysisMode());
+}
+
+TEST_F(Settings, SyncWithRecordsTheChangedIds) {
+  CreateSettings(ProgramIni());
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  TQuorvelSettingsINIStorage Copy("");
+  Copy.Assign(S);
+  Copy.SetValue(kvSleepAnalysisEpochDuration, "20", slUser);
+  Copy.WriteString("AutomaticPositionAnalysis/Belt", "1-4", slUser);  // a per-device key has no id
+  Copy.WriteString("ManualAnalysisUsers/User2", "u", slUser);
+  S.ChangedKeys().Clear();
+  std::vector<std::string> Changes;
+  S.SyncWith(Copy, &Changes);
+  EXPECT_EQ(Changes, (std::vector<std::string>{"SleepAnalysis/EpochDuration", "AutomaticPositionAnalysis/Belt",
+                                               "ManualAnalysisUsers/User2"}));
+  EXPECT_EQ(S.ChangedKeys().Ids(),
+            (std::vector<TQuorvelKeyValueId>{kvManualAnalysisUsers, kvSleepAnalysisEpochDuration}));
+  EXPECT_EQ(GetEpochDuration(), 20);
+  EXPECT_NE(ReadFile(UserIni()).find("Belt=1-4"), std::string::npos);
+  EXPECT_TRUE(S.SameAs(Copy, nullptr));
+}
