@@ -281,3 +281,33 @@ TEST(IntegerTexts, ReadAndWrite) {
 }
 
 }  // namespace
+
+TEST(BooleanTexts, NumbersAndWordsInAnyCase) {
+  struct TCase {
+    std::string Text;
+    bool Ok;
+    bool Value;
+  };
+  const std::vector<TCase> Cases{
+      {"1", true, true},     {"0", true, false},   {"-2", true, true},    {"0.0", true, false},
+      {"0.5", true, true},   {"True", true, true}, {"TRUE", true, true},  {"false", true, false},
+      {"yes", false, false}, {"", false, false},   {"0,5", false, false}, {"Truee", false, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    bool Value = !C.Value;
+    EXPECT_EQ(TryStrToBool(C.Text, Value), C.Ok);
+    if (C.Ok) {
+      EXPECT_EQ(Value, C.Value);
+      EXPECT_EQ(StrToBool(C.Text), C.Value);
+    } else {
+      EXPECT_EQ(Value, !C.Value);  // untouched
+    }
+  }
+  try {
+    StrToBool("maybe");
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_STREQ(E.what(), "'maybe' is not a valid boolean value");
+  }
+}
