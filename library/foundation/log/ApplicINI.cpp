@@ -31,13 +31,9 @@ void Locate(TApplicINIData& D) {
   } else {
     const std::string Name = os::IsDebuggerAttached() ? SiteINIDebugName : SiteININame;
     const std::string Candidate = std::string(SiteINIFolder) + Name;
-    if (PathExists(Candidate)) {
-      D.ApplicINIFileName = Candidate;
-    } else if (PathExists("/" + Name)) {
-      D.ApplicINIFileName = "/" + Name;
-    } else {
-      D.ApplicINIFileName = Candidate;
-    }
+    // A missing file is still the one named: every read then gives its default.
+    const bool InRoot = !PathExists(Candidate) && PathExists("/" + Name);
+    D.ApplicINIFileName = InRoot ? "/" + Name : Candidate;
   }
   const std::string Exe = os::ExecutablePath();
   if (D.ExeINIFileName.empty() && !Exe.empty()) {

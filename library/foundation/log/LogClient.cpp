@@ -147,12 +147,11 @@ void TTcpLogDestination::WriteLine(const std::string& Line) {
     const ssize_t N = ::send(FSocket, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
     if (N > 0) {
       Done += static_cast<size_t>(N);
-    } else if (N < 0 && errno == EINTR) {
       continue;
-    } else if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-               (PollFor(FSocket, POLLOUT, SendTimeout) & POLLOUT)) {
-      continue;
-    } else {
+    }
+    const bool Retry = N < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                                    (PollFor(FSocket, POLLOUT, SendTimeout) & POLLOUT) != 0));
+    if (!Retry) {
       // The peer is gone or does not read: the line is lost, the next one reconnects.
       Disconnect();
       return;
@@ -254,7 +253,8 @@ std::string TLogClient::FormatLine(std::chrono::system_clock::time_point Time, T
   char Stamp[40];
   std::snprintf(Stamp, sizeof Stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", Local.tm_year + 1900, Local.tm_mon + 1,
                 Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec, static_cast<int>(Millis < 0 ? 0 : Millis));
-  std::string Line = std::string(Stamp) + " " + KindText(Kind) + " " + std::string(2 * std::max(Depth, 0), ' ');
+  std::string Line =
+      std::string(Stamp) + " " + KindText(Kind) + " " + std::string(2 * static_cast<size_t>(std::max(Depth, 0)), ' ');
   const std::vector<std::string> Lines = SplitTextLines(Text);
   for (size_t I = 0; I < Lines.size(); ++I) {
     if (I > 0) Line += "\n\t";

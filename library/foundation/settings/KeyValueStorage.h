@@ -61,10 +61,11 @@ class TCustomKeyValueStorage : public TPersistent {
   const std::string& FileName() const { return FFileName; }
   bool ReadOnly() const { return FReadOnly; }
 
- protected:
-  explicit TCustomKeyValueStorage(bool ReadOnly) : FReadOnly(ReadOnly) {}
   TCustomKeyValueStorage(const TCustomKeyValueStorage&) = delete;
   TCustomKeyValueStorage& operator=(const TCustomKeyValueStorage&) = delete;
+
+ protected:
+  explicit TCustomKeyValueStorage(bool ReadOnly) : FReadOnly(ReadOnly) {}
 
   bool FAutoSave = true;
   bool FModified = false;

@@ -5,6 +5,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
+#include "foundation/Format.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/KeyValueStorage.h"
@@ -152,9 +153,10 @@ void TQVUserINIUpgradeV0toV2::UpgradeSleepScoring(const std::string& Section, co
       } else {
         // One bad flag must not keep the viewer from starting: the key is dropped, so the
         // built-in default applies.
-        ApplicationLog().LogMessage("Settings upgrade of \"" + FileName() + "\": " + Section + "/" + Key + " = \"" +
-                                        Old + "\" is not a Boolean value and is dropped",
-                                    lcException);
+        ApplicationLog().LogMessage(
+            Format("Settings upgrade of \"%s\": %s/%s = \"%s\" is not a Boolean value and is dropped",
+                   {FileName(), Section, Key, Old}),
+            lcException);
       }
     } else if (SameTextAscii(Key, "DefaultReportTemplate")) {
       WriteKey(kvSleepAnalysisDefaultReportTemplate, ReadOld(Section, Key));

@@ -202,7 +202,7 @@ std::string GetUserSettingsFolder() {
 }
 
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default) {
-  const std::string Value = ExpandPath(GetSettings().GetValue(Id, slAll, Default));
+  std::string Value = ExpandPath(GetSettings().GetValue(Id, slAll, Default));
   if (Value.empty()) return Value;
   if (!ForceFolder(Value)) {
     throw EProgram("Error: Directory specified by key " + QuorvelKeyValueIdName(Id) + " does not exist");

@@ -270,6 +270,6 @@ TEST(ApplicINI, TheBuiltInSiteFileIsUsedWithoutAnOverride) {
   TScopedEnvironment Env;
   Env.Unset("QUORVEL_SITE_INI");
   InitializeApplicINI();
-  const std::string Name = ApplicINIFileName();
+  const std::string& Name = ApplicINIFileName();
   EXPECT_TRUE(Name == "/etc/quorvel/Applic.INI" || Name == "/Applic.INI") << Name;
 }
