@@ -1,0 +1,65 @@
+// LinePatcher replaces a text by another in every line of one text file, in place. The
+// file is read whole before anything is written; the patched text goes to F.new and is
+// synced, the old content is kept under F.old (a hard link, or a copy where the file
+// system has no links) and F.new is then renamed over F in one step, so F always holds
+// either its old or its new content. Standard C++ and POSIX only: it shares no code with
+// the rest of Quorvel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::linepatcher {
+
+// The upper-case byte of a Windows-1252 byte: a-z, the accented letters E0-FE (but not the
+// division sign F7), and the four letters whose capitals lie in 80-9F (š, œ, ž, ÿ).
+uint8_t AnsiUpperByte(uint8_t Byte);
+
+// Line with every occurrence of Search replaced by Replacement, found left to right with
+// Windows-1252 letters compared without case; inserted text is not searched again. An
+// empty Search changes nothing.
+std::string ReplaceIgnoringAnsiCase(std::string_view Line, std::string_view Search, std::string_view Replacement);
+
+// The lines of Text, each ended by CR, LF or CR LF; a last line without a break counts,
+// an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view Text);
+
+// The points of a patch after which the file system has changed; the hook of
+// TPatchEnvironment is called at each of them.
+enum class TPatchStep {
+  NewWritten,  // F.new holds the patched text, synced
+  OldKept,     // F.old holds the old content, F is unchanged
+  Swapped,     // F holds the new content, F.old is still there
+  OldRemoved,  // F.old is gone: the patch is complete
+};
+
+// The system calls a patch makes that can fail in ways a test cannot easily provoke, and
+// the step hook; the defaults are the real calls (each returns 0 or -1 with errno set).
+struct TPatchEnvironment {
+  std::function<int(const char* Existing, const char* NewName)> Link;
+  std::function<int(const char* From, const char* To)> Rename;
+  std::function<int(int Fd)> Sync;
+  std::function<void(TPatchStep)> OnStep;
+};
+
+struct TPatchResult {
+  bool Patched = false;
+  // Why nothing (or not everything) was done; empty on full success.
+  std::string Error;
+};
+
+// Patches FileName as described at the top of this file. Never throws; a failure leaves
+// F with its old content (F.new may stay behind), and when only the removal of F.old
+// fails, F has its new content and Error says so.
+TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std::string_view Replacement,
+                       const TPatchEnvironment& Environment = {});
+
+// The program: acts only on exactly three arguments (file, search text, replacement) whose
+// first names an existing file. Returns the line to write on standard error, empty when
+// the patch succeeded.
+std::string RunLinePatcher(const std::vector<std::string>& Arguments);
+
+}  // namespace quorvel::linepatcher

@@ -1,0 +1,14 @@
+// LinePatcher <file> <search text> <replacement>: replaces the search text in every line
+// of the file, in place. It always ends with exit code 0, which installers rely on; a
+// failure is told in one line on standard error.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/line-patcher/LinePatcher.h"
+
+int main(int argc, char** argv) {
+  const std::string Error = quorvel::linepatcher::RunLinePatcher(std::vector<std::string>(argv + 1, argv + argc));
+  if (!Error.empty()) std::cerr << "LinePatcher: " << Error << "\n";
+  return 0;
+}

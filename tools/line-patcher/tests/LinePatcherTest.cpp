@@ -1,0 +1,303 @@
+// LinePatcher: case folding and line splitting, the program run as a child process on
+// temporary files, failing system calls, and a patch stopped after each of its steps.
+#include "tools/line-patcher/LinePatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+extern char** environ;
+
+namespace quorvel::linepatcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test, removed with its contents afterwards.
+class TScratch {
+ public:
+  TScratch() {
+    static int Counter = 0;
+    FPath = fs::temp_directory_path() /
+            ("quorvel-linepatcher-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
+    fs::remove_all(FPath);
+    fs::create_directories(FPath);
+  }
+  ~TScratch() {
+    std::error_code Ec;
+    fs::remove_all(FPath, Ec);
+  }
+  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+
+ private:
+  fs::path FPath;
+};
+
+void WriteBytes(const std::string& Name, const std::string& Bytes) {
+  std::ofstream(Name, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+// The file's bytes, or nothing when it does not exist.
+std::optional<std::string> ReadBytes(const std::string& Name) {
+  if (!fs::is_regular_file(Name)) return std::nullopt;
+  std::ifstream In(Name, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+mode_t ModeOf(const std::string& Name) {
+  struct stat Info {};
+  return ::stat(Name.c_str(), &Info) == 0 ? (Info.st_mode & 07777) : 0;
+}
+
+struct TRun {
+  int ExitCode = -1;
+  std::string StdErr;
+};
+
+// Runs the LinePatcher program with Arguments and waits for it.
+TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& ErrFile) {
+  std::vector<std::string> Argv{LINE_PATCHER_PROGRAM};
+  Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
+  std::vector<char*> Pointers;
+  for (auto& A : Argv) Pointers.push_back(A.data());
+  Pointers.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Pid = 0;
+  TRun Run;
+  if (posix_spawn(&Pid, Pointers[0], &Actions, nullptr, Pointers.data(), environ) == 0) {
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  Run.StdErr = ReadBytes(ErrFile).value_or("");
+  return Run;
+}
+
+TEST(LinePatcherTest, AnsiCaseFolding) {
+  struct TCase {
+    const char* Name;
+    std::string Line, Search, Replacement, Expected;
+  };
+  const std::vector<TCase> Cases{
+      {"ASCII", "xABCx aBc", "abc", "-", "x-x -"},
+      {"no re-scan of inserted text", "aaa", "a", "aa", "aaaaaa"},
+      {"overlapping matches left to right", "aaaa", "aa", "b", "bb"},
+      {"empty search text", "abc", "", "X", "abc"},
+      {"search longer than the line", "ab", "abc", "X", "ab"},
+      {"replacement empty", "a-b-c", "-", "", "abc"},
+      {"accented capital against small", "CAF\xC9 \xE9t\xE9", "\xE9", "e", "CAFe ete"},
+      {"letters whose capitals lie in 80-9F", "\x9A\x8A \x9C\x8C \x9E\x8E \xFF\x9F", "\x8A", "s",
+       "ss \x9C\x8C \x9E\x8E \xFF\x9F"},
+      {"y diaeresis", "\xFF\x9F", "\x9F", "y", "yy"},
+      {"division sign is no letter", "\xD7\xF7", "\xF7", "/", "\xD7/"},
+      {"micro sign and sharp s stay", "\xB5\xDF", "\xDF", "ss", "\xB5ss"},
+      {"digits and signs unchanged", "[1]", "[1]", "(2)", "(2)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ReplaceIgnoringAnsiCase(C.Line, C.Search, C.Replacement), C.Expected);
+  }
+  // Folding twice gives what folding once gives: capitals are fixed points.
+  for (int B = 0; B < 256; ++B) EXPECT_EQ(AnsiUpperByte(AnsiUpperByte(static_cast<uint8_t>(B))), AnsiUpperByte(B)) << B;
+}
+
+TEST(LinePatcherTest, LineBreaks) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<TCase> Cases{
+      {"empty text", "", {}},
+      {"one break", "\r\n", {""}},
+      {"last line without break", "one\r\ntwo", {"one", "two"}},
+      {"CR, LF and CR LF", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb\n", {"a", "", "b"}},
+      {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(SplitLines(C.Text), C.Lines);
+  }
+}
+
+// The program on one file F: its bytes before, the arguments after F (or instead of it),
+// and what F, F.new and F.old hold afterwards (nothing = absent).
+TEST(LinePatcherTest, ProgramRuns) {
+  enum class TTarget { File, Folder, Missing };
+  struct TCase {
+    const char* Name;
+    std::string Before;
+    std::vector<std::string> Arguments;  // after F
+    std::optional<std::string> OldBefore, NewBefore;
+    mode_t Mode;
+    std::string After;
+    std::optional<std::string> NewAfter, OldAfter;
+    bool Fails;
+    TTarget Target = TTarget::File;
+  };
+  const std::string Text = "Line ABC one\r\nabc abc\r\n";
+  const std::string Patched = "Line xyz one\r\nxyz xyz\r\n";
+  const std::vector<TCase> Cases{
+      {"two parameters", Text, {"abc"}, {}, {}, 0644, Text, {}, {}, true},
+      {"four parameters", Text, {"abc", "xyz", "more"}, {}, {}, 0644, Text, {}, {}, true},
+      {"abc replaces ABC", Text, {"abc", "xyz"}, {}, {}, 0644, Patched, {}, {}, false},
+      {"a to aa without re-scan", "aa\n", {"a", "aa"}, {}, {}, 0644, "aaaa\r\n", {}, {}, false},
+      {"empty search text still rewrites the breaks", "x\ny", {"", "z"}, {}, {}, 0644, "x\r\ny\r\n", {}, {}, false},
+      {"last line without a break", "abc\r\nabc", {"abc", "d"}, {}, {}, 0644, "d\r\nd\r\n", {}, {}, false},
+      {"mixed CR and LF", "a\rb\nc\r\n\n", {"b", "B"}, {}, {}, 0644, "a\r\nB\r\nc\r\n\r\n", {}, {}, false},
+      {"Windows-1252 letters fold", "\xC9t\xE9\r\n", {"\xE9", "e"}, {}, {}, 0644, "ete\r\n", {}, {}, false},
+      {"empty file", "", {"a", "b"}, {}, {}, 0644, "", {}, {}, false},
+      {"permissions kept", Text, {"abc", "xyz"}, {}, {}, 0640, Patched, {}, {}, false},
+      {"read-only file stays read-only", Text, {"abc", "xyz"}, {}, {}, 0444, Patched, {}, {}, false},
+      {"stale F.new replaced", Text, {"abc", "xyz"}, {}, "junk", 0644, Patched, {}, {}, false},
+      {"F.old present: F untouched", Text, {"abc", "xyz"}, "previous", {}, 0644, Text, Patched, "previous", true},
+      {"F a folder", "", {"abc", "xyz"}, {}, {}, 0755, "", {}, {}, true, TTarget::Folder},
+      {"F missing", "", {"abc", "xyz"}, {}, {}, 0644, "", {}, {}, true, TTarget::Missing},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratch Dir;
+    const std::string F = Dir / "patch me.txt";
+    if (C.Target == TTarget::File) WriteBytes(F, C.Before);
+    if (C.Target == TTarget::Folder) fs::create_directory(F);
+    if (C.Target != TTarget::Missing) ::chmod(F.c_str(), C.Mode);
+    if (C.OldBefore) WriteBytes(F + ".old", *C.OldBefore);
+    if (C.NewBefore) WriteBytes(F + ".new", *C.NewBefore);
+    std::vector<std::string> Arguments{F};
+    Arguments.insert(Arguments.end(), C.Arguments.begin(), C.Arguments.end());
+
+    const TRun Run = RunProgram(Arguments, Dir / "stderr");
+    EXPECT_EQ(Run.ExitCode, 0);
+    EXPECT_EQ(Run.StdErr.empty(), !C.Fails) << Run.StdErr;
+    if (!Run.StdErr.empty()) {
+      EXPECT_EQ(std::count(Run.StdErr.begin(), Run.StdErr.end(), '\n'), 1) << Run.StdErr;
+    }
+    if (C.Target == TTarget::File) {
+      EXPECT_EQ(ReadBytes(F), C.After);
+      EXPECT_EQ(ModeOf(F), C.Mode);
+    }
+    EXPECT_EQ(fs::exists(F), C.Target != TTarget::Missing);
+    EXPECT_EQ(ReadBytes(F + ".new"), C.NewAfter);
+    EXPECT_EQ(ReadBytes(F + ".old"), C.OldAfter);
+  }
+}
+
+// A relative file name patches in the working folder (the folder of F is ".").
+TEST(LinePatcherTest, RelativeFileName) {
+  TScratch Dir;
+  WriteBytes(Dir / "f.txt", "key=OLD\n");
+  const fs::path Here = fs::current_path();
+  fs::current_path(Dir / "");
+  const TPatchResult Result = PatchFile("f.txt", "old", "new");
+  fs::current_path(Here);
+  EXPECT_TRUE(Result.Patched) << Result.Error;
+  EXPECT_EQ(ReadBytes(Dir / "f.txt"), "key=new\r\n");
+}
+
+// System calls that fail where a test cannot make them fail: what F, F.new and F.old
+// hold afterwards.
+TEST(LinePatcherTest, FailingCalls) {
+  const auto FailWith = [](int Error) {
+    return [Error](const char*, const char*) {
+      errno = Error;
+      return -1;
+    };
+  };
+  struct TCase {
+    const char* Name;
+    TPatchEnvironment Environment;
+    bool OldBefore;
+    bool Patched;
+    std::optional<std::string> After, NewAfter, OldAfter;
+  };
+  const std::string Text = "abc\r\n", Patched = "xyz\r\n";
+  const std::vector<TCase> Cases{
+      {"sync of F.new fails",
+       {.Sync =
+            [](int) {
+              errno = EIO;
+              return -1;
+            }},
+       false,
+       false,
+       Text,
+       {},
+       {}},
+      {"F.old cannot be made", {.Link = FailWith(EACCES)}, false, false, Text, Patched, {}},
+      {"no hard links: F.old is a copy", {.Link = FailWith(EPERM)}, false, true, Patched, {}, {}},
+      {"no hard links and F.old present", {.Link = FailWith(EPERM)}, true, false, Text, Patched, "previous"},
+      {"swap fails: F keeps its old content", {.Rename = FailWith(EIO)}, false, false, Text, Patched, {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratch Dir;
+    const std::string F = Dir / "f.ini";
+    WriteBytes(F, Text);
+    if (C.OldBefore) WriteBytes(F + ".old", "previous");
+    const TPatchResult Result = PatchFile(F, "ABC", "xyz", C.Environment);
+    EXPECT_EQ(Result.Patched, C.Patched);
+    EXPECT_EQ(Result.Error.empty(), C.Patched) << Result.Error;
+    EXPECT_EQ(ReadBytes(F), C.After);
+    EXPECT_EQ(ReadBytes(F + ".new"), C.NewAfter);
+    EXPECT_EQ(ReadBytes(F + ".old"), C.OldAfter);
+  }
+}
+
+// The process ends abruptly right after each step (with and without hard links): F is
+// never missing and holds the old content until the swap, the new one from then on.
+TEST(LinePatcherTest, StoppedAfterEachStep) {
+  const std::string Text = "alpha\r\nbeta\r\n", Patched = "ALPHA\r\nbeta\r\n";
+  for (bool Links : {true, false}) {
+    for (TPatchStep Stop : {TPatchStep::NewWritten, TPatchStep::OldKept, TPatchStep::Swapped, TPatchStep::OldRemoved}) {
+      SCOPED_TRACE(testing::Message() << "links " << Links << ", stopped after step " << static_cast<int>(Stop));
+      TScratch Dir;
+      const std::string F = Dir / "f.txt";
+      WriteBytes(F, Text);
+      const pid_t Child = ::fork();
+      ASSERT_GE(Child, 0);
+      if (Child == 0) {
+        TPatchEnvironment Environment;
+        if (!Links)
+          Environment.Link = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+          };
+        Environment.OnStep = [Stop](TPatchStep Step) {
+          if (Step == Stop) ::_exit(3);
+        };
+        PatchFile(F, "alpha", "ALPHA", Environment);
+        ::_exit(0);
+      }
+      int Status = 0;
+      ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+      ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 3) << "the patch did not reach its step";
+      const bool SwapDone = Stop == TPatchStep::Swapped || Stop == TPatchStep::OldRemoved;
+      EXPECT_EQ(ReadBytes(F), SwapDone ? Patched : Text);
+      EXPECT_EQ(fs::exists(F + ".old"), Stop == TPatchStep::OldKept || Stop == TPatchStep::Swapped);
+      if (fs::exists(F + ".old")) {
+        EXPECT_EQ(ReadBytes(F + ".old"), Text);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::linepatcher
