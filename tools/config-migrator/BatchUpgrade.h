@@ -1,0 +1,35 @@
+// The batch step of ConfigMigrator and the choice of upgrade, without windows: the batch
+// window runs this step at its first idle moment and shows its message.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/config-migrator/ConfigFiles.h"
+#include "tools/config-migrator/MigratorCommandLine.h"
+#include "foundation/settings/QVProgramINIUpgrade.h"
+
+namespace quorvel::configmigrator {
+
+inline constexpr char MsgCheckingVersion[] = "Checking configuration file version";
+inline constexpr char MsgFileDoesNotExist[] = "Configuration file does not exist.";
+inline constexpr char MsgFileUpgraded[] = "Configuration file has been upgraded.";
+
+// A new upgrade object of the kind: the program-file or the user-file upgrade.
+std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind);
+
+struct TBatchOutcome {
+  // The label's new text; empty leaves it as it is.
+  std::string Message;
+  // A file was written: the window shows the message a while before it closes.
+  bool Upgraded = false;
+  // Why the step failed, for one line on standard error; empty when it did not.
+  std::string Error;
+};
+
+// Upgrades CommandLine.FileName: with no output file in place after a ".bak" copy (synced
+// before the file is replaced), else into the output file; nothing is written when the
+// file is already current. Never throws: an exception of the upgrade becomes Error.
+TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook = {});
+
+}  // namespace quorvel::configmigrator

@@ -1,0 +1,40 @@
+// How ConfigMigrator writes settings files without ever losing one: every new content goes
+// to a temporary file in the same folder, is synced and then renamed over its target in one
+// step; a backup copy is made the same way; and the ".old" name of the interactive save is
+// a second name of the old file, made only when that name is free.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel::configmigrator {
+
+// Called after each change on disk: a temporary file written and synced, or renamed
+// over its target. Tests end the process there to check what a crash would leave.
+enum class TWriteStep { TempWritten, Renamed };
+using TWriteHook = std::function<void(TWriteStep Step, const std::string& Target)>;
+
+// The lines of a text file, each ended by CR, LF or CR LF (a last line without a break
+// counts). False with Error when the file cannot be read.
+bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines, std::string& Error);
+
+// Lines, each ended by CR LF, as the new content of FileName (created or replaced). A file
+// that is replaced keeps its permission bits; a symbolic link keeps pointing at the file it
+// names, which gets the new content (so does CopyToBackup's Backup). False with Error when anything fails; the
+// target then keeps its old content (or stays absent).
+bool SaveLinesReplacing(const std::string& FileName, const std::vector<std::string>& Lines, std::string& Error,
+                        const TWriteHook& Hook = {});
+
+// Copies Source to Backup (an existing Backup is replaced), keeping Source's modification
+// time and permission bits. False with Error when anything fails.
+bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error,
+                  const TWriteHook& Hook = {});
+
+// Gives FileName's present content the second name OldName, only when no file of that name
+// exists: a hard link, or a copy where the file system has no links or FileName is a
+// symbolic link. False with Error
+// (and nothing changed) when OldName is taken or cannot be made.
+bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::string& Error);
+
+}  // namespace quorvel::configmigrator

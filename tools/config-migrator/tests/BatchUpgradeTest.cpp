@@ -1,0 +1,185 @@
+// The command line, the batch step on temporary files, the file writing it relies on, and
+// the batch step stopped after each change on disk.
+#include "tools/config-migrator/BatchUpgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "MigratorTestSupport.h"
+
+namespace quorvel::configmigrator::test {
+namespace {
+
+TEST(BatchUpgradeTest, CommandLine) {
+  struct TCase {
+    std::vector<std::string> Parameters;
+    bool Batch;
+    TUpgradeKind Kind;
+    std::string Output;
+  };
+  const auto User = TUpgradeKind::User, Program = TUpgradeKind::Program;
+  const std::vector<TCase> Cases{
+      {{"x.ini", "-program"}, true, Program, ""},
+      {{"x.ini", "/USER", "out.ini"}, true, User, "out.ini"},
+      {{"x.ini", "out.ini", "-User"}, true, User, "out.ini"},
+      {{"x.ini", "/Program"}, true, Program, ""},
+      {{"x.ini", "-user", "-program"}, true, Program, ""},
+      {{"x.ini"}, false, User, ""},
+      {{"x.ini", "-user", "out.ini", "more"}, false, User, ""},
+      {{"x.ini", "out.ini"}, false, User, ""},
+      {{"-user", "x.ini"}, false, User, ""},
+      {{"x.ini", "-users"}, false, User, ""},
+      {{"x.ini", "user"}, false, User, ""},
+      {{}, false, User, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::PrintToString(C.Parameters));
+    const TMigratorCommandLine Line = ParseMigratorCommandLine(C.Parameters);
+    EXPECT_EQ(Line.Batch, C.Batch);
+    if (!C.Batch) continue;
+    EXPECT_EQ(Line.FileName, C.Parameters[0]);
+    EXPECT_EQ(Line.Kind, C.Kind);
+    EXPECT_EQ(Line.OutputFileName, C.Output);
+  }
+}
+
+// One batch run on x.ini: what the step reports and what x.ini, x.ini.bak and out.ini hold.
+TEST(BatchUpgradeTest, BatchStep) {
+  struct TCase {
+    const char* Name;
+    std::optional<std::string> Before;
+    TUpgradeKind Kind;
+    bool ToOutput;
+    std::string Message;
+    bool Fails;
+    std::optional<std::string> After, Backup, Output;
+  };
+  const auto Program = TUpgradeKind::Program;
+  const std::string Old = OldProgramIni(), New = NewProgramIni();
+  const std::vector<TCase> Cases{
+      {"in place", Old, Program, false, MsgFileUpgraded, false, New, Old, {}},
+      {"to an output file", Old, Program, true, MsgFileUpgraded, false, Old, {}, New},
+      {"current file", CurrentIni, Program, false, "", false, CurrentIni, {}, {}},
+      {"missing file", {}, Program, false, MsgFileDoesNotExist, true, {}, {}, {}},
+      {"AutoPage no Boolean", OldProgramIni(""), Program, false, "", true, OldProgramIni(""), {}, {}},
+      {"user file",
+       "[SleepScoring]\r\nAutoPage=0\r\n",
+       TUpgradeKind::User,
+       true,
+       MsgFileUpgraded,
+       false,
+       "[SleepScoring]\r\nAutoPage=0\r\n",
+       {},
+       CrLfText({"[Main]", "FileVersion=2", "", "[SleepAnalysis]", "Autopage=False", "", "; [SleepScoring]",
+                 "; AutoPage=0"})},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratch Dir;
+    const std::string X = Dir / "x.ini";
+    if (C.Before) WriteBytes(X, *C.Before);
+    TMigratorCommandLine Line{true, X, C.Kind, C.ToOutput ? Dir / "out.ini" : ""};
+    const TBatchOutcome Outcome = RunBatchUpgrade(Line);
+    EXPECT_EQ(Outcome.Message, C.Message);
+    EXPECT_EQ(Outcome.Upgraded, C.Message == MsgFileUpgraded);
+    EXPECT_EQ(!Outcome.Error.empty(), C.Fails) << Outcome.Error;
+    EXPECT_EQ(ReadBytes(X), C.After);
+    EXPECT_EQ(ReadBytes(X + ".bak"), C.Backup);
+    EXPECT_EQ(ReadBytes(Dir / "out.ini"), C.Output);
+  }
+}
+
+// The backup keeps the file's date and permissions and replaces an earlier backup; the
+// upgraded file keeps its permissions.
+TEST(BatchUpgradeTest, BackupKeepsDateAndPermissions) {
+  TScratch Dir;
+  const std::string X = Dir / "x.ini";
+  WriteBytes(X, OldProgramIni());
+  WriteBytes(X + ".bak", "an earlier backup");
+  ::chmod(X.c_str(), 0640);
+  const struct timespec Times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, X.c_str(), Times, 0), 0);
+  EXPECT_TRUE(RunBatchUpgrade({true, X, TUpgradeKind::Program, ""}).Upgraded);
+  struct stat Backup {
+  }, Upgraded{};
+  ASSERT_EQ(::stat((X + ".bak").c_str(), &Backup), 0);
+  ASSERT_EQ(::stat(X.c_str(), &Upgraded), 0);
+  EXPECT_EQ(Backup.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(Backup.st_mode & 0777, 0640u);
+  EXPECT_EQ(Upgraded.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadBytes(X + ".bak"), OldProgramIni());
+}
+
+// A settings file reached through a symbolic link: the file it names gets the upgrade.
+TEST(BatchUpgradeTest, ThroughSymbolicLink) {
+  TScratch Dir;
+  const std::string Real = Dir / "real.ini", X = Dir / "x.ini";
+  WriteBytes(Real, OldProgramIni());
+  std::filesystem::create_symlink(Real, X);
+  EXPECT_TRUE(RunBatchUpgrade({true, X, TUpgradeKind::Program, ""}).Upgraded);
+  EXPECT_TRUE(std::filesystem::is_symlink(X));
+  EXPECT_EQ(ReadBytes(Real), NewProgramIni());
+  EXPECT_EQ(ReadBytes(X + ".bak"), OldProgramIni());
+}
+
+// The .old name of the interactive save: made only when free, never replacing a file.
+TEST(BatchUpgradeTest, KeepAsOld) {
+  TScratch Dir;
+  const std::string X = Dir / "x.ini";
+  WriteBytes(X, "old");
+  std::string Error;
+  EXPECT_TRUE(KeepAsOld(X, X + ".old", Error)) << Error;
+  EXPECT_EQ(ReadBytes(X + ".old"), "old");
+  WriteBytes(X + ".other", "other");
+  EXPECT_FALSE(KeepAsOld(X + ".other", X + ".old", Error));
+  EXPECT_NE(Error.find("File exists"), std::string::npos) << Error;
+  EXPECT_EQ(ReadBytes(X + ".old"), "old");
+  EXPECT_EQ(ReadBytes(X), "old");
+}
+
+// The process ends abruptly after each change on disk: x.ini is never missing and holds
+// its old or its new content; a backup, once there, is whole.
+TEST(BatchUpgradeTest, StoppedAfterEachWrite) {
+  const std::string Old = OldProgramIni(), New = NewProgramIni();
+  for (bool ToOutput : {false, true}) {
+    for (int Stop = 1;; ++Stop) {
+      SCOPED_TRACE(testing::Message() << (ToOutput ? "to out.ini" : "in place") << ", stopped after write " << Stop);
+      TScratch Dir;
+      const std::string X = Dir / "x.ini", Out = Dir / "out.ini";
+      WriteBytes(X, Old);
+      const pid_t Child = ::fork();
+      ASSERT_GE(Child, 0);
+      if (Child == 0) {
+        int Count = 0;
+        RunBatchUpgrade({true, X, TUpgradeKind::Program, ToOutput ? Out : ""}, [&](TWriteStep, const std::string&) {
+          if (++Count == Stop) ::_exit(3);
+        });
+        ::_exit(0);
+      }
+      int Status = 0;
+      ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+      ASSERT_TRUE(WIFEXITED(Status));
+      const auto After = ReadBytes(X);
+      ASSERT_TRUE(After.has_value());
+      EXPECT_TRUE(*After == Old || (!ToOutput && *After == New));
+      if (const auto Backup = ReadBytes(X + ".bak")) {
+        EXPECT_EQ(*Backup, Old);
+      }
+      if (const auto Output = ReadBytes(Out)) {
+        EXPECT_EQ(*Output, New);
+      }
+      // The run that was not stopped: the whole upgrade is there.
+      if (WEXITSTATUS(Status) == 0) {
+        EXPECT_EQ(*After, ToOutput ? Old : New);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::configmigrator::test

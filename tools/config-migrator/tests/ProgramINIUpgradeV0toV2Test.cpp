@@ -1,0 +1,97 @@
+// The program-file upgrade: a full old file against its golden result, the AutoPage
+// values, and files that need no upgrade.
+#include "tools/config-migrator/ProgramINIUpgradeV0toV2.h"
+
+#include <gtest/gtest.h>
+
+#include "MigratorTestSupport.h"
+#include "foundation/Exceptions.h"
+#include "tools/config-migrator/ConfigFiles.h"
+
+namespace quorvel::configmigrator::test {
+namespace {
+
+std::vector<std::string> Lines(const std::string& FileName) {
+  std::vector<std::string> Result;
+  std::string Error;
+  EXPECT_TRUE(ReadTextLines(FileName, Result, Error)) << Error;
+  return Result;
+}
+
+// Every row of the key table, old names in other cases, scorer sections with and without
+// a suffix, sections that are dropped, and the old text appended as comments.
+TEST(ProgramINIUpgradeV0toV2Test, GoldenFile) {
+  TQVProgramINIUpgradeV0toV2 Upgrade;
+  Upgrade.Upgrade(GOLDEN_DIR "/program-v0.ini");
+  EXPECT_EQ(Upgrade.OldLines(), Lines(GOLDEN_DIR "/program-v0.ini"));
+  const std::vector<std::string> Expected = Lines(GOLDEN_DIR "/program-v0.upgraded.ini");
+  ASSERT_EQ(Upgrade.NewLines().size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(Upgrade.NewLines()[I], Expected[I]) << "line " << I + 1;
+  EXPECT_TRUE(Upgrade.IsChanged());
+}
+
+TEST(ProgramINIUpgradeV0toV2Test, AutoPageValues) {
+  struct TCase {
+    std::string Old;
+    const char* New;  // null: the upgrade fails
+  };
+  const std::vector<TCase> Cases{{"1", "True"},      {"0", "False"}, {"-2", "True"},  {"true", "True"},
+                                 {"FALSE", "False"}, {"", nullptr},  {"yes", nullptr}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE("AutoPage=" + C.Old);
+    TScratch Dir;
+    WriteBytes(Dir / "p.ini", "[Scoring_RK]\r\nAutoPage=" + C.Old + "\r\n");
+    TQVProgramINIUpgradeV0toV2 Upgrade;
+    if (!C.New) {
+      EXPECT_THROW(Upgrade.Upgrade(Dir / "p.ini"), EConvertError);
+      EXPECT_EQ(Upgrade.OldLines(), (std::vector<std::string>{"[Scoring_RK]", "AutoPage=" + C.Old}));
+      EXPECT_TRUE(Upgrade.NewLines().empty());
+      continue;
+    }
+    Upgrade.Upgrade(Dir / "p.ini");
+    EXPECT_EQ(Upgrade.NewLines(), (std::vector<std::string>{"[Main]", "FileVersion=2", "", "[SleepAnalysis]",
+                                                            std::string("Autopage=") + C.New, "", "; [Scoring_RK]",
+                                                            "; AutoPage=" + C.Old}));
+  }
+}
+
+// Files that are current (or newer) come back unchanged; a missing file gives nothing.
+TEST(ProgramINIUpgradeV0toV2Test, NothingToUpgrade) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+  };
+  const std::vector<TCase> Cases{
+      {"version 2", "[Main]\r\nFileVersion=2\r\n[Scoring_RK]\r\nAutoPage=\r\n"},
+      {"version 3, section in other case", "[MAIN]\r\nfileversion=3\r\nLocalINIFileName=x\r\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratch Dir;
+    WriteBytes(Dir / "p.ini", C.Text);
+    TQVProgramINIUpgradeV0toV2 Upgrade;
+    Upgrade.Upgrade(Dir / "p.ini");
+    EXPECT_FALSE(Upgrade.OldLines().empty());
+    EXPECT_EQ(Upgrade.NewLines(), Upgrade.OldLines());
+    EXPECT_FALSE(Upgrade.IsChanged());
+  }
+  TScratch Dir;
+  TQVProgramINIUpgradeV0toV2 Upgrade;
+  Upgrade.Upgrade(Dir / "missing.ini");
+  EXPECT_TRUE(Upgrade.OldLines().empty());
+  EXPECT_TRUE(Upgrade.NewLines().empty());
+  EXPECT_FALSE(Upgrade.IsChanged());
+}
+
+// Version 1 still needs the upgrade; an old key with an empty value gives an empty new key.
+TEST(ProgramINIUpgradeV0toV2Test, VersionOneAndEmptyValues) {
+  TScratch Dir;
+  WriteBytes(Dir / "p.ini", "[Main]\nFileVersion=1\nLocalINIFileName=\n");
+  TQVProgramINIUpgradeV0toV2 Upgrade;
+  Upgrade.Upgrade(Dir / "p.ini");
+  EXPECT_EQ(Upgrade.NewLines(), (std::vector<std::string>{"[Main]", "FileVersion=2", "UserINIFileName=", "", "; [Main]",
+                                                          "; FileVersion=1", "; LocalINIFileName="}));
+}
+
+}  // namespace
+}  // namespace quorvel::configmigrator::test
