@@ -26,4 +26,12 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A width and a height (text extents, bitmap sizes).
+struct TSize {
+  int32_t cx = 0;
+  int32_t cy = 0;
+
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
 }  // namespace quorvel

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTabWidget>
 
 #include <memory>
@@ -30,10 +29,7 @@ class TPageListener : public TObject, public TOnDestroyListener {
 };
 
 TEST(MultiCastTTabSheetValue, HandlersReceiveSenderAndPageUntilTheyGo) {
-  int Argc = 1;
-  char Name[] = "test";
-  char* Argv[] = {Name, nullptr};
-  QApplication App(Argc, Argv);
+  // The test program's application object (GuiTestEnvironment.cpp) is in place.
   QTabWidget Tabs;
   auto* Page = new QWidget;
   Page->setObjectName("TsSignals");
