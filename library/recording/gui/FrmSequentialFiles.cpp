@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "foundation/ExceptionGuard.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/HPDateTime.h"
@@ -84,8 +85,10 @@ TFrmSequentialFiles::TFrmSequentialFiles(QWidget* Parent) : QDialog(Parent) {
   Layout->addWidget(clFiles, 1);
   Layout->addWidget(pnlBottom);
 
-  connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
-  connect(btnDeselectAll, &QPushButton::clicked, this, [this] { btnDeselectAllClick(); });
+  connect(btnSelectAll, &QPushButton::clicked, this,
+          Guarded("TFrmSequentialFiles", "btnSelectAllClick", [this] { btnSelectAllClick(); }));
+  connect(btnDeselectAll, &QPushButton::clicked, this,
+          Guarded("TFrmSequentialFiles", "btnDeselectAllClick", [this] { btnDeselectAllClick(); }));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -193,12 +196,14 @@ void TFrmSequentialFiles::showEvent(QShowEvent* Event) {
   // Runs once, on the first showing.
   if (!FShown) {
     FShown = true;
-    FormShow();
+    GuardCall("TFrmSequentialFiles", "FormShow", [this] { FormShow(); });
   }
 }
 
 bool TFrmSequentialFiles::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == pnlBottom && Event->type() == QEvent::Resize) FormResize();
+  if (Watched == pnlBottom && Event->type() == QEvent::Resize) {
+    GuardCall("TFrmSequentialFiles", "FormResize", [this] { FormResize(); });
+  }
   return QDialog::eventFilter(Watched, Event);
 }
 
