@@ -50,6 +50,36 @@ std::string ExtractFileName(const std::string& Path) {
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
+namespace {
+
+// Replaces the first folder of Dir ("/a/b/" or "/.../a/b/") by "...": "/.../b/".
+void CutFirstDirectory(std::string& Dir) {
+  const bool Root = !Dir.empty() && Dir[0] == '/';
+  if (Root) Dir.erase(0, 1);
+  if (Dir.rfind(".../", 0) == 0) Dir.erase(0, 4);
+  const size_t Slash = Dir.find('/');
+  Dir = Slash == std::string::npos ? std::string() : ".../" + Dir.substr(Slash + 1);
+  if (Root && !Dir.empty()) Dir.insert(0, "/");
+}
+
+}  // namespace
+
+std::string MinimizeName(const std::string& Path, int32_t MaxWidth,
+                         const std::function<int32_t(std::string_view)>& TextWidth) {
+  std::string Dir = ExtractFilePath(Path);
+  const std::string Name = ExtractFileName(Path);
+  std::string Result = Path;
+  while (!Dir.empty() && TextWidth(Result) > MaxWidth) {
+    if (Dir == "/.../") {
+      Dir = ".../";
+    } else {
+      CutFirstDirectory(Dir);
+    }
+    Result = Dir + Name;
+  }
+  return Result;
+}
+
 std::string ExtractFileBaseName(const std::string& Path) {
   std::string Name = ExtractFileName(Path);
   size_t Dot = Name.find_last_of('.');

@@ -2,7 +2,10 @@
 // paths, and temporary names. Paths use "/"; a "\" in a stored path is read as "/".
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -20,6 +23,12 @@ std::string ExtractFileBaseName(const std::string& Path);
 // name part after it.
 std::string ExtractFilePath(const std::string& Path);
 std::string ExtractFileName(const std::string& Path);
+
+// Path shortened until TextWidth gives at most MaxWidth: folders are replaced by "..."
+// from the front ("/.../data/night.edf"), then the root goes (".../night.edf"), then
+// the folder part ("night.edf"); the file name itself is never cut.
+std::string MinimizeName(const std::string& Path, int32_t MaxWidth,
+                         const std::function<int32_t(std::string_view)>& TextWidth);
 
 // S contains "*" or "?".
 bool HasWildcards(const std::string& S);

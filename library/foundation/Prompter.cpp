@@ -14,6 +14,7 @@ class TDefaultPrompter final : public IPrompter {
  public:
   TModalResult MessageDlg(const TPrompt& Prompt) override {
     std::cerr << (Prompt.Caption.empty() ? std::string("Quorvel") : Prompt.Caption) << ": " << Prompt.Text << '\n';
+    if (Prompt.TimeoutMs > 0) return mrOk;
     for (TMsgDlgButtons Button : {mbCancel, mbNo, mbOK}) {
       if ((Prompt.Buttons & Button) != 0) return ModalResultOfButton(Button);
     }
@@ -53,10 +54,14 @@ void SetPrompter(IPrompter* Prompter) { Installed = Prompter; }
 IPrompter& Prompter() { return Installed != nullptr ? *Installed : DefaultPrompter; }
 
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption) {
-  return Prompter().MessageDlg(TPrompt{Type, Caption, Text, Buttons});
+  return Prompter().MessageDlg(TPrompt{Type, Caption, Text, Buttons, 0});
 }
 
 void ShowMessage(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtCustom, mbOK); }
+
+TModalResult MessageDlgTimeout(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t TimeoutMs) {
+  return Prompter().MessageDlg(TPrompt{Type, "", Text, Buttons, TimeoutMs});
+}
 
 TModalResult TScriptedPrompter::MessageDlg(const TPrompt& Prompt) {
   Prompts.push_back(Prompt);
@@ -67,7 +72,7 @@ TModalResult TScriptedPrompter::MessageDlg(const TPrompt& Prompt) {
 }
 
 bool TScriptedPrompter::InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) {
-  InputPrompts.push_back(TPrompt{TMsgDlgType::mtCustom, Caption, Label, mbOKCancel});
+  InputPrompts.push_back(TPrompt{TMsgDlgType::mtCustom, Caption, Label, mbOKCancel, 0});
   if (InputAnswers.empty()) throw EProgram("Unexpected text prompt: " + Label);
   const TInputAnswer Answer = InputAnswers.front();
   InputAnswers.pop_front();

@@ -51,12 +51,14 @@ inline constexpr TModalResult mrYesToAll = 14;
 // The modal result that a button gives (mrNone for no or several buttons).
 TModalResult ModalResultOfButton(TMsgDlgButtons Button);
 
-// One question put to the user. An empty caption means the program's title.
+// One question put to the user. An empty caption means the program's title. A box with
+// a time-out closes itself with mrOk when TimeoutMs milliseconds pass unanswered.
 struct TPrompt {
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   std::string Caption;
   std::string Text;
   TMsgDlgButtons Buttons = mbOK;
+  int32_t TimeoutMs = 0;
 };
 
 // GUI thread only.
@@ -72,7 +74,8 @@ class IPrompter {
 
 // Installs the prompter of the process; null restores the default one, which asks nobody:
 // it writes the text to the standard error stream and answers as if the user had closed
-// the box (Cancel, else No, else OK, else the first button), and cancels text prompts.
+// the box (Cancel, else No, else OK, else the first button; a box with a time-out as if
+// the time had passed), and cancels text prompts.
 // The prompter must outlive its installation.
 void SetPrompter(IPrompter* Prompter);
 IPrompter& Prompter();
@@ -81,6 +84,9 @@ IPrompter& Prompter();
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                         const std::string& Caption = "");
 void ShowMessage(const std::string& Text);
+// A message box that closes itself with mrOk after TimeoutMs milliseconds (an analysis
+// reports success with an information box that closes after 1000 ms).
+TModalResult MessageDlgTimeout(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t TimeoutMs);
 
 // A prompter for tests: records every prompt and answers from a script. A prompt with an
 // empty script raises EProgram, so that an unexpected question fails the test.

@@ -85,3 +85,28 @@ TEST(Paths, TemporaryNames) {
   EXPECT_FALSE(std::filesystem::exists(Dir));
   EXPECT_EQ(GetTempDirectory().back(), '/');
 }
+
+TEST(Paths, MinimizeNameCutsFoldersFromTheFront) {
+  const auto Chars = [](std::string_view S) { return static_cast<int32_t>(S.size()); };
+  const std::string Path = "/home/scorer/data/night.edf";
+  struct TCase {
+    int32_t Width;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {100, "/home/scorer/data/night.edf"},
+      {27, "/home/scorer/data/night.edf"},
+      {26, "/.../scorer/data/night.edf"},
+      {20, "/.../data/night.edf"},
+      {14, "/.../night.edf"},
+      {13, ".../night.edf"},
+      {12, "night.edf"},
+      {3, "night.edf"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Width);
+    EXPECT_EQ(MinimizeName(Path, C.Width, Chars), C.Expected);
+  }
+  EXPECT_EQ(MinimizeName("a/bb/c.edf", 9, Chars), ".../c.edf");
+  EXPECT_EQ(MinimizeName("c.edf", 1, Chars), "c.edf");
+}

@@ -35,6 +35,8 @@ TEST(PrompterTest, ScriptedPrompterRecordsAndAnswers) {
   EXPECT_EQ(MessageDlg("x", TMsgDlgType::mtWarning, mbYesNo), mrNo);
   EXPECT_EQ(MessageDlg("x", TMsgDlgType::mtWarning, mbOK), mrOk);
   EXPECT_EQ(MessageDlg("x", TMsgDlgType::mtWarning, mbRetry | mbIgnore), mrRetry);
+  // A box that closes itself answers as if its time had passed.
+  EXPECT_EQ(MessageDlgTimeout("Done", TMsgDlgType::mtInformation, mbYesNo, 1000), mrOk);
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
-// The prompter of the GUI program: message boxes and text prompts as Qt dialogs, with
-// the button sets of the core's prompts mapped to Qt's standard buttons.
+// The prompter of the GUI program: message boxes (through the foundation's standard
+// message dialog, which also closes boxes with a time-out) and text prompts as Qt dialogs.
 #pragma once
 
-#include <QMessageBox>
-
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/MessageDialog.h"
 
 class QWidget;
 
 namespace quorvel {
-
-// Qt's standard buttons for a set of prompt buttons, and the modal result of a Qt button.
-QMessageBox::StandardButtons QtButtonsOf(TMsgDlgButtons Buttons);
-TModalResult ModalResultOfQtButton(QMessageBox::StandardButton Button);
 
 // GUI thread only. Texts are UTF-8.
 class TQtPrompter final : public IPrompter {

@@ -1,0 +1,23 @@
+// Showing a window as if it were modal while the caller keeps running its own loop: the
+// other windows of the program are disabled until the window is closed again.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace quorvel {
+
+// The windows that ShowFormDisablingOthers disabled (a window destroyed meanwhile drops out).
+using TWindowList = std::vector<QPointer<QWidget>>;
+
+// Ends any mouse capture and open popup, shows and activates Form, disables every other
+// visible, enabled top-level window of the program and returns them in WindowList, then
+// enables, focuses and repaints Form.
+void ShowFormDisablingOthers(QWidget* Form, TWindowList& WindowList);
+// Enables the windows of WindowList again, hides Form and releases it: it is deleted once
+// control returns to the event loop, so it must have been made with new and owned by
+// nobody else (a parent may hold it; the deletion removes it there).
+void CloseFormEnablingOthers(QWidget* Form, const TWindowList& WindowList);
+
+}  // namespace quorvel
