@@ -67,6 +67,19 @@ int64_t RoundAwayFromZero(long double X) { return TruncToInt64(RoundAwayFromZero
 
 int64_t RoundHalfToEven(long double X) { return TruncToInt64(nearbyintl(X)); }
 
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
+  if (Denominator == 0) return -1;
+  const int64_t Product = static_cast<int64_t>(Number) * Numerator;
+  // Half away from zero: add half the divisor's size in the direction of the result.
+  const int64_t Half = (Denominator < 0 ? -static_cast<int64_t>(Denominator) : Denominator) / 2;
+  const bool Negative = (Product < 0) != (Denominator < 0);
+  const int64_t Magnitude = (Product < 0 ? -Product : Product) + Half;
+  const int64_t Quotient = Magnitude / (Denominator < 0 ? -static_cast<int64_t>(Denominator) : Denominator);
+  const int64_t Result = Negative ? -Quotient : Quotient;
+  if (Result < INT32_MIN || Result > INT32_MAX) return -1;
+  return static_cast<int32_t>(Result);
+}
+
 long double RoundToDecimals(long double X, int32_t Decimals) {
   const long double Scale = Pow10(std::abs(Decimals));
   if (Decimals >= 0) {

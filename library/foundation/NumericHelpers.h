@@ -35,6 +35,11 @@ long double RoundAwayFromZeroFloat(long double X);
 // Saturates like TruncToInt64.
 int64_t RoundHalfToEven(long double X);
 
+// Number * Numerator / Denominator computed in 64 bits and rounded half away from zero
+// (the proportions of controls and colours); -1 when Denominator is 0 or the result does
+// not fit 32 bits.
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
+
 // RoundAwayFromZero(X * 10^Decimals) / 10^Decimals, computed in floating point so
 // that values beyond the 64-bit range come back unchanged instead of saturated.
 long double RoundToDecimals(long double X, int32_t Decimals);

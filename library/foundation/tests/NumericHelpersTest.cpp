@@ -290,3 +290,25 @@ TEST(NumericHelpers, SumsDistancesAndInterpolation) {
   EXPECT_EQ(OffsetRectBy({1, 2, 3, 4}, 10, -20), (TRect{11, -18, 13, -16}));
   EXPECT_EQ(OffsetRectByPoint({1, 2, 3, 4}, {-1, 1}), (TRect{0, 3, 2, 5}));
 }
+
+TEST(NumericHelpers, MulDivRoundsHalfAwayFromZero) {
+  struct TCase {
+    int32_t Number, Numerator, Denominator, Expected;
+  };
+  const TCase Cases[] = {
+      {87, 180, 255, 61},
+      {31, 180, 255, 22},  // 61.41 and 21.88
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {3, 1, -2, -2},  // ties go away from zero
+      {200, 30, 100, 60},
+      {7, 0, 3, 0},
+      {1, 1, 0, -1},           // no divisor
+      {2147483647, 2, 1, -1},  // too large
+      {2147483647, 2147483647, 2147483647, 2147483647},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Number) + "*" + std::to_string(C.Numerator) + "/" + std::to_string(C.Denominator));
+    EXPECT_EQ(MulDiv(C.Number, C.Numerator, C.Denominator), C.Expected);
+  }
+}
