@@ -1,0 +1,67 @@
+// Help commands to pages of the help folder.
+#include "platform/qt/HelpFolderControl.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorvel {
+
+namespace {
+
+// The first of the names that exists in Folder, as a file address.
+QUrl FirstPage(const QDir& Folder, const QStringList& Names) {
+  for (const QString& Name : Names) {
+    const QFileInfo Page(Folder.filePath(Name));
+    if (Page.isFile()) return QUrl::fromLocalFile(Page.absoluteFilePath());
+  }
+  return {};
+}
+
+QUrl Contents(const QDir& Folder) { return FirstPage(Folder, {"index.html", "index.htm"}); }
+
+}  // namespace
+
+THelpFolderControl::THelpFolderControl(TOpener Opener) : FOpener(std::move(Opener)) {
+  if (!FOpener) FOpener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+}
+
+QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
+                                uint32_t Context) {
+  const QString Path = QString::fromStdString(File);
+  const qsizetype TopicMark = Path.indexOf("::/");
+  const QString HelpFile = TopicMark < 0 ? Path : Path.left(TopicMark);
+  if (HelpFile.isEmpty()) return {};
+  const QDir Folder(QFileInfo(HelpFile).absoluteDir().filePath("help"));
+  if (!Folder.exists()) return {};
+  switch (Command) {
+    case THtmlHelpCommand::HH_DISPLAY_TOPIC: {
+      if (TopicMark < 0) return {};
+      const QString Topic = Path.mid(TopicMark + 3);
+      // A topic is a page of the help folder, never a path out of it.
+      if (Topic.isEmpty() || QDir::isAbsolutePath(Topic) || Topic.split('/').contains("..")) return {};
+      return FirstPage(Folder, {Topic});
+    }
+    case THtmlHelpCommand::HH_DISPLAY_TOC: return Contents(Folder);
+    case THtmlHelpCommand::HH_DISPLAY_INDEX: {
+      QUrl Page = Contents(Folder);
+      if (!Page.isEmpty() && !Keyword.empty()) Page.setFragment(QString::fromStdString(Keyword));
+      return Page;
+    }
+    case THtmlHelpCommand::HH_HELP_CONTEXT: {
+      const QString Name = QString("context-%1").arg(Context);
+      const QUrl Page = FirstPage(Folder, {Name + ".html", Name + ".htm"});
+      return Page.isEmpty() ? Contents(Folder) : Page;
+    }
+    case THtmlHelpCommand::HH_CLOSE_ALL: return {};
+  }
+  return {};
+}
+
+void THelpFolderControl::HtmlHelp(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
+                                  uint32_t Context) {
+  const QUrl Page = PageOf(Command, File, Keyword, Context);
+  if (!Page.isEmpty()) FOpener(Page);
+}
+
+}  // namespace quorvel
