@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/gui/forms/LayOutNow.h"
 
 namespace quorvel {
 
@@ -142,7 +143,7 @@ void TFrmShowErrorMsg::ReFit() {
   BtnShowMore->setText(ExtendedShows ? "Less Info <<" : "More Info >>");
   LblExtendedInfo->setVisible(ExtendedShows);
   // The labels take the width of the message column before they are measured.
-  layout()->activate();
+  LayOutNow(this);
   const int ErrorHeight = FErrorMessage.empty() ? 5 : std::max(5, LabelHeight(LblErrorMessage)) + 5;
   const int ExtendedHeight = ExtendedShows ? std::max(5, LabelHeight(LblExtendedInfo)) + 5 : 5;
   pnlErrorMessage->setFixedHeight(ErrorHeight);

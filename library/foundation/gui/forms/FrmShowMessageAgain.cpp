@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/gui/forms/LayOutNow.h"
+
 namespace quorvel {
 
 TFrmShowMessageAgain::TFrmShowMessageAgain(QWidget* Parent) : QDialog(Parent) {
@@ -50,7 +52,7 @@ TFrmShowMessageAgain::TFrmShowMessageAgain(QWidget* Parent) : QDialog(Parent) {
 
 void TFrmShowMessageAgain::SetMessage(const std::string& Text) {
   LblMessage->setText(QString::fromStdString(Text).replace("\r\n", "\n"));
-  layout()->activate();
+  LayOutNow(this);  // the label's width, also before the first showing
   const int LabelHeight = LblMessage->heightForWidth(LblMessage->width());
   const int Top = PnlMessage->layout()->contentsMargins().top();
   resize(width(), PnlBottom->sizeHint().height() + LabelHeight + 2 * Top);

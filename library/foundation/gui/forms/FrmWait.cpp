@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/gui/forms/LayOutNow.h"
 #include "foundation/Paths.h"
 
 namespace quorvel {
@@ -56,7 +57,7 @@ void TFrmWait::SetMessage(const std::string& Text) {
 
 void TFrmWait::SetFileName(const std::string& Path) {
   FFileName = Path;
-  layout()->activate();  // the label's width, also before the first showing
+  LayOutNow(this);  // the label's width, also before the first showing
   const QFontMetrics Metrics(LblFilename->font());
   const auto Width = [&Metrics](std::string_view S) {
     return Metrics.horizontalAdvance(QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())));

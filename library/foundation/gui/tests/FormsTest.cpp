@@ -49,6 +49,7 @@ TEST_F(FormsTest, WaitWindowShortensTheFileNameAndRemembersCancel) {
   EXPECT_TRUE(Shown.endsWith("/PSG_2024-01-17.edf")) << Shown.toStdString();
   EXPECT_TRUE(Shown.contains("...")) << Shown.toStdString();
   EXPECT_LE(QFontMetrics(Form.LblFilename->font()).horizontalAdvance(Shown), Form.LblMessage->width() - 20);
+  EXPECT_GT(Form.LblMessage->width(), 300);  // laid out at the window's width before it shows
   Form.SetFileName("/data/a.edf");
   EXPECT_EQ(Form.LblFilename->text(), "/data/a.edf");
 
@@ -97,6 +98,11 @@ TEST_F(FormsTest, ErrorWindowTogglesItsExtendedTextAndFitsItsHeight) {
   Form.SetErrorMessage("The layout could not be applied.");
   EXPECT_TRUE(Form.BtnShowMore->isHidden());
   const int Short = Form.height();
+  // Laid out before it shows: the one-line message is measured at the window's width, and
+  // the height is the bottom and more-info panels plus both parts.
+  const int Line = Form.LblErrorMessage->heightForWidth(Form.LblErrorMessage->width());
+  EXPECT_LT(Line, 2 * QFontMetrics(Form.LblErrorMessage->font()).lineSpacing());
+  EXPECT_EQ(Short, Form.pnlBottom->height() + Form.pnlMoreInfo->height() + (Line + 5) + 5);
   EXPECT_EQ(Form.minimumHeight(), Short);
   EXPECT_EQ(Form.maximumHeight(), Short);
 
