@@ -2,12 +2,12 @@
 #include "foundation/ExceptionGuard.h"
 
 #include <atomic>
-#include <iostream>
 #include <new>
 
 #include "foundation/Exceptions.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicationLog.h"
 
 namespace quorvel {
 
@@ -18,25 +18,31 @@ TGuardLogWriter& Writer() {
   return Installed;
 }
 
-void WriteLog(const std::string& Line) {
-  if (Writer()) {
-    Writer()(Line);
-  } else {
-    std::cerr << Line << '\n';
-  }
-}
-
-// The forms of the log's exception lines: with sender and method, with one of them, or bare.
-std::string LogLine(const char* Sender, const char* Method, const TExceptionInfo& Info) {
+// Where an exception was caught, as the log's method name: "Sender.Method", or the one
+// that is given.
+std::string Where(const char* Sender, const char* Method) {
   const std::string S = Sender != nullptr ? Sender : "";
   const std::string M = Method != nullptr ? Method : "";
-  std::string Where;
-  if (!S.empty() && !M.empty()) {
-    Where = S + "." + M + ": ";
-  } else if (!S.empty() || !M.empty()) {
-    Where = S + M + ": ";
+  return !S.empty() && !M.empty() ? S + "." + M : S + M;
+}
+
+// The log's exception line ("Sender.Method: Exception(Class): Message") to the installed
+// writer, else to the application log.
+void WriteLog(const std::string& Place, const TExceptionInfo& Info) {
+  if (Writer()) {
+    Writer()((Place.empty() ? std::string() : Place + ": ") + "Exception(" + Info.ClassName + "): " + Info.Message);
+    return;
   }
-  return Where + "Exception(" + Info.ClassName + "): " + Info.Message;
+  // The application log formats the same line from an exception of the same class name.
+  class TLogged final : public Exception {
+   public:
+    explicit TLogged(const TExceptionInfo& I) : Exception(I.Message), FClass(I.ClassName) {}
+    const char* ClassName() const noexcept override { return FClass.c_str(); }
+
+   private:
+    std::string FClass;
+  };
+  ApplicationLog().LogExceptionIn(TLogged(Info), nullptr, Place, lcException);
 }
 
 // Set while an error box waits in the queue or shows.
@@ -47,14 +53,12 @@ std::atomic<bool> BoxPending{false};
 TExceptionInfo DescribeException(const std::exception_ptr& Error) {
   try {
     std::rethrow_exception(Error);
-  } catch (const Exception& E) {
-    return {E.ClassName(), E.Message()};
-  } catch (const std::bad_alloc&) {
-    return {"EOutOfMemory", "Out of memory"};
+  } catch (const std::bad_alloc& E) {
+    return {ExceptionClassName(E), E.what(), "Out of memory"};
   } catch (const std::exception& E) {
-    return {"Exception", E.what()};
+    return {ExceptionClassName(E), E.what(), E.what()};
   } catch (...) {
-    return {"Exception", "Unknown exception"};
+    return {"Exception", "Unknown exception", "Unknown exception"};
   }
 }
 
@@ -67,16 +71,16 @@ void HandleGuardedException(const char* Sender, const char* Method, const std::e
   bool Claimed = false;
   try {
     const TExceptionInfo Info = DescribeException(Error);
-    WriteLog(LogLine(Sender, Method, Info));
+    WriteLog(Where(Sender, Method), Info);
     if (BoxPending.exchange(true)) return;
     Claimed = true;
-    PostQueuedCall([Text = ErrorBoxText(Info.Message)] {
+    PostQueuedCall([Text = ErrorBoxText(Info.Shown)] {
       try {
         MessageDlg(Text, TMsgDlgType::mtError, mbOK);
       } catch (...) {
         // The box itself failed: nothing is left to show it with, so it is only logged.
         try {
-          WriteLog(LogLine("", "ShowException", DescribeException(std::current_exception())));
+          WriteLog("ShowException", DescribeException(std::current_exception()));
         } catch (...) {
         }
       }

@@ -15,11 +15,13 @@
 
 namespace quorvel {
 
-// The class name and message of an exception in flight (our classes by their own name,
-// memory exhaustion as EOutOfMemory, other standard exceptions as "Exception").
+// An exception in flight as the log and the error box name it: its class (ours by their
+// own name, standard ones by their type, anything else as Exception), its message, and the
+// text the box shows ("Out of memory" for memory exhaustion, else the message).
 struct TExceptionInfo {
   std::string ClassName;
   std::string Message;
+  std::string Shown;
 };
 TExceptionInfo DescribeException(const std::exception_ptr& Error);
 
@@ -59,8 +61,8 @@ auto Guarded(const char* Sender, const char* Method, F Fn) {
   };
 }
 
-// Where the guard writes its log lines; the default writes to the standard error stream.
-// Tests install their own (null restores the default).
+// Where the guard writes its log lines. The default is the application log (category 1,
+// caught exceptions); tests that look at the lines install their own (null restores it).
 using TGuardLogWriter = std::function<void(const std::string& Line)>;
 void SetGuardLogWriter(TGuardLogWriter Writer);
 

@@ -12,6 +12,11 @@
 #include "foundation/Exceptions.h"
 #include "foundation/ManualMessagePump.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicINI.h"
+#include "foundation/log/ApplicationLog.h"
+
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
 
 namespace quorvel {
 namespace {
@@ -45,8 +50,8 @@ TEST_F(ExceptionGuardTest, LogsEachKindOfExceptionAndShowsItsMessage) {
       {[] { throw EConvertError("'x' is not a valid integer value"); },
        "TFoo.BtnOkClick: Exception(EConvertError): 'x' is not a valid integer value",
        "'x' is not a valid integer value."},
-      {[] { throw std::runtime_error("Stopped!"); }, "TFoo.BtnOkClick: Exception(Exception): Stopped!", "Stopped!"},
-      {[] { throw std::bad_alloc(); }, "TFoo.BtnOkClick: Exception(EOutOfMemory): Out of memory", "Out of memory."},
+      {[] { throw std::runtime_error("Stopped!"); }, "TFoo.BtnOkClick: Exception(runtime_error): Stopped!", "Stopped!"},
+      {[] { throw std::bad_alloc(); }, "TFoo.BtnOkClick: Exception(bad_alloc): std::bad_alloc", "Out of memory."},
       {[] { throw 42; }, "TFoo.BtnOkClick: Exception(Exception): Unknown exception", "Unknown exception."},
   };
   for (const TCase& C : Cases) {
@@ -111,6 +116,45 @@ TEST_F(ExceptionGuardTest, GuardedCallablesPassTheirArgumentsAndSwallowFailures)
   Handler(-1, 0);
   EXPECT_EQ(Log, std::vector<std::string>{"TFoo.Changed: Exception(ERangeError): Index out of range"});
   EXPECT_TRUE(GuardCall("TFoo", "Ok", [] {}));
+}
+
+class TMemoryDestination final : public TLogDestination {
+ public:
+  explicit TMemoryDestination(std::vector<std::string>& Lines) : FLines(Lines) {}
+  void WriteLine(const std::string& Line) override { FLines.push_back(Line); }
+
+ private:
+  std::vector<std::string>& FLines;
+};
+
+TEST(ExceptionGuardLogTest, WithoutAWriterTheLineGoesToTheApplicationLog) {
+  testsupport::TTempFolder Tmp;
+  testsupport::TScopedEnvironment Env;
+  Env.Set("QUORVEL_SITE_INI", Tmp / "site/Applic.INI");
+  Env.Set("XDG_STATE_HOME", Tmp / "state");
+  InitializeApplicINI();
+  FreeApplicationLog();
+  std::vector<std::string> Lines;
+  ApplicationLog().Client().SetDestinationDetails("");
+  ApplicationLog().Client().AddDestination(std::make_unique<TMemoryDestination>(Lines));
+  TManualMessagePump Pump;
+  TScopedMessagePump Installed(Pump);
+  TScriptedPrompter Script;
+  Script.Answers = {mrOk};
+  TScopedPrompter Prompter(Script);
+  GuardCall("TFoo", "BtnOkClick", [] { throw EProgram("Invalid panel index"); });
+  Pump.ProcessMessages();
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_NE(Lines[0].find("TFoo.BtnOkClick: Exception(EProgram): Invalid panel index"), std::string::npos) << Lines[0];
+  // A mask without the caught-exceptions bit writes nothing.
+  ApplicationLog().SetCategories(4);
+  GuardCall("TFoo", "BtnOkClick", [] { throw EProgram("Invalid panel index"); });
+  Script.Answers = {mrOk};
+  Pump.ProcessMessages();
+  EXPECT_EQ(Lines.size(), 1u);
+  FreeApplicationLog();
+  Env.Unset("QUORVEL_SITE_INI");
+  InitializeApplicINI();
 }
 
 TEST(ErrorBoxTextTest, AddsAFullStopAfterLettersAndDigitsOnly) {
