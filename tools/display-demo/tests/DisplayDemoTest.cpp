@@ -1,0 +1,53 @@
+// Every card of the display demo draws, and draws again when its panel is resized.
+#include "tools/display-demo/DisplayDemo.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+class TAppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
+  void TearDown() override { App.reset(); }
+
+ private:
+  int Argc = 1;
+  char Name[16] = "display-demo";
+  char* Argv[2] = {Name, nullptr};
+  std::unique_ptr<QApplication> App;
+};
+
+const auto* const AppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
+
+// Pixels of the buffer that are not the white background.
+int InkOf(const quorvel::TFGDrawPanel& Panel) {
+  int N = 0;
+  const auto& B = Panel.Buffer();
+  for (int32_t Y = 0; Y < B.Height(); ++Y)
+    for (int32_t X = 0; X < B.Width(); ++X) N += B.Pixel(X, Y) != 0xFFFFFF;
+  return N;
+}
+
+}  // namespace
+
+TEST(DisplayDemo, EveryCardDrawsAndRedrawsAfterAResize) {
+  quorvel::demo::TDisplayDemoWindow Window(quorvel::demo::PrimitiveCards());
+  Window.show();
+  std::set<std::string> Titles;
+  for (quorvel::demo::TCardPanel* Panel : Window.Panels()) {
+    SCOPED_TRACE(Panel->Card().Title);
+    EXPECT_TRUE(Titles.insert(Panel->Card().Title).second);
+    ASSERT_TRUE(Panel->IsBufferReady());
+    EXPECT_GT(InkOf(*Panel), 100);
+    Panel->resize(Panel->width() + 10, Panel->height() + 10);
+    EXPECT_GT(InkOf(*Panel), 100);
+    EXPECT_EQ(Panel->FrontImage().size(), Panel->Buffer().Image().size());
+  }
+  EXPECT_EQ(Titles.size(), quorvel::demo::PrimitiveCards().size());
+}
