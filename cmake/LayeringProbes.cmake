@@ -38,7 +38,13 @@ quorvel_layering_probe(quorvel_recording HIDES "edf-builder/EdfBuilder.h")
 quorvel_layering_probe(quorvel_recording HIDES "recording/gui/FrmSequentialFiles.h")
 # The demo-data tool builds on the test-side builder alone.
 quorvel_layering_probe(quorvel_demo_data HIDES "recording/edf/EDFFile.h")
+# The raster kit draws with Qt Gui alone: no widgets, no canvas of the window helpers; the library never sees
+# the viewer.
+quorvel_layering_probe(quorvel_raster HIDES "QWidget")
+quorvel_layering_probe(quorvel_raster HIDES "foundation/gui/graphics/Canvas.h")
+quorvel_layering_probe(quorvel_foundation_gui HIDES "viewer/display/panels/FGDrawPanel.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording_gui SEES "recording/edf/EDFFile.h")
+quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")
