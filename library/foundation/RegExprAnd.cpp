@@ -70,16 +70,29 @@ void TRegExpression::Study() const {
 }
 
 bool TRegExpression::Match(std::string_view Text) const {
+  size_t Start = 0;
+  size_t Length = 0;
+  return Find(Text, 0, Start, Length);
+}
+
+bool TRegExpression::Find(std::string_view Text, size_t StartOffset, size_t& MatchStart, size_t& MatchLength) const {
   if (FCode == nullptr) {
     Compile();
   }
+  if (StartOffset > Text.size()) {
+    return false;
+  }
   const auto* Subject = reinterpret_cast<PCRE2_SPTR>(Text.data());
-  int Result = pcre2_match(FCode->Code, Subject, Text.size(), 0, 0, FCode->MatchData, nullptr);
+  int Result = pcre2_match(FCode->Code, Subject, Text.size(), StartOffset, 0, FCode->MatchData, nullptr);
   if (Result == PCRE2_ERROR_JIT_STACKLIMIT) {
     // The JIT's own stack is small; the interpreter works on the heap.
-    Result = pcre2_match(FCode->Code, Subject, Text.size(), 0, PCRE2_NO_JIT, FCode->MatchData, nullptr);
+    Result = pcre2_match(FCode->Code, Subject, Text.size(), StartOffset, PCRE2_NO_JIT, FCode->MatchData, nullptr);
   }
   if (Result >= 0) {
+    const PCRE2_SIZE* Ovector = pcre2_get_ovector_pointer(FCode->MatchData);
+    MatchStart = Ovector[0];
+    // A match that ends before it starts (\K inside a lookahead) counts as empty.
+    MatchLength = Ovector[1] > Ovector[0] ? Ovector[1] - Ovector[0] : 0;
     return true;
   }
   if (Result == PCRE2_ERROR_NOMATCH) {

@@ -41,6 +41,9 @@ class TRegExpression {
   void Study() const;
   // Whether the expression matches somewhere in Text (compiling first where needed).
   bool Match(std::string_view Text) const;
+  // The first match at or after StartOffset: its offset and length in Text. False when
+  // there is none (or StartOffset lies beyond Text).
+  bool Find(std::string_view Text, size_t StartOffset, size_t& MatchStart, size_t& MatchLength) const;
 
  private:
   struct TCode;

@@ -122,3 +122,32 @@ TEST(RegExprAnd, ErrorsCarryThePCRE2MessageAndKeepTheExpressions) {
   R.SetPattern("(EEG)");
   EXPECT_TRUE(R.Match("EEG"));
 }
+
+TEST(RegExpression, FindGivesOffsetAndLengthOfTheFirstMatchFromAStart) {
+  struct TCase {
+    std::string Pattern, Text;
+    size_t From;
+    bool Found;
+    size_t Start, Length;
+  };
+  const std::vector<TCase> Cases = {
+      {"b+", "abbcbb", 0, true, 1, 2},
+      {"b+", "abbcbb", 3, true, 4, 2},
+      {"\\(.*?\\)", "x(a)(bc)", 4, true, 4, 4},
+      {"((?i)ln\\[)", "sign*LN[", 0, true, 5, 3},
+      {"z", "abc", 0, false, 0, 0},
+      {"a", "abc", 4, false, 0, 0},
+      {"^", "abc", 1, false, 0, 0},
+      {"$", "abc", 3, true, 3, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE("'" + C.Pattern + "' on '" + C.Text + "' from " + std::to_string(C.From));
+    TRegExpression E(C.Pattern);
+    size_t Start = 99, Length = 99;
+    ASSERT_EQ(E.Find(C.Text, C.From, Start, Length), C.Found);
+    if (C.Found) {
+      EXPECT_EQ(Start, C.Start);
+      EXPECT_EQ(Length, C.Length);
+    }
+  }
+}

@@ -1,0 +1,312 @@
+// The EDF+ checker: file name, EEG labels, the walk over every record's annotations with
+// its messages and rows, and the listing built from the rows.
+#include "recording/checker/EDFplusFileChecker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/NumericHelpers.h"
+#include "foundation/TextHelpers.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusStandardTexts.h"
+
+namespace quorvel {
+
+namespace {
+
+// Whether Text is well-formed UTF-8 (one to four bytes per character, no overlong form,
+// no surrogate, nothing beyond U+10FFFF).
+bool IsWellFormedUTF8(std::string_view Text) {
+  size_t I = 0;
+  while (I < Text.size()) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    if (B < 0x80) {
+      ++I;
+      continue;
+    }
+    size_t Length = 0;
+    uint32_t Code = 0;
+    uint32_t Least = 0;
+    if ((B & 0xE0) == 0xC0) {
+      Length = 2, Code = B & 0x1F, Least = 0x80;
+    } else if ((B & 0xF0) == 0xE0) {
+      Length = 3, Code = B & 0x0F, Least = 0x800;
+    } else if ((B & 0xF8) == 0xF0) {
+      Length = 4, Code = B & 0x07, Least = 0x10000;
+    } else {
+      return false;
+    }
+    if (I + Length > Text.size()) return false;
+    for (size_t K = 1; K < Length; ++K) {
+      const auto C = static_cast<unsigned char>(Text[I + K]);
+      if ((C & 0xC0) != 0x80) return false;
+      Code = (Code << 6) | (C & 0x3F);
+    }
+    if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return false;
+    I += Length;
+  }
+  return true;
+}
+
+// The extension of a file name with its dot ("" when the name has none).
+std::string FileExtension(const std::string& FileName) {
+  const size_t Dot = FileName.find_last_of('.');
+  const size_t Slash = FileName.find_last_of("/\\");
+  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return {};
+  return FileName.substr(Dot);
+}
+
+// Equality to the resolution of the extended type, as the listing compares the onset and
+// duration of an annotation with those of the row before it.
+bool SameExtended(long double A, long double B) {
+  constexpr long double Resolution = 1e-19L;
+  const long double Epsilon = std::max(std::min(std::fabs(A), std::fabs(B)) * Resolution, Resolution);
+  return A > B ? A - B <= Epsilon : B - A <= Epsilon;
+}
+
+const char* TALErrorText(int32_t Code) {
+  switch (Code) {
+    case 0: return "Invalid format";
+    case 1: return "Missing time event";
+    case 2: return "Time keeping annotation must be in first annotation signal only.";
+    case 4: return "Missing separator characters #20 and/or #21";
+    case 5: return "Invalid Onset";
+    case 6: return "Invalid Duration";
+    case 10: return "TAL records are not ordered by ascending onset";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+// ---- Rows ----
+
+std::unique_ptr<TAnnotationInfoBufferItem> TAnnotationInfoBufferItem::CreateBlock(int32_t Record,
+                                                                                  const IHPDateTime& Time,
+                                                                                  long double Onset) {
+  std::unique_ptr<TAnnotationInfoBufferItem> Item(new TAnnotationInfoBufferItem());
+  Item->FOnsetTime = CopyHPDateTime(Time);
+  Item->FDuration = std::numeric_limits<long double>::quiet_NaN();
+  Item->FOnset = Onset;
+  Item->FRecordNr = Record;
+  Item->FSignalNr = -1;
+  return Item;
+}
+
+std::unique_ptr<TAnnotationInfoBufferItem> TAnnotationInfoBufferItem::CreateAnnotation(
+    int32_t Signal, const std::string& Text, const IHPDateTime& Time, long double Duration, long double Onset) {
+  std::unique_ptr<TAnnotationInfoBufferItem> Item(new TAnnotationInfoBufferItem());
+  Item->FOnsetTime = CopyHPDateTime(Time);
+  Item->FDuration = Duration;
+  Item->FOnset = Onset;
+  Item->FRecordNr = -1;
+  Item->FSignalNr = Signal;
+  Item->FText = Text;
+  return Item;
+}
+
+// ---- Checker ----
+
+TEDFplusFileChecker::TEDFplusFileChecker() = default;
+
+TEDFplusFileChecker::~TEDFplusFileChecker() = default;
+
+void TEDFplusFileChecker::OpenCheckedFile() {
+  auto File = std::make_unique<TEDFplusFile>();
+  FPlusFile = File.get();
+  OpenWithCheckStream(std::move(File), true);
+}
+
+void TEDFplusFileChecker::CheckHeaders() {
+  CheckFileNameExtension();
+  CheckMainHeader();
+  CheckFileStatus();
+  CheckSignalHeaders();
+  CheckLogFloatPrefilters();
+  CheckHypnogramSignals();
+  CheckEEGLabels();
+  CheckAnnotations();
+  FFirstBlockOffset = FPlusFile->FileInfo().SubsecondStart();
+}
+
+void TEDFplusFileChecker::CheckFileNameExtension() {
+  const std::string Extension = FileExtension(FileName());
+  if (Extension == ".EDF" || Extension == ".edf") return;
+  Errors().Add("Filename should have extension \"edf\" or \"EDF\"", CheckCodeFileNameExtension);
+  Errors().Add("", 0);
+}
+
+void TEDFplusFileChecker::CheckEEGLabels() {
+  auto IsElectrodeName = [](const std::string& Token) {
+    // Every name of the table but its last entry, "Ref".
+    return std::find_if(EEGElectrodeNames.begin(), EEGElectrodeNames.end() - 1,
+                        [&](const char* Name) { return Token == Name; }) != EEGElectrodeNames.end() - 1;
+  };
+  const int32_t Count = FPlusFile->SignalCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::string& Label = FPlusFile->SignalInfo(I).Label();
+    std::string Rest = Label;
+    std::string Token;
+    bool HasElectrode = false;
+    do {
+      NextToken(Rest, "()+-", true, Token);
+      HasElectrode = IsElectrodeName(Token);
+    } while (!HasElectrode && !Rest.empty());
+    if (HasElectrode && !Label.starts_with("EEG ")) {
+      AddFmt("SignalLabel %s appears to be an EEG signal label, but the EEG prefix is missing", {Label},
+             CheckSignalCode(I) + CheckSignalEEGLabel);
+    }
+  }
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::string& Label = FPlusFile->SignalInfo(I).Label();
+    if (Label.starts_with("EEG ") && !AreEEGElectrodes(Label.substr(4), true)) {
+      AddFmt("SignalLabel %s is an EEG signal label, but the electrode name(s) are not EDF+ compatible", {Label},
+             CheckSignalCode(I) + CheckSignalEEGLabel);
+    }
+  }
+}
+
+void TEDFplusFileChecker::TALErrorHandler(TEDFPlusAnnotationDataBlock* /*Block*/, int32_t Record, int32_t Code,
+                                          const std::string& Text, int32_t Signal) {
+  const char* Kind = Code == 2 ? "Warning" : "Error";
+  AddFmt("Annotation %s: AnnotationSignal %d, Record %d, %s: %s (%s)",
+         {Kind, Signal, Record, Kind, TALErrorText(Code), Text}, 0);
+}
+
+void TEDFplusFileChecker::CheckAnnotations() {
+  FAnnotationItems.clear();
+  DoProgress(0, std::string("Checking annotations"));
+  FMultipleAnnotationSignals = FPlusFile->AnnotationSignals().size() > 1;
+  FHeaderLine = "Record";
+  if (FMultipleAnnotationSignals) FHeaderLine += "\rSignalNr";
+  FHeaderLine += "\rOnset\rDuration\rAnnotation";
+  FAnnotationLines.clear();
+  if ((FPlusFile->Status() & EDFStatusBit(TEDFHeaderErrorType::EDFPlusMissingAnnotationSignal)) != 0) return;
+
+  TEDFplusAnnotationList& List = FPlusFile->Annotations();
+  List.OnTALError = [this](TEDFPlusAnnotationDataBlock* Block, int32_t Record, int32_t Code, std::string& Text,
+                           int32_t Signal) { TALErrorHandler(Block, Record, Code, Text, Signal); };
+  List.ClearAll();
+  List.BeginUpdate();
+  struct TEndUpdate {
+    TEDFplusAnnotationList& List;
+    ~TEndUpdate() { List.EndUpdate(); }
+  } EndUpdate{List};
+
+  if (!WalkAnnotationRecords()) return;
+  if (!List.BlocksAscending()) Errors().Add("Data record onsets are not in order.", CheckCodeRecordOrder);
+  const int32_t Count = List.Count();
+  for (int32_t I = 0; I < Count; ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    const int32_t R = List.BlockIndexOfTime(A->Onset());
+    if (A->DataRecord() == R) continue;
+    if (FMultipleAnnotationSignals) {
+      AddFmt("Wrong datarecord (%d should be %d): AnnotationSignal %d Onset %g Annotation \"%s\"",
+             {A->DataRecord(), R, A->AnnotationSignal(), A->Onset(), A->Text()}, CheckCodeWrongRecord);
+    } else {
+      AddFmt("Wrong datarecord (%d should be %d): Onset %g Annotation \"%s\"",
+             {A->DataRecord(), R, A->Onset(), A->Text()}, CheckCodeWrongRecord);
+    }
+  }
+}
+
+bool TEDFplusFileChecker::WalkAnnotationRecords() {
+  TEDFplusAnnotationList& List = FPlusFile->Annotations();
+  const int32_t Records = FPlusFile->FileInfo().NumberOfRecords();
+  const long double Duration = FPlusFile->FileInfo().RecordDuration();
+  const long double SubsecondStart = FPlusFile->FileInfo().SubsecondStart();
+  bool HasPrevious = false;
+  long double Previous = 0;
+  for (int32_t R = 0; R < Records; ++R) {
+    if (Aborted()) return false;
+    RecordProgress(R, Records);
+    const int32_t Before = List.Count();
+    bool Ok = false;
+    FPlusFile->ReadAnnotationBlock(&List, R, Ok);
+    const int32_t After = List.Count();
+    const TEDFPlusAnnotationDataBlock* Block = List.GetBlock(R);
+    const long double Onset = Block != nullptr ? Block->RecordOnset() : std::numeric_limits<long double>::quiet_NaN();
+    if (std::isnan(Onset)) {
+      AddFmt("Datarecord %d has an invalid time offset", {R}, 0);
+    } else {
+      FAnnotationItems.push_back(TAnnotationInfoBufferItem::CreateBlock(
+          R, CopyHPDateTimePlusSeconds(List.StartDateTime(), Onset - SubsecondStart), Onset));
+      if (R > 0 && HasPrevious) {
+        const long double End = Previous + Duration;
+        const long double Tolerance = 5 * std::max(1e-16L, 1e-16L * std::max(std::fabs(Onset), std::fabs(End)));
+        if (Onset < End && std::fabs(End - Onset) > Tolerance) {
+          AddFmt("Datarecord %d Overlapping with previous datarecord", {R}, 0);
+        }
+      }
+      Previous = Onset;
+      HasPrevious = true;
+    }
+    for (int32_t I = Before; I < After; ++I) {
+      const TEDFPlusAnnotation* A = List.Items(I);
+      if (A == nullptr) continue;
+      if (!A->Text().empty() && !IsWellFormedUTF8(A->Text())) {
+        AddFmt("Datarecord %d Annotation not is not UTF8 decodable (\"%s\")", {R, A->Text()}, 0);
+      }
+      FAnnotationItems.push_back(TAnnotationInfoBufferItem::CreateAnnotation(
+          A->AnnotationSignal(), A->Text(), A->GetOnsetDateTime(), A->Duration(), A->Onset()));
+    }
+  }
+  return true;
+}
+
+// ---- Listing ----
+
+std::string TEDFplusFileChecker::OnsetText(const TAnnotationInfoBufferItem& Item) const {
+  switch (FOnsetFormat) {
+    case OnsetFormatDateTime:
+      return HPDateTimeToStrFS("DD-MMM-YYYY HH:NN:SSSS", Item.GetOnsetTime(), FormatSettings(), -1);
+    case OnsetFormatTimeOfDay: return HPDateTimeToStrFS("HH:NN:SSSS", Item.GetOnsetTime(), FormatSettings(), -1);
+    default: return FloatToStr(Item.Onset(), FormatSettings());
+  }
+}
+
+std::string TEDFplusFileChecker::DurationText(const TAnnotationInfoBufferItem& Item) const {
+  if (FDurationFormat == DurationFormatTime) return SecondsToDurationStrFS(Item.Duration(), 9, FormatSettings());
+  return FloatToStr(Item.Duration(), FormatSettings());
+}
+
+const std::vector<std::string>& TEDFplusFileChecker::GetAnnotationLines() {
+  FAnnotationLines.clear();
+  const std::string Tab = "\t";
+  std::string RecordText = "0";
+  long double LastOnset = std::numeric_limits<long double>::lowest();
+  long double LastDuration = std::numeric_limits<long double>::lowest();
+  int32_t LastSignal = -1;
+  for (const auto& Item : FAnnotationItems) {
+    if (Item->IsBlock()) {
+      RecordText = std::to_string(Item->RecordNr());
+      if (!FHideTimeKeeping) {
+        FAnnotationLines.push_back(RecordText + Tab + (FMultipleAnnotationSignals ? Tab : "") + OnsetText(*Item));
+      }
+      LastOnset = std::numeric_limits<long double>::lowest();
+      LastDuration = std::numeric_limits<long double>::lowest();
+      LastSignal = -1;
+      continue;
+    }
+    std::string Line = FHideTimeKeeping ? RecordText : std::string();
+    if (Item->SignalNr() == LastSignal && SameExtended(Item->Onset(), LastOnset) &&
+        SameExtended(Item->Duration(), LastDuration)) {
+      Line += FMultipleAnnotationSignals ? "\t\t\t\t" : "\t\t\t";
+    } else {
+      Line += Tab;
+      if (FMultipleAnnotationSignals) Line += std::to_string(Item->SignalNr()) + Tab;
+      Line += OnsetText(*Item) + Tab + DurationText(*Item) + Tab;
+    }
+    Line += Item->Text();
+    FAnnotationLines.push_back(std::move(Line));
+    LastSignal = Item->SignalNr();
+    LastOnset = Item->Onset();
+    LastDuration = Item->Duration();
+  }
+  return FAnnotationLines;
+}
+
+}  // namespace quorvel
