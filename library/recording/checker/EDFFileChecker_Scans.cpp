@@ -21,6 +21,21 @@ struct TScanSignal {
   int16_t Hi = 0;
 };
 
+// The number of samples outside Lo..Hi. Kept in this simple form so that the compiler
+// vectorises it.
+int64_t CountOutside(const int16_t* Samples, size_t Count, int16_t Lo, int16_t Hi) {
+  int64_t N = 0;
+  for (size_t K = 0; K < Count; ++K) N += (Samples[K] < Lo) | (Samples[K] > Hi);
+  return N;
+}
+
+// Whether any sample equals Lo or Hi (vectorised like CountOutside).
+bool AnyAtLimit(const int16_t* Samples, size_t Count, int16_t Lo, int16_t Hi) {
+  int Hit = 0;
+  for (size_t K = 0; K < Count; ++K) Hit |= (Samples[K] == Lo) | (Samples[K] == Hi);
+  return Hit != 0;
+}
+
 }  // namespace
 
 void TCustomEDFFileChecker::ScanRange(int32_t Index, int32_t& Lo, int32_t& Hi) {
@@ -59,10 +74,7 @@ void TCustomEDFFileChecker::CheckSignalRanges() {
     if (!ReadRecordForScan(R, Buffer)) return;
     for (size_t I = 0; I < Signals.size(); ++I) {
       const TScanSignal& S = Signals[I];
-      const int16_t* Samples = Buffer.data() + S.Offset;
-      int64_t N = 0;
-      for (size_t K = 0; K < S.Count; ++K) N += (Samples[K] < S.Lo) | (Samples[K] > S.Hi);
-      Outside[I] += N;
+      Outside[I] += CountOutside(Buffer.data() + S.Offset, S.Count, S.Lo, S.Hi);
     }
   }
   for (int32_t I = 0; I < SignalCount; ++I) {
@@ -102,6 +114,16 @@ void TCustomEDFFileChecker::CheckClipping() {
       const int16_t* Samples = Buffer.data() + S.Offset;
       int64_t SignalRun = Run[I];
       int64_t SignalTotal = Total[I];
+      // Most blocks never touch a limit: one pass that the compiler vectorises finds them,
+      // and such a block only ends a run that the previous record left open.
+      if (!AnyAtLimit(Samples, S.Count, S.Lo, S.Hi)) {
+        if (S.Count > 0 && SignalRun != 0) {
+          ++SignalTotal;
+          Run[I] = 0;
+          Total[I] = SignalTotal;
+        }
+        continue;
+      }
       for (size_t K = 0; K < S.Count; ++K) {
         const int16_t V = Samples[K];
         if (V != S.Lo && V != S.Hi) {
