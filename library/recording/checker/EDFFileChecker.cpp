@@ -118,6 +118,7 @@ bool TCustomEDFFileChecker::Check(TStream* Stream, const std::string& FileName, 
 }
 
 void TCustomEDFFileChecker::RunChecks(TStream* Stream, uint8_t Flags) {
+  if (Stream == nullptr) throw EProgram("No stream to check");
   FStream = Stream;
   const int64_t Position = FStream->Position();
   // The position is put back and the file object freed however the check ends.

@@ -430,6 +430,9 @@ TEST(EDFFileChecker, FailuresOfTheStreamAreReportedAndThePositionIsKept) {
     EXPECT_EQ(Stream.Position(), 77);
     EXPECT_EQ(Checker.FileUnderCheck(), nullptr);
   }
+  TEDFFileChecker Checker;
+  EXPECT_FALSE(Checker.Check(nullptr, "x.edf", AllChecks));
+  EXPECT_EQ(Messages(Checker), (std::vector<TMsg>{{"EXCEPTION: No stream to check", 0}}));
 }
 
 TEST(EDFFileChecker, ACheckNeverWritesTheFile) {
