@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFont>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "foundation/MessagePump.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/gui/CheckerGuard.h"
@@ -33,7 +35,7 @@ constexpr const char* Caption = "Check EDF/EDF+";
 
 }  // namespace
 
-TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent, const QFont& AnnotationFont) : QDialog(Parent) {
+TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent) : QDialog(Parent) {
   setObjectName("FrmCheckEDF");
   setWindowTitle(Caption);
   setSizeGripEnabled(true);
@@ -76,7 +78,7 @@ TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent, const QFont& AnnotationFont) : QDial
   Layout->addWidget(PnlBottom);
 
   FrameCheckEDF = nullptr;
-  RunGuarded("TFrmCheckEDF", "FormCreate", [&] { FormCreate(AnnotationFont); });
+  RunGuarded("TFrmCheckEDF", "FormCreate", [this] { FormCreate(); });
 
   // The click action of the File menu lists the open files again, whenever it opens.
   connect(MenuItem_File, &QMenu::aboutToShow, this,
@@ -91,14 +93,15 @@ TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent, const QFont& AnnotationFont) : QDial
           [this] { RunGuarded("TFrmCheckEDF", "BtnCloseClick", [this] { BtnCloseClick(); }); });
 }
 
-void TFrmCheckEDF::FormCreate(const QFont& AnnotationFont) {
+void TFrmCheckEDF::FormCreate() {
   FrameCheckEDF = new TFrameCheckEDF(PnlClient);
   FrameCheckEDF->setObjectName("FrameCheckEDF");
   auto* Layout = new QVBoxLayout(PnlClient);
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->addWidget(FrameCheckEDF);
-  FrameCheckEDF->SetAnnotationFont(AnnotationFont);
   FrameCheckEDF->OnBusyChanged = [this](bool Busy) { FrameBusyChanged(Busy); };
+  FrameCheckEDF->SetAnnotationFont(
+      QFont(QString::fromStdString(GetAnnotationFontName()), static_cast<int>(GetAnnotationFontSize())));
 }
 
 void TFrmCheckEDF::FrameBusyChanged(bool Busy) {

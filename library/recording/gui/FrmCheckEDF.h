@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFont>
 #include <string>
 
 class QAction;
@@ -27,9 +26,8 @@ class TFrmCheckEDF : public QDialog {
   Q_OBJECT
 
  public:
-  // AnnotationFont: the font of the annotation listing (the annotation font of the
-  // settings; their built-in default when none is given).
-  explicit TFrmCheckEDF(QWidget* Parent = nullptr, const QFont& AnnotationFont = QFont("Tahoma", 8));
+  // The annotation listing takes the annotation font of the settings.
+  explicit TFrmCheckEDF(QWidget* Parent = nullptr);
 
   // Lists the files of List (null: none) at the top of the File menu.
   void SetFilesList(TCustomEDFFilesList* List);
@@ -63,7 +61,7 @@ class TFrmCheckEDF : public QDialog {
   void reject() override;
 
  private:
-  void FormCreate(const QFont& AnnotationFont);
+  void FormCreate();
   void FileMenuItemClick(QAction* Sender);
   void MenuItem_BrowseClick();
   void MenuItemOptionsClick();

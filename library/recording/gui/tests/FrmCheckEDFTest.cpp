@@ -34,6 +34,7 @@
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/qt/QtMessagePump.h"
 #include "recording/checker/EDFplusFileChecker.h"
 #include "recording/files/EDFFilesList.h"
@@ -78,11 +79,14 @@ class FrmCheckEDFTest : public ::testing::Test {
     }
     SetMessagePump(&Pump);
     SetPrompter(&Prompts);
+    // The built-in settings, without files.
+    CreateSettings("");
     Folder = std::filesystem::temp_directory_path() / ("quorvel_frmcheck_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder);
   }
   void TearDown() override {
     QApplication::processEvents();
+    FreeSettings();
     SetPrompter(nullptr);
     SetMessagePump(nullptr);
     std::filesystem::remove_all(Folder);
@@ -143,6 +147,8 @@ TEST_F(FrmCheckEDFTest, AfterAnEDFplusCheck) {
   const std::string Path = Place("night.edf", Plus(4, Samples).AnnotateInRecord(0, 2.5, "late"));
   TFrmCheckEDF Form;
   TFrameCheckEDF& F = *Form.FrameCheckEDF;
+  EXPECT_EQ(F.SGAnnotations->font().family().toStdString(), "Tahoma");
+  EXPECT_EQ(F.SGAnnotations->font().pointSize(), 8);
   EXPECT_EQ(F.ResultLines(), (std::vector<std::string>{"", "No file selected yet."}));
   EXPECT_EQ(PagesShown(F), std::vector<std::string>{"TSResults"});
 
