@@ -28,6 +28,9 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/Format.h"
+#include "foundation/gui/forms/FormDisabling.h"
+#include "foundation/gui/forms/FrmProgress.h"
+#include "foundation/gui/graphics/ColorConversion.h"
 #include "foundation/MessagePump.h"
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 #include "foundation/NumericHelpers.h"
@@ -35,8 +38,7 @@
 #include "recording/checker/EDFFileChecker.h"
 #include "recording/checker/EDFplusFileChecker.h"
 #include "recording/edf/EDFFile.h"
-#include "recording/gui/CheckerGuard.h"
-#include "recording/gui/CheckerProgressWindows.h"
+#include "foundation/ExceptionGuard.h"
 
 namespace quorvel {
 
@@ -83,6 +85,20 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   Parts.push_back(Text.substr(From));
   return Parts;
 }
+
+// Shows a window as if modal for the lifetime of the object: the other windows take no
+// input meanwhile; at the end they are enabled again and the window is freed.
+class TShownDisablingOthers {
+ public:
+  explicit TShownDisablingOthers(QWidget* Form) : FForm(Form) { ShowFormDisablingOthers(FForm, FOthers); }
+  ~TShownDisablingOthers() { CloseFormEnablingOthers(FForm, FOthers); }
+  TShownDisablingOthers(const TShownDisablingOthers&) = delete;
+  TShownDisablingOthers& operator=(const TShownDisablingOthers&) = delete;
+
+ private:
+  QWidget* FForm;
+  TWindowList FOthers;
+};
 
 // Restores a stream's position when it goes.
 class TKeepPosition {
@@ -260,26 +276,25 @@ QWidget* TFrameCheckEDF::BuildAnnotationPage() {
 }
 
 void TFrameCheckEDF::ConnectHandlers() {
-  connect(BtnNext, &QPushButton::clicked, this,
-          [this] { RunGuarded("TFrameCheckEDF", "BtnNextClick", [this] { BtnNextClick(); }); });
+  connect(BtnNext, &QPushButton::clicked, this, Guarded("TFrameCheckEDF", "BtnNextClick", [this] { BtnNextClick(); }));
   connect(BtnPrevious, &QPushButton::clicked, this,
-          [this] { RunGuarded("TFrameCheckEDF", "BtnPreviousClick", [this] { BtnPreviousClick(); }); });
+          Guarded("TFrameCheckEDF", "BtnPreviousClick", [this] { BtnPreviousClick(); }));
   connect(CBAvailableSignals, &QComboBox::currentIndexChanged, this,
-          [this] { RunGuarded("TFrameCheckEDF", "CBAvailableSignalsChange", [this] { CBAvailableSignalsChange(); }); });
-  connect(cbHideTimeKeepingAnnotations, &QCheckBox::toggled, this, [this] {
-    RunGuarded("TFrameCheckEDF", "cbHideTimeKeepingAnnotationsClick", [this] { cbHideTimeKeepingAnnotationsClick(); });
-  });
+          Guarded("TFrameCheckEDF", "CBAvailableSignalsChange", [this] { CBAvailableSignalsChange(); }));
+  connect(
+      cbHideTimeKeepingAnnotations, &QCheckBox::toggled, this,
+      Guarded("TFrameCheckEDF", "cbHideTimeKeepingAnnotationsClick", [this] { cbHideTimeKeepingAnnotationsClick(); }));
   connect(BtnSelectFont, &QPushButton::clicked, this,
-          [this] { RunGuarded("TFrameCheckEDF", "BtnSelectFontClick", [this] { BtnSelectFontClick(); }); });
+          Guarded("TFrameCheckEDF", "BtnSelectFontClick", [this] { BtnSelectFontClick(); }));
   // A change of file type (the button switched on) or of a check option checks again.
   for (QRadioButton* Button : {RBEDF, RBEDFplus, RBEDFEDFplus}) {
-    connect(Button, &QRadioButton::toggled, this, [this](bool On) {
-      if (On) RunGuarded("TFrameCheckEDF", "ChangeCheckType", [this] { ChangeCheckType(); });
-    });
+    connect(Button, &QRadioButton::toggled, this, Guarded("TFrameCheckEDF", "ChangeCheckType", [this](bool On) {
+              if (On) ChangeCheckType();
+            }));
   }
   for (QCheckBox* Box : {CBCheckHeader, CBSignalRanges, CBCheckSignalClip}) {
     connect(Box, &QCheckBox::toggled, this,
-            [this] { RunGuarded("TFrameCheckEDF", "ChangeCheckType", [this] { ChangeCheckType(); }); });
+            Guarded("TFrameCheckEDF", "ChangeCheckType", [this] { ChangeCheckType(); }));
   }
 }
 
@@ -391,28 +406,27 @@ void TFrameCheckEDF::RunCheck() {
       TEDFplusFileChecker* Running = Checker.get();
       FChecker = std::move(Checker);
       // The progress window is shown as if modal and closed however the check ends.
-      std::unique_ptr<TCheckProgressWindow, void (*)(TCheckProgressWindow*)> Window(new TCheckProgressWindow(window()),
-                                                                                    [](TCheckProgressWindow* W) {
-                                                                                      W->hide();
-                                                                                      W->deleteLater();
-                                                                                    });
-      FProgressWindow = Window.get();
-      struct TForget {
-        TFrameCheckEDF& Frame;
-        ~TForget() { Frame.FProgressWindow = nullptr; }
-      } Forget{*this};
+      auto* Window = new TFrmProgress(window());
       Window->SetDescription("Checking EDF+ compatibility...");
-      Window->OnCancel = [Running] { Running->Abort(); };
-      Running->OnProgress = [Shown = Window.get()](TCustomEDFFileChecker&, const std::optional<std::string>& Message,
-                                                   double Percent) {
-        const int Rounded = static_cast<int>(RoundAwayFromZero(Percent));
-        if (Rounded != Shown->Position()) Shown->SetPosition(Rounded);
-        if (Message) Shown->SetCurrentStage(*Message);
+      Window->OnCancel = [Running](TFrmProgress&) { Running->Abort(); };
+      Running->OnProgress = [Window](TCustomEDFFileChecker&, const std::optional<std::string>& Message,
+                                     double Percent) {
+        const int32_t Rounded = static_cast<int32_t>(RoundAwayFromZero(Percent));
+        if (Rounded != Window->Position()) Window->SetPosition(Rounded);
+        if (Message) Window->SetCurrentStage(*Message);
         ProcessMessages();
       };
-      Window->show();
+      FProgressWindow = Window;
+      struct TForget {
+        TFrameCheckEDF& Frame;
+        TEDFplusFileChecker& Checker;
+        ~TForget() {
+          Checker.OnProgress = nullptr;
+          Frame.FProgressWindow = nullptr;
+        }
+      } Forget{*this, *Running};
+      const TShownDisablingOthers Shown(Window);
       Clean = Running->Check(FStream, FFileName, Flags);
-      Running->OnProgress = nullptr;
     }
     if (!Clean) {
       for (size_t I = 0; I < FChecker->Errors().Count(); ++I) AddResult(FChecker->Errors().Message(I).Text);
@@ -520,9 +534,7 @@ void TFrameCheckEDF::ShowField(QLineEdit* Edit, const std::string& Text, const s
     Severity = TCustomEDFFileChecker::MaxSeverity(Severity, TCustomEDFFileChecker::GetCodeSeverity(Code + Offset));
   }
   QPalette Palette = Edit->palette();
-  const QColor Base = Severity >= SeverityError     ? QColor(Qt::red)
-                      : Severity == SeverityWarning ? QColor(Qt::yellow)
-                                                    : QApplication::palette().color(QPalette::Base);
+  const QColor Base = ToQColor(Severity >= SeverityError ? clRed : Severity == SeverityWarning ? clYellow : clWindow);
   Palette.setColor(QPalette::Base, Base);
   Edit->setPalette(Palette);
   std::string Tip;
@@ -544,7 +556,7 @@ void TFrameCheckEDF::ShowMainHeader() {
   ShowField(EdtNrSignals, R.NumberOfSignals(), "", CheckCodeNumberOfSignals);
   auto MarkRed = [](QLineEdit* Edit, const char* Line) {
     QPalette Palette = Edit->palette();
-    Palette.setColor(QPalette::Base, Qt::red);
+    Palette.setColor(QPalette::Base, ToQColor(clRed));
     Edit->setPalette(Palette);
     const QString Tip = Edit->toolTip();
     Edit->setToolTip(Tip.isEmpty() ? QString(Line) : Tip + "\n" + Line);
@@ -602,8 +614,8 @@ std::pair<QColor, QColor> TFrameCheckEDF::SignalEntryColours(int32_t Index) cons
       }
     }
   }
-  if (Severity >= SeverityError) return {QColor(Qt::red), QColor(Qt::white)};
-  if (Severity == SeverityWarning) return {QColor(Qt::yellow), QColor(Qt::black)};
+  if (Severity >= SeverityError) return {ToQColor(clRed), ToQColor(clWhite)};
+  if (Severity == SeverityWarning) return {ToQColor(clYellow), ToQColor(clBlack)};
   return {QColor(), QColor()};
 }
 

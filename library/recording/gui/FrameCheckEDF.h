@@ -32,7 +32,7 @@ namespace quorvel {
 class TCustomEDFFileChecker;
 class TEDFFile;
 class TStream;
-class TCheckProgressWindow;
+class TFrmProgress;
 
 // GUI thread only. The frame holds one checker and one display file at a time; each check
 // replaces the previous results. While a check runs (it dispatches window messages on every
@@ -163,7 +163,8 @@ class TFrameCheckEDF : public QWidget {
 
   std::unique_ptr<TCustomEDFFileChecker> FChecker;
   std::string FFileName;
-  TCheckProgressWindow* FProgressWindow = nullptr;
+  // The progress window of a running EDF+ check, or none.
+  TFrmProgress* FProgressWindow = nullptr;
   TEDFFileInfoRaw FRawFileInfo;
   std::vector<TEDFSignalInfoRaw> FRawSignals;
   TStream* FStream = nullptr;

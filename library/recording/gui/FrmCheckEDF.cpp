@@ -17,13 +17,14 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/MessagePump.h"
+#include "foundation/gui/forms/FormDisabling.h"
+#include "foundation/gui/forms/FrmWait.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
-#include "recording/gui/CheckerGuard.h"
-#include "recording/gui/CheckerProgressWindows.h"
+#include "foundation/ExceptionGuard.h"
 #include "recording/gui/FrameCheckEDF.h"
 #include "recording/gui/FrmEDFCheckerDisplayOptions.h"
 
@@ -32,6 +33,20 @@ namespace quorvel {
 namespace {
 
 constexpr const char* Caption = "Check EDF/EDF+";
+
+// Shows a window as if modal for the lifetime of the object: the other windows take no
+// input meanwhile; at the end they are enabled again and the window is freed.
+class TShownDisablingOthers {
+ public:
+  explicit TShownDisablingOthers(QWidget* Form) : FForm(Form) { ShowFormDisablingOthers(FForm, FOthers); }
+  ~TShownDisablingOthers() { CloseFormEnablingOthers(FForm, FOthers); }
+  TShownDisablingOthers(const TShownDisablingOthers&) = delete;
+  TShownDisablingOthers& operator=(const TShownDisablingOthers&) = delete;
+
+ private:
+  QWidget* FForm;
+  TWindowList FOthers;
+};
 
 }  // namespace
 
@@ -78,19 +93,17 @@ TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent) : QDialog(Parent) {
   Layout->addWidget(PnlBottom);
 
   FrameCheckEDF = nullptr;
-  RunGuarded("TFrmCheckEDF", "FormCreate", [this] { FormCreate(); });
+  GuardCall("TFrmCheckEDF", "FormCreate", [this] { FormCreate(); });
 
   // The click action of the File menu lists the open files again, whenever it opens.
   connect(MenuItem_File, &QMenu::aboutToShow, this,
-          [this] { RunGuarded("TFrmCheckEDF", "MenuItem_FileClick", [this] { SetFilesList(FFilesList); }); });
+          Guarded("TFrmCheckEDF", "MenuItem_FileClick", [this] { SetFilesList(FFilesList); }));
   connect(MenuItem_Browse, &QAction::triggered, this,
-          [this] { RunGuarded("TFrmCheckEDF", "MenuItem_BrowseClick", [this] { MenuItem_BrowseClick(); }); });
+          Guarded("TFrmCheckEDF", "MenuItem_BrowseClick", [this] { MenuItem_BrowseClick(); }));
   connect(MenuItemOptions, &QAction::triggered, this,
-          [this] { RunGuarded("TFrmCheckEDF", "MenuItemOptionsClick", [this] { MenuItemOptionsClick(); }); });
-  connect(Exit1, &QAction::triggered, this,
-          [this] { RunGuarded("TFrmCheckEDF", "Exit1Click", [this] { BtnCloseClick(); }); });
-  connect(BtnClose, &QPushButton::clicked, this,
-          [this] { RunGuarded("TFrmCheckEDF", "BtnCloseClick", [this] { BtnCloseClick(); }); });
+          Guarded("TFrmCheckEDF", "MenuItemOptionsClick", [this] { MenuItemOptionsClick(); }));
+  connect(Exit1, &QAction::triggered, this, Guarded("TFrmCheckEDF", "Exit1Click", [this] { BtnCloseClick(); }));
+  connect(BtnClose, &QPushButton::clicked, this, Guarded("TFrmCheckEDF", "BtnCloseClick", [this] { BtnCloseClick(); }));
 }
 
 void TFrmCheckEDF::FormCreate() {
@@ -126,9 +139,8 @@ void TFrmCheckEDF::SetFilesList(TCustomEDFFilesList* List) {
     Entry->setObjectName(QString::fromStdString("MenuItem_" + std::to_string(I)));
     Entry->setToolTip(QString::fromStdString(Name));
     Entry->setEnabled(!Busy);
-    connect(Entry, &QAction::triggered, this, [this, Entry] {
-      RunGuarded("TFrmCheckEDF", "FileMenuItemClick", [this, Entry] { FileMenuItemClick(Entry); });
-    });
+    connect(Entry, &QAction::triggered, this,
+            Guarded("TFrmCheckEDF", "FileMenuItemClick", [this, Entry] { FileMenuItemClick(Entry); }));
     MenuItem_File->insertAction(N1, Entry);
   }
 }
@@ -161,13 +173,9 @@ bool TFrmCheckEDF::WaitForAnnotations(TCustomBaseEDFFile* File) {
        "checked.\r\n\r\nDo you want to wait until all annotations are read?",
        mbYes | mbNo});
   if (Answer != mrYes) return false;
-  std::unique_ptr<TCheckWaitWindow, void (*)(TCheckWaitWindow*)> Wait(new TCheckWaitWindow(this),
-                                                                      [](TCheckWaitWindow* W) {
-                                                                        W->hide();
-                                                                        W->deleteLater();
-                                                                      });
+  auto* Wait = new TFrmWait(this);
   Wait->SetMessage("Waiting until all annotations are read...");
-  Wait->show();
+  const TShownDisablingOthers Shown(Wait);
   while (!Wait->Cancelled() && IsAnnotationLoading(File)) {
     ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -202,11 +210,11 @@ void TFrmCheckEDF::FormShow() { SetFilesList(FFilesList); }
 
 void TFrmCheckEDF::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  RunGuarded("TFrmCheckEDF", "FormShow", [this] { FormShow(); });
+  GuardCall("TFrmCheckEDF", "FormShow", [this] { FormShow(); });
 }
 
 void TFrmCheckEDF::closeEvent(QCloseEvent* Event) {
-  RunGuarded("TFrmCheckEDF", "FormCloseQuery", [&] {
+  GuardCall("TFrmCheckEDF", "FormCloseQuery", [&] {
     if (FrameCheckEDF != nullptr && FrameCheckEDF->Busy()) {
       Event->ignore();
     } else {
@@ -216,7 +224,7 @@ void TFrmCheckEDF::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrmCheckEDF::reject() {
-  RunGuarded("TFrmCheckEDF", "reject", [this] {
+  GuardCall("TFrmCheckEDF", "reject", [this] {
     if (FrameCheckEDF == nullptr || !FrameCheckEDF->Busy()) QDialog::reject();
   });
 }

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "recording/gui/CheckerGuard.h"
+#include "foundation/ExceptionGuard.h"
 
 namespace quorvel {
 
@@ -59,7 +59,7 @@ TFrmEDFCheckerDisplayOptions::TFrmEDFCheckerDisplayOptions(QWidget* Parent) : QD
   MainLayout->addWidget(PnlBottom);
 
   connect(BtnOk, &QPushButton::clicked, this,
-          [this] { RunGuarded("TFrmEDFCheckerDisplayOptions", "BtnOkClick", [this] { accept(); }); });
+          Guarded("TFrmEDFCheckerDisplayOptions", "BtnOkClick", [this] { accept(); }));
   SetOnsetFormat(2);
   SetDurationFormat(1);
 }

@@ -38,7 +38,8 @@
 #include "platform/qt/QtMessagePump.h"
 #include "recording/checker/EDFplusFileChecker.h"
 #include "recording/files/EDFFilesList.h"
-#include "recording/gui/CheckerProgressWindows.h"
+#include "foundation/gui/forms/FrmProgress.h"
+#include "foundation/gui/graphics/ColorConversion.h"
 #include "recording/gui/FrameCheckEDF.h"
 #include "recording/gui/FrmEDFCheckerDisplayOptions.h"
 
@@ -46,22 +47,6 @@ namespace quorvel {
 namespace {
 
 namespace tb = quorvel::testsupport;
-
-// Answers prompts from a list (No when it is empty) and keeps what was asked.
-class TScriptedPrompter : public IPrompter {
- public:
-  TModalResult MessageDlg(const TPrompt& Prompt) override {
-    Asked.push_back(Prompt);
-    if (Answers.empty()) return mrNo;
-    const TModalResult Answer = Answers.front();
-    Answers.pop_front();
-    return Answer;
-  }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-
-  std::deque<TModalResult> Answers;
-  std::vector<TPrompt> Asked;
-};
 
 std::string ReadBytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -78,7 +63,6 @@ class FrmCheckEDFTest : public ::testing::Test {
       new QApplication(Argc, Argv);
     }
     SetMessagePump(&Pump);
-    SetPrompter(&Prompts);
     // The built-in settings, without files.
     CreateSettings("");
     Folder = std::filesystem::temp_directory_path() / ("quorvel_frmcheck_" + std::to_string(::getpid()));
@@ -87,7 +71,6 @@ class FrmCheckEDFTest : public ::testing::Test {
   void TearDown() override {
     QApplication::processEvents();
     FreeSettings();
-    SetPrompter(nullptr);
     SetMessagePump(nullptr);
     std::filesystem::remove_all(Folder);
   }
@@ -136,7 +119,9 @@ class FrmCheckEDFTest : public ::testing::Test {
   static QColor Base(const QLineEdit* Edit) { return Edit->palette().color(QPalette::Base); }
 
   TQtMessagePump Pump;
+  // An unexpected question fails the test.
   TScriptedPrompter Prompts;
+  TScopedPrompter PromptsInstalled{Prompts};
   std::filesystem::path Folder;
 };
 
@@ -168,11 +153,11 @@ TEST_F(FrmCheckEDFTest, AfterAnEDFplusCheck) {
   // The signal chooser: the first signal (an error among its findings) red on white.
   ASSERT_EQ(F.CBAvailableSignals->count(), 2);
   EXPECT_EQ(F.CBAvailableSignals->itemText(0).toStdString(), " 1 - C3-M2");
-  EXPECT_EQ(F.SignalEntryColours(0), std::make_pair(QColor(Qt::red), QColor(Qt::white)));
-  EXPECT_EQ(F.CBAvailableSignals->itemData(0, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(F.SignalEntryColours(0), std::make_pair(ToQColor(clRed), ToQColor(clWhite)));
+  EXPECT_EQ(F.CBAvailableSignals->itemData(0, Qt::BackgroundRole).value<QBrush>().color(), ToQColor(clRed));
   EXPECT_FALSE(F.SignalEntryColours(1).first.isValid());
   EXPECT_EQ(F.EdtLabel->text().toStdString(), "C3-M2           ");
-  EXPECT_EQ(Base(F.EdtLabel), QColor(Qt::yellow));
+  EXPECT_EQ(Base(F.EdtLabel), ToQColor(clYellow));
   EXPECT_EQ(F.EdtLabel->toolTip().toStdString(), "Warning: propably not EDF+compatible");
   EXPECT_EQ(F.EdtDigiMin->toolTip().toStdString(), "");
   EXPECT_FALSE(F.LblDigiMinGTMax->isVisibleTo(F.TSSignalInformation));
@@ -207,7 +192,7 @@ TEST_F(FrmCheckEDFTest, APlainFileWithoutFindingsAndAFatalHeader) {
                                                        "=== EDF compatibility check result: 0 errors, 0 warnings"}));
   EXPECT_EQ(PagesShown(F), (std::vector<std::string>{"TSResults", "TSFileInfo", "TSSignalInformation"}));
   EXPECT_EQ(F.EdtVersion->text().toStdString(), "0       ");
-  EXPECT_EQ(Base(F.EdtVersion), QApplication::palette().color(QPalette::Base));
+  EXPECT_EQ(Base(F.EdtVersion), ToQColor(clWindow));
 
   const std::string Small = Place("small.edf", PlainEdf().TruncateAt(200));
   F.OpenFile(Small);
@@ -229,13 +214,13 @@ TEST_F(FrmCheckEDFTest, FieldColoursAndToolTipsOfCraftedCodes) {
       .RawField(tb::MainField::StartDate, "1.2.03")
       .RawField(tb::MainField::NumberOfRecords, " 3");
   F.OpenFile(Place("a.edf", A));
-  EXPECT_EQ(Base(F.EdtPatient), QColor(Qt::red));
+  EXPECT_EQ(Base(F.EdtPatient), ToQColor(clRed));
   EXPECT_EQ(F.EdtPatient->text().toStdString().substr(0, 3), "P\xC3\xA9");
   EXPECT_EQ(F.EdtPatient->toolTip().toStdString(), "Invalid ASCII character(s)");
   EXPECT_EQ(F.EdtStartDate->toolTip().toStdString(), "Invalid format (dd.mm.yy)");
   EXPECT_EQ(F.EdtNrDataRecords->toolTip().toStdString(), "Not left justified");
-  EXPECT_EQ(Base(F.EdtNrDataRecords), QColor(Qt::red));
-  EXPECT_EQ(Base(F.EdtRecording), QApplication::palette().color(QPalette::Base));
+  EXPECT_EQ(Base(F.EdtNrDataRecords), ToQColor(clRed));
+  EXPECT_EQ(Base(F.EdtRecording), ToQColor(clWindow));
   EXPECT_EQ(F.EdtRecording->toolTip().toStdString(), "");
 
   // Status-word findings: an unstated number of records and large records.
@@ -244,7 +229,7 @@ TEST_F(FrmCheckEDFTest, FieldColoursAndToolTipsOfCraftedCodes) {
       .RawField(tb::MainField::NumberOfRecords, "-1")
       .AddSignal(tb::EdfSignal("S").SamplesPerRecord(30721));
   F.OpenFile(Place("b.edf", B));
-  EXPECT_EQ(Base(F.EdtNrDataRecords), QColor(Qt::red));
+  EXPECT_EQ(Base(F.EdtNrDataRecords), ToQColor(clRed));
   EXPECT_EQ(F.EdtNrDataRecords->toolTip().toStdString(), "Unspecified number of datarecords");
   EXPECT_EQ(F.LblOtherFileErrors->text().toStdString(), "Datarecord size exceeds recommended size (61440)");
   EXPECT_EQ(F.lblFirstBlockOffset->text().toStdString(), "");
@@ -263,7 +248,7 @@ TEST_F(FrmCheckEDFTest, CancellingAnEDFplusCheck) {
   Clicker.setInterval(0);
   QObject::connect(&Clicker, &QTimer::timeout, [&] {
     for (QWidget* W : QApplication::topLevelWidgets()) {
-      auto* Progress = qobject_cast<TCheckProgressWindow*>(W);
+      auto* Progress = qobject_cast<TFrmProgress*>(W);
       if (Progress == nullptr || !Progress->isVisible() || Progress->Cancelled()) continue;
       EXPECT_EQ(Progress->Description(), "Checking EDF+ compatibility...");
       Stage = Progress->CurrentStage();
@@ -280,7 +265,7 @@ TEST_F(FrmCheckEDFTest, CancellingAnEDFplusCheck) {
                                  "User abort !", "=== EDF+ compatibility check result: 0 errors, 1 warnings"}));
   QApplication::processEvents();
   for (QWidget* W : QApplication::topLevelWidgets()) {
-    if (qobject_cast<TCheckProgressWindow*>(W) != nullptr) {
+    if (qobject_cast<TFrmProgress*>(W) != nullptr) {
       EXPECT_FALSE(W->isVisible());
     }
   }
@@ -365,12 +350,13 @@ TEST_F(FrmCheckEDFTest, TheFileMenuChecksOpenRecordings) {
   Files.Files(1)->ReadDataRecord(2);
 
   // An entry whose name holds no index: the guard shows the error.
+  Prompts.Answers.push_back(mrOk);
   Form.findChild<QAction*>("MenuItem_0")->setObjectName("MenuItem_x");
   Form.findChild<QAction*>("MenuItem_x")->trigger();
   QApplication::processEvents();
-  ASSERT_EQ(Prompts.Asked.size(), 1u);
-  EXPECT_EQ(Prompts.Asked[0].Text, "Unable to find file index.");
-  EXPECT_EQ(Prompts.Asked[0].Type, TMsgDlgType::mtError);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Text, "Unable to find file index.");
+  EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtError);
 
   Form.SetFilesList(nullptr);
   EXPECT_EQ(Form.MenuItem_File->actions().front(), Form.N1);
