@@ -80,6 +80,12 @@ std::string MinimizeName(const std::string& Path, int32_t MaxWidth,
   return Result;
 }
 
+std::string ExtractFileExt(const std::string& Path) {
+  std::string Name = ExtractFileName(Path);
+  size_t Dot = Name.find_last_of('.');
+  return Dot == std::string::npos ? std::string() : Name.substr(Dot);
+}
+
 std::string ExtractFileBaseName(const std::string& Path) {
   std::string Name = ExtractFileName(Path);
   size_t Dot = Name.find_last_of('.');

@@ -23,6 +23,8 @@ std::string ExtractFileBaseName(const std::string& Path);
 // name part after it.
 std::string ExtractFilePath(const std::string& Path);
 std::string ExtractFileName(const std::string& Path);
+// The last extension of the name part with its dot (".edf"); "" when the name has no dot.
+std::string ExtractFileExt(const std::string& Path);
 
 // Path shortened until TextWidth gives at most MaxWidth: folders are replaced by "..."
 // from the front ("/.../data/night.edf"), then the root goes (".../night.edf"), then

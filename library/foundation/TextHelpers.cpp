@@ -37,6 +37,14 @@ std::u16string TrimW(std::u16string_view S) {
 
 }  // namespace
 
+bool SameText(std::string_view A, std::string_view B) { return SameText(A, B, true); }
+
+std::string UpperCase(std::string_view S) {
+  std::string R(S);
+  for (char& C : R) C = AsciiUpper(C);
+  return R;
+}
+
 // ---------------------------------------------------------------------------
 // Building and testing
 // ---------------------------------------------------------------------------

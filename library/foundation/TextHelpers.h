@@ -73,6 +73,10 @@ bool IsPrintableASCII(std::string_view S);                    // every character
 // Removing trailing blanks gives the same as removing blanks at both ends.
 bool HasNoLeadingBlank(std::string_view S);
 
+// A and B are equal ignoring ASCII letter case.
+bool SameText(std::string_view A, std::string_view B);
+// S with the ASCII letters upper-cased; other bytes (UTF-8 sequences too) unchanged.
+std::string UpperCase(std::string_view S);
 // S between double quotes (no escaping).
 std::string QuoteStr(std::string_view S);
 // When Q is not code 0 and S begins and ends with Q: S without its first and

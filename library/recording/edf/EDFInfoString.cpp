@@ -17,13 +17,6 @@ namespace {
 
 constexpr double Unknown = std::numeric_limits<double>::quiet_NaN();
 
-std::string UpperCase(std::string_view Text) {
-  std::string R(Text);
-  for (char& C : R)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return R;
-}
-
 bool IsX(std::string_view Token) { return Token == "X" || Token == "x"; }
 
 // Cuts the next blank-separated token off Rest (two blanks in a row give an empty token).

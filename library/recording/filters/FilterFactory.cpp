@@ -58,14 +58,6 @@ const std::array<TFilterTableEntry, FilterTypeCount>& FilterTable() {
   return Table;
 }
 
-std::string UpperCase(std::string_view S) {
-  std::string R(S);
-  for (char& C : R) {
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  }
-  return R;
-}
-
 }  // namespace
 
 std::string FilterShortName(int32_t Index) {
