@@ -1,6 +1,8 @@
 // The Windows-1252 table and the conversions built on it.
 #include "foundation/AnsiCodePage.h"
 
+#include "foundation/UTF8Detection.h"
+
 namespace quorvel {
 
 namespace {
@@ -43,6 +45,33 @@ std::string AnsiToUTF8(std::string_view S) {
   std::string R;
   R.reserve(S.size());
   for (char C : S) AppendUTF8(R, AnsiCharToWide(C));
+  return R;
+}
+
+std::string UTF8ToAnsi(std::string_view S) {
+  std::string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    char32_t C = 0;
+    const size_t Length = DecodeUTF8Char(S, I, C);
+    if (Length == 0) {
+      R += S[I++];
+      continue;
+    }
+    I += Length;
+    if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) {
+      R += static_cast<char>(C);
+      continue;
+    }
+    char Byte = '?';
+    for (unsigned K = 0; K < 32; ++K) {
+      if (High1252[K] == C) {
+        Byte = static_cast<char>(0x80 + K);
+        break;
+      }
+    }
+    R += Byte;
+  }
   return R;
 }
 

@@ -15,5 +15,10 @@ char16_t AnsiCharToWide(char C);
 // A Windows-1252 text as UTF-16 and as UTF-8.
 std::u16string AnsiToWideString(std::string_view S);
 std::string AnsiToUTF8(std::string_view S);
+// The Windows-1252 bytes of a UTF-8 text: each well-formed UTF-8 sequence becomes the
+// byte of its character ("?" when the code page has none); a byte that starts no
+// well-formed sequence is taken as a Windows-1252 byte already and kept, so a text that
+// still holds code-page bytes comes through unchanged.
+std::string UTF8ToAnsi(std::string_view S);
 
 }  // namespace quorvel

@@ -5,6 +5,41 @@
 
 namespace quorvel {
 
+size_t DecodeUTF8Char(std::string_view Text, size_t Index, char32_t& CodePoint) {
+  const auto Byte = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
+  const unsigned char Lead = Byte(Index);
+  if (Lead < 0x80) {
+    CodePoint = Lead;
+    return 1;
+  }
+  size_t Length = 0;
+  char32_t Min = 0;
+  char32_t C = 0;
+  if ((Lead & 0xE0) == 0xC0) {
+    Length = 2;
+    C = Lead & 0x1F;
+    Min = 0x80;
+  } else if ((Lead & 0xF0) == 0xE0) {
+    Length = 3;
+    C = Lead & 0x0F;
+    Min = 0x800;
+  } else if ((Lead & 0xF8) == 0xF0) {
+    Length = 4;
+    C = Lead & 0x07;
+    Min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (Index + Length > Text.size()) return 0;
+  for (size_t K = 1; K < Length; ++K) {
+    if ((Byte(Index + K) & 0xC0) != 0x80) return 0;
+    C = (C << 6) | (Byte(Index + K) & 0x3F);
+  }
+  if (C < Min || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return 0;
+  CodePoint = C;
+  return Length;
+}
+
 std::u16string DecodeUTF8BMP(std::string_view Text) {
   std::u16string R;
   R.reserve(Text.size());

@@ -8,6 +8,11 @@
 
 namespace quorvel {
 
+// The length (1 to 4) of the well-formed UTF-8 sequence at Text[Index], with its code
+// point in CodePoint; 0 when the bytes there form none (a stray continuation byte, a
+// cut sequence, an overlong form, a surrogate, a value above U+10FFFF).
+size_t DecodeUTF8Char(std::string_view Text, size_t Index, char32_t& CodePoint);
+
 // The UTF-8 decoding of Text into UTF-16, limited to sequences of one to three
 // bytes (the Basic Multilingual Plane). Any byte of 80 hex or above that does
 // not start a complete, well-formed sequence (continuation bytes 10xxxxxx, no

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "foundation/AnsiCodePage.h"
+#include "foundation/UTF8Detection.h"
 #include "foundation/xml/CustomXMLDOMDocument.h"
 
 namespace quorvel::xmlinternal {
@@ -73,41 +74,6 @@ void RefuseDocumentType(void* Context, const xmlChar* /*Name*/, const xmlChar* /
   }
   State.DocumentTypeRefused = true;
   xmlStopParser(Parser);
-}
-
-// The length of the well-formed UTF-8 sequence at Text[I] (1 to 4) with its code
-// point, or 0 when the bytes there form none (overlong forms and surrogates included).
-size_t DecodeUTF8Char(std::string_view Text, size_t I, char32_t& C) {
-  const auto Byte = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
-  const unsigned char Lead = Byte(I);
-  if (Lead < 0x80) {
-    C = Lead;
-    return 1;
-  }
-  size_t Length = 0;
-  char32_t Min = 0;
-  if ((Lead & 0xE0) == 0xC0) {
-    Length = 2;
-    C = Lead & 0x1F;
-    Min = 0x80;
-  } else if ((Lead & 0xF0) == 0xE0) {
-    Length = 3;
-    C = Lead & 0x0F;
-    Min = 0x800;
-  } else if ((Lead & 0xF8) == 0xF0) {
-    Length = 4;
-    C = Lead & 0x07;
-    Min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (I + Length > Text.size()) return 0;
-  for (size_t K = 1; K < Length; ++K) {
-    if ((Byte(I + K) & 0xC0) != 0x80) return 0;
-    C = (C << 6) | (Byte(I + K) & 0x3F);
-  }
-  if (C < Min || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return 0;
-  return Length;
 }
 
 bool IsBlankText(const xmlChar* Content) {

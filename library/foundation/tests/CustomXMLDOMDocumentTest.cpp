@@ -8,7 +8,7 @@
 
 #include "TempFolder.h"
 #include "foundation/xml/XMLTree.h"
-#include "foundation/xml/tests/XMLTestSupport.h"
+#include "XMLTestSupport.h"
 
 using namespace quorvel;
 using testsupport::ReadWholeFile;
