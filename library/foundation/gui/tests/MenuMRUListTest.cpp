@@ -7,24 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace quorvel {
 namespace {
 
-class TAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
-  void TearDown() override { App.reset(); }
-
- private:
+// Each test runs under its own application object, as the other tests of this program do.
+class MenuMRUList : public ::testing::Test {
+ protected:
   int Argc = 1;
   char Name[24] = "quorvel_foundation_gui";
   char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QApplication> App;
+  QApplication App{Argc, Argv};
 };
-
-const auto* const AppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 std::vector<std::string> Captions(const QMenu& Menu) {
   std::vector<std::string> Texts;
@@ -34,7 +27,7 @@ std::vector<std::string> Captions(const QMenu& Menu) {
 
 using TTexts = std::vector<std::string>;
 
-TEST(MenuMRUList, EntriesAsMenuActions) {
+TEST_F(MenuMRUList, EntriesAsMenuActions) {
   QMenu Menu;
   Menu.addAction("Open...");
   TMenuMRUList List;
@@ -74,7 +67,7 @@ TEST(MenuMRUList, EntriesAsMenuActions) {
   EXPECT_EQ(Cleared, 1);
 }
 
-TEST(MenuMRUList, UpdatesAndMovingBetweenMenus) {
+TEST_F(MenuMRUList, UpdatesAndMovingBetweenMenus) {
   QMenu First, Second;
   TMenuMRUList List;
   List.SetParentMenuItem(&First);
@@ -93,7 +86,7 @@ TEST(MenuMRUList, UpdatesAndMovingBetweenMenus) {
   EXPECT_TRUE(Second.actions().isEmpty());
 }
 
-TEST(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
+TEST_F(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
   TMenuMRUList List;
   int Cleared = 0;
   List.OnParentMenuCleared = [&](TObject*) { ++Cleared; };
@@ -109,7 +102,7 @@ TEST(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
   EXPECT_EQ(List.Count(), 2);
 }
 
-TEST(MenuMRUList, AListThatGoesFirstTakesItsActionsAlong) {
+TEST_F(MenuMRUList, AListThatGoesFirstTakesItsActionsAlong) {
   QMenu Menu;
   Menu.addAction("kept");
   {

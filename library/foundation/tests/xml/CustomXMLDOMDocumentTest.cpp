@@ -8,7 +8,7 @@
 
 #include "TempFolder.h"
 #include "foundation/xml/XMLTree.h"
-#include "XMLTestSupport.h"
+#include "xml/XMLTestSupport.h"
 
 using namespace quorvel;
 using testsupport::ReadWholeFile;
