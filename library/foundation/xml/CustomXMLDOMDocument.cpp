@@ -5,14 +5,12 @@
 #include <libxml/schemasInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "foundation/AnsiCodePage.h"
-#include "foundation/Paths.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/xml/XMLLibrary.h"
 
@@ -55,6 +53,31 @@ bool DeclarationData(std::string_view Text, std::string& Data) {
   Data = Trim(Text.substr(5, End - 5));
   return true;
 }
+
+// A stream that collects what is written into a text.
+class TTextStream : public TStream {
+ public:
+  int64_t Read(void* /*Buffer*/, int64_t /*Count*/) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Count <= 0) return 0;
+    FText.replace(static_cast<size_t>(FPosition), static_cast<size_t>(Count), static_cast<const char*>(Buffer),
+                  static_cast<size_t>(Count));
+    FPosition += Count;
+    return Count;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t Base = Origin == TSeekOrigin::soBeginning ? 0
+                         : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                            : static_cast<int64_t>(FText.size());
+    FPosition = std::clamp<int64_t>(Base + Offset, 0, static_cast<int64_t>(FText.size()));
+    return FPosition;
+  }
+  const std::string& Text() const { return FText; }
+
+ private:
+  std::string FText;
+  int64_t FPosition = 0;
+};
 
 }  // namespace
 
@@ -341,31 +364,13 @@ bool TCustomXMLDOMDocument::ValidateAgainstSchemas() {
 }
 
 bool TCustomXMLDOMDocument::DoSaveToFile(const std::string& FileName) {
-  // The new text goes into a file beside the old one, which is replaced only once the
-  // new one is complete on disk.
-  const std::string Folder = ExtractFilePath(FileName);
-  std::string Temporary;
-  try {
-    Temporary = GetUniqueTempFileName(Folder.empty() ? std::string(".") : Folder, "xml");
-    {
-      TFileStream Stream(Temporary, fmCreate);
-      if (!DoSaveToStream(Stream)) {
-        ::unlink(Temporary.c_str());
-        return false;
-      }
-      if (::fsync(Stream.Handle()) != 0) throw EWriteError("Stream write error");
-    }
-    if (std::rename(Temporary.c_str(), FileName.c_str()) != 0) throw EFCreateError("Cannot create file " + FileName);
-    return true;
-  } catch (const EFCreateError&) {
-    if (!Temporary.empty()) ::unlink(Temporary.c_str());
-    FErrors.Add("Cannot create file " + FileName);
-    return false;
-  } catch (const Exception& E) {
-    if (!Temporary.empty()) ::unlink(Temporary.c_str());
-    FErrors.Add(E.Message());
-    return false;
-  }
+  // The whole text is made first; the file is replaced only once the new one is complete
+  // on disk.
+  TTextStream Text;
+  if (!DoSaveToStream(Text)) return false;
+  if (ReplaceFileContents(FileName, Text.Text())) return true;
+  FErrors.Add("Cannot create file " + FileName);
+  return false;
 }
 
 bool TCustomXMLDOMDocument::DoSaveToStream(TStream& Stream) {
