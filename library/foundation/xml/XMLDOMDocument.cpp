@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 
 #include "foundation/TextHelpers.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/xml/XMLLibrary.h"
 
 namespace quorvel {
@@ -208,7 +209,19 @@ TXMLNode TXMLDOMDocument::GetDocumentElement() const {
   return xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(Document()));
 }
 
-TXMLNode TXMLDOMDocument::GetFirstChild(TXMLNode Node, int32_t NodeType) { return DoGetFirstChild(Node, NodeType); }
+TXMLNode TXMLDOMDocument::GetFirstChild(TXMLNode Node, int32_t NodeType) {
+  TCodeSiteApplicationLog& Log = ApplicationLog();
+  if (!Log.IsCategoryEnabled(lcXMLInternals)) return DoGetFirstChild(Node, NodeType);
+  const auto Trace = Log.TraceMethod("TXMLDOMDocument.GetFirstChild", lcXMLInternals);
+  TXMLNode Child = DoGetFirstChild(Node, NodeType);
+  if (Child == nullptr) {
+    Log.LogMessage("Node = nil", lcXMLInternals);
+  } else {
+    Log.LogFormat("Node = \"%s\" \"%s\" \"%s\"", {LogPath(Child), GetAttributesText(Child), GetNodeText(Child, "")},
+                  lcXMLInternals);
+  }
+  return Child;
+}
 
 TXMLNode TXMLDOMDocument::DoGetFirstChild(TXMLNode Node, int32_t NodeType) {
   if (Node == nullptr) return nullptr;
@@ -284,7 +297,17 @@ std::string TXMLDOMDocument::GetAttributeValue(TXMLNode Node, const std::string&
 }
 
 std::string TXMLDOMDocument::DoGetAttributeValue(TXMLNode Node, const std::string& Name, const std::string& Default) {
-  const std::string Value = XMLNodeValue(DoGetAttributeNode(Node, Name));
+  TCodeSiteApplicationLog& Log = ApplicationLog();
+  const bool Logging = Log.IsCategoryEnabled(lcXMLInternals);
+  const auto Trace = Logging ? Log.TraceMethod("TXMLDOMDocument.DoGetAttributeValue", lcXMLInternals) : nullptr;
+  if (Logging) Log.LogMessage("Getting attribute node", lcXMLInternals);
+  TXMLNode Attribute = DoGetAttributeNode(Node, Name);
+  if (Logging) {
+    Log.LogBoolean(Attribute != nullptr, "Assigned(Node)", lcXMLInternals);
+    if (Attribute != nullptr && Attribute->children != nullptr)
+      Log.LogValue(XMLNodeXML(Attribute->children), "node.firstchild.xml", lcXMLInternals);
+  }
+  const std::string Value = XMLNodeValue(Attribute);
   return Value.empty() ? Default : Value;
 }
 
@@ -309,6 +332,21 @@ int32_t TXMLDOMDocument::GetNodeDepth(TXMLNode Node) const {
     if (N->type == XML_DOCUMENT_NODE) break;
   }
   return Depth;
+}
+
+std::string TXMLDOMDocument::LogPath(TXMLNode Node) {
+  // The log must not raise or touch Errors for node types that have no path.
+  for (TXMLNode N = Node; N != nullptr; N = N->parent) {
+    switch (N->type) {
+      case XML_ELEMENT_NODE:
+      case XML_ATTRIBUTE_NODE:
+      case XML_TEXT_NODE:
+      case XML_PI_NODE:
+      case XML_DOCUMENT_NODE: continue;
+      default: return XMLNodeName(Node);
+    }
+  }
+  return GetNodePath(Node);
 }
 
 std::string TXMLDOMDocument::GetNodePath(TXMLNode Node) {

@@ -50,7 +50,8 @@ class TXMLDOMDocument : public TCustomXMLDOMDocument {
   // --- Navigation and search ------------------------------------------------------------
   TXMLNode GetDocumentElement() const;
   // The first (last) child of the type, the nearest following (preceding) sibling of
-  // the type; AnyNodeType takes the very first, last, next or previous node.
+  // the type; AnyNodeType takes the very first, last, next or previous node. With the
+  // log's XML category (16384) on, GetFirstChild and GetAttributeValue log what they do.
   TXMLNode GetFirstChild(TXMLNode Node, int32_t NodeType);
   virtual TXMLNode GetLastChild(TXMLNode Node, int32_t NodeType);
   TXMLNode GetNextSibling(TXMLNode Node, int32_t NodeType);
@@ -132,6 +133,7 @@ class TXMLDOMDocument : public TCustomXMLDOMDocument {
 
  private:
   using TNodeTest = bool (*)(TXMLNode Node, const std::string& Wanted, bool CaseSensitive);
+  std::string LogPath(TXMLNode Node);
   TXMLNode FindNode(TXMLNode Start, const std::string& Wanted, bool CaseSensitive, bool Recursive, int32_t NodeType,
                     TNodeTest Test);
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "foundation/DateTime.h"
+#include "LogCapture.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/xml/XMLTree.h"
 
 using namespace quorvel;
@@ -293,4 +295,24 @@ TEST(XMLTree, StringLists) {
   std::vector<std::string> Items;
   Doc.GetChildTexts(L, "item", Items);
   EXPECT_EQ(Items, (std::vector<std::string>{"a", "", "c&d"}));
+}
+
+TEST(XMLTree, XMLInternalsGoToTheLogOnlyWhenAskedFor) {
+  testsupport::TLogCapture Capture;
+  TXMLTree Doc;
+  ASSERT_TRUE(Doc.LoadFromXML("<r a=\"v\"><!--c--><e b=\"1\">t</e></r>"));
+  TXMLNode Root = Doc.GetDocumentElement();
+  Doc.GetFirstChild(Root, NODE_ELEMENT);
+  EXPECT_FALSE(Capture.Contains("Node = "));
+  ApplicationLog().SetCategories(lcXMLInternals);
+  Doc.GetFirstChild(Root, NODE_ELEMENT);
+  Doc.GetFirstChild(Root, NODE_CDATA_SECTION);
+  Doc.GetFirstChild(Root, AnyNodeType);  // a comment has no path: logged by its name, nothing raised
+  Doc.GetAttributeValue(Root, "a", "");
+  EXPECT_TRUE(Capture.Contains("Node = \"/r/e\" \"b=1\" \"t\"")) << testing::PrintToString(Capture.Lines);
+  EXPECT_TRUE(Capture.Contains("Node = nil"));
+  EXPECT_TRUE(Capture.Contains("Node = \"#comment\""));
+  EXPECT_TRUE(Capture.Contains("Getting attribute node"));
+  EXPECT_TRUE(Capture.Contains("node.firstchild.xml=v"));
+  EXPECT_EQ(Doc.Errors().Count(), 0u);
 }
