@@ -1,23 +1,18 @@
 // The menu mirror of an MRU list, off screen: captions, clicks, other actions of the
 // menu, update brackets and a menu that goes first.
-#include "foundation/gui/MenuMRUList.h"
+#include "foundation/gui/controls/MenuMRUList.h"
 
-#include <QApplication>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include "foundation/ExceptionGuard.h"
+#include "foundation/Exceptions.h"
+#include "foundation/ManualMessagePump.h"
+#include "foundation/Prompter.h"
+
 namespace quorvel {
 namespace {
-
-// Each test runs under its own application object, as the other tests of this program do.
-class MenuMRUList : public ::testing::Test {
- protected:
-  int Argc = 1;
-  char Name[24] = "quorvel_foundation_gui";
-  char* Argv[2] = {Name, nullptr};
-  QApplication App{Argc, Argv};
-};
 
 std::vector<std::string> Captions(const QMenu& Menu) {
   std::vector<std::string> Texts;
@@ -27,7 +22,7 @@ std::vector<std::string> Captions(const QMenu& Menu) {
 
 using TTexts = std::vector<std::string>;
 
-TEST_F(MenuMRUList, EntriesAsMenuActions) {
+TEST(MenuMRUList, EntriesAsMenuActions) {
   QMenu Menu;
   Menu.addAction("Open...");
   TMenuMRUList List;
@@ -67,7 +62,28 @@ TEST_F(MenuMRUList, EntriesAsMenuActions) {
   EXPECT_EQ(Cleared, 1);
 }
 
-TEST_F(MenuMRUList, UpdatesAndMovingBetweenMenus) {
+TEST(MenuMRUList, AFailingClickHandlerStopsAtTheGuard) {
+  std::vector<std::string> Log;
+  SetGuardLogWriter([&Log](const std::string& Line) { Log.push_back(Line); });
+  TManualMessagePump Pump;
+  TScopedMessagePump Installed{Pump};
+  TScriptedPrompter Script;
+  TScopedPrompter Prompter{Script};
+  Script.Answers = {mrOk};
+  QMenu Menu;
+  TMenuMRUList List;
+  List.SetParentMenuItem(&Menu);
+  List.Add("x");
+  List.OnMRUClick = [](TObject*, const std::string&) { throw EProgram("cannot open"); };
+  Menu.actions().at(0)->trigger();
+  Pump.ProcessMessages();
+  SetGuardLogWriter(nullptr);
+  EXPECT_EQ(Log, std::vector<std::string>{"TMenuMRUList.MenuItemClick: Exception(EProgram): cannot open"});
+  ASSERT_EQ(Script.Prompts.size(), 1u);
+  EXPECT_EQ(Script.Prompts[0].Text, "cannot open.");
+}
+
+TEST(MenuMRUList, UpdatesAndMovingBetweenMenus) {
   QMenu First, Second;
   TMenuMRUList List;
   List.SetParentMenuItem(&First);
@@ -86,7 +102,7 @@ TEST_F(MenuMRUList, UpdatesAndMovingBetweenMenus) {
   EXPECT_TRUE(Second.actions().isEmpty());
 }
 
-TEST_F(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
+TEST(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
   TMenuMRUList List;
   int Cleared = 0;
   List.OnParentMenuCleared = [&](TObject*) { ++Cleared; };
@@ -102,7 +118,7 @@ TEST_F(MenuMRUList, AMenuThatGoesFirstIsLetGo) {
   EXPECT_EQ(List.Count(), 2);
 }
 
-TEST_F(MenuMRUList, AListThatGoesFirstTakesItsActionsAlong) {
+TEST(MenuMRUList, AListThatGoesFirstTakesItsActionsAlong) {
   QMenu Menu;
   Menu.addAction("kept");
   {

@@ -1,5 +1,7 @@
 // The menu mirror of a most-recently-used list.
-#include "foundation/gui/MenuMRUList.h"
+#include "foundation/gui/controls/MenuMRUList.h"
+
+#include "foundation/ExceptionGuard.h"
 
 namespace quorvel {
 
@@ -27,7 +29,8 @@ void TMenuMRUList::SetParentMenuItem(QMenu* Value) {
   QObject::disconnect(FDestroyedConnection);
   FParentMenuItem = Value;
   if (Value != nullptr)
-    FDestroyedConnection = connect(Value, &QObject::destroyed, this, &TMenuMRUList::ParentMenuDestroyed);
+    FDestroyedConnection = connect(Value, &QObject::destroyed, this,
+                                   Guarded("TMenuMRUList", "Notification", [this] { ParentMenuDestroyed(); }));
   RebuildMenu();
 }
 
@@ -59,7 +62,8 @@ void TMenuMRUList::RebuildMenu() {
     if (OnGetMenuCaption) OnGetMenuCaption(this, Caption);
     if (Caption.empty()) continue;
     auto* Item = new TMRUMenuItem(QString::fromStdString(Caption), I, this);
-    connect(Item, &QAction::triggered, this, [this, Item] { MenuItemClick(Item); });
+    connect(Item, &QAction::triggered, this,
+            Guarded("TMenuMRUList", "MenuItemClick", [this, Item] { MenuItemClick(Item); }));
     FParentMenuItem->addAction(Item);
   }
 }
