@@ -13,13 +13,55 @@ namespace {
 
 char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
 
-// Wildcard match with backtracking to the last "*": linear in practice.
-bool Wild(std::string_view Name, std::string_view Mask) {
+// The end of the set that opens at Mask[Pos] ("[" ... "]"), or npos when it is not closed.
+size_t SetEnd(std::string_view Mask, size_t Pos) {
+  size_t End = Pos + 1;
+  if (End < Mask.size() && Mask[End] == '!') ++End;
+  if (End < Mask.size()) ++End;  // a first "]" belongs to the set
+  End = Mask.find(']', End);
+  return End;
+}
+
+// Whether C is in the set Mask[Open..Close] ("[" and "]" included).
+bool InSet(char C, std::string_view Mask, size_t Open, size_t Close) {
+  size_t I = Open + 1;
+  bool Negated = false;
+  if (I < Close && Mask[I] == '!') {
+    Negated = true;
+    ++I;
+  }
+  const char L = Lower(C);
+  bool Found = false;
+  for (; I < Close; ++I) {
+    if (I + 2 < Close && Mask[I + 1] == '-') {
+      Found = Found || (L >= Lower(Mask[I]) && L <= Lower(Mask[I + 2]));
+      I += 2;
+    } else {
+      Found = Found || L == Lower(Mask[I]);
+    }
+  }
+  return Found != Negated;
+}
+
+// Wildcard match with backtracking to the last "*": linear in practice. With Sets,
+// "[...]" matches one character of the set.
+bool Wild(std::string_view Name, std::string_view Mask, bool Sets) {
   size_t N = 0, M = 0, StarM = std::string_view::npos, StarN = 0;
   while (N < Name.size()) {
-    if (M < Mask.size() && (Mask[M] == '?' || Lower(Mask[M]) == Lower(Name[N])) && Mask[M] != '*') {
+    size_t Next = M + 1;
+    bool One = false;
+    if (M < Mask.size() && Mask[M] != '*') {
+      const size_t Close = Sets && Mask[M] == '[' ? SetEnd(Mask, M) : std::string_view::npos;
+      if (Close != std::string_view::npos) {
+        One = InSet(Name[N], Mask, M, Close);
+        Next = Close + 1;
+      } else {
+        One = Mask[M] == '?' || Lower(Mask[M]) == Lower(Name[N]);
+      }
+    }
+    if (One) {
       ++N;
-      ++M;
+      M = Next;
     } else if (M < Mask.size() && Mask[M] == '*') {
       StarM = M++;
       StarN = N;
@@ -32,6 +74,17 @@ bool Wild(std::string_view Name, std::string_view Mask) {
   }
   while (M < Mask.size() && Mask[M] == '*') ++M;
   return M == Mask.size();
+}
+
+bool MatchesWithExtensionRules(std::string_view Name, std::string_view Mask, bool Sets) {
+  if (Wild(Name, Mask, Sets)) return true;
+  if (Mask.size() >= 2 && Mask.substr(Mask.size() - 2) == ".*") {
+    return Wild(Name, Mask.substr(0, Mask.size() - 2), Sets);
+  }
+  if (!Mask.empty() && Mask.back() == '.' && Mask.find_first_not_of('.') != std::string_view::npos) {
+    return Name.find('.') == std::string_view::npos && Wild(Name, Mask.substr(0, Mask.size() - 1), Sets);
+  }
+  return false;
 }
 
 int32_t AttributesOf(const std::string& Name, const struct stat& Info) {
@@ -57,15 +110,10 @@ std::string NameOf(const std::string& Path) {
 
 }  // namespace
 
-bool MatchesMask(std::string_view Name, std::string_view Mask) {
-  if (Wild(Name, Mask)) return true;
-  if (Mask.size() >= 2 && Mask.substr(Mask.size() - 2) == ".*") {
-    return Wild(Name, Mask.substr(0, Mask.size() - 2));
-  }
-  if (!Mask.empty() && Mask.back() == '.' && Mask.find_first_not_of('.') != std::string_view::npos) {
-    return Name.find('.') == std::string_view::npos && Wild(Name, Mask.substr(0, Mask.size() - 1));
-  }
-  return false;
+bool MatchesMask(std::string_view Name, std::string_view Mask) { return MatchesWithExtensionRules(Name, Mask, false); }
+
+bool MatchesMaskWithSets(std::string_view Name, std::string_view Mask) {
+  return MatchesWithExtensionRules(Name, Mask, true);
 }
 
 bool GetFileAttributesOf(const std::string& Path, TSearchRec& Info) {

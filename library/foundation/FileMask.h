@@ -36,6 +36,10 @@ struct TSearchRec {
 // ignored (ASCII); a mask ending in ".*" also matches the name without an extension
 // ("*.*" matches every name), a mask ending in "." only names without one.
 bool MatchesMask(std::string_view Name, std::string_view Mask);
+// MatchesMask with character sets as well: "[abc]" one of the characters, "[a-f]" one
+// of the range, "[!a-f]" any character outside it (letter case ignored). A "[" without
+// its "]" stands for itself.
+bool MatchesMaskWithSets(std::string_view Name, std::string_view Mask);
 
 // The attributes of the entry at Path (not following a symbolic link); false when it
 // does not exist.
