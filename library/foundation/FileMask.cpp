@@ -2,9 +2,11 @@
 #include "foundation/FileMask.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace quorvel {
@@ -116,34 +118,108 @@ bool MatchesMaskWithSets(std::string_view Name, std::string_view Mask) {
   return MatchesWithExtensionRules(Name, Mask, true);
 }
 
+namespace {
+
+void FillSearchRec(std::string Name, const struct stat& St, TSearchRec& Info) {
+  Info.Attr = AttributesOf(Name, St);
+  Info.Name = std::move(Name);
+  Info.Size = S_ISREG(St.st_mode) ? static_cast<int64_t>(St.st_size) : 0;
+  Info.ModifiedUnixTime = static_cast<int64_t>(St.st_mtim.tv_sec);
+}
+
+// The attribute bits that the type a listing reports tells, without looking the entry up;
+// -1 when it tells too little (unknown type). Read-only is never told this way.
+int32_t AttributesOfType(const std::string& Name, unsigned char Type) {
+  int32_t Attr = 0;
+  switch (Type) {
+    case DT_DIR: Attr = faDirectory; break;
+    case DT_REG: Attr = faArchive; break;
+    case DT_LNK: Attr = faSymLink | faArchive; break;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: Attr = faSysFile; break;
+    default: return -1;
+  }
+  if (!Name.empty() && Name[0] == '.') Attr |= faHidden;
+  return Attr;
+}
+
+}  // namespace
+
 bool GetFileAttributesOf(const std::string& Path, TSearchRec& Info) {
   struct stat St {};
   if (::lstat(Path.c_str(), &St) != 0) return false;
-  Info.Name = NameOf(Path);
-  Info.Attr = AttributesOf(Info.Name, St);
-  Info.Size = S_ISREG(St.st_mode) ? static_cast<int64_t>(St.st_size) : 0;
-  Info.ModifiedUnixTime = static_cast<int64_t>(St.st_mtim.tv_sec);
+  FillSearchRec(NameOf(Path), St, Info);
   return true;
 }
 
-std::vector<TSearchRec> FindFiles(const std::string& Folder, std::string_view Mask, int32_t Attr) {
-  std::vector<TSearchRec> Found;
-  if (Mask.empty()) return Found;
-  const std::string Dir = Folder.empty() ? std::string(".") : Folder;
-  std::unique_ptr<DIR, int (*)(DIR*)> Handle(::opendir(Dir.c_str()), ::closedir);
-  if (!Handle) return Found;
-  const int32_t Excluded = ~Attr & (faHidden | faSysFile | faDirectory);
-  const std::string Prefix = Dir.back() == '/' ? Dir : Dir + "/";
-  while (dirent* Entry = ::readdir(Handle.get())) {
+TFolderListing::TFolderListing(const std::string& Folder)
+    : FHandle(::opendir(Folder.empty() ? "." : Folder.c_str()), ::closedir) {
+  if (!FHandle) return;
+  while (dirent* Entry = ::readdir(FHandle.get())) {
     std::string Name = Entry->d_name;
-    if (Name == "." || Name == ".." || !MatchesMask(Name, Mask)) continue;
+    if (Name == "." || Name == "..") continue;
+    const unsigned char Type = Entry->d_type;
+    FEntries.push_back({std::move(Name), Type});
+  }
+  std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& A, const TEntry& B) { return A.Name < B.Name; });
+}
+
+int32_t TFolderListing::Attributes(const TEntry& Entry) const {
+  int32_t Attr = AttributesOfType(Entry.Name, Entry.Type);
+  if (Attr >= 0) return Attr;
+  // Some file systems do not tell the type while listing.
+  struct stat St {};
+  if (::fstatat(::dirfd(FHandle.get()), Entry.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  return AttributesOf(Entry.Name, St);
+}
+
+std::vector<TSearchRec> TFolderListing::Find(std::string_view Mask, int32_t Attr) const {
+  std::vector<TSearchRec> Found;
+  if (Mask.empty() || !FHandle) return Found;
+  const int32_t Excluded = ~Attr & (faHidden | faSysFile | faDirectory);
+  for (const TEntry& Entry : FEntries) {
+    if (!MatchesMask(Entry.Name, Mask)) continue;
+    const int32_t Told = AttributesOfType(Entry.Name, Entry.Type);
+    if (Told >= 0 && (Told & Excluded) != 0) continue;
+    // Looked up beside the open folder: no walk along the whole path for every entry.
+    struct stat St {};
+    if (::fstatat(::dirfd(FHandle.get()), Entry.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0) continue;
     TSearchRec Info;
-    if (!GetFileAttributesOf(Prefix + Name, Info)) continue;
+    FillSearchRec(Entry.Name, St, Info);
     if ((Info.Attr & Excluded) != 0) continue;
     Found.push_back(std::move(Info));
   }
-  std::sort(Found.begin(), Found.end(), [](const TSearchRec& A, const TSearchRec& B) { return A.Name < B.Name; });
   return Found;
+}
+
+std::vector<std::string> TFolderListing::FindNames(std::string_view Mask, int32_t Attr) const {
+  std::vector<std::string> Names;
+  if (Mask.empty() || !FHandle) return Names;
+  const int32_t Excluded = ~Attr & (faHidden | faSysFile | faDirectory);
+  for (const TEntry& Entry : FEntries) {
+    if (!MatchesMask(Entry.Name, Mask)) continue;
+    const int32_t Found = Attributes(Entry);
+    if (Found >= 0 && (Found & Excluded) == 0) Names.push_back(Entry.Name);
+  }
+  return Names;
+}
+
+std::vector<std::string> TFolderListing::SubFolders(bool IncludeHidden) const {
+  std::vector<std::string> Names;
+  for (const TEntry& Entry : FEntries) {
+    if (!IncludeHidden && Entry.Name[0] == '.') continue;
+    if (Entry.Type != DT_DIR && Entry.Type != DT_UNKNOWN) continue;
+    const int32_t Attr = Attributes(Entry);
+    if (Attr >= 0 && (Attr & faDirectory) != 0) Names.push_back(Entry.Name);
+  }
+  return Names;
+}
+
+std::vector<TSearchRec> FindFiles(const std::string& Folder, std::string_view Mask, int32_t Attr) {
+  if (Mask.empty()) return {};
+  return TFolderListing(Folder).Find(Mask, Attr);
 }
 
 }  // namespace quorvel

@@ -4,7 +4,10 @@
 // mapped from Linux file types and permissions.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +52,32 @@ bool GetFileAttributesOf(const std::string& Path, TSearchRec& Info);
 // hidden, system and directory entries only when Attr has that bit, other entries
 // always. Sorted by name, so every walk has one order. Empty when Folder cannot be read.
 std::vector<TSearchRec> FindFiles(const std::string& Folder, std::string_view Mask, int32_t Attr);
+
+// One reading of a folder, from which a walk takes the entries of each mask and the
+// sub-folders to enter. The listing tells each entry's type, so names and sub-folders need
+// no look-up of their own; only Find looks each entry up for its size and time. Entries in
+// name order, without "." and "..". The folder stays open while the listing lives.
+class TFolderListing {
+ public:
+  explicit TFolderListing(const std::string& Folder);
+
+  // As FindFiles.
+  std::vector<TSearchRec> Find(std::string_view Mask, int32_t Attr) const;
+  // The names of the entries Find would give.
+  std::vector<std::string> FindNames(std::string_view Mask, int32_t Attr) const;
+  // The names of the real sub-folders (never a symbolic link); hidden ones only when asked.
+  std::vector<std::string> SubFolders(bool IncludeHidden) const;
+
+ private:
+  struct TEntry {
+    std::string Name;
+    unsigned char Type;
+  };
+  // The entry's attributes (from its type, else looked up); -1 when it is gone.
+  int32_t Attributes(const TEntry& Entry) const;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> FHandle;
+  std::vector<TEntry> FEntries;
+};
 
 }  // namespace quorvel

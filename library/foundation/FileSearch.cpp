@@ -12,6 +12,7 @@ void TFileSearch::Execute() {
   if (SearchMask.empty()) return;
   Stop = false;
   FSearching = true;
+  FPump = TMessagePumpThrottle();
   struct TDone {
     bool& Flag;
     ~TDone() { Flag = false; }
@@ -44,28 +45,39 @@ void TFileSearch::SearchFolder(const std::string& Folder, const std::string& Mas
   if (OnChangeFolder && GetFileAttributesOf(Path, FolderInfo) && (FolderInfo.Attr & faDirectory) != 0) {
     OnChangeFolder(Path, FolderInfo);
   }
+  // One reading of the folder serves every mask and the sub-folders. The entries are looked
+  // up for their details only when somebody receives them.
+  const TFolderListing Listing(Path);
+  const auto Report = [this, &Prefix](const std::string& Name, const TSearchRec* Entry) {
+    FPump.ProcessMessages();
+    if (Stop) return false;
+    const std::string Full = Prefix + Name;
+    if (FilesFound != nullptr) FilesFound->push_back(Full);
+    if (OnFileFind && Entry != nullptr) OnFileFind(Full, *Entry);
+    FPump.ProcessMessages();
+    return !Stop;
+  };
   size_t Start = 0;
   while (Start <= Masks.size() && !Stop) {
     size_t End = Masks.find(';', Start);
     const std::string Mask = Masks.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
     Start = End == std::string::npos ? Masks.size() + 1 : End + 1;
-    for (const TSearchRec& Entry : FindFiles(Path, Mask, SearchAttr)) {
-      ProcessMessages();
-      if (Stop) return;
-      const std::string Full = Prefix + Entry.Name;
-      if (FilesFound != nullptr) FilesFound->push_back(Full);
-      if (OnFileFind) OnFileFind(Full, Entry);
-      ProcessMessages();
-      if (Stop) return;
+    if (OnFileFind) {
+      for (const TSearchRec& Entry : Listing.Find(Mask, SearchAttr)) {
+        if (!Report(Entry.Name, &Entry)) return;
+      }
+    } else {
+      for (const std::string& Name : Listing.FindNames(Mask, SearchAttr)) {
+        if (!Report(Name, nullptr)) return;
+      }
     }
   }
   if (!RecurseSubDirs) return;
-  for (const TSearchRec& Entry : FindFiles(Path, "*", faDirectory | (SearchAttr & (faHidden | faSysFile)))) {
+  for (const std::string& Name : Listing.SubFolders((SearchAttr & faHidden) != 0)) {
     if (Stop) return;
-    if ((Entry.Attr & faDirectory) == 0) continue;
-    ProcessMessages();
-    SearchFolder(Prefix + Entry.Name, Masks);
-    ProcessMessages();
+    FPump.ProcessMessages();
+    SearchFolder(Prefix + Name, Masks);
+    FPump.ProcessMessages();
   }
 }
 

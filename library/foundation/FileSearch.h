@@ -1,8 +1,8 @@
 // Finds every file that matches one or more ";"-separated masks in a folder and,
 // optionally, in all its sub-folders; reports each to an event and into a list, and can
-// be stopped by its caller while it runs. It dispatches the GUI thread's messages
-// between entries so a Cancel button can set Stop. Symbolic links to folders are
-// reported like files but never entered, so a link loop cannot keep it running.
+// be stopped by its caller while it runs. It dispatches the GUI thread's messages between
+// entries (at most every 10 ms) so a Cancel button can set Stop. Symbolic links to folders
+// are reported like files but never entered, so a link loop cannot keep it running.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/FileMask.h"
+#include "foundation/MessagePump.h"
 #include "foundation/Root.h"
 
 namespace quorvel {
@@ -43,6 +44,7 @@ class TFileSearch : public TObject {
  private:
   void SearchFolder(const std::string& Folder, const std::string& Masks);
   bool FSearching = false;
+  TMessagePumpThrottle FPump;
 };
 
 }  // namespace quorvel

@@ -95,6 +95,16 @@ IMessagePump& MessagePump() {
 
 void ProcessMessages() { MessagePump().ProcessMessages(); }
 
+TMessagePumpThrottle::TMessagePumpThrottle(int32_t IntervalMs) : FInterval(std::chrono::milliseconds(IntervalMs)) {}
+
+void TMessagePumpThrottle::ProcessMessages() {
+  const auto Now = std::chrono::steady_clock::now();
+  if (FStarted && Now - FLast < FInterval) return;
+  FStarted = true;
+  FLast = Now;
+  MessagePump().ProcessMessages();
+}
+
 void PostQueuedCall(std::function<void()> Call) { MessagePump().PostQueuedCall(std::move(Call)); }
 
 uint8_t WaitForHandleProcessingMessages(const TWaitHandle& Handle, int32_t TimeoutMs) {

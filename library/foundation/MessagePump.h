@@ -5,6 +5,7 @@
 // wait that keeps the windows alive while the GUI thread waits for a thread live here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,21 @@ IMessagePump& MessagePump();
 // Shorthands for the installed pump.
 void ProcessMessages();
 void PostQueuedCall(std::function<void()> Call);
+
+// Dispatches the GUI thread's messages from a long loop at most once every IntervalMs
+// (counted from the start of one dispatch to the next): often enough for the windows and a
+// Cancel button to answer at once, rarely enough that a loop over thousands of small steps
+// does not spend its time asking the queue. The first call dispatches.
+class TMessagePumpThrottle {
+ public:
+  explicit TMessagePumpThrottle(int32_t IntervalMs = 10);
+  void ProcessMessages();
+
+ private:
+  std::chrono::steady_clock::duration FInterval;
+  std::chrono::steady_clock::time_point FLast;
+  bool FStarted = false;
+};
 
 // Waits for Handle while dispatching the GUI thread's messages: 0 the handle was set,
 // 4 the wait timed out, 3 anything else (invalid handle, failed wait). The timeout

@@ -1,6 +1,12 @@
 #include "foundation/FileMask.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
 
 using namespace quorvel;
 
@@ -61,4 +67,36 @@ TEST(FileMask, CharacterSetsOnlyWhereAsked) {
     EXPECT_EQ(MatchesMaskWithSets(C.Name, C.Mask), C.WithSets);
     EXPECT_EQ(MatchesMask(C.Name, C.Mask), C.Plain);
   }
+}
+
+TEST(FileMask, OneListingGivesEntriesNamesAndSubFolders) {
+  testsupport::TTempFolder T;
+  T.MakeFile("b.edf");
+  T.MakeFile(".h.edf");
+  T.MakeFile("sub/x.edf");
+  T.MakeFolder(".hidden");
+  T.MakeFolder("dir.edf");
+  std::filesystem::create_directory_symlink(T / "sub", T / "link.edf");
+  ASSERT_EQ(::mkfifo((T / "pipe.edf").c_str(), 0600), 0);
+  const TFolderListing Listing(T.Path());
+  struct TCase {
+    int32_t Attr;
+    std::vector<std::string> Names;
+  };
+  const std::vector<TCase> Cases = {
+      {faArchive, {"b.edf", "link.edf"}},
+      {faAnyFile, {".h.edf", "b.edf", "dir.edf", "link.edf", "pipe.edf"}},
+      {faDirectory, {"b.edf", "dir.edf", "link.edf"}},
+      {faSysFile | faHidden, {".h.edf", "b.edf", "link.edf", "pipe.edf"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Attr);
+    std::vector<std::string> Found;
+    for (const TSearchRec& Entry : Listing.Find("*.edf", Case.Attr)) Found.push_back(Entry.Name);
+    EXPECT_EQ(Found, Case.Names);
+    EXPECT_EQ(Listing.FindNames("*.edf", Case.Attr), Case.Names);
+  }
+  EXPECT_EQ(Listing.SubFolders(false), (std::vector<std::string>{"dir.edf", "sub"}));
+  EXPECT_EQ(Listing.SubFolders(true), (std::vector<std::string>{".hidden", "dir.edf", "sub"}));
+  EXPECT_TRUE(TFolderListing(T / "missing").FindNames("*", faAnyFile).empty());
 }

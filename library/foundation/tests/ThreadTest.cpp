@@ -129,3 +129,19 @@ TEST_F(Waits, HandleSetByAnotherThreadEndsTheWait) {
   EXPECT_EQ(WaitForHandleProcessingMessages(H, -1), WaitObject0);
   Setter.join();
 }
+
+TEST_F(Waits, ThrottledPumpDispatchesFirstThenOncePerInterval) {
+  TMessagePumpThrottle Throttle(50);
+  int Runs = 0;
+  const auto Post = [&] { Pump.PostQueuedCall([&Runs] { ++Runs; }); };
+  Post();
+  Throttle.ProcessMessages();
+  EXPECT_EQ(Runs, 1);
+  // A burst of calls right after a dispatch leaves the queue alone.
+  Post();
+  for (int I = 0; I < 100; ++I) Throttle.ProcessMessages();
+  EXPECT_EQ(Runs, 1);
+  std::this_thread::sleep_for(60ms);
+  Throttle.ProcessMessages();
+  EXPECT_EQ(Runs, 2);
+}
