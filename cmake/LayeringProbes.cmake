@@ -43,8 +43,12 @@ quorvel_layering_probe(quorvel_demo_data HIDES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_raster HIDES "QWidget")
 quorvel_layering_probe(quorvel_raster HIDES "foundation/gui/graphics/Canvas.h")
 quorvel_layering_probe(quorvel_foundation_gui HIDES "viewer/display/panels/FGDrawPanel.h")
+# The display stays below the shell, and the shell's searches below the recordings they find.
+quorvel_layering_probe(quorvel_display HIDES "viewer/shell/FindFiles.h")
+quorvel_layering_probe(quorvel_shell HIDES "recording/edf/EDFFile.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording_gui SEES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")
+quorvel_layering_probe(quorvel_shell SEES "foundation/gui/forms/FrmWait.h")
