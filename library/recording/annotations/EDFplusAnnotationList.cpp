@@ -513,6 +513,7 @@ void TCustomEDFplusAnnotationList::SetStartDateTime(const IHPDateTime& T) {
   for (int32_t R = 0; R < Count; ++R) GetBlock(R);
 
   TLock BlocksGuard(FBlocksLock);
+  FBlocksReadThrough = 0;
   auto OnsetOf = [&](size_t R) {
     return R < FBlocks.size() && FBlocks[R] ? FBlocks[R]->RecordOnset() : std::numeric_limits<long double>::quiet_NaN();
   };
@@ -714,6 +715,7 @@ void TCustomEDFplusAnnotationList::ClearAnnotations() {
 void TCustomEDFplusAnnotationList::ClearBlocks() {
   TLock Guard(FBlocksLock);
   FBlocks.clear();
+  FBlocksReadThrough = 0;
   BlocksChanged();
 }
 
@@ -964,38 +966,88 @@ void TEDFplusAnnotationList::Clear() {
 
 void TEDFplusAnnotationList::ClearAll() { TCustomEDFplusAnnotationList::Clear(); }
 
+void TEDFplusAnnotationList::ReadRecordsUntil(int32_t Through, const std::function<bool(long double& Limit)>& Limit) {
+  const int32_t Count = BlockCount();
+  int32_t R;
+  {
+    TLock Guard(FBlocksLock);
+    while (FBlocksReadThrough < BlockEntriesLocked() && BlockLocked(FBlocksReadThrough) != nullptr) {
+      ++FBlocksReadThrough;
+    }
+    R = FBlocksReadThrough;
+  }
+  for (; R < Count; ++R) {
+    const TEDFPlusAnnotationDataBlock* Block = GetBlock(R);
+    {
+      // A record that cannot be read is not tried again by every step of a walk.
+      TLock Guard(FBlocksLock);
+      if (FBlocksReadThrough == R) ++FBlocksReadThrough;
+    }
+    if (R < Through || Block == nullptr || std::isnan(Block->RecordOnset())) continue;
+    // The records after this one start no earlier than its end.
+    long double Time = 0;
+    if (Limit(Time) && Block->RecordOnset() + std::max(FRecordDuration, 0.0L) > Time) break;
+  }
+}
+
 bool TEDFplusAnnotationList::FindFirstFrom(TEDFPlusAnnotation*& Annotation, long double X) {
-  BlockIndexOfTime(X);
+  ReadRecordsUntil(0, [&](long double& Limit) {
+    TEDFPlusAnnotation* Found = nullptr;
+    if (!TCustomEDFplusAnnotationList::FindFirstFrom(Found, X)) return false;
+    Limit = Found->Onset();
+    return true;
+  });
   return TCustomEDFplusAnnotationList::FindFirstFrom(Annotation, X);
 }
 
 bool TEDFplusAnnotationList::FirstItem(TEDFPlusAnnotation*& Annotation) {
-  GetBlock(0);
+  ReadRecordsUntil(0, [&](long double& Limit) {
+    TEDFPlusAnnotation* Found = nullptr;
+    if (!TCustomEDFplusAnnotationList::FirstItem(Found)) return false;
+    Limit = Found->Onset();
+    return true;
+  });
   return TCustomEDFplusAnnotationList::FirstItem(Annotation);
 }
 
 bool TEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X) {
-  GetBlock(0);
-  if (!std::isnan(X)) BlockIndexOfTime(X);
+  if (std::isnan(X)) return FirstItem(Annotation);
+  // Every annotation that starts up to X is read, and so is the first one after it.
+  ReadRecordsUntil(0, [&](long double& Limit) {
+    Limit = X;
+    TEDFPlusAnnotation* Found = nullptr;
+    if (TCustomEDFplusAnnotationList::FindFirstFrom(Found, X)) Limit = std::max(X, Found->Onset());
+    return true;
+  });
   return TCustomEDFplusAnnotationList::FirstItemFrom(Annotation, X);
 }
 
 bool TEDFplusAnnotationList::LastItem(TEDFPlusAnnotation*& Annotation) {
-  int32_t N = BlockCount();
-  if (N > 0) GetBlock(N - 1);
+  ReadRecordsUntil(BlockCount(), [](long double&) { return false; });
   return TCustomEDFplusAnnotationList::LastItem(Annotation);
 }
 
 bool TEDFplusAnnotationList::NextItem(TEDFPlusAnnotation*& Annotation) {
   if (Annotation != nullptr) {
-    int32_t Next = Annotation->DataRecord() + 1;
-    if (Next > 0 && Next < BlockCount()) GetBlock(Next);
+    const TEDFPlusAnnotation* Current = Annotation;
+    ReadRecordsUntil(Current->DataRecord(), [&](long double& Limit) {
+      TEDFPlusAnnotation* Found = const_cast<TEDFPlusAnnotation*>(Current);
+      if (!TCustomEDFplusAnnotationList::NextItem(Found)) return false;
+      Limit = Found->Onset();
+      return true;
+    });
   }
   return TCustomEDFplusAnnotationList::NextItem(Annotation);
 }
 
 bool TEDFplusAnnotationList::PriorItem(TEDFPlusAnnotation*& Annotation) {
-  if (Annotation != nullptr && Annotation->DataRecord() > 0) GetBlock(Annotation->DataRecord() - 1);
+  if (Annotation != nullptr) {
+    const long double Onset = Annotation->Onset();
+    ReadRecordsUntil(Annotation->DataRecord(), [Onset](long double& Limit) {
+      Limit = Onset;
+      return true;
+    });
+  }
   return TCustomEDFplusAnnotationList::PriorItem(Annotation);
 }
 

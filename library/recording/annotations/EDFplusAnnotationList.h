@@ -249,6 +249,9 @@ class TCustomEDFplusAnnotationList {
   // The result of BlocksOrderedLocked for the blocks version it was computed for.
   uint64_t FOrderedVersion = ~uint64_t{0};
   bool FOrdered = false;
+  // The leading records whose blocks a file list has read (or tried to read); guarded
+  // by the blocks lock, forgotten when blocks are cleared or moved.
+  int32_t FBlocksReadThrough = 0;
 };
 
 // The annotation list of an EDF+ file object: missing blocks are read from the file
@@ -286,6 +289,13 @@ class TEDFplusAnnotationList : public TCustomEDFplusAnnotationList {
   bool CanLoadBlocks() const override { return true; }
   // Block r exists, or OnNeedBlock read it.
   bool LoadBlock(int32_t DataRecord);
+  // The cursor operations see every annotation, whatever has been read: records are
+  // read in order, from the first one not read yet, through record Through and on
+  // until the records after the one just read start after the time that Limit gives for
+  // the annotations read so far (every record when it gives none). Records are in time
+  // order without overlap and an annotation lies in or after the record that holds it,
+  // so no record left unread can hold an annotation before that time.
+  void ReadRecordsUntil(int32_t Through, const std::function<bool(long double& Limit)>& Limit);
 
  private:
   bool FReloading = false;  // guarded by the blocks lock

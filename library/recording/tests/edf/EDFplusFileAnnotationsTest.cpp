@@ -304,6 +304,55 @@ TEST(EDFplusFileAnnotations, LoadModes) {
   }
 }
 
+TEST(EDFplusFileAnnotations, WalksSeeEveryAnnotationWhateverIsLoaded) {
+  // Annotations only in records 0, 3, 6 and 9 of ten: on demand, the records between
+  // them hold none, and a walk must read on until it knows what comes next.
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.Records(10).Signal(1) = tb::EdfSignal::Annotations(20);
+  B.Annotate(0.5, "A0").Annotate(3.5, "A3").Annotate(6.5, "A6", 20.0).Annotate(9.5, "A9");
+  const std::string Path = Place(Dir, "sparse.edf", B);
+  const std::vector<std::string> All = {"A0", "A3", "A6", "A9"};
+  struct TCase {
+    const char* Name;
+    std::function<void(TEDFplusAnnotationList&)> Check;
+  };
+  const std::vector<TCase> Cases = {
+      {"iterator",
+       [&](TEDFplusAnnotationList& L) {
+         TEDFplusAnnotationListIterator It;
+         It.SetList(&L).SetEndTime(100);
+         std::vector<std::string> Texts;
+         for (bool Ok = It.First(); Ok; Ok = It.Next()) Texts.push_back(It.Current()->Text());
+         EXPECT_EQ(Texts, All);
+       }},
+      {"internal cursor",
+       [&](TEDFplusAnnotationList& L) {
+         std::vector<std::string> Texts;
+         for (TEDFPlusAnnotation* A = L.First(); A != nullptr; A = L.Next()) Texts.push_back(A->Text());
+         EXPECT_EQ(Texts, All);
+       }},
+      {"exists", [](TEDFplusAnnotationList& L) { EXPECT_TRUE(AnnotationsExist(L, "A6", true)); }},
+      {"last end",
+       [](TEDFplusAnnotationList& L) {
+         EXPECT_EQ(L.GetLastAnnotationEndTime()->SecondsSince(L.StartDateTime()), 26.5L);
+       }},
+      {"delete",
+       [](TEDFplusAnnotationList& L) {
+         EXPECT_TRUE(DeleteAnnotations(L, "A", true));
+         EXPECT_EQ(L.Count(), 0);
+       }},
+  };
+  for (int32_t Mode : {AnnotationsOnDemand, AnnotationsInBackground}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (Mode == AnnotationsOnDemand ? ", on demand" : ", in the background"));
+      auto File = OpenFile(Path, Mode, true);
+      C.Check(File->Annotations());
+      PumpUntil([&] { return !File->AnnotationsLoading(); });
+    }
+  }
+}
+
 TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
   TTempDir Dir;
   struct TCase {
