@@ -23,6 +23,8 @@ bool IsValidAnnotationText(std::string_view Text) {
   return Text.find_first_of(std::string_view("\0\x14\x15", 3)) == std::string_view::npos;
 }
 
+bool IsTALTime(long double Seconds) { return std::isfinite(Seconds) && std::fabs(Seconds) <= MaxTALSeconds; }
+
 TEDFPlusAnnotation::TEDFPlusAnnotation(TCustomEDFplusAnnotationList* List, int32_t AnnotationSignal, std::string Text,
                                        long double Duration, long double Onset, int32_t DataRecord)
     : FText(std::move(Text)),
@@ -92,6 +94,7 @@ bool TEDFPlusAnnotationDataBlock::IsModified() const {
 
 void TEDFPlusAnnotationDataBlock::AddTALError(int32_t AnnotationSignal, const std::string& Text, int32_t Code) {
   if (Code >= 0 && Code < 16) FTALErrors.fetch_or(static_cast<uint16_t>(1u << Code), std::memory_order_relaxed);
+  FLastTALError = Code;
   if (FList != nullptr && FList->OnTALError) {
     std::string T = Text;
     FList->OnTALError(this, FDataRecord, Code, T, AnnotationSignal);

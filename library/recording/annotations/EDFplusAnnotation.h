@@ -38,6 +38,15 @@ constexpr char TALDurationMark = '\x15';  // byte 21: introduces the duration
 // True when Text can stand in a TAL: it holds none of the bytes 0, 20 and 21.
 bool IsValidAnnotationText(std::string_view Text);
 
+// The largest onset or duration in seconds (either sign) that an annotation or a data
+// record may have: about 31.7 million years, beyond any recording and far enough inside
+// the range of the date-times that every time computed from onsets and durations stays
+// a date, exact to well below a millisecond. A TAL that holds a larger number cannot be
+// read.
+inline constexpr long double MaxTALSeconds = 1e15L;
+// Whether Seconds is finite and within MaxTALSeconds of 0.
+bool IsTALTime(long double Seconds);
+
 // One annotation: a text at an onset (seconds from the list start) with an optional
 // duration, in one annotation signal, kept in the block of one data record.
 // Setters mark the annotation modified; they never re-sort the list (the list re-sorts
@@ -109,6 +118,8 @@ class TEDFPlusAnnotationDataBlock {
   // The last parse of this block's record stopped at a TAL it could not read, so the
   // record holds more than the list knows; such a record is never rewritten.
   bool ParseFailed() const { return FParseFailed; }
+  // The TAL error code at which the last parse stopped; -1 when it did not stop.
+  int32_t ParseFailure() const { return FParseFailed ? FParseFailure : -1; }
   TCustomEDFplusAnnotationList* List() const { return FList; }
 
   // Ignores NaN; stores a value that differs (extended tolerance) and marks the block
@@ -139,6 +150,8 @@ class TEDFPlusAnnotationDataBlock {
   std::atomic<uint16_t> FTALErrors{0};
   bool FModified = false;
   bool FParseFailed = false;
+  int32_t FParseFailure = -1;
+  int32_t FLastTALError = -1;
   TCustomEDFplusAnnotationList* FList;
 };
 

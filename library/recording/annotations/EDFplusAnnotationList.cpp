@@ -148,7 +148,7 @@ bool TCustomEDFplusAnnotationList::AllBlocksLoaded() {
 int32_t TCustomEDFplusAnnotationList::Add(const std::string& Text, int32_t AnnotationSignal, long double Duration,
                                           long double Onset) {
   FLastError = 0;
-  if (!std::isfinite(Onset)) {
+  if (!IsTALTime(Onset)) {
     FLastError = AnnListErrAddFailed;
     return -1;
   }
@@ -163,7 +163,7 @@ int32_t TCustomEDFplusAnnotationList::Add(const std::string& Text, int32_t Annot
 int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::string& Text, int32_t AnnotationSignal,
                                                  long double Duration, long double Onset) {
   try {
-    if (!IsValidAnnotationText(Text) || !std::isfinite(Onset) || !std::isfinite(Duration)) {
+    if (!IsValidAnnotationText(Text) || !IsTALTime(Onset) || !IsTALTime(Duration)) {
       FLastError = AnnListErrAddFailed;
       return -1;
     }

@@ -55,7 +55,8 @@ class TCustomEDFplusAnnotationList {
   // Adds an annotation to the block whose record holds Onset (seconds from the list
   // start). Returns its index, or -1 with LastError 256 when no block holds the time
   // and 128 when the annotation cannot be added (a text holding byte 0, 20 or 21, a
-  // non-finite onset or duration).
+  // onset or duration that is not finite or beyond
+  // MaxTALSeconds).
   int32_t Add(const std::string& Text, int32_t AnnotationSignal, long double Duration, long double Onset);
   // Adds an annotation to the block of DataRecord, which becomes modified. Returns its
   // index (the position it was appended at while an update bracket is open), or -1 with

@@ -70,6 +70,9 @@ class TTALCodec {
     }
   }
   static void EndParse(TEDFPlusAnnotationDataBlock& Block, bool Ok) {
+    // The error that stopped this signal's parse is the last one raised; an earlier
+    // signal's failure of the same record is kept.
+    if (!Ok && !Block.FParseFailed) Block.FParseFailure = Block.FLastTALError;
     if (!Ok) Block.FParseFailed = true;
     Block.FModified = false;
     Block.FLoaded = true;
@@ -96,7 +99,7 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
   }
   if (HasExponent(OnsetToken)) Block.AddTALError(Signal, Text, TALErrOnset);
   long double Onset = 0;
-  if (!ConvertTALNumber(OnsetToken, Onset)) {
+  if (!ConvertTALNumber(OnsetToken, Onset) || !IsTALTime(Onset)) {
     Block.AddTALError(Signal, Text, TALErrOnset);
     return false;
   }
@@ -113,7 +116,7 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
     if (HasExponent(DurationToken) || DurationToken.find_first_of("+-") != std::string_view::npos) {
       Block.AddTALError(Signal, Text, TALErrDuration);
     }
-    if (!ConvertTALNumber(DurationToken, Duration)) {
+    if (!ConvertTALNumber(DurationToken, Duration) || !IsTALTime(Duration)) {
       Block.AddTALError(Signal, Text, TALErrDuration);
       return false;
     }

@@ -245,7 +245,7 @@ bool TCustomEDFFileInfo::SetRecordDuration(long double Seconds) {
     FRecordDuration = Seconds;
     SetModified(true);
   }
-  const bool Valid = Seconds > 0;
+  const bool Valid = Seconds > 0 && Seconds <= EDFMaxRecordDuration;
   SetFieldValid(efiRecordDuration, Valid);
   return Valid;
 }
@@ -388,7 +388,7 @@ void TEDFPlusFileInfo::SetContinuous(bool Value) { SetReserved(Value ? "EDF+C" :
 
 bool TEDFPlusFileInfo::SetRecordDuration(long double Seconds) {
   TCustomEDFFileInfo::SetRecordDuration(Seconds);
-  const bool Valid = Seconds >= 0;
+  const bool Valid = Seconds >= 0 && Seconds <= EDFMaxRecordDuration;
   SetFieldValid(efiRecordDuration, Valid);
   if (Valid) {
     if (auto* File = dynamic_cast<TCustomEDFPlusFile*>(Owner())) File->AnnotationsSetRecordDuration(Seconds);

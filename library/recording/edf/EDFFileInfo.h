@@ -96,7 +96,8 @@ class TCustomEDFFileInfo : public TCustomEDFFileHeaderInfo {
   // Sets the count without marking the record modified (the count derived from the
   // file size at opening, which must not make a viewed file rewrite its header).
   void SetNumberOfRecordsUnmodified(int32_t Value);
-  // Returns whether the duration is valid.
+  // Returns whether the duration is valid: above 0 (EDF+: at least 0) and at most
+  // EDFMaxRecordDuration.
   virtual bool SetRecordDuration(long double Seconds);
   // Raises EDataFileDataExists when the file holds data; also sets the header bytes.
   void SetNumberOfSignals(int32_t Value);

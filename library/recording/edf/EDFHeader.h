@@ -80,6 +80,11 @@ constexpr TEDFHeaderErrorTypes EDFStatusBit(TEDFHeaderErrorType Member) {
   return static_cast<TEDFHeaderErrorTypes>(1u << static_cast<unsigned>(Member));
 }
 
+// The longest record duration in seconds: the largest number the 8-character field
+// spells without an exponent. Longer durations would put the end of a recording beyond
+// any date.
+inline constexpr long double EDFMaxRecordDuration = 99999999;
+
 // Recommended and strict upper limits of a data record in bytes.
 inline constexpr int64_t EDFRecommendedRecordBytes = 61440;
 inline constexpr int64_t EDFMaxStrictRecordBytes = 10 * 1024 * 1024;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorMessage.h"
@@ -22,9 +24,11 @@ constexpr int32_t AnnotationsOnDemand = 0;
 constexpr int32_t AnnotationsAtOpening = 1;
 constexpr int32_t AnnotationsInBackground = 2;
 
-// Codes of AnnotationErrors: loading failed, and the data records are not in time order.
+// Codes of AnnotationErrors: loading failed, the data records are not in time order, and
+// a data record holds annotations that cannot be read.
 constexpr int32_t AnnotationErrorLoading = 1;
 constexpr int32_t AnnotationErrorRecordOrder = 1000;
+constexpr int32_t AnnotationErrorDamagedRecord = 1001;
 
 class TAnnotationLoaderLink;
 
@@ -56,8 +60,10 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   TEDFplusAnnotationList& Annotations() { return *FAnnotations; }
   const TEDFplusAnnotationList& Annotations() const { return *FAnnotations; }
   // The faults of the last load (code 1: a record could not be loaded; 1000: the data
-  // records are not in time order). A background load adds its faults when it ends.
-  TErrorMessage& AnnotationErrors() { return FAnnotationErrors; }
+  // records are not in time order) and, code 1001, every data record read so far (by
+  // any thread) whose annotations could not all be read, once each, with its number
+  // (counted from 0). A background load adds its other faults when it ends. GUI thread.
+  TErrorMessage& AnnotationErrors();
   bool AnnotationsLoading() const { return FAnnotationsLoading; }
   int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
   // Stops a running loader first when leaving mode 2; on an open file mode 1 loads every
@@ -142,6 +148,10 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // The EDF+ checks of opening: duration 0, annotations of the first and last record.
   void CheckOpenedFile();
 
+  // Keeps a record whose annotations could not all be read (any thread), once.
+  void NoteDamagedRecord(int32_t Record, int32_t TALError);
+  // Empties AnnotationErrors; every damaged record is reported in it again.
+  void ClearAnnotationErrors();
   // The loader's end, on the GUI thread: the file forgets the thread, takes over its
   // faults and fires OnAnnotationsLoaded.
   void AnnotationLoaderEnded(TAnnotationLoaderLink* Link);
@@ -162,6 +172,13 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   std::shared_ptr<TAnnotationLoaderLink> FLoaderLink;
   // Whether FillAnnotationSignals wrote the record's annotations whole.
   bool FAnnotationsFilled = false;
+  // The records whose annotations could not all be read, with the TAL error that
+  // stopped the reading, as the threads that read them found them (guarded by
+  // FDamageLock, taken after every other lock); the first FDamageReported of them are
+  // in FAnnotationErrors (GUI thread).
+  std::mutex FDamageLock;
+  std::vector<std::pair<int32_t, int32_t>> FDamagedRecords;
+  size_t FDamageReported = 0;
 };
 
 // A concrete EDF+ file with its shared record buffer.

@@ -36,6 +36,17 @@ void PutSignalBytes(TDynSmallIntArray& Samples, int32_t Offset, int32_t Count, c
   }
 }
 
+// What stopped the reading of a record's annotations, by TAL error code.
+std::string DamageText(int32_t TALError) {
+  switch (TALError) {
+    case TALErrUnterminated: return "the last annotation list has no closing byte 0";
+    case TALErrTimeKeeping: return "the record's time-keeping annotation holds text or a duration";
+    case TALErrOnset: return "an onset is malformed or beyond any date";
+    case TALErrDuration: return "a duration is malformed or beyond any date";
+    default: return "not a time-stamped annotation list";
+  }
+}
+
 }  // namespace
 
 // What the file shares with its loader thread and the loader's end report. File is
@@ -52,6 +63,34 @@ class TAnnotationLoaderLink {
 void TCustomEDFPlusFile::ClearAnnotations() {
   FAnnotations->ClearAll();
   FAnnotations->SetStartDateTime(nullptr);
+  std::lock_guard Guard(FDamageLock);
+  FDamagedRecords.clear();
+  FDamageReported = 0;
+}
+
+void TCustomEDFPlusFile::NoteDamagedRecord(int32_t Record, int32_t TALError) {
+  std::lock_guard Guard(FDamageLock);
+  for (const auto& [Known, Error] : FDamagedRecords) {
+    if (Known == Record) return;
+  }
+  FDamagedRecords.emplace_back(Record, TALError);
+}
+
+TErrorMessage& TCustomEDFPlusFile::AnnotationErrors() {
+  std::lock_guard Guard(FDamageLock);
+  for (; FDamageReported < FDamagedRecords.size(); ++FDamageReported) {
+    const auto& [Record, TALError] = FDamagedRecords[FDamageReported];
+    FAnnotationErrors.Add(
+        "Annotations of data record " + std::to_string(Record) + " cannot be read: " + DamageText(TALError),
+        AnnotationErrorDamagedRecord);
+  }
+  return FAnnotationErrors;
+}
+
+void TCustomEDFPlusFile::ClearAnnotationErrors() {
+  std::lock_guard Guard(FDamageLock);
+  FAnnotationErrors.Clear();
+  FDamageReported = 0;
 }
 
 bool TCustomEDFPlusFile::HasAnnotationBlock(int32_t Record) const { return FAnnotations->BlockExists(Record); }
@@ -112,6 +151,9 @@ void TCustomEDFPlusFile::ParseRecordTALs(int32_t Record, const TDynSmallIntArray
     Ok =
         FAnnotations->ParseBlockTALs(Record, Bytes.data(), static_cast<int32_t>(K), static_cast<int32_t>(Bytes.size()));
   }
+  if (const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record); Block && Block->ParseFailed()) {
+    NoteDamagedRecord(Record, Block->ParseFailure());
+  }
 }
 
 bool TCustomEDFPlusFile::ParseRecordAnnotations(int32_t Record, const TDynSmallIntArray& Samples) {
@@ -145,9 +187,15 @@ void TCustomEDFPlusFile::LoadAllAnnotations(TSimpleThread* Thread) {
 }
 
 void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t Records, TErrorMessage& Errors) {
-  Errors.Clear();
+  if (&Errors == &FAnnotationErrors) {
+    ClearAnnotationErrors();
+  } else {
+    Errors.Clear();
+  }
+  // Annotations that cannot be read are reported and do not stop the load.
   int32_t Record = 0;
-  for (; (Thread == nullptr || !Thread->Terminated()) && Record < Records && !Errors.HasErrors; ++Record) {
+  for (; (Thread == nullptr || !Thread->Terminated()) && Record < Records && !Errors.HasCode(AnnotationErrorLoading);
+       ++Record) {
     try {
       FAnnotations->SetLastError(0);
       FAnnotations->GetBlock(Record);
@@ -157,7 +205,7 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t R
       Errors.Add("Error while reading Annotations", AnnotationErrorLoading);
     }
   }
-  if (Record == Records && !Errors.HasErrors && (Thread == nullptr || !Thread->Terminated()) &&
+  if (Record == Records && !Errors.HasCode(AnnotationErrorLoading) && (Thread == nullptr || !Thread->Terminated()) &&
       !FAnnotations->BlocksAscending()) {
     Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
   }
@@ -165,7 +213,7 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t R
 
 void TCustomEDFPlusFile::StartAnnotationLoader() {
   if (FLoader != nullptr) StopAnnotationLoader(false);
-  FAnnotationErrors.Clear();
+  ClearAnnotationErrors();
   auto Link = std::make_shared<TAnnotationLoaderLink>();
   Link->File = this;
   const int32_t Records = FileInfo().NumberOfRecords();

@@ -51,34 +51,53 @@ void TEDFFileObjectsList::Clear() {
   while (!FItems.empty()) Delete(Count() - 1);
 }
 
-IHPDateTime TEDFFileObjectsList::GetStartTime() const {
-  IHPDateTime Result;
-  auto Take = [&](const IHPDateTime& T) {
-    if (T && (!Result || T->Compare(Result, opCmpLT))) Result = CopyHPDateTime(T);
-  };
-  for (TCustomBaseEDFFile* File : FItems) {
-    Take(File->FileInfo().GetStartTime());
-    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(File)) Take(Plus->Annotations().GetFirstAnnotationTime());
+IHPDateTime RecordingStartTime(TCustomBaseEDFFile& File) {
+  IHPDateTime Result = File.FileInfo().GetStartTime();
+  if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(&File)) {
+    IHPDateTime First = Plus->Annotations().GetFirstAnnotationTime();
+    if (First && (!Result || First->Compare(Result, opCmpLT))) Result = First;
   }
   return Result;
 }
 
-IHPDateTime TEDFFileObjectsList::GetEndTime() const {
+IHPDateTime RecordingEndTime(TCustomBaseEDFFile& File) {
   IHPDateTime Result;
-  auto Take = [&](const IHPDateTime& T) {
-    if (T && (!Result || T->Compare(Result, opCmpGT))) Result = CopyHPDateTime(T);
-  };
-  for (TCustomBaseEDFFile* File : FItems) {
-    IHPDateTime End;
-    try {
-      End = File->FileInfo().GetEndTime();
-    } catch (const EDataFileFieldValue&) {
-      // A header with an invalid field has no end.
-    }
-    Take(End);
-    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(File)) Take(Plus->Annotations().GetLastAnnotationEndTime());
+  try {
+    Result = File.FileInfo().GetEndTime();
+  } catch (const EDataFileFieldValue&) {
+    // A header with an invalid field has no end.
+  }
+  if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(&File)) {
+    IHPDateTime Last = Plus->Annotations().GetLastAnnotationEndTime();
+    if (Last && (!Result || Last->Compare(Result, opCmpGT))) Result = Last;
   }
   return Result;
 }
+
+namespace {
+
+// The earliest (Op opCmpLT) or latest (opCmpGT) of the times Of gives for the files.
+template <typename TOf>
+IHPDateTime Extreme(const std::vector<TCustomBaseEDFFile*>& Files, uint16_t Op, TOf Of) {
+  IHPDateTime Result;
+  for (TCustomBaseEDFFile* File : Files) {
+    IHPDateTime T;
+    try {
+      T = Of(*File);
+    } catch (const std::exception&) {
+      // A file whose times no date can hold (it was refused or reported when it came in)
+      // leaves the range to the others.
+      continue;
+    }
+    if (T && (!Result || T->Compare(Result, Op))) Result = CopyHPDateTime(T);
+  }
+  return Result;
+}
+
+}  // namespace
+
+IHPDateTime TEDFFileObjectsList::GetStartTime() const { return Extreme(FItems, opCmpLT, RecordingStartTime); }
+
+IHPDateTime TEDFFileObjectsList::GetEndTime() const { return Extreme(FItems, opCmpGT, RecordingEndTime); }
 
 }  // namespace quorvel

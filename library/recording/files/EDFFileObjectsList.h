@@ -48,7 +48,8 @@ class TEDFFileObjectsList : public TObject {
 
   // New date-times: the earliest start of the files (an EDF+ file's first annotation when
   // earlier) and the latest end (an EDF+ file's latest annotation end when later; this
-  // reads every annotation). Empty when the list is empty.
+  // reads every annotation). Empty when the list is empty. A file whose times cannot be
+  // computed takes no part.
   IHPDateTime GetStartTime() const;
   IHPDateTime GetEndTime() const;
 
@@ -58,5 +59,11 @@ class TEDFFileObjectsList : public TObject {
   bool FOwnsObjects;
   std::vector<TCustomBaseEDFFile*> FItems;
 };
+
+// The start and the end of one recording as the list's time range takes them (empty
+// when unknown). Raise what the date-time arithmetic raises (EInvalidOp for a time that
+// no date can hold).
+IHPDateTime RecordingStartTime(TCustomBaseEDFFile& File);
+IHPDateTime RecordingEndTime(TCustomBaseEDFFile& File);
 
 }  // namespace quorvel

@@ -148,6 +148,15 @@ int32_t TCustomEDFFilesList::AddFile(TCustomBaseEDFFile* File, bool CheckPatient
     FErrors.AddFmt("Invalid data block size (exceeds %d bytes)", {MaxRecordBytes}, flecRecordTooLarge);
     return -1;
   }
+  try {
+    // Times that no date can hold would spoil the range of every file in the list.
+    RecordingStartTime(*File);
+    RecordingEndTime(*File);
+  } catch (const std::exception& E) {
+    FErrors.Add("Invalid file format", flecInvalidFormat);
+    FErrors.Add(std::string("The times of the recording cannot be computed: ") + E.what());
+    return -1;
+  }
   const int32_t Index = FFiles.Add(File);
   UpdateTimeRange();
   AddPatientId(Patient);
@@ -250,7 +259,9 @@ void TCustomEDFFilesList::AnnotationsLoadedRelay(TCustomEDFPlusFile* File) {
   if (!OnAllAnnotationsLoaded) return;
   for (int32_t I = 0; I < Count(); ++I) {
     auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files(I));
-    if (Plus != nullptr && !Plus->AnnotationErrors().HasErrors && !Plus->Annotations().AllBlocksLoaded()) return;
+    if (Plus != nullptr && !Plus->AnnotationErrors().HasCode(AnnotationErrorLoading) &&
+        !Plus->Annotations().AllBlocksLoaded())
+      return;
   }
   OnAllAnnotationsLoaded(this);
 }

@@ -159,6 +159,20 @@ TEST(TALCodec, ErrorCodes) {
        S("+0\x14\x14\0+1\x15\x14"
          "A\x14\0"),
        0, Bit(6), false, 0},
+      // Times that no date can hold; the largest one that can is kept.
+      {"5 onset beyond any date",
+       S("+0\x14\x14\0+1000000000000001\x14"
+         "A\x14\0"),
+       0, Bit(5), false, 0},
+      {"5 largest onset",
+       S("+0\x14\x14\0-1000000000000000\x14"
+         "A\x14\0"),
+       0, 0, true, 1},
+      {"6 duration beyond any date",
+       S("+0\x14\x14\0+1\x15"
+         "1e19\x14"
+         "A\x14\0"),
+       0, Bit(6), false, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -175,7 +189,7 @@ TEST(TALCodec, ErrorCodes) {
     EXPECT_EQ(P.Errors, C.Errors);
     EXPECT_EQ(List.LastError(), C.Errors);
     EXPECT_EQ(static_cast<size_t>(List.Count()), C.Annotations);
-    EXPECT_FALSE(Reported.empty());
+    EXPECT_EQ(Reported.empty(), C.Errors == 0);
   }
 }
 

@@ -292,3 +292,84 @@ TEST_F(EDFFilesListTest, LoaderRelays) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST_F(EDFFilesListTest, TimesBeyondAnyDateSpoilNothing) {
+  // One time value that no date can hold: the file is refused, or opened with the value
+  // reported; it is never left half-made in the list, and the other files keep working.
+  const std::string Huge = "100000000000000000000";  // 1e20 s
+  const std::string Zero(1, '\0');
+  struct TCase {
+    std::string Name;
+    EdfFormat Format;
+    std::function<void(EdfBuilder&)> Break;
+    int32_t Code;  // 0: opened, the damaged record 1 reported; else refused with Code
+  };
+  const std::vector<TCase> Cases{
+      {"annotation onset", EdfFormat::EdfPlusC,
+       [&](EdfBuilder& B) { B.RawAnnotationBytes(1, 0, "+30\x14\x14" + Zero + "+" + Huge + "\x14huge\x14"); }, 0},
+      {"annotation duration", EdfFormat::EdfPlusC,
+       [&](EdfBuilder& B) {
+         B.RawAnnotationBytes(1, 0,
+                              "+30\x14\x14" + Zero +
+                                  "+31\x15"
+                                  "1" +
+                                  Huge.substr(2) + "\x14long\x14");
+       },
+       0},
+      {"record duration of an EDF+ file", EdfFormat::EdfPlusC,
+       [](EdfBuilder& B) { B.RawField(MainField::RecordDuration, "1e30"); }, flecInvalidFormat},
+      {"record duration of a plain file", EdfFormat::Edf,
+       [](EdfBuilder& B) { B.RawField(MainField::RecordDuration, "1e30"); }, flecInvalidFormat},
+  };
+  const std::string Good = Folder.Write("good.edf", Night(22, 4));
+  const std::string Later = Folder.Write("later.edf", Night(21, 4));
+  auto Check = [&](const std::function<int32_t()>& AddBroken, int32_t Code) {
+    List.Clear();
+    ASSERT_EQ(List.Add(Good, true, true, false), 0);
+    const int32_t Index = AddBroken();
+    if (Code == 0) {
+      ASSERT_EQ(Index, 1);
+      auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(List.Files(1));
+      ASSERT_NE(Plus, nullptr);
+      EXPECT_TRUE(Plus->AnnotationErrors().HasCode(AnnotationErrorDamagedRecord));
+      EXPECT_NE(Plus->AnnotationErrors().GetText().find("data record 1 "), std::string::npos);
+    } else {
+      EXPECT_EQ(Index, -1);
+      EXPECT_EQ(Codes(), std::vector<int32_t>{Code});
+      EXPECT_EQ(List.Count(), 1);
+    }
+    EXPECT_NO_THROW(List.UpdateTimeRange());
+    const int32_t Before = List.Count();
+    EXPECT_EQ(List.Add(Later, true, true, false), Before);
+    // 21:00 to the end of the good file, or of the broken one when it was opened.
+    const double Span = Code == 0 ? 2 * 3600 + 120 : 3600 + 120;
+    EXPECT_NEAR(static_cast<double>(List.GetEndTime()->SecondsSince(List.GetStartTime())), Span, 1e-6);
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EdfBuilder B = Night(23, 4, C.Format);
+    if (C.Format != EdfFormat::Edf) B.Signal(1) = EdfSignal::Annotations(40);
+    C.Break(B);
+    const std::string Path = Folder.Write("broken.edf", B);
+    Check([&] { return List.Add(Path, true, true, false); }, C.Code);
+  }
+  {
+    // An onset edited beyond any date in a file object handed to the list.
+    SCOPED_TRACE("edited onset");
+    EdfBuilder B = Night(23, 4);
+    B.Annotate(31, "edited");
+    auto File = std::make_unique<TBufferedEDFplusFile>();
+    File->SetFileName(Folder.Write("edited.edf", B));
+    File->SetReadOnly(true);
+    File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    File->SetActive(true);
+    File->Annotations().Items(0)->SetOnset(1e20L);
+    Check([&] { return List.AddFile(File.get(), true, false); }, flecInvalidFormat);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
