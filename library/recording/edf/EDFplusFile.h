@@ -29,6 +29,8 @@ constexpr int32_t AnnotationsInBackground = 2;
 constexpr int32_t AnnotationErrorLoading = 1;
 constexpr int32_t AnnotationErrorRecordOrder = 1000;
 constexpr int32_t AnnotationErrorDamagedRecord = 1001;
+// A warning: the onsets of an EDF+C file's records do not follow one another.
+constexpr int32_t AnnotationErrorNotContinuous = 1002;
 
 class TAnnotationLoaderLink;
 
@@ -62,7 +64,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // The faults of the last load (code 1: a record could not be loaded; 1000: the data
   // records are not in time order) and, code 1001, every data record read so far (by
   // any thread) whose annotations could not all be read, once each, with its number
-  // (counted from 0). A background load adds its other faults when it ends. GUI thread.
+  // (counted from 0). A background load adds its other faults when it ends. A load that
+  // reads every record of an EDF+C file also warns (code 1002) when a record's onset is
+  // not the sub-second start + record x duration. GUI thread.
   TErrorMessage& AnnotationErrors();
   bool AnnotationsLoading() const { return FAnnotationsLoading; }
   int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
@@ -157,7 +161,15 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   void AnnotationLoaderEnded(TAnnotationLoaderLink* Link);
   // Waits (dispatching messages) until a running loader has ended by itself.
   void FinishAnnotationLoader();
-  void LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t Records, TErrorMessage& Errors);
+  // What a load checks the records against, taken from the header on the GUI thread.
+  struct TRecordTimes {
+    int32_t Records = 0;
+    bool Continuous = false;
+    long double Start = 0;     // the onset of record 0 (the sub-second start)
+    long double Duration = 0;  // the record duration
+  };
+  TRecordTimes CurrentRecordTimes();
+  void LoadAllAnnotationsInto(TSimpleThread* Thread, const TRecordTimes& Times, TErrorMessage& Errors);
   // The bytes of every annotation signal of Record, when all of them fit.
   bool AnnotationSignalBytes(int32_t Record, std::vector<std::vector<uint8_t>>& Bytes);
 

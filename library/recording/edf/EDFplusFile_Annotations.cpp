@@ -41,8 +41,8 @@ std::string DamageText(int32_t TALError) {
   switch (TALError) {
     case TALErrUnterminated: return "the last annotation list has no closing byte 0";
     case TALErrTimeKeeping: return "the record's time-keeping annotation holds text or a duration";
-    case TALErrOnset: return "an onset is malformed or beyond any date";
-    case TALErrDuration: return "a duration is malformed or beyond any date";
+    case TALErrOnset: return "an onset is malformed, has no sign or lies beyond any date";
+    case TALErrDuration: return "a duration is malformed or lies beyond any date";
     default: return "not a time-stamped annotation list";
   }
 }
@@ -180,13 +180,24 @@ void TCustomEDFPlusFile::SetAnnotationLoadMode(int32_t Mode) {
 
 void TCustomEDFPlusFile::LoadAllAnnotations(TSimpleThread* Thread) {
   if (Thread == nullptr || !FLoaderLink) {
-    LoadAllAnnotationsInto(Thread, FileInfo().NumberOfRecords(), FAnnotationErrors);
+    LoadAllAnnotationsInto(Thread, CurrentRecordTimes(), FAnnotationErrors);
   } else {
-    LoadAllAnnotationsInto(Thread, FileInfo().NumberOfRecords(), FLoaderLink->Errors);
+    LoadAllAnnotationsInto(Thread, CurrentRecordTimes(), FLoaderLink->Errors);
   }
 }
 
-void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t Records, TErrorMessage& Errors) {
+TCustomEDFPlusFile::TRecordTimes TCustomEDFPlusFile::CurrentRecordTimes() {
+  TRecordTimes Times;
+  Times.Records = FileInfo().NumberOfRecords();
+  Times.Continuous = FileInfo().GetContinuous();
+  Times.Start = FileInfo().SubsecondStart();
+  Times.Duration = FileInfo().RecordDuration();
+  return Times;
+}
+
+void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRecordTimes& Times,
+                                                TErrorMessage& Errors) {
+  const int32_t Records = Times.Records;
   if (&Errors == &FAnnotationErrors) {
     ClearAnnotationErrors();
   } else {
@@ -205,9 +216,18 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, int32_t R
       Errors.Add("Error while reading Annotations", AnnotationErrorLoading);
     }
   }
-  if (Record == Records && !Errors.HasCode(AnnotationErrorLoading) && (Thread == nullptr || !Thread->Terminated()) &&
-      !FAnnotations->BlocksAscending()) {
-    Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
+  if (Record < Records || Errors.HasCode(AnnotationErrorLoading) || (Thread != nullptr && Thread->Terminated())) return;
+  if (!FAnnotations->BlocksAscending()) Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
+  if (!Times.Continuous) return;
+  for (int32_t R = 1; R < Records; ++R) {
+    const long double Onset = RecordOnset(R);
+    const long double Expected = Times.Start + static_cast<long double>(R) * Times.Duration;
+    // The writers of EDF+ spell onsets to 100 ns at best.
+    if (std::isnan(Onset) || std::fabs(Onset - Expected) <= std::max(1e-7L, 1e-15L * std::fabs(Expected))) continue;
+    Errors.Add("Data record " + std::to_string(R) + " of a continuous recording starts at " +
+                   FormatTALNumber(Onset, 15) + " s instead of " + FormatTALNumber(Expected, 15) + " s",
+               AnnotationErrorNotContinuous);
+    break;
   }
 }
 
@@ -216,9 +236,9 @@ void TCustomEDFPlusFile::StartAnnotationLoader() {
   ClearAnnotationErrors();
   auto Link = std::make_shared<TAnnotationLoaderLink>();
   Link->File = this;
-  const int32_t Records = FileInfo().NumberOfRecords();
-  TSimpleThread* Loader = TSimpleThread::Create(true, 0, [this, Link, Records](TSimpleThread& Thread, int32_t) {
-    LoadAllAnnotationsInto(&Thread, Records, Link->Errors);
+  const TRecordTimes Times = CurrentRecordTimes();
+  TSimpleThread* Loader = TSimpleThread::Create(true, 0, [this, Link, Times](TSimpleThread& Thread, int32_t) {
+    LoadAllAnnotationsInto(&Thread, Times, Link->Errors);
   });
   Loader->OnTerminate = [Link](TObject*) {
     if (Link->File != nullptr) Link->File->AnnotationLoaderEnded(Link.get());

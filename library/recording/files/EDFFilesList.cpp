@@ -75,9 +75,22 @@ std::vector<std::string> TCustomEDFFilesList::FileNames() const {
 }
 
 std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const std::string& FileName, bool ReadOnly) {
+  OpeningNotes.clear();
   std::unique_ptr<TCustomBaseEDFFile> Result;
-  if (IsEDFplusFile(FileName)) {
+  // A file whose header says EDF+ is read as EDF+ whenever its annotations and the times
+  // of its records can be: as plain EDF its annotations, gaps and record order would be
+  // lost. Whatever makes the difference is said.
+  const TEDFplusLeniency Probe = ProbeEDFplusLeniency(FileName);
+  if (Probe.ValidWhenLenient) {
+    for (const std::string& Fault : Probe.StrictFaults) OpeningNotes.push_back({Fault, flecLenientEDFplus});
+  } else if (Probe.ClaimsEDFplus && !Probe.Valid) {
+    for (const std::string& Fault : Probe.Faults) {
+      OpeningNotes.push_back({"Read as plain EDF although the header says EDF+: " + Fault, flecReadAsPlainEDF});
+    }
+  }
+  if (Probe.Valid || Probe.ValidWhenLenient) {
     auto File = std::make_unique<TBufferedEDFplusFile>();
+    File->SetStrict(Probe.Valid);
     std::error_code Error;
     const auto Size = std::filesystem::file_size(FileName, Error);
     const bool Small = !Error && static_cast<int64_t>(Size) <= FPreloadSizeLimit;
@@ -121,7 +134,10 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
   }
   try {
     const int32_t Index = AddFile(File.get(), CheckPatientId, CloseAfterAdd);
-    if (Index >= 0) File.release();
+    if (Index >= 0) {
+      File.release();
+      for (const TErrorMessage::TMessage& Note : OpeningNotes) FErrors.Add(Note.Text, Note.Code);
+    }
     return Index;
   } catch (...) {
     // Once in the list the file is the list's, whatever a listener raised afterwards.

@@ -35,6 +35,10 @@ constexpr int32_t flecAlreadyInList = 1001;
 constexpr int32_t flecInvalidFormat = 1002;
 constexpr int32_t flecInvalidPatientId = 1003;
 constexpr int32_t flecRecordTooLarge = 1005;
+// Notes on a file that was accepted: an EDF+ file opened although the strict rules refuse
+// it, and a file whose header says EDF+ read as plain EDF, each with the reason.
+constexpr int32_t flecLenientEDFplus = 1006;
+constexpr int32_t flecReadAsPlainEDF = 1007;
 
 // The change event of a files list: handler(Sender list, Kind).
 class TMultiCastEDFFilesListChange : public TCustomMultiCastNotify {
@@ -75,7 +79,8 @@ class TCustomEDFFilesList : public TObject {
   TCustomEDFFilesList(const TCustomEDFFilesList&) = delete;
   TCustomEDFFilesList& operator=(const TCustomEDFFilesList&) = delete;
 
-  // The messages of the last Add.
+  // The messages of the last Add: why a file was refused, or notes on how an accepted
+  // file was opened (codes flecLenientEDFplus, flecReadAsPlainEDF).
   TErrorMessage& Errors() { return FErrors; }
 
   // Opens the file and adds it: its index, or -1 with Errors filled (codes flec...). A file
@@ -141,9 +146,13 @@ class TCustomEDFFilesList : public TObject {
   virtual void DoClear();
   virtual void DoDelete(int32_t Index);
   virtual void DoExchange(int32_t Index1, int32_t Index2);
-  // A buffered EDF+ file when the file is valid EDF+, else a buffered plain EDF file (not
-  // strict) when it is valid plain EDF, opened; null when it is neither.
+  // A buffered EDF+ file when the file is valid EDF+ (not strict when only the lenient
+  // rules accept it), else a buffered plain EDF file (not strict) when it is valid plain
+  // EDF, opened; null when it is neither. Notes on how it was opened go to OpeningNotes.
   virtual std::unique_ptr<TCustomBaseEDFFile> CreateFileObject(const std::string& FileName, bool ReadOnly);
+  // The notes of the last CreateFileObject; Add passes them on in Errors when it accepts
+  // the file.
+  std::vector<TErrorMessage::TMessage> OpeningNotes;
 
  private:
   void AddPatientId(const std::string& Id);

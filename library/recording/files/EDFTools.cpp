@@ -1,6 +1,7 @@
 // Probes, common time ranges and the gap tests of discontinuous recordings.
 #include "recording/files/EDFTools.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -91,6 +92,108 @@ bool IsEDFplusFile(const std::string& FileName) {
   File.SetReadOnly(true);
   File.SetActive(true);
   return File.IsValid();
+}
+
+namespace {
+
+constexpr const char* MainFieldNames[] = {"version",         "patient",          "recording", "start date",
+                                          "start time",      "header bytes",     "reserved",  "number of data records",
+                                          "record duration", "number of signals"};
+constexpr const char* SignalFieldNames[] = {
+    "label",           "transducer type", "physical dimension", "physical minimum",        "physical maximum",
+    "digital minimum", "digital maximum", "prefiltering",       "samples per data record", "reserved"};
+
+// Why the strict rules refuse a field's raw text.
+std::string StrictReason(const std::string& Raw) {
+  for (char C : Raw) {
+    const auto U = static_cast<unsigned char>(C);
+    if (U < 32 || U > 126) return "it holds characters outside printable ASCII";
+  }
+  if (EDFBeginsWithBlank(Raw)) return "it begins with a blank";
+  return "it breaks the strict rules";
+}
+
+// One sentence per status bit of an EDF+ opening that makes the file no EDF+ file.
+void StatusFaults(TEDFplusFile& File, std::vector<std::string>& Faults) {
+  using E = TEDFHeaderErrorType;
+  const TEDFHeaderErrorTypes Status = File.Status();
+  if (Status & EDFStatusBit(E::EDFPlusMissingAnnotationSignal))
+    Faults.emplace_back("no signal is an annotation signal");
+  if (Status & EDFStatusBit(E::EDFFileSizeMismatchError)) {
+    Faults.emplace_back("the file size differs from what the header gives");
+  }
+  if (Status & EDFStatusBit(E::EDFPlusAnnotationSignalError)) {
+    Faults.emplace_back("the annotations of the first or the last data record cannot be read");
+  }
+  if (Status & EDFStatusBit(E::EDFPlusAnnotationOffsetError)) {
+    Faults.emplace_back("the first or the last data record has no time-keeping annotation");
+  }
+  for (size_t I = 0; I < File.AnnotationErrors().Count(); ++I) {
+    std::string Text = File.AnnotationErrors().Message(I).Text;
+    if (!Text.empty()) Text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(Text[0])));
+    Faults.push_back(Text);
+  }
+  for (int32_t I = 0; I < EDFMainFieldCount; ++I) {
+    if (!File.FileInfo().FieldValid(I)) {
+      Faults.push_back(std::string("the header field \"") + MainFieldNames[I] + "\" is invalid");
+    }
+  }
+  for (int32_t S = 0; S < File.SignalCount(); ++S) {
+    for (int32_t I = 0; I < EDFSignalFieldCount; ++I) {
+      if (!File.SignalInfo(S).FieldValid(I)) {
+        Faults.push_back("the field \"" + std::string(SignalFieldNames[I]) + "\" of signal " + std::to_string(S) +
+                         " is invalid");
+      }
+    }
+  }
+  if (Faults.empty()) Faults.emplace_back("its header is not valid");
+}
+
+}  // namespace
+
+TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName) {
+  TEDFplusLeniency Result;
+  TEDFplusFile Strict;
+  Strict.SetFileName(FileName);
+  Strict.SetReadOnly(true);
+  Strict.SetActive(true);
+  std::string Head = Strict.FileInfo().RawFields().Reserved().substr(0, 5);
+  for (char& C : Head) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  Result.ClaimsEDFplus = Head == "EDF+C" || Head == "EDF+D";
+  Result.Valid = Strict.IsValid();
+  if (!Result.ClaimsEDFplus || Result.Valid) return Result;
+
+  TEDFplusFile Lenient;
+  Lenient.SetFileName(FileName);
+  Lenient.SetReadOnly(true);
+  Lenient.SetStrict(false);
+  Lenient.SetActive(true);
+  Result.ValidWhenLenient = Lenient.IsValid();
+  if (!Result.ValidWhenLenient) {
+    StatusFaults(Lenient, Result.Faults);
+    return Result;
+  }
+  const TCustomEDFFileInfo& Info = Strict.FileInfo();
+  for (int32_t I = 0; I < EDFMainFieldCount; ++I) {
+    if (Info.FieldValid(I)) continue;
+    Result.StrictFaults.push_back(std::string("The header field \"") + MainFieldNames[I] + "\" is accepted although " +
+                                  StrictReason(Info.RawFields().Field(I)));
+  }
+  for (int32_t S = 0; S < Strict.SignalCount(); ++S) {
+    const TCustomEDFSignalInfo& Signal = Strict.SignalInfo(S);
+    for (int32_t I = 0; I < EDFSignalFieldCount; ++I) {
+      if (Signal.FieldValid(I)) continue;
+      Result.StrictFaults.push_back("The field \"" + std::string(SignalFieldNames[I]) + "\" of signal " +
+                                    std::to_string(S) + " (\"" + Lenient.SignalInfo(S).Label() +
+                                    "\") is accepted although " + StrictReason(Signal.RawFields().Field(I)));
+    }
+  }
+  const int64_t RecordBytes = 2 * static_cast<int64_t>(Lenient.RecordSize());
+  if (RecordBytes > EDFRecommendedRecordBytes) {
+    Result.StrictFaults.push_back("Data records of " + std::to_string(RecordBytes) + " bytes exceed the recommended " +
+                                  std::to_string(EDFRecommendedRecordBytes) + " bytes");
+  }
+  return Result;
 }
 
 bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IHPDateTime& End, bool UseDataEnd) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/DynamicArray.h"
 #include "foundation/HPDateTime.h"
@@ -21,6 +22,25 @@ bool IsEDFFile(const std::string& FileName, bool Strict);
 // True when the file exists and, opened read-only as an EDF+ file, is valid. Errors raised
 // while opening (a file that cannot be opened) pass to the caller.
 bool IsEDFplusFile(const std::string& FileName);
+
+// Whether a file opens as EDF+, and how a file whose header says EDF+ but that is not a
+// valid EDF+ file under the strict rules does (the file exists; errors raised while
+// opening pass to the caller).
+struct TEDFplusLeniency {
+  // The reserved field begins with "EDF+C" or "EDF+D" (any letter case).
+  bool ClaimsEDFplus = false;
+  // A valid EDF+ file under the strict rules (IsEDFplusFile).
+  bool Valid = false;
+  // Valid as EDF+ once the strict rules (printable texts without leading blanks,
+  // records of at most 61440 bytes) are relaxed: its annotation signals and the times of
+  // its records are sound.
+  bool ValidWhenLenient = false;
+  // What the strict rules refuse, one sentence each (with ValidWhenLenient).
+  std::vector<std::string> StrictFaults;
+  // Why the file is no EDF+ file even then, one sentence each (without it).
+  std::vector<std::string> Faults;
+};
+TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName);
 
 // Narrows Start and End (either may be empty: open) to the time every file covers; with
 // UseDataEnd an EDF+ file ends with its last data record. A start or an end that falls

@@ -373,3 +373,119 @@ TEST_F(EDFFilesListTest, TimesBeyondAnyDateSpoilNothing) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST_F(EDFFilesListTest, FilesThatSayEDFplusKeepTheirAnnotationsOrSayWhyNot) {
+  // Opened as EDF+ with notes when only the strict rules refuse them; read as plain EDF
+  // with the reasons when their annotations or record times cannot be read; EDF+ with
+  // the record times reported when those are odd.
+  const std::string Zero(1, '\0');
+  struct TCase {
+    std::string Name;
+    std::function<void(EdfBuilder&)> Make;
+    bool EDFplus;
+    std::vector<std::string> Notes;  // the list's messages, all with code 1006 or 1007
+    int32_t AnnotationError;         // 0: none
+  };
+  const std::vector<TCase> Cases{
+      {"140 signals in records of 130682 bytes",
+       [](EdfBuilder& B) {
+         B = EdfBuilder();
+         B.Records(3);
+         for (int I = 0; I < 139; ++I) B.AddSignal(EdfSignal("S" + std::to_string(I)).SamplesPerRecord(470));
+         B.AddAnnotationSignal(11).Annotate(1.5, "x");
+       },
+       true,
+       {"Data records of 130682 bytes exceed the recommended 61440 bytes"},
+       0},
+      {"a degree sign in a dimension",
+       [](EdfBuilder& B) {
+         B.Signal(0).Dimension(
+             "\xB0"
+             "C");
+       },
+       true,
+       {"The field \"physical dimension\" of signal 0 (\"EEG\") is accepted although it holds characters outside "
+        "printable ASCII"},
+       0},
+      {"records that overlap",
+       [](EdfBuilder& B) {
+         B.Format(EdfFormat::EdfPlusD).RecordOnsets({0, 20, 60});
+       },
+       true,
+       {},
+       AnnotationErrorRecordOrder},
+      {"a record duration of 1e-9 s",
+       [](EdfBuilder& B) { B.RawField(MainField::RecordDuration, "1e-9"); },
+       true,
+       {},
+       AnnotationErrorNotContinuous},
+      {"an edited onset",
+       [](EdfBuilder& B) {
+         B.RecordOnsets({0, 30, 65});
+       },
+       true,
+       {},
+       AnnotationErrorNotContinuous},
+      {"a first time-keeping TAL without its sign",
+       [&](EdfBuilder& B) { B.RawAnnotationBytes(0, 0, "0\x14\x14" + Zero + "+1.5\x14x\x14"); },
+       false,
+       {"Read as plain EDF although the header says EDF+: the first or the last data record has no time-keeping "
+        "annotation",
+        "Read as plain EDF although the header says EDF+: annotations of data record 0 cannot be read: an onset is "
+        "malformed, has no sign or lies beyond any date"},
+       0},
+      {"record 0 beyond any date",
+       [&](EdfBuilder& B) { B.Format(EdfFormat::EdfPlusD).RawAnnotationBytes(0, 0, "+100000000000000000000\x14\x14"); },
+       false,
+       {"Read as plain EDF although the header says EDF+: the first or the last data record has no time-keeping "
+        "annotation",
+        "Read as plain EDF although the header says EDF+: annotations of data record 0 cannot be read: an onset is "
+        "malformed, has no sign or lies beyond any date"},
+       0},
+      {"no annotation signal",
+       [](EdfBuilder& B) {
+         B = EdfBuilder();
+         B.Records(3).AddSignal(EdfSignal("EEG").SamplesPerRecord(4));
+       },
+       false,
+       {"Read as plain EDF although the header says EDF+: no signal is an annotation signal"},
+       0},
+      {"plain EDF", [](EdfBuilder& B) { B.Format(EdfFormat::Edf); }, false, {}, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EdfBuilder B = Night(22, 3);
+    B.Signal(1) = EdfSignal::Annotations(20);
+    B.Annotate(1.5, "x");
+    C.Make(B);
+    List.Clear();
+    ASSERT_EQ(List.Add(Folder.Write(C.Name + ".edf", B), false, true, false), 0);
+    std::vector<std::string> Notes;
+    for (size_t I = 0; I < List.Errors().Count(); ++I) {
+      Notes.push_back(List.Errors().Message(I).Text);
+      EXPECT_EQ(List.Errors().Message(I).Code, C.EDFplus ? flecLenientEDFplus : flecReadAsPlainEDF);
+    }
+    EXPECT_EQ(Notes, C.Notes);
+    auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+    ASSERT_EQ(Plus != nullptr, C.EDFplus);
+    if (Plus == nullptr) continue;
+    ASSERT_EQ(Plus->Annotations().Count(), 1);
+    EXPECT_EQ(Plus->Annotations().Items(0)->Text(), "x");
+    const TDynIntegerArray Codes = Plus->AnnotationErrors().GetCodes();
+    EXPECT_EQ(std::vector<int32_t>(Codes.begin(), Codes.end()),
+              C.AnnotationError == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{C.AnnotationError});
+  }
+  // The note names the first record whose onset is off.
+  EdfBuilder Edited = Night(22, 3);
+  Edited.RecordOnsets({0, 30, 65});
+  List.Clear();
+  ASSERT_EQ(List.Add(Folder.Write("edited.edf", Edited), false, true, false), 0);
+  EXPECT_EQ(dynamic_cast<TCustomEDFPlusFile*>(List.Files(0))->AnnotationErrors().GetText(),
+            "Data record 2 of a continuous recording starts at 65 s instead of 60 s\r\n");
+}
+
+}  // namespace
+}  // namespace quorvel
