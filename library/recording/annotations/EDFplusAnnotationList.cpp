@@ -596,6 +596,23 @@ bool TCustomEDFplusAnnotationList::ReassignDataRecords() {
   return Result;
 }
 
+bool TCustomEDFplusAnnotationList::MoveToRecord(const TEDFPlusAnnotation* Annotation, int32_t DataRecord) {
+  if (GetBlock(DataRecord) == nullptr) return false;
+  int32_t From;
+  {
+    TLock Guard(FAnnotationsLock);
+    const int32_t Index = IndexOfLocked(Annotation);
+    if (Index < 0) return false;
+    TEDFPlusAnnotation& A = *FItems[static_cast<size_t>(Index)];
+    From = A.FDataRecord;
+    if (From == DataRecord) return true;
+    A.FDataRecord = DataRecord;
+    ++FStructureVersion;
+  }
+  MarkRecordsModified({From, DataRecord});
+  return true;
+}
+
 bool TCustomEDFplusAnnotationList::ParseBlockTALs(int32_t DataRecord, const uint8_t* Bytes, int32_t AnnotationSignal,
                                                   int32_t Count) {
   TLock Guard(FBlocksLock);

@@ -122,6 +122,9 @@ class TCustomEDFplusAnnotationList {
   // Every annotation's data record becomes the block of its onset; false with
   // LastError 256 at the first onset that no block holds.
   bool ReassignDataRecords();
+  // Moves Annotation into the block of DataRecord; both records become modified. False
+  // when the annotation is not in the list or the record has no block.
+  bool MoveToRecord(const TEDFPlusAnnotation* Annotation, int32_t DataRecord);
 
   // Parses the TAL bytes of one annotation signal of record r into block r (created
   // with an unknown onset when missing). True when the block exists; LastError holds

@@ -83,8 +83,15 @@ void TCustomEDFFileInfo::Revalidate() {
 }
 
 void TCustomEDFFileInfo::ReadFromRaw(const TEDFFileInfoRaw& Raw) {
+  FReadingRaw = true;
+  struct TReading {
+    bool& Flag;
+    ~TReading() { Flag = false; }
+  } Reading{FReadingRaw};
   FRawFields = Raw;
   ClearFieldValidity();
+  FRecordingAsRead = EDFTrimRight(Raw.Recording());
+  FRecordingKept = true;
 
   SetVersion(Raw.Version());
   FPatientInfo.SetText(Raw.Patient());
@@ -161,6 +168,8 @@ void TCustomEDFFileInfo::SetPatient(std::string_view Text) { SetFieldValid(efiPa
 void TCustomEDFFileInfo::SetRecording(std::string_view Text) { StoreRecording(Text); }
 
 void TCustomEDFFileInfo::StoreRecording(std::string_view Text) {
+  // Filling in the subfields while reading (the EDF+ start date) is no change.
+  if (!FReadingRaw && EDFTrimRight(Text) != FRecording) FRecordingKept = false;
   SetFieldValid(efiRecording, StoreText(FRecording, Text));
 }
 

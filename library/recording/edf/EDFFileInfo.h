@@ -34,6 +34,10 @@ class TCustomEDFFileInfo : public TCustomEDFFileHeaderInfo {
   virtual std::string GetPatient() const { return FPatient; }
   // The stored recording text (EDF+: composed from the recording subfields).
   virtual std::string GetRecording() const { return FRecording; }
+  // The recording text the header is written with: the text as read (trailing blanks
+  // removed) until the recording text is changed, so that writing a header back never
+  // fills in a subfield the file left unknown ("X"); else GetRecording.
+  std::string RecordingToWrite() const { return FRecordingKept ? FRecordingAsRead : GetRecording(); }
   TEDFPatientInfo& PatientInfo() { return FPatientInfo; }
   const TEDFPatientInfo& PatientInfo() const { return FPatientInfo; }
   TEDFRecordingInfo& RecordingInfo() { return FRecordingInfo; }
@@ -124,6 +128,10 @@ class TCustomEDFFileInfo : public TCustomEDFFileHeaderInfo {
   int32_t FNumberOfSignals = 0;
   long double FSubsecondStart = 0;
   bool FContinuous = true;
+  // The recording text as read, and whether the recording text is still the one read.
+  std::string FRecordingAsRead;
+  bool FRecordingKept = false;
+  bool FReadingRaw = false;
 };
 
 // Plain EDF: lenient start date and time texts.

@@ -83,7 +83,7 @@ void TCustomBaseEDFFile::WriteMainHeader() {
   };
   Field(efiVersion, Info.Version());
   Field(efiPatient, Info.GetPatient());
-  Field(efiRecording, Info.GetRecording());
+  Field(efiRecording, Info.RecordingToWrite());
   Field(efiStartDate, DateTimeToStrFmt("dd.mm.yy", EnglishLCID, Info.StartDate()));
   Field(efiStartTime, DateTimeToStrFmt("hh.nn.ss", EnglishLCID, Info.StartTimeOfDay()));
   Field(efiHeaderBytes, std::to_string(Info.HeaderBytes()));

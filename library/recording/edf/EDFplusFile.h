@@ -88,7 +88,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // record is tried; a record is written only when the TALs of all its annotation
   // signals fit, never when the record failed to parse, and it stays modified when it
   // could not be written. True when every record was written; on failure the list's
-  // LastError holds the TAL errors of the first record that failed.
+  // LastError holds the TAL errors of the first record that failed. A continuous file
+  // whose records to be written leave its time line (onset = sub-second start + record
+  // x duration) is written as EDF+D; a changed header is written in the same save.
   bool SaveAnnotations();
   // Rewrites the annotation signals of record Record (Record = the number of records
   // appends a record of zeros holding only annotations).
@@ -140,6 +142,8 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   void FillAnnotationSignals(int32_t Record, TDynSmallIntArray& Samples);
   // After record Record was written with the annotations FillAnnotationSignals put in.
   void AnnotationSignalsWritten(int32_t Record);
+  // Makes an EDF+C file EDF+D when a record about to be written leaves its time line.
+  void KeepRecordTimesSound();
   // Forgets every annotation (before a file is opened).
   void ClearAnnotations();
   void RebuildAnnotationSignals();

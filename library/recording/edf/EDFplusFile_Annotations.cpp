@@ -340,10 +340,27 @@ void TCustomEDFPlusFile::RewriteAnnotationRecord(int32_t Record, bool& Ok) {
   }
 }
 
+void TCustomEDFPlusFile::KeepRecordTimesSound() {
+  TCustomEDFFileInfo& Info = FileInfo();
+  if (!Info.GetContinuous()) return;
+  const int32_t Count = FAnnotations->BlockCount();
+  for (int32_t Record = 0; Record < Count; ++Record) {
+    if (!FAnnotations->BlockExists(Record)) continue;
+    const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    if (Block == nullptr || !Block->IsModified() || std::isnan(Block->RecordOnset())) continue;
+    const long double Expected = Info.SubsecondStart() + static_cast<long double>(Record) * Info.RecordDuration();
+    if (std::fabs(Block->RecordOnset() - Expected) > std::max(1e-7L, 1e-15L * std::fabs(Expected))) {
+      Info.SetContinuous(false);
+      return;
+    }
+  }
+}
+
 bool TCustomEDFPlusFile::SaveAnnotations() {
   if (!FActive) return false;
   // Records may be appended: the loader must not be reading the record count meanwhile.
   FinishAnnotationLoader();
+  KeepRecordTimesSound();
   bool Result = true;
   uint16_t FirstError = 0;
   const int32_t Count = FAnnotations->BlockCount();
@@ -359,6 +376,15 @@ bool TCustomEDFPlusFile::SaveAnnotations() {
     }
   }
   if (!Result) FAnnotations->SetLastError(FirstError);
+  // The header holds what the records changed (their number, the continuity), so that
+  // the file on disk is whole as soon as the save returns.
+  if (!FReadOnly && FileInfo().Modified()) {
+    try {
+      WriteMainHeader();
+    } catch (const std::exception&) {
+      Result = false;
+    }
+  }
   return Result;
 }
 

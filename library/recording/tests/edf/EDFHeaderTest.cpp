@@ -183,9 +183,12 @@ TEST(EDFMainHeader, EDFPlusStartDateIsCopiedIntoTheRecordingField) {
   Info.ReadFromRaw(Raw);
   EXPECT_EQ(Info.GetRecording(), "Startdate 07-MAY-2021 ADM-7 Tech_One PSG1 more text");
   EXPECT_EQ(Info.RecordingInfo().Technician(), "Tech One");
+  // Written back, the field keeps the date it left unknown until the text changes.
+  EXPECT_EQ(Info.RecordingToWrite(), "Startdate X ADM-7 Tech_One PSG1 more text");
   Info.SetRecordingAdditional("SleepScoring=AASM2007");
   EXPECT_TRUE(Info.Modified());
   EXPECT_EQ(Info.GetRecording(), "Startdate 07-MAY-2021 ADM-7 Tech_One PSG1 SleepScoring=AASM2007");
+  EXPECT_EQ(Info.RecordingToWrite(), Info.GetRecording());
 }
 
 TEST(EDFMainHeader, SettersMarkModifiedOnlyOnChangeAndSizesRefuseChangeWithData) {

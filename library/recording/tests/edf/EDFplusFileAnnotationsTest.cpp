@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -25,6 +26,10 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/annotations/PackAnnotations.h"
 #include "recording/annotations/TALCodec.h"
+
+#ifdef QUORVEL_HAVE_EDFLIB
+#include <edflib.h>
+#endif
 
 namespace quorvel {
 namespace {
@@ -572,38 +577,51 @@ TEST(EDFplusFileAnnotations, SavingAppendsARecordOfAnnotations) {
 
 TEST(EDFplusFileAnnotations, PackingAnnotationsIntoRecords) {
   TTempDir Dir;
-  tb::EdfBuilder B;
-  B.RecordDuration(0).Records(1).AddAnnotationSignal(40);  // 80 bytes per record
-  const std::string Path = Place(Dir, "pack.edf", B);
-  std::vector<TRow> Packed;
-  {
-    auto File = OpenFile(Path, AnnotationsAtOpening);
-    ASSERT_TRUE(File->Valid());
-    for (int I = 0; I < 12; ++I) ASSERT_GE(File->Annotations().Add("Sleep stage W", 0, 30, I * 30.0L), 0);
-    PackAnnotationsIntoRecords(*File, 0, 80, 25);
-    TEDFplusAnnotationList& L = File->Annotations();
-    // Each record's annotation TALs stay within the 60-byte budget, and record r + 1
-    // starts with the annotation that did not fit any more.
-    ASSERT_GT(L.BlockCount(), 3);
-    for (int32_t R = 0; R < L.BlockCount(); ++R) {
-      int64_t Sum = 0;
+  for (tb::EdfFormat Format : {tb::EdfFormat::EdfPlusC, tb::EdfFormat::EdfPlusD}) {
+    const bool Continuous = Format == tb::EdfFormat::EdfPlusC;
+    SCOPED_TRACE(Continuous ? "EDF+C" : "EDF+D");
+    tb::EdfBuilder B;
+    B.Format(Format).RecordDuration(0).Records(1).AddAnnotationSignal(40);  // 80 bytes per record
+    const std::string Path = Place(Dir, "pack.edf", B);
+    std::vector<TRow> Packed;
+    {
+      auto File = OpenFile(Path, AnnotationsAtOpening);
+      ASSERT_TRUE(File->Valid());
+      for (int I = 0; I < 12; ++I) ASSERT_GE(File->Annotations().Add("Sleep stage W", 0, 30, I * 30.0L), 0);
+      PackAnnotationsIntoRecords(*File, 0, 80, 25);
+      TEDFplusAnnotationList& L = File->Annotations();
+      // Each record's annotation TALs stay within the 60-byte budget, and record r + 1
+      // starts with the annotation that did not fit any more: at its onset in an EDF+D
+      // file, where record 0 starts in an EDF+C file (records of duration 0 all start
+      // there).
+      ASSERT_GT(L.BlockCount(), 3);
+      int32_t Previous = 0;
       for (const TRow& Row : Rows(L)) {
-        if (Row.Record == R) Sum += static_cast<int64_t>(FormatTAL(Row.Onset, Row.Duration, Row.Text).size());
+        EXPECT_GE(Row.Record, Previous);
+        Previous = Row.Record;
       }
-      EXPECT_LT(Sum, 60) << R;
-      for (const TRow& Row : Rows(L)) {
-        if (R > 0 && Row.Record == R) {
-          EXPECT_EQ(L.GetBlock(R)->RecordOnset(), Row.Onset) << R;
-          break;
+      for (int32_t R = 0; R < L.BlockCount(); ++R) {
+        int64_t Sum = 0;
+        for (const TRow& Row : Rows(L)) {
+          if (Row.Record == R) Sum += static_cast<int64_t>(FormatTAL(Row.Onset, Row.Duration, Row.Text).size());
+        }
+        EXPECT_LT(Sum, 60) << R;
+        for (const TRow& Row : Rows(L)) {
+          if (R > 0 && Row.Record == R) {
+            EXPECT_EQ(L.GetBlock(R)->RecordOnset(), Continuous ? 0 : Row.Onset) << R;
+            break;
+          }
         }
       }
+      Packed = Rows(L);
+      ASSERT_TRUE(File->SaveAnnotations());
     }
-    Packed = Rows(L);
-    ASSERT_TRUE(File->SaveAnnotations());
+    auto File = OpenFile(Path, AnnotationsAtOpening, true);
+    ASSERT_TRUE(File->Valid());
+    EXPECT_EQ(File->FileInfo().GetContinuous(), Continuous);
+    EXPECT_EQ(Rows(File->Annotations()), Packed);
+    EXPECT_FALSE(File->AnnotationErrors().HasErrors);
   }
-  auto File = OpenFile(Path, AnnotationsAtOpening, true);
-  ASSERT_TRUE(File->Valid());
-  EXPECT_EQ(Rows(File->Annotations()), Packed);
 
   // Only annotation-only files with records of duration 0 can be packed.
   auto Timed = OpenFile(Place(Dir, "timed.edf", SmallEdfPlus()), AnnotationsAtOpening);
@@ -614,6 +632,83 @@ TEST(EDFplusFileAnnotations, PackingAnnotationsIntoRecords) {
     EXPECT_STREQ(Error.what(), "Function not implemented (yet)");
   }
 }
+
+#ifdef QUORVEL_HAVE_EDFLIB
+TEST(EDFplusFileAnnotations, SavedFilesStayValidForOtherReaders) {
+  // Saving that appends records keeps the EDF+C time line (or makes the file EDF+D) and
+  // leaves a recording field the file left unknown as it was: EDFlib reads the saved
+  // file and sees what we see.
+  TTempDir Dir;
+  struct TCase {
+    const char* Name;
+    std::function<void(tb::EdfBuilder&)> Make;
+    std::function<void(TCustomEDFPlusFile&)> Edit;
+    bool Continuous;  // as saved; EDFlib refuses EDF+D files
+  };
+  const std::vector<TCase> Cases = {
+      {"annotation-only file packed into records",
+       [](tb::EdfBuilder& B) {
+         B = tb::EdfBuilder();
+         B.Recording("Startdate X X X X").RecordDuration(0).Records(1).AddAnnotationSignal(40);
+       },
+       [](TCustomEDFPlusFile& File) {
+         for (int I = 0; I < 12; ++I) ASSERT_GE(File.Annotations().Add("Sleep stage W", 0, 30, I * 30.0L), 0);
+         PackAnnotationsIntoRecords(File, 0, 80, 25);
+       },
+       true},
+      {"a record appended on the time line", [](tb::EdfBuilder& B) { B.Recording("Startdate X X X X"); },
+       [](TCustomEDFPlusFile& File) {
+         ASSERT_TRUE(File.Annotations().SetBlockOnset(3, 3));
+         ASSERT_GE(File.Annotations().Add("late", 0, 0, 3.5), 0);
+       },
+       true},
+      {"a record appended after a gap", [](tb::EdfBuilder& B) { B.Recording("Startdate X X X X"); },
+       [](TCustomEDFPlusFile& File) {
+         ASSERT_TRUE(File.Annotations().SetBlockOnset(3, 10));
+         ASSERT_GE(File.Annotations().Add("late", 0, 0, 10.5), 0);
+       },
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = SmallEdfPlus();
+    B.Signal(1) = tb::EdfSignal::Annotations(20);
+    C.Make(B);
+    const std::string Path = Place(Dir, "saved.edf", B);
+    {
+      auto File = OpenFile(Path, AnnotationsAtOpening);
+      C.Edit(*File);
+      ASSERT_TRUE(File->SaveAnnotations());
+    }
+    const std::string Bytes = ReadAll(Path);
+    EXPECT_EQ(Bytes.substr(88, 80), std::string("Startdate X X X X").append(63, ' '));
+    auto File = OpenFile(Path, AnnotationsAtOpening, true);
+    ASSERT_TRUE(File->Valid());
+    EXPECT_EQ(File->FileInfo().GetContinuous(), C.Continuous);
+    EXPECT_FALSE(File->AnnotationErrors().HasErrors);
+
+    edf_hdr_struct Header{};
+    const int Opened = edfopen_file_readonly(Path.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS);
+    if (!C.Continuous) {
+      EXPECT_EQ(Header.filetype, EDFLIB_FILE_IS_DISCONTINUOUS);
+      continue;
+    }
+    ASSERT_EQ(Opened, 0) << "EDFlib: " << Header.filetype;
+    std::vector<std::pair<long long, std::string>> Theirs;
+    for (long long I = 0; I < Header.annotations_in_file; ++I) {
+      edf_annotation_struct A{};
+      ASSERT_EQ(edf_get_annotation(Header.handle, static_cast<int>(I), &A), 0);
+      Theirs.emplace_back(A.onset, A.annotation);
+    }
+    edfclose_file(Header.handle);
+    std::vector<std::pair<long long, std::string>> Ours;
+    for (const TRow& Row : Rows(File->Annotations())) {
+      Ours.emplace_back(::llroundl(Row.Onset * EDFLIB_TIME_DIMENSION), Row.Text);
+    }
+    EXPECT_EQ(Theirs, Ours);
+  }
+}
+#endif
 
 TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
   TTempDir Dir;
