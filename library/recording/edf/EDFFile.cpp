@@ -202,15 +202,17 @@ void TCustomBaseEDFFile::Open() {
                    : (MainValid ? EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError)
                                 : EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError));
   if (FValid) {
-    // Sizes come from the file: a record that is not in the file (or does not fit a
-    // 32-bit sample count) makes the file invalid before anything is allocated for it.
-    // So does a header without any record after it: nothing then bounds its sizes.
+    // Record buffers are sized from the header: a record that does not fit a 32-bit
+    // sample count makes the file invalid before anything is allocated for it, and so
+    // does a record beyond the strict 10 MiB limit that the file does not hold (a file
+    // without records, or cut short): nothing bounds what such a header claims. Smaller
+    // records are judged by the size rules.
     const int64_t RecordBytes = RecordSamples64() * 2;
     const int64_t DataBytes = GetFileSize() - FFileInfo->HeaderBytes();
     if (RecordBytes > INT32_MAX) {
       SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
       FValid = false;
-    } else if (RecordBytes > std::max<int64_t>(DataBytes, 0)) {
+    } else if (RecordBytes > std::max<int64_t>(DataBytes, 0) && RecordBytes > EDFMaxStrictRecordBytes) {
       SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
       FValid = false;
     }

@@ -261,18 +261,57 @@ TEST(EDFFile, CorruptSizesMakeTheFileInvalidWithoutAllocatingThem) {
   }
 }
 
-TEST(EDFFile, HeaderWithoutRecordsIsRefused) {
-  // Nothing after the header bounds the sizes it claims, so it is not trusted.
+TEST(EDFFile, FilesWithoutCompleteRecords) {
+  // A header followed by no record, or by part of one, is judged by the size rules; only
+  // a record beyond the strict limit that the file does not hold is not trusted (nothing
+  // bounds it, and buffers are sized from it).
   TTempDir Dir;
-  tb::EdfBuilder B = SmallEdf();
-  B.Records(0);
-  TEDFFile File;
-  File.SetFileName(Place(Dir, "empty.edf", B));
-  File.SetActive(true);
-  EXPECT_FALSE(File.Valid());
-  EXPECT_EQ(File.Status(), Bit(E::EDFFileSizeMismatchError));
-  EXPECT_EQ(File.FileInfo().NumberOfRecords(), 0);
-  EXPECT_THROW(File.ReadDataRecord(0), EDataFileReadData);
+  const int64_t Huge = EDFMaxStrictRecordBytes / 2 + 1;  // samples per record
+  struct TCase {
+    const char* Name;
+    std::function<void(tb::EdfBuilder&)> Make;
+    bool Plus;
+    bool Strict;
+    bool Valid;
+    TEDFHeaderErrorTypes Status;
+  };
+  const std::vector<TCase> Cases = {
+      {"plain, no records", [](tb::EdfBuilder& B) { B.Records(0); }, false, true, true, 0},
+      {"EDF+, no records",
+       [](tb::EdfBuilder& B) {
+         B = SmallEdfPlus();
+         B.Records(0);
+       },
+       true, true, false, Bit(E::EDFPlusAnnotationSignalError)},
+      {"plain, cut inside the first record, lenient", [](tb::EdfBuilder& B) { B.TruncateAt(B.HeaderSize() + 6); },
+       false, false, true, Bit(E::EDFFileSizeMismatchError)},
+      {"plain, cut inside the first record, strict", [](tb::EdfBuilder& B) { B.TruncateAt(B.HeaderSize() + 6); }, false,
+       true, false, Bit(E::EDFFileSizeMismatchError)},
+      {"plain, no records of more than 10 MiB",
+       [&](tb::EdfBuilder& B) {
+         B.Records(0).Signal(0).RawField(tb::SignalField::SamplesPerRecord, std::to_string(Huge));
+       },
+       false, false, false, Bit(E::EDFFileSizeMismatchError)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B = SmallEdf();
+    C.Make(B);
+    std::unique_ptr<TCustomBaseEDFFile> File;
+    if (C.Plus) {
+      File = std::make_unique<TEDFplusFile>();
+    } else {
+      File = std::make_unique<TEDFFile>();
+    }
+    File->SetFileName(Place(Dir, "short.edf", B));
+    File->SetReadOnly(true);
+    File->SetStrict(C.Strict);
+    File->SetActive(true);
+    EXPECT_EQ(File->Valid(), C.Valid);
+    EXPECT_EQ(File->Status(), C.Status);
+    EXPECT_EQ(File->FileInfo().NumberOfRecords(), 0);
+    EXPECT_THROW(File->ReadDataRecord(0), EDataFileReadData);
+  }
 }
 
 // Creates a plain file through the setters that describes the same recording as SmallEdf().

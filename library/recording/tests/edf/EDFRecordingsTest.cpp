@@ -53,9 +53,9 @@ TEST(EDFRecordings, OpenAsTheirManifestSays) {
        "A 3Hz sinewave and a 0.2Hz block signal, both starting in their positive phase",
        "110 seconds from 13-JUL-2000 12.05.48hr.", At(2000, 7, 13, 12, 5, 48), 768, 11, 2, 10, "3Hz +5/-5 V",
        "0.2Hz Blk 1/0uV", 128, true},
-      // No record after the header: refused, not trusted (its sizes are bounded by nothing).
-      {"edfize_zero-data-records.edf", false, false, EDFStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError), "",
-       "", At(1985, 1, 31, 20, 14, 57), 3840, 0, 14, 1, "SaO2", "OX stat", 1, true},
+      // No record after the header, as the header says: a valid, empty recording.
+      {"edfize_zero-data-records.edf", false, true, 0, "", "", At(1985, 1, 31, 20, 14, 57), 3840, 0, 14, 1, "SaO2",
+       "OX stat", 1, true},
   };
   for (const TRecordingFacts& F : Facts) {
     SCOPED_TRACE(F.File);
