@@ -54,7 +54,7 @@ void TCustomUndoRedoList::DeleteItem(int32_t Index) {
 }
 
 void TCustomUndoRedoList::RestoreItem(int32_t Index) {
-  if (OnRestoreItem) OnRestoreItem(&GetItem(Index));
+  if (OnRestoreItem && Index >= 0 && Index < Count()) OnRestoreItem(&GetItem(Index));
 }
 
 void TCustomUndoRedoList::InsertItem(int32_t Index, const std::string& Text, bool Flagged, int32_t Data) {
@@ -112,7 +112,9 @@ void TCustomUndoRedoList::DropLastKnownStateAtEnd() {
 }
 
 void TCustomUndoRedoList::Redo() {
-  if (RedoCount() <= 0) return;
+  // A step back taken while the list was locked recorded no state to come back to: the
+  // entry after the last one cannot be restored.
+  if (RedoCount() <= 0 || FPosition + 1 >= Count()) return;
   TUpdate Update(*this);
   SetPosition(FPosition + 1);
   RestoreItem(FPosition);

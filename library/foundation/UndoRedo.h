@@ -56,8 +56,11 @@ class TCustomUndoRedoList : public TObject {
   virtual int32_t DeleteFlaggedItems();
   virtual int32_t DeleteOldestFlagged();
   virtual void DeleteItem(int32_t Index);
+  // Fires OnRestoreItem with entry Index; nothing for an index outside the list.
   virtual void RestoreItem(int32_t Index);
   virtual void InsertItem(int32_t Index, const std::string& Text, bool Flagged, int32_t Data);
+  // Restores the entry after the current one; nothing when there is none (also after a
+  // step back taken while locked, which recorded no state to come back to).
   virtual void Redo();
   // Records the current state as the entry before the change named by Text; nothing
   // while locked.

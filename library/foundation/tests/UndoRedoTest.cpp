@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace quorvel;
 
@@ -120,14 +122,38 @@ TEST_F(UndoRedoList, LockedAddsNothingAndCountersStopAtZero) {
   EXPECT_EQ(Changes, Before + 1);
 }
 
-TEST_F(UndoRedoList, UndoWhileLockedStepsBackOnce) {
-  Step("a");
-  Step("b");
-  List.Lock();
-  List.Undo();
-  List.Unlock();
-  EXPECT_EQ(State, 1);
-  EXPECT_EQ(List.Position(), 1);
+TEST_F(UndoRedoList, MovesWhileLockedRecordNoStateAndRedoStopsThere) {
+  // Locked, the current state is not recorded, so no redo can come back to it.
+  struct TCase {
+    const char* Name;
+    std::function<void(TCustomUndoRedoList&)> Move;
+    int Restored;
+    std::vector<int> Redone;  // the states of the redo steps until none can act
+  };
+  const std::vector<TCase> Cases = {
+      {"undo", [](TCustomUndoRedoList& L) { L.Undo(); }, 1, {}},
+      {"jump", [](TCustomUndoRedoList& L) { L.GoToState(0); }, 0, {1}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    List.Clear();
+    State = 0;
+    Step("a");
+    Step("b");
+    List.Lock();
+    C.Move(List);
+    List.Unlock();
+    EXPECT_EQ(State, C.Restored);
+    EXPECT_EQ(List.Count(), 2);
+    std::vector<int> Redone;
+    for (int I = 0; I < 4; ++I) {
+      const int32_t Before = List.Position();
+      EXPECT_NO_THROW(List.Redo());
+      if (List.Position() == Before) break;
+      Redone.push_back(State);
+    }
+    EXPECT_EQ(Redone, C.Redone);
+  }
 }
 
 TEST_F(UndoRedoList, StepGuardRevertsOnlyAStepItAdded) {
