@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace quorvel {
 
@@ -113,6 +114,7 @@ void TRegExprAnd::SetPattern(const std::string& S) {
   }
 
   FExpressions.clear();
+  FErrorLogged = false;
 
   FNegate = StartsWith(P, "!(") && EndsWith(P, ")");
   FPattern = FNegate ? P.substr(2, P.size() - 3) : P;
@@ -144,10 +146,18 @@ void TRegExprAnd::SetPattern(const std::string& S) {
   }
 }
 
-bool TRegExprAnd::Match(std::string_view Text) const {
+std::optional<bool> TRegExprAnd::Test(std::string_view Text) const {
   bool Result = true;
-  for (size_t I = 0; I < FExpressions.size() && Result; ++I) {
-    Result = FExpressions[I]->Match(Text);
+  try {
+    for (size_t I = 0; I < FExpressions.size() && Result; ++I) {
+      Result = FExpressions[I]->Match(Text);
+    }
+  } catch (const ERegularExpressionError& E) {
+    if (!FErrorLogged) {
+      FErrorLogged = true;
+      std::clog << "quorvel: the pattern \"" << FPattern << "\" selects nothing: " << E.what() << std::endl;
+    }
+    return std::nullopt;
   }
   return Result != FNegate;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,15 @@ class TRegExprAnd {
   // A rejected expression raises ERegularExpressionError; the object then holds
   // every expression of S, the ones before the rejected one compiled.
   void SetPattern(const std::string& S);
-  // True when every expression matches somewhere in Text, inverted when negated.
-  bool Match(std::string_view Text) const;
+  // True when every expression matches somewhere in Text, inverted when negated. An
+  // expression that cannot be compiled or whose match PCRE2 cannot finish (a pattern
+  // that backtracks beyond PCRE2's limits) selects nothing: the answer is false, negated
+  // or not, so that one user filter never stops a walk nor selects every text. The
+  // first such error of a pattern is written to the log (std::clog).
+  bool Match(std::string_view Text) const { return Test(Text).value_or(false); }
+  // Match's answer, or none when the pattern cannot be matched against Text (logged as
+  // for Match), for callers that select by the opposite answer as well.
+  std::optional<bool> Test(std::string_view Text) const;
   void Compile();
   void Study();
 
@@ -83,6 +91,8 @@ class TRegExprAnd {
   std::string FPattern;
   bool FNegate = false;
   std::vector<std::unique_ptr<TRegExpression>> FExpressions;
+  // An error of this pattern was logged (once per SetPattern).
+  mutable bool FErrorLogged = false;
 };
 
 }  // namespace quorvel

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,13 +113,9 @@ TEST(RegExprAnd, ErrorsCarryThePCRE2MessageAndKeepTheExpressions) {
   ASSERT_EQ(R.Count(), 2);
   EXPECT_TRUE(R.Items(0).Compiled());
   EXPECT_FALSE(R.Items(1).Compiled());
-  EXPECT_THROW(R.Match("EEG"), ERegularExpressionError);
+  EXPECT_THROW(R.Items(1).Match("EEG"), ERegularExpressionError);
   EXPECT_THROW(R.Items(2), EProgram);
   EXPECT_THROW(R.Items(-1), EProgram);
-
-  // A match that exceeds PCRE2's limits is reported, not taken as "no match".
-  R.SetPattern("^(a|aa)+$");
-  EXPECT_THROW(R.Match(std::string(60, 'a') + "b"), ERegularExpressionError);
 
   // After an error the object takes a new pattern as usual.
   R.SetPattern("(EEG)");
@@ -150,4 +149,36 @@ TEST(RegExpression, FindGivesOffsetAndLengthOfTheFirstMatchFromAStart) {
       EXPECT_EQ(Length, C.Length);
     }
   }
+}
+
+TEST(RegExprAnd, PatternsThatCannotBeMatchedSelectNothingAndAreLoggedOnce) {
+  // Backtracking beyond PCRE2's match limit, and an expression that does not compile.
+  const std::string Runaway = std::string(40, 'a') + "b";
+  struct TCase {
+    std::string Pattern;
+    std::string Text;
+  };
+  const std::vector<TCase> Cases = {{"(a+)+$", Runaway},
+                                    {"!((a+)+$)", Runaway},
+                                    {"(a)&((a+)+$)", Runaway},
+                                    {"(EEG)&([)", "EEG"},
+                                    {"!((EEG)&([))", "EEG"}};
+  std::ostringstream Log;
+  std::streambuf* Saved = std::clog.rdbuf(Log.rdbuf());
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Pattern);
+    TRegExprAnd R;
+    try {
+      R.SetPattern(C.Pattern);
+    } catch (const ERegularExpressionError&) {
+      // The compile error reaches the caller of SetPattern.
+    }
+    Log.str("");
+    EXPECT_FALSE(R.Match(C.Text));
+    EXPECT_FALSE(R.Match(C.Text));
+    const std::string Written = Log.str();
+    EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 1) << Written;
+    EXPECT_NE(Written.find(C.Pattern.substr(C.Pattern.starts_with("!(") ? 2 : 0, 6)), std::string::npos) << Written;
+  }
+  std::clog.rdbuf(Saved);
 }

@@ -7,6 +7,7 @@
 #include "foundation/NumericHelpers.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -91,9 +92,10 @@ bool TEDFplusAnnotationListIterator::Matches(const TEDFPlusAnnotation& A) const 
   if (EndsBeforeStart(A) || StartsAfterEnd(A)) return false;
   if (FAnnotationSignal != -1 && A.AnnotationSignal() != FAnnotationSignal) return false;
   if (FFilter.empty()) return true;
-  bool Matched =
-      FStripTag && !FPattern.MatchWholeText() ? FPattern.Match(StripAnnotationTag(A.Text())) : FPattern.Match(A.Text());
-  return Matched == FInclude;
+  // A text the pattern cannot be matched against is selected by neither polarity.
+  const std::optional<bool> Matched =
+      FStripTag && !FPattern.MatchWholeText() ? FPattern.Test(StripAnnotationTag(A.Text())) : FPattern.Test(A.Text());
+  return Matched.has_value() && *Matched == FInclude;
 }
 
 bool TEDFplusAnnotationListIterator::Seek(TEDFPlusAnnotation* Candidate) {

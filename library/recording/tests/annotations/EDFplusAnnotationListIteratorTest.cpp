@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -114,6 +116,27 @@ TEST(EDFplusAnnotationListIterator, PatternOperations) {
   EXPECT_TRUE(F.List.GetBlock(20)->IsModified());
   EXPECT_ANY_THROW(DeleteAnnotations(F.List, "(", true));
   EXPECT_EQ(F.List.Count(), 2);
+}
+
+TEST(EDFplusAnnotationListIterator, AFilterThatCannotBeMatchedSelectsNothingAndStopsNoWalk) {
+  // The runaway text makes "(a+)+$" backtrack beyond PCRE2's limits.
+  TFixture F;
+  F.List.Add(std::string(40, 'a') + "b", 0, 0, 120);
+  F.List.Add("aaa", 0, 0, 130);
+  std::ostringstream Log;
+  std::streambuf* Saved = std::clog.rdbuf(Log.rdbuf());
+  TEDFplusAnnotationListIterator It;
+  It.SetList(&F.List);
+  It.SetStartTime(100);
+  It.SetEndTime(140);
+  It.SetFilter("(a+)+$");
+  EXPECT_EQ(Walk(It), std::vector<std::string>{"aaa"});
+  It.SetInclude(false);
+  EXPECT_EQ(Walk(It), std::vector<std::string>{"long"});
+  // Negated, it still deletes nothing it cannot judge.
+  EXPECT_FALSE(DeleteAnnotations(F.List, "!((a+)+$)", true, 120, 120));
+  std::clog.rdbuf(Saved);
+  EXPECT_EQ(F.List.Count(), 8);
 }
 
 TEST(EDFplusAnnotationListIterator, FindsWhatAFullScanFinds) {
