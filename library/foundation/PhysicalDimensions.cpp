@@ -22,6 +22,9 @@ const std::array<TSIPrefix, 21> SIPrefixes = {{
 const std::array<const char*, 17> UnprefixedUnits = {"m", "m^2", "m^3",  "s",    "m/s", "g",   "rad", "deg", "V",
                                                      "A", "K",   "degC", "degF", "dB",  "dBA", "Pa",  "PaA"};
 
+const std::array<const char*, 15> KnownUnits = {"Hz",  "min", "mol", "cd",   "Gy",  "Da",  "ppm", "ppb",
+                                                "atm", "cal", "dyn", "Torr", "mho", "dBm", "dBV"};
+
 namespace {
 
 std::shared_mutex& StandardDimensionsLock() {
@@ -63,6 +66,11 @@ bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
 
 char PrefixOfTrimmed(std::string_view D) {
   for (const char* Unit : UnprefixedUnits) {
+    if (D == Unit) {
+      return '\0';
+    }
+  }
+  for (const char* Unit : KnownUnits) {
     if (D == Unit) {
       return '\0';
     }

@@ -20,6 +20,10 @@ struct TSIPrefix {
 extern const std::array<TSIPrefix, 21> SIPrefixes;
 // Unit texts that are never split into a prefix and a base, compared exactly.
 extern const std::array<const char*, 17> UnprefixedUnits;
+// Further units whose first letter is no prefix although it looks like one ("Hz" is no
+// hecto-z, "min" no milli-in); never split either, compared exactly. Their prefixed
+// forms ("kHz", "mmol") split as usual.
+extern const std::array<const char*, 15> KnownUnits;
 
 // Replaces the list of standard dimension texts (the distinct dimensions of the
 // EDF+ standard signal types). The recording library calls it at its start-up

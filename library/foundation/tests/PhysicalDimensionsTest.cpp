@@ -32,10 +32,40 @@ TEST(PhysicalDimensions, PrefixOfADimension) {
     char Expected;
   };
   const std::vector<Case> Cases = {
-      {"mV", 'm'},    {"kV", 'K'}, {"KV", 'K'},   {"MV", 'M'},  {"uV", 'u'},  {"m/s", '\0'}, {"Pa", '\0'},
-      {"V", '\0'},    {"%", '\0'}, {"m%", 'm'},   {"m2", '\0'}, {"hPa", 'H'}, {"dB", '\0'},  {"dBA", '\0'},
-      {"degC", '\0'}, {"mm", 'm'}, {" mV ", 'm'}, {"", '\0'},   {"xV", '\0'}, {"BPM", '\0'}, {"yV", 'y'},
-      {"YV", 'Y'},    {"dV", 'd'}, {"DV", 'D'},   {"ms", 'm'},  {"s", '\0'},
+      {"mV", 'm'},
+      {"kV", 'K'},
+      {"KV", 'K'},
+      {"MV", 'M'},
+      {"uV", 'u'},
+      {"m/s", '\0'},
+      {"Pa", '\0'},
+      {"V", '\0'},
+      {"%", '\0'},
+      {"m%", 'm'},
+      {"m2", '\0'},
+      {"hPa", 'H'},
+      {"dB", '\0'},
+      {"dBA", '\0'},
+      {"degC", '\0'},
+      {"mm", 'm'},
+      {" mV ", 'm'},
+      {"", '\0'},
+      {"xV", '\0'},
+      {"BPM", '\0'},
+      {"yV", 'y'},
+      {"YV", 'Y'},
+      {"dV", 'd'},
+      {"DV", 'D'},
+      {"ms", 'm'},
+      {"s", '\0'},
+      // Units that only look prefixed, and their prefixed forms.
+      {"Hz", '\0'},
+      {"kHz", 'K'},
+      {"mHz", 'm'},
+      {"min", '\0'},
+      {"mol", '\0'},
+      {"mmol", 'm'},
+      {"ppm", '\0'},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE("'" + C.D + "'");
@@ -78,6 +108,10 @@ TEST(PhysicalDimensions, FactorsAndConversion) {
   EXPECT_DOUBLE_EQ(ConvertDimensionValue("uV", "mV", 250), 0.25);
   EXPECT_EQ(ConvertDimensionValue("ms", "ms", 7), 7);
   EXPECT_EQ(ConvertDimensionValue("s", "ms", 1.25), 1250);
+  EXPECT_DOUBLE_EQ(ConvertDimensionValue("Hz", "kHz", 1), 0.001);
+  EXPECT_EQ(ConvertDimensionValue("kHz", "Hz", 2), 2000);
+  EXPECT_EQ(BaseDimension("kHz"), "Hz");
+  EXPECT_EQ(BaseDimension("min"), "min");
 
   EXPECT_EQ(PrefixFactor('K'), 1e3);
   EXPECT_EQ(PrefixFactor('k'), 1.0);  // only the table letter "K" is known
