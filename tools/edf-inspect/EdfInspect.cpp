@@ -55,6 +55,23 @@ void AppendUnicodeEscape(std::string& Out, unsigned Code) {
 
 TCustomEDFPlusFile* AsPlus(TCustomBaseEDFFile* File) { return dynamic_cast<TCustomEDFPlusFile*>(File); }
 
+// An annotation signal of an EDF+ file; in a plain file every signal is an ordinary one,
+// whatever its label.
+bool IsAnnotations(TCustomBaseEDFFile& File, int32_t Signal) {
+  TCustomEDFPlusFile* Plus = AsPlus(&File);
+  return Plus != nullptr && Plus->AnnotationSignalNumber(Signal) >= 0;
+}
+
+// The start of the recording; empty when its date or time field cannot be read.
+IHPDateTime StartOf(const TCustomEDFFileInfo& Header) {
+  if (!Header.FieldValid(efiStartDate) || !Header.FieldValid(efiStartTime)) return nullptr;
+  try {
+    return Header.GetStartTime();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 std::string TwoDigits(unsigned Value) { return std::string(1, char('0' + Value / 10 % 10)) + char('0' + Value % 10); }
 
 // A date-time in ISO 8601 with its fraction of a second (at least milliseconds, at most
@@ -81,6 +98,19 @@ struct TFileReport {
   std::unique_ptr<TCustomBaseEDFFile> Probe;
   std::vector<TErrorMessage::TMessage> Errors;
 };
+
+// The number of data records: of a refused file as its header gives it ("null" when the
+// field holds no number), else as the reader counts them.
+std::string RecordCount(const TFileReport& Report) {
+  if (Report.Probe == nullptr) return std::to_string(Report.File->FileInfo().NumberOfRecords());
+  std::string Text = Report.File->FileInfo().RawFields().NumberOfRecords();
+  Text.erase(0, Text.find_first_not_of(' '));
+  Text.erase(Text.find_last_not_of(' ') + 1);
+  int64_t Value = 0;
+  const auto Result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Text.empty() || Result.ec != std::errc() || Result.ptr != Text.data() + Text.size()) return "null";
+  return std::to_string(Value);
+}
 
 // Opens a refused file once more, read-only and lenient, so that its header can be shown.
 std::unique_ptr<TCustomBaseEDFFile> ProbeHeaders(const std::string& Name) {
@@ -109,17 +139,13 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
   if (File != nullptr) {
     const TCustomEDFFileInfo& Header = File->FileInfo();
     const TEDFFileInfoRaw& Raw = Header.RawFields();
-    IHPDateTime Start;
-    try {
-      Start = Header.GetStartTime();
-    } catch (const std::exception&) {
-    }
+    const IHPDateTime Start = StartOf(Header);
     Out << ",\"version\":" << JsonString(Raw.Version()) << ",\"patient\":" << JsonString(Header.GetPatient())
         << ",\"recording\":" << JsonString(Header.GetRecording()) << ",\"startdate\":" << JsonString(Raw.StartDate())
         << ",\"starttime\":" << JsonString(Raw.StartTime())
         << ",\"start\":" << (Start ? JsonString(IsoDateTime(Start)) : std::string("null"))
         << ",\"header_bytes\":" << Header.HeaderBytes() << ",\"reserved\":" << JsonString(Header.Reserved())
-        << ",\"records\":" << Header.NumberOfRecords()
+        << ",\"records\":" << RecordCount(Report)
         << ",\"record_duration\":" << JsonNumber(static_cast<double>(Header.RecordDuration())) << ",\"signals\":[";
     for (int32_t I = 0; I < File->SignalCount(); ++I) {
       const TCustomEDFSignalInfo& S = File->SignalInfo(I);
@@ -130,7 +156,7 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
           << ",\"physical_max\":" << JsonNumber(S.PhysicalMaximum()) << ",\"digital_min\":" << S.DigitalMinimum()
           << ",\"digital_max\":" << S.DigitalMaximum() << ",\"prefiltering\":" << JsonString(S.Prefiltering())
           << ",\"samples_per_record\":" << S.SamplesPerRecord()
-          << ",\"is_annotation\":" << (S.IsAnnotationSignal() ? "true" : "false") << "}";
+          << ",\"is_annotation\":" << (IsAnnotations(*File, I) ? "true" : "false") << "}";
     }
     Out << "],\"annotations\":[";
     if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
@@ -160,13 +186,10 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
       << "Patient: " << Header.GetPatient() << "\n"
       << "Recording: " << Header.GetRecording() << "\n"
       << "Start: " << Raw.StartDate() << " " << Raw.StartTime();
-  try {
-    Out << " (" << IsoDateTime(Header.GetStartTime()) << ")";
-  } catch (const std::exception&) {
-  }
+  if (const IHPDateTime Start = StartOf(Header)) Out << " (" << IsoDateTime(Start) << ")";
   Out << "\nHeader bytes: " << Header.HeaderBytes() << "\n"
       << "Reserved: " << Header.Reserved() << "\n"
-      << "Records: " << Header.NumberOfRecords() << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
+      << "Records: " << RecordCount(Report) << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
       << " s\n"
       << "Signals: " << File->SignalCount() << "\n";
   for (int32_t I = 0; I < File->SignalCount(); ++I) {
@@ -174,7 +197,7 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
     Out << "  " << I << "\t" << S.Label() << "\t" << S.GetPhysicalDimension() << "\t" << JsonNumber(S.PhysicalMinimum())
         << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum() << ".." << S.DigitalMaximum() << "\t"
         << S.SamplesPerRecord() << "/record\t" << S.Prefiltering() << "\t" << S.Transducer()
-        << (S.IsAnnotationSignal() ? "\t(annotations)" : "") << "\n";
+        << (IsAnnotations(*File, I) ? "\t(annotations)" : "") << "\n";
   }
   if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
     TEDFplusAnnotationList& List = Plus->Annotations();
@@ -198,7 +221,7 @@ bool WriteSamples(TCustomEDFFilesList& List, int32_t FileIndex, const TInspectOp
   for (int32_t I = 0; I < File.SignalCount() && Signal < 0; ++I) {
     if (File.SignalInfo(I).Label() == Options.SampleLabel) Signal = I;
   }
-  if (Signal < 0 || File.SignalInfo(Signal).IsAnnotationSignal()) {
+  if (Signal < 0 || IsAnnotations(File, Signal)) {
     Err << File.FileName() << ": no signal labelled \"" << Options.SampleLabel << "\"\n";
     return false;
   }
@@ -241,8 +264,7 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
   TEDFCombiSamplesSignalArray Array;
   Array.SetFilesList(&List);
   for (int32_t S = 0; S < File.SignalCount(); ++S) {
-    if (!File.SignalInfo(S).IsAnnotationSignal())
-      Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(S) + ")");
+    if (!IsAnnotations(File, S)) Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(S) + ")");
   }
   int64_t Count = 0;
   long double Sum = 0;
@@ -268,7 +290,7 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
       << JsonNumber(Taken.count()) << " s\n";
 }
 
-bool ParseDouble(const std::string& Text, double& Value) {
+bool ParseSeconds(const std::string& Text, long double& Value) {
   const char* End = Text.data() + Text.size();
   const auto Result = std::from_chars(Text.data(), End, Value);
   return Result.ec == std::errc() && Result.ptr == End;
@@ -338,7 +360,7 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       }
       Options.Samples = true;
       Options.SampleLabel = Arguments[I + 1];
-      if (!ParseDouble(Arguments[I + 2], Options.SampleStart) || !ParseDouble(Arguments[I + 3], Options.SampleEnd)) {
+      if (!ParseSeconds(Arguments[I + 2], Options.SampleStart) || !ParseSeconds(Arguments[I + 3], Options.SampleEnd)) {
         Error = "--samples: START and END must be numbers of seconds";
         return false;
       }

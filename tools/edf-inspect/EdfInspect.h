@@ -29,8 +29,10 @@ struct TInspectOptions {
   // --samples LABEL START END (seconds from the file's start)
   bool Samples = false;
   std::string SampleLabel;
-  double SampleStart = 0;
-  double SampleEnd = 0;
+  // Read as extended numbers, so that the decimal seconds given are the times meant to a
+  // picosecond far into a recording.
+  long double SampleStart = 0;
+  long double SampleEnd = 0;
   std::vector<std::string> Files;
 };
 

@@ -15,7 +15,9 @@ namespace quorvel::inspect {
 namespace {
 
 using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
 using testsupport::EdfSignal;
+using testsupport::MainField;
 
 TEST(EdfInspectTest, JsonStringEscapes) {
   struct TCase {
@@ -165,6 +167,57 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_EQ(Run({Missing}, Out), 1);
   EXPECT_EQ(Out,
             "File: " + Missing + "\nError 1000: Cannot open file \"" + Missing + "\": No such file or directory\n");
+}
+
+TEST_F(EdfInspectFileTest, SampleSpansHeaderFactsAndPlainSignalsNamedLikeAnnotations) {
+  // Far into a recording a span given in decimal seconds ends where it says, not one
+  // sample later; a plain file's "EDF Annotations" signal is an ordinary one; a start
+  // date that cannot be read is no date, and a refused file shows its header's count.
+  EdfBuilder Long;
+  Long.Format(EdfFormat::Edf)
+      .RecordDuration(1)
+      .Records(8200)
+      .AddSignal(
+          EdfSignal("EEG").SamplesPerRecord(10).DigitalValues([](int64_t I) { return static_cast<int>(I % 1000); }));
+  Long.AddSignal(EdfSignal("EDF Annotations").Physical(-1, 1).SamplesPerRecord(2).DigitalValues([](int64_t I) {
+    return static_cast<int>(I % 2 == 0 ? 16384 : -16384);
+  }));
+  const std::string LongName = (Folder / "long.edf").string();
+  Long.WriteTo(LongName);
+  EdfBuilder BadDate = Long;
+  BadDate.Records(2).RawField(MainField::StartDate, "31.02.24");
+  const std::string BadDateName = (Folder / "baddate.edf").string();
+  BadDate.WriteTo(BadDateName);
+
+  struct TCase {
+    std::vector<std::string> Arguments;
+    int Code;
+    std::string Expected;  // the output, or a part of it (Part)
+    bool Part;
+  };
+  const std::vector<TCase> Cases = {
+      {{"--samples", "EEG", "8192.3", "8192.5", LongName}, 0, "time,value\n8192.3,923\n8192.4,924\n", false},
+      {{"--samples", "EEG", "8192.6", "8192.7", LongName}, 0, "time,value\n8192.6,926\n", false},
+      {{"--samples", "EEG", "8191.9", "8192.1", LongName}, 0, "time,value\n8191.9,919\n8192,920\n", false},
+      {{"--samples", "EDF Annotations", "1", "2", LongName},
+       0,
+       "time,value\n1,0.500022888532845\n1.5,-0.49999237048905165\n",
+       false},
+      {{"--json", LongName}, 0, "\"samples_per_record\":2,\"is_annotation\":false}", true},
+      {{"--json", BadDateName}, 1, "\"start\":null,", true},
+      {{"--json", BadDateName}, 1, "\"records\":2,", true},
+      {{BadDateName}, 1, "Start: 31.02.24 00.00.00\n", true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Arguments.front() + " " + C.Arguments.back());
+    std::string Out;
+    EXPECT_EQ(Run(C.Arguments, Out), C.Code);
+    if (C.Part) {
+      EXPECT_NE(Out.find(C.Expected), std::string::npos) << Out;
+    } else {
+      EXPECT_EQ(Out, C.Expected);
+    }
+  }
 }
 
 }  // namespace
