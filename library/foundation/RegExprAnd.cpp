@@ -7,7 +7,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <iostream>
+
+#include "foundation/log/ApplicationLog.h"
 
 namespace quorvel {
 
@@ -155,7 +156,9 @@ std::optional<bool> TRegExprAnd::Test(std::string_view Text) const {
   } catch (const ERegularExpressionError& E) {
     if (!FErrorLogged) {
       FErrorLogged = true;
-      std::clog << "quorvel: the pattern \"" << FPattern << "\" selects nothing: " << E.what() << std::endl;
+      ApplicationLog().LogExceptionIn(
+          ERegularExpressionError("The pattern \"" + FPattern + "\" selects nothing: " + E.what()), nullptr,
+          "TRegExprAnd.Match", lcException);
     }
     return std::nullopt;
   }

@@ -70,7 +70,7 @@ class TRegExprAnd {
   // expression that cannot be compiled or whose match PCRE2 cannot finish (a pattern
   // that backtracks beyond PCRE2's limits) selects nothing: the answer is false, negated
   // or not, so that one user filter never stops a walk nor selects every text. The
-  // first such error of a pattern is written to the log (std::clog).
+  // first such error of a pattern is written to the application log (caught exceptions).
   bool Match(std::string_view Text) const { return Test(Text).value_or(false); }
   // Match's answer, or none when the pattern cannot be matched against Text (logged as
   // for Match), for callers that select by the opposite answer as well.

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "LogCapture.h"
 
 using namespace quorvel;
 
@@ -163,8 +162,6 @@ TEST(RegExprAnd, PatternsThatCannotBeMatchedSelectNothingAndAreLoggedOnce) {
                                     {"(a)&((a+)+$)", Runaway},
                                     {"(EEG)&([)", "EEG"},
                                     {"!((EEG)&([))", "EEG"}};
-  std::ostringstream Log;
-  std::streambuf* Saved = std::clog.rdbuf(Log.rdbuf());
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Pattern);
     TRegExprAnd R;
@@ -173,12 +170,11 @@ TEST(RegExprAnd, PatternsThatCannotBeMatchedSelectNothingAndAreLoggedOnce) {
     } catch (const ERegularExpressionError&) {
       // The compile error reaches the caller of SetPattern.
     }
-    Log.str("");
+    testsupport::TLogCapture Log;
     EXPECT_FALSE(R.Match(C.Text));
     EXPECT_FALSE(R.Match(C.Text));
-    const std::string Written = Log.str();
-    EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 1) << Written;
-    EXPECT_NE(Written.find(C.Pattern.substr(C.Pattern.starts_with("!(") ? 2 : 0, 6)), std::string::npos) << Written;
+    ASSERT_EQ(Log.Lines.size(), 1u);
+    EXPECT_TRUE(Log.Contains("TRegExprAnd.Match"));
+    EXPECT_TRUE(Log.Contains(C.Pattern.substr(C.Pattern.starts_with("!(") ? 2 : 0, 6))) << Log.Lines[0];
   }
-  std::clog.rdbuf(Saved);
 }

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/log/ApplicINI.h"
+#include "foundation/log/ApplicationLog.h"
+
 #include <cmath>
-#include <iostream>
-#include <sstream>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +36,42 @@ struct TFixture {
     List.Add("Hypopnea", 0, 5, 160);
     for (int32_t R = 0; R < 100; ++R) List.GetBlock(R)->SetModified(false);
   }
+};
+
+// The application log of a test writes into a folder of its own, not the user's.
+class TQuietLog {
+ public:
+  TQuietLog() {
+    FFolder = std::filesystem::temp_directory_path() / ("quorvel-log-" + std::to_string(::getpid()));
+    Set("XDG_STATE_HOME", FFolder.string());
+    Set("QUORVEL_SITE_INI", (FFolder / "none.ini").string());
+    InitializeApplicINI();
+    FreeApplicationLog();
+  }
+  ~TQuietLog() {
+    FreeApplicationLog();
+    for (const auto& [Name, Value] : FSaved) {
+      if (Value) {
+        ::setenv(Name.c_str(), Value->c_str(), 1);
+      } else {
+        ::unsetenv(Name.c_str());
+      }
+    }
+    InitializeApplicINI();
+    std::error_code Error;
+    std::filesystem::remove_all(FFolder, Error);
+  }
+  TQuietLog(const TQuietLog&) = delete;
+  TQuietLog& operator=(const TQuietLog&) = delete;
+
+ private:
+  void Set(const std::string& Name, const std::string& Value) {
+    const char* Old = std::getenv(Name.c_str());
+    FSaved.emplace_back(Name, Old != nullptr ? std::optional<std::string>(Old) : std::nullopt);
+    ::setenv(Name.c_str(), Value.c_str(), 1);
+  }
+  std::filesystem::path FFolder;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
 std::vector<std::string> Walk(TEDFplusAnnotationListIterator& It) {
@@ -123,8 +165,7 @@ TEST(EDFplusAnnotationListIterator, AFilterThatCannotBeMatchedSelectsNothingAndS
   TFixture F;
   F.List.Add(std::string(40, 'a') + "b", 0, 0, 120);
   F.List.Add("aaa", 0, 0, 130);
-  std::ostringstream Log;
-  std::streambuf* Saved = std::clog.rdbuf(Log.rdbuf());
+  TQuietLog Log;
   TEDFplusAnnotationListIterator It;
   It.SetList(&F.List);
   It.SetStartTime(100);
@@ -135,7 +176,6 @@ TEST(EDFplusAnnotationListIterator, AFilterThatCannotBeMatchedSelectsNothingAndS
   EXPECT_EQ(Walk(It), std::vector<std::string>{"long"});
   // Negated, it still deletes nothing it cannot judge.
   EXPECT_FALSE(DeleteAnnotations(F.List, "!((a+)+$)", true, 120, 120));
-  std::clog.rdbuf(Saved);
   EXPECT_EQ(F.List.Count(), 8);
 }
 
