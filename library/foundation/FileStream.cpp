@@ -6,8 +6,54 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
 
 namespace quorvel {
+
+namespace {
+
+std::mutex& DiskHookLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+
+TDiskHook& InstalledDiskHook() {
+  static TDiskHook Hook;
+  return Hook;
+}
+
+}  // namespace
+
+int64_t PerformDiskCall(const TDiskCall& Call) {
+  switch (Call.Operation) {
+    case TDiskOperation::Write:
+      return ::pwrite(Call.Handle, Call.Buffer, static_cast<size_t>(Call.Count), static_cast<off_t>(Call.Offset));
+    case TDiskOperation::Truncate: return ::ftruncate(Call.Handle, static_cast<off_t>(Call.Offset));
+    case TDiskOperation::Sync: return ::fsync(Call.Handle);
+    case TDiskOperation::Remove: return ::unlink(Call.Path);
+    case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+int64_t DiskCall(const TDiskCall& Call) {
+  TDiskHook Hook;
+  {
+    std::lock_guard<std::mutex> Guard(DiskHookLock());
+    Hook = InstalledDiskHook();
+  }
+  return Hook ? Hook(Call) : PerformDiskCall(Call);
+}
+
+void SetDiskHook(TDiskHook Hook) {
+  std::lock_guard<std::mutex> Guard(DiskHookLock());
+  InstalledDiskHook() = std::move(Hook);
+}
+
+std::string SystemErrorText(int Error) { return std::generic_category().message(Error); }
 
 int64_t TStream::Size() {
   int64_t Here = Seek(0, TSeekOrigin::soCurrent);
@@ -66,12 +112,41 @@ int64_t TFileStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) 
   int64_t Done = 0;
   const auto* Bytes = static_cast<const char*>(Buffer);
   while (Done < Count) {
-    ssize_t N = ::pwrite(FHandle, Bytes + Done, static_cast<size_t>(Count - Done), static_cast<off_t>(Offset + Done));
+    TDiskCall Call;
+    Call.Handle = FHandle;
+    Call.Offset = Offset + Done;
+    Call.Buffer = Bytes + Done;
+    Call.Count = Count - Done;
+    const int64_t N = DiskCall(Call);
     if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
+    if (N <= 0) {
+      // A write that makes no progress without an error is a full disk.
+      FLastError = N < 0 ? errno : ENOSPC;
+      break;
+    }
     Done += N;
   }
   return Done;
+}
+
+bool TFileStream::Sync() {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Sync;
+  Call.Handle = FHandle;
+  if (DiskCall(Call) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TFileStream::TryLockExclusive() {
+  struct flock Lock {};
+  Lock.l_type = F_WRLCK;
+  Lock.l_whence = SEEK_SET;
+  Lock.l_start = 0;
+  Lock.l_len = 0;  // the whole file, however long it grows
+  if (::fcntl(FHandle, F_OFD_SETLK, &Lock) == 0) return true;
+  FLastError = errno;
+  return false;
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
@@ -104,7 +179,12 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Truncate;
+  Call.Handle = FHandle;
+  Call.Offset = NewSize;
+  if (NewSize < 0 || DiskCall(Call) != 0) {
+    FLastError = NewSize < 0 ? EINVAL : errno;
     throw EStreamError("Unable to set the size of " + FFileName);
   }
   if (FPosition > NewSize) FPosition = NewSize;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/Exceptions.h"
@@ -23,6 +24,37 @@ QUORVEL_DECLARE_EXCEPTION(EWriteError, EStreamError);
 QUORVEL_DECLARE_EXCEPTION(EInOutError, Exception);
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// The calls by which the file streams, and the in-place saving of recordings, change what
+// is on disk. They all go through DiskCall, so that a test can make them fail or stop part
+// way (fault injection) with a hook; without one they are the system's calls.
+enum class TDiskOperation {
+  Write,     // pwrite of Count bytes of Buffer at Offset into Handle: the bytes written
+  Truncate,  // ftruncate of Handle to Offset bytes: 0
+  Sync,      // fsync of Handle (a file or a folder): 0
+  Remove,    // unlink of Path: 0
+  Open,      // open of Path for reading and writing (an existing file): the handle
+};
+struct TDiskCall {
+  TDiskOperation Operation = TDiskOperation::Write;
+  int Handle = -1;
+  const char* Path = nullptr;
+  int64_t Offset = 0;
+  const void* Buffer = nullptr;
+  int64_t Count = 0;
+};
+// The system's call for Call: its result, or -1 with errno set.
+int64_t PerformDiskCall(const TDiskCall& Call);
+// The installed hook's result for Call, else PerformDiskCall's. A hook answers as the
+// system would (it may write part of a Write and fail it, or stop the process).
+int64_t DiskCall(const TDiskCall& Call);
+using TDiskHook = std::function<int64_t(const TDiskCall& Call)>;
+// Installs Hook (tests); an empty hook restores the system's calls. Set it while no other
+// thread works on files.
+void SetDiskHook(TDiskHook Hook);
+
+// The text of the system error Error (errno), as strerror gives it.
+std::string SystemErrorText(int Error);
 
 class TStream : public TObject {
  public:
@@ -69,6 +101,17 @@ class TFileStream : public TStream {
   int64_t Size() override;
   void SetSize(int64_t NewSize) override;
 
+  // Flushes what was written to the disk (fsync); false with LastError set when it fails.
+  bool Sync();
+  // Takes an exclusive advisory lock on the whole file for this open file (an open file
+  // description lock: it conflicts with the same lock taken through any other opening,
+  // in this process or another, and goes when this stream closes). False, without
+  // waiting, when another opening holds a lock on the file; with LastError set.
+  bool TryLockExclusive();
+  // The system error (errno) of the last write, size change, sync or lock that failed; 0
+  // when none has.
+  int LastError() const { return FLastError; }
+
   const std::string& FileName() const { return FFileName; }
   int Handle() const { return FHandle; }
 
@@ -80,6 +123,7 @@ class TFileStream : public TStream {
   virtual int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
 
   int64_t FPosition = 0;
+  int FLastError = 0;
 
  private:
   std::string FFileName;

@@ -16,10 +16,11 @@
 namespace quorvel {
 
 // Values of TCustomEDFplusAnnotationList::LastError besides the TAL error bits.
-constexpr uint16_t AnnListErrAddFailed = 128;   // adding an annotation failed
-constexpr uint16_t AnnListErrNoBlock = 256;     // no block holds the time
-constexpr uint16_t AnnListErrNoPrior = 2048;    // no prior annotation
-constexpr uint16_t AnnListErrNoCurrent = 4096;  // NextItem without a current annotation
+constexpr uint16_t AnnListErrAddFailed = 128;     // adding an annotation failed
+constexpr uint16_t AnnListErrNoBlock = 256;       // no block holds the time
+constexpr uint16_t AnnListErrNoPrior = 2048;      // no prior annotation
+constexpr uint16_t AnnListErrNoCurrent = 4096;    // NextItem without a current annotation
+constexpr uint16_t AnnListErrWriteFailed = 8192;  // saving: the file could not be written
 
 // The annotations of one recording, sorted by onset and then by order key, and the
 // blocks of its data records (indexed by record number, empty where a record has no

@@ -56,6 +56,12 @@ bool TBufferedFile<TFile>::WriteRecord(int32_t Record, const TDynSmallIntArray& 
   return true;
 }
 
+template <typename TFile>
+void TBufferedFile<TFile>::RecordStored(int32_t Record, const TDynSmallIntArray& Samples) {
+  FCache.SetCapacity(this->FileInfo().NumberOfRecords());
+  FCache.Put(Record, Samples);
+}
+
 template class TBufferedFile<TEDFFile>;
 template class TBufferedFile<TEDFplusFile>;
 

@@ -40,6 +40,8 @@ class TBufferedFile : public TFile {
  protected:
   // A new file starts with an empty cache.
   void DoCreateNew(int32_t Count, bool Overwrite) override;
+  // What an in-place save wrote is what the cache holds.
+  void RecordStored(int32_t Record, const TDynSmallIntArray& Samples) override;
 
  private:
   TEDFDatablockList FCache;

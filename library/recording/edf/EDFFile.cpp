@@ -4,6 +4,7 @@
 
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 #include "recording/edf/EDFMemoryStream.h"
+#include "recording/edf/RollbackJournal.h"
 
 #include <sys/stat.h>
 
@@ -136,11 +137,13 @@ void TCustomBaseEDFFile::SetHasDataEverywhere() {
 
 void TCustomBaseEDFFile::CreateStream() {
   FOwnsStream = true;
+  FStreamSupplied = false;
   if (OnCreateStream) {
     TStream* Supplied = nullptr;
     OnCreateStream(*this, Supplied, FOwnsStream);
     if (Supplied != nullptr) {
       FStream = Supplied;
+      FStreamSupplied = true;
       return;
     }
     FOwnsStream = true;
@@ -156,8 +159,34 @@ void TCustomBaseEDFFile::CreateStream() {
   const uint16_t Mode = FCreating && !FileExists(FFileName) ? fmCreate
                         : FReadOnly                         ? (fmOpenRead | fmShareDenyWrite)
                                                             : fmOpenReadWrite;
-  FStream = new TMinimalReadBufferSizeFileStream(FFileName, Mode);
+  auto File = std::make_unique<TMinimalReadBufferSizeFileStream>(FFileName, Mode);
+  if (Mode == fmOpenReadWrite && !File->TryLockExclusive()) {
+    // Another opening writes the file: this one may read it, as denying others the right
+    // to write did where the system enforced it.
+    FErrors.Add("\"" + FFileName + "\" is opened read-only: another program is writing it", EDFErrorOpenedReadOnly);
+    FReadOnly = true;
+    FReadOnlyByLock = true;
+    File = std::make_unique<TMinimalReadBufferSizeFileStream>(FFileName, fmOpenRead | fmShareDenyWrite);
+  } else if (Mode == fmCreate) {
+    File->TryLockExclusive();
+  }
+  FStream = File.release();
 }
+
+std::string TCustomBaseEDFFile::JournalFileName() const {
+  return FInMemory || FStreamSupplied ? std::string() : FFileName;
+}
+
+bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& What) {
+  std::lock_guard Lock(FStreamLock);
+  int Error = 0;
+  std::string Message;
+  if (Save.Commit(UseRollbackJournal, Error, Message)) return true;
+  FErrors.Add(What + ": " + Message, EDFErrorSaveFailed);
+  return false;
+}
+
+void TCustomBaseEDFFile::RecordStored(int32_t /*Record*/, const TDynSmallIntArray& /*Samples*/) {}
 
 void TCustomBaseEDFFile::ReleaseStream() {
   std::lock_guard Lock(FStreamLock);
@@ -190,6 +219,13 @@ void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int
 
 void TCustomBaseEDFFile::Open() {
   if (FActive) return;
+  if (!FCreating && !FInMemory && !OnCreateStream) {
+    // A save that a crash interrupted is undone before anything is read.
+    std::string Report;
+    const TJournalRecovery Found = RecoverInterruptedSave(FFileName, Report);
+    if (Found == TJournalRecovery::RolledBack) FErrors.Add(Report, EDFErrorSaveRolledBack);
+    if (Found == TJournalRecovery::NotRestored) FErrors.Add(Report, EDFErrorJournalNotApplied);
+  }
   CreateStream();
   if (FCreating) return;
   FActive = true;
@@ -239,11 +275,20 @@ void TCustomBaseEDFFile::Close() {
     ReleaseStream();
     FActive = false;
     FCreating = false;
+    if (FReadOnlyByLock) {
+      FReadOnly = false;
+      FReadOnlyByLock = false;
+    }
     throw;
   }
   ReleaseStream();
   FActive = false;
   FCreating = false;
+  if (FReadOnlyByLock) {
+    // The next opening asks for the file again.
+    FReadOnly = false;
+    FReadOnlyByLock = false;
+  }
 }
 
 bool TCustomBaseEDFFile::IsValid() {
@@ -272,9 +317,23 @@ void TCustomBaseEDFFile::Flush() { DoFlush(); }
 
 void TCustomBaseEDFFile::DoFlush() {
   if (FStream == nullptr) return;
-  if (FFileInfo->Modified()) WriteMainHeader();
   bool SignalsModified = false;
   for (const auto& Signal : FSignals) SignalsModified = SignalsModified || Signal->Modified();
+  if (FActive && !FCreating) {
+    // The headers of a file that exists are rewritten in place, through the journal.
+    if (!FFileInfo->Modified() && !SignalsModified) return;
+    TInPlaceSave Save(*FStream, JournalFileName());
+    if (FFileInfo->Modified()) Save.Write(0, MainHeaderBytes());
+    if (SignalsModified) Save.Write(EDFMainHeaderSize, SignalHeaderBytes());
+    if (!CommitInPlace(Save, "Writing the header failed")) {
+      throw EDataFileWriteData("Error writing file data");
+    }
+    FFileInfo->SetModified(false);
+    for (auto& Signal : FSignals) Signal->SetModified(false);
+    if (SignalsModified) RecalcSignalOffsets();
+    return;
+  }
+  if (FFileInfo->Modified()) WriteMainHeader();
   if (SignalsModified) {
     WriteSignalHeaders();
     RecalcSignalOffsets();

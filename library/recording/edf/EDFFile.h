@@ -37,7 +37,14 @@ QUORVEL_DECLARE_EXCEPTION(EDataFileDataExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileFieldValue, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileHeaderInvalid, EDataFile);
 
+// Codes of a file's Errors.
+constexpr int32_t EDFErrorSaveFailed = 2000;         // a save failed; the file was put back as it was
+constexpr int32_t EDFErrorSaveRolledBack = 2001;     // opening rolled an interrupted save back
+constexpr int32_t EDFErrorJournalNotApplied = 2002;  // opening found an interrupted save it could not roll back
+constexpr int32_t EDFErrorOpenedReadOnly = 2003;     // another program writes the file: opened read-only
+
 class TCustomBaseEDFFile;
+class TInPlaceSave;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
 using TEDFCreateStreamEvent = std::function<void(TCustomBaseEDFFile& Sender, TStream*& Stream, bool& OwnsStream)>;
 
@@ -65,6 +72,13 @@ void LogSuppressedError(const char* Where, const std::exception* Error);
 // Destruction never throws: closing, flushing and saving in a destructor catch and log.
 // Each concrete class calls ShutDown() in its destructor so that the closing runs while
 // all of its overrides are still in place.
+//
+// Writing in place: the headers of an open file and the annotations saved into its data
+// records are written through a rollback journal beside the file (RollbackJournal.h), so
+// that a crash or a failed write never leaves a mix of old and new bytes; opening a file
+// (read-only too) rolls back a save that a crash interrupted. A file open for writing holds
+// an exclusive advisory lock on it: a second opening for writing (by this or another
+// program) gets the file read-only, with a message in Errors. Readers take no lock.
 class TCustomBaseEDFFile {
  public:
   TCustomBaseEDFFile();
@@ -91,8 +105,12 @@ class TCustomBaseEDFFile {
   // The character code 0 means none.
   char ThousandSeparator() const { return FThousandSeparator; }
 
-  // Faults met while working on the file.
+  // Faults met while working on the file (codes EDFError...).
   TErrorMessage& Errors() { return FErrors; }
+
+  // In-place writes go through the rollback journal. Off only to measure what the journal
+  // costs: a crash then leaves whatever was written.
+  bool UseRollbackJournal = true;
 
   TCustomEDFFileInfo& FileInfo() { return *FFileInfo; }
   const TCustomEDFFileInfo& FileInfo() const { return *FFileInfo; }
@@ -143,8 +161,12 @@ class TCustomBaseEDFFile {
   // ---- Headers ----
   void ReadMainHeader();
   virtual void ReadSignalHeaders();
+  // Write the header at once, without the journal (a new file's headers).
   void WriteMainHeader();
   void WriteSignalHeaders();
+  // The bytes of the main header and of the signal headers as they would be written.
+  std::string MainHeaderBytes() const;
+  std::string SignalHeaderBytes() const;
 
  protected:
   virtual void RecalcRecordSize();
@@ -157,6 +179,15 @@ class TCustomBaseEDFFile {
   virtual void CreateStream();
   // The part of destruction that may fail (closing); runs once, from ShutDown.
   virtual void DoShutDown();
+  // Commits an in-place save (through the journal unless switched off or the stream is a
+  // memory copy), holding the stream lock. On failure the file is as before, and Errors
+  // gets What with the system's reason (code EDFErrorSaveFailed).
+  bool CommitInPlace(TInPlaceSave& Save, const std::string& What);
+  // The file name an in-place save keeps its journal beside; empty for a stream that is
+  // not the file's own (a memory copy, a supplied stream).
+  std::string JournalFileName() const;
+  // Record Record now holds Samples on disk (an in-place save wrote it): a cache keeps it.
+  virtual void RecordStored(int32_t Record, const TDynSmallIntArray& Samples);
   // Runs DoShutDown once, catching and logging what it raises.
   void ShutDown() noexcept;
 
@@ -180,6 +211,9 @@ class TCustomBaseEDFFile {
   bool FReadOnly = false;
   bool FInMemory = false;
   bool FOwnsStream = false;
+  bool FStreamSupplied = false;
+  // Opened read-only because another opening holds the file for writing.
+  bool FReadOnlyByLock = false;
   int32_t FRecordSize = 0;
   TEDFHeaderErrorTypes FStatus = 0;
   char FDecimalSeparator = '.';

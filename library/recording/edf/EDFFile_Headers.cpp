@@ -75,6 +75,15 @@ void TCustomBaseEDFFile::AppendHeaderField(std::string& Out, bool Valid, std::st
 }
 
 void TCustomBaseEDFFile::WriteMainHeader() {
+  const std::string Out = MainHeaderBytes();
+  {
+    std::lock_guard Lock(FStreamLock);
+    StreamWriteAt(0, Out.data(), static_cast<int64_t>(Out.size()));
+  }
+  FFileInfo->SetModified(false);
+}
+
+std::string TCustomBaseEDFFile::MainHeaderBytes() const {
   const TCustomEDFFileInfo& Info = *FFileInfo;
   std::string Out;
   Out.reserve(EDFMainHeaderSize);
@@ -93,14 +102,19 @@ void TCustomBaseEDFFile::WriteMainHeader() {
                                ? FloatToStrMaxLen(Info.RecordDuration(), 8, FDecimalSeparator, FThousandSeparator)
                                : std::string());
   Field(efiNumberOfSignals, std::to_string(Info.NumberOfSignals()));
-  {
-    std::lock_guard Lock(FStreamLock);
-    StreamWriteAt(0, Out.data(), static_cast<int64_t>(Out.size()));
-  }
-  FFileInfo->SetModified(false);
+  return Out;
 }
 
 void TCustomBaseEDFFile::WriteSignalHeaders() {
+  const std::string Out = SignalHeaderBytes();
+  {
+    std::lock_guard Lock(FStreamLock);
+    StreamWriteAt(EDFMainHeaderSize, Out.data(), static_cast<int64_t>(Out.size()));
+  }
+  for (auto& Signal : FSignals) Signal->SetModified(false);
+}
+
+std::string TCustomBaseEDFFile::SignalHeaderBytes() const {
   const auto Count = static_cast<int32_t>(FSignals.size());
   std::string Out;
   Out.reserve(static_cast<size_t>(Count) * EDFSignalHeaderSize);
@@ -127,11 +141,7 @@ void TCustomBaseEDFFile::WriteSignalHeaders() {
       AppendHeaderField(Out, S.FieldValid(F), Text, Width);
     }
   }
-  {
-    std::lock_guard Lock(FStreamLock);
-    StreamWriteAt(EDFMainHeaderSize, Out.data(), static_cast<int64_t>(Out.size()));
-  }
-  for (auto& Signal : FSignals) Signal->SetModified(false);
+  return Out;
 }
 
 }  // namespace quorvel

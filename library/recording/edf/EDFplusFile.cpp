@@ -127,7 +127,12 @@ void TCustomEDFPlusFile::DoShutDown() {
   StopAnnotationLoader(true);
   OnAnnotationLoaderStopped = nullptr;
   OnAnnotationsLoaded = nullptr;
-  if (FActive && !FReadOnly && !SaveAnnotations()) LogSuppressedError("saving the annotations of a recording", nullptr);
+  if (FActive && !FReadOnly && !SaveAnnotations()) {
+    const std::string Reason = Errors().Count() > 0 ? Errors().Message(Errors().Count() - 1).Text
+                                                    : std::string("the annotations do not fit their records");
+    const EDataFileWriteData Failure(Reason);
+    LogSuppressedError("saving the annotations of a recording", &Failure);
+  }
   TCustomBaseEDFFile::DoShutDown();
 }
 

@@ -90,10 +90,15 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // could not be written. True when every record was written; on failure the list's
   // LastError holds the TAL errors of the first record that failed. A continuous file
   // whose records to be written leave its time line (onset = sub-second start + record
-  // x duration) is written as EDF+D; a changed header is written in the same save.
+  // x duration) is written as EDF+D; a changed header (the number of records with it) is
+  // written in the same save. Everything is written in one in-place save through the
+  // rollback journal: when the disk refuses it (full, failing, not permitted) the file is
+  // left byte for byte as it was, the edits stay modified in memory, the list's LastError
+  // is AnnListErrWriteFailed and Errors says why in the system's words; false then. A
+  // read-only file saves nothing (false when anything is modified).
   bool SaveAnnotations();
   // Rewrites the annotation signals of record Record (Record = the number of records
-  // appends a record of zeros holding only annotations).
+  // appends a record of zeros holding only annotations), as SaveAnnotations does.
   void RewriteAnnotationRecord(int32_t Record, bool& Ok);
   // The list's OnNeedBlock handler: reads the annotations of record Record into the
   // list; with a record outside the file, false and the number of records.
@@ -142,6 +147,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   void FillAnnotationSignals(int32_t Record, TDynSmallIntArray& Samples);
   // After record Record was written with the annotations FillAnnotationSignals put in.
   void AnnotationSignalsWritten(int32_t Record);
+  // Writes the annotations of Records (ascending; one beyond the last appends) and a
+  // changed header in one in-place save; see SaveAnnotations.
+  bool SaveRecords(const std::vector<int32_t>& Records);
   // Makes an EDF+C file EDF+D when a record about to be written leaves its time line.
   void KeepRecordTimesSound();
   // Forgets every annotation (before a file is opened).

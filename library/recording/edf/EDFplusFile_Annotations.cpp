@@ -9,6 +9,7 @@
 #include "foundation/MessagePump.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/annotations/TALCodec.h"
+#include "recording/edf/RollbackJournal.h"
 
 namespace quorvel {
 
@@ -316,28 +317,9 @@ bool TCustomEDFPlusFile::AnnotationSignalBytes(int32_t Record, std::vector<std::
 
 void TCustomEDFPlusFile::RewriteAnnotationRecord(int32_t Record, bool& Ok) {
   Ok = false;
-  const int32_t Records = FileInfo().NumberOfRecords();
-  if (Record < 0 || Record > Records || FRecordSize <= 0) return;
-  try {
-    std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
-    TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
-    // A record whose TALs could not all be read, or whose onset is unknown, would lose
-    // what the list does not hold: it is never rewritten.
-    if (Block == nullptr || Block->ParseFailed() || std::isnan(Block->RecordOnset())) return;
-    FAnnotationRecord.assign(static_cast<size_t>(FRecordSize), 0);
-    if (Record < Records && !ReadRecord(Record, FAnnotationRecord)) return;
-    std::vector<std::vector<uint8_t>> Bytes;
-    if (!AnnotationSignalBytes(Record, Bytes)) return;
-    for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
-      const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
-      PutSignalBytes(FAnnotationRecord, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes[K]);
-    }
-    if (!WriteRecord(Record, FAnnotationRecord)) return;
-    Block->SetModified(false);
-    Ok = true;
-  } catch (...) {
-    Ok = false;
-  }
+  if (!FActive) return;
+  FinishAnnotationLoader();
+  Ok = SaveRecords({Record});
 }
 
 void TCustomEDFPlusFile::KeepRecordTimesSound() {
@@ -360,31 +342,90 @@ bool TCustomEDFPlusFile::SaveAnnotations() {
   if (!FActive) return false;
   // Records may be appended: the loader must not be reading the record count meanwhile.
   FinishAnnotationLoader();
-  KeepRecordTimesSound();
-  bool Result = true;
-  uint16_t FirstError = 0;
+  std::vector<int32_t> Records;
   const int32_t Count = FAnnotations->BlockCount();
   for (int32_t Record = 0; Record < Count; ++Record) {
     if (!FAnnotations->BlockExists(Record)) continue;
-    TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
-    if (Block == nullptr || !Block->IsModified()) continue;
-    bool Ok = false;
-    RewriteAnnotationRecord(Record, Ok);
-    if (!Ok) {
-      if (Result) FirstError = Block->TALErrors();
-      Result = false;
+    const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    if (Block != nullptr && Block->IsModified()) Records.push_back(Record);
+  }
+  if (Records.empty() && !FileInfo().Modified()) return true;
+  return SaveRecords(Records);
+}
+
+bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
+  if (FReadOnly || FRecordSize <= 0) return Records.empty();
+  TCustomEDFFileInfo& Info = FileInfo();
+  // What the header says now, for a save that fails: the file object then still
+  // describes the file as it is.
+  const int32_t OldCount = Info.NumberOfRecords();
+  const std::string OldReserved = Info.Reserved();
+  const bool HeaderWasModified = Info.Modified();
+  KeepRecordTimesSound();
+
+  const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
+  TInPlaceSave Save(*Stream(), JournalFileName());
+  std::vector<std::pair<int32_t, TDynSmallIntArray>> Written;
+  bool Result = true;
+  uint16_t FirstError = 0;
+  int32_t NewCount = OldCount;
+  {
+    std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+    for (int32_t Record : Records) {
+      TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+      // A record whose TALs could not all be read, or whose onset is unknown, would lose
+      // what the list does not hold: it is never rewritten. Records are appended in turn.
+      bool Ok = Block != nullptr && !Block->ParseFailed() && !std::isnan(Block->RecordOnset()) && Record >= 0 &&
+                Record <= NewCount;
+      TDynSmallIntArray Samples(static_cast<size_t>(FRecordSize), 0);
+      if (Ok && Record < OldCount) Ok = ReadRecord(Record, Samples);
+      std::vector<std::vector<uint8_t>> Bytes;
+      if (Ok) Ok = AnnotationSignalBytes(Record, Bytes);
+      if (!Ok) {
+        if (Result) FirstError = Block != nullptr ? Block->TALErrors() : AnnListErrNoBlock;
+        Result = false;
+        continue;
+      }
+      const int64_t Start = Info.HeaderBytes() + static_cast<int64_t>(Record) * RecordBytes;
+      for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+        const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+        PutSignalBytes(Samples, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes[K]);
+        // Only the annotation bytes of a record that exists change.
+        if (Record < OldCount) {
+          Save.Write(Start + 2 * static_cast<int64_t>(Signal.RecordOffset()),
+                     std::string(Bytes[K].begin(), Bytes[K].end()));
+        }
+      }
+      if (Record >= OldCount) {
+        const std::vector<uint8_t> Whole = SignalBytes(Samples, 0, FRecordSize);
+        Save.Write(Start, std::string(Whole.begin(), Whole.end()));
+        NewCount = Record + 1;
+      }
+      Written.emplace_back(Record, std::move(Samples));
     }
+  }
+  if (NewCount != OldCount) Info.SetNumberOfRecords(NewCount);
+  // The header goes with the records (their number, the continuity), in the same save.
+  bool SignalsModified = false;
+  for (int32_t I = 0; I < SignalCount(); ++I) SignalsModified = SignalsModified || SignalInfo(I).Modified();
+  if (Info.Modified()) Save.Write(0, MainHeaderBytes());
+  if (SignalsModified) Save.Write(EDFMainHeaderSize, SignalHeaderBytes());
+
+  if (!CommitInPlace(Save, "Saving the annotations failed")) {
+    Info.SetNumberOfRecordsUnmodified(OldCount);
+    if (Info.Reserved() != OldReserved) Info.SetReserved(OldReserved);
+    Info.SetModified(HeaderWasModified);
+    FAnnotations->SetLastError(AnnListErrWriteFailed);
+    return false;
+  }
+  Info.SetModified(false);
+  for (int32_t I = 0; I < SignalCount(); ++I) SignalInfo(I).SetModified(false);
+  if (NewCount > OldCount) SetHasDataEverywhere();
+  for (const auto& [Record, Samples] : Written) {
+    RecordStored(Record, Samples);
+    if (TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record)) Block->SetModified(false);
   }
   if (!Result) FAnnotations->SetLastError(FirstError);
-  // The header holds what the records changed (their number, the continuity), so that
-  // the file on disk is whole as soon as the save returns.
-  if (!FReadOnly && FileInfo().Modified()) {
-    try {
-      WriteMainHeader();
-    } catch (const std::exception&) {
-      Result = false;
-    }
-  }
   return Result;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "recording/files/EDFTools.h"
 #include "recording/files/EdfSequentialFileFinder.h"
 
@@ -76,6 +77,14 @@ std::vector<std::string> TCustomEDFFilesList::FileNames() const {
 
 std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const std::string& FileName, bool ReadOnly) {
   OpeningNotes.clear();
+  // A save that a crash interrupted is rolled back before the file is probed, so that the
+  // report reaches the list's messages.
+  std::string Report;
+  switch (RecoverInterruptedSave(FileName, Report)) {
+    case TJournalRecovery::RolledBack: OpeningNotes.push_back({Report, EDFErrorSaveRolledBack}); break;
+    case TJournalRecovery::NotRestored: OpeningNotes.push_back({Report, EDFErrorJournalNotApplied}); break;
+    default: break;
+  }
   std::unique_ptr<TCustomBaseEDFFile> Result;
   // A file whose header says EDF+ is read as EDF+ whenever its annotations and the times
   // of its records can be: as plain EDF its annotations, gaps and record order would be
@@ -111,6 +120,8 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   Result->SetFileName(FileName);
   Result->SetReadOnly(ReadOnly);
   Result->SetActive(true);
+  // What opening met (opened read-only because another program writes the file).
+  for (size_t I = 0; I < Result->Errors().Count(); ++I) OpeningNotes.push_back(Result->Errors().Message(I));
   return Result;
 }
 

@@ -80,7 +80,8 @@ class TCustomEDFFilesList : public TObject {
   TCustomEDFFilesList& operator=(const TCustomEDFFilesList&) = delete;
 
   // The messages of the last Add: why a file was refused, or notes on how an accepted
-  // file was opened (codes flecLenientEDFplus, flecReadAsPlainEDF).
+  // file was opened (codes flecLenientEDFplus, flecReadAsPlainEDF, and the file's own:
+  // EDFErrorSaveRolledBack, EDFErrorJournalNotApplied, EDFErrorOpenedReadOnly).
   TErrorMessage& Errors() { return FErrors; }
 
   // Opens the file and adds it: its index, or -1 with Errors filled (codes flec...). A file

@@ -1,0 +1,408 @@
+// The rollback journal of in-place saves and its recovery at opening.
+//
+// Journal layout (little-endian): "QVJRNL01", the original file length (8 bytes), the
+// number of ranges (8 bytes), then per range its offset and length (8 bytes each) and its
+// original bytes, then "QVJRNLOK" and an FNV-1a checksum (8 bytes) of everything before
+// it. A journal is complete only with that trailer and a matching checksum: a crash while
+// it is written leaves it incomplete, and the file has not been touched then.
+#include "recording/edf/RollbackJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace quorvel {
+
+namespace {
+
+constexpr char JournalMagic[] = "QVJRNL01";
+constexpr char JournalTrailer[] = "QVJRNLOK";
+constexpr size_t MagicSize = 8;
+
+uint64_t Checksum(std::string_view Bytes) {
+  uint64_t Hash = 14695981039346656037ULL;
+  for (unsigned char C : Bytes) {
+    Hash ^= C;
+    Hash *= 1099511628211ULL;
+  }
+  return Hash;
+}
+
+void PutNumber(std::string& Out, uint64_t Value) {
+  for (int I = 0; I < 8; ++I) Out.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
+}
+
+bool TakeNumber(std::string_view& In, uint64_t& Value) {
+  if (In.size() < 8) return false;
+  Value = 0;
+  for (int I = 7; I >= 0; --I) Value = (Value << 8) | static_cast<unsigned char>(In[static_cast<size_t>(I)]);
+  In.remove_prefix(8);
+  return true;
+}
+
+std::string FolderOf(const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : FileName.substr(0, Slash);
+}
+
+// Flushes the folder's entries (a created or removed journal) to disk.
+bool SyncFolder(const std::string& FileName, int& Error) {
+  const int Handle = ::open(FolderOf(FileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Handle < 0) {
+    Error = errno;
+    return false;
+  }
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Sync;
+  Call.Handle = Handle;
+  const bool Ok = DiskCall(Call) == 0;
+  if (!Ok) Error = errno;
+  ::close(Handle);
+  return Ok;
+}
+
+bool RemoveFile(const std::string& Path, int& Error) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Remove;
+  Call.Path = Path.c_str();
+  if (DiskCall(Call) != 0 && errno != ENOENT) {
+    Error = errno;
+    return false;
+  }
+  return SyncFolder(Path, Error);
+}
+
+bool WriteAllAt(int Handle, int64_t Offset, std::string_view Bytes, int& Error) {
+  size_t Done = 0;
+  while (Done < Bytes.size()) {
+    TDiskCall Call;
+    Call.Handle = Handle;
+    Call.Offset = Offset + static_cast<int64_t>(Done);
+    Call.Buffer = Bytes.data() + Done;
+    Call.Count = static_cast<int64_t>(Bytes.size() - Done);
+    const int64_t N = DiskCall(Call);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      Error = N < 0 ? errno : ENOSPC;
+      return false;
+    }
+    Done += static_cast<size_t>(N);
+  }
+  return true;
+}
+
+// A journal read back: its original length and ranges; false when it is not complete.
+struct TJournal {
+  uint64_t Length = 0;
+  std::vector<std::pair<uint64_t, std::string>> Ranges;
+};
+
+bool ParseJournal(const std::string& Bytes, TJournal& Journal) {
+  const size_t TrailerSize = MagicSize + 8;
+  if (Bytes.size() < MagicSize + 16 + TrailerSize) return false;
+  const std::string_view Body(Bytes.data(), Bytes.size() - TrailerSize);
+  std::string_view Trailer(Bytes.data() + Body.size(), TrailerSize);
+  if (Body.substr(0, MagicSize) != std::string_view(JournalMagic, MagicSize)) return false;
+  if (Trailer.substr(0, MagicSize) != std::string_view(JournalTrailer, MagicSize)) return false;
+  Trailer.remove_prefix(MagicSize);
+  uint64_t Sum = 0;
+  if (!TakeNumber(Trailer, Sum) || Sum != Checksum(Body)) return false;
+  std::string_view In = Body.substr(MagicSize);
+  uint64_t Count = 0;
+  if (!TakeNumber(In, Journal.Length) || !TakeNumber(In, Count)) return false;
+  for (uint64_t I = 0; I < Count; ++I) {
+    uint64_t Offset = 0;
+    uint64_t Size = 0;
+    if (!TakeNumber(In, Offset) || !TakeNumber(In, Size) || Size > In.size()) return false;
+    Journal.Ranges.emplace_back(Offset, std::string(In.substr(0, Size)));
+    In.remove_prefix(Size);
+  }
+  return In.empty() && Journal.Length <= static_cast<uint64_t>(INT64_MAX);
+}
+
+std::string Quoted(const std::string& FileName) { return "\"" + FileName + "\""; }
+
+}  // namespace
+
+std::string RollbackJournalPath(const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+  const std::string Folder = Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+  return Folder + "." + Name + ".journal";
+}
+
+// ---- TInPlaceSave ----
+
+TInPlaceSave::TInPlaceSave(TStream& Stream, std::string FileName)
+    : FStream(Stream), FFile(dynamic_cast<TFileStream*>(&Stream)), FFileName(std::move(FileName)) {
+  if (!FFileName.empty()) FJournalPath = RollbackJournalPath(FFileName);
+}
+
+void TInPlaceSave::Write(int64_t Offset, std::string Bytes) {
+  if (!Bytes.empty()) FRanges.push_back({Offset, std::move(Bytes), {}});
+}
+
+void TInPlaceSave::Fail(const std::string& What, int Error) {
+  if (FError == 0) {
+    FError = Error != 0 ? Error : EIO;
+    FMessage = What + ": " + SystemErrorText(FError);
+  } else {
+    FMessage += "; " + What + " too: " + SystemErrorText(Error != 0 ? Error : EIO);
+  }
+}
+
+bool TInPlaceSave::ReadOriginals(int64_t OldLength) {
+  for (TRange& R : FRanges) {
+    const int64_t Count = std::clamp<int64_t>(OldLength - R.Offset, 0, static_cast<int64_t>(R.Bytes.size()));
+    R.Original.assign(static_cast<size_t>(Count), '\0');
+    if (Count == 0) continue;
+    FStream.SetPosition(R.Offset);
+    if (FStream.Read(R.Original.data(), Count) != Count) {
+      Fail("Reading " + Quoted(FFileName) + " failed", EIO);
+      return false;
+    }
+  }
+  // Only the bytes that change are written and kept in the journal: a rewritten header
+  // whose record count changes touches a digit or two.
+  for (TRange& R : FRanges) {
+    const size_t Old = R.Original.size();
+    size_t First = 0;
+    while (First < Old && R.Original[First] == R.Bytes[First]) ++First;
+    size_t End = R.Bytes.size();
+    if (Old == R.Bytes.size()) {
+      while (End > First && R.Original[End - 1] == R.Bytes[End - 1]) --End;
+    }
+    R.Offset += static_cast<int64_t>(First);
+    R.Bytes = R.Bytes.substr(First, End - First);
+    R.Original = R.Original.substr(First, std::min(End, Old) - std::min(First, Old));
+  }
+  std::erase_if(FRanges, [](const TRange& R) { return R.Bytes.empty(); });
+  return true;
+}
+
+bool TInPlaceSave::WriteRanges(bool Original, int64_t OldLength) {
+  for (const TRange& R : FRanges) {
+    const std::string& Bytes = Original ? R.Original : R.Bytes;
+    if (Bytes.empty() || (Original && R.Offset >= OldLength)) continue;
+    FStream.SetPosition(R.Offset);
+    const auto Count = static_cast<int64_t>(Bytes.size());
+    if (FStream.Write(Bytes.data(), Count) != Count) {
+      Fail((Original ? "Restoring " : "Writing ") + Quoted(FFileName) + " failed",
+           FFile != nullptr ? FFile->LastError() : EIO);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TInPlaceSave::WriteJournal(int64_t OldLength) {
+  std::string Out(JournalMagic, MagicSize);
+  PutNumber(Out, static_cast<uint64_t>(OldLength));
+  PutNumber(Out, FRanges.size());
+  for (const TRange& R : FRanges) {
+    PutNumber(Out, static_cast<uint64_t>(R.Offset));
+    PutNumber(Out, R.Original.size());
+    Out += R.Original;
+  }
+  const uint64_t Sum = Checksum(Out);
+  Out.append(JournalTrailer, MagicSize);
+  PutNumber(Out, Sum);
+  const std::string What = "Writing the rollback journal " + Quoted(FJournalPath) + " failed";
+  try {
+    TFileStream Journal(FJournalPath, fmCreate);
+    if (Journal.Write(Out.data(), static_cast<int64_t>(Out.size())) != static_cast<int64_t>(Out.size())) {
+      Fail(What, Journal.LastError());
+      return false;
+    }
+    if (!Journal.Sync()) {
+      Fail(What, Journal.LastError());
+      return false;
+    }
+  } catch (const EFCreateError&) {
+    Fail(What, errno);
+    return false;
+  }
+  int Error = 0;
+  if (!SyncFolder(FJournalPath, Error)) {
+    Fail(What, Error);
+    return false;
+  }
+  return true;
+}
+
+bool TInPlaceSave::RemoveJournal() {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Remove;
+  Call.Path = FJournalPath.c_str();
+  if (DiskCall(Call) != 0 && errno != ENOENT) {
+    Fail("Removing the rollback journal " + Quoted(FJournalPath) + " failed", errno);
+    return false;
+  }
+  // Once the journal is gone the file stands as written; flushing the folder only makes
+  // its going last through a power cut (after which a journal that comes back would
+  // undo the save as a whole, never in part).
+  int Ignored = 0;
+  SyncFolder(FJournalPath, Ignored);
+  return true;
+}
+
+bool TInPlaceSave::RollBack(int64_t OldLength) {
+  bool Ok = WriteRanges(true, OldLength);
+  if (Ok && FStream.Size() != OldLength) {
+    try {
+      FStream.SetSize(OldLength);
+    } catch (const EStreamError&) {
+      Fail("Restoring the length of " + Quoted(FFileName) + " failed", FFile != nullptr ? FFile->LastError() : EIO);
+      Ok = false;
+    }
+  }
+  if (Ok && FFile != nullptr && !FFile->Sync()) {
+    Fail("Flushing " + Quoted(FFileName) + " failed", FFile->LastError());
+    Ok = false;
+  }
+  // A journal left behind puts the file back at the next opening.
+  if (Ok) RemoveJournal();
+  return Ok;
+}
+
+bool TInPlaceSave::RestoreLeftover() {
+  struct stat Info {};
+  if (::stat(FJournalPath.c_str(), &Info) != 0) return true;
+  // A save of this opening that failed and could not put the file back left its journal:
+  // it is applied first, or it would be lost with the file half written.
+  std::ifstream In(FJournalPath, std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  TJournal Journal;
+  if (ParseJournal(Bytes, Journal)) {
+    for (const auto& [Offset, Original] : Journal.Ranges) {
+      FStream.SetPosition(static_cast<int64_t>(Offset));
+      if (FStream.Write(Original.data(), static_cast<int64_t>(Original.size())) !=
+          static_cast<int64_t>(Original.size())) {
+        Fail("Rolling back an earlier save of " + Quoted(FFileName) + " failed", FFile->LastError());
+        return false;
+      }
+    }
+    try {
+      if (FStream.Size() != static_cast<int64_t>(Journal.Length)) FStream.SetSize(static_cast<int64_t>(Journal.Length));
+    } catch (const EStreamError&) {
+      Fail("Rolling back an earlier save of " + Quoted(FFileName) + " failed", FFile->LastError());
+      return false;
+    }
+    if (!FFile->Sync()) {
+      Fail("Rolling back an earlier save of " + Quoted(FFileName) + " failed", FFile->LastError());
+      return false;
+    }
+  }
+  return RemoveJournal();
+}
+
+bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
+  FError = 0;
+  FMessage.clear();
+  const bool UseJournal = Journal && FFile != nullptr && !FJournalPath.empty();
+  bool Ok = !UseJournal || RestoreLeftover();
+  const int64_t OldLength = FStream.Size();
+  if (Ok && UseJournal) {
+    Ok = ReadOriginals(OldLength);
+    if (Ok && FRanges.empty()) return true;
+    if (Ok && !WriteJournal(OldLength)) {
+      int Ignored = 0;
+      RemoveFile(FJournalPath, Ignored);
+      Ok = false;
+    } else if (Ok && !WriteRanges(false, OldLength)) {
+      RollBack(OldLength);
+      Ok = false;
+    } else if (Ok && !FFile->Sync()) {
+      Fail("Flushing " + Quoted(FFileName) + " failed", FFile->LastError());
+      RollBack(OldLength);
+      Ok = false;
+    } else if (Ok && !RemoveJournal()) {
+      // The journal would undo this save at the next opening: undo it now.
+      RollBack(OldLength);
+      Ok = false;
+    }
+  } else if (Ok) {
+    Ok = WriteRanges(false, OldLength);
+  }
+  Error = FError;
+  Message = FMessage;
+  return Ok;
+}
+
+// ---- Recovery ----
+
+TJournalRecovery RecoverInterruptedSave(const std::string& FileName, std::string& Report) {
+  Report.clear();
+  if (FileName.empty()) return TJournalRecovery::None;
+  const std::string Path = RollbackJournalPath(FileName);
+  struct stat Info {};
+  if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return TJournalRecovery::None;
+
+  std::ifstream In(Path, std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  TJournal Journal;
+  const bool Complete = In.good() || In.eof() ? ParseJournal(Bytes, Journal) : false;
+
+  TDiskCall Opening;
+  Opening.Operation = TDiskOperation::Open;
+  Opening.Path = FileName.c_str();
+  const int Handle = static_cast<int>(DiskCall(Opening));
+  if (Handle < 0) {
+    if (errno == ENOENT || !Complete) return Complete ? TJournalRecovery::None : TJournalRecovery::Incomplete;
+    Report = "An interrupted save of " + Quoted(FileName) +
+             " left its rollback journal, which cannot be applied here (" + SystemErrorText(errno) +
+             "): the file may hold part of that save";
+    return TJournalRecovery::NotRestored;
+  }
+  struct TCloser {
+    int Handle;
+    ~TCloser() { ::close(Handle); }
+  } Closer{Handle};
+  struct flock Lock {};
+  Lock.l_type = F_WRLCK;
+  Lock.l_whence = SEEK_SET;
+  if (::fcntl(Handle, F_OFD_SETLK, &Lock) != 0) return TJournalRecovery::InUse;
+
+  int Error = 0;
+  if (!Complete) {
+    // Cut short before the file was touched: the file is whole.
+    RemoveFile(Path, Error);
+    return TJournalRecovery::Incomplete;
+  }
+  bool Ok = true;
+  for (const auto& [Offset, Original] : Journal.Ranges) {
+    if (Ok) Ok = WriteAllAt(Handle, static_cast<int64_t>(Offset), Original, Error);
+  }
+  if (Ok) {
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Truncate;
+    Call.Handle = Handle;
+    Call.Offset = static_cast<int64_t>(Journal.Length);
+    Ok = DiskCall(Call) == 0;
+    if (!Ok) Error = errno;
+  }
+  if (Ok) {
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Sync;
+    Call.Handle = Handle;
+    Ok = DiskCall(Call) == 0;
+    if (!Ok) Error = errno;
+  }
+  if (!Ok) {
+    Report = "An interrupted save of " + Quoted(FileName) + " could not be rolled back (" + SystemErrorText(Error) +
+             "): the file may hold part of that save";
+    return TJournalRecovery::NotRestored;
+  }
+  RemoveFile(Path, Error);
+  Report = "An interrupted save of " + Quoted(FileName) + " was rolled back: the file is as it was before that save";
+  return TJournalRecovery::RolledBack;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,470 @@
+// Saving annotations in place when the disk fails or the process dies part way, at every
+// byte of the save (a fault-injection hook on the disk calls), the rollback at opening,
+// two programs that want to write one file, and damaged TALs reported with their record.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EDFTestSupport.h"
+#include "foundation/FileStream.h"
+#include "foundation/MessagePump.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "recording/edf/RollbackJournal.h"
+#include "recording/files/EDFFilesList.h"
+
+namespace quorvel {
+namespace {
+
+using namespace edftest;
+
+// A fresh folder on a memory file system where there is one: the tests flush files to
+// disk thousands of times, which costs nothing there and proves the same.
+class TSaveFolder {
+ public:
+  TSaveFolder() {
+    static int Counter = 0;
+    const std::filesystem::path Base = std::filesystem::is_directory("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    FPath = Base / ("quorvel-save-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
+    std::filesystem::create_directories(FPath);
+  }
+  ~TSaveFolder() {
+    std::error_code Error;
+    std::filesystem::remove_all(FPath, Error);
+  }
+  TSaveFolder(const TSaveFolder&) = delete;
+  TSaveFolder& operator=(const TSaveFolder&) = delete;
+
+  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+std::string Place(const TSaveFolder& Folder, const std::string& Name, const tb::EdfBuilder& B) {
+  const std::string Path = Folder.File(Name);
+  B.WriteTo(Path);
+  return Path;
+}
+
+// What happens once a budget of disk work is used up: a byte written is one unit, any
+// other call (sync, truncate, remove, open) one unit too.
+enum class TFault {
+  None,        // nothing: the hook only counts
+  FailOnce,    // the call that crosses the budget writes what fits and fails; later calls work
+  FailAlways,  // that call and every later one fail (a disk that stays broken)
+  Kill,        // the process is killed there, after writing what fits
+};
+
+// Installs itself as the disk hook for its lifetime.
+class TDiskFaults {
+ public:
+  TDiskFaults(TFault Fault, int64_t Budget, int Error = ENOSPC) : FFault(Fault), FBudget(Budget), FError(Error) {
+    SetDiskHook([this](const TDiskCall& Call) { return Perform(Call); });
+  }
+  ~TDiskFaults() { SetDiskHook({}); }
+  TDiskFaults(const TDiskFaults&) = delete;
+  TDiskFaults& operator=(const TDiskFaults&) = delete;
+
+  int64_t Used() const { return FUsed; }
+
+ private:
+  int64_t Perform(const TDiskCall& Call) {
+    const int64_t Units = Call.Operation == TDiskOperation::Write ? Call.Count : 1;
+    const bool Broken = FFault == TFault::FailAlways && FFailed;
+    if (!Broken && (FFault == TFault::None || (FFault == TFault::FailOnce && FFailed) || FUsed + Units <= FBudget)) {
+      FUsed += Units;
+      return PerformDiskCall(Call);
+    }
+    const int64_t Room = std::max<int64_t>(FBudget - FUsed, 0);
+    if (Call.Operation == TDiskOperation::Write && Room > 0 && !Broken) {
+      TDiskCall Part = Call;
+      Part.Count = Room;
+      const int64_t Written = PerformDiskCall(Part);
+      FUsed += Room;
+      if (FFault != TFault::Kill) return Written;  // a short write; the rest fails next
+    }
+    if (FFault == TFault::Kill) ::raise(SIGKILL);
+    FFailed = true;
+    errno = FError;
+    return -1;
+  }
+
+  TFault FFault;
+  int64_t FBudget;
+  int FError;
+  int64_t FUsed = 0;
+  bool FFailed = false;
+};
+
+struct TRow {
+  long double Onset;
+  std::string Text;
+  int32_t Record;
+  bool operator==(const TRow&) const = default;
+};
+
+std::vector<TRow> Rows(TCustomEDFplusAnnotationList& List) {
+  std::vector<TRow> Result;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    Result.push_back({A->Onset(), A->Text(), A->DataRecord()});
+  }
+  return Result;
+}
+
+std::unique_ptr<TBufferedEDFplusFile> OpenFile(const std::string& Path, bool ReadOnly = false,
+                                               int32_t Mode = AnnotationsAtOpening) {
+  auto File = std::make_unique<TBufferedEDFplusFile>();
+  File->SetFileName(Path);
+  File->SetReadOnly(ReadOnly);
+  File->SetAnnotationLoadMode(Mode);
+  File->SetActive(true);
+  return File;
+}
+
+// Three 1-s records with a 4-sample signal and 30 bytes of annotations each.
+tb::EdfBuilder Fixture() {
+  tb::EdfBuilder B = SmallEdfPlus();
+  B.Signal(1) = tb::EdfSignal::Annotations(15);
+  B.Annotate(0.5, "first").Annotate(1.5, "second").Annotate(2.25, "third");
+  return B;
+}
+
+struct TScenario {
+  const char* Name;
+  std::function<void(TEDFplusAnnotationList&)> Edit;
+};
+
+const std::vector<TScenario>& Scenarios() {
+  static const std::vector<TScenario> List = {
+      {"rewrite",
+       [](TEDFplusAnnotationList& L) {
+         L.Items(0)->SetText("changed");
+         ASSERT_GE(L.Add("new", 0, 0, 2.5), 0);
+       }},
+      {"rewrite and append",
+       [](TEDFplusAnnotationList& L) {
+         L.Items(1)->SetText("edited");
+         ASSERT_TRUE(L.SetBlockOnset(3, 3));
+         ASSERT_GE(L.Add("late", 0, 0, 3.5), 0);
+       }},
+  };
+  return List;
+}
+
+// The file before and after a save that nothing disturbs, and the disk work that save
+// does.
+struct TStates {
+  std::string OldBytes, NewBytes;
+  std::vector<TRow> OldRows, NewRows;
+  int64_t Units = 0;
+};
+
+TStates StatesOf(const TSaveFolder& Dir, const TScenario& S) {
+  TStates Result;
+  const std::string Path = Place(Dir, "states.edf", Fixture());
+  Result.OldBytes = ReadAll(Path);
+  {
+    auto File = OpenFile(Path);
+    Result.OldRows = Rows(File->Annotations());
+    S.Edit(File->Annotations());
+    TDiskFaults Counter(TFault::None, 0);
+    EXPECT_TRUE(File->SaveAnnotations());
+    Result.Units = Counter.Used();
+  }
+  Result.NewBytes = ReadAll(Path);
+  Result.NewRows = Rows(OpenFile(Path, true)->Annotations());
+  return Result;
+}
+
+// The file at Path, once opened (which rolls back an interrupted save), is whole: all old
+// or all new, bytes and annotations alike.
+void ExpectOldOrNew(const std::string& Path, const TStates& States) {
+  auto File = OpenFile(Path, true);
+  ASSERT_TRUE(File->Valid());
+  const std::vector<TRow> Read = Rows(File->Annotations());
+  EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
+  const std::string Bytes = ReadAll(Path);
+  EXPECT_TRUE(Bytes == States.OldBytes || Bytes == States.NewBytes);
+  EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
+}
+
+TEST(InPlaceSave, StatesDifferOnlyInAnnotationsAndHeader) {
+  TSaveFolder Dir;
+  for (const TScenario& S : Scenarios()) {
+    SCOPED_TRACE(S.Name);
+    const TStates States = StatesOf(Dir, S);
+    ASSERT_NE(States.OldRows, States.NewRows);
+    ASSERT_GT(States.Units, 0);
+    // No sample of the ordinary signal changes; the appended record holds zeros.
+    const std::string Path = Dir.File("check.edf");
+    WriteAll(Path, States.NewBytes);
+    auto File = OpenFile(Path, true);
+    for (int32_t R = 0; R < File->FileInfo().NumberOfRecords(); ++R) {
+      File->ReadDataRecord(R);
+      for (int32_t K = 0; K < 4; ++K) {
+        EXPECT_EQ(File->RecordBuffer()[static_cast<size_t>(K)], R < 3 ? Fixture().DigitalSample(0, R, K) : 0);
+      }
+    }
+  }
+}
+
+TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
+  TSaveFolder Dir;
+  const std::string Path = Dir.File("night.edf");
+  for (const TScenario& S : Scenarios()) {
+    const TStates States = StatesOf(Dir, S);
+    for (int64_t N = 0; N <= States.Units; ++N) {
+      SCOPED_TRACE(std::string(S.Name) + ", failing after " + std::to_string(N) + " of " +
+                   std::to_string(States.Units));
+      WriteAll(Path, States.OldBytes);
+      auto File = OpenFile(Path);
+      S.Edit(File->Annotations());
+      bool Saved = false;
+      {
+        TDiskFaults Faults(TFault::FailOnce, N, ENOSPC);
+        Saved = File->SaveAnnotations();
+      }
+      // A fault in the very last step (flushing the folder after the journal went) leaves
+      // the save done.
+      if (N >= States.Units) {
+        EXPECT_TRUE(Saved);
+      }
+      if (!Saved) {
+        // Put back at once, byte for byte; the edits wait in memory; the reason is told.
+        EXPECT_EQ(ReadAll(Path), States.OldBytes);
+        EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
+        EXPECT_EQ(File->Annotations().LastError(), AnnListErrWriteFailed);
+        EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
+        EXPECT_NE(File->Errors().GetText().find(SystemErrorText(ENOSPC)), std::string::npos);
+        EXPECT_TRUE(File->Annotations().IsModified());
+        EXPECT_EQ(Rows(File->Annotations()), States.NewRows);
+        // Once the disk has room again, the same edits are saved.
+        EXPECT_TRUE(File->SaveAnnotations());
+      }
+      EXPECT_EQ(ReadAll(Path), States.NewBytes);
+    }
+  }
+}
+
+TEST(InPlaceSave, ADiskThatStaysBrokenIsRolledBackAtTheNextOpening) {
+  TSaveFolder Dir;
+  const std::string Path = Dir.File("night.edf");
+  for (const TScenario& S : Scenarios()) {
+    const TStates States = StatesOf(Dir, S);
+    for (int64_t N = 0; N <= States.Units; ++N) {
+      SCOPED_TRACE(std::string(S.Name) + ", broken after " + std::to_string(N) + " of " + std::to_string(States.Units));
+      WriteAll(Path, States.OldBytes);
+      bool Saved = false;
+      {
+        auto File = OpenFile(Path);
+        S.Edit(File->Annotations());
+        TDiskFaults Faults(TFault::FailAlways, N, EIO);
+        Saved = File->SaveAnnotations();
+        // Closing tries once more, on the same broken disk.
+        File.reset();
+      }
+      if (N >= States.Units) {
+        EXPECT_TRUE(Saved);
+      }
+      ExpectOldOrNew(Path, States);
+      EXPECT_EQ(ReadAll(Path), Saved ? States.NewBytes : States.OldBytes);
+    }
+  }
+}
+
+TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
+  TSaveFolder Dir;
+  const std::string Path = Dir.File("night.edf");
+  for (const TScenario& S : Scenarios()) {
+    const TStates States = StatesOf(Dir, S);
+    int Killed = 0;
+    for (int64_t N = 0; N <= States.Units; ++N) {
+      SCOPED_TRACE(std::string(S.Name) + ", killed after " + std::to_string(N) + " of " + std::to_string(States.Units));
+      WriteAll(Path, States.OldBytes);
+      const pid_t Child = ::fork();
+      ASSERT_GE(Child, 0);
+      if (Child == 0) {
+        auto File = OpenFile(Path);
+        S.Edit(File->Annotations());
+        TDiskFaults Faults(TFault::Kill, N);
+        ::_exit(File->SaveAnnotations() ? 0 : 1);
+      }
+      int Status = 0;
+      ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+      if (WIFSIGNALED(Status)) {
+        EXPECT_EQ(WTERMSIG(Status), SIGKILL);
+        ++Killed;
+      } else {
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        EXPECT_EQ(N, States.Units);
+      }
+      ExpectOldOrNew(Path, States);
+    }
+    EXPECT_EQ(Killed, States.Units);
+  }
+}
+
+TEST(InPlaceSave, JournalsFoundAtOpening) {
+  TSaveFolder Dir;
+  const TScenario& S = Scenarios()[1];
+  const TStates States = StatesOf(Dir, S);
+  const std::string Path = Dir.File("night.edf");
+  const std::string Journal = RollbackJournalPath(Path);
+  EXPECT_EQ(Journal, Dir.File(".night.edf.journal"));
+  // A journal that a broken disk left complete: a save cut short half-way.
+  auto LeaveJournal = [&] {
+    WriteAll(Path, States.OldBytes);
+    auto File = OpenFile(Path);
+    S.Edit(File->Annotations());
+    {
+      // Broken at the flush of the file: every record is written, the journal complete.
+      TDiskFaults Faults(TFault::FailAlways, States.Units - 3);
+      EXPECT_FALSE(File->SaveAnnotations());
+      File.reset();
+    }
+    ASSERT_TRUE(std::filesystem::exists(Journal));
+    ASSERT_NE(ReadAll(Path), States.OldBytes);
+  };
+
+  // Read-only openings roll it back too, and say so once.
+  LeaveJournal();
+  {
+    auto File = OpenFile(Path, true);
+    EXPECT_TRUE(File->Valid());
+    EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveRolledBack));
+    EXPECT_EQ(File->Errors().Count(), 1u);
+    EXPECT_EQ(Rows(File->Annotations()), States.OldRows);
+  }
+  EXPECT_EQ(ReadAll(Path), States.OldBytes);
+  EXPECT_FALSE(std::filesystem::exists(Journal));
+  EXPECT_FALSE(OpenFile(Path, true)->Errors().HasErrors);
+
+  // The open-files list passes the report on, once.
+  LeaveJournal();
+  {
+    TEDFFilesList List;
+    ASSERT_EQ(List.Add(Path, false, true, false), 0);
+    EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorSaveRolledBack});
+    EXPECT_EQ(ReadAll(Path), States.OldBytes);
+  }
+
+  // On a medium that cannot be written the journal is reported and nothing changes.
+  LeaveJournal();
+  const std::string Torn = ReadAll(Path);
+  const std::string JournalBytes = ReadAll(Journal);
+  {
+    SetDiskHook([](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation != TDiskOperation::Open) return PerformDiskCall(Call);
+      errno = EROFS;
+      return -1;
+    });
+    auto File = OpenFile(Path, true);
+    SetDiskHook({});
+    EXPECT_TRUE(File->Errors().HasCode(EDFErrorJournalNotApplied));
+    EXPECT_NE(File->Errors().GetText().find(SystemErrorText(EROFS)), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(Path), Torn);
+  EXPECT_EQ(ReadAll(Journal), JournalBytes);
+
+  // A journal cut short: the file was never touched; the journal goes without a word.
+  WriteAll(Path, States.OldBytes);
+  WriteAll(Journal, JournalBytes.substr(0, JournalBytes.size() - 3));
+  {
+    auto File = OpenFile(Path, true);
+    EXPECT_FALSE(File->Errors().HasErrors);
+  }
+  EXPECT_EQ(ReadAll(Path), States.OldBytes);
+  EXPECT_FALSE(std::filesystem::exists(Journal));
+}
+
+TEST(InPlaceSave, ASecondWriterGetsTheFileReadOnly) {
+  TSaveFolder Dir;
+  const std::string Path = Place(Dir, "shared.edf", Fixture());
+  auto First = OpenFile(Path);
+  EXPECT_FALSE(First->ReadOnly());
+  ASSERT_GE(First->Annotations().Add("w1", 0, 0, 0.75), 0);
+
+  // In this program: a second file object for writing gets the file read-only.
+  {
+    auto Second = OpenFile(Path);
+    EXPECT_TRUE(Second->ReadOnly());
+    EXPECT_TRUE(Second->Errors().HasCode(EDFErrorOpenedReadOnly));
+    EXPECT_NE(Second->Errors().GetText().find("is opened read-only: another program is writing it"), std::string::npos);
+    // Readers are never held back.
+    EXPECT_TRUE(OpenFile(Path, true)->Valid());
+    // The open-files list says so too.
+    TEDFFilesList List;
+    ASSERT_EQ(List.Add(Path, false, false, false), 0);
+    EXPECT_TRUE(List.Files(0)->ReadOnly());
+    EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorOpenedReadOnly});
+  }
+
+  // In another program.
+  int Ready[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    ::close(Ready[0]);
+    auto File = OpenFile(Path);
+    int Code = 0;
+    if (!File->ReadOnly()) Code |= 1;
+    if (!File->Errors().HasCode(EDFErrorOpenedReadOnly)) Code |= 2;
+    if (File->Annotations().Add("w2", 0, 0, 1.75) < 0) Code |= 4;
+    if (File->SaveAnnotations()) Code |= 8;
+    File.reset();
+    const char Done = 1;
+    if (::write(Ready[1], &Done, 1) != 1) Code |= 16;
+    ::_exit(Code);
+  }
+  ::close(Ready[1]);
+  char Done = 0;
+  EXPECT_EQ(::read(Ready[0], &Done, 1), 1);
+  ::close(Ready[0]);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+
+  ASSERT_TRUE(First->SaveAnnotations());
+  First.reset();
+  auto Reread = OpenFile(Path, true);
+  std::vector<std::string> Texts;
+  for (const TRow& R : Rows(Reread->Annotations())) Texts.push_back(R.Text);
+  EXPECT_EQ(Texts, (std::vector<std::string>{"first", "w1", "second", "third"}));
+  // Once the first writer is gone, the file can be written again.
+  EXPECT_FALSE(OpenFile(Path)->ReadOnly());
+}
+
+TEST(InPlaceSave, ATornTALIsReportedWithItsRecord) {
+  TSaveFolder Dir;
+  tb::EdfBuilder B = Fixture();
+  B.Records(5);
+  B.RawAnnotationBytes(2, 0, std::string("+2\x14\x14\0+", 6));
+  const std::string Path = Place(Dir, "torn.edf", B);
+  for (int32_t Mode : {AnnotationsAtOpening, AnnotationsInBackground, AnnotationsOnDemand}) {
+    SCOPED_TRACE(Mode);
+    auto File = OpenFile(Path, true, Mode);
+    while (File->AnnotationsLoading()) ProcessMessages();
+    TEDFPlusAnnotation* Last = nullptr;
+    if (Mode == AnnotationsOnDemand) File->Annotations().LastItem(Last);
+    EXPECT_EQ(File->AnnotationErrors().GetText(),
+              "Annotations of data record 2 cannot be read: not a time-stamped annotation list\r\n");
+    EXPECT_EQ(File->AnnotationErrors().GetCodes(), TDynIntegerArray{AnnotationErrorDamagedRecord});
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
