@@ -3,7 +3,8 @@
 // (record by record, as the loader does), walking all annotations with an iterator,
 // collecting a 30-s window in the middle, adding annotations by time and sizing the
 // TALs of every record for a save; then the same night as a file on disk, opened with
-// every annotation read at opening or by the background loader, and saved whole. Each
+// every annotation read at opening or by the background loader, and saved whole (also
+// one edit and every annotation, with the rollback journal and without it). Each
 // case also runs at a quarter and half of the size, so that a step that grows faster
 // than linearly shows in the reported complexity.
 #include "foundation/MessagePump.h"
@@ -210,8 +211,65 @@ void BM_SaveEveryRecord(benchmark::State& State) {
   State.SetComplexityN(State.range(0));
 }
 
+// Saving in place with the rollback journal (Arg 1) against the same save without it
+// (Arg 0), on a memory file system where there is one, so that the flushes to disk cost
+// next to nothing and the figures show the journal's own work. Every iteration changes
+// what it saves (a letter of each text saved), so that each save writes.
+std::string MemoryCopy(const std::string& Source, const std::string& Name) {
+  const std::filesystem::path Folder = std::filesystem::is_directory("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+  const std::string Path = (Folder / Name).string();
+  std::filesystem::copy_file(Source, Path, std::filesystem::copy_options::overwrite_existing);
+  return Path;
+}
+
+void Toggle(TEDFPlusAnnotation& A) {
+  std::string Text = A.Text();
+  Text[0] = Text[0] == 'x' ? 'y' : 'x';
+  A.SetText(Text);
+}
+
+void BM_SaveOneEditedAnnotation(benchmark::State& State) {
+  const std::string Path = MemoryCopy(NightFile(100000), "quorvel-annotation-bench-one.edf");
+  {
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetAnnotationLoadMode(1);
+    File.SetActive(true);
+    File.UseRollbackJournal = State.range(0) != 0;
+    TEDFPlusAnnotation* A = File.Annotations().Items(File.Annotations().Count() / 2);
+    for (auto _ : State) {
+      Toggle(*A);
+      if (!File.SaveAnnotations()) State.SkipWithError("saving failed");
+    }
+  }
+  std::filesystem::remove(Path);
+}
+
+void BM_SaveEveryAnnotation(benchmark::State& State) {
+  const std::string Path = MemoryCopy(NightFile(100000), "quorvel-annotation-bench-all.edf");
+  {
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetAnnotationLoadMode(1);
+    File.SetActive(true);
+    File.UseRollbackJournal = State.range(0) != 0;
+    TEDFplusAnnotationList& List = File.Annotations();
+    for (auto _ : State) {
+      State.PauseTiming();
+      for (int32_t I = 0; I < List.Count(); ++I) Toggle(*List.Items(I));
+      State.ResumeTiming();
+      if (!File.SaveAnnotations()) State.SkipWithError("saving failed");
+    }
+  }
+  std::filesystem::remove(Path);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveOneEditedAnnotation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveEveryAnnotation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFileReadAllAtOpening)
     ->RangeMultiplier(2)
     ->Range(25000, 100000)

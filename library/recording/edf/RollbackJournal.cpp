@@ -162,11 +162,17 @@ bool TInPlaceSave::ReadOriginals(int64_t OldLength) {
   for (TRange& R : FRanges) {
     const int64_t Count = std::clamp<int64_t>(OldLength - R.Offset, 0, static_cast<int64_t>(R.Bytes.size()));
     R.Original.assign(static_cast<size_t>(Count), '\0');
-    if (Count == 0) continue;
-    FStream.SetPosition(R.Offset);
-    if (FStream.Read(R.Original.data(), Count) != Count) {
-      Fail("Reading " + Quoted(FFileName) + " failed", EIO);
-      return false;
+    // Straight from the file: a few bytes must not cost a read-ahead block.
+    int64_t Done = 0;
+    while (Done < Count) {
+      const ssize_t N = ::pread(FFile->Handle(), R.Original.data() + Done, static_cast<size_t>(Count - Done),
+                                static_cast<off_t>(R.Offset + Done));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        Fail("Reading " + Quoted(FFileName) + " failed", N < 0 ? errno : EIO);
+        return false;
+      }
+      Done += N;
     }
   }
   // Only the bytes that change are written and kept in the journal: a rewritten header
