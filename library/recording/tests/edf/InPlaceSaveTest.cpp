@@ -316,6 +316,25 @@ TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
   }
 }
 
+TEST(InPlaceSave, AHeaderRewrittenOnClosingGoesThroughTheJournalToo) {
+  TSaveFolder Dir;
+  const std::string Path = Place(Dir, "header.edf", Fixture());
+  const std::string Old = ReadAll(Path);
+  auto File = OpenFile(Path);
+  File->FileInfo().SetRecordingAdditional("SleepScoring=AASM2007");
+  {
+    TDiskFaults Faults(TFault::FailOnce, 0, EIO);
+    EXPECT_THROW(File->SetActive(false), EDataFileWriteData);
+  }
+  EXPECT_EQ(ReadAll(Path), Old);
+  EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
+  EXPECT_NE(File->Errors().GetText().find("Writing the header failed: "), std::string::npos);
+  File = OpenFile(Path);
+  File->FileInfo().SetRecordingAdditional("SleepScoring=AASM2007");
+  File.reset();
+  EXPECT_NE(ReadAll(Path).find("SleepScoring=AASM2007"), std::string::npos);
+}
+
 TEST(InPlaceSave, JournalsFoundAtOpening) {
   TSaveFolder Dir;
   const TScenario& S = Scenarios()[1];
