@@ -46,9 +46,13 @@ quorvel_layering_probe(quorvel_foundation_gui HIDES "viewer/display/panels/FGDra
 # The display stays below the shell, and the shell's searches below the recordings they find.
 quorvel_layering_probe(quorvel_display HIDES "viewer/shell/FindFiles.h")
 quorvel_layering_probe(quorvel_shell HIDES "recording/edf/EDFFile.h")
+# The sample-to-pixel engine draws only through its own virtual calls: no Qt, no panel.
+quorvel_layering_probe(quorvel_display_engine HIDES "QObject")
+quorvel_layering_probe(quorvel_display_engine HIDES "viewer/display/panels/CustomDrawPanel.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording_gui SEES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")
 quorvel_layering_probe(quorvel_shell SEES "foundation/gui/forms/FrmWait.h")
+quorvel_layering_probe(quorvel_display_engine SEES "foundation/NumericHelpers.h")
