@@ -116,8 +116,8 @@ TEST(CustomBresenhamMarvekTypeHypnogram, RedrawRepeatsTheStrokes) {
   struct Span {
     int32_t X1, X2, Count;
   };
-  const std::vector<Span> Spans = {{0, 39, 10},  {0, 9, 60},   {-15, 30, 9}, {-8, 20, 90},
-                                   {-40, 60, 2}, {-40, 60, 1}, {2, 7, 1}};
+  const std::vector<Span> Spans = {{0, 39, 10},  {0, 9, 60},   {-15, 30, 9},  {-8, 20, 90},
+                                   {-40, 60, 2}, {-40, 60, 1}, {-95, 105, 3}, {2, 7, 1}};
   for (const Span& S : Spans) {
     for (int Round = 0; Round < 8; ++Round) {
       SCOPED_TRACE(std::to_string(S.X1) + ".." + std::to_string(S.X2) + " over " + std::to_string(S.Count) + " round " +
