@@ -89,6 +89,37 @@ template <class TPlot>
 void TRasterBuffer::StrokeLine(int32_t X, int32_t Y, TPlot&& Plot) {
   const TPoint From = FCursor;
   FCursor = {X, Y};
+  if (FClip.Contains(From.X, From.Y) && FClip.Contains(X, Y)) {
+    // Both ends visible, as the short lines of a trace mostly are: the steps of
+    // ForEachLinePixel from the start point, walked with a pixel pointer. (A clip box is
+    // empty without a buffer.)
+    uchar* const Bits = FImage.bits();
+    if (Bits == nullptr) return;
+    const qsizetype Row = FImage.bytesPerLine() / 4;
+    const int32_t DX = X - From.X, DY = Y - From.Y;
+    const int64_t ADX = DX < 0 ? -int64_t(DX) : DX, ADY = DY < 0 ? -int64_t(DY) : DY;
+    const bool XMajor = ADX >= ADY;
+    const int64_t Major = XMajor ? ADX : ADY, Minor = XMajor ? ADY : ADX;
+    const qsizetype StepX = DX < 0 ? -1 : 1, StepY = DY < 0 ? -Row : Row;
+    const qsizetype StepMajor = XMajor ? StepX : StepY, StepMinor = XMajor ? StepY : StepX;
+    uint32_t* P = reinterpret_cast<uint32_t*>(Bits) + From.Y * Row + From.X;
+    if (Minor == 0) {
+      for (int64_t I = 0; I <= Major; ++I, P += StepMajor) Plot(P, I);
+      return;
+    }
+    int64_t R = Major;
+    for (int64_t I = 0;; ++I) {
+      Plot(P, I);
+      if (I == Major) break;
+      P += StepMajor;
+      R += 2 * Minor;
+      if (R >= 2 * Major) {
+        R -= 2 * Major;
+        P += StepMinor;
+      }
+    }
+    return;
+  }
   if (IsNull()) return;
   const TLineSpan Span = ClipLine(From.X, From.Y, X, Y, FClip);
   const int64_t Count = Span.Count();

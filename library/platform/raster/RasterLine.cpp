@@ -56,6 +56,15 @@ TLineSpan ClipLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, const TClipBo
   S.StepMinor = (S.XMajor ? DY : DX) < 0 ? -1 : 1;
   S.Major = S.XMajor ? ADX : ADY;
   S.Minor = S.XMajor ? ADY : ADX;
+  if (Clip.Contains(X0, Y0) && Clip.Contains(X1, Y1)) {
+    // Both ends visible (the common case of a trace): every step is, from the start point.
+    S.First = 0;
+    S.Last = S.Major;
+    S.X = X0;
+    S.Y = Y0;
+    S.Remainder = S.Major;
+    return S;
+  }
   const int64_t AMin = S.XMajor ? Clip.MinX : Clip.MinY;
   const int64_t AMax = S.XMajor ? Clip.MaxX : Clip.MaxY;
   const int64_t BMin = S.XMajor ? Clip.MinY : Clip.MinX;
@@ -81,7 +90,9 @@ TLineSpan ClipLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, const TClipBo
   S.First = Lo;
   S.Last = Hi;
   int64_t M = 0;
-  if (S.Major > 0) {
+  if (Lo == 0) {
+    S.Remainder = S.Major;  // (2 * 0 * Minor + Major) mod 2 Major
+  } else if (S.Major > 0) {
     const TInt128 N = TInt128(2) * Lo * S.Minor + S.Major;
     M = static_cast<int64_t>(N / (2 * S.Major));
     S.Remainder = static_cast<int64_t>(N % (2 * S.Major));

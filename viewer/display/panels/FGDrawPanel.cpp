@@ -178,13 +178,21 @@ void TFGDrawPanel::ResetClipRect() {
 void TFGDrawPanel::GetPenPos(TPoint& Point) { Point = IsBufferReady() ? FBuffer.Cursor() : TPoint{-1, -1}; }
 
 void TFGDrawPanel::MoveTo(int32_t X, int32_t Y) {
-  if (IsBufferReady()) FBuffer.MoveTo(X, Y);
+  // Only the kit's cursor moves, and nothing reads it while the buffer is not ready (its
+  // allocation puts it back to the corner), so no test is needed on this frequent call.
+  FBuffer.MoveTo(X, Y);
 }
 
 void TFGDrawPanel::LineTo(int32_t X, int32_t Y) {
-  if (!IsBufferReady()) return;
+  // The traces call this a few times per pixel column: no virtual call for the buffer test,
+  // and the pen colour converted only when it changes.
+  if (!TFGDrawPanel::IsBufferReady()) return;
   const TPen& Pen = GetPen();
-  uint32_t C = KitColor(Pen.Color);
+  if (Pen.Color != FLinePenColor) {
+    FLinePenColor = Pen.Color;
+    FLineKitColor = KitColor(Pen.Color);
+  }
+  uint32_t C = FLineKitColor;
   switch (Pen.Mode) {
     case TPenMode::pmBlack: C = 0; break;
     case TPenMode::pmWhite: C = 0xFFFFFF; break;

@@ -102,6 +102,9 @@ class TFGDrawPanel : public TCustomVBDrawPanel {
   raster::TRasterBuffer FBuffer;
   QImage FFront;
   uint32_t FBackground = 0;
+  // The last pen colour LineTo converted, and the kit's colour of it.
+  TColor FLinePenColor = clBlack;
+  uint32_t FLineKitColor = 0;
 };
 
 }  // namespace quorvel
