@@ -7,16 +7,6 @@
 
 namespace quorvel {
 
-void TCustomBresenham::MoveTo(int32_t X, double Value) {
-  FLastX = X;
-  FLastValue = Value;
-}
-
-void TCustomBresenham::LineTo(int32_t X, int32_t, double Value) {
-  FLastX = X;
-  FLastValue = Value;
-}
-
 void TCustomBresenham::SetUpStroke(int32_t X1, int32_t X2, int64_t Count, bool EndToEnd) {
   FRemaining = Count;
   FLastX = NoColumn;

@@ -23,10 +23,16 @@ class TCustomBresenham {
   TCustomBresenham& operator=(const TCustomBresenham&) = delete;
 
   // Records (X, Value) as the last point.
-  virtual void MoveTo(int32_t X, double Value);
+  virtual void MoveTo(int32_t X, double Value) {
+    FLastX = X;
+    FLastValue = Value;
+  }
   // Records (X, Value) as the last point; Width is the pen width in pixels (1, or 5 for the
   // REM bars of a hypnogram).
-  virtual void LineTo(int32_t X, int32_t Width, double Value);
+  virtual void LineTo(int32_t X, int32_t /*Width*/, double Value) {
+    FLastX = X;
+    FLastValue = Value;
+  }
   // Draws Samples[First .. Last] (cut to the array) as the next samples of the stroke.
   virtual void DrawSamples(const TDynDoubleArray& Samples, int32_t First, int32_t Last);
   // Prepares a stroke of Count samples over the columns X1 .. X2: EndToEnd puts the first

@@ -42,6 +42,7 @@ void TCustomBresenhamBuffered::SetBounds(const TRect& Rect) {
 
 void TCustomBresenhamBuffered::StartStroke(int32_t X1, int32_t X2, int64_t Points, bool EndToEnd, bool ClearBuffer) {
   SetUpStroke(X1, X2, Points, EndToEnd);
+  FColumnSamples = FTwoRemainder > 0 ? FTwoD / FTwoRemainder : 1;
   if (ClearBuffer) FBuffer.Clear();
   FPrevColumn = NoColumn;
   FPrevSample = std::numeric_limits<double>::quiet_NaN();
@@ -121,7 +122,12 @@ int64_t TCustomBresenhamBuffered::DenseRun(const double* Samples, int64_t Begin,
   // counted at once instead of stepped one by one.
   bool Completes = false;
   if (FTwoRemainder > 0) {
-    const int64_t ToComplete = FError >= 0 ? 1 : (-FError + FTwoRemainder - 1) / FTwoRemainder;
+    // Columns hold FColumnSamples samples or one more (a division only where they do not,
+    // as in the first column).
+    int64_t ToComplete = FColumnSamples;
+    if (FError + (ToComplete - 1) * FTwoRemainder >= 0 || FError + ToComplete * FTwoRemainder < 0) {
+      ToComplete = FError >= 0 ? 1 : (-FError + FTwoRemainder - 1) / FTwoRemainder;
+    }
     if (ToComplete <= N) {
       N = ToComplete;
       Completes = true;
@@ -145,19 +151,24 @@ void TCustomBresenhamBuffered::CompleteColumn(double Last) {
   MoveTo(X, FMax);
   LineTo(X, 1, FMin);
   MoveTo(X, Last);
-  TSamplesRedrawData Data;
-  Data.X = X;
-  Data.Value = FMin;
-  Data.Max = FMax;
-  Data.First = FFirst;
-  Data.Last = Last;
-  // A stroke entering from the left is drawn from its last point outside; the record
-  // keeps that point so that a redraw draws the same line.
-  if (FPrevColumn != NoColumn && FPrevColumn < FRect.Left) {
-    Data.PrevX = Column(FPrevColumn);
-    Data.PrevValue = FColumnPrevSample;
+  if (TSamplesRedrawData* R = Record(FX)) {
+    R->Used = true;
+    R->PenUp = FPenUpPending;
+    R->X = X;
+    R->Single = false;
+    R->Value = FMin;
+    R->Max = FMax;
+    R->First = FFirst;
+    R->Last = Last;
+    R->NextX = NoColumn;
+    R->NextValue = std::numeric_limits<double>::quiet_NaN();
+    // A stroke entering from the left is drawn from its last point outside; the record
+    // keeps that point so that a redraw draws the same line.
+    const bool Entering = FPrevColumn != NoColumn && FPrevColumn < FRect.Left;
+    R->PrevX = Entering ? Column(FPrevColumn) : NoColumn;
+    R->PrevValue = Entering ? FColumnPrevSample : std::numeric_limits<double>::quiet_NaN();
+    FPenUpPending = false;
   }
-  WriteRecord(FX, Data);
   ResetColumn();
   FPrevColumn = FX;
   ++FX;

@@ -79,6 +79,8 @@ class TCustomBresenhamBuffered : public TCustomBresenham {
   // comes from).
   double FColumnPrevSample = std::numeric_limits<double>::quiet_NaN();
   double FPrevSample = std::numeric_limits<double>::quiet_NaN();
+  // How many samples a column of a dense stroke holds at least: 2D div 2 remainder.
+  int64_t FColumnSamples = 1;
   // The level of the previous column (hypnogram mode).
   double FPrevLevel = std::numeric_limits<double>::quiet_NaN();
 

@@ -13,12 +13,15 @@ namespace quorvel {
 // The column "none" of the records and the engine.
 inline constexpr int32_t NoColumn = -2147483647;
 
-// One pixel column of a drawn trace.
+// One pixel column of a drawn trace. (The three flags sit together, so that a record fills
+// one cache line.)
 struct TSamplesRedrawData {
   // The column holds drawn data.
   bool Used = false;
   // The stroke begins anew at this column (the first record written after a BeginDraw).
   bool PenUp = false;
+  // One sample in the column; otherwise a minimum/maximum column.
+  bool Single = false;
   // The column; NoColumn marks the record of a segment that crosses the whole drawing
   // rectangle (kept in record 0).
   int32_t X = NoColumn;
@@ -28,8 +31,6 @@ struct TSamplesRedrawData {
   int32_t NextX = NoColumn;
   double PrevValue = std::numeric_limits<double>::quiet_NaN();
   double NextValue = std::numeric_limits<double>::quiet_NaN();
-  // One sample in the column; otherwise a minimum/maximum column.
-  bool Single = false;
   // The single value, or the column's minimum.
   double Value = std::numeric_limits<double>::quiet_NaN();
   double Max = std::numeric_limits<double>::quiet_NaN();
@@ -42,6 +43,8 @@ struct TSamplesRedrawData {
   double EntryValue() const { return Single ? Value : First; }
   double ExitValue() const { return Single ? Value : Last; }
 };
+
+static_assert(sizeof(TSamplesRedrawData) == 64);
 
 using TDynSamplesRedrawDataArray = std::vector<TSamplesRedrawData>;
 

@@ -15,26 +15,20 @@ int32_t Saturate(int64_t V) {
 
 }  // namespace
 
-int32_t TSampledSignalDrawEngine::ValueToY(double Value) const {
-  // Extended precision: no product of two doubles overflows, so the sign of the result
-  // decides the clamp.
-  long double V = Value;
-  if (FDrawLogFloatCode) V = LogFloatEncode(Value, FLogFloatYmin, FLogFloatA);
-  const long double Y = static_cast<long double>(FOffset) - V * static_cast<long double>(FScale);
-  if (std::isnan(Y)) return 0;
-  if (Y >= 2147483647.0L) return 2147483647;
-  if (Y <= -2147483647.0L) return -2147483647;
-  return Y >= 0 ? static_cast<int32_t>(Y + 0.5L) : -static_cast<int32_t>(0.5L - Y);
+int32_t TSampledSignalDrawEngine::ValueToY(double Value) const { return Row(Value); }
+
+double TSampledSignalDrawEngine::LogFloatCode(double Value) const {
+  return LogFloatEncode(Value, FLogFloatYmin, FLogFloatA);
 }
 
 void TSampledSignalDrawEngine::MoveTo(int32_t X, double Value) {
-  if (FPanel != nullptr) FPanel->MoveTo(X, ValueToY(Value));
+  if (FPanel != nullptr) FPanel->MoveTo(X, Row(Value));
   TCustomBresenhamMarvekTypeHypnogram::MoveTo(X, Value);
 }
 
 void TSampledSignalDrawEngine::LineTo(int32_t X, int32_t Width, double Value) {
   if (FPanel != nullptr) {
-    const int32_t Y = ValueToY(Value);
+    const int32_t Y = Row(Value);
     if (Width == 1) {
       FPanel->LineTo(X, Y);
     } else {

@@ -6,6 +6,7 @@
 // and draws nothing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "viewer/display/engine/CustomBresenhamMarvekTypeHypnogram.h"
@@ -27,9 +28,9 @@ class TSampledSignalDrawEngine : public TCustomBresenhamMarvekTypeHypnogram {
   // panel), then the engine's BeginDraw.
   void BeginDraw(int32_t X1, int32_t X2, int32_t Count, bool EndToEnd, bool ClearBuffer) override;
 
-  // The pixel row of Value: Offset - Value * Scale in extended precision (Value first
-  // replaced by its log-float code when so set), clamped to -2147483647 .. 2147483647 and
-  // rounded half away from zero; NaN gives row 0.
+  // The pixel row of Value: Offset - Value * Scale (Value first replaced by its log-float
+  // code when so set), clamped by its sign to -2147483647 .. 2147483647 and rounded half away
+  // from zero; NaN gives row 0. Computed in double: this runs four times per pixel column.
   int32_t ValueToY(double Value) const;
 
   TCustomDrawPanel* Panel() const { return FPanel; }
@@ -48,6 +49,23 @@ class TSampledSignalDrawEngine : public TCustomBresenhamMarvekTypeHypnogram {
   void SetLogFloatA(double Value) { FLogFloatA = Value; }
 
  private:
+  // ValueToY, inline for the drawing calls (four per pixel column).
+  int32_t Row(double Value) const {
+    const double V = FDrawLogFloatCode ? LogFloatCode(Value) : Value;
+    // In double: a product that overflows becomes an infinity of its own sign, larger than
+    // the offset, so the sign of the result (which decides the clamp) is that of the exact
+    // row.
+    const double Y = FOffset - V * FScale;
+    if (std::isnan(Y)) return 0;
+    if (Y >= 2147483647.0) return 2147483647;
+    if (Y <= -2147483647.0) return -2147483647;
+    // Half away from zero, exactly: the part after the point decides.
+    const int64_t Whole = static_cast<int64_t>(Y);
+    const double Part = Y - static_cast<double>(Whole);
+    return static_cast<int32_t>(Whole + (Part >= 0.5) - (Part <= -0.5));
+  }
+  double LogFloatCode(double Value) const;
+
   TCustomDrawPanel* FPanel;
   double FScale = 1.0;
   double FOffset = 0;

@@ -135,6 +135,11 @@ TEST(SampledSignalDrawEngine, ValueToY) {
       {100, 1, 0.5, false, 100},  // 99.5 half away from zero
       {100, 1, 1.5, false, 99},
       {-0.5, 1, 0, false, -1},
+      {0, 1, -0.49999999999999994, false, 0},  // no rounding up through an inexact Y + 0.5
+      {0, 1, 0.49999999999999994, false, 0},
+      {2147483646.5, 1, 0, false, 2147483647},
+      {-2147483646.5, 1, 0, false, -2147483647},
+      {0.25, 0.25, -1, false, 1},             // 0.5
       {0, 1e300, 1e300, false, -2147483647},  // the product overflows a double: still the top
       {0, 1e300, -1e300, false, 2147483647},
       {0, 1, Inf, false, -2147483647},
