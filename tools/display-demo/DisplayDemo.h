@@ -20,6 +20,9 @@ struct TDemoCard {
 
 // One card per primitive of the draw panels.
 std::vector<TDemoCard> PrimitiveCards();
+// Traces through the sample-to-pixel engine: dense and sparse traces, a hypnogram with REM
+// bars, annotation bars of every style.
+std::vector<TDemoCard> TraceCards();
 
 // A draw panel that draws its card whenever its buffer is cleared (after every resize).
 class TCardPanel final : public TFGDrawPanel {

@@ -1,4 +1,4 @@
-// Every card of the display demo draws, and draws again when its panel is resized.
+// Every card of the display demo (primitives and traces) draws, and draws again when its panel is resized.
 #include "tools/display-demo/DisplayDemo.h"
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +38,10 @@ int InkOf(const quorvel::TFGDrawPanel& Panel) {
 }  // namespace
 
 TEST(DisplayDemo, EveryCardDrawsAndRedrawsAfterAResize) {
-  quorvel::demo::TDisplayDemoWindow Window(quorvel::demo::PrimitiveCards());
+  std::vector<quorvel::demo::TDemoCard> Cards = quorvel::demo::PrimitiveCards();
+  for (quorvel::demo::TDemoCard& Card : quorvel::demo::TraceCards()) Cards.push_back(std::move(Card));
+  const size_t Count = Cards.size();
+  quorvel::demo::TDisplayDemoWindow Window(std::move(Cards));
   Window.show();
   std::set<std::string> Titles;
   for (quorvel::demo::TCardPanel* Panel : Window.Panels()) {
@@ -49,5 +53,5 @@ TEST(DisplayDemo, EveryCardDrawsAndRedrawsAfterAResize) {
     EXPECT_GT(InkOf(*Panel), 100);
     EXPECT_EQ(Panel->FrontImage().size(), Panel->Buffer().Image().size());
   }
-  EXPECT_EQ(Titles.size(), quorvel::demo::PrimitiveCards().size());
+  EXPECT_EQ(Titles.size(), Count);
 }
