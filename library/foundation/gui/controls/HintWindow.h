@@ -19,7 +19,9 @@ class THintWindow : public QWidget {
   explicit THintWindow(QWidget* Parent = nullptr);
 
   void SetColor(TColor Color);
+  TColor Color() const { return FColor; }
   void SetHintFont(const TFont& Font);
+  const TFont& HintFont() const { return FFont; }
   const std::string& Text() const { return FText; }
 
   // The rectangle (at 0, 0) that Text needs when wrapped at MaxWidth pixels.
