@@ -49,6 +49,9 @@ quorvel_layering_probe(quorvel_shell HIDES "recording/edf/EDFFile.h")
 # The sample-to-pixel engine draws only through its own virtual calls: no Qt, no panel.
 quorvel_layering_probe(quorvel_display_engine HIDES "QObject")
 quorvel_layering_probe(quorvel_display_engine HIDES "viewer/display/panels/CustomDrawPanel.h")
+# The display's helpers stay free of Qt and of the panels above them.
+quorvel_layering_probe(quorvel_display_helpers HIDES "QWidget")
+quorvel_layering_probe(quorvel_display_helpers HIDES "viewer/display/panels/FGDrawPanel.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
@@ -56,3 +59,4 @@ quorvel_layering_probe(quorvel_recording_gui SEES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")
 quorvel_layering_probe(quorvel_shell SEES "foundation/gui/forms/FrmWait.h")
 quorvel_layering_probe(quorvel_display_engine SEES "foundation/NumericHelpers.h")
+quorvel_layering_probe(quorvel_display_helpers SEES "recording/annotations/EDFplusAnnotationList.h")

@@ -1,17 +1,50 @@
-// display-demo: shows a card of every drawing primitive of the draw panels, and cards of
-// traces drawn through the sample-to-pixel engine.
+// display-demo: shows a card of every drawing primitive of the draw panels and cards of
+// traces drawn through the sample-to-pixel engine ("cards", the default), the time navigator
+// over the demo night ("navigator"), the screen-time dialog ("screentime"), or all of them
+// ("all"); "hints" shows the navigator with the hint of its period and a hint of coloured
+// lines.
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tools/display-demo/DisplayDemo.h"
+#include "tools/display-demo/PanelDemos.h"
+#include "viewer/display/controls/DragCursors.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
-  std::vector<quorvel::demo::TDemoCard> Cards = quorvel::demo::PrimitiveCards();
-  for (quorvel::demo::TDemoCard& Card : quorvel::demo::TraceCards()) Cards.push_back(std::move(Card));
-  quorvel::demo::TDisplayDemoWindow Window(std::move(Cards));
-  Window.setWindowTitle("Quorvel display demo");
-  Window.show();
+  quorvel::InitializeDisplayHelpers();
+  const std::string Mode = argc > 1 ? argv[1] : "cards";
+  if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints") {
+    std::fprintf(stderr, "usage: display-demo [cards|navigator|screentime|all|hints]\n");
+    return 2;
+  }
+  const bool All = Mode == "all";
+  std::unique_ptr<quorvel::demo::TDisplayDemoWindow> Cards;
+  std::unique_ptr<quorvel::demo::TNavigatorDemoWindow> Navigator;
+  std::unique_ptr<quorvel::TFormEditScreenTime> ScreenTime;
+  if (All || Mode == "cards") {
+    std::vector<quorvel::demo::TDemoCard> CardList = quorvel::demo::PrimitiveCards();
+    for (quorvel::demo::TDemoCard& Card : quorvel::demo::TraceCards()) CardList.push_back(std::move(Card));
+    Cards = std::make_unique<quorvel::demo::TDisplayDemoWindow>(std::move(CardList));
+    Cards->setWindowTitle("Quorvel display demo");
+    Cards->show();
+  }
+  std::unique_ptr<quorvel::TQVUnicodeHintWindow> Hints;
+  if (All || Mode == "navigator" || Mode == "hints") {
+    Navigator = std::make_unique<quorvel::demo::TNavigatorDemoWindow>();
+    Navigator->setWindowTitle("Time navigator over the demo night");
+    Navigator->resize(1200, 80);
+    Navigator->move(20, All ? 700 : 20);
+    Navigator->show();
+    if (Mode == "hints") Hints = quorvel::demo::ShowHintSamples(*Navigator);
+  }
+  if (All || Mode == "screentime") {
+    ScreenTime = quorvel::demo::MakeScreenTimeDemo();
+    ScreenTime->move(All ? 1300 : 20, All ? 700 : 140);
+    ScreenTime->show();
+  }
   return App.exec();
 }

@@ -1,5 +1,9 @@
 // Every card of the display demo (primitives and traces) draws, and draws again when its panel is resized.
 #include "tools/display-demo/DisplayDemo.h"
+#include "tools/display-demo/PanelDemos.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QApplication>
 
@@ -54,4 +58,22 @@ TEST(DisplayDemo, EveryCardDrawsAndRedrawsAfterAResize) {
     EXPECT_EQ(Panel->FrontImage().size(), Panel->Buffer().Image().size());
   }
   EXPECT_EQ(Titles.size(), Count);
+}
+
+TEST(DisplayDemo, TheNavigatorShowsTheDemoNightAndItsPeriod) {
+  quorvel::demo::TNavigatorDemoWindow Window;
+  Window.resize(1200, 80);
+  Window.show();
+  QApplication::processEvents();
+  quorvel::TQVTimeNavigatorPanel* Navigator = Window.Navigator();
+  ASSERT_TRUE(Navigator->IsBufferReady());
+  EXPECT_GT(Navigator->PeriodRect().Right, Navigator->PeriodRect().Left);
+  EXPECT_GT(Navigator->PatientTextRect().Right, Navigator->PatientTextRect().Left);
+  EXPECT_EQ(Window.PeriodLabel()->text().toStdString(), "Period: 15-Mar-2024 01:00:00 to 01:30:00");
+}
+
+TEST(DisplayDemo, TheScreenTimeDialogIsFilledForTheNight) {
+  const auto Form = quorvel::demo::MakeScreenTimeDemo();
+  EXPECT_EQ(Form->EdtDuration->text().toStdString(), "30");
+  EXPECT_TRUE(Form->BtnOk->isEnabled());
 }

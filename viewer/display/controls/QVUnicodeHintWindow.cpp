@@ -113,9 +113,18 @@ class THintController final : public QObject {
   std::unique_ptr<TQVUnicodeHintWindow> FWindow;
 };
 
+// The installed controller. It goes with the application's event loop (or with
+// UninstallUnicodeHintWindow); one still installed when the process ends is left alone: by
+// then the application object, or its display connection, may be gone, and a window cannot
+// be destroyed without them.
+struct TInstalled {
+  std::unique_ptr<THintController> Controller;
+  ~TInstalled() { (void)Controller.release(); }
+};
+
 std::unique_ptr<THintController>& Controller() {
-  static std::unique_ptr<THintController> Installed;
-  return Installed;
+  static TInstalled Installed;
+  return Installed.Controller;
 }
 
 int32_t& HidePauseMs() {
@@ -199,6 +208,8 @@ void InstallUnicodeHintWindow() {
   QToolTip::hideText();
   Controller() = std::make_unique<THintController>();
   qApp->installEventFilter(Controller().get());
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, Controller().get(),
+                   Guarded("TQVUnicodeHintWindow", "Quit", [] { UninstallUnicodeHintWindow(); }));
 }
 
 void UninstallUnicodeHintWindow() {

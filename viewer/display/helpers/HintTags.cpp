@@ -35,18 +35,20 @@ std::string_view Field(std::string_view Line, std::string_view Key, char Stop, s
 bool HasHintColorTags(std::string_view Hint) { return Hint.find(TagStart) != std::string_view::npos; }
 
 std::string RemoveHintColorTags(std::string_view Text) {
-  std::string Result;
-  size_t Pos = 0;
+  std::string Result(Text);
+  size_t From = 0;
   for (;;) {
-    const size_t Start = Text.find(TagStart, Pos);
-    if (Start == std::string_view::npos) break;
-    Result.append(Text.substr(Pos, Start - Pos));
-    const size_t End = Text.find('>', Start);
-    if (End == std::string_view::npos) return Result;
-    Pos = End + 1;
+    const size_t Start = Result.find(TagStart, From);
+    if (Start == std::string::npos) return Result;
+    const size_t End = Result.find('>', Start);
+    if (End == std::string::npos) {
+      Result.erase(Start);
+      return Result;
+    }
+    Result.erase(Start, End - Start + 1);
+    // The text around the removed tag may form a new one ("<F" + "G=...>").
+    From = Start >= TagStart.size() - 1 ? Start - (TagStart.size() - 1) : 0;
   }
-  Result.append(Text.substr(Pos));
-  return Result;
 }
 
 std::vector<THintLine> SplitHintLines(std::string_view Hint, TColor DefaultForeground, TColor DefaultBackground) {

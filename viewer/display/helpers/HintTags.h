@@ -14,7 +14,8 @@ namespace quorvel {
 // The hint holds a tag ("<FG=" anywhere in it).
 bool HasHintColorTags(std::string_view Hint);
 
-// Text without any "<FG=" ... ">" (a tag left open runs to the end of the text).
+// Text without any "<FG=" ... ">", also none that the removal of another forms (a tag left
+// open runs to the end of the text).
 std::string RemoveHintColorTags(std::string_view Text);
 
 // One line of a tagged hint: its tag-free text and colours.

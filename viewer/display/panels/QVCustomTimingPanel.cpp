@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/NumericHelpers.h"
 #include "viewer/display/helpers/TimeAxis.h"
 
 namespace quorvel {
@@ -73,6 +74,17 @@ void TQVCustomTimingPanel::GetTimeResolution(const IHPDateTime& Time, int32_t& D
   const long double SecondsPerPixel = Width > 0 && Duration > 0 ? Duration / Width : 0;
   Decimals = PixelResolutionDecimals(SecondsPerPixel);
   Rounded = RoundToResolution(Time, SecondsPerPixel, Decimals);
+}
+
+long double RoundToPixelResolution(TQVCustomTimingPanel& Panel, int32_t& Decimals, long double X) {
+  const int32_t Width = Panel.contentsRect().width();
+  const long double Duration = Panel.GetDuration();
+  if (!(Width > 0 && Duration > 0)) {
+    Decimals = 0;
+    return X;
+  }
+  Decimals = PixelResolutionDecimals(Duration / Width);
+  return RoundToDecimals(X, Decimals);
 }
 
 // ---- Texts ----

@@ -119,4 +119,9 @@ class TQVCustomTimingPanel : public TQVCustomPanel {
   std::string FSecondsFormat = "sss";
 };
 
+// X (seconds) rounded to the decimals one pixel of Panel resolves (GetDuration / client
+// width); Decimals receives them. A panel without width or duration gives 0 decimals and X
+// unchanged.
+long double RoundToPixelResolution(TQVCustomTimingPanel& Panel, int32_t& Decimals, long double X);
+
 }  // namespace quorvel

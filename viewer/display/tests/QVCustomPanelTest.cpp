@@ -341,3 +341,27 @@ TEST(QVCustomPanel, ADrawThatPumpsTakesInputWithoutNestingOrAStuckBusyCount) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(PanelInput, QtKeysAsVirtualKeyCodesAndModifiersAsShiftStates) {
+  struct TCase {
+    int Key;
+    uint16_t Vk;
+  };
+  const TCase Cases[] = {{Qt::Key_Shift, 16}, {Qt::Key_Control, 17}, {Qt::Key_Escape, 27}, {Qt::Key_PageDown, 34},
+                         {Qt::Key_Left, 37},  {Qt::Key_A, 'A'},      {Qt::Key_7, '7'},     {Qt::Key_F12, 123},
+                         {Qt::Key_Plus, 107}, {Qt::Key_Eacute, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Key);
+    EXPECT_EQ(VirtualKeyFromQtKey(C.Key), C.Vk);
+  }
+  SetModifierKeysProvider([] { return Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier); });
+  EXPECT_EQ(CurrentModifierKeys(), ssCtrl | ssShift);
+  SetModifierKeysProvider(nullptr);
+  EXPECT_EQ(ShiftStateFromQt(Qt::AltModifier, Qt::LeftButton | Qt::MiddleButton), ssAlt | ssLeft | ssMiddle);
+}
+
+}  // namespace
+}  // namespace quorvel

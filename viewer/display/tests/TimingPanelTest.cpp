@@ -50,6 +50,8 @@ TEST(TimingPanel, ColumnsOfAPanelAndItsResolution) {
   P->GetTimeResolution(At(12 * 3600 + 0.1234L), Decimals, Rounded);
   EXPECT_EQ(Decimals, 2);
   EXPECT_EQ(Clock(Rounded), "14 12:00:00.12");
+  EXPECT_EQ(RoundToPixelResolution(*P, Decimals, 7.4567L), 7.46L);
+  EXPECT_EQ(Decimals, 2);
 }
 
 TEST(TimingPanel, PanelsOfOneColumnOrNone) {
@@ -68,7 +70,13 @@ TEST(TimingPanel, PanelsOfOneColumnOrNone) {
     // One column spans the hour (to the minute); none resolves nothing.
     EXPECT_EQ(Clock(Rounded), Width == 1 ? "14 00:00:00" : "14 00:00:01.25");
     EXPECT_NO_THROW(P->Repaint());
+    EXPECT_EQ(RoundToPixelResolution(*P, Decimals, 7.4567L), Width == 1 ? 7 : 7.4567L);
   }
+  // No period: no duration.
+  THostedPanel<TQVCustomTimingPanel> P(100, 20);
+  int32_t Decimals = -1;
+  EXPECT_EQ(RoundToPixelResolution(*P, Decimals, 7.4567L), 7.4567L);
+  EXPECT_EQ(Decimals, 0);
 }
 
 TEST(TimingPanel, PeriodLengthVisibilityAndHint) {

@@ -3,12 +3,53 @@
 #include "viewer/display/helpers/DefaultMarkerSizes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "foundation/Exceptions.h"
+#include "foundation/log/ApplicINI.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
 
 namespace quorvel {
 namespace {
+
+// The application log of a test: its files go to a temporary folder, its lines into Lines.
+class TLogLines {
+ public:
+  TLogLines() : FDir(std::filesystem::temp_directory_path() / ("quorvel-helpers-log-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(FDir);
+    ::setenv("QUORVEL_SITE_INI", (FDir / "Applic.INI").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", FDir.c_str(), 1);
+    InitializeApplicINI();
+    FreeApplicationLog();
+    ApplicationLog().Client().AddDestination(std::make_unique<TSink>(Lines));
+  }
+  ~TLogLines() {
+    FreeApplicationLog();
+    ::unsetenv("QUORVEL_SITE_INI");
+    InitializeApplicINI();
+    std::filesystem::remove_all(FDir);
+  }
+  TLogLines(const TLogLines&) = delete;
+  TLogLines& operator=(const TLogLines&) = delete;
+
+  std::vector<std::string> Lines;
+
+ private:
+  class TSink final : public TLogDestination {
+   public:
+    explicit TSink(std::vector<std::string>& Lines) : FLines(Lines) {}
+    void WriteLine(const std::string& Line) override { FLines.push_back(Line); }
+
+   private:
+    std::vector<std::string>& FLines;
+  };
+  std::filesystem::path FDir;
+};
 
 // The built-in default of a key, as the settings' first layer holds it.
 std::string BuiltInDefault(const std::string& Name) {
@@ -127,12 +168,19 @@ TEST(DefaultMarkerSizes, TheBuiltInDefaultsRead) {
 }
 
 TEST(DefaultMarkerSizes, FindMarkerSizeSkipsPatternsThatCannotMatch) {
+  TLogLines Log;
   TQVDefaultMarkerSizeList List;
   // A pattern that does not compile, one that backtracks beyond its budget, then a good one.
   List.SetAsText(R"~("Bad","(EEG",1,"uV",1;"Slow","^(a+)+$",1,"uV",1;"Good","^a",1,"uV",1)~");
   EXPECT_EQ(List.FindMarkerSize(std::string(40, 'a') + "!", "uV"), 2);
   EXPECT_EQ(List.FindMarkerSize("EEG", "uV"), -1);
   EXPECT_EQ(List.FindMarkerSize("a", "%"), -1);  // the dimension does not fit
+  // Both faulty patterns were logged, once for each search that reached them.
+  ASSERT_EQ(Log.Lines.size(), 3u);
+  EXPECT_NE(Log.Lines[0].find("Marker size 'Bad': pattern '(EEG' not usable: missing closing parenthesis"),
+            std::string::npos);
+  EXPECT_NE(Log.Lines[1].find("Marker size 'Slow': pattern '^(a+)+$' not usable: match limit exceeded"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ TEST(HintTags, LinesTheirColoursAndTagFreeTexts) {
   EXPECT_TRUE(HasHintColorTags("x<FG=1;BG=2>"));
   EXPECT_FALSE(HasHintColorTags("<BG=1>"));
   EXPECT_EQ(RemoveHintColorTags("<FG=1;BG=2>a<FG=3;BG=4>b"), "ab");
+  // Removing a tag can join the text around it into another.
+  EXPECT_EQ(RemoveHintColorTags("<F<FG=1;BG=2>G=3;BG=4>x"), "x");
 }
 
 TEST(HintTags, ColourNumbersOutsideTheColourRangeGiveTheDefault) {
