@@ -11,8 +11,8 @@
 
 namespace quorvel {
 
-// The budget of one match: PCRE2's match limit (calls of its matching function) and depth
-// limit (backtracking memory, in kilobytes of heap).
+// The budget of one match: PCRE2's match limit (calls of its internal matching function)
+// and depth limit (the deepest nesting of backtracking points).
 inline constexpr uint32_t RegexMatchLimit = 1000000;
 inline constexpr uint32_t RegexDepthLimit = 10000;
 
