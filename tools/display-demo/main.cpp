@@ -32,18 +32,20 @@ int main(int argc, char** argv) {
     Cards->setWindowTitle("Quorvel display demo");
     Cards->show();
   }
+  // In "all" the other windows go below the cards.
+  const int Below = Cards ? Cards->sizeHint().height() + 20 : 20;
   std::unique_ptr<quorvel::TQVUnicodeHintWindow> Hints;
   if (All || Mode == "navigator" || Mode == "hints") {
     Navigator = std::make_unique<quorvel::demo::TNavigatorDemoWindow>();
     Navigator->setWindowTitle("Time navigator over the demo night");
     Navigator->resize(1200, 80);
-    Navigator->move(20, All ? 700 : 20);
+    Navigator->move(20, Below);
     Navigator->show();
     if (Mode == "hints") Hints = quorvel::demo::ShowHintSamples(*Navigator);
   }
   if (All || Mode == "screentime") {
     ScreenTime = quorvel::demo::MakeScreenTimeDemo();
-    ScreenTime->move(All ? 1300 : 20, All ? 700 : 140);
+    ScreenTime->move(All ? 1300 : 20, All ? Below : Below + 120);
     ScreenTime->show();
   }
   return App.exec();
