@@ -1,11 +1,18 @@
 // The filter base: settings, dimensions, snapshots, the filter text and the
-// common sample loop (input conversion, steady-state start, output rounding
-// and saturation).
+// common sample loop: inputs converted to doubles block by block, the
+// steady-state start, the filter's kernel, and the output rules (rounding,
+// saturation, clamping, NaN) checked once per block.
 #include "recording/filters/Filter.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -62,7 +69,77 @@ TOut StoreOutput(long double V, bool Clamp) {
   }
 }
 
+// The largest magnitude that a plain conversion stores as the rules say:
+// integers within the saturation limit round half to even by themselves,
+// floats within the clamp or the type's range convert as they are (for
+// unclamped doubles only NaN needs a rule).
+template <class TOut>
+double PlainLimit(bool Clamp) {
+  if constexpr (std::is_same_v<TOut, int16_t>) {
+    return 32767.0;
+  } else if constexpr (std::is_same_v<TOut, int32_t>) {
+    return 2147483647.0;
+  } else if constexpr (std::is_same_v<TOut, float>) {
+    return Clamp ? 3.4e38 : static_cast<double>(std::numeric_limits<float>::max());
+  } else {
+    return Clamp ? TCustomFilter::kDoubleClampLimit : std::numeric_limits<double>::infinity();
+  }
+}
+
+// Round half to even in the processor's default rounding mode.
+inline int32_t RoundToInt(double V) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(V));
+#else
+  return static_cast<int32_t>(std::nearbyint(V));
+#endif
+}
+
+// Extended values are stored one by one by the rules.
+template <class TOut>
+void StoreValues(const long double* V, TOut* Out, size_t N, bool Clamp) {
+  for (size_t I = 0; I < N; ++I) Out[I] = StoreOutput<TOut>(V[I], Clamp);
+}
+
+// Double values: one pass tells whether any value needs a rule beyond a plain
+// conversion (NaN, saturation, clamping); a block without one is converted in
+// a plain loop, any other block element by element by the rules.
+template <class TOut>
+void StoreValues(const double* V, TOut* Out, size_t N, bool Clamp) {
+  if (!TCustomFilter::AllMagnitudesWithin(V, N, PlainLimit<TOut>(Clamp))) {
+    for (size_t I = 0; I < N; ++I) Out[I] = StoreOutput<TOut>(V[I], Clamp);
+    return;
+  }
+  if constexpr (std::is_same_v<TOut, double>) {
+    if (Out != V) std::copy(V, V + N, Out);
+  } else if constexpr (std::is_same_v<TOut, float>) {
+    for (size_t I = 0; I < N; ++I) Out[I] = static_cast<float>(V[I]);
+  } else {
+    for (size_t I = 0; I < N; ++I) Out[I] = static_cast<TOut>(RoundToInt(V[I]));
+  }
+}
+
 }  // namespace
+
+bool TCustomFilter::AllMagnitudesWithin(const double* V, size_t N, double Limit) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Two lanes at a time, two accumulators; a NaN compares false.
+  const __m128d Bound = _mm_set1_pd(Limit);
+  const __m128d Magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  __m128d Ok0 = _mm_cmpeq_pd(Bound, Bound), Ok1 = Ok0;
+  for (; I + 4 <= N; I += 4) {
+    Ok0 = _mm_and_pd(Ok0, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(V + I), Magnitude), Bound));
+    Ok1 = _mm_and_pd(Ok1, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(V + I + 2), Magnitude), Bound));
+  }
+  if (_mm_movemask_pd(_mm_and_pd(Ok0, Ok1)) != 3) {
+    return false;
+  }
+#endif
+  bool Ok = true;
+  for (; I < N; ++I) Ok &= std::fabs(V[I]) <= Limit;
+  return Ok;
+}
 
 TCustomFilter::TCustomFilter() {
   TCustomFilter::SetSettingCount(2);
@@ -198,29 +275,59 @@ void TCustomFilter::RestoreSavedState() {
   }
 }
 
+bool TCustomFilter::FilterBlockInDouble(const double* /*In*/, double* /*Out*/, size_t /*N*/) {
+  throw EProgram(std::string(ClassName()) + " has no double-precision kernel");
+}
+
 template <class TIn, class TOut>
-void TCustomFilter::ProcessRange(const TIn* In, TOut* Out, size_t From, size_t Count, size_t OutIndex) {
+void TCustomFilter::ProcessRange(const TIn* In, TOut* Out, size_t Count) {
+  if (FSteadyStateStart && KeepsHistory()) {
+    InitSteadyState(static_cast<long double>(In[0]));
+    FSteadyStateStart = false;
+  }
   const bool Clamp = ClampsFloatOutputs();
-  const bool History = KeepsHistory();
-  for (size_t K = 0; K < Count; ++K) {
-    const long double X = static_cast<long double>(In[From + K]);
-    if (FSteadyStateStart && History) {
-      InitSteadyState(X);
-      FSteadyStateStart = false;
+  const bool InDouble = FiltersInDouble();
+  double Converted[kMaxBlock];
+  for (size_t Done = 0; Done < Count; Done += kMaxBlock) {
+    const size_t N = std::min(kMaxBlock, Count - Done);
+    const double* Source;
+    if constexpr (std::is_same_v<TIn, double>) {
+      Source = In + Done;
+    } else {
+      for (size_t I = 0; I < N; ++I) Converted[I] = static_cast<double>(In[Done + I]);
+      Source = Converted;
     }
-    Out[OutIndex + K] = StoreOutput<TOut>(ProcessValue(X), Clamp);
+    // The kernels write into a block of their own: the input stays intact
+    // (it may be the output) until the block is stored.
+    if (InDouble) {
+      double Values[kMaxBlock];
+      const bool Checked = FilterBlockInDouble(Source, Values, N);
+      bool Stored = false;
+      if constexpr (std::is_same_v<TOut, double>) {
+        if (Checked && Clamp) {  // the values are known to need no rule
+          std::copy(Values, Values + N, Out + Done);
+          Stored = true;
+        }
+      }
+      if (!Stored) {
+        StoreValues<TOut>(Values, Out + Done, N, Clamp);
+      }
+    } else {
+      long double Values[kMaxBlock];
+      FilterBlock(Source, Values, N);
+      StoreValues<TOut>(Values, Out + Done, N, Clamp);
+    }
   }
 }
 
 template <class TIn>
-void TCustomFilter::DispatchOutput(const TIn* In, const TFilterSampleArray& Output, size_t From, size_t Count,
-                                   size_t OutIndex) {
+void TCustomFilter::DispatchOutput(const TIn* In, const TFilterSampleArray& Output, size_t OutIndex, size_t Count) {
   void* Out = Output.Data();
   switch (Output.Type()) {
-    case fstSmallInt: ProcessRange(In, static_cast<int16_t*>(Out), From, Count, OutIndex); break;
-    case fstInteger: ProcessRange(In, static_cast<int32_t*>(Out), From, Count, OutIndex); break;
-    case fstSingle: ProcessRange(In, static_cast<float*>(Out), From, Count, OutIndex); break;
-    case fstDouble: ProcessRange(In, static_cast<double*>(Out), From, Count, OutIndex); break;
+    case fstSmallInt: ProcessRange(In, static_cast<int16_t*>(Out) + OutIndex, Count); break;
+    case fstInteger: ProcessRange(In, static_cast<int32_t*>(Out) + OutIndex, Count); break;
+    case fstSingle: ProcessRange(In, static_cast<float*>(Out) + OutIndex, Count); break;
+    case fstDouble: ProcessRange(In, static_cast<double*>(Out) + OutIndex, Count); break;
   }
 }
 
@@ -248,10 +355,10 @@ void TCustomFilter::Process(TFilterSampleArray Input, TFilterSampleArray Output,
   const auto N = static_cast<size_t>(Count);
   const auto Out = static_cast<size_t>(OutIndex);
   switch (Input.Type()) {
-    case fstSmallInt: DispatchOutput(static_cast<const int16_t*>(Input.Data()), Output, From, N, Out); break;
-    case fstInteger: DispatchOutput(static_cast<const int32_t*>(Input.Data()), Output, From, N, Out); break;
-    case fstSingle: DispatchOutput(static_cast<const float*>(Input.Data()), Output, From, N, Out); break;
-    case fstDouble: DispatchOutput(static_cast<const double*>(Input.Data()), Output, From, N, Out); break;
+    case fstSmallInt: DispatchOutput(static_cast<const int16_t*>(Input.Data()) + From, Output, Out, N); break;
+    case fstInteger: DispatchOutput(static_cast<const int32_t*>(Input.Data()) + From, Output, Out, N); break;
+    case fstSingle: DispatchOutput(static_cast<const float*>(Input.Data()) + From, Output, Out, N); break;
+    case fstDouble: DispatchOutput(static_cast<const double*>(Input.Data()) + From, Output, Out, N); break;
   }
 }
 

@@ -163,13 +163,31 @@ class TCustomFilter {
   bool HasSavedState() const { return FSavedState != nullptr; }
   std::string GetFilterString() const { return BuildFilterString(); }
 
+  // Process hands its kernels blocks of at most this many samples.
+  static constexpr size_t kMaxBlock = 512;
+  // Where filters that clamp their float outputs clamp 64-bit ones.
+  static constexpr double kDoubleClampLimit = 1.7e308;
+  // Whether every |V[i]| is at most Limit (false for any NaN).
+  static bool AllMagnitudesWithin(const double* V, size_t N, double Limit);
+
  protected:
   // Names setting Index (0: the description) and gives it a unit.
   void DefineSetting(int32_t Index, const std::string& Name, const std::string& Unit);
   // Derives coefficients or window sizes before a run of samples.
   virtual void PrepareProcess() {}
-  // The output for one input (extended precision).
-  virtual long double ProcessValue(long double X) = 0;
+  // The kernel of the filter: filters N (at most kMaxBlock) consecutive
+  // inputs, converted to doubles (exact for every input type), in order, and
+  // writes the output values to Out, an array of its own. Process hands it
+  // the blocks of a run; the running state carries over from block to block,
+  // so any split of a stream gives the same outputs.
+  virtual void FilterBlock(const double* In, long double* Out, size_t N) = 0;
+  // The same in double precision, for filters whose hot loop runs in double
+  // (FiltersInDouble); others never see it called. True when it has made sure
+  // that every output value is a number within +-kDoubleClampLimit, so that
+  // double outputs need no further check.
+  virtual bool FilterBlockInDouble(const double* In, double* Out, size_t N);
+  // Whether the next run goes through FilterBlockInDouble (asked after PrepareProcess).
+  virtual bool FiltersInDouble() const { return false; }
   // Whether Process acts on SteadyStateStart (filters with history).
   virtual bool KeepsHistory() const { return false; }
   // Whether float outputs are clamped to +-3.4e38 and +-1.7e308 (the recursive
@@ -188,9 +206,9 @@ class TCustomFilter {
 
  private:
   template <class TIn>
-  void DispatchOutput(const TIn* In, const TFilterSampleArray& Output, size_t From, size_t Count, size_t OutIndex);
+  void DispatchOutput(const TIn* In, const TFilterSampleArray& Output, size_t OutIndex, size_t Count);
   template <class TIn, class TOut>
-  void ProcessRange(const TIn* In, TOut* Out, size_t From, size_t Count, size_t OutIndex);
+  void ProcessRange(const TIn* In, TOut* Out, size_t Count);
 
   TFilterSampleType FOutputSampleType = fstSmallInt;
   int32_t FSettingCount = 0;

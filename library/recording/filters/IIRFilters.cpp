@@ -1,11 +1,16 @@
-// The recursive filters: sample loop, steady state, snapshots and the
-// coefficient design of each filter. Named intermediate quantities (K, c, tau,
-// W, d, D) are rounded to doubles as the filters have always done; the
-// coefficients and all sums stay in extended precision.
+// The recursive filters: the block loops per order in extended and double
+// precision (with the look-ahead form), the choice between them, steady state,
+// snapshots and the coefficient design of each filter. Named intermediate
+// quantities (K, c, tau, W, d, D) are rounded to doubles as the filters have
+// always done; the coefficients are extended.
 #include "recording/filters/IIRFilters.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 #include "foundation/NumericHelpers.h"
 #include "foundation/Locale.h"
@@ -35,14 +40,20 @@ void TCustomIIRFilter::CalcCoefficients() {
     throw ERangeError(std::string(ClassName()) + ": Filter setting " + SettingName(Invalid) + " out of range");
   }
   FNeedsRecalculation = false;
+  FKernelStale = true;
 }
 
 void TCustomIIRFilter::SetOrder(int32_t NB, int32_t NA) {
   FB.assign(static_cast<size_t>(NB) + 1, 0.0L);
-  FX.resize(static_cast<size_t>(NB) + 1, 0.0L);
   FA.assign(static_cast<size_t>(NA) + 1, 0.0L);
   FA[0] = 1.0L;
-  FY.resize(static_cast<size_t>(NA) + 2, 0.0L);
+  FXLength = static_cast<size_t>(NB) + 1;
+  FYLength = static_cast<size_t>(NA) + 2;
+  // The look-ahead loop of the first and second orders reaches na outputs and
+  // na inputs further back; every loop keeps those histories up to date.
+  const bool LookAhead = (NA == 1 || NA == 2) && NB <= 2;
+  FX.resize(LookAhead ? static_cast<size_t>(NB + NA) + 1 : FXLength, 0.0L);
+  FY.resize(LookAhead ? std::max<size_t>(2 * static_cast<size_t>(NA) + 1, FYLength) : FYLength, 0.0L);
 }
 
 long double TCustomIIRFilter::Prewarped(long double F) const {
@@ -54,6 +65,347 @@ void TCustomIIRFilter::PrepareProcess() {
   if (FNeedsRecalculation) {
     CalcCoefficients();
   }
+  if (FKernelStale) {
+    SetUpKernel();
+  }
+}
+
+bool TCustomIIRFilter::RunsInDouble() {
+  PrepareProcess();
+  return FiltersInDouble();
+}
+
+namespace {
+
+// The sum of |h| over the impulse response of 1 / (1 - sum A[i] z^-i), summed
+// until it has died away (the last na values below 1e-10 of the sum: the rest
+// adds at most 1e-7 of it while the sum is below 1000) or it passes Limit.
+long double AllPoleNoiseGain(const std::vector<long double>& A, long double Limit) {
+  const size_t NA = A.size() - 1;
+  if (NA == 0) {
+    return 1;
+  }
+  std::vector<long double> H(NA + 1, 0.0L);  // H[i] = h[n - i]
+  long double Sum = 0;
+  constexpr size_t kMaxSteps = 10000000;
+  for (size_t N = 0; N < kMaxSteps; ++N) {
+    long double V = N == 0 ? 1.0L : 0.0L;
+    for (size_t I = 1; I <= NA; ++I) V += A[I] * H[I];
+    for (size_t I = NA; I >= 2; --I) H[I] = H[I - 1];
+    H[1] = V;
+    Sum += fabsl(V);
+    if (!(Sum <= Limit)) {  // NaN too
+      return Sum;
+    }
+    long double Recent = 0;
+    for (size_t I = 1; I <= NA; ++I) Recent = std::max(Recent, fabsl(H[I]));
+    if (N >= NA && Recent <= 1e-10L * Sum) {
+      return Sum;
+    }
+  }
+  return Limit * 2;
+}
+
+// The product of the polynomials P and Q in z^-1.
+std::vector<long double> Product(const std::vector<long double>& P, const std::vector<long double>& Q) {
+  std::vector<long double> R(P.size() + Q.size() - 1, 0.0L);
+  for (size_t I = 0; I < P.size(); ++I)
+    for (size_t J = 0; J < Q.size(); ++J) R[I + J] += P[I] * Q[J];
+  return R;
+}
+
+// The feedback of the look-ahead form: A(z) A(-z), a polynomial in z^-2, in
+// the form 1 - sum C[i] z^-i (C[0] = 1).
+std::vector<long double> LookAheadFeedback(const std::vector<long double>& A) {
+  std::vector<long double> Pos(A.size()), Neg(A.size());
+  for (size_t I = 0; I < A.size(); ++I) {
+    Pos[I] = I == 0 ? 1.0L : -A[I];
+    Neg[I] = (I % 2 == 0) ? Pos[I] : -Pos[I];
+  }
+  std::vector<long double> C = Product(Pos, Neg);
+  for (size_t I = 1; I < C.size(); ++I) C[I] = -C[I];
+  C[0] = 1;
+  return C;
+}
+
+}  // namespace
+
+long double TCustomIIRFilter::FeedbackNoiseGain(long double Limit) const {
+  if (FA.empty()) {
+    return 1;
+  }
+  const std::vector<long double> A(FA.begin(), FA.end());
+  const long double Gain = AllPoleNoiseGain(A, Limit);
+  if (!HasLookAhead() || !(Gain <= Limit)) {
+    return Gain;
+  }
+  return std::max(Gain, AllPoleNoiseGain(LookAheadFeedback(A), Limit));
+}
+
+bool TCustomIIRFilter::HasLookAhead() const {
+  const size_t NA = FA.size() - 1, NB = FB.size() - 1;
+  return !FA.empty() && !FB.empty() && (NA == 1 || NA == 2) && NB <= 2 && FX.size() == NB + NA + 1 &&
+         FY.size() >= 2 * NA + 1;
+}
+
+bool TCustomIIRFilter::HasOrderLoop() const {
+  return FKernelOrder >= 0 && IncludeInputTerms && PreviousOutputWeight == 0;
+}
+
+bool TCustomIIRFilter::FiltersInDouble() const { return FKernelInDouble && HasOrderLoop(); }
+
+std::span<const long double> TCustomIIRFilter::X() const { return {FX.data(), std::min(FX.size(), FXLength)}; }
+
+std::span<const long double> TCustomIIRFilter::Y() const { return {FY.data(), std::min(FY.size(), FYLength)}; }
+
+void TCustomIIRFilter::SetUpKernel() {
+  FKernelStale = false;
+  FKernelOrder = -1;
+  FExtendedKernel = {};
+  FDoubleKernel = {};
+  FLookAheadKernel = {};
+  if (!FB.empty() && !FA.empty()) {
+    const size_t NB = FB.size() - 1, NA = FA.size() - 1;
+    const bool Known = (NB == 1 && NA <= 1) || (NB == 2 && NA == 2) || (NB == 3 && NA == 3);
+    if (Known && FX.size() >= NB + 1 && FY.size() >= NA + 2) {
+      FKernelOrder = static_cast<int32_t>(NB * 4 + NA);
+      for (size_t I = 0; I <= NB; ++I) {
+        FExtendedKernel.B[I] = FB[I];
+        FDoubleKernel.B[I] = static_cast<double>(FB[I]);
+      }
+      for (size_t I = 1; I <= NA; ++I) {
+        FExtendedKernel.A[I] = FA[I];
+        FDoubleKernel.A[I] = static_cast<double>(FA[I]);
+      }
+      FExtendedKernel.Scale = FOutputScale;
+      FDoubleKernel.Scale = static_cast<double>(FOutputScale);
+    }
+    if (HasLookAhead()) {
+      // y[n] = sum G[i] x[n - i] + sum C[i] y[n - i] over even i: the input
+      // terms are B(z) A(-z), the feedback A(z) A(-z).
+      const std::vector<long double> A(FA.begin(), FA.end());
+      std::vector<long double> Neg(A.size());
+      for (size_t I = 0; I < A.size(); ++I) Neg[I] = I == 0 ? 1.0L : ((I % 2 == 0) ? -A[I] : A[I]);
+      const std::vector<long double> G = Product(std::vector<long double>(FB.begin(), FB.end()), Neg);
+      const std::vector<long double> C = LookAheadFeedback(A);
+      for (size_t I = 0; I < G.size() && I < 5; ++I) FLookAheadKernel.G[I] = static_cast<double>(G[I]);
+      for (size_t I = 2; I < C.size() && I < 5; I += 2) FLookAheadKernel.C[I] = static_cast<double>(C[I]);
+      FLookAheadKernel.Scale = static_cast<double>(FOutputScale);
+    }
+  }
+  FKernelInDouble = FeedbackNoiseGain(kMaxDoubleNoiseGain) <= kMaxDoubleNoiseGain;
+}
+
+namespace {
+
+// One block of the difference equation of order (NB, NA) with the
+// coefficients and histories in locals. The input terms and the older outputs
+// are summed first and the last output last, so that the recursion waits on
+// one multiplication and one addition per sample. Histories are kept DX inputs
+// and DY outputs deep (deeper than the order for the look-ahead loop).
+template <int NB, int NA, int DX, int DY, class T, class TOut, class TKernel>
+void DifferenceEquation(const TKernel& K, const double* In, TOut* Out, size_t N, long double* X, long double* Y) {
+  static_assert(DX >= NB && DY >= NA && DX <= 4 && DY <= 4 && DY >= 1);
+  const T B0 = K.B[0], B1 = K.B[1], B2 = K.B[2], B3 = K.B[3];
+  const T A1 = K.A[1], A2 = K.A[2], A3 = K.A[3];
+  const T Scale = K.Scale;
+  T X1 = DX >= 1 ? static_cast<T>(X[1]) : T(0), X2 = DX >= 2 ? static_cast<T>(X[2]) : T(0);
+  T X3 = DX >= 3 ? static_cast<T>(X[3]) : T(0), X4 = DX >= 4 ? static_cast<T>(X[4]) : T(0);
+  T Y1 = static_cast<T>(Y[1]), Y2 = DY >= 2 ? static_cast<T>(Y[2]) : T(0);
+  T Y3 = DY >= 3 ? static_cast<T>(Y[3]) : T(0), Y4 = DY >= 4 ? static_cast<T>(Y[4]) : T(0);
+  // One output from the input U and the histories P1.. (inputs) and Q1.. (outputs).
+  auto Step = [&](T U, T P1, T P2, T P3, T Q1, T Q2, T Q3) {
+    T S = B0 * U;
+    if constexpr (NB >= 1) S += B1 * P1;
+    if constexpr (NB >= 2) S += B2 * P2;
+    if constexpr (NB >= 3) S += B3 * P3;
+    if constexpr (NA >= 3) S += A3 * Q3;
+    if constexpr (NA >= 2) S += A2 * Q2;
+    if constexpr (NA >= 1) S += A1 * Q1;
+    return S;
+  };
+  size_t I = 0;
+  // Two samples per pass, so that the histories move by renaming alone.
+  for (; I + 2 <= N; I += 2) {
+    const T U0 = static_cast<T>(In[I]), U1 = static_cast<T>(In[I + 1]);
+    const T S0 = Step(U0, X1, X2, X3, Y1, Y2, Y3);
+    const T S1 = Step(U1, U0, X1, X2, S0, Y1, Y2);
+    X4 = X2;
+    X3 = X1;
+    X2 = U0;
+    X1 = U1;
+    Y4 = Y2;
+    Y3 = Y1;
+    Y2 = S0;
+    Y1 = S1;
+    Out[I] = static_cast<TOut>(S0 * Scale);
+    Out[I + 1] = static_cast<TOut>(S1 * Scale);
+  }
+  if (I < N) {
+    const T U0 = static_cast<T>(In[I]);
+    const T S0 = Step(U0, X1, X2, X3, Y1, Y2, Y3);
+    X4 = X3;
+    X3 = X2;
+    X2 = X1;
+    X1 = U0;
+    Y4 = Y3;
+    Y3 = Y2;
+    Y2 = Y1;
+    Y1 = S0;
+    Out[I] = static_cast<TOut>(S0 * Scale);
+  }
+  if (N > 0) {
+    X[0] = static_cast<long double>(X1);
+  }
+  if constexpr (DX >= 1) X[1] = X1;
+  if constexpr (DX >= 2) X[2] = X2;
+  if constexpr (DX >= 3) X[3] = X3;
+  if constexpr (DX >= 4) X[4] = X4;
+  Y[1] = Y1;
+  if constexpr (DY >= 2) Y[2] = Y2;
+  if constexpr (DY >= 3) Y[3] = Y3;
+  if constexpr (DY >= 4) Y[4] = Y4;
+}
+
+// One block of the look-ahead form of a first (NA = 1) or second (NA = 2)
+// order filter in double: y[n] = sum G[i] x[n - i] + C2 y[n - 2] + C4 y[n - 4].
+// The same outputs as the difference equation up to rounding, but each output
+// waits on the one two samples back, so two samples are in flight at once.
+template <int NA, class TKernel>
+void LookAhead(const TKernel& K, const double* In, double* Out, size_t N, long double* X, long double* Y) {
+  constexpr int DX = NA == 1 ? 2 : 4;
+  const double G0 = K.G[0], G1 = K.G[1], G2 = K.G[2], G3 = K.G[3], G4 = K.G[4];
+  const double C2 = K.C[2], C4 = K.C[4];
+  const double Scale = K.Scale;
+  double X1 = static_cast<double>(X[1]), X2 = static_cast<double>(X[2]);
+  double X3 = DX >= 3 ? static_cast<double>(X[3]) : 0.0, X4 = DX >= 4 ? static_cast<double>(X[4]) : 0.0;
+  double Y1 = static_cast<double>(Y[1]), Y2 = static_cast<double>(Y[2]);
+  double Y3 = NA == 2 ? static_cast<double>(Y[3]) : 0.0, Y4 = NA == 2 ? static_cast<double>(Y[4]) : 0.0;
+  // One output from the input U and the histories P1.. (inputs) and Q2, Q4 (outputs).
+  auto Step = [&](double U, double P1, double P2, double P3, double P4, double Q2, double Q4) {
+    double S = G0 * U + G1 * P1 + G2 * P2;
+    if constexpr (DX >= 3) S += G3 * P3;
+    if constexpr (DX >= 4) S += G4 * P4;
+    if constexpr (NA == 2) S += C4 * Q4;
+    return S + C2 * Q2;
+  };
+  size_t I = 0;
+  // Two samples per pass, so that the histories move by renaming alone.
+  for (; I + 2 <= N; I += 2) {
+    const double U0 = In[I], U1 = In[I + 1];
+    const double S0 = Step(U0, X1, X2, X3, X4, Y2, Y4);
+    const double S1 = Step(U1, U0, X1, X2, X3, Y1, Y3);
+    X4 = X2;
+    X3 = X1;
+    X2 = U0;
+    X1 = U1;
+    Y4 = Y2;
+    Y3 = Y1;
+    Y2 = S0;
+    Y1 = S1;
+    Out[I] = S0 * Scale;
+    Out[I + 1] = S1 * Scale;
+  }
+  if (I < N) {
+    const double U0 = In[I];
+    const double S0 = Step(U0, X1, X2, X3, X4, Y2, Y4);
+    X4 = X3;
+    X3 = X2;
+    X2 = X1;
+    X1 = U0;
+    Y4 = Y3;
+    Y3 = Y2;
+    Y2 = Y1;
+    Y1 = S0;
+    Out[I] = S0 * Scale;
+  }
+  if (N > 0) {
+    X[0] = X1;
+  }
+  X[1] = X1;
+  X[2] = X2;
+  if constexpr (DX >= 3) X[3] = X3;
+  if constexpr (DX >= 4) X[4] = X4;
+  Y[1] = Y1;
+  Y[2] = Y2;
+  if constexpr (NA == 2) {
+    Y[3] = Y3;
+    Y[4] = Y4;
+  }
+}
+
+}  // namespace
+
+template <class T, class TOut>
+void TCustomIIRFilter::RunOrderLoop(const TKernel<T>& K, const double* In, TOut* Out, size_t N) {
+  long double* X = FX.data();
+  long double* Y = FY.data();
+  switch (FKernelOrder) {
+    case 1 * 4 + 0: DifferenceEquation<1, 0, 1, 1, T>(K, In, Out, N, X, Y); break;
+    case 1 * 4 + 1: DifferenceEquation<1, 1, 2, 2, T>(K, In, Out, N, X, Y); break;
+    case 2 * 4 + 2: DifferenceEquation<2, 2, 4, 4, T>(K, In, Out, N, X, Y); break;
+    case 3 * 4 + 3: DifferenceEquation<3, 3, 3, 3, T>(K, In, Out, N, X, Y); break;
+    default: throw EProgram("No loop for the order of this filter");
+  }
+}
+
+void TCustomIIRFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  if (HasOrderLoop()) {
+    RunOrderLoop(FExtendedKernel, In, Out, N);
+    return;
+  }
+  // The general form, per sample in the order of the formula (the histories
+  // shifted over their whole depth).
+  const size_t NA = FA.size() - 1;
+  const size_t NB = FB.size() - 1;
+  const long double K = PreviousOutputWeight;
+  for (size_t Index = 0; Index < N; ++Index) {
+    FX[0] = In[Index];
+    long double S = 0;
+    for (size_t I = 1; I <= NA; ++I) S += FA[I] * FY[I];
+    long double V = S;
+    for (size_t I = 0; I <= NB; ++I) S += FB[I] * FX[I];
+    if (IncludeInputTerms) {
+      V = S;
+    }
+    V = FY[1] * K + (1 - K) * V;
+    V *= FOutputScale;
+    for (size_t I = FY.size() - 1; I >= 2; --I) FY[I] = FY[I - 1];
+    FY[1] = S;
+    for (size_t I = FX.size() - 1; I >= 1; --I) FX[I] = FX[I - 1];
+    Out[Index] = V;
+  }
+}
+
+void TCustomIIRFilter::DoubleBlock(const double* In, double* Out, size_t N) {
+  switch (FKernelOrder) {
+    case 1 * 4 + 1: LookAhead<1>(FLookAheadKernel, In, Out, N, FX.data(), FY.data()); break;
+    case 2 * 4 + 2: LookAhead<2>(FLookAheadKernel, In, Out, N, FX.data(), FY.data()); break;
+    default: RunOrderLoop(FDoubleKernel, In, Out, N);
+  }
+}
+
+bool TCustomIIRFilter::FilterBlockInDouble(const double* In, double* Out, size_t N) {
+  // The histories this block starts from, to run it again in extended
+  // precision when a value leaves the range of the double outputs on the way.
+  constexpr size_t kMaxHistory = 8;
+  if (FX.size() > kMaxHistory || FY.size() > kMaxHistory) {
+    throw EProgram("Filter history too long for the double loop");
+  }
+  std::array<long double, kMaxHistory> X{}, Y{};
+  std::copy(FX.begin(), FX.end(), X.begin());
+  std::copy(FY.begin(), FY.end(), Y.begin());
+  DoubleBlock(In, Out, N);
+  if (AllMagnitudesWithin(Out, N, kDoubleClampLimit)) {
+    return true;
+  }
+  std::copy(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(FX.size()), FX.begin());
+  std::copy(Y.begin(), Y.begin() + static_cast<std::ptrdiff_t>(FY.size()), FY.begin());
+  long double Values[kMaxBlock];
+  FilterBlock(In, Values, N);
+  // Values beyond the double range become infinities, which the output rules clamp.
+  for (size_t I = 0; I < N; ++I) Out[I] = static_cast<double>(Values[I]);
+  return false;
 }
 
 std::unique_ptr<TCustomFilterState> TCustomIIRFilter::CreateState() const {
@@ -112,26 +464,6 @@ void TCustomIIRFilter::SetFilterGain(double Value) {
   if (FirstInvalidSetting() == 0) {
     CalcCoefficients();
   }
-}
-
-long double TCustomIIRFilter::ProcessValue(long double X) {
-  const size_t NA = FA.size() - 1;
-  const size_t NB = FB.size() - 1;
-  FX[0] = X;
-  long double S = 0;
-  for (size_t I = 1; I <= NA; ++I) S += FA[I] * FY[I];
-  long double V = S;
-  for (size_t I = 0; I <= NB; ++I) S += FB[I] * FX[I];
-  if (IncludeInputTerms) {
-    V = S;
-  }
-  const long double K = PreviousOutputWeight;
-  V = FY[1] * K + (1 - K) * V;
-  V *= FOutputScale;
-  for (size_t I = NA; I >= 2; --I) FY[I] = FY[I - 1];
-  FY[1] = S;
-  for (size_t I = NB; I >= 1; --I) FX[I] = FX[I - 1];
-  return V;
 }
 
 // ---- LP, HP, NOTCH, BP ----
@@ -577,12 +909,47 @@ void TLP05Filter::InitSteadyState(long double X) {
   FY.assign(FY.size(), X);
 }
 
-long double TLP05Filter::ProcessValue(long double X) {
-  long double Y = FY[0];
-  Y = Y + (static_cast<long double>(GetSetting(2)) * X - Y) * FRateUp;
-  FY[0] = Y;
-  return Y;
+long double TLP05Filter::FeedbackNoiseGain(long double Limit) const {
+  const double Rate = FSmoothing == TSmoothing::OneRate ? FRateUp : std::min(FRateUp, FRateDown);
+  return Rate > 0 ? 1.0L / Rate : Limit * 2;
 }
+
+// y = y + (G x - y) RateUp, or with two rates d = G x - y, y = y + d (RateUp
+// when d >= 0, else RateDown); the output is y, or x - y for the high-pass.
+template <class T, class TOut>
+void TLP05Filter::Smooth(const double* In, TOut* Out, size_t N) {
+  const T G = static_cast<T>(GetSetting(2));
+  const T Up = static_cast<T>(FRateUp), Down = static_cast<T>(FRateDown);
+  T Y = static_cast<T>(FY[0]);
+  switch (FSmoothing) {
+    case TSmoothing::OneRate:
+      for (size_t I = 0; I < N; ++I) {
+        Y = Y + (G * static_cast<T>(In[I]) - Y) * Up;
+        Out[I] = static_cast<TOut>(Y);
+      }
+      break;
+    case TSmoothing::TwoRates:
+      for (size_t I = 0; I < N; ++I) {
+        const T D = G * static_cast<T>(In[I]) - Y;
+        Y = Y + D * (D >= 0 ? Up : Down);
+        Out[I] = static_cast<TOut>(Y);
+      }
+      break;
+    case TSmoothing::TwoRatesHighPass:
+      for (size_t I = 0; I < N; ++I) {
+        const T X = static_cast<T>(In[I]);
+        const T D = G * X - Y;
+        Y = Y + D * (D >= 0 ? Up : Down);
+        Out[I] = static_cast<TOut>(X - Y);
+      }
+      break;
+  }
+  FY[0] = Y;
+}
+
+void TLP05Filter::FilterBlock(const double* In, long double* Out, size_t N) { Smooth<long double>(In, Out, N); }
+
+void TLP05Filter::DoubleBlock(const double* In, double* Out, size_t N) { Smooth<double>(In, Out, N); }
 
 void TLP05Filter::DefineTwoRateSettings() {
   SetSettingCount(4);
@@ -607,30 +974,22 @@ void TLP05Filter::CalcTwoRateCoefficients() {
   FNeedsRecalculation = false;
 }
 
-long double TLP05Filter::TwoRateStep(long double X) {
-  long double Y = FY[0];
-  const long double D = static_cast<long double>(GetSetting(2)) * X - Y;
-  Y = Y + D * (D >= 0 ? FRateUp : FRateDown);
-  FY[0] = Y;
-  return Y;
-}
-
 TLP05NSFilter::TLP05NSFilter() {
   DefineTwoRateSettings();
   DefineSetting(0, "LP0.5NS:Half order LP not symmetric", "");
+  FSmoothing = TSmoothing::TwoRates;
 }
 
 int32_t TLP05NSFilter::CheckSettings() const { return CheckTwoRateSettings(); }
 void TLP05NSFilter::CalcCoefficients() { CalcTwoRateCoefficients(); }
-long double TLP05NSFilter::ProcessValue(long double X) { return TwoRateStep(X); }
 
 THP05NSFilter::THP05NSFilter() {
   DefineTwoRateSettings();
   DefineSetting(0, "HP0.5NS:Half order HP not symmetric", "");
+  FSmoothing = TSmoothing::TwoRatesHighPass;
 }
 
 int32_t THP05NSFilter::CheckSettings() const { return CheckTwoRateSettings(); }
 void THP05NSFilter::CalcCoefficients() { CalcTwoRateCoefficients(); }
-long double THP05NSFilter::ProcessValue(long double X) { return X - TwoRateStep(X); }
 
 }  // namespace quorvel

@@ -1,8 +1,13 @@
-// The recursive (difference-equation) filters: the shared sample loop over
-// feedback and feed-forward coefficients in extended precision, the
-// coefficient designs of each filter, the steady-state start and the history
-// snapshots, and the half-order smoothers with their rate search.
+// The recursive (difference-equation) filters: the shared block loops over
+// feedback and feed-forward coefficients, in double where the feedback keeps
+// a double within 1e-12 of the extended formula and in extended precision
+// elsewhere, the coefficient designs of each filter, the steady-state start
+// and the history snapshots, and the half-order smoothers with their rate
+// search.
 #pragma once
+
+#include <cstdint>
+#include <span>
 
 #include "foundation/DynamicArray.h"
 #include "recording/filters/Filter.h"
@@ -28,9 +33,29 @@ class TIIRFilterState : public TCustomFilterState {
 // Reset or steady-state start) and at once when the gain is set with valid
 // settings; deriving them from an invalid setting raises ERangeError
 // "<class>: Filter setting <name> out of range".
+//
+// The hot loop. With both sections and no blend (the display's case) each
+// block runs through a loop of its own for the filter's order, with the
+// coefficients and histories in locals and the sum formed as input terms,
+// older outputs, then the last output, so that the recursion waits on one
+// multiplication and one addition per sample. First and second order filters
+// in double run the look-ahead form instead: feedback A(z) A(-z), input terms
+// B(z) A(-z) (the same filter; each output then waits on the one two samples
+// back, so two are computed at once). A filter runs in double when its
+// feedback cannot grow a double rounding error past 1e-12 of the output: when
+// the sum of |h| over the impulse responses of 1 / A(z) and of the look-ahead
+// feedback is at most kMaxDoubleNoiseGain (a double run was measured to
+// deviate from the extended formula by at most about 0.5 x 1.1e-16 times that
+// sum, so 1000 keeps a margin of about twenty). Poles closer to the unit
+// circle (very low corners at high rates, narrow notches and resonances) keep
+// extended precision, as do the blended and feedback-only outputs, which run
+// the formula above per sample.
 class TCustomIIRFilter : public TCustomFilter {
  public:
   const char* ClassName() const override { return "TCustomIIRFilter"; }
+
+  // The largest noise gain of the feedback that the double loop is used for.
+  static constexpr long double kMaxDoubleNoiseGain = 1000.0L;
 
   // Whether the output includes the feed-forward terms of the current step.
   bool IncludeInputTerms = true;
@@ -51,29 +76,86 @@ class TCustomIIRFilter : public TCustomFilter {
   // Checks the settings and derives the coefficients and history lengths.
   virtual void CalcCoefficients();
 
+  // Whether the next Process runs in double precision (derives the
+  // coefficients first when needed, so invalid settings raise as in Process).
+  bool RunsInDouble();
+  // The sum of |h| over the impulse response of the feedback section 1 / A(z):
+  // how much the recursion can grow a rounding error. Past Limit the sum stops
+  // and some value above Limit is returned (also for unstable feedback).
+  virtual long double FeedbackNoiseGain(long double Limit) const;
+
   const TDynExtendedArray& A() const { return FA; }
   const TDynExtendedArray& B() const { return FB; }
-  const TDynExtendedArray& X() const { return FX; }
-  const TDynExtendedArray& Y() const { return FY; }
+  // The histories of the formula: X nb + 1 entries, Y na + 2.
+  std::span<const long double> X() const;
+  std::span<const long double> Y() const;
   long double OutputScale() const { return FOutputScale; }
 
  protected:
   TCustomIIRFilter();
   void PrepareProcess() override;
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
+  // The double loop; a block in which a value leaves the range of the double
+  // outputs runs again from the same histories in extended precision.
+  bool FilterBlockInDouble(const double* In, double* Out, size_t N) override;
+  bool FiltersInDouble() const override;
+  // One block of the hot loop in double precision.
+  virtual void DoubleBlock(const double* In, double* Out, size_t N);
   bool KeepsHistory() const override { return true; }
   bool ClampsFloatOutputs() const override { return true; }
-  // Sets the lengths: B and X nb + 1, A na + 1 (A[0] = 1), Y na + 2. Existing
-  // history values are kept.
+  // Sets the lengths: B and X nb + 1, A na + 1 (A[0] = 1), Y na + 2 (the
+  // histories of first and second order filters are kept deeper for the
+  // look-ahead loop). Existing history values are kept.
   void SetOrder(int32_t NB, int32_t NA);
   // 2 pi tan(pi f T) / (pi T): the prewarped angular frequency of f.
   long double Prewarped(long double F) const;
 
+  // The output and input histories: FY[i] the sum i samples back, FX[i] the
+  // input i samples back (FX[0] the current one).
   TDynExtendedArray FY;
   TDynExtendedArray FX;
   TDynExtendedArray FA;
   long double FOutputScale = 1.0L;
   TDynExtendedArray FB;
+  // The lengths of the histories of the formula (SetOrder).
+  size_t FXLength = SIZE_MAX;
+  size_t FYLength = SIZE_MAX;
+
+  // Whether the coefficients changed since the hot loop was set up.
+  bool FKernelStale = true;
+  // The precision chosen for the hot loop when it was last set up.
+  bool FKernelInDouble = false;
+
+ private:
+  // The coefficients of the hot loop in one precision.
+  template <class T>
+  struct TKernel {
+    T B[4] = {};
+    T A[4] = {};
+    T Scale = 1;
+  };
+  // The look-ahead form of a first or second order filter: input terms
+  // B(z) A(-z) and feedback A(z) A(-z) (even powers only), in double.
+  struct TLookAheadKernel {
+    double G[5] = {};
+    double C[5] = {};
+    double Scale = 1;
+  };
+  // Copies the coefficients for the hot loop and chooses its precision.
+  void SetUpKernel();
+  // First and second order filters (with their deeper histories) run the
+  // look-ahead form in double.
+  bool HasLookAhead() const;
+  // Whether the block runs through the loop of its order (both sections, no blend).
+  bool HasOrderLoop() const;
+  template <class T, class TOut>
+  void RunOrderLoop(const TKernel<T>& K, const double* In, TOut* Out, size_t N);
+
+  // The filter's order as nb * 4 + na when it has a loop of its own, else -1.
+  int32_t FKernelOrder = -1;
+  TKernel<long double> FExtendedKernel;
+  TKernel<double> FDoubleKernel;
+  TLookAheadKernel FLookAheadKernel;
 };
 
 // Gives each recursive filter its class name, description and settings 3.. .
@@ -165,8 +247,10 @@ class TLP05RateFrequencyConvertor {
 };
 
 // Half-order low-pass y = y + (G x - y) RateUp; setting 3 the rate as a -3 dB
-// frequency (Hz), replaced by the frequency of the rate actually used. A rate
-// search that fails makes the setting invalid (it is never run with a bad rate).
+// frequency (Hz), replaced by the frequency of the rate used. A rate search
+// that fails makes the setting invalid (it is never run with a bad rate). The
+// smoothing runs in double when 1 / rate (the noise gain of the step) is at
+// most kMaxDoubleNoiseGain, else in extended precision.
 class TLP05Filter : public TCustomIIRFilter {
  public:
   TLP05Filter();
@@ -175,35 +259,44 @@ class TLP05Filter : public TCustomIIRFilter {
   void CalcCoefficients() override;
   // The state becomes X (the gain is not applied).
   void InitSteadyState(long double X) override;
+  // 1 / the smallest rate.
+  long double FeedbackNoiseGain(long double Limit) const override;
 
   double RateUp() const { return FRateUp; }
   double RateDown() const { return FRateDown; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  // The kind of smoothing: one rate, two rates with the smoothed output, or
+  // two rates with the input minus the smoothed value.
+  enum class TSmoothing { OneRate, TwoRates, TwoRatesHighPass };
+
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
+  void DoubleBlock(const double* In, double* Out, size_t N) override;
+  bool FiltersInDouble() const override { return FKernelInDouble; }
   // The rate for the frequency of setting Index; false when the search fails.
   bool SearchRate(int32_t Index, double& Rate, double& Frequency) const;
   // The two-rate variants: settings 3 (up) and 4 (down, strictly below fs/2).
   void DefineTwoRateSettings();
   int32_t CheckTwoRateSettings() const;
   void CalcTwoRateCoefficients();
-  // y = y + d * (RateUp when d >= 0, else RateDown), d = G x - y; returns y.
-  long double TwoRateStep(long double X);
 
+  TSmoothing FSmoothing = TSmoothing::OneRate;
   double FRateUp = 0.0;
   double FRateDown = 0.0;
+
+ private:
+  template <class T, class TOut>
+  void Smooth(const double* In, TOut* Out, size_t N);
 };
 
-// Half-order low-pass with separate rates up (setting 3) and down (setting 4).
+// Half-order low-pass with separate rates up (setting 3) and down (setting 4):
+// d = G x - y; y = y + d (RateUp when d >= 0, else RateDown); the output is y.
 class TLP05NSFilter : public TLP05Filter {
  public:
   TLP05NSFilter();
   const char* ClassName() const override { return "TLP05NSFilter"; }
   int32_t CheckSettings() const override;
   void CalcCoefficients() override;
-
- protected:
-  long double ProcessValue(long double X) override;
 };
 
 // The same smoothing as LP05NS, output x - y.
@@ -213,9 +306,6 @@ class THP05NSFilter : public TLP05Filter {
   const char* ClassName() const override { return "THP05NSFilter"; }
   int32_t CheckSettings() const override;
   void CalcCoefficients() override;
-
- protected:
-  long double ProcessValue(long double X) override;
 };
 
 }  // namespace quorvel

@@ -18,13 +18,28 @@ TPointFilter::TPointFilter() {
 }
 
 TRectifier::TRectifier() { DefineSetting(0, "Rectifier", ""); }
-long double TRectifier::ProcessValue(long double X) { return Gain(*this) * fabsl(X); }
+void TRectifier::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  for (size_t I = 0; I < N; ++I) Out[I] = G * fabsl(In[I]);
+}
 
 TSqrFilter::TSqrFilter() { DefineSetting(0, "Square (x^2)", ""); }
-long double TSqrFilter::ProcessValue(long double X) { return Gain(*this) * X * X; }
+void TSqrFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  for (size_t I = 0; I < N; ++I) {
+    const long double X = In[I];
+    Out[I] = G * X * X;
+  }
+}
 
 TSqrtFilter::TSqrtFilter() { DefineSetting(0, "Square root (x^-2)", ""); }
-long double TSqrtFilter::ProcessValue(long double X) { return X >= 0 ? Gain(*this) * sqrtl(X) : 0.0L; }
+void TSqrtFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  for (size_t I = 0; I < N; ++I) {
+    const long double X = In[I];
+    Out[I] = X >= 0 ? G * sqrtl(X) : 0.0L;
+  }
+}
 
 TdBFilter::TdBFilter() {
   SetSettingCount(3);
@@ -44,11 +59,15 @@ void TdBFilter::SetInputSignalPhysicalDimension(const std::string& Value) {
   FSettingNames[3] = Name;
 }
 
-long double TdBFilter::ProcessValue(long double X) {
-  const long double Ratio = X / static_cast<long double>(GetSetting(3));
-  // A NaN ratio stays NaN (and is reported by the output conversion).
-  const long double Clamped = Ratio < 5e-309L ? 5e-309L : Ratio;
-  return 20 * log10l(Clamped) * Gain(*this);
+void TdBFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  const long double Reference = GetSetting(3);
+  for (size_t I = 0; I < N; ++I) {
+    const long double Ratio = In[I] / Reference;
+    // A NaN ratio stays NaN (and is reported by the output conversion).
+    const long double Clamped = Ratio < 5e-309L ? 5e-309L : Ratio;
+    Out[I] = 20 * log10l(Clamped) * G;
+  }
 }
 
 TGainDivOneMinusX::TGainDivOneMinusX() {
@@ -57,12 +76,13 @@ TGainDivOneMinusX::TGainDivOneMinusX() {
   DefineSetting(3, "Input pre-gain (c)", "Hz");
 }
 
-long double TGainDivOneMinusX::ProcessValue(long double X) {
-  const long double G = 1 - static_cast<long double>(GetSetting(3)) * X;
-  if (fabsl(G) <= 1e-16L) {
-    return 1.7e308L;
+void TGainDivOneMinusX::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  const long double C = GetSetting(3);
+  for (size_t I = 0; I < N; ++I) {
+    const long double Divisor = 1 - C * In[I];
+    Out[I] = fabsl(Divisor) <= 1e-16L ? 1.7e308L : G / Divisor;
   }
-  return Gain(*this) / G;
 }
 
 TEDFFloatLogFilter::TEDFFloatLogFilter() {
@@ -99,14 +119,18 @@ void TEDFFloatLogFilter::SetOutputSignalPhysicalDimension(const std::string& Val
   FOutputSignalPhysicalDimension = Value;
 }
 
-long double TEDFFloatLogFilter::ProcessValue(long double X) {
-  return LogFloatEncodeExact(X, GetSetting(3), GetSetting(4)) * Gain(*this);
+void TEDFFloatLogFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  const double YMin = GetSetting(3), A = GetSetting(4);
+  for (size_t I = 0; I < N; ++I) Out[I] = LogFloatEncodeExact(In[I], YMin, A) * G;
 }
 
 TEDFFloatAntiLogFilter::TEDFFloatAntiLogFilter() { DefineSetting(0, "EDFFloatAntiLog", ""); }
 
-long double TEDFFloatAntiLogFilter::ProcessValue(long double X) {
-  return LogFloatDecodeExact(X, GetSetting(3), GetSetting(4)) * Gain(*this);
+void TEDFFloatAntiLogFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = Gain(*this);
+  const double YMin = GetSetting(3), A = GetSetting(4);
+  for (size_t I = 0; I < N; ++I) Out[I] = LogFloatDecodeExact(In[I], YMin, A) * G;
 }
 
 }  // namespace quorvel

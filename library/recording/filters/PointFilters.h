@@ -26,7 +26,7 @@ class TRectifier : public TPointFilter {
   const char* ClassName() const override { return "TRectifier"; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // G x^2.
@@ -36,7 +36,7 @@ class TSqrFilter : public TPointFilter {
   const char* ClassName() const override { return "TSqrFilter"; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // G sqrt(x), 0 for negative x.
@@ -46,7 +46,7 @@ class TSqrtFilter : public TPointFilter {
   const char* ClassName() const override { return "TSqrtFilter"; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // 20 log10(max(x / f3, 5e-309)) G: decibels relative to setting 3, whose name
@@ -59,7 +59,7 @@ class TdBFilter : public TPointFilter {
   void SetInputSignalPhysicalDimension(const std::string& Value) override;
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // G / (1 - c x), 1.7e308 where 1 - c x vanishes; c is setting 3.
@@ -69,7 +69,7 @@ class TGainDivOneMinusX : public TPointFilter {
   const char* ClassName() const override { return "TGainDivOneMinusX"; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // The EDF+ log-float coding of x (unrounded, uncapped) times G: setting 3 is
@@ -85,7 +85,7 @@ class TEDFFloatLogFilter : public TPointFilter {
   void SetOutputSignalPhysicalDimension(const std::string& Value) override;
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // The decoding: Ymin exp(a |x|) with the sign of x, times G.
@@ -95,7 +95,7 @@ class TEDFFloatAntiLogFilter : public TEDFFloatLogFilter {
   const char* ClassName() const override { return "TEDFFloatAntiLogFilter"; }
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 }  // namespace quorvel

@@ -105,9 +105,12 @@ std::unique_ptr<TCustomFilterState> TMedianFilter::CreateState() const {
   return State;
 }
 
-long double TMedianFilter::ProcessValue(long double X) {
-  FWindow.Add(static_cast<double>(X));
-  return static_cast<long double>(GetSetting(2)) * FWindow.Median();
+void TMedianFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = GetSetting(2);
+  for (size_t I = 0; I < N; ++I) {
+    FWindow.Add(In[I]);
+    Out[I] = G * FWindow.Median();
+  }
 }
 
 TPercentillianFilter::TPercentillianFilter() : TMedianWindowFilter(4) {
@@ -130,9 +133,13 @@ std::unique_ptr<TCustomFilterState> TPercentillianFilter::CreateState() const {
   return State;
 }
 
-long double TPercentillianFilter::ProcessValue(long double X) {
-  FWindow.Add(static_cast<double>(X));
-  return static_cast<long double>(GetSetting(2)) * FWindow.Percentile(GetSetting(3));
+void TPercentillianFilter::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = GetSetting(2);
+  const double P = GetSetting(3);
+  for (size_t I = 0; I < N; ++I) {
+    FWindow.Add(In[I]);
+    Out[I] = G * FWindow.Percentile(P);
+  }
 }
 
 // ---- Mean ----
@@ -174,24 +181,30 @@ void TMeanFilterQuick::PrepareProcess() {
   }
 }
 
-long double TMeanFilterQuick::ProcessValue(long double X) {
-  const auto N = static_cast<int32_t>(FBuffer.size());
-  FBuffer[static_cast<size_t>(FWritePos)] = static_cast<double>(X);
-  FWritePos = (FWritePos + 1) % N;
-  if (FWritePos == FReadPos) {
-    FReadPos = (FReadPos + 1) % N;
+void TMeanFilterQuick::FilterBlock(const double* In, long double* Out, size_t N) {
+  const long double G = GetSetting(2);
+  const auto Size = static_cast<int32_t>(FBuffer.size());
+  double* Ring = FBuffer.data();
+  int32_t WritePos = FWritePos, ReadPos = FReadPos;
+  for (size_t I = 0; I < N; ++I) {
+    Ring[WritePos] = In[I];
+    WritePos = WritePos + 1 == Size ? 0 : WritePos + 1;
+    if (WritePos == ReadPos) {
+      ReadPos = ReadPos + 1 == Size ? 0 : ReadPos + 1;
+    }
+    // The window in order from ReadPos: up to the end of the ring, then from its start.
+    int32_t Count = WritePos - ReadPos;
+    if (Count <= 0) {
+      Count += Size;  // wrapped, or a ring of one value
+    }
+    const int32_t FirstPart = std::min(Count, Size - ReadPos);
+    long double Sum = 0;
+    for (int32_t K = 0; K < FirstPart; ++K) Sum += Ring[ReadPos + K];
+    for (int32_t K = 0; K < Count - FirstPart; ++K) Sum += Ring[K];
+    Out[I] = G * (Sum / Count);
   }
-  int32_t Count = (FWritePos - FReadPos + N) % N;
-  if (Count == 0) {
-    Count = N;  // a ring of one value
-  }
-  long double Sum = 0;
-  int32_t Pos = FReadPos;
-  for (int32_t I = 0; I < Count; ++I) {
-    Sum += FBuffer[static_cast<size_t>(Pos)];
-    Pos = Pos + 1 == N ? 0 : Pos + 1;
-  }
-  return static_cast<long double>(GetSetting(2)) * (Sum / Count);
+  FWritePos = WritePos;
+  FReadPos = ReadPos;
 }
 
 std::unique_ptr<TCustomFilterState> TMeanFilterQuick::CreateState() const {

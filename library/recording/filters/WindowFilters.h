@@ -61,7 +61,7 @@ class TMedianFilter : public TMedianWindowFilter {
   std::unique_ptr<TCustomFilterState> CreateState() const override;
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // G times the f3-percentile of the window; setting 3 the percentage (0 and
@@ -74,7 +74,7 @@ class TPercentillianFilter : public TMedianWindowFilter {
   std::unique_ptr<TCustomFilterState> CreateState() const override;
 
  protected:
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 };
 
 // G times the mean of the window. The window is a ring of n doubles holding
@@ -103,7 +103,7 @@ class TMeanFilterQuick : public TCustomFilter {
 
  protected:
   void PrepareProcess() override;
-  long double ProcessValue(long double X) override;
+  void FilterBlock(const double* In, long double* Out, size_t N) override;
 
  private:
   int32_t FWritePos = 0;

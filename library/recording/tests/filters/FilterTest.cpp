@@ -494,6 +494,25 @@ TEST(FilterProcess, FloatOutputsAndNaN) {
   std::vector<double> NaN{std::nan("")};
   std::vector<int16_t> Small(1);
   EXPECT_THROW(Abs->Process(NaN, Small, 0, 0), EFilter);
+  // A NaN in the middle of a block of a recursive filter's double loop, to each output type.
+  std::vector<double> WithNaN(300, 1.0);
+  WithNaN[150] = std::nan("");
+  for (TFilterSampleType Type : {fstSmallInt, fstInteger, fstSingle, fstDouble}) {
+    SCOPED_TRACE(Type);
+    std::unique_ptr<TCustomFilter> Hp = MakeFilter("HP(1/0.3)", 256);
+    Hp->SetOutputSampleType(Type);
+    std::vector<int16_t> S16(300);
+    std::vector<int32_t> S32(300);
+    std::vector<float> F32(300);
+    std::vector<double> F64(300);
+    auto Run = [&](TFilterSampleArray Target) { Hp->Process(WithNaN, Target, 0, 299); };
+    switch (Type) {
+      case fstSmallInt: EXPECT_THROW(Run(S16), EFilter); break;
+      case fstInteger: EXPECT_THROW(Run(S32), EFilter); break;
+      case fstSingle: EXPECT_THROW(Run(F32), EFilter); break;
+      case fstDouble: EXPECT_THROW(Run(F64), EFilter); break;
+    }
+  }
 }
 
 TEST(FilterProcess, RangesTypesAndInPlace) {
@@ -532,36 +551,18 @@ TEST(FilterProcess, RangesTypesAndInPlace) {
   EXPECT_EQ(R[0], 0.5);
 }
 
-// Every filter: filtering in blocks, or going back to a snapshot mid-stream,
-// gives the same samples as one run over the whole stream.
+// Every filter, in double and in extended precision: filtering in blocks, or
+// going back to a snapshot mid-stream, gives the same samples as one run over
+// the whole stream.
 TEST(FilterState, BlocksAndRestartsMidStreamGiveIdenticalOutput) {
-  const char* Texts[] = {"LP(1/5)",
-                         "HP(1/0.5)",
-                         "NOTCH(1/50/2)",
-                         "ABS(1)",
-                         "BP(1/0.5/30)",
-                         "DUE(1/2)",
-                         "SE(1/8/10/3)",
-                         "G(1/10/2)",
-                         "1-G(1/10/2)",
-                         "BP12(1/1/20)",
-                         "DCATT(1/0.5/3.2)",
-                         "1/DCATT(1/0.5/3.2)",
-                         "DUE1987(1/2)",
-                         "DUE2007(1/2)",
-                         "LP05(1/0.3)",
-                         "LP05NS(1/2/0.3)",
-                         "HP05NS(1/2/0.3)",
-                         "MEDIAN(1/0.37)",
-                         "SQR(1)",
-                         "SQRT(1)",
-                         "MEAN(1/0.41)",
-                         "PERCENTILLIAN(1/80/0.3)",
-                         "DB(1/1)",
-                         "1/{1-C*X}(1/0.1)",
-                         "DERIVATIVE(1)",
-                         "EDFFLOATLOG(1/0.01/0.05)",
-                         "EDFFLOATANTILOG(1/0.01/0.05)"};
+  const char* Texts[] = {"LP(1/5)", "HP(1/0.5)", "NOTCH(1/50/2)", "ABS(1)", "BP(1/0.5/30)", "DUE(1/2)", "SE(1/8/10/3)",
+                         "G(1/10/2)", "1-G(1/10/2)", "BP12(1/1/20)", "DCATT(1/0.5/3.2)", "1/DCATT(1/0.5/3.2)",
+                         "DUE1987(1/2)", "DUE2007(1/2)", "LP05(1/0.3)", "LP05NS(1/2/0.3)", "HP05NS(1/2/0.3)",
+                         "MEDIAN(1/0.37)", "SQR(1)", "SQRT(1)", "MEAN(1/0.41)", "PERCENTILLIAN(1/80/0.3)", "DB(1/1)",
+                         "1/{1-C*X}(1/0.1)", "DERIVATIVE(1)", "EDFFLOATLOG(1/0.01/0.05)",
+                         "EDFFLOATANTILOG(1/0.01/0.05)",
+                         // Corners low enough for the recursive loops to run in extended precision.
+                         "HP(1/0.005)", "NOTCH(1/1/0.05)", "BP12(1/0.01/0.1)", "LP05NS(1/2/0.01)"};
   std::vector<double> Signal(600);
   uint32_t Seed = 12345;
   for (size_t I = 0; I < Signal.size(); ++I) {

@@ -421,3 +421,136 @@ TEST(IIRFilters, HalfOrderSmoothers) {
   std::unique_ptr<TCustomFilter> TinyDown = MakeFilter("LP05NS(1/0.1/1e-11)", 1);
   EXPECT_EQ(TinyDown->FirstInvalidSetting(), 4);
 }
+
+namespace {
+
+// The reference of the precision tests: the filter's formula per sample in
+// extended precision, in the order in which it is written (the feedback terms
+// from Y[1] up, then the input terms from X[0] up), from the filter's own
+// coefficients; the half-order smoothers by their update rule.
+std::vector<long double> ExtendedFormula(TCustomFilter& Filter, const std::vector<double>& In) {
+  std::vector<long double> Out(In.size());
+  if (auto* Smoother = dynamic_cast<TLP05Filter*>(&Filter)) {
+    const long double G = Filter.GetSetting(2), Up = Smoother->RateUp(), Down = Smoother->RateDown();
+    const bool TwoRates = Filter.SettingCount() == 4;
+    const bool HighPass = std::string(Filter.ClassName()) == "THP05NSFilter";
+    long double Y = 0;
+    for (size_t N = 0; N < In.size(); ++N) {
+      const long double D = G * In[N] - Y;
+      Y += D * (!TwoRates || D >= 0 ? Up : Down);
+      Out[N] = HighPass ? In[N] - Y : Y;
+    }
+    return Out;
+  }
+  auto& F = dynamic_cast<TCustomIIRFilter&>(Filter);
+  const size_t NA = F.A().size() - 1, NB = F.B().size() - 1;
+  std::vector<long double> X(NB + 1, 0.0L), Y(NA + 2, 0.0L);
+  for (size_t N = 0; N < In.size(); ++N) {
+    X[0] = In[N];
+    long double S = 0;
+    for (size_t I = 1; I <= NA; ++I) S += F.A()[I] * Y[I];
+    for (size_t I = 0; I <= NB; ++I) S += F.B()[I] * X[I];
+    for (size_t I = NA; I >= 2; --I) Y[I] = Y[I - 1];
+    Y[1] = S;
+    for (size_t I = NB; I >= 1; --I) X[I] = X[I - 1];
+    Out[N] = S * F.OutputScale();
+  }
+  return Out;
+}
+
+// A broad-band input: an offset, a slow wave, alpha, noise and a step a third of the way.
+std::vector<double> BroadBandInput(double Fs, size_t N) {
+  std::vector<double> X(N);
+  uint32_t Seed = 1;
+  for (size_t K = 0; K < N; ++K) {
+    Seed = Seed * 1664525u + 1013904223u;
+    const double T = static_cast<double>(K) / Fs;
+    X[K] = 100 + 30 * std::sin(2 * std::numbers::pi * 10 * T) + 20 * std::sin(2 * std::numbers::pi * 0.2 * T) +
+           (static_cast<double>(Seed >> 8) / 16777216.0 - 0.5) * 5 + (K > N / 3 ? 50 : 0);
+  }
+  return X;
+}
+
+}  // namespace
+
+// Every recursive filter, at the display's settings and at extreme ones (very
+// low corners at high rates, narrow notches and resonances), stays within
+// 1e-12 (of the output's peak) of its formula computed in extended precision,
+// whichever precision its hot loop chose; the column says which one that is.
+TEST(IIRFilters, HotLoopStaysWithin1e12OfTheExtendedFormula) {
+  struct Case {
+    const char* Text;
+    double Fs;
+    bool InDouble;
+  };
+  const std::vector<Case> Cases{
+      {"LP(1/35)", 256, true},
+      {"LP(1/127)", 256, true},
+      {"LP(1/0.01)", 10000, false},
+      {"HP(1/0.3)", 256, true},
+      {"HP(1/0.05)", 256, true},
+      {"HP(1/0.01)", 10000, false},
+      {"HP(1/0.001)", 10000, false},
+      {"NOTCH(1/50/1)", 256, true},
+      {"NOTCH(1/50/0.1)", 256, true},
+      {"NOTCH(1/60/0.01)", 10000, false},
+      {"NOTCH(1/1/0.1)", 1000, false},
+      {"BP(1/0.3/35)", 256, true},
+      {"BP(1/0.01/4000)", 10000, false},
+      {"G(1/10/2)", 256, true},
+      {"G(1/1/0.01)", 10000, false},
+      {"1-G(2/10/2)", 256, true},
+      {"1-G(1/1/0.01)", 10000, false},
+      {"SE(1/8/10/3)", 256, true},
+      {"SE(1/0.1/0.2/0.05)", 100, false},
+      {"BP12(1/0.3/35)", 256, true},
+      {"BP12(1/0.1/1)", 1000, false},
+      {"DCATT(1/0.5/3.2)", 256, true},
+      {"DCATT(1/0.5/0.01)", 10000, false},
+      {"1/DCATT(2/0.5/3.2)", 256, true},
+      {"1/DCATT(1/0.5/0.01)", 10000, false},
+      {"DUE(1/0.01)", 10000, true},
+      {"DUE1987(1/2)", 256, true},
+      {"DUE2007(1/0.01)", 10000, true},
+      {"DERIVATIVE(0.3)", 10000, true},
+      {"LP05(1/0.3)", 100, true},
+      {"LP05(1/0.001)", 1000, false},
+      {"LP05NS(1/2/0.3)", 100, true},
+      {"LP05NS(1/2/0.01)", 100, false},
+      {"HP05NS(1/5/5)", 100, true},
+      {"HP05NS(1/0.01/1)", 100, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text + std::string(" at ") + std::to_string(C.Fs) + " Hz");
+    std::unique_ptr<TCustomFilter> F = MakeFilter(C.Text, C.Fs);
+    EXPECT_EQ(dynamic_cast<TCustomIIRFilter&>(*F).RunsInDouble(), C.InDouble);
+    const std::vector<double> In = BroadBandInput(C.Fs, 300000);
+    const std::vector<double> Out = RunFilter(*F, In);
+    const std::vector<long double> Reference = ExtendedFormula(*F, In);
+    long double Peak = 0, Deviation = 0;
+    for (size_t K = 0; K < In.size(); ++K) {
+      Peak = std::max(Peak, fabsl(Reference[K]));
+      Deviation = std::max(Deviation, fabsl(Out[K] - Reference[K]));
+    }
+    EXPECT_LE(Deviation, 1e-12L * Peak);
+  }
+}
+
+// Inputs that drive a double loop out of the double range: the block runs
+// again in extended precision and the outputs are those of the formula,
+// clamped, as they always were.
+TEST(IIRFilters, ValuesBeyondTheDoubleRangeFollowTheExtendedFormula) {
+  for (const char* Text : {"LP(1/35)", "NOTCH(1/50/10)", "DERIVATIVE(1)"}) {
+    SCOPED_TRACE(Text);
+    std::unique_ptr<TCustomFilter> F = MakeFilter(Text, 256);
+    ASSERT_TRUE(dynamic_cast<TCustomIIRFilter&>(*F).RunsInDouble());
+    std::vector<double> In(1000, 0.0);
+    for (size_t K = 0; K < In.size(); ++K) In[K] = (K / 3 % 2 == 0 ? 1 : -1) * (K < 500 ? 1.79e308 : 1000.0);
+    const std::vector<double> Out = RunFilter(*F, In);
+    const std::vector<long double> Reference = ExtendedFormula(*F, In);
+    for (size_t K = 0; K < In.size(); ++K) {
+      const long double Expected = std::clamp(Reference[K], -1.7e308L, 1.7e308L);
+      ASSERT_LE(fabsl(Out[K] - Expected), 1e-12L * fabsl(Expected)) << K;
+    }
+  }
+}
