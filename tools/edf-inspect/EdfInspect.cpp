@@ -72,6 +72,15 @@ IHPDateTime StartOf(const TCustomEDFFileInfo& Header) {
   }
 }
 
+// The annotation list of an EDF+ file with every record's block read (those not read at
+// opening are read now).
+TEDFplusAnnotationList& AllAnnotations(TCustomEDFPlusFile& Plus) {
+  TEDFplusAnnotationList& List = Plus.Annotations();
+  const int32_t Blocks = List.BlockCount();
+  for (int32_t R = 0; R < Blocks; ++R) List.GetBlock(R);
+  return List;
+}
+
 std::string TwoDigits(unsigned Value) { return std::string(1, char('0' + Value / 10 % 10)) + char('0' + Value % 10); }
 
 // A date-time in ISO 8601 with its fraction of a second (at least milliseconds, at most
@@ -160,7 +169,7 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
     }
     Out << "],\"annotations\":[";
     if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
-      TEDFplusAnnotationList& List = Plus->Annotations();
+      TEDFplusAnnotationList& List = AllAnnotations(*Plus);
       const int32_t Count = List.Count();
       for (int32_t I = 0; I < Count; ++I) {
         const TEDFPlusAnnotation* A = List.Items(I);
@@ -200,7 +209,7 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
         << (IsAnnotations(*File, I) ? "\t(annotations)" : "") << "\n";
   }
   if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
-    TEDFplusAnnotationList& List = Plus->Annotations();
+    TEDFplusAnnotationList& List = AllAnnotations(*Plus);
     const int32_t Count = List.Count();
     Out << "Annotations: " << Count << "\n";
     for (int32_t I = 0; I < Count; ++I) {
@@ -267,7 +276,7 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
     if (!IsAnnotations(File, S)) Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(S) + ")");
   }
   int64_t Count = 0;
-  long double Sum = 0;
+  TCompensatedSum Sum;
   const IHPDateTime Start = File.FileInfo().GetStartTime();
   IHPDateTime End;
   try {
@@ -280,13 +289,14 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
     do {
       for (int32_t I = 0; I < Array.Count(); ++I) {
         const TEDFSamplesCombiSignal& Combination = Array.SamplesSignal(I);
-        for (int64_t K = 0; K < Combination.SampleCount(); ++K) Sum += Combination.Samples()[static_cast<size_t>(K)];
+        const auto N = static_cast<size_t>(Combination.SampleCount());
+        Sum.Add(Combination.Samples().data(), N);
         Count += Combination.SampleCount();
       }
     } while (Array.ReadNext());
   }
   const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Begin;
-  Out << File.FileName() << ": " << Count << " samples, sum " << JsonNumber(static_cast<double>(Sum)) << ", "
+  Out << File.FileName() << ": " << Count << " samples, sum " << JsonNumber(Sum.Value()) << ", "
       << JsonNumber(Taken.count()) << " s\n";
 }
 
@@ -332,6 +342,31 @@ std::string JsonString(std::string_view Text) {
   return Out + "\"";
 }
 
+void TCompensatedSum::Add(const double* Values, size_t N) {
+  // Four lanes, so that the additions of one block do not wait on each other.
+  double Lane[4] = {0, 0, 0, 0};
+  size_t I = 0;
+  for (; I + 4 <= N; I += 4) {
+    Lane[0] += Values[I];
+    Lane[1] += Values[I + 1];
+    Lane[2] += Values[I + 2];
+    Lane[3] += Values[I + 3];
+  }
+  for (; I < N; ++I) Lane[0] += Values[I];
+  AddOne((Lane[0] + Lane[1]) + (Lane[2] + Lane[3]));
+}
+
+void TCompensatedSum::AddOne(double Value) {
+  // Neumaier: the low part lost by the addition goes to the compensation.
+  const double T = FSum + Value;
+  if (std::fabs(FSum) >= std::fabs(Value)) {
+    FCompensation += (FSum - T) + Value;
+  } else {
+    FCompensation += (Value - T) + FSum;
+  }
+  FSum = T;
+}
+
 std::string JsonNumber(double Value) {
   if (!std::isfinite(Value)) return "null";
   char Buffer[64];
@@ -340,10 +375,12 @@ std::string JsonNumber(double Value) {
 }
 
 std::string Usage() {
-  return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] FILE...\n"
-         "  --json            one JSON object per file: header, signals, annotations\n"
-         "  --samples L S E   physical values of signal L from S to E seconds as CSV\n"
-         "  --read-all        read every sample; print count, sum and time taken\n";
+  return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] [--annotations-on-demand] FILE...\n"
+         "  --json                   one JSON object per file: header, signals, annotations\n"
+         "  --samples L S E          physical values of signal L from S to E seconds as CSV\n"
+         "  --read-all               read every sample; print count, sum and time taken\n"
+         "  --annotations-on-demand  open without reading every annotation: a record's\n"
+         "                           annotations are read when they are first needed\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& Options, std::string& Error) {
@@ -353,6 +390,8 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       Options.Json = true;
     } else if (A == "--read-all") {
       Options.ReadAll = true;
+    } else if (A == "--annotations-on-demand") {
+      Options.AnnotationsOnDemand = true;
     } else if (A == "--samples") {
       if (I + 3 >= Arguments.size()) {
         Error = "--samples needs LABEL START END";
@@ -382,8 +421,14 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
 int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& Err) {
   int ExitCode = 0;
   TEDFFilesList List;
-  // Every annotation is read when a file is opened.
-  List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
+  if (Options.AnnotationsOnDemand) {
+    // Only the first and last records' annotations at opening; the rest when walked.
+    List.SetPreloadSizeLimit(-1);
+    List.SetAnnotationLoadMode(0);
+  } else {
+    // Every annotation is read when a file is opened.
+    List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
+  }
   for (const std::string& Name : Options.Files) {
     TFileReport Report;
     Report.Name = Name;

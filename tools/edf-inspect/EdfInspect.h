@@ -4,6 +4,7 @@
 // with the time reading them took. A build and test helper, not a feature of the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -23,9 +24,25 @@ std::string JsonString(std::string_view Text);
 // and infinities.
 std::string JsonNumber(double Value);
 
+// The check sum of --read-all: a sum of doubles in double precision, compensated. Each
+// block is summed in four lanes and the block sums are added with Neumaier's compensation,
+// so the error stays near that of one block's sum whatever the number of blocks.
+class TCompensatedSum {
+ public:
+  void Add(const double* Values, size_t N);
+  double Value() const { return FSum + FCompensation; }
+
+ private:
+  void AddOne(double Value);
+  double FSum = 0;
+  double FCompensation = 0;
+};
+
 struct TInspectOptions {
   bool Json = false;
   bool ReadAll = false;
+  // Open with the annotations read on demand instead of all at opening.
+  bool AnnotationsOnDemand = false;
   // --samples LABEL START END (seconds from the file's start)
   bool Samples = false;
   std::string SampleLabel;

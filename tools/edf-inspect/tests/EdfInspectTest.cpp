@@ -59,6 +59,33 @@ TEST(EdfInspectTest, JsonNumbers) {
   EXPECT_EQ(JsonNumber(HUGE_VAL), "null");
 }
 
+TEST(EdfInspectTest, CompensatedSum) {
+  struct TCase {
+    std::string Name;
+    std::vector<std::vector<double>> Blocks;
+    double Sum;
+  };
+  const std::vector<TCase> Cases{
+      {"empty", {}, 0},
+      {"small integers", {{1, 2, 3, 4, 5}, {-6}, {}}, 9},
+      // A plain double sum loses the ones beside 1e16.
+      {"cancellation across blocks", {{1e16}, {1}, {1}, {-1e16}}, 2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TCompensatedSum Sum;
+    for (const auto& Block : C.Blocks) Sum.Add(Block.data(), Block.size());
+    EXPECT_EQ(Sum.Value(), C.Sum);
+  }
+  // A night of 0.1s, a second (256 samples) at a time: the error stays that of one
+  // block's sum (at most 64 roundings of each value in a lane, 2e-8 here) where a plain
+  // running sum of the 25.6 million values drifts by about 1e-3.
+  TCompensatedSum Night;
+  const std::vector<double> Second(256, 0.1);
+  for (int I = 0; I < 100000; ++I) Night.Add(Second.data(), Second.size());
+  EXPECT_NEAR(Night.Value(), 2560000.0000000001421, 2e-8);
+}
+
 TEST(EdfInspectTest, CommandLine) {
   struct TCase {
     std::vector<std::string> Arguments;
@@ -68,6 +95,7 @@ TEST(EdfInspectTest, CommandLine) {
       {{"a.edf"}, true},
       {{"--json", "a.edf", "b.edf"}, true},
       {{"--samples", "EEG", "0", "1.5", "a.edf"}, true},
+      {{"--read-all", "--annotations-on-demand", "a.edf"}, true},
       {{"--samples", "EEG", "0", "a.edf"}, false},
       {{"--samples", "EEG", "0", "x", "a.edf"}, false},
       {{"--frobnicate", "a.edf"}, false},
@@ -128,6 +156,10 @@ class EdfInspectFileTest : public ::testing::Test {
 TEST_F(EdfInspectFileTest, JsonOfARecording) {
   std::string Out;
   ASSERT_EQ(Run({"--json", Name}, Out), 0);
+  // Annotations read on demand are listed the same.
+  std::string OnDemand;
+  ASSERT_EQ(Run({"--json", "--annotations-on-demand", Name}, OnDemand), 0);
+  EXPECT_EQ(OnDemand, Out);
   const std::string Expected =
       "{\"file\":\"" + Name +
       "\",\"status\":0,\"errors\":[],\"version\":\"0       \",\"patient\":\"P-1 F X Name\","
@@ -148,9 +180,12 @@ TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
   // Seconds from the file's start (04:05:06.5): record 1 begins at 1 s, a sample every 0.25 s.
   ASSERT_EQ(Run({"--samples", "EEG", "0.75", "1.5", Name}, Out), 0);
   EXPECT_EQ(Out, "time,value\n0.75,30\n1,40\n1.25,50\n");
-  ASSERT_EQ(Run({"--read-all", Name}, Out), 0);
-  // 0 + 10 + ... + 100 - 100 = 450
-  EXPECT_EQ(Out.rfind(Name + ": 12 samples, sum 450, ", 0), 0u) << Out;
+  // 0 + 10 + ... + 100 - 100 = 450, with the annotations read at opening or on demand.
+  for (const char* Option : {"--read-all", "--annotations-on-demand"}) {
+    SCOPED_TRACE(Option);
+    ASSERT_EQ(Run({"--read-all", Option, Name}, Out), 0);
+    EXPECT_EQ(Out.rfind(Name + ": 12 samples, sum 450, ", 0), 0u) << Out;
+  }
   EXPECT_EQ(Run({"--samples", "EMG", "0", "1", Name}, Out), 1);
 }
 
