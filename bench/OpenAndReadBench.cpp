@@ -1,0 +1,267 @@
+// Opening and reading long recordings as whole processes, against EDFlib doing the same:
+//  - open with every annotation read: the 24-hour file with 100,000 annotations, the
+//    24-hour night of 19 signals and the demo night (targets: at most half of EDFlib's
+//    time, peak memory within 32 MB of EDFlib's);
+//  - read every sample of the 24-hour night through one unfiltered combination per
+//    signal, the open included (targets: at most a quarter of EDFlib's time, peak memory
+//    under 64 MB); EDFlib reads the same physical values signal by signal.
+// Every measurement runs in a fresh process (this program started again with --child),
+// so that its time covers the whole process and its peak resident memory is its own.
+// The comparison lines at the end give the medians of the rounds and the ratios.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRecordings.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "recording/signals/EDFCombiSignalArray.h"
+#include "tools/demo-data/DemoRecording.h"
+
+#ifdef QUORVEL_HAVE_EDFLIB
+#include <edflib.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+using namespace quorvel;
+
+constexpr int kRounds = 5;
+
+const std::string& DemoNight() {
+  static const std::string Path = [] {
+    const std::string P = bench::TempPath("quorvel-bench-checker-demo-night.edf");
+    if (!std::filesystem::exists(P)) {
+      auto Night = std::make_shared<const demodata::DemoNight>();
+      demodata::MakeDemoRecording(Night).WriteTo(P + ".part");
+      std::filesystem::rename(P + ".part", P);
+    }
+    return P;
+  }();
+  return Path;
+}
+
+// ---- The children: each prints one line of results and ends ----
+
+// Opens File as the program does with every annotation read at opening; prints the
+// number of annotations.
+int OpenOurs(const std::string& File, bool ReadAll) {
+  TEDFFilesList List;
+  List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
+  if (List.Add(File, false, true, false) != 0) return 1;
+  auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+  const int32_t Annotations = Plus != nullptr ? Plus->Annotations().Count() : 0;
+  if (!ReadAll) {
+    std::printf("%d\n", Annotations);
+    return 0;
+  }
+  TCustomBaseEDFFile& F = *List.Files(0);
+  TEDFCombiSamplesSignalArray Array;
+  Array.SetFilesList(&List);
+  for (int32_t S = 0; S < F.SignalCount(); ++S) {
+    if (!F.SignalInfo(S).IsAnnotationSignal()) Array.AddDefinition("0:(+" + std::to_string(S) + ")");
+  }
+  Array.SetSampleRangeMode(false);
+  Array.SetTimeWindow(F.FileInfo().GetStartTime(), F.FileInfo().GetRecordsEndTime());
+  int64_t Samples = 0;
+  double Sum = 0;
+  do {
+    for (int32_t I = 0; I < Array.Count(); ++I) {
+      const TEDFSamplesCombiSignal& Signal = Array.SamplesSignal(I);
+      const double* Values = Signal.Samples().data();
+      const int64_t N = Signal.SampleCount();
+      for (int64_t K = 0; K < N; ++K) Sum += Values[K];
+      Samples += N;
+    }
+  } while (Array.ReadNext());
+  std::printf("%lld %.6e\n", static_cast<long long>(Samples), Sum);
+  return 0;
+}
+
+int OpenEDFlib(const std::string& File, bool ReadAll) {
+#ifdef QUORVEL_HAVE_EDFLIB
+  edf_hdr_struct Header{};
+  if (edfopen_file_readonly(File.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) return 1;
+  if (!ReadAll) {
+    std::printf("%lld\n", static_cast<long long>(Header.annotations_in_file));
+    edfclose_file(Header.handle);
+    return 0;
+  }
+  int64_t Samples = 0;
+  double Sum = 0;
+  for (int Signal = 0; Signal < Header.edfsignals; ++Signal) {
+    const int Piece = Header.signalparam[Signal].smp_in_datarecord * 60;
+    std::vector<double> Buffer(static_cast<size_t>(Piece));
+    int Read = 0;
+    while ((Read = edfread_physical_samples(Header.handle, Signal, Piece, Buffer.data())) > 0) {
+      for (int K = 0; K < Read; ++K) Sum += Buffer[static_cast<size_t>(K)];
+      Samples += Read;
+    }
+  }
+  edfclose_file(Header.handle);
+  std::printf("%lld %.6e\n", static_cast<long long>(Samples), Sum);
+  return 0;
+#else
+  (void)File;
+  (void)ReadAll;
+  return 1;
+#endif
+}
+
+int RunChild(const std::string& What, const std::string& File) {
+  if (What == "open-ours") return OpenOurs(File, false);
+  if (What == "read-ours") return OpenOurs(File, true);
+  if (What == "open-edflib") return OpenEDFlib(File, false);
+  if (What == "read-edflib") return OpenEDFlib(File, true);
+  return 2;
+}
+
+// ---- The parent ----
+
+std::string& SelfPath() {
+  static std::string Path;
+  return Path;
+}
+
+struct TChildResult {
+  double Seconds = 0;
+  double PeakMB = 0;
+  std::string Output;
+  bool Ok = false;
+};
+
+// Runs one child to its end: wall time from the start to the end of the process, its
+// peak resident memory, its line of output.
+TChildResult RunChildProcess(const std::string& What, const std::string& File) {
+  TChildResult Result;
+  int Pipe[2];
+  if (::pipe(Pipe) != 0) return Result;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  std::string Self = SelfPath(), Child = "--child";
+  std::string WhatArg = What, FileArg = File;
+  char* Argv[] = {Self.data(), Child.data(), WhatArg.data(), FileArg.data(), nullptr};
+  const auto Start = std::chrono::steady_clock::now();
+  pid_t Pid = 0;
+  const int Spawned = posix_spawn(&Pid, Self.c_str(), &Actions, nullptr, Argv, environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  ::close(Pipe[1]);
+  if (Spawned != 0) {
+    ::close(Pipe[0]);
+    return Result;
+  }
+  char Chunk[256];
+  for (ssize_t N; (N = ::read(Pipe[0], Chunk, sizeof Chunk)) > 0;) Result.Output.append(Chunk, static_cast<size_t>(N));
+  ::close(Pipe[0]);
+  int Status = 0;
+  rusage Usage{};
+  ::wait4(Pid, &Status, 0, &Usage);
+  Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  Result.PeakMB = static_cast<double>(Usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  Result.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  return Result;
+}
+
+// The medians of every measurement, by name, and the outputs of the last round.
+struct TMedians {
+  double Seconds = 0, PeakMB = 0;
+  std::string Output;
+};
+std::map<std::string, TMedians>& Results() {
+  static std::map<std::string, TMedians> Map;
+  return Map;
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V.empty() ? 0 : (V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2);
+}
+
+void Measure(benchmark::State& State, const std::string& Name, const std::string& What, const std::string& File) {
+  std::vector<double> Seconds, Peaks;
+  std::string Output;
+  RunChildProcess(What, File);  // warms the page cache and the program's own pages
+  for (auto _ : State) {
+    const TChildResult R = RunChildProcess(What, File);
+    if (!R.Ok) {
+      State.SkipWithError(("the child " + What + " failed").c_str());
+      return;
+    }
+    State.SetIterationTime(R.Seconds);
+    Seconds.push_back(R.Seconds);
+    Peaks.push_back(R.PeakMB);
+    Output = R.Output;
+  }
+  State.counters["peak_MB"] = Median(Peaks);
+  State.SetLabel(Output.substr(0, Output.find('\n')));
+  Results()[Name] = {Median(Seconds), Median(Peaks), Output};
+}
+
+void Register(const std::string& Name, const std::string& What, const std::string& (*File)()) {
+  benchmark::RegisterBenchmark(Name.c_str(),
+                               [Name, What, File](benchmark::State& State) { Measure(State, Name, What, File()); })
+      ->UseManualTime()
+      ->Iterations(kRounds)
+      ->Unit(benchmark::kMillisecond);
+}
+
+void Compare(const char* Title, const std::string& Ours, const std::string& Theirs, double TimeTarget,
+             const char* MemoryTarget) {
+  const auto O = Results().find(Ours), T = Results().find(Theirs);
+  if (O == Results().end() || T == Results().end()) return;
+  const bool Same = O->second.Output == T->second.Output;
+  std::printf(
+      "%s: ours %.3f s, peak %.0f MB; EDFlib %.3f s, peak %.0f MB; time ratio %.2f (target <= %.2f), peak "
+      "difference %+.0f MB (target: %s)%s\n",
+      Title, O->second.Seconds, O->second.PeakMB, T->second.Seconds, T->second.PeakMB,
+      O->second.Seconds / T->second.Seconds, TimeTarget, O->second.PeakMB - T->second.PeakMB, MemoryTarget,
+      Same ? "" : "; the results differ!");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[3]);
+  SelfPath() = std::filesystem::canonical("/proc/self/exe").string();
+  const std::pair<const char*, const std::string& (*)()> Files[] = {
+      {"Day100kAnnotations", bench::Day100kAnnotations}, {"Night24h", bench::Night24h}, {"DemoNight", DemoNight}};
+  for (const auto& [Name, File] : Files) {
+    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/ours", "open-ours", File);
+#ifdef QUORVEL_HAVE_EDFLIB
+    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/EDFlib", "open-edflib", File);
+#endif
+  }
+  Register("BM_ReadEverySample/Night24h/ours", "read-ours", bench::Night24h);
+#ifdef QUORVEL_HAVE_EDFLIB
+  Register("BM_ReadEverySample/Night24h/EDFlib", "read-edflib", bench::Night24h);
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nMedians of %d rounds, each a fresh process:\n", kRounds);
+  for (const auto& [Name, File] : Files) {
+    (void)File;
+    const std::string Base = std::string("BM_OpenWithAllAnnotations/") + Name;
+    Compare((std::string("Open with all annotations, ") + Name).c_str(), Base + "/ours", Base + "/EDFlib", 0.5,
+            "within 32 MB of EDFlib's");
+  }
+  Compare("Read every sample of Night24h, the open included", "BM_ReadEverySample/Night24h/ours",
+          "BM_ReadEverySample/Night24h/EDFlib", 0.25, "ours under 64 MB");
+  return 0;
+}
