@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "recording/edf/BufferedEDFFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/files/EDFFilesList.h"
 #include "edf-builder/EdfBuilder.h"
@@ -56,8 +55,6 @@ const TNightSignal NightSignals[] = {
 };
 constexpr int SignalCount = 19;
 constexpr int64_t Records = 24 * 3600;
-// The record cache keeps every record read (no limit), as the open-files list leaves it.
-constexpr int64_t CacheLimit = 0;
 
 int64_t SamplesPerRecord() {
   int64_t Sum = 0;
@@ -104,8 +101,6 @@ void ReadThroughCombinations(benchmark::State& State, bool Filtered) {
       State.SkipWithError("cannot open the night");
       return;
     }
-    if (auto* Buffered = dynamic_cast<quorvel::TBufferedEDFplusFile*>(List.Files(0)))
-      Buffered->SetCacheLimit(CacheLimit);
     quorvel::TEDFCombiSamplesSignalArray Array;
     Array.SetFilesList(&List);
     for (int I = 0; I < SignalCount; ++I) {

@@ -1,8 +1,9 @@
 // Reading every data record of long recordings through the buffered file object, against
 // a plain sequential read() of the same file on a warm page cache: a demo night (EDF+,
-// sleep-lab signals and stage annotations) and a 20-signal, 24-hour EDF+ file. Each run
-// prints the throughputs and their ratios to the plain read (target: the cached path at
-// 80 % of plain read or better).
+// sleep-lab signals and stage annotations), a 20-signal, 24-hour EDF+ file and the
+// 24-hour night of 19 signals. Each run prints the throughputs and their ratios to the
+// plain read (targets: a first pass with the default cache limit at 0.6 of plain read or
+// better, a warm pass at 0.8).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRecordings.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "edf-builder/EdfBuilder.h"
 
@@ -98,14 +100,15 @@ double Since(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// Three ways through the buffered file object, each against a plain read of the file:
+// The ways through the buffered file object, each against a plain read of the file:
 //  - cold: a new file object (the open included) reads every record once, so each record
-//    goes from the page cache into the record cache and on to the caller;
-//  - warm: the same object reads them all again, every record now served by its cache;
-//  - with the limit set to ten records (State.range(0) != 0, the share a big file gets of
-//    a tight budget) every read misses and evicts, and the cold pass is the only one.
+//    goes from the file into a cache cell and on to the caller;
+//  - warm: the same object reads them all again, served by its cache as far as it holds
+//    them (everything without a limit).
+// The cache has the default limit (State.range(0) == 0), none (1), or room for ten
+// records (2, the share a big file gets of a tight budget).
 void Compare(benchmark::State& State, const std::string& Path) {
-  const bool TenRecords = State.range(0) != 0;
+  const int64_t Mode = State.range(0);
   int64_t Bytes = 0;
   PlainRead(Path, Bytes);  // warm the page cache
   double Plain = 0, Cold = 0, Warm = 0;
@@ -117,35 +120,35 @@ void Compare(benchmark::State& State, const std::string& Path) {
     File.SetFileName(Path);
     File.SetReadOnly(true);
     File.SetActive(true);
-    if (TenRecords) File.SetCacheLimit(static_cast<int64_t>(File.RecordSize()) * 2 * 10);
+    if (Mode == 1) File.SetCacheLimit(0);
+    if (Mode == 2) File.SetCacheLimit(static_cast<int64_t>(File.RecordSize()) * 2 * 10);
     TDynSmallIntArray Record = File.NewRecordBuffer();
     CachedBytes = ReadAllRecords(File, Record);
     Cold += Since(Start);
-    if (!TenRecords) {
-      Start = std::chrono::steady_clock::now();
-      ReadAllRecords(File, Record);
-      Warm += Since(Start);
-    }
+    Start = std::chrono::steady_clock::now();
+    ReadAllRecords(File, Record);
+    Warm += Since(Start);
   }
   const double N = static_cast<double>(State.iterations());
   const double PlainRate = static_cast<double>(PlainBytes) * N / Plain / 1e6;
   const double ColdRate = static_cast<double>(CachedBytes) * N / Cold / 1e6;
+  const double WarmRate = static_cast<double>(CachedBytes) * N / Warm / 1e6;
   State.counters["plain_MBps"] = PlainRate;
   State.counters["cold_MBps"] = ColdRate;
   State.counters["cold_ratio"] = ColdRate / PlainRate;
-  if (!TenRecords) {
-    const double WarmRate = static_cast<double>(CachedBytes) * N / Warm / 1e6;
-    State.counters["warm_MBps"] = WarmRate;
-    State.counters["warm_ratio"] = WarmRate / PlainRate;
-  }
+  State.counters["warm_MBps"] = WarmRate;
+  State.counters["warm_ratio"] = WarmRate / PlainRate;
+  State.SetLabel(Mode == 0 ? "default limit" : Mode == 1 ? "no limit" : "ten records");
   State.SetBytesProcessed(static_cast<int64_t>(CachedBytes * N));
 }
 
 void BM_DemoNight(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-demo-night.edf", DemoNight)); }
 void BM_DayOf20Signals(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-day20.edf", DayOf20Signals)); }
+void BM_Night24h(benchmark::State& State) { Compare(State, quorvel::bench::Night24h()); }
 
-BENCHMARK(BM_DemoNight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DayOf20Signals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DemoNight)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DayOf20Signals)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Night24h)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

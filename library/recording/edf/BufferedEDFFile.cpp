@@ -1,6 +1,8 @@
 // Record transfer of the buffered file objects through their record cache.
 #include "recording/edf/BufferedEDFFile.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <shared_mutex>
 
@@ -15,6 +17,11 @@ bool RecordRequestValid(const TCustomBaseEDFFile& File, int32_t Record, const TD
 }
 
 }  // namespace
+
+template <typename TFile>
+TBufferedFile<TFile>::TBufferedFile() {
+  FCache.SetLimit(DefaultRecordCacheBytes);
+}
 
 template <typename TFile>
 TBufferedFile<TFile>::~TBufferedFile() {
@@ -34,6 +41,16 @@ void TBufferedFile<TFile>::DoCreateNew(int32_t Count, bool Overwrite) {
 }
 
 template <typename TFile>
+int32_t TBufferedFile<TFile>::RecordsToRead(int32_t Record) const {
+  if (Record != FNextSequential.load(std::memory_order_relaxed)) return 1;
+  const int64_t RecordBytes = int64_t{2} * this->RecordSize();
+  int64_t Ahead = CacheReadAheadBytes;
+  if (FCache.LimitBytes() > 0) Ahead = std::min(Ahead, FCache.LimitBytes() / 4);
+  const int64_t Count = std::min<int64_t>(Ahead / RecordBytes, this->FileInfo().NumberOfRecords() - Record);
+  return static_cast<int32_t>(std::clamp<int64_t>(Count, 1, MaxReadAheadRecords));
+}
+
+template <typename TFile>
 bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!RecordRequestValid(*this, Record, Buffer)) return false;
   FCache.SetCapacity(this->FileInfo().NumberOfRecords());
@@ -41,10 +58,38 @@ bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer)
     std::shared_lock Lock(FCache.Lock());
     if (FCache.GetLocked(Record, Buffer)) return true;
   }
-  if (!TFile::ReadRecord(Record, Buffer)) return false;
+  const size_t Length = Buffer.size();
+  std::array<int16_t*, MaxReadAheadRecords> Cells{};
+  int32_t Count = RecordsToRead(Record);
+  {
+    std::unique_lock Lock(FCache.Lock());
+    if (FCache.HasLocked(Record)) return FCache.GetLocked(Record, Buffer);
+    for (int32_t I = 0; I < Count; ++I) {
+      if (I > 0 && FCache.HasLocked(Record + I)) {
+        Count = I;
+        break;
+      }
+      Cells[static_cast<size_t>(I)] = FCache.ReserveLocked(Length);
+    }
+  }
+  bool Ok = this->ReadRecordsInto(Record, Count, Cells.data());
+  if (!Ok && Count > 1) {
+    // The file ends inside the records ahead: the record asked for on its own.
+    std::unique_lock Lock(FCache.Lock());
+    for (int32_t I = 1; I < Count; ++I) FCache.ReleaseLocked(Cells[static_cast<size_t>(I)], Length);
+    Count = 1;
+    Ok = this->ReadRecordsInto(Record, 1, Cells.data());
+  }
   std::unique_lock Lock(FCache.Lock());
-  if (FCache.HasLocked(Record)) return FCache.GetLocked(Record, Buffer);
-  FCache.PutLocked(Record, Buffer);
+  if (!Ok) {
+    FCache.ReleaseLocked(Cells[0], Length);
+    return false;
+  }
+  for (int32_t I = 0; I < Count; ++I) {
+    const int16_t* Samples = FCache.PublishLocked(Record + I, Cells[static_cast<size_t>(I)], Length);
+    if (I == 0 && Samples != nullptr) std::copy(Samples, Samples + Length, Buffer.begin());
+  }
+  FNextSequential.store(Record + Count, std::memory_order_relaxed);
   return true;
 }
 

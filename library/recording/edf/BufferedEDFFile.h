@@ -4,6 +4,7 @@
 // without touching the disk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "recording/edf/EDFDatablockList.h"
@@ -11,6 +12,16 @@
 #include "recording/edf/EDFplusFile.h"
 
 namespace quorvel {
+
+// The record cache of a file object holds up to this many bytes until the open-files
+// list's owner shares out the memory (SetCacheLimit): enough for many pages of a
+// display, and far below a night's size.
+inline constexpr int64_t DefaultRecordCacheBytes = int64_t{16} << 20;
+// A miss that goes on where the last one ended (a pass through the recording) reads
+// the records ahead of it too, up to this many bytes (and a quarter of the limit) in one
+// read.
+inline constexpr int64_t CacheReadAheadBytes = int64_t{1} << 20;
+inline constexpr int32_t MaxReadAheadRecords = 256;
 
 // A file object of class TFile (plain EDF or EDF+) with a record cache. Thread rule:
 // ReadRecord may run in several threads at once; everything else belongs to the thread
@@ -20,15 +31,19 @@ namespace quorvel {
 template <typename TFile>
 class TBufferedFile : public TFile {
  public:
-  TBufferedFile() = default;
+  // The cache starts with DefaultRecordCacheBytes as its limit.
+  TBufferedFile();
   ~TBufferedFile() override;
 
   // Opening empties the cache: records cached before belong to whatever file was open.
   void Open() override;
-  // A cached copy when there is one, else read from the file and stored. The read lock
-  // is never held while the file is read and never upgraded: after the disk read the
-  // write lock is taken and the slot checked again, so a record stored meanwhile (by a
-  // write, or by another reader) wins.
+  // A cached copy when there is one, else read from the file straight into a cache
+  // cell and copied out from there (one copy into the cache, one out). A miss where the
+  // last miss's read ended reads ahead into cells of the records after it (up to the
+  // first one cached). No cache lock is held while the file is read, and the read lock
+  // is never upgraded: the cells are reserved under the write lock, filled without it
+  // and published under it again, so a record stored meanwhile (by a write, or by
+  // another reader) wins.
   bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) override;
   // Written to the file, then stored, so the cache always holds what the file holds.
   bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) override;
@@ -44,7 +59,12 @@ class TBufferedFile : public TFile {
   void RecordStored(int32_t Record, const TDynSmallIntArray& Samples) override;
 
  private:
+  // How many records a miss at Record reads (1 unless it goes on where the last one ended).
+  int32_t RecordsToRead(int32_t Record) const;
+
   TEDFDatablockList FCache;
+  // Where the last miss's read ended: a miss there is a pass going on.
+  std::atomic<int32_t> FNextSequential{-1};
 };
 
 extern template class TBufferedFile<TEDFFile>;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -48,11 +49,13 @@ class TCustomEDFDatablock {
 //
 // Memory: the samples of the cached records live in large blocks that are carved into
 // cells of one record each and reused after eviction, so reading a long recording costs
-// no allocation per record. Eviction takes the oldest entry of a heap ordered by
-// (last use, record number); a read only restamps its block, and an entry whose block
-// was restamped since is put back with the new stamp when it comes up. The result is
-// the record with the smallest last use, the lowest number on equal stamps, as long as
-// the clock does not run backwards.
+// no allocation per record. The slots come in pages of SlotsPerPage records, made when a
+// record of the page is first stored: a file's cache costs nothing before it is used
+// and little for the parts of a recording never read. Eviction takes the oldest entry
+// in the order (last use, record number); a read only restamps its block, and an entry
+// whose block was restamped since is put back with the new stamp when it comes up. The
+// result is the record with the smallest last use, the lowest number on equal stamps,
+// as long as the clock does not run backwards.
 class TEDFDatablockList {
  public:
   TEDFDatablockList();
@@ -74,7 +77,21 @@ class TEDFDatablockList {
   bool GetLocked(int32_t Record, TDynSmallIntArray& Samples);
   bool PutLocked(int32_t Record, const TDynSmallIntArray& Samples);
 
-  // Grows the slot list to Count empty slots; never shrinks.
+  // Reading a record straight into its cell (write lock held for each call): Reserve
+  // makes room for Length more samples and hands out a cell of that length, counted in
+  // CurrentBytes but in no slot, so nothing evicts it; the caller fills it without the
+  // lock and then either publishes it as record Record (when the record was stored
+  // meanwhile, by a write or another reader, that copy stays and the cell goes back) or
+  // gives it back. Publish returns the record's samples in the cache.
+  int16_t* ReserveLocked(size_t Length);
+  const int16_t* PublishLocked(int32_t Record, int16_t* Cell, size_t Length);
+  void ReleaseLocked(int16_t* Cell, size_t Length);
+
+  // The slots of one page.
+  static constexpr size_t SlotsPerPage = 1024;
+
+  // Grows the slot list to Count empty slots (their pages are made on first store);
+  // never shrinks.
   void SetCapacity(int32_t Count);
   int32_t Capacity() const { return FCapacity.load(std::memory_order_acquire); }
   // The limit becomes Bytes div 2 samples (0 = unlimited), then the cache is evicted
@@ -100,18 +117,32 @@ class TEDFDatablockList {
     uint32_t Generation;
   };
 
+  // The slot of Record, nullptr when its page has not been made (the record is not
+  // cached then); Record must lie in 0..slot count - 1.
+  TCustomEDFDatablock* Slot(size_t Record) const;
+  // The slot of Record, its page made when missing.
+  TCustomEDFDatablock& SlotForStore(size_t Record);
   // Frees the samples of a cached slot and takes them off the byte count.
   void FreeSlot(TCustomEDFDatablock& Block);
+  // Puts Cell (counted already) into the empty slot of Record.
+  void StoreCell(int32_t Record, TCustomEDFDatablock& Block, int16_t* Cell, size_t Length);
   void PushEvictionEntry(int32_t Record, const TCustomEDFDatablock& Block);
+  // The entry that goes first, taken out; false when there is none.
+  bool PopOldestEntry(TEvictionEntry& Entry);
+  void ClearEvictionEntries();
   // Builds the eviction heap afresh from the cached slots.
   void RebuildEvictionHeap();
   void ClearLocked();
 
-  std::unique_ptr<TCustomEDFDatablock[]> FSlots;
+  std::vector<std::unique_ptr<TCustomEDFDatablock[]>> FPages;
   size_t FSlotCount = 0;
   size_t FCachedCount = 0;
   std::unique_ptr<TRecordArena> FArena;
-  // Kept only while there is a limit (without one nothing is ever evicted).
+  // The eviction entries, kept only while there is a limit (without one nothing is ever
+  // evicted): those that came in order (each no earlier than the one before, as the
+  // stamps of a running clock are) in a queue, the others in a heap; the next to go is
+  // the earlier of the queue's front and the heap's top.
+  std::deque<TEvictionEntry> FEvictionQueue;
   std::vector<TEvictionEntry> FEvictionHeap;
   std::atomic<int64_t> FLimit{0};
   mutable std::shared_mutex FLock;

@@ -7,8 +7,12 @@
 #include "recording/edf/RollbackJournal.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +210,41 @@ bool TCustomBaseEDFFile::StreamReadAt(int64_t Position, void* Buffer, int64_t Co
   if (FStream == nullptr) return false;
   if (FStream->Position() != Position) FStream->SetPosition(Position);
   return FStream->Read(Buffer, Count) == Count;
+}
+
+bool TCustomBaseEDFFile::ReadRecordsInto(int32_t Record, int32_t Count, int16_t* const* Cells) {
+  if (Count <= 0 || FRecordSize <= 0) return Count == 0;
+  const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
+  const int64_t Position = FFileInfo->HeaderBytes() + static_cast<int64_t>(Record) * Bytes;
+  std::lock_guard Lock(FStreamLock);
+  auto* File = dynamic_cast<TFileStream*>(FStream);
+  if (File == nullptr) {
+    for (int32_t I = 0; I < Count; ++I) {
+      if (!StreamReadAt(Position + I * Bytes, Cells[I], Bytes)) return false;
+    }
+  } else {
+    // preadv takes at most IOV_MAX buffers and may deliver fewer bytes than asked.
+    std::vector<iovec> Parts(static_cast<size_t>(Count));
+    for (int32_t I = 0; I < Count; ++I) Parts[static_cast<size_t>(I)] = {Cells[I], static_cast<size_t>(Bytes)};
+    size_t Next = 0;
+    int64_t Offset = Position;
+    while (Next < Parts.size()) {
+      const int Batch = static_cast<int>(std::min<size_t>(Parts.size() - Next, IOV_MAX));
+      const ssize_t N = ::preadv(File->Handle(), Parts.data() + Next, Batch, static_cast<off_t>(Offset));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) return false;
+      Offset += N;
+      for (size_t Done = static_cast<size_t>(N); Done > 0;) {
+        const size_t Take = std::min(Done, Parts[Next].iov_len);
+        Parts[Next].iov_base = static_cast<char*>(Parts[Next].iov_base) + Take;
+        Parts[Next].iov_len -= Take;
+        Done -= Take;
+        if (Parts[Next].iov_len == 0) ++Next;
+      }
+    }
+  }
+  for (int32_t I = 0; I < Count; ++I) SwapSamplesIfBigEndian(Cells[I], static_cast<size_t>(FRecordSize));
+  return true;
 }
 
 void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count) {

@@ -220,8 +220,16 @@ class TCustomBaseEDFFile {
   char FThousandSeparator = 0;
   std::string FFileName;
 
- private:
+  // Reads Count bytes at Position of the stream (under the stream lock); false when the
+  // stream does not hold them all.
   bool StreamReadAt(int64_t Position, void* Buffer, int64_t Count);
+  // Reads the Count consecutive data records from Record on straight into Cells
+  // (RecordSize samples each), under the stream lock: in one vectored read of the file
+  // when the stream is a file's (past any read-ahead block), else record by record.
+  // False when the file does not hold them all.
+  bool ReadRecordsInto(int32_t Record, int32_t Count, int16_t* const* Cells);
+
+ private:
   void StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count);
   // Writes Text padded with blanks and cut to Width, or Width blanks when not Valid.
   static void AppendHeaderField(std::string& Out, bool Valid, std::string_view Text, int32_t Width);

@@ -34,6 +34,10 @@ constexpr int32_t AnnotationErrorNotContinuous = 1002;
 
 class TAnnotationLoaderLink;
 
+// A load of every annotation reads the records (of up to a read-ahead block each) in
+// chunks of about this many bytes.
+inline constexpr int64_t AnnotationChunkBytes = int64_t{1} << 20;
+
 // EDF+ rules on top of the common file object. Same life cycle and thread rules as
 // TCustomBaseEDFFile.
 //
@@ -184,6 +188,21 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   void LoadAllAnnotationsInto(TSimpleThread* Thread, const TRecordTimes& Times, TErrorMessage& Errors);
   // The bytes of every annotation signal of Record, when all of them fit.
   bool AnnotationSignalBytes(int32_t Record, std::vector<std::vector<uint8_t>>& Bytes);
+  // The bytes of a record that its annotation signals span (from the first one's start
+  // to the last one's end; signals that do not lie inside the record left out); Length
+  // 0 without annotation signals.
+  void AnnotationByteSpan(int64_t& First, int64_t& Length) const;
+  // Reads the annotation span of Record straight from the file (First: where it starts
+  // in the record); false when the file does not hold the whole record.
+  bool ReadAnnotationBytes(int32_t Record, std::vector<uint8_t>& Bytes, int64_t& First);
+  // Parses every annotation signal of Record into its block from Bytes, the Length bytes
+  // of the record from byte First on; Ok false when a signal does not lie in them or its
+  // TALs cannot all be read.
+  void ParseAnnotationSignals(int32_t Record, const uint8_t* Bytes, int64_t First, int64_t Length, bool& Ok);
+  // Loads the annotations of the records from First on that one chunk of the file holds
+  // (a record read already is passed over); the record to go on with. Stops before a
+  // record when the loader is asked to.
+  int32_t LoadAnnotationChunk(TSimpleThread* Thread, int32_t First, int32_t Records, std::vector<uint8_t>& Chunk);
 
   std::vector<int32_t> FAnnotationSignals;
   std::unique_ptr<TEDFplusAnnotationList> FAnnotations;

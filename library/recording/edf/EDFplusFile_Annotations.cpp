@@ -1,6 +1,7 @@
 // The annotations of an EDF+ file object: reading one record's annotation signals into
 // the annotation list, the three load modes with the background loader, and writing
 // modified annotations back into their data records.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -116,20 +117,69 @@ int32_t TCustomEDFPlusFile::ReadAnnotationBlock(TEDFplusAnnotationList* /*Sender
     std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
     const bool Created = !FAnnotations->BlockExists(Record);
     if (Created) FAnnotations->SetBlockOnset(Record, Unknown);
-    // A record array of this call's own: the loader thread and the GUI thread never
-    // share it, and the shared RecordBuffer is never disturbed.
-    TDynSmallIntArray Samples(static_cast<size_t>(FRecordSize), 0);
-    if (FRecordSize <= 0 || !ReadRecord(Record, Samples)) {
+    // Only the annotation signals' bytes, into an array of this call's own: the loader
+    // thread and the GUI thread never share it, and neither the shared RecordBuffer nor
+    // the record cache is disturbed.
+    std::vector<uint8_t> Bytes;
+    int64_t First = 0;
+    if (FRecordSize <= 0 || !ReadAnnotationBytes(Record, Bytes, First)) {
       // Nothing of this record is known, so there is nothing to write back either.
       if (Created) FAnnotations->GetBlock(Record)->SetModified(false);
       Ok = false;
       return Records;
     }
-    ParseRecordTALs(Record, Samples, Ok);
+    ParseAnnotationSignals(Record, Bytes.data(), First, static_cast<int64_t>(Bytes.size()), Ok);
     return Record;
   } catch (...) {
     Ok = false;
     return Records;
+  }
+}
+
+void TCustomEDFPlusFile::AnnotationByteSpan(int64_t& First, int64_t& Length) const {
+  const int64_t RecordBytes = int64_t{2} * FRecordSize;
+  int64_t Begin = RecordBytes, End = 0;
+  for (int32_t Index : FAnnotationSignals) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(Index);
+    const int64_t From = int64_t{2} * Signal.RecordOffset();
+    const int64_t To = From + int64_t{2} * Signal.SamplesPerRecord();
+    if (From < 0 || Signal.SamplesPerRecord() < 0 || To > RecordBytes) continue;  // reported by the parse
+    Begin = std::min(Begin, From);
+    End = std::max(End, To);
+  }
+  First = End > Begin ? Begin : 0;
+  Length = End > Begin ? End - Begin : 0;
+}
+
+bool TCustomEDFPlusFile::ReadAnnotationBytes(int32_t Record, std::vector<uint8_t>& Bytes, int64_t& First) {
+  const int64_t RecordBytes = int64_t{2} * FRecordSize;
+  const int64_t Start = FileInfo().HeaderBytes() + static_cast<int64_t>(Record) * RecordBytes;
+  // A record that the file does not hold whole cannot be read, whatever part of it the
+  // annotations take.
+  if (Start + RecordBytes > GetFileSize()) return false;
+  int64_t Length = 0;
+  AnnotationByteSpan(First, Length);
+  Bytes.resize(static_cast<size_t>(Length));
+  return Length == 0 || StreamReadAt(Start + First, Bytes.data(), Length);
+}
+
+void TCustomEDFPlusFile::ParseAnnotationSignals(int32_t Record, const uint8_t* Bytes, int64_t First, int64_t Length,
+                                                bool& Ok) {
+  Ok = true;
+  const int64_t RecordBytes = int64_t{2} * FRecordSize;
+  for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+    const int64_t From = int64_t{2} * Signal.RecordOffset();
+    const int64_t To = From + int64_t{2} * Signal.SamplesPerRecord();
+    if (From < 0 || Signal.SamplesPerRecord() < 0 || To > RecordBytes || From < First || To > First + Length) {
+      Ok = false;
+      continue;
+    }
+    Ok = FAnnotations->ParseBlockTALs(Record, Bytes + (From - First), static_cast<int32_t>(K),
+                                      static_cast<int32_t>(To - From));
+  }
+  if (const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record); Block && Block->ParseFailed()) {
+    NoteDamagedRecord(Record, Block->ParseFailure());
   }
 }
 
@@ -204,11 +254,20 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
   } else {
     Errors.Clear();
   }
-  // Annotations that cannot be read are reported and do not stop the load.
+  // Annotations that cannot be read are reported and do not stop the load. Records of
+  // up to a read-ahead block are read many at a time into one bounded buffer and their
+  // annotation signals parsed where they lie; longer records one by one, their
+  // annotation bytes alone. Either way no record goes into the record cache.
+  const bool InChunks = RecordReadAheadBytes(FRecordSize) > 0;
+  std::vector<uint8_t> Chunk;
   int32_t Record = 0;
-  for (; (Thread == nullptr || !Thread->Terminated()) && Record < Records && !Errors.HasCode(AnnotationErrorLoading);
-       ++Record) {
+  while ((Thread == nullptr || !Thread->Terminated()) && Record < Records && !Errors.HasCode(AnnotationErrorLoading)) {
+    const int32_t Next = Record + 1;
     try {
+      if (InChunks) {
+        Record = LoadAnnotationChunk(Thread, Record, Records, Chunk);
+        continue;
+      }
       FAnnotations->SetLastError(0);
       FAnnotations->GetBlock(Record);
     } catch (const std::exception& E) {
@@ -216,6 +275,7 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
     } catch (...) {
       Errors.Add("Error while reading Annotations", AnnotationErrorLoading);
     }
+    Record = Next;
   }
   if (Record < Records || Errors.HasCode(AnnotationErrorLoading) || (Thread != nullptr && Thread->Terminated())) return;
   if (!FAnnotations->BlocksAscending()) Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
@@ -230,6 +290,35 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
                AnnotationErrorNotContinuous);
     break;
   }
+}
+
+int32_t TCustomEDFPlusFile::LoadAnnotationChunk(TSimpleThread* Thread, int32_t First, int32_t Records,
+                                                std::vector<uint8_t>& Chunk) {
+  // Records read already (the first and last at opening, those fetched on demand) are
+  // passed over without reading.
+  if (FAnnotations->BlockExists(First)) return First + 1;
+  const int64_t RecordBytes = int64_t{2} * FRecordSize;
+  const int32_t Count = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(1, AnnotationChunkBytes / RecordBytes), Records - First));
+  Chunk.resize(static_cast<size_t>(Count * RecordBytes));
+  if (!StreamReadAt(FileInfo().HeaderBytes() + static_cast<int64_t>(First) * RecordBytes, Chunk.data(),
+                    Count * RecordBytes)) {
+    // The file ends inside the chunk: the record on its own, judged as it is on first need.
+    FAnnotations->SetLastError(0);
+    FAnnotations->GetBlock(First);
+    return First + 1;
+  }
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+  for (int32_t K = 0; K < Count; ++K) {
+    if (Thread != nullptr && Thread->Terminated()) return First + K;
+    const int32_t Record = First + K;
+    if (FAnnotations->BlockExists(Record)) continue;
+    FAnnotations->SetLastError(0);
+    FAnnotations->SetBlockOnset(Record, Unknown);
+    bool Ok = false;
+    ParseAnnotationSignals(Record, Chunk.data() + K * RecordBytes, 0, RecordBytes, Ok);
+  }
+  return First + Count;
 }
 
 void TCustomEDFPlusFile::StartAnnotationLoader() {

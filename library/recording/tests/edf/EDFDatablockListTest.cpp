@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -95,7 +97,8 @@ TEST(EDFDatablockList, LimitsAndEviction) {
 
 // The eviction rule written out plainly: scan the cached records for the smallest stamp,
 // the lowest record number on equal stamps. The cache must agree with it on every step
-// of a long random mix of stores, reads and limit changes.
+// of a long random mix of stores, reads straight into reserved cells (which leave a copy
+// stored meanwhile in place), reads and limit changes, over records on several slot pages.
 TEST(EDFDatablockList, EvictionAgreesWithAPlainScanOverRandomTraffic) {
   struct TModelRecord {
     double Stamp;
@@ -103,8 +106,9 @@ TEST(EDFDatablockList, EvictionAgreesWithAPlainScanOverRandomTraffic) {
     int16_t Value;
   };
   constexpr int32_t Records = 40;
+  constexpr int32_t Spread = 97;  // record numbers 0, 97, 194, ...: four slot pages
   TClockedCache C;
-  C.Cache.SetCapacity(Records);
+  C.Cache.SetCapacity(Records * Spread);
   std::map<int32_t, TModelRecord> Model;
   int64_t ModelLimit = 0;  // samples
   auto ModelBytes = [&] {
@@ -128,9 +132,27 @@ TEST(EDFDatablockList, EvictionAgreesWithAPlainScanOverRandomTraffic) {
   std::mt19937 Random(20261214);
   for (int Step = 0; Step < 20000; ++Step) {
     if (Random() % 3 == 0) C.Time += 1;  // many stores and reads share a stamp
-    const int32_t Record = static_cast<int32_t>(Random() % Records);
+    const int32_t Record = static_cast<int32_t>(Random() % Records) * Spread;
     const unsigned Action = Random() % 100;
-    if (Action < 45) {
+    if (Action < 15) {
+      // A read from the file into a reserved cell.
+      const size_t Length = 5;
+      const auto Value = static_cast<int16_t>(Step);
+      std::unique_lock Lock(C.Cache.Lock());
+      int16_t* Cell = C.Cache.ReserveLocked(Length);
+      std::fill(Cell, Cell + Length, Value);
+      ModelMakeRoom(static_cast<int64_t>(Length));
+      const int16_t* Stored = C.Cache.PublishLocked(Record, Cell, Length);
+      auto It = Model.find(Record);
+      if (It != Model.end()) {
+        It->second.Stamp = C.Time;
+      } else {
+        Model[Record] = {C.Time, Length, Value};
+        It = Model.find(Record);
+      }
+      ASSERT_EQ(std::vector<int16_t>(Stored, Stored + It->second.Length), Samples(It->second.Length, It->second.Value))
+          << "step " << Step;
+    } else if (Action < 50) {
       // Mostly one record length, now and then another, as after a file change.
       const size_t Length = Random() % 10 == 0 ? 7 : 5;
       const auto Value = static_cast<int16_t>(Step);
@@ -154,7 +176,9 @@ TEST(EDFDatablockList, EvictionAgreesWithAPlainScanOverRandomTraffic) {
       ModelMakeRoom(0);
     }
     ASSERT_EQ(C.Cache.CurrentBytes(), ModelBytes()) << "step " << Step;
-    for (int32_t R = 0; R < Records; ++R) ASSERT_EQ(C.Cache.Has(R), Model.count(R) == 1) << "step " << Step;
+    for (int32_t R = 0; R < Records * Spread; R += Spread) {
+      ASSERT_EQ(C.Cache.Has(R), Model.count(R) == 1) << "step " << Step;
+    }
   }
   C.Cache.Clear();
   EXPECT_EQ(C.Cache.CurrentBytes(), 0);
@@ -261,19 +285,59 @@ TEST(BufferedEDFFile, HitsMissesAndWritesThroughTheCache) {
   EXPECT_FALSE(File.ReadRecord(0, Short));
 }
 
-TEST(BufferedEDFFile, EDFPlusFileReadsItsAnnotationsThroughTheCache) {
+// A memory stream that logs where each read reaching it starts and how long it is.
+class TLoggingStream : public TEDFMemoryStream {
+ public:
+  explicit TLoggingStream(std::vector<std::pair<int64_t, int64_t>>& Log) : FLog(Log) {}
+  int64_t Read(void* Buffer, int64_t Count) override {
+    FLog.emplace_back(Position(), Count);
+    return TEDFMemoryStream::Read(Buffer, Count);
+  }
+
+ private:
+  std::vector<std::pair<int64_t, int64_t>>& FLog;
+};
+
+// Annotations are read from the annotation signals' bytes alone (record by record on
+// first need, in chunks of whole records when all are loaded) and never through the
+// record cache; reading a record for its samples goes through the cache as before.
+TEST(BufferedEDFFile, EDFPlusFileReadsItsAnnotationsBesideTheCache) {
   TTempDir Dir;
-  std::atomic<int> Reads{0};
-  TBufferedEDFplusFile File;
-  OpenCounted(File, Place(Dir, "plus.edf", SmallEdfPlus()), Reads);
-  ASSERT_TRUE(File.Valid());
-  // Opening read the first and the last record for their onsets; they are cached now.
-  EXPECT_TRUE(File.Cache().Has(0));
-  EXPECT_TRUE(File.Cache().Has(2));
-  const int Before = Reads;
-  File.ReadDataRecord(2);
-  EXPECT_EQ(Reads, Before);
-  EXPECT_EQ(File.RecordOnset(2), 2);
+  const tb::EdfBuilder B = SmallEdfPlus();  // records of 4 samples and 10 of annotations
+  const std::string Path = Place(Dir, "plus.edf", B);
+  for (int32_t Mode : {AnnotationsOnDemand, AnnotationsAtOpening}) {
+    SCOPED_TRACE(Mode);
+    std::vector<std::pair<int64_t, int64_t>> Log;
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetAnnotationLoadMode(Mode);
+    File.OnCreateStream = [&Log, Path](TCustomBaseEDFFile&, TStream*& Stream, bool& Owns) {
+      auto* Logging = new TLoggingStream(Log);
+      Logging->LoadFromFile(Path);
+      Stream = Logging;
+      Owns = true;
+    };
+    File.SetActive(true);
+    ASSERT_TRUE(File.Valid());
+    EXPECT_EQ(File.GetCacheSize(), 0);
+    std::vector<std::pair<int64_t, int64_t>> DataReads;
+    for (const auto& Read : Log) {
+      if (Read.first >= B.HeaderSize()) DataReads.push_back(Read);
+    }
+    const int64_t Data = B.HeaderSize(), Record = B.RecordSize();
+    // The first and last records' annotation bytes (20 from sample 4 on) for their onsets;
+    // loading all reads the records between as one chunk.
+    std::vector<std::pair<int64_t, int64_t>> Expected{{Data + 8, 20}, {Data + 2 * Record + 8, 20}};
+    if (Mode == AnnotationsAtOpening) Expected.emplace_back(Data + Record, 2 * Record);
+    EXPECT_EQ(DataReads, Expected);
+    EXPECT_EQ(File.Annotations().GetBlock(1) != nullptr, true);
+    EXPECT_EQ(File.RecordOnset(2), 2);
+
+    Log.clear();
+    File.ReadDataRecord(2);
+    EXPECT_EQ(Log.size(), 1u);
+    EXPECT_TRUE(File.Cache().Has(2));
+  }
 }
 
 // One file object opened on one recording, closed and opened on another: every record
@@ -315,6 +379,56 @@ TEST(BufferedEDFFile, OpeningAnotherRecordingEmptiesTheCache) {
     SCOPED_TRACE("EDF+");
     tb::EdfBuilder Second = SmallEdfPlus();
     ReopenOnAnotherRecording<TBufferedEDFplusFile>(SmallEdfPlus(), Second);
+  }
+}
+
+// A pass through the records reads ahead into the cache (up to a quarter of the limit)
+// once it goes on where the last read ended; a jump reads one record. A file that ends
+// inside the records ahead still gives every record it holds.
+TEST(BufferedEDFFile, PassesReadAheadWithinTheLimit) {
+  TTempDir Dir;
+  tb::EdfBuilder B = SmallEdf();  // records of 6 samples
+  B.Records(400);
+  const std::string Path = Place(Dir, "many.edf", B);
+  struct TCase {
+    const char* Name;
+    int64_t Limit;    // 0: the default
+    int32_t Ahead;    // records read at the second read of a pass
+    int64_t FileCut;  // bytes cut off the end of the file
+  };
+  const std::vector<TCase> Cases{
+      {"default limit", 0, 256, 0},
+      {"room for twenty records", 20 * 12, 5, 0},
+      {"file cut inside record 300", 0, 256, 100 * 12 - 5},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Copy = Path + ".copy";
+    std::filesystem::copy_file(Path, Copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(Copy, std::filesystem::file_size(Copy) - static_cast<uintmax_t>(C.FileCut));
+    TBufferedEDFFile File;
+    File.SetStrict(false);
+    File.SetFileName(Copy);
+    File.SetActive(true);
+    ASSERT_TRUE(File.Active());
+    EXPECT_EQ(File.Cache().LimitBytes(), DefaultRecordCacheBytes);
+    if (C.Limit > 0) File.SetCacheLimit(C.Limit);
+    TDynSmallIntArray Record = File.NewRecordBuffer();
+    ASSERT_TRUE(File.ReadRecord(7, Record));  // a jump: this record alone
+    EXPECT_FALSE(File.Cache().Has(8));
+    ASSERT_TRUE(File.ReadRecord(8, Record));  // goes on: the records ahead come along
+    EXPECT_TRUE(File.Cache().Has(8 + C.Ahead - 1));
+    EXPECT_FALSE(File.Cache().Has(8 + C.Ahead));
+    const int32_t Held = C.FileCut > 0 ? 300 : 400;
+    for (int32_t R = 0; R < 400; ++R) {
+      const bool Read = File.ReadRecord(R, Record);
+      ASSERT_EQ(Read, R < Held) << R;
+      if (Read) {
+        ASSERT_EQ(Record[0], B.DigitalSample(0, R, 0)) << R;
+        ASSERT_EQ(Record[5], B.DigitalSample(1, R, 1)) << R;
+      }
+    }
+    EXPECT_LE(File.GetCacheSize(), C.Limit > 0 ? C.Limit + 12 : DefaultRecordCacheBytes);
   }
 }
 

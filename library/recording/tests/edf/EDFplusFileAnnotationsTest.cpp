@@ -80,8 +80,8 @@ void PumpUntil(TDone&& Done) {
   ProcessMessages();
 }
 
-// A memory copy of a file whose record reads can be made to fail, or held back in a
-// range of positions until they are released.
+// A memory copy of a file whose record reads can be made to fail, or held back when
+// they touch a range of positions until they are released.
 class TTroubledStream : public TEDFMemoryStream {
  public:
   int64_t DataStart = 0;
@@ -91,7 +91,7 @@ class TTroubledStream : public TEDFMemoryStream {
   std::atomic<bool> Held{false};
   int64_t Read(void* Buffer, int64_t Count) override {
     if (Position() >= DataStart && FailRecords) return 0;
-    while (Position() >= HoldFrom && Position() < HoldTo) {
+    while (Position() + Count > HoldFrom && Position() < HoldTo) {
       Held = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -395,8 +395,8 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
     File->OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };
     File->SetReadOnly(true);
     File->SetAnnotationLoadMode(AnnotationsInBackground);
-    // The loader gets as far as record 10 and waits there until the stop is under way
-    // (the last record is read at opening).
+    // The loader's read of record 10 (in a record of its own or in a chunk) waits until
+    // the stop is under way (the last record is read at opening).
     Stream->HoldFrom = B.HeaderSize() + 10 * B.RecordSize();
     Stream->HoldTo = B.HeaderSize() + 399 * B.RecordSize();
     File->SetActive(true);
