@@ -35,8 +35,10 @@ constexpr int32_t AnnotationErrorNotContinuous = 1002;
 class TAnnotationLoaderLink;
 
 // A load of every annotation reads the records (of up to a read-ahead block each) in
-// chunks of about this many bytes.
+// chunks of about this many bytes, or, where the annotation signals take a small part of
+// each record, copies out their bytes alone from windows of this many bytes of the file.
 inline constexpr int64_t AnnotationChunkBytes = int64_t{1} << 20;
+inline constexpr int64_t AnnotationSliceWindowBytes = int64_t{8} << 20;
 
 // EDF+ rules on top of the common file object. Same life cycle and thread rules as
 // TCustomBaseEDFFile.
@@ -200,8 +202,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // TALs cannot all be read.
   void ParseAnnotationSignals(int32_t Record, const uint8_t* Bytes, int64_t First, int64_t Length, bool& Ok);
   // Loads the annotations of the records from First on that one chunk of the file holds
-  // (a record read already is passed over); the record to go on with. Stops before a
-  // record when the loader is asked to.
+  // (a record read already is passed over, a record the file does not hold whole is
+  // read on its own); the record to go on with. Stops before a record when the loader is
+  // asked to.
   int32_t LoadAnnotationChunk(TSimpleThread* Thread, int32_t First, int32_t Records, std::vector<uint8_t>& Chunk);
 
   std::vector<int32_t> FAnnotationSignals;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/FileSlices.h"
+#include "foundation/FileStream.h"
 #include "foundation/MessagePump.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/annotations/TALCodec.h"
@@ -255,8 +257,9 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
     Errors.Clear();
   }
   // Annotations that cannot be read are reported and do not stop the load. Records of
-  // up to a read-ahead block are read many at a time into one bounded buffer and their
-  // annotation signals parsed where they lie; longer records one by one, their
+  // up to a read-ahead block are read many at a time into one bounded buffer (their
+  // annotation bytes alone when they are a small part of the record, else the whole
+  // records) and their annotation signals parsed there; longer records one by one, their
   // annotation bytes alone. Either way no record goes into the record cache.
   const bool InChunks = RecordReadAheadBytes(FRecordSize) > 0;
   std::vector<uint8_t> Chunk;
@@ -298,12 +301,26 @@ int32_t TCustomEDFPlusFile::LoadAnnotationChunk(TSimpleThread* Thread, int32_t F
   // passed over without reading.
   if (FAnnotations->BlockExists(First)) return First + 1;
   const int64_t RecordBytes = int64_t{2} * FRecordSize;
-  const int32_t Count = static_cast<int32_t>(
-      std::min<int64_t>(std::max<int64_t>(1, AnnotationChunkBytes / RecordBytes), Records - First));
-  Chunk.resize(static_cast<size_t>(Count * RecordBytes));
-  if (!StreamReadAt(FileInfo().HeaderBytes() + static_cast<int64_t>(First) * RecordBytes, Chunk.data(),
-                    Count * RecordBytes)) {
-    // The file ends inside the chunk: the record on its own, judged as it is on first need.
+  const int64_t Data = FileInfo().HeaderBytes() + static_cast<int64_t>(First) * RecordBytes;
+  // Only records that the file holds whole; the others are judged one by one.
+  const int64_t Held = std::min<int64_t>(Records - First, std::max<int64_t>(0, GetFileSize() - Data) / RecordBytes);
+  int64_t SpanFirst = 0, SpanLength = 0;
+  AnnotationByteSpan(SpanFirst, SpanLength);
+  auto* File = dynamic_cast<TFileStream*>(Stream());
+  // Annotation signals that take a small part of each record: only their bytes, copied
+  // out of a mapping of the file; otherwise the whole records, read into the chunk.
+  const bool Sliced = File != nullptr && SpanLength > 0 && SpanLength * 4 <= RecordBytes;
+  const int64_t Window = Sliced ? AnnotationSliceWindowBytes : AnnotationChunkBytes;
+  const auto Count = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(1, Window / RecordBytes), Held));
+  const int64_t Stride = Sliced ? SpanLength : RecordBytes;
+  bool Read = Count > 0;
+  if (Read) {
+    Chunk.resize(static_cast<size_t>(Count * Stride));
+    Read = Sliced ? CopyFileSlices(File->Handle(), Data + SpanFirst, RecordBytes, SpanLength, Count, Chunk.data())
+                  : StreamReadAt(Data, Chunk.data(), Count * RecordBytes);
+  }
+  if (!Read) {
+    // The record on its own, judged as it is on first need.
     FAnnotations->SetLastError(0);
     FAnnotations->GetBlock(First);
     return First + 1;
@@ -316,7 +333,7 @@ int32_t TCustomEDFPlusFile::LoadAnnotationChunk(TSimpleThread* Thread, int32_t F
     FAnnotations->SetLastError(0);
     FAnnotations->SetBlockOnset(Record, Unknown);
     bool Ok = false;
-    ParseAnnotationSignals(Record, Chunk.data() + K * RecordBytes, 0, RecordBytes, Ok);
+    ParseAnnotationSignals(Record, Chunk.data() + K * Stride, Sliced ? SpanFirst : 0, Stride, Ok);
   }
   return First + Count;
 }

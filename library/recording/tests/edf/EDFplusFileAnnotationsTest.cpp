@@ -358,6 +358,67 @@ TEST(EDFplusFileAnnotations, WalksSeeEveryAnnotationWhateverIsLoaded) {
   }
 }
 
+// Loading every record (annotation bytes copied out of the file where they are a small
+// part of each record, whole records read in chunks where not) gives what reading the
+// records one by one on first need gives: the same annotations, onsets, damaged records
+// and faults.
+TEST(EDFplusFileAnnotations, LoadingEveryRecordAgreesWithReadingThemOneByOne) {
+  struct TCase {
+    const char* Name;
+    int Samples;  // of the ordinary signal before the annotation signals
+    int Between;  // of an ordinary signal between two annotation signals, 0: one annotation signal
+  };
+  const std::vector<TCase> Cases{
+      {"annotations a small part of each record", 500, 0},
+      {"annotations most of each record", 2, 0},
+      {"two annotation signals with a signal between", 300, 40},
+  };
+  TTempDir Dir;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2022, 3, 4, 23, 0, 0).RecordDuration(2).Records(3000);
+    B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(C.Samples));
+    B.AddAnnotationSignal(40);
+    if (C.Between > 0) {
+      B.AddSignal(tb::EdfSignal("EMG").SamplesPerRecord(C.Between));
+      B.AddAnnotationSignal(20);
+    }
+    for (int64_t R = 0; R < 3000; R += 7) {
+      B.Annotate(static_cast<double>(R) * 2 + 0.5, "event " + std::to_string(R), R % 3 == 0 ? 1.5 : 0.0);
+      if (C.Between > 0 && R % 2 == 0) B.Annotate(static_cast<double>(R) * 2 + 1, "second " + std::to_string(R), {}, 1);
+    }
+    B.RawAnnotationBytes(1234, 0, std::string("+2468\x14\x14\0+nonsense\x14", 18));  // damaged
+    const std::string Path = Place(Dir, std::string("layout") + std::to_string(&C - Cases.data()) + ".edf", B);
+
+    auto All = OpenFile(Path, AnnotationsAtOpening, true);
+    auto OneByOne = OpenFile(Path, AnnotationsOnDemand, true);
+    const int32_t Blocks = OneByOne->Annotations().BlockCount();
+    ASSERT_EQ(Blocks, 3000);
+    for (int32_t R = 0; R < Blocks; ++R) OneByOne->Annotations().GetBlock(R);
+    EXPECT_EQ(Rows(All->Annotations()), Rows(OneByOne->Annotations()));
+    EXPECT_GT(All->Annotations().Count(), 400);
+    for (int32_t R = 0; R < Blocks; ++R) {
+      const long double A = All->RecordOnset(R), O = OneByOne->RecordOnset(R);
+      ASSERT_TRUE(A == O || (std::isnan(A) && std::isnan(O))) << R;
+    }
+    std::vector<std::string> AllErrors, OneErrors;
+    for (size_t I = 0; I < All->AnnotationErrors().Count(); ++I)
+      AllErrors.push_back(All->AnnotationErrors().Message(I).Text);
+    for (size_t I = 0; I < OneByOne->AnnotationErrors().Count(); ++I) {
+      OneErrors.push_back(OneByOne->AnnotationErrors().Message(I).Text);
+    }
+    // The whole load also checks the order and continuity of the records.
+    std::erase_if(AllErrors, [](const std::string& T) { return T.find("cannot be read") == std::string::npos; });
+    EXPECT_EQ(AllErrors, OneErrors);
+    EXPECT_NE(std::find(AllErrors.begin(), AllErrors.end(),
+                        "Annotations of data record 1234 cannot be read: an onset is malformed, has no sign or lies "
+                        "beyond any date"),
+              AllErrors.end());
+    EXPECT_EQ(All->GetCacheSize(), 0);
+  }
+}
+
 TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
   TTempDir Dir;
   struct TCase {
