@@ -12,8 +12,7 @@ set(QUORVEL_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
 set(QUORVEL_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
 
 function(quorvel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow> -Wnon-virtual-dtor
-                                           -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow> -Wnon-virtual-dtor)
   if(QUORVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
