@@ -25,10 +25,17 @@
 #include <vector>
 
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel;
 
 namespace {
+
+// This program's temporary folder, removed with its files at exit.
+const quorvel::testsupport::TTempFolder& BenchFolder() {
+  static const quorvel::testsupport::TTempFolder Folder;
+  return Folder;
+}
 
 constexpr int32_t Records = 2880;  // 24 h of 30-s records
 constexpr long double RecordSeconds = 30;
@@ -159,9 +166,7 @@ const std::string& NightFile(int64_t Count) {
       B.Annotate(Onset, Texts[I % 6]);
     }
   }
-  std::string Path =
-      (std::filesystem::temp_directory_path() / ("quorvel-annotation-bench-" + std::to_string(Count) + ".edf"))
-          .string();
+  std::string Path = BenchFolder().File("annotations-" + std::to_string(Count) + ".edf");
   B.WriteTo(Path);
   return Paths.emplace(Count, Path).first->second;
 }

@@ -6,10 +6,6 @@
 // give samples per second.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,12 +13,19 @@
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/files/EDFFilesList.h"
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
 #include <edflib.h>
 #endif
 
 namespace {
+
+// This program's temporary folder, removed with its files at exit.
+const quorvel::testsupport::TTempFolder& BenchFolder() {
+  static const quorvel::testsupport::TTempFolder Folder;
+  return Folder;
+}
 
 namespace tb = quorvel::testsupport;
 
@@ -64,8 +67,7 @@ int64_t SamplesPerRecord() {
 
 const std::string& NightFile() {
   static const std::string Name = [] {
-    const std::string N =
-        (std::filesystem::temp_directory_path() / ("quorvel-night-" + std::to_string(::getpid()) + ".edf")).string();
+    const std::string N = BenchFolder().File("night.edf");
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(Records);
     for (int I = 0; I < SignalCount; ++I) {
@@ -87,10 +89,6 @@ const std::string& NightFile() {
   }();
   return Name;
 }
-
-struct TRemoveNightFile {
-  ~TRemoveNightFile() { std::remove(NightFile().c_str()); }
-} RemoveNightFile;
 
 void ReadThroughCombinations(benchmark::State& State, bool Filtered) {
   const std::string& Name = NightFile();

@@ -16,8 +16,15 @@
 #include "BenchRecordings.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 namespace {
+
+// This program's temporary folder, removed with its files at exit.
+const quorvel::testsupport::TTempFolder& BenchFolder() {
+  static const quorvel::testsupport::TTempFolder Folder;
+  return Folder;
+}
 
 using namespace quorvel;
 namespace tb = quorvel::testsupport;
@@ -70,7 +77,7 @@ tb::EdfBuilder DayOf20Signals() {
 }
 
 std::string Fixture(const char* Name, tb::EdfBuilder (*Make)()) {
-  const std::string Path = (std::filesystem::temp_directory_path() / Name).string();
+  const std::string Path = BenchFolder().File(Name);
   if (!std::filesystem::exists(Path)) Make().WriteTo(Path);
   return Path;
 }
@@ -142,8 +149,8 @@ void Compare(benchmark::State& State, const std::string& Path) {
   State.SetBytesProcessed(static_cast<int64_t>(CachedBytes * N));
 }
 
-void BM_DemoNight(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-demo-night.edf", DemoNight)); }
-void BM_DayOf20Signals(benchmark::State& State) { Compare(State, Fixture("quorvel-bench-day20.edf", DayOf20Signals)); }
+void BM_DemoNight(benchmark::State& State) { Compare(State, Fixture("demo-night.edf", DemoNight)); }
+void BM_DayOf20Signals(benchmark::State& State) { Compare(State, Fixture("day20.edf", DayOf20Signals)); }
 void BM_Night24h(benchmark::State& State) { Compare(State, quorvel::bench::Night24h()); }
 
 BENCHMARK(BM_DemoNight)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);

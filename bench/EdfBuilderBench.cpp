@@ -1,11 +1,11 @@
 // Speed of the test-side EDF builder: a 24-hour recording of 20 signals streamed to disk, the size of the
 // long files that reader tests and benchmarks write as fixtures.
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 
 using namespace quorvel::testsupport;
 
@@ -28,10 +28,10 @@ EdfBuilder DayOf20Signals(int SamplesPerSecond) {
 
 void BM_WriteDayOf20Signals(benchmark::State& State) {
   EdfBuilder B = DayOf20Signals(static_cast<int>(State.range(0)));
-  auto Path = std::filesystem::temp_directory_path() / "quorvel-bench-day.edf";
-  for (auto _ : State) B.WriteTo(Path.string());
+  const quorvel::testsupport::TTempFolder Folder;
+  const std::string Path = Folder.File("day.edf");
+  for (auto _ : State) B.WriteTo(Path);
   State.SetBytesProcessed(State.iterations() * B.FileSize());
-  std::filesystem::remove(Path);
 }
 BENCHMARK(BM_WriteDayOf20Signals)->Arg(100)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,29 +2,23 @@
 // and without read-ahead: the block read serves every small read inside it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "foundation/MinimalReadBufferSizeFileStream.h"
+#include "testkit/TempFolder.h"
 
 namespace {
 
-const std::string& BenchFile() {
-  static const std::string Name = [] {
-    std::string N = (std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()))).string();
-    std::ofstream(N, std::ios::binary) << std::string(4 << 20, 'x');
-    return N;
-  }();
-  return Name;
+// This program's temporary folder, removed with its files at exit.
+const quorvel::testsupport::TTempFolder& BenchFolder() {
+  static const quorvel::testsupport::TTempFolder Folder;
+  return Folder;
 }
 
-struct TRemoveBenchFile {
-  ~TRemoveBenchFile() { std::remove(BenchFile().c_str()); }
-} RemoveBenchFile;
+const std::string& BenchFile() {
+  static const std::string Name = [] { return BenchFolder().MakeFile("stream.bin", std::string(4 << 20, 'x')); }();
+  return Name;
+}
 
 // Reads 8-byte fields from the start of the file; the argument is the read-ahead size.
 void BM_FieldReads(benchmark::State& State) {

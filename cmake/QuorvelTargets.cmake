@@ -23,10 +23,11 @@ function(quorvel_warnings target)
   endif()
 endfunction()
 
-# Checks the links of target against the layering rules and links them (PRIVATE and PUBLIC lists).
-function(_quorvel_link target qt private_links public_links)
+# Checks the links of target against the layering rules and links them (PRIVATE and PUBLIC lists). A test
+# executable is a leaf that nothing links, so it may link targets defined after it (leaf TRUE).
+function(_quorvel_link target qt leaf private_links public_links)
   foreach(_lib IN LISTS private_links public_links)
-    if(_lib MATCHES "^quorvel_" AND NOT TARGET ${_lib})
+    if(NOT leaf AND _lib MATCHES "^quorvel_" AND NOT TARGET ${_lib})
       message(FATAL_ERROR "${target} links ${_lib}, which is not defined before it: a target links only targets "
                           "below it (library/CMakeLists.txt adds the folders bottom-up)")
     endif()
@@ -116,7 +117,7 @@ function(quorvel_library name)
   endif()
   add_library(${name} STATIC ${_sources} ${_headers})
   _quorvel_include_root(${name} "${_headers}")
-  _quorvel_link(${name} "${QL_QT}" "${QL_LINK}" "${QL_PUBLIC_LINK}")
+  _quorvel_link(${name} "${QL_QT}" FALSE "${QL_LINK}" "${QL_PUBLIC_LINK}")
   quorvel_warnings(${name})
 endfunction()
 
@@ -125,7 +126,7 @@ endfunction()
 function(quorvel_program name)
   cmake_parse_arguments(QP "QT" "" "LINK" ${ARGN})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  _quorvel_link(${name} "${QP_QT}" "${QP_LINK}" "")
+  _quorvel_link(${name} "${QP_QT}" FALSE "${QP_LINK}" "")
   quorvel_warnings(${name})
 endfunction()
 
@@ -153,7 +154,7 @@ function(quorvel_tests name)
     endif()
   endforeach()
   add_executable(${name} ${_sources})
-  _quorvel_link(${name} "${_qt}" "${QT_LINK};GTest::gtest;GTest::gmock;GTest::gtest_main" "")
+  _quorvel_link(${name} "${_qt}" TRUE "${QT_LINK};GTest::gtest;GTest::gmock;GTest::gtest_main" "")
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QUORVEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

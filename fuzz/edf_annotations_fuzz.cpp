@@ -10,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFMemoryStream.h"
+#include "testkit/recording/SuppliedStreams.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 
 namespace {
@@ -34,14 +36,12 @@ std::unique_ptr<TBufferedEDFplusFile> Open(const std::vector<uint8_t>& Bytes, bo
   File->SetStrict(Strict);
   File->SetAnnotationLoadMode(Mode);
   File->SetCacheLimit(1 << 16);
-  File->OnCreateStream = [&Bytes, &Stream](TCustomBaseEDFFile&, TStream*& Supplied, bool& Owns) {
-    auto* Memory = new TEDFMemoryStream();
-    if (!Bytes.empty()) Memory->Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    Memory->SetPosition(0);
-    Supplied = Memory;
-    Owns = true;
-    Stream = Memory;
-  };
+  const std::string_view View(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  testsupport::SupplyStreams(*File, [View, &Stream] {
+    auto Memory = testsupport::MemoryStreamOf(View);
+    Stream = Memory.get();
+    return Memory;
+  });
   File->SetActive(true);
   return File;
 }

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Exceptions.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFMemoryStream.h"
+#include "testkit/recording/SuppliedStreams.h"
 
 namespace {
 
@@ -39,14 +41,12 @@ std::unique_ptr<TCustomBaseEDFFile> OpenFromMemory(const std::vector<uint8_t>& B
   auto File = MakeFile(Plus);
   File->SetFileName("fuzz.edf");
   File->SetStrict(Strict);
-  File->OnCreateStream = [&Bytes, &Stream](TCustomBaseEDFFile&, TStream*& Supplied, bool& Owns) {
-    auto* Memory = new TEDFMemoryStream();
-    if (!Bytes.empty()) Memory->Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    Memory->SetPosition(0);
-    Supplied = Memory;
-    Owns = true;
-    Stream = Memory;
-  };
+  const std::string_view View(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  testsupport::SupplyStreams(*File, [View, &Stream] {
+    auto Memory = testsupport::MemoryStreamOf(View);
+    Stream = Memory.get();
+    return Memory;
+  });
   File->SetActive(true);  // never raises for a bad file
   return File;
 }

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
+
+#include "testkit/FileBytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 // Optional, as with libFuzzer: a target that needs set-up defines it.
@@ -37,8 +38,7 @@ int main(int argc, char** argv) {
   }
   std::sort(Files.begin(), Files.end());
   for (const fs::path& File : Files) {
-    std::ifstream In(File, std::ios::binary);
-    const std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Bytes = quorvel::testsupport::ReadWholeFile(File.string());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
   }
   std::printf("replay: %zu inputs, no failure\n", Files.size());

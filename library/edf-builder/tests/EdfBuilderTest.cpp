@@ -6,13 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 
-#include <unistd.h>
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel::testsupport;
 
@@ -25,11 +23,6 @@ std::string Pad(const std::string& Text, size_t Width) {
 }
 
 std::string Blanks(size_t Width) { return std::string(Width, ' '); }
-
-std::string ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
 
 std::string Field(const std::string& File, MainField F) {
   return File.substr(static_cast<size_t>(MainFieldOffset(F)), static_cast<size_t>(MainFieldWidth(F)));
@@ -233,12 +226,9 @@ TEST(EdfBuilder, WriteToStreamsTheSameBytes) {
     return std::sin(T * 10);
   }));
   B.AddAnnotationSignal().Annotate(12.5, "Lights off", 0.0).PatchBytes(0, "1");
-  // A name of this process's own, so that test runs side by side never share the file.
-  auto Path =
-      std::filesystem::temp_directory_path() / ("quorvel-edf-builder-test-" + std::to_string(::getpid()) + ".edf");
-  B.WriteTo(Path.string());
-  EXPECT_EQ(ReadFile(Path), B.Bytes());
-  std::filesystem::remove(Path);
+  const TTempFolder Folder;
+  B.WriteTo(Folder.File("day.edf"));
+  EXPECT_EQ(ReadWholeFile(Folder.File("day.edf")), B.Bytes());
   EXPECT_THROW(B.WriteTo("/nonexistent-folder/x.edf"), std::runtime_error);
 }
 

@@ -15,8 +15,8 @@
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
 
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {

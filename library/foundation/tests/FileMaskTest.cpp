@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel;
 

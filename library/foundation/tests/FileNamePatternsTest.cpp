@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TextCases.h"
+#include "testkit/TableCheck.h"
 
 using namespace quorvel;
-using testsupport::CheckCases;
+using testsupport::CheckCalls;
 
 TEST(FileNamePatterns, SameExtensionAndFolder) {
   struct TCase {
@@ -31,20 +31,20 @@ TEST(FileNamePatterns, SameExtensionAndFolder) {
 }
 
 TEST(FileNamePatterns, CommonPattern) {
-  CheckCases({
-      {CommonFileNamePattern({"C:\\r\\night01.edf", "C:\\r\\night02.edf"}, 2, true), "C:/r/night0*.edf"},
-      {CommonFileNamePattern({"/r/night01.edf", "/r/night02.edf"}, 2, false), "night0*.edf"},
-      {CommonFileNamePattern({"/r/night01.edf", "/s/night02.edf"}, 2, true), "night0*.edf"},
-      {CommonFileNamePattern({"night01.edf", "night01.xml"}, 2, false), "night01.*"},
-      {CommonFileNamePattern({"ab.edf", "xy.edf"}, 2, false), ""},
-      {CommonFileNamePattern({"Night1.edf", "NIGHT12.edf", "night123.edf"}, 2, false), "Night1*.edf"},
+  CheckCalls({
+      QUORVEL_CALL(CommonFileNamePattern({"C:\\r\\night01.edf", "C:\\r\\night02.edf"}, 2, true), "C:/r/night0*.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"/r/night01.edf", "/r/night02.edf"}, 2, false), "night0*.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"/r/night01.edf", "/s/night02.edf"}, 2, true), "night0*.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"night01.edf", "night01.xml"}, 2, false), "night01.*"),
+      QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "xy.edf"}, 2, false), ""),
+      QUORVEL_CALL(CommonFileNamePattern({"Night1.edf", "NIGHT12.edf", "night123.edf"}, 2, false), "Night1*.edf"),
       {CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""},    // common prefix shorter than asked
       {CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), ""},  // shortest name shorter than asked
-      {CommonFileNamePattern({"recording.edf"}, 2, false), "recording.edf"},
-      {CommonFileNamePattern({"", "rec"}, 2, false), "rec"},
-      {CommonFileNamePattern({"", ""}, 0, false), ""},
-      {CommonFileNamePattern({}, 0, false), ""},
-      {CommonFileNamePattern({".edf", ".edf"}, 0, false), ""},
+      QUORVEL_CALL(CommonFileNamePattern({"recording.edf"}, 2, false), "recording.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"", "rec"}, 2, false), "rec"),
+      QUORVEL_CALL(CommonFileNamePattern({"", ""}, 0, false), ""),
+      QUORVEL_CALL(CommonFileNamePattern({}, 0, false), ""),
+      QUORVEL_CALL(CommonFileNamePattern({".edf", ".edf"}, 0, false), ""),
       // A prefix never ends inside a UTF-8 character: "ü" and "ö" share their lead byte.
       {CommonFileNamePattern({"n\xC3\xBC"
                               "1.edf",

@@ -8,21 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
+#include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "foundation/Paths.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream In(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
 
 void MakeReadOnly(const std::string& Name) { fs::permissions(Name, fs::perms::owner_write, fs::perm_options::remove); }
 
@@ -38,13 +35,13 @@ TEST(FileOperations, CopyKeepsTheDateAndTakesTheNameIntoAFolder) {
   fs::last_write_time(Source, Old);
   const std::string Folder = T.MakeFolder("dest");
   CopyFileWithDate(Source, Folder);
-  EXPECT_EQ(ReadAll(T / "dest/rec.edf"), Content);
+  EXPECT_EQ(ReadWholeFile(T / "dest/rec.edf"), Content);
   EXPECT_EQ(fs::last_write_time(T / "dest/rec.edf"), Old);
   CopyFileWithDate(Source, T / "dest/other.edf");
-  EXPECT_EQ(ReadAll(T / "dest/other.edf"), Content);
+  EXPECT_EQ(ReadWholeFile(T / "dest/other.edf"), Content);
   // Exactly one block.
   CopyFileWithDate(T.MakeFile("block.bin", std::string(8192, 'b')), T / "dest/block.bin");
-  EXPECT_EQ(ReadAll(T / "dest/block.bin").size(), 8192u);
+  EXPECT_EQ(ReadWholeFile(T / "dest/block.bin").size(), 8192u);
 }
 
 TEST(FileOperations, CopyErrors) {
@@ -65,7 +62,7 @@ TEST(FileOperations, CopyErrors) {
   // Onto itself: refused instead of emptying the source.
   EXPECT_THROW(CopyFileWithDate(Source, T.Path()), EFCreateError);
   EXPECT_THROW(CopyFileWithDate(Source, Source), EFCreateError);
-  EXPECT_EQ(ReadAll(Source), "abc");
+  EXPECT_EQ(ReadWholeFile(Source), "abc");
 }
 
 TEST(FileOperations, TreeDeleteRemovesEverythingButFollowsNoLink) {
@@ -81,7 +78,7 @@ TEST(FileOperations, TreeDeleteRemovesEverythingButFollowsNoLink) {
   fs::create_directory_symlink(T / "tree", T / "tree/loop");
   EXPECT_TRUE(RemoveDirectoryTree(T / "tree"));
   EXPECT_FALSE(fs::exists(T / "tree"));
-  EXPECT_EQ(ReadAll(Outside), "keep");
+  EXPECT_EQ(ReadWholeFile(Outside), "keep");
   // A link given as the tree itself is not entered.
   fs::create_directory_symlink(T / "outside", T / "link");
   EXPECT_FALSE(RemoveDirectoryTree(T / "link"));

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 #include "foundation/ManualMessagePump.h"
 
 using namespace quorvel;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
 

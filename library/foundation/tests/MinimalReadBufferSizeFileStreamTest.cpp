@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel;
 

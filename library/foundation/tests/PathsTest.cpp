@@ -4,27 +4,27 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
-#include "TextCases.h"
+#include "testkit/TempFolder.h"
+#include "testkit/TableCheck.h"
 
 using namespace quorvel;
-using testsupport::CheckCases;
+using testsupport::CheckCalls;
 using testsupport::TTempFolder;
 
 namespace {}  // namespace
 
 TEST(Paths, JoinBaseNamesAndValidity) {
-  CheckCases({
-      {PathJoin("/data", "x.edf"), "/data/x.edf"},
-      {PathJoin("/data/", "x.edf"), "/data/x.edf"},
-      {PathJoin("", "x.edf"), "x.edf"},
-      {PathJoin("/data", ""), "/data"},
-      {ExtractFileBaseName("/a/rec.1.edf"), "rec.1"},
-      {ExtractFileBaseName("a.b.edf"), "a.b"},
-      {ExtractFileBaseName("/a.d/noext"), "noext"},
-      {ExtractFilePath("/a/b.edf"), "/a/"},
-      {ExtractFileName("/a/b.edf"), "b.edf"},
-      {NormalizePathDelimiters("C:\\data\\x"), "C:/data/x"},
+  CheckCalls({
+      QUORVEL_CALL(PathJoin("/data", "x.edf"), "/data/x.edf"),
+      QUORVEL_CALL(PathJoin("/data/", "x.edf"), "/data/x.edf"),
+      QUORVEL_CALL(PathJoin("", "x.edf"), "x.edf"),
+      QUORVEL_CALL(PathJoin("/data", ""), "/data"),
+      QUORVEL_CALL(ExtractFileBaseName("/a/rec.1.edf"), "rec.1"),
+      QUORVEL_CALL(ExtractFileBaseName("a.b.edf"), "a.b"),
+      QUORVEL_CALL(ExtractFileBaseName("/a.d/noext"), "noext"),
+      QUORVEL_CALL(ExtractFilePath("/a/b.edf"), "/a/"),
+      QUORVEL_CALL(ExtractFileName("/a/b.edf"), "b.edf"),
+      QUORVEL_CALL(NormalizePathDelimiters("C:\\data\\x"), "C:/data/x"),
   });
   EXPECT_TRUE(HasWildcards("a*.edf"));
   EXPECT_TRUE(HasWildcards("a?.edf"));

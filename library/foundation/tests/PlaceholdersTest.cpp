@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
-#include "TextCases.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
+#include "testkit/TableCheck.h"
 
 using namespace quorvel;
-using testsupport::CheckCases;
+using testsupport::CheckCalls;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 
@@ -35,29 +35,29 @@ class Placeholders : public ::testing::Test {
 
 TEST_F(Placeholders, SpecialFoldersFollowTheXdgVariables) {
   const std::string R = Root.Path();
-  CheckCases({
-      {ExpandCSIDLPlaceholders("%APPDATA%\\x"), R + "/config\\x"},
-      {ExpandCSIDLPlaceholders("%LOCAL_APPDATA%/a"), R + "/state/a"},
-      {ExpandCSIDLPlaceholders("%COMMON_APPDATA%/a"), R + "/data/a"},
-      {ExpandCSIDLPlaceholders("%INTERNET_CACHE%"), R + "/cache"},
+  CheckCalls({
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%APPDATA%\\x"), R + "/config\\x"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%LOCAL_APPDATA%/a"), R + "/state/a"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%COMMON_APPDATA%/a"), R + "/data/a"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%INTERNET_CACHE%"), R + "/cache"),
       // Found with exact case, then replaced wherever it occurs ignoring case.
-      {ExpandCSIDLPlaceholders("%appdata%/a"), "%appdata%/a"},
-      {ExpandCSIDLPlaceholders("%APPDATA%:%AppData%"), R + "/config:" + R + "/config"},
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%appdata%/a"), "%appdata%/a"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%APPDATA%:%AppData%"), R + "/config:" + R + "/config"),
       // No Linux equivalent: the placeholder stays.
-      {ExpandCSIDLPlaceholders("%WINDOWS%\\x"), "%WINDOWS%\\x"},
-      {ExpandCSIDLPlaceholders("%PERSONAL%"), R + "/home"},
-      {ExpandPath("%APPDATA%\\x\\%USERNAME%"), R + "/config/x/alice"},
-      {ExpandPath("%COMMON_APPDATA%\\Quorvel\\..\\Q2\\"), R + "/data/Q2/"},
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%WINDOWS%\\x"), "%WINDOWS%\\x"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%PERSONAL%"), R + "/home"),
+      QUORVEL_CALL(ExpandPath("%APPDATA%\\x\\%USERNAME%"), R + "/config/x/alice"),
+      QUORVEL_CALL(ExpandPath("%COMMON_APPDATA%\\Quorvel\\..\\Q2\\"), R + "/data/Q2/"),
   });
   Env.Set("QUORVEL_COMMON_APPDATA", Root / "common");
   Env.Set("XDG_CONFIG_HOME", "relative/ignored");
   Env.Unset("XDG_STATE_HOME");
   Root.MakeFolder("home/Documents");
-  CheckCases({
-      {ExpandCSIDLPlaceholders("%COMMON_APPDATA%"), R + "/common"},
-      {ExpandCSIDLPlaceholders("%APPDATA%"), R + "/home/.config"},
-      {ExpandCSIDLPlaceholders("%LOCAL_APPDATA%"), R + "/home/.local/state"},
-      {ExpandCSIDLPlaceholders("%PERSONAL%"), R + "/home/Documents"},
+  CheckCalls({
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%COMMON_APPDATA%"), R + "/common"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%APPDATA%"), R + "/home/.config"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%LOCAL_APPDATA%"), R + "/home/.local/state"),
+      QUORVEL_CALL(ExpandCSIDLPlaceholders("%PERSONAL%"), R + "/home/Documents"),
   });
   // A folder whose path holds its own placeholder is replaced once, not for ever.
   Env.Set("XDG_CONFIG_HOME", "/cfg/%APPDATA%");
@@ -72,23 +72,23 @@ TEST_F(Placeholders, EnvironmentVariables) {
   Env.Set("QV_PING", "%QV_PONG%");
   Env.Set("QV_PONG", "x%QV_PING%");
   Env.Set("QV_EMPTY", "");
-  CheckCases({
-      {ExpandEnvironmentPlaceholders("%QV_DIR%/x"), "/data/x"},
-      {ExpandEnvironmentPlaceholders("%QV_DIR%:%QV_DIR%"), "/data:/data"},
+  CheckCalls({
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_DIR%/x"), "/data/x"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_DIR%:%QV_DIR%"), "/data:/data"),
       // A value's own placeholders are expanded only while a "%" follows the value.
-      {ExpandEnvironmentPlaceholders("%QV_OUTER%"), "%QV_INNER%/o"},
-      {ExpandEnvironmentPlaceholders("%QV_OUTER%:%QV_DIR%"), "/i/o:/data"},
-      {ExpandEnvironmentPlaceholders("%NOSUCHVAR%\\x"), "%NOSUCHVAR%\\x"},
-      {ExpandEnvironmentPlaceholders("%QV_EMPTY%/%QV_DIR%"), "%QV_EMPTY%/%QV_DIR%"},
-      {ExpandEnvironmentPlaceholders("100%"), "100%"},
-      {ExpandEnvironmentPlaceholders("%USERNAME%"), "alice"},
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_OUTER%"), "%QV_INNER%/o"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_OUTER%:%QV_DIR%"), "/i/o:/data"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%NOSUCHVAR%\\x"), "%NOSUCHVAR%\\x"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_EMPTY%/%QV_DIR%"), "%QV_EMPTY%/%QV_DIR%"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("100%"), "100%"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%USERNAME%"), "alice"),
       // Self-reference stops instead of looping, directly or through another variable.
-      {ExpandEnvironmentPlaceholders("%QV_SELF%/%QV_DIR%"), "a%QV_SELF%/%QV_DIR%"},
-      {ExpandEnvironmentPlaceholders("%QV_PING%/%QV_DIR%"), "x%QV_PING%/%QV_DIR%"},
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_SELF%/%QV_DIR%"), "a%QV_SELF%/%QV_DIR%"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%QV_PING%/%QV_DIR%"), "x%QV_PING%/%QV_DIR%"),
       // Unset variables fall back to the application-data folder.
-      {ExpandEnvironmentOrAppData("%APPDATA%/Quorvel"), Root / "config/Quorvel"},
-      {ExpandEnvironmentOrAppData("%NOSUCHVAR%/%QV_DIR%"), Root / "config" + "//data"},
-      {ExpandEnvironmentOrAppData("%QV_SELF%/%QV_DIR%"), "a%QV_SELF%/%QV_DIR%"},
-      {ExpandEnvironmentOrAppData("100%"), "100%"},
+      QUORVEL_CALL(ExpandEnvironmentOrAppData("%APPDATA%/Quorvel"), Root / "config/Quorvel"),
+      QUORVEL_CALL(ExpandEnvironmentOrAppData("%NOSUCHVAR%/%QV_DIR%"), Root / "config" + "//data"),
+      QUORVEL_CALL(ExpandEnvironmentOrAppData("%QV_SELF%/%QV_DIR%"), "a%QV_SELF%/%QV_DIR%"),
+      QUORVEL_CALL(ExpandEnvironmentOrAppData("100%"), "100%"),
   });
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel;
 using testsupport::TTempFolder;

@@ -1,52 +1,22 @@
-// Helpers of the recording-file tests: a temporary folder, reading and writing whole
-// files, and small well-formed recordings from the test-side builder.
+// Helpers of the recording-file tests: small well-formed recordings from the test-side builder and a way to
+// place them in a temporary folder of the test kit.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include <unistd.h>
-
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel::edftest {
 
 namespace tb = quorvel::testsupport;
 
-// A fresh folder removed with everything in it when the object goes.
-class TTempDir {
- public:
-  TTempDir() {
-    static int Counter = 0;
-    FPath = std::filesystem::temp_directory_path() /
-            ("quorvel-edf-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(FPath);
-  }
-  ~TTempDir() {
-    std::error_code Error;
-    std::filesystem::remove_all(FPath, Error);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-
-  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
-
- private:
-  std::filesystem::path FPath;
-};
-
-inline std::string ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
+using testsupport::ReadWholeFile;
+using testsupport::TTempFolder;
+using testsupport::WriteWholeFile;
 
 // A plain EDF file: two signals (4 and 2 samples per 1-s record), three records.
 inline tb::EdfBuilder SmallEdf() {
@@ -87,9 +57,10 @@ inline tb::EdfBuilder SmallEdfPlus() {
   return B;
 }
 
-// Writes the builder's file under Name in Dir and returns its path.
-inline std::string Place(const TTempDir& Dir, const std::string& Name, const tb::EdfBuilder& B) {
-  const std::string Path = Dir.File(Name);
+// Writes the builder's file under the relative name Name in Folder (its folders are made) and returns its path.
+inline std::string Place(const TTempFolder& Folder, const std::string& Name, const tb::EdfBuilder& B) {
+  const std::string Path = Folder.File(Name);
+  std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
   B.WriteTo(Path);
   return Path;
 }

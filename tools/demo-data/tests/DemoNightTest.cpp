@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel::demodata;
 using quorvel::testsupport::EdfBuilder;
@@ -24,10 +25,8 @@ int CountStages(const std::vector<Stage>& Epochs, size_t From, size_t To, std::i
 // Reads samples of a written file through the layout the builder reports.
 class WrittenFile {
  public:
-  WrittenFile(const EdfBuilder& B, const std::filesystem::path& Path) : FBuilder(B) {
-    std::ifstream In(Path, std::ios::binary);
-    FBytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  }
+  WrittenFile(const EdfBuilder& B, const std::string& Path)
+      : FBuilder(B), FBytes(quorvel::testsupport::ReadWholeFile(Path)) {}
   size_t Size() const { return FBytes.size(); }
   double Physical(int Signal, int64_t Record, int Sample) const {
     int64_t Offset = FBuilder.HeaderSize() + Record * FBuilder.RecordSize();
@@ -128,10 +127,9 @@ TEST(DemoRecording, EventsAreVisibleInTheWrittenSignals) {
   // Write the first hour and a half only: enough for the first events.
   const double Seconds = 5400;
   B.TruncateAt(B.HeaderSize() + static_cast<int64_t>(Seconds) * B.RecordSize());
-  auto Path = std::filesystem::temp_directory_path() / "quorvel-demo-night-test.edf";
-  B.WriteTo(Path.string());
-  WrittenFile F(B, Path);
-  std::filesystem::remove(Path);
+  const quorvel::testsupport::TTempFolder Folder;
+  B.WriteTo(Folder.File("night.edf"));
+  const WrittenFile F(B, Folder.File("night.edf"));
   ASSERT_EQ(F.Size(), static_cast<size_t>(B.FileSize()));
 
   int Checked = 0;

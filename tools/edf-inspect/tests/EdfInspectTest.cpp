@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel::inspect {
 namespace {
@@ -120,8 +121,6 @@ TEST(EdfInspectTest, CommandLine) {
 class EdfInspectFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Folder = std::filesystem::temp_directory_path() / ("quorvel_inspect_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
     EdfBuilder Builder;
     Builder.Patient("P-1 F X Name")
         .Start(2024, 2, 3, 4, 5, 6)
@@ -134,10 +133,9 @@ class EdfInspectFileTest : public ::testing::Test {
         .AddAnnotationSignal()
         .Annotate(1.75, "Say \"hi\"\tnow", 2.0)
         .Annotate(2.5, "caf\xe9");
-    Name = (Folder / "night.edf").string();
+    Name = Folder.File("night.edf");
     Builder.WriteTo(Name);
   }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
 
   int Run(std::vector<std::string> Arguments, std::string& Out) {
     TInspectOptions Options;
@@ -149,7 +147,7 @@ class EdfInspectFileTest : public ::testing::Test {
     return Code;
   }
 
-  std::filesystem::path Folder;
+  testsupport::TTempFolder Folder;
   std::string Name;
 };
 
@@ -191,7 +189,7 @@ TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
 
 TEST_F(EdfInspectFileTest, RefusedFiles) {
   std::string Out;
-  const std::string Missing = (Folder / "missing.edf").string();
+  const std::string Missing = Folder.File("missing.edf");
   EXPECT_EQ(Run({"--json", Missing, Name}, Out), 1);
   EXPECT_EQ(Out.substr(0, Out.find('\n') + 1),
             "{\"file\":\"" + Missing +

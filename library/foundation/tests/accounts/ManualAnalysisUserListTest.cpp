@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "SettingsTestStore.h"
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 #include "xml/XMLTestSupport.h"
 
 using namespace quorvel;

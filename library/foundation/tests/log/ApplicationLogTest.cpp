@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/log/ApplicINI.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 
 using namespace quorvel;

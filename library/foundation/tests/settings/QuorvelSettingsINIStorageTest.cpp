@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "LogCapture.h"
-#include "ScopedEnvironment.h"
-#include "TempFolder.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 
 using namespace quorvel;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 #include "foundation/xml/XMLTree.h"
 #include "xml/XMLTestSupport.h"
 

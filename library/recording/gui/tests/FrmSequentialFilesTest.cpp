@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Locale.h"
 #include "recording/files/EDFInfo.h"
 #include "edf-builder/EdfBuilder.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
@@ -40,12 +40,6 @@ using testsupport::EdfSignal;
 
 class FrmSequentialFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Folder = std::filesystem::temp_directory_path() / ("quorvel_frmseq_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
-
   // A recording of Seconds from 1 January 2024 at Hour o'clock.
   std::unique_ptr<TEDFInfo> Night(const std::string& Name, int Day, int Hour, double Seconds, double Fraction = 0) {
     EdfBuilder Builder;
@@ -54,14 +48,14 @@ class FrmSequentialFilesTest : public ::testing::Test {
         .AddSignal(EdfSignal("EEG"))
         .AddAnnotationSignal()
         .RecordOnsets({Fraction});
-    const std::string Path = (Folder / Name).string();
+    const std::string Path = Folder.File(Name);
     Builder.WriteTo(Path);
     auto Info = TEDFInfo::Create(Path);
     EXPECT_TRUE(Info->Valid());
     return Info;
   }
 
-  std::filesystem::path Folder;
+  testsupport::TTempFolder Folder;
   TScopedUserFormatSettings Locale{EnglishFormatSettings()};
 };
 

@@ -23,7 +23,7 @@ using namespace checkertest;
 // Writes the builder's file and checks it with a fresh checker of class TChecker.
 template <typename TChecker = TEDFFileChecker>
 std::vector<TMsg> Check(const tb::EdfBuilder& B, uint8_t Flags, const std::string& Name = "fixture.edf") {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, Name, B);
   TChecker Checker;
   const bool Result = CheckFile(Checker, Path, Flags);
@@ -352,7 +352,7 @@ TEST(EDFFileChecker, RangeAndClippingScans) {
 }
 
 TEST(EDFFileChecker, AbortStopsTheScansWithoutTheirReports) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "abort.edf", ScanFixture({101, 100, 100}));
   for (const uint8_t Flags : {CheckSignalRangesFlag, CheckClippingFlag}) {
     TEDFFileChecker Checker;
@@ -368,7 +368,7 @@ TEST(EDFFileChecker, AbortStopsTheScansWithoutTheirReports) {
 }
 
 TEST(EDFFileChecker, ProgressReportsEachStageAndRecord) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "progress.edf", SmallEdfPlus());
   TEDFplusFileChecker Checker;
   std::vector<std::string> Seen;
@@ -441,13 +441,13 @@ TEST(EDFFileChecker, ACheckNeverWritesTheFile) {
   tb::EdfBuilder B = SmallEdfPlus();
   B.AnnotateInRecord(0, 2.5, "late")
       .RawAnnotationBytes(1, 0, std::string("+1\x14\x14\0", 5) + std::string("1\x14x\x14\0", 5));
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "untouched.edf", B);
-  const std::string Before = ReadAll(Path);
+  const std::string Before = ReadWholeFile(Path);
 
   TEDFplusFileChecker Alone;
   EXPECT_FALSE(CheckFile(Alone, Path, AllChecks));
-  EXPECT_EQ(ReadAll(Path), Before);
+  EXPECT_EQ(ReadWholeFile(Path), Before);
 
   // Through the stream of a recording opened for writing, as the viewer holds it.
   TBufferedEDFplusFile Viewer;
@@ -457,7 +457,7 @@ TEST(EDFFileChecker, ACheckNeverWritesTheFile) {
   TEDFplusFileChecker Shared;
   EXPECT_FALSE(Shared.Check(Viewer.Stream(), Path, AllChecks));
   EXPECT_EQ(Messages(Shared), Messages(Alone));
-  EXPECT_EQ(ReadAll(Path), Before);
+  EXPECT_EQ(ReadWholeFile(Path), Before);
   EXPECT_EQ(Viewer.Stream()->Position(), Position);
   Viewer.ReadDataRecord(2);
   EXPECT_EQ(Viewer.RecordBuffer()[0], B.DigitalSample(0, 2, 0));
@@ -466,13 +466,13 @@ TEST(EDFFileChecker, ACheckNeverWritesTheFile) {
   // that can write: judging the header strictly reads it again, and the count found at
   // opening is put back without marking the header changed.
   const std::string Plain = Place(Dir, "unknown.edf", SmallEdf().RawField(tb::MainField::NumberOfRecords, "-1"));
-  const std::string PlainBefore = ReadAll(Plain);
+  const std::string PlainBefore = ReadWholeFile(Plain);
   {
     TFileStream Writable(Plain, fmOpenReadWrite);
     TEDFFileChecker PlainChecker;
     EXPECT_FALSE(PlainChecker.Check(&Writable, Plain, AllChecks));
   }
-  EXPECT_EQ(ReadAll(Plain), PlainBefore);
+  EXPECT_EQ(ReadWholeFile(Plain), PlainBefore);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using namespace checkertest;
 
 std::vector<TMsg> CheckPlus(const tb::EdfBuilder& B, const std::string& Name = "fixture.edf",
                             uint8_t Flags = AllChecks) {
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFplusFileChecker Checker;
   CheckFile(Checker, Place(Dir, Name, B), Flags);
   return Messages(Checker);
@@ -122,7 +122,7 @@ TEST(EDFplusFileChecker, ListingInEveryFormat) {
   tb::EdfBuilder B = SmallEdfPlus();
   B.Signal(1).SamplesPerRecord(30);
   B.Annotate(0.25, "A", 30.5).Annotate(0.25, "B", 30.5).Annotate(1.5, "C");
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFplusFileChecker Checker;
   ASSERT_TRUE(CheckFile(Checker, Place(Dir, "listing.edf", B), AllChecks));
   EXPECT_EQ(Checker.HeaderLine(), "Record\rOnset\rDuration\rAnnotation");
@@ -164,7 +164,7 @@ TEST(EDFplusFileChecker, ListingWithSeveralAnnotationSignalsAndASubsecondStart) 
       .Annotate(0.75, "a", 1.0, 1)
       .Annotate(0.75, "b", 1.0, 1)
       .Annotate(0.75, "c", 1.0, 0);
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFplusFileChecker Checker;
   CheckFile(Checker, Place(Dir, "signals.edf", B), AllChecks);
   EXPECT_EQ(Messages(Checker), std::vector<TMsg>{});
@@ -184,7 +184,7 @@ TEST(EDFplusFileChecker, AbortDuringTheAnnotationWalk) {
       .AnnotateInRecord(0, 8.5, "late")
       .Format(tb::EdfFormat::EdfPlusD)
       .RecordOnsets({0, 1, 2, 3, 4, 5, 6, 7, 8, 7.5});
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "abort.edf", B);
   {
     TEDFplusFileChecker Whole;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EDFTestSupport.h"
+#include "testkit/recording/SuppliedStreams.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFDatablockList.h"
 #include "recording/edf/EDFMemoryStream.h"
@@ -242,17 +243,16 @@ class TCountingStream : public TEDFMemoryStream {
 template <typename TFile>
 void OpenCounted(TFile& File, const std::string& Path, std::atomic<int>& Reads) {
   File.SetFileName(Path);
-  File.OnCreateStream = [&Reads, Path](TCustomBaseEDFFile&, TStream*& Stream, bool& Owns) {
-    auto* Counting = new TCountingStream(Reads);
+  testsupport::SupplyStreams(File, [&Reads, Path] {
+    auto Counting = std::make_unique<TCountingStream>(Reads);
     Counting->LoadFromFile(Path);
-    Stream = Counting;
-    Owns = true;
-  };
+    return Counting;
+  });
   File.SetActive(true);
 }
 
 TEST(BufferedEDFFile, HitsMissesAndWritesThroughTheCache) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = SmallEdf();
   const std::string Path = Place(Dir, "small.edf", B);
   std::atomic<int> Reads{0};
@@ -344,7 +344,7 @@ TEST(BufferedEDFFile, EDFPlusFileReadsItsAnnotationsBesideTheCache) {
 // read afterwards is the second recording's, none a leftover of the first.
 template <typename TFile>
 void ReopenOnAnotherRecording(tb::EdfBuilder First, tb::EdfBuilder Second) {
-  TTempDir Dir;
+  TTempFolder Dir;
   Second.AddSignal(tb::EdfSignal("Extra").SamplesPerRecord(3).DigitalValues(
       [](int64_t I) { return static_cast<int>(I % 100) + 500; }));
   const std::string A = Place(Dir, "a.edf", First);
@@ -433,7 +433,7 @@ TEST(BufferedEDFFile, PassesReadAheadWithinTheLimit) {
 }
 
 TEST(BufferedEDFFile, ConcurrentReadersMissingTheSameRecords) {
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdf();
   B.Records(400);
   const std::string Path = Place(Dir, "many.edf", B);

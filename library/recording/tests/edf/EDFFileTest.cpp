@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EDFTestSupport.h"
+#include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFMemoryStream.h"
@@ -24,7 +25,7 @@ constexpr TEDFHeaderErrorTypes Bit(TEDFHeaderErrorType Member) { return EDFStatu
 using E = TEDFHeaderErrorType;
 
 TEST(EDFFile, OpensAPlainFileAndReadsEveryRecord) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = SmallEdf();
   TEDFFile File;
   File.SetFileName(Place(Dir, "small.edf", B));
@@ -143,7 +144,7 @@ TEST(EDFFile, StatusWordAndValidity) {
        },
        false, 0},
   };
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const TStatusCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     tb::EdfBuilder B = C.Plus ? SmallEdfPlus() : SmallEdf();
@@ -184,7 +185,7 @@ TEST(EDFFile, RecordSizeLimits) {
       {true, 30716, false, Bit(E::EDFRecommendedRecordSizeError)},
       {false, 5242881, false, Bit(E::EDFRecommendedRecordSizeError)},
   };
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Samples);
     std::unique_ptr<TCustomBaseEDFFile> File;
@@ -201,11 +202,11 @@ TEST(EDFFile, RecordSizeLimits) {
 }
 
 TEST(EDFFile, UnknownRecordCountIsTakenFromTheFileWithoutRewritingIt) {
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdf();
   B.RawField(tb::MainField::NumberOfRecords, "-1").AppendBytes("12345");  // a partial fourth record
   const std::string Path = Place(Dir, "unknown.edf", B);
-  const std::string Before = ReadAll(Path);
+  const std::string Before = ReadWholeFile(Path);
   {
     TEDFFile File;
     File.SetFileName(Path);
@@ -217,7 +218,7 @@ TEST(EDFFile, UnknownRecordCountIsTakenFromTheFileWithoutRewritingIt) {
     File.ReadDataRecord(2);
     EXPECT_THROW(File.ReadDataRecord(3), EDataFileReadData);
   }
-  EXPECT_EQ(ReadAll(Path), Before);
+  EXPECT_EQ(ReadWholeFile(Path), Before);
 }
 
 TEST(EDFFile, CorruptSizesMakeTheFileInvalidWithoutAllocatingThem) {
@@ -243,7 +244,7 @@ TEST(EDFFile, CorruptSizesMakeTheFileInvalidWithoutAllocatingThem) {
       {"9999 signals in a short file", [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfSignals, "9999"); },
        Bit(E::EDFFileInfoError)},
   };
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     tb::EdfBuilder B = SmallEdf();
@@ -265,7 +266,7 @@ TEST(EDFFile, FilesWithoutCompleteRecords) {
   // A header followed by no record, or by part of one, is judged by the size rules; only
   // a record beyond the strict limit that the file does not hold is not trusted (nothing
   // bounds it, and buffers are sized from it).
-  TTempDir Dir;
+  TTempFolder Dir;
   const int64_t Huge = EDFMaxStrictRecordBytes / 2 + 1;  // samples per record
   struct TCase {
     const char* Name;
@@ -349,7 +350,7 @@ void FillRecord(TCustomBaseEDFFile& File, const tb::EdfBuilder& B, int32_t Recor
 }
 
 TEST(EDFFile, CreatesAPlainFileByteForByte) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Dir.File("new.edf");
   const tb::EdfBuilder B = SmallEdf();
   {
@@ -368,7 +369,7 @@ TEST(EDFFile, CreatesAPlainFileByteForByte) {
     }
     EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
   }
-  EXPECT_EQ(ReadAll(Path), B.Bytes());
+  EXPECT_EQ(ReadWholeFile(Path), B.Bytes());
 
   TEDFFile Again;
   Again.SetFileName(Path);
@@ -379,7 +380,7 @@ TEST(EDFFile, CreatesAPlainFileByteForByte) {
 }
 
 TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Dir.File("new.edf");
   tb::EdfBuilder B;
   B.Format(tb::EdfFormat::EdfPlusC)
@@ -420,7 +421,7 @@ TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
       File.WriteDataRecord(R);
     }
   }
-  EXPECT_EQ(ReadAll(Path), B.Bytes());
+  EXPECT_EQ(ReadWholeFile(Path), B.Bytes());
 
   TEDFplusFile Again;
   Again.SetFileName(Path);
@@ -431,7 +432,7 @@ TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
 }
 
 TEST(EDFFile, EDFPlusOnsetsOfWrittenRecords) {
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFplusFile File;
   File.SetFileName(Dir.File("onsets.edf"));
   File.CreateNew(0, false);
@@ -481,7 +482,7 @@ TEST(EDFFile, EDFPlusOnsetsOfWrittenRecords) {
 }
 
 TEST(EDFFile, RecordTransferEdges) {
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFFile File;
   File.SetFileName(Place(Dir, "small.edf", SmallEdf()));
   File.SetActive(true);
@@ -517,7 +518,7 @@ std::string Raised(const std::function<void()>& Action) {
 }
 
 TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Existing = Place(Dir, "small.edf", SmallEdf());
   TEDFFile Open;
   Open.SetFileName(Existing);
@@ -577,7 +578,7 @@ TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
 }
 
 TEST(EDFFile, CreatingOverwritesOnlyWhenAsked) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "small.edf", SmallEdf());
   TEDFFile File;
   File.SetFileName(Path);
@@ -593,9 +594,9 @@ TEST(EDFFile, CreatingOverwritesOnlyWhenAsked) {
 }
 
 TEST(EDFFile, ReadOnlyFileIsNotFlushedOnClose) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "small.edf", SmallEdf());
-  const std::string Before = ReadAll(Path);
+  const std::string Before = ReadWholeFile(Path);
   {
     TEDFFile File;
     File.SetFileName(Path);
@@ -605,11 +606,11 @@ TEST(EDFFile, ReadOnlyFileIsNotFlushedOnClose) {
     TDynSmallIntArray Record = File.NewRecordBuffer();
     EXPECT_FALSE(File.WriteRecord(0, Record));
   }
-  EXPECT_EQ(ReadAll(Path), Before);
+  EXPECT_EQ(ReadWholeFile(Path), Before);
 }
 
 TEST(EDFFile, ModifiedHeaderIsWrittenOnCloseAndInvalidFieldsAsBlanks) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "small.edf", SmallEdf());
   {
     TEDFFile File;
@@ -618,7 +619,7 @@ TEST(EDFFile, ModifiedHeaderIsWrittenOnCloseAndInvalidFieldsAsBlanks) {
     File.FileInfo().SetPatient("New patient");
     File.FileInfo().SetStartDate(-5);  // invalid: written as blanks
   }
-  const std::string Bytes = ReadAll(Path);
+  const std::string Bytes = ReadWholeFile(Path);
   EXPECT_EQ(Bytes.substr(8, 80), "New patient" + std::string(69, ' '));
   EXPECT_EQ(Bytes.substr(168, 8), std::string(8, ' '));
   EXPECT_EQ(Bytes.substr(176, 8), "22.30.15");
@@ -633,10 +634,7 @@ class TFailingStream : public TEDFMemoryStream {
 TEST(EDFFile, DestructorNeverThrows) {
   auto File = std::make_unique<TEDFFile>();
   File->SetInMemory(true);
-  File->OnCreateStream = [](TCustomBaseEDFFile&, TStream*& Stream, bool& Owns) {
-    Stream = new TFailingStream();
-    Owns = true;
-  };
+  testsupport::SupplyStreams(*File, [] { return std::make_unique<TFailingStream>(); });
   File->CreateNew(1, false);
   File->FileInfo().SetPatient("x");
   EXPECT_THROW(File->Flush(), Exception);
@@ -644,9 +642,9 @@ TEST(EDFFile, DestructorNeverThrows) {
 }
 
 TEST(EDFFile, InMemoryFileLeavesTheDiskAlone) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Place(Dir, "small.edf", SmallEdf());
-  const std::string Before = ReadAll(Path);
+  const std::string Before = ReadWholeFile(Path);
   {
     TEDFFile File;
     File.SetFileName(Path);
@@ -657,11 +655,11 @@ TEST(EDFFile, InMemoryFileLeavesTheDiskAlone) {
     File.ReadDataRecord(0);
     File.WriteDataRecord(3);
   }
-  EXPECT_EQ(ReadAll(Path), Before);
+  EXPECT_EQ(ReadWholeFile(Path), Before);
 }
 
 TEST(EDFFile, OpeningAMissingFileCreatesNothing) {
-  TTempDir Dir;
+  TTempFolder Dir;
   TEDFFile File;
   File.SetFileName(Dir.File("missing.edf"));
   EXPECT_THROW(File.SetActive(true), Exception);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EDFTestSupport.h"
+#include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
 #include "foundation/MessagePump.h"
 #include "recording/edf/BufferedEDFFile.h"
@@ -101,14 +102,10 @@ class TTroubledStream : public TEDFMemoryStream {
 
 // Gives the file a troubled memory copy of Path.
 TTroubledStream* SupplyStream(TCustomBaseEDFFile& File, const std::string& Path, int64_t DataStart) {
-  auto* Stream = new TTroubledStream;
+  auto Stream = std::make_unique<TTroubledStream>();
   Stream->LoadFromFile(Path);
   Stream->DataStart = DataStart;
-  File.OnCreateStream = [Stream](TCustomBaseEDFFile&, TStream*& S, bool& Owns) {
-    S = Stream;
-    Owns = true;
-  };
-  return Stream;
+  return testsupport::SupplyStream(File, std::move(Stream));
 }
 
 // An EDF+C file of many 1-s records, each with one annotation.
@@ -174,7 +171,7 @@ TEST(EDFplusFileAnnotations, RealRecordings) {
 
 TEST(EDFplusFileAnnotations, RealRecordingsSurviveARewrite) {
   if (!std::filesystem::exists(RecordingsFolder)) GTEST_SKIP() << "no test recordings";
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const char* Name :
        {"sleepedf_SC4001EC-Hypnogram.edf", "edfreader_edfPlusD.edf", "mne_test_utf8_annotations.edf"}) {
     SCOPED_TRACE(Name);
@@ -198,7 +195,7 @@ TEST(EDFplusFileAnnotations, RealRecordingsSurviveARewrite) {
 // ---- Status bits of the annotation reading at opening ----
 
 TEST(EDFplusFileAnnotations, StatusBitsOfTheAnnotationReading) {
-  TTempDir Dir;
+  TTempFolder Dir;
   {
     // Records that cannot be read: bit 128.
     const tb::EdfBuilder B = SmallEdfPlus();
@@ -250,7 +247,7 @@ TEST(EDFplusFileAnnotations, StatusBitsOfTheAnnotationReading) {
 // ---- Load modes ----
 
 TEST(EDFplusFileAnnotations, LoadModes) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = LongEdfPlus(40);
   const std::string Path = Place(Dir, "long.edf", B);
   std::vector<TRow> All;
@@ -312,7 +309,7 @@ TEST(EDFplusFileAnnotations, LoadModes) {
 TEST(EDFplusFileAnnotations, WalksSeeEveryAnnotationWhateverIsLoaded) {
   // Annotations only in records 0, 3, 6 and 9 of ten: on demand, the records between
   // them hold none, and a walk must read on until it knows what comes next.
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdfPlus();
   B.Records(10).Signal(1) = tb::EdfSignal::Annotations(20);
   B.Annotate(0.5, "A0").Annotate(3.5, "A3").Annotate(6.5, "A6", 20.0).Annotate(9.5, "A9");
@@ -420,7 +417,7 @@ TEST(EDFplusFileAnnotations, LoadingEveryRecordAgreesWithReadingThemOneByOne) {
 }
 
 TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
-  TTempDir Dir;
+  TTempFolder Dir;
   struct TCase {
     const char* Name;
     std::vector<double> Onsets;
@@ -442,7 +439,7 @@ TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
 // ---- The loader stopped and destroyed mid-load ----
 
 TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = LongEdfPlus(400);
   const std::string Path = Place(Dir, "slow.edf", B);
   for (bool Destroy : {false, true}) {
@@ -496,7 +493,7 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
 }
 
 TEST(EDFplusFileAnnotations, ScoringModeChoosesTheStageFamily) {
-  TTempDir Dir;
+  TTempFolder Dir;
   struct TCase {
     const char* Recording;
     const char* Stage;
@@ -521,7 +518,7 @@ TEST(EDFplusFileAnnotations, ScoringModeChoosesTheStageFamily) {
 
 TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
   // Both threads take in records; no record's annotations come in twice.
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = LongEdfPlus(300);
   auto File = OpenFile(Place(Dir, "both.edf", B), AnnotationsInBackground, true);
   for (int32_t R = 299; R >= 0; --R) File->ReadDataRecord(R);
@@ -534,7 +531,7 @@ TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
 // ---- Saving ----
 
 TEST(EDFplusFileAnnotations, EditSaveAndReadBack) {
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdfPlus();
   B.Signal(1) = tb::EdfSignal::Annotations(40);
   B.Annotate(0.5, "Lights off").Annotate(1.25, "Sleep stage W", 30.0).Annotate(2.5, "Apnea", 12.5);
@@ -570,7 +567,7 @@ TEST(EDFplusFileAnnotations, EditSaveAndReadBack) {
 }
 
 TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
-  TTempDir Dir;
+  TTempFolder Dir;
   // Two annotation signals: 40 and 10 bytes per record. Record 1's first signal holds a
   // TAL that cannot be read.
   tb::EdfBuilder B = SmallEdfPlus();
@@ -578,7 +575,7 @@ TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
   B.AddSignal(tb::EdfSignal::Annotations(5));
   B.RawAnnotationBytes(1, 0, std::string("+1\x14\x14\0+1.5\x14ok\x14\0broken", 19));
   const std::string Path = Place(Dir, "save.edf", B);
-  const std::string Original = ReadAll(Path);
+  const std::string Original = ReadWholeFile(Path);
   auto File = OpenFile(Path, AnnotationsAtOpening);
   TEDFplusAnnotationList& L = File->Annotations();
   EXPECT_TRUE(L.GetBlock(1)->ParseFailed());
@@ -590,7 +587,7 @@ TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
   ASSERT_GE(L.Add("edit", 0, 0, 1.75), 0);
   EXPECT_FALSE(File->SaveAnnotations());
   EXPECT_TRUE(L.LastError() & (1u << TALErrNoRoom));
-  EXPECT_EQ(ReadAll(Path), Original);
+  EXPECT_EQ(ReadWholeFile(Path), Original);
   EXPECT_TRUE(L.GetBlock(0)->IsModified());
   EXPECT_TRUE(L.GetBlock(1)->IsModified());
 
@@ -598,7 +595,7 @@ TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
   ASSERT_GE(L.Add("later", 0, 0, 2.5), 0);
   EXPECT_FALSE(File->SaveAnnotations());
   EXPECT_FALSE(L.GetBlock(2)->IsModified());
-  const std::string After = ReadAll(Path);
+  const std::string After = ReadWholeFile(Path);
   const int64_t Record2 = B.HeaderSize() + 2 * B.RecordSize();
   EXPECT_EQ(After.substr(0, static_cast<size_t>(Record2)), Original.substr(0, static_cast<size_t>(Record2)));
   EXPECT_NE(After, Original);
@@ -616,7 +613,7 @@ TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
 }
 
 TEST(EDFplusFileAnnotations, SavingAppendsARecordOfAnnotations) {
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdfPlus();
   B.Signal(1) = tb::EdfSignal::Annotations(20);
   const std::string Path = Place(Dir, "append.edf", B);
@@ -637,7 +634,7 @@ TEST(EDFplusFileAnnotations, SavingAppendsARecordOfAnnotations) {
 }
 
 TEST(EDFplusFileAnnotations, PackingAnnotationsIntoRecords) {
-  TTempDir Dir;
+  TTempFolder Dir;
   for (tb::EdfFormat Format : {tb::EdfFormat::EdfPlusC, tb::EdfFormat::EdfPlusD}) {
     const bool Continuous = Format == tb::EdfFormat::EdfPlusC;
     SCOPED_TRACE(Continuous ? "EDF+C" : "EDF+D");
@@ -699,7 +696,7 @@ TEST(EDFplusFileAnnotations, SavedFilesStayValidForOtherReaders) {
   // Saving that appends records keeps the EDF+C time line (or makes the file EDF+D) and
   // leaves a recording field the file left unknown as it was: EDFlib reads the saved
   // file and sees what we see.
-  TTempDir Dir;
+  TTempFolder Dir;
   struct TCase {
     const char* Name;
     std::function<void(tb::EdfBuilder&)> Make;
@@ -741,7 +738,7 @@ TEST(EDFplusFileAnnotations, SavedFilesStayValidForOtherReaders) {
       C.Edit(*File);
       ASSERT_TRUE(File->SaveAnnotations());
     }
-    const std::string Bytes = ReadAll(Path);
+    const std::string Bytes = ReadWholeFile(Path);
     EXPECT_EQ(Bytes.substr(88, 80), std::string("Startdate X X X X").append(63, ' '));
     auto File = OpenFile(Path, AnnotationsAtOpening, true);
     ASSERT_TRUE(File->Valid());
@@ -772,7 +769,7 @@ TEST(EDFplusFileAnnotations, SavedFilesStayValidForOtherReaders) {
 #endif
 
 TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const std::string Path = Dir.File("new.edf");
   {
     TEDFplusFile File;

@@ -174,7 +174,7 @@ struct TStates {
 TStates StatesOf(const TSaveFolder& Dir, const TScenario& S) {
   TStates Result;
   const std::string Path = Place(Dir, "states.edf", Fixture());
-  Result.OldBytes = ReadAll(Path);
+  Result.OldBytes = ReadWholeFile(Path);
   {
     auto File = OpenFile(Path);
     Result.OldRows = Rows(File->Annotations());
@@ -183,7 +183,7 @@ TStates StatesOf(const TSaveFolder& Dir, const TScenario& S) {
     EXPECT_TRUE(File->SaveAnnotations());
     Result.Units = Counter.Used();
   }
-  Result.NewBytes = ReadAll(Path);
+  Result.NewBytes = ReadWholeFile(Path);
   Result.NewRows = Rows(OpenFile(Path, true)->Annotations());
   return Result;
 }
@@ -195,7 +195,7 @@ void ExpectOldOrNew(const std::string& Path, const TStates& States) {
   ASSERT_TRUE(File->Valid());
   const std::vector<TRow> Read = Rows(File->Annotations());
   EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
-  const std::string Bytes = ReadAll(Path);
+  const std::string Bytes = ReadWholeFile(Path);
   EXPECT_TRUE(Bytes == States.OldBytes || Bytes == States.NewBytes);
   EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
 }
@@ -209,7 +209,7 @@ TEST(InPlaceSave, StatesDifferOnlyInAnnotationsAndHeader) {
     ASSERT_GT(States.Units, 0);
     // No sample of the ordinary signal changes; the appended record holds zeros.
     const std::string Path = Dir.File("check.edf");
-    WriteAll(Path, States.NewBytes);
+    WriteWholeFile(Path, States.NewBytes);
     auto File = OpenFile(Path, true);
     for (int32_t R = 0; R < File->FileInfo().NumberOfRecords(); ++R) {
       File->ReadDataRecord(R);
@@ -228,7 +228,7 @@ TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
     for (int64_t N = 0; N <= States.Units; ++N) {
       SCOPED_TRACE(std::string(S.Name) + ", failing after " + std::to_string(N) + " of " +
                    std::to_string(States.Units));
-      WriteAll(Path, States.OldBytes);
+      WriteWholeFile(Path, States.OldBytes);
       auto File = OpenFile(Path);
       S.Edit(File->Annotations());
       bool Saved = false;
@@ -243,7 +243,7 @@ TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
       }
       if (!Saved) {
         // Put back at once, byte for byte; the edits wait in memory; the reason is told.
-        EXPECT_EQ(ReadAll(Path), States.OldBytes);
+        EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
         EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
         EXPECT_EQ(File->Annotations().LastError(), AnnListErrWriteFailed);
         EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
@@ -253,7 +253,7 @@ TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
         // Once the disk has room again, the same edits are saved.
         EXPECT_TRUE(File->SaveAnnotations());
       }
-      EXPECT_EQ(ReadAll(Path), States.NewBytes);
+      EXPECT_EQ(ReadWholeFile(Path), States.NewBytes);
     }
   }
 }
@@ -265,7 +265,7 @@ TEST(InPlaceSave, ADiskThatStaysBrokenIsRolledBackAtTheNextOpening) {
     const TStates States = StatesOf(Dir, S);
     for (int64_t N = 0; N <= States.Units; ++N) {
       SCOPED_TRACE(std::string(S.Name) + ", broken after " + std::to_string(N) + " of " + std::to_string(States.Units));
-      WriteAll(Path, States.OldBytes);
+      WriteWholeFile(Path, States.OldBytes);
       bool Saved = false;
       {
         auto File = OpenFile(Path);
@@ -279,7 +279,7 @@ TEST(InPlaceSave, ADiskThatStaysBrokenIsRolledBackAtTheNextOpening) {
         EXPECT_TRUE(Saved);
       }
       ExpectOldOrNew(Path, States);
-      EXPECT_EQ(ReadAll(Path), Saved ? States.NewBytes : States.OldBytes);
+      EXPECT_EQ(ReadWholeFile(Path), Saved ? States.NewBytes : States.OldBytes);
     }
   }
 }
@@ -292,7 +292,7 @@ TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
     int Killed = 0;
     for (int64_t N = 0; N <= States.Units; ++N) {
       SCOPED_TRACE(std::string(S.Name) + ", killed after " + std::to_string(N) + " of " + std::to_string(States.Units));
-      WriteAll(Path, States.OldBytes);
+      WriteWholeFile(Path, States.OldBytes);
       const pid_t Child = ::fork();
       ASSERT_GE(Child, 0);
       if (Child == 0) {
@@ -319,20 +319,20 @@ TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
 TEST(InPlaceSave, AHeaderRewrittenOnClosingGoesThroughTheJournalToo) {
   TSaveFolder Dir;
   const std::string Path = Place(Dir, "header.edf", Fixture());
-  const std::string Old = ReadAll(Path);
+  const std::string Old = ReadWholeFile(Path);
   auto File = OpenFile(Path);
   File->FileInfo().SetRecordingAdditional("SleepScoring=AASM2007");
   {
     TDiskFaults Faults(TFault::FailOnce, 0, EIO);
     EXPECT_THROW(File->SetActive(false), EDataFileWriteData);
   }
-  EXPECT_EQ(ReadAll(Path), Old);
+  EXPECT_EQ(ReadWholeFile(Path), Old);
   EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
   EXPECT_NE(File->Errors().GetText().find("Writing the header failed: "), std::string::npos);
   File = OpenFile(Path);
   File->FileInfo().SetRecordingAdditional("SleepScoring=AASM2007");
   File.reset();
-  EXPECT_NE(ReadAll(Path).find("SleepScoring=AASM2007"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(Path).find("SleepScoring=AASM2007"), std::string::npos);
 }
 
 TEST(InPlaceSave, JournalsFoundAtOpening) {
@@ -344,7 +344,7 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
   EXPECT_EQ(Journal, Dir.File(".night.edf.journal"));
   // A journal that a broken disk left complete: a save cut short half-way.
   auto LeaveJournal = [&] {
-    WriteAll(Path, States.OldBytes);
+    WriteWholeFile(Path, States.OldBytes);
     auto File = OpenFile(Path);
     S.Edit(File->Annotations());
     {
@@ -354,7 +354,7 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
       File.reset();
     }
     ASSERT_TRUE(std::filesystem::exists(Journal));
-    ASSERT_NE(ReadAll(Path), States.OldBytes);
+    ASSERT_NE(ReadWholeFile(Path), States.OldBytes);
   };
 
   // Read-only openings roll it back too, and say so once.
@@ -366,7 +366,7 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
     EXPECT_EQ(File->Errors().Count(), 1u);
     EXPECT_EQ(Rows(File->Annotations()), States.OldRows);
   }
-  EXPECT_EQ(ReadAll(Path), States.OldBytes);
+  EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
   EXPECT_FALSE(std::filesystem::exists(Journal));
   EXPECT_FALSE(OpenFile(Path, true)->Errors().HasErrors);
 
@@ -376,13 +376,13 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
     TEDFFilesList List;
     ASSERT_EQ(List.Add(Path, false, true, false), 0);
     EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorSaveRolledBack});
-    EXPECT_EQ(ReadAll(Path), States.OldBytes);
+    EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
   }
 
   // On a medium that cannot be written the journal is reported and nothing changes.
   LeaveJournal();
-  const std::string Torn = ReadAll(Path);
-  const std::string JournalBytes = ReadAll(Journal);
+  const std::string Torn = ReadWholeFile(Path);
+  const std::string JournalBytes = ReadWholeFile(Journal);
   {
     SetDiskHook([](const TDiskCall& Call) -> int64_t {
       if (Call.Operation != TDiskOperation::Open) return PerformDiskCall(Call);
@@ -394,17 +394,17 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
     EXPECT_TRUE(File->Errors().HasCode(EDFErrorJournalNotApplied));
     EXPECT_NE(File->Errors().GetText().find(SystemErrorText(EROFS)), std::string::npos);
   }
-  EXPECT_EQ(ReadAll(Path), Torn);
-  EXPECT_EQ(ReadAll(Journal), JournalBytes);
+  EXPECT_EQ(ReadWholeFile(Path), Torn);
+  EXPECT_EQ(ReadWholeFile(Journal), JournalBytes);
 
   // A journal cut short: the file was never touched; the journal goes without a word.
-  WriteAll(Path, States.OldBytes);
-  WriteAll(Journal, JournalBytes.substr(0, JournalBytes.size() - 3));
+  WriteWholeFile(Path, States.OldBytes);
+  WriteWholeFile(Journal, JournalBytes.substr(0, JournalBytes.size() - 3));
   {
     auto File = OpenFile(Path, true);
     EXPECT_FALSE(File->Errors().HasErrors);
   }
-  EXPECT_EQ(ReadAll(Path), States.OldBytes);
+  EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
   EXPECT_FALSE(std::filesystem::exists(Journal));
 }
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "files/SequentialTestFolder.h"
+#include "EDFTestSupport.h"
 #include "foundation/MessagePump.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
@@ -18,11 +18,12 @@
 namespace quorvel {
 namespace {
 
+using edftest::Place;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
 using testsupport::MainField;
-using testsupport::TTestFolder;
+using testsupport::TTempFolder;
 
 EdfBuilder Night(int Hour, int Records, EdfFormat Format = EdfFormat::EdfPlusC,
                  const std::string& Patient = "P-1 F X Test") {
@@ -61,21 +62,21 @@ class EDFFilesListTest : public ::testing::Test {
     return {C.begin(), C.end()};
   }
 
-  TTestFolder Folder;
+  TTempFolder Folder;
   TListener Listener;
   TEDFFilesList List;
 };
 
 TEST_F(EDFFilesListTest, AddCodes) {
-  const std::string First = Folder.Write("first.edf", Night(22, 4));
-  Folder.Write("other.edf", Night(23, 4, EdfFormat::EdfPlusC, "P-2 F X Test"));
-  Folder.Write("upper.edf", Night(23, 4));
-  Folder.Write("UPPER.edf", Night(23, 4));
+  const std::string First = Place(Folder, "first.edf", Night(22, 4));
+  Place(Folder, "other.edf", Night(23, 4, EdfFormat::EdfPlusC, "P-2 F X Test"));
+  Place(Folder, "upper.edf", Night(23, 4));
+  Place(Folder, "UPPER.edf", Night(23, 4));
   std::ofstream(Folder.File("junk.edf")) << "no recording";
   EdfBuilder Lenient = Night(23, 4, EdfFormat::Edf);
   Lenient.RawField(MainField::StartDate, "6.5.24");
-  Folder.Write("lenient.edf", Lenient);
-  Folder.Write("big.edf", Night(23, 4));
+  Place(Folder, "lenient.edf", Lenient);
+  Place(Folder, "big.edf", Night(23, 4));
   std::filesystem::create_symlink(First, Folder.File("link.edf"));
 
   struct TCase {
@@ -129,10 +130,10 @@ TEST_F(EDFFilesListTest, AddCodes) {
 }
 
 TEST_F(EDFFilesListTest, ChangeNotifications) {
-  const std::string A = Folder.Write("a.edf", Night(22, 4));  // 22:00 - 22:02
-  const std::string B = Folder.Write("b.edf", Night(23, 4));  // 23:00 - 23:02
+  const std::string A = Place(Folder, "a.edf", Night(22, 4));  // 22:00 - 22:02
+  const std::string B = Place(Folder, "b.edf", Night(23, 4));  // 23:00 - 23:02
   EdfBuilder Inside = Night(22, 2);
-  Folder.Write("c.edf", Inside);  // 22:00 - 22:01, inside the range
+  Place(Folder, "c.edf", Inside);  // 22:00 - 22:01, inside the range
 
   // A file that widens the range: the time range is announced before the addition.
   EXPECT_EQ(List.Add(A, true, true, false), 0);
@@ -179,13 +180,13 @@ TEST_F(EDFFilesListTest, ChangeNotifications) {
 }
 
 TEST_F(EDFFilesListTest, PatientIds) {
-  Folder.Write("a.edf", Night(22, 2, EdfFormat::EdfPlusC, "P-1 F X Test"));
+  Place(Folder, "a.edf", Night(22, 2, EdfFormat::EdfPlusC, "P-1 F X Test"));
   // The same patient field followed by blanks (the header keeps them in its raw field).
   EdfBuilder Padded = Night(23, 2, EdfFormat::EdfPlusC, "P-1 F X Test");
   Padded.RawField(MainField::Patient, "P-1 F X Test      ");
-  Folder.Write("b.edf", Padded);
-  Folder.Write("c.edf", Night(23, 2, EdfFormat::EdfPlusC, "p-1 f x test"));
-  Folder.Write("d.edf", Night(23, 2, EdfFormat::EdfPlusC, "P-9 M X Other"));
+  Place(Folder, "b.edf", Padded);
+  Place(Folder, "c.edf", Night(23, 2, EdfFormat::EdfPlusC, "p-1 f x test"));
+  Place(Folder, "d.edf", Night(23, 2, EdfFormat::EdfPlusC, "P-9 M X Other"));
 
   // An empty list accepts any patient.
   EXPECT_EQ(List.Add(Folder.File("a.edf"), true, true, false), 0);
@@ -209,7 +210,7 @@ TEST_F(EDFFilesListTest, PreloadBoundaryAndClosingAfterAdd) {
       .AddSignal(EdfSignal("EEG").SamplesPerRecord(26144))
       .AddAnnotationSignal(32);
   ASSERT_EQ(Builder.FileSize(), 524288);
-  const std::string Name = Folder.Write("night.edf", Builder);
+  const std::string Name = Place(Folder, "night.edf", Builder);
 
   List.SetAnnotationLoadMode(AnnotationsOnDemand);
   List.SetPreloadSizeLimit(524288);
@@ -233,7 +234,7 @@ TEST_F(EDFFilesListTest, TimeRangeAndRecordDurations) {
   // An annotation before the first record and one ending after the last widen the range.
   EdfBuilder Builder = Night(22, 4);
   Builder.AnnotateInRecord(0, -5, "Early").AnnotateInRecord(3, 100, "Late", 200.0);
-  ASSERT_EQ(List.Add(Folder.Write("x.edf", Builder), true, true, false), 0);
+  ASSERT_EQ(List.Add(Place(Folder, "x.edf", Builder), true, true, false), 0);
   const IHPDateTime Start = List.GetStartTime();
   const IHPDateTime End = List.GetEndTime();
   const IHPDateTime HeaderStart = List.Files(0)->FileInfo().GetStartTime();
@@ -248,13 +249,13 @@ TEST_F(EDFFilesListTest, TimeRangeAndRecordDurations) {
   EXPECT_EQ(Empty.MinRecordDuration(), 0);
   EdfBuilder AnnotationsOnly;
   AnnotationsOnly.RecordDuration(0).Records(1).AddAnnotationSignal().Annotate(0, "Lights off");
-  ASSERT_EQ(Empty.Add(Folder.Write("ann.edf", AnnotationsOnly), true, true, false), 0);
+  ASSERT_EQ(Empty.Add(Place(Folder, "ann.edf", AnnotationsOnly), true, true, false), 0);
   EXPECT_EQ(Empty.MinRecordDuration(), 0);
 }
 
 TEST_F(EDFFilesListTest, LoaderRelays) {
-  const std::string A = Folder.Write("a.edf", Night(22, 40));
-  const std::string B = Folder.Write("b.edf", Night(23, 40));
+  const std::string A = Place(Folder, "a.edf", Night(22, 40));
+  const std::string B = Place(Folder, "b.edf", Night(23, 40));
   std::vector<std::string> Events;
   List.OnAnnotationLoaderStarted = [&](TCustomEDFPlusFile*) { Events.push_back("started"); };
   List.OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };

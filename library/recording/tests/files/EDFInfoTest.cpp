@@ -7,18 +7,19 @@
 #include <cmath>
 #include <fstream>
 
-#include "files/SequentialTestFolder.h"
+#include "EDFTestSupport.h"
 #include "foundation/DateTime.h"
 #include "recording/edf/EDFFile.h"
 
 namespace quorvel {
 namespace {
 
+using edftest::Place;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
 using testsupport::MainField;
-using testsupport::TTestFolder;
+using testsupport::TTempFolder;
 
 EdfBuilder TwoSignals(EdfFormat Format) {
   EdfBuilder Builder;
@@ -38,11 +39,11 @@ EdfBuilder TwoSignals(EdfFormat Format) {
 }
 
 TEST(EDFInfoTest, SnapshotOfAnEDFplusFile) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   EdfBuilder Builder = TwoSignals(EdfFormat::EdfPlusC);
   Builder.Recording("Startdate 04-MAR-2023 ADM-7 Tech Device free_text").AddAnnotationSignal();
   Builder.RecordOnsets({0.25, 30.25, 60.25, 90.25});
-  const std::string Name = Folder.Write("plus.edf", Builder);
+  const std::string Name = Place(Folder, "plus.edf", Builder);
 
   const auto Info = TEDFInfo::Create(Name);
   ASSERT_TRUE(Info->Valid());
@@ -89,11 +90,11 @@ TEST(EDFInfoTest, SnapshotOfAnEDFplusFile) {
 }
 
 TEST(EDFInfoTest, PlainAndLenientFiles) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   // A start date without leading zeros is valid only under the lenient rules.
   EdfBuilder Lenient = TwoSignals(EdfFormat::Edf);
   Lenient.RawField(MainField::StartDate, "4.3.23");
-  const auto Info = TEDFInfo::Create(Folder.Write("lenient.edf", Lenient));
+  const auto Info = TEDFInfo::Create(Place(Folder, "lenient.edf", Lenient));
   ASSERT_TRUE(Info->Valid());
   EXPECT_FALSE(Info->IsEDFplus());
   // The plain patient field is parsed by the EDF+ subfield rules as well.
@@ -116,7 +117,7 @@ TEST(EDFInfoTest, PlainAndLenientFiles) {
 }
 
 TEST(EDFInfoTest, FilesWithoutSnapshot) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   std::ofstream(Folder.File("junk.edf")) << "not a recording";
   for (const std::string& Name : {Folder.File("junk.edf"), Folder.File("missing.edf"), Folder.Path()}) {
     SCOPED_TRACE(Name);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "files/SequentialTestFolder.h"
+#include "EDFTestSupport.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/edf/EDFplusFile.h"
@@ -16,11 +16,12 @@
 namespace quorvel {
 namespace {
 
+using edftest::Place;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
 using testsupport::MainField;
-using testsupport::TTestFolder;
+using testsupport::TTempFolder;
 
 // Onsets of the discontinuous test recording: gaps after records 0, 1, 7, 8 and 9.
 const std::vector<double> GappedOnsets{0, 2, 4, 5, 6, 7, 8, 9, 12, 15, 19};
@@ -46,7 +47,7 @@ EdfBuilder Gapped(int Second = 0) {
 class EDFToolsTest : public ::testing::Test {
  protected:
   TCustomBaseEDFFile* Open(const std::string& Name, const EdfBuilder& Builder) {
-    const std::string Path = Folder.Write(Name, Builder);
+    const std::string Path = Place(Folder, Name, Builder);
     std::unique_ptr<TCustomBaseEDFFile> File;
     if (Builder.Format() == EdfFormat::Edf) {
       File = std::make_unique<TEDFFile>();
@@ -66,16 +67,16 @@ class EDFToolsTest : public ::testing::Test {
   }
   static long double SecondsOf(const IHPDateTime& T) { return T->SecondsSince(At(0)); }
 
-  TTestFolder Folder;
+  TTempFolder Folder;
   TEDFFileObjectsList Owned{true};
 };
 
 TEST_F(EDFToolsTest, Probes) {
-  Folder.Write("plus.edf", Recording(EdfFormat::EdfPlusC, 10, 0, 0, 2));
-  Folder.Write("plain.edf", Recording(EdfFormat::Edf, 10, 0, 0, 2));
+  Place(Folder, "plus.edf", Recording(EdfFormat::EdfPlusC, 10, 0, 0, 2));
+  Place(Folder, "plain.edf", Recording(EdfFormat::Edf, 10, 0, 0, 2));
   EdfBuilder Lenient = Recording(EdfFormat::Edf, 10, 0, 0, 2);
   Lenient.RawField(MainField::StartDate, "6.5.24");
-  Folder.Write("lenient.edf", Lenient);
+  Place(Folder, "lenient.edf", Lenient);
   std::ofstream(Folder.File("junk.edf")) << "junk";
   struct TCase {
     std::string Name;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/SequentialTestFolder.h"
+#include "EDFTestSupport.h"
 #include "foundation/DateTime.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EdfSequentialFileFinderSelector.h"
@@ -19,10 +19,11 @@
 namespace quorvel {
 namespace {
 
+using edftest::Place;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
-using testsupport::TTestFolder;
+using testsupport::TTempFolder;
 
 const std::string PatientA = "P-0001 F 16-SEP-1987 Test_Subject";
 
@@ -59,22 +60,22 @@ std::vector<std::string> NamesOf(const TCustomEDFSequentialFileFinder& Finder) {
 }
 
 TEST(EdfSequentialFileFinderTest, FindsFilesOfTheSamePatientWithThePrefix) {
-  TTestFolder Folder;
-  const std::string Source = Folder.Write("night_1.edf", NightBuilder({}));
-  Folder.Write("night_2.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 5}));
-  Folder.Write("NIGHT_3.edf", NightBuilder({.Day = 2, .Hour = 8, .Minute = 20}));
-  Folder.Write("night_other.edf", NightBuilder({.Patient = "P-0002 F 16-SEP-1987 Test_Subject"}));
-  Folder.Write("day_1.edf", NightBuilder({}));
-  Folder.Write("night_excluded.edf", NightBuilder({}));
-  Folder.Write("night_plain.edf", NightBuilder({.Format = EdfFormat::Edf}));
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "night_1.edf", NightBuilder({}));
+  Place(Folder, "night_2.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 5}));
+  Place(Folder, "NIGHT_3.edf", NightBuilder({.Day = 2, .Hour = 8, .Minute = 20}));
+  Place(Folder, "night_other.edf", NightBuilder({.Patient = "P-0002 F 16-SEP-1987 Test_Subject"}));
+  Place(Folder, "day_1.edf", NightBuilder({}));
+  Place(Folder, "night_excluded.edf", NightBuilder({}));
+  Place(Folder, "night_plain.edf", NightBuilder({.Format = EdfFormat::Edf}));
   // EDF+ in its reserved field but without an annotation signal: valid only as plain EDF.
   {
     EdfBuilder Broken = NightBuilder({.Format = EdfFormat::Edf});
     Broken.RawField(testsupport::MainField::Reserved, "EDF+C");
-    Folder.Write("night_broken.edf", Broken);
+    Place(Folder, "night_broken.edf", Broken);
   }
   std::ofstream(Folder.File("night_junk.edf")) << "not a recording";
-  Folder.Write("night_dir.edf/night_sub.edf", NightBuilder({}));
+  Place(Folder, "night_dir.edf/night_sub.edf", NightBuilder({}));
   const auto Before = Folder.Snapshot();
 
   // The excluded file is named through another spelling of the same path; a name that
@@ -108,22 +109,22 @@ TEST(EdfSequentialFileFinderTest, FindsFilesOfTheSamePatientWithThePrefix) {
 }
 
 TEST(EdfSequentialFileFinderTest, PrefixIsLiteral) {
-  TTestFolder Folder;
-  const std::string Source = Folder.Write("ab*c?[1]_1.edf", NightBuilder({}));
-  Folder.Write("ab*c?[1]_2.edf", NightBuilder({}));
-  Folder.Write("AB*C?[1]_3.edf", NightBuilder({}));
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "ab*c?[1]_1.edf", NightBuilder({}));
+  Place(Folder, "ab*c?[1]_2.edf", NightBuilder({}));
+  Place(Folder, "AB*C?[1]_3.edf", NightBuilder({}));
   // Each of these would match if "*", "?" or "[1]" were wildcards.
-  Folder.Write("abXXcQ[1]_4.edf", NightBuilder({}));
-  Folder.Write("ab*cQ[1]_5.edf", NightBuilder({}));
-  Folder.Write("ab*c?1_6.edf", NightBuilder({}));
+  Place(Folder, "abXXcQ[1]_4.edf", NightBuilder({}));
+  Place(Folder, "ab*cQ[1]_5.edf", NightBuilder({}));
+  Place(Folder, "ab*c?1_6.edf", NightBuilder({}));
   auto Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 9, "*.*", false);
   EXPECT_EQ(NamesOf(*Finder), (std::vector<std::string>{"AB*C?[1]_3.edf", "ab*c?[1]_2.edf"}));
 }
 
 TEST(EdfSequentialFileFinderTest, InvalidSourceFindsNothing) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   std::ofstream(Folder.File("night_1.edf")) << "not a recording";
-  Folder.Write("night_2.edf", NightBuilder({}));
+  Place(Folder, "night_2.edf", NightBuilder({}));
   auto Finder = TEdfSequentialFileFinder::CreateByName(Folder.File("night_1.edf"), nullptr, 5, "*.*", false);
   EXPECT_EQ(Finder->SourceInfo(), nullptr);
   EXPECT_EQ(Finder->Count(), 0);
@@ -132,9 +133,9 @@ TEST(EdfSequentialFileFinderTest, InvalidSourceFindsNothing) {
 }
 
 TEST(EdfSequentialFileFinderTest, CreateByFileReadsTheOpenObject) {
-  TTestFolder Folder;
-  const std::string Source = Folder.Write("night_1.edf", NightBuilder({}));
-  Folder.Write("night_2.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 5}));
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "night_1.edf", NightBuilder({}));
+  Place(Folder, "night_2.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 5}));
   TEDFplusFile File;
   File.SetFileName(Source);
   File.SetReadOnly(true);
@@ -173,11 +174,11 @@ TEST(EdfSequentialFileFinderTest, SamePatientRules) {
 }
 
 TEST(EdfSequentialFileFinderTest, SortOrdersByStart) {
-  TTestFolder Folder;
-  const std::string Source = Folder.Write("n_0.edf", NightBuilder({}));
-  Folder.Write("n_a.edf", NightBuilder({.Day = 3}));
-  Folder.Write("n_b.edf", NightBuilder({.Day = 2}));
-  Folder.Write("n_c.edf", NightBuilder({.Day = 2, .Hour = 21}));
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "n_0.edf", NightBuilder({}));
+  Place(Folder, "n_a.edf", NightBuilder({.Day = 3}));
+  Place(Folder, "n_b.edf", NightBuilder({.Day = 2}));
+  Place(Folder, "n_c.edf", NightBuilder({.Day = 2, .Hour = 21}));
   auto Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 2, "*.*", false);
   Finder->Sort();
   ASSERT_EQ(Finder->Count(), 3);
@@ -221,9 +222,9 @@ TEST(EdfSequentialFileFinderTest, SelectorChainsByTheLargestGap) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TTestFolder Folder;
-    const std::string Source = Folder.Write("s_0.edf", NightBuilder({}));
-    for (const auto& [Name, Night] : C.Candidates) Folder.Write(Name, NightBuilder(Night));
+    TTempFolder Folder;
+    const std::string Source = Place(Folder, "s_0.edf", NightBuilder({}));
+    for (const auto& [Name, Night] : C.Candidates) Place(Folder, Name, NightBuilder(Night));
     auto Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 2, "*.*", false);
     ASSERT_EQ(Finder->Count(), static_cast<int32_t>(C.Candidates.size()));
     TEdfSequentialFileFinderSelectorMaxInterFileDuration Selector(Finder.get());
@@ -237,11 +238,11 @@ TEST(EdfSequentialFileFinderTest, SelectorChainsByTheLargestGap) {
 }
 
 TEST(EdfSequentialFileFinderTest, SelectorStartsWithLimitZeroAndReselects) {
-  TTestFolder Folder;
-  const std::string Source = Folder.Write("s_0.edf", NightBuilder({}));
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "s_0.edf", NightBuilder({}));
   // Starts exactly when the source ends: a gap of 0 s.
-  Folder.Write("s_a.edf", NightBuilder({.Day = 2, .Hour = 6, .Seconds = 600}));
-  Folder.Write("s_b.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 11, .Seconds = 600}));
+  Place(Folder, "s_a.edf", NightBuilder({.Day = 2, .Hour = 6, .Seconds = 600}));
+  Place(Folder, "s_b.edf", NightBuilder({.Day = 2, .Hour = 6, .Minute = 11, .Seconds = 600}));
   auto Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 2, "*.*", false);
   TEdfSequentialFileFinderSelectorMaxInterFileDuration Selector(Finder.get());
   EXPECT_EQ(Selector.MaxInterFileDuration(), 0);

@@ -31,7 +31,7 @@ inline double Wave(double T, double Phase) {
 struct TThreeFiles {
   TThreeFiles();
 
-  edftest::TTempDir Dir;
+  edftest::TTempFolder Dir;
   tb::EdfBuilder A;
   tb::EdfBuilder B;
   tb::EdfBuilder C;

@@ -77,7 +77,7 @@ struct TSequence {
       EXPECT_EQ(List.Add(Name, false, true, false), static_cast<int32_t>(I));
     }
   }
-  edftest::TTempDir Dir;
+  edftest::TTempFolder Dir;
   TEDFFilesList List;
 };
 

@@ -54,7 +54,7 @@ struct TAnnotatedMinute {
     EXPECT_EQ(Signal.SampleCount(), Signal.CollectedCount());
     return Texts;
   }
-  edftest::TTempDir Dir;
+  edftest::TTempFolder Dir;
   TEDFFilesList List;
 };
 

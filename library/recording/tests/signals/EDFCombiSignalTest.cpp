@@ -202,7 +202,7 @@ TEST(EDFCombiSignalTest, WideningNeverCrossesAGapLateInARecording) {
   // Records of 0.5 s at 0 | 30000, 30000.5 | 30001.5: a window that ends with the record
   // before the half-second gap is not widened into the record after it, however late in
   // the recording the gap lies.
-  edftest::TTempDir Dir;
+  edftest::TTempFolder Dir;
   tb::EdfBuilder B;
   B.Format(tb::EdfFormat::EdfPlusD)
       .Start(2024, 1, 1, 0, 0, 0)

@@ -1,0 +1,15 @@
+// Whole files as byte strings, for tests that compare what was written with what was expected.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvel::testsupport {
+
+// The bytes of the file at Path; raises std::runtime_error when it cannot be read, so that a missing file
+// fails a test instead of comparing as empty.
+std::string ReadWholeFile(const std::string& Path);
+// Replaces the file at Path by Bytes; raises std::runtime_error when it cannot be written.
+void WriteWholeFile(const std::string& Path, std::string_view Bytes);
+
+}  // namespace quorvel::testsupport

@@ -1,0 +1,37 @@
+// A fresh folder under the system's temporary folder for one test, with a name no other test or test run
+// shares, removed with everything in it when the test ends; and small helpers to fill it and to take a
+// snapshot of what it holds.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace quorvel::testsupport {
+
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  std::string Path() const { return FPath.string(); }
+  // The path of the relative name Name in the folder (nothing is created).
+  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
+  std::string operator/(const std::string& Name) const { return File(Name); }
+
+  // Writes Content into the relative file Name (its folders are created); returns its path.
+  std::string MakeFile(const std::string& Name, const std::string& Content = "x") const;
+  std::string MakeFolder(const std::string& Name) const;
+
+  // Every regular file below the folder with its bytes and modification time, by path.
+  using TSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+  TSnapshot Snapshot() const;
+
+ private:
+  std::filesystem::path FPath;
+};
+
+}  // namespace quorvel::testsupport
