@@ -3,7 +3,15 @@
 
 namespace quorvel {
 
+namespace {
+
+thread_local TThread* Current = nullptr;
+
+}  // namespace
+
 TThread::TThread() = default;
+
+TThread* TThread::CurrentThread() { return Current; }
 
 TThread::~TThread() {
   *FAlive = false;
@@ -23,11 +31,13 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+  Current = this;
   try {
     Execute();
   } catch (...) {
     FFatalException = std::current_exception();
   }
+  Current = nullptr;
   FFinished = true;
   // After the post the GUI thread may delete this object at any moment: only locals
   // are used from here on.

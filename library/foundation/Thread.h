@@ -31,6 +31,9 @@ class TThread : public TObject {
   void Start();
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
+  // The thread object whose Execute runs on the calling thread; nullptr on any other thread. Code that a
+  // worker calls deep down (a stream read, say) can ask it whether the worker has been told to stop.
+  static TThread* CurrentThread();
   bool Finished() const { return FFinished; }
   // Set when Execute has returned.
   const TWaitHandle& Handle() const { return FHandle; }

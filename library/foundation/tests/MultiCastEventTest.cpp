@@ -165,10 +165,13 @@ namespace {
 // Removes another subscriber and adds a new one while being called.
 class TMeddler : public TObject {
  public:
+  explicit TMeddler(TLog& ALog) : Log(ALog) {}
+  TLog& Log;
   TMultiCastNotify* Event = nullptr;
   TPlain* Victim = nullptr;
   TListener* Late = nullptr;
   void Changed(TObject* /*Sender*/) {
+    Log.push_back("meddler");
     Event->Remove(Victim, &TPlain::Changed);
     Event->Add(Late, &TListener::Changed);
   }
@@ -179,7 +182,7 @@ class TMeddler : public TObject {
 TEST(MultiCastEvent, ChangesDuringFiringNeverCallRemovedOrNewEntries) {
   TLog Log;
   TMultiCastNotify E;
-  TMeddler M;
+  TMeddler M(Log);
   TPlain P(Log);
   TListener Late("late", Log);
   M.Event = &E;
@@ -188,9 +191,13 @@ TEST(MultiCastEvent, ChangesDuringFiringNeverCallRemovedOrNewEntries) {
   E.Add(&M, &TMeddler::Changed);
   E.Add(&P, &TPlain::Changed);
   E.Fire();
-  EXPECT_TRUE(Log.empty());
+  // The meddler ran; the entry it removed was skipped and the one it added waits for the next firing.
+  EXPECT_EQ(Log, TLog{"meddler"});
+  ASSERT_EQ(E.Count(), 2);
+  EXPECT_EQ(E.GetMethod(1).Data, static_cast<const void*>(static_cast<TObject*>(&Late)));
+  Log.clear();
   E.Fire();
-  EXPECT_EQ(Log, TLog{"late"});
+  EXPECT_EQ(Log, (TLog{"meddler", "late"}));
 }
 
 TEST(MultiCastEvent, FireWithSenderRestoresTheSender) {

@@ -14,7 +14,7 @@ namespace {
 class NumberTexts : public UserLocaleTest {};
 QUORVEL_BOTH_USER_LOCALES(NumberTexts);
 
-TEST_P(NumberTexts, IntegerTests) {
+TEST_P(NumberTexts, IntegerChecksAcceptOnlyTheirTypesRange) {
   struct Case {
     const char* Text;
     bool SmallInt, Int32, Word;
@@ -35,7 +35,7 @@ TEST_P(NumberTexts, IntegerTests) {
   }
 }
 
-TEST_P(NumberTexts, FloatTests) {
+TEST_P(NumberTexts, FloatChecksFollowTheGivenSeparators) {
   EXPECT_EQ(IsFloatStr(" 1,5 "), CommaLocale());
   EXPECT_EQ(IsFloatStr("\t1.5\t"), !CommaLocale());
   EXPECT_TRUE(IsFloatStrFS("1.5", EnglishFormatSettings()));

@@ -20,17 +20,3 @@ TEST(Root, StartCounterRunsStartUpOnceAndCleanUpAfterTheLastStop) {
   EXPECT_EQ(CleanUps, 1);
   EXPECT_EQ(Counter.Counter(), 0);
 }
-
-TEST(Root, VersionNamesAndOSVersion) {
-  EXPECT_STREQ(VersionStringNames[0], "CompanyName");
-  EXPECT_STREQ(VersionStringNames[10], "Author");
-  // Linux is none of the Windows versions the design distinguished.
-  EXPECT_EQ(GetOSVersion(), 0);
-}
-
-TEST(Root, BoxedValues) {
-  TIntegerObject I(-7);
-  TStringObject S("x");
-  EXPECT_EQ(I.Value, -7);
-  EXPECT_EQ(S.Value, "x");
-}

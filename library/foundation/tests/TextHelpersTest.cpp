@@ -3,61 +3,86 @@
 #include <gtest/gtest.h>
 
 #include "UserLocaleParam.h"
+#include "testkit/TableCheck.h"
 
 using namespace quorvel;
+using namespace std::string_literals;
 using quorvel::testing::CommaDecimalSettings;
 using quorvel::testing::UserLocaleTest;
+using quorvel::testsupport::CheckCalls;
 
 namespace {
 
-TEST(TextHelpers, BuildingAndTesting) {
-  EXPECT_EQ(PadRight("abc", 5), "abc  ");
-  EXPECT_EQ(PadRight("abcdef", 5), "abcde");
-  EXPECT_EQ(PadRight("abc", 0), "");
-  EXPECT_EQ(PadRight("abc", -2), "");
-  EXPECT_EQ(CharString('x', 3), "xxx");
-  EXPECT_EQ(CharString('x', -1), "");
-  EXPECT_EQ(Spaces(2), "  ");
-  EXPECT_EQ(FirstChar(""), '\0');
-  EXPECT_EQ(LastChar(""), '\0');
-  EXPECT_EQ(FirstChar("ab"), 'a');
-  EXPECT_EQ(LastChar("ab"), 'b');
-  EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
-  EXPECT_EQ(TrimLeft("  a "), "a ");
-  EXPECT_EQ(TrimRight("  a "), "  a");
-  // Bytes above 127 are not blanks.
-  EXPECT_EQ(Trim("\xA0x\xE9"), "\xA0x\xE9");
+TEST(TextHelpers, PaddingAndRepeatingCutAtTheGivenLength) {
+  CheckCalls({
+      QUORVEL_CALL(PadRight("abc", 5), "abc  "),
+      QUORVEL_CALL(PadRight("abcdef", 5), "abcde"),
+      QUORVEL_CALL(PadRight("abc", 0), ""),
+      QUORVEL_CALL(PadRight("abc", -2), ""),
+      QUORVEL_CALL(CharString('x', 3), "xxx"),
+      QUORVEL_CALL(CharString('x', -1), ""),
+      QUORVEL_CALL(Spaces(2), "  "),
+      QUORVEL_CALL(AppendLine("", "x"), "x"),
+      QUORVEL_CALL(AppendLine("a", "x"), "a\r\nx"),
+  });
+  CheckCalls<char>({
+      QUORVEL_CALL(FirstChar(""), '\0'),
+      QUORVEL_CALL(LastChar(""), '\0'),
+      QUORVEL_CALL(FirstChar("ab"), 'a'),
+      QUORVEL_CALL(LastChar("ab"), 'b'),
+  });
+}
 
-  EXPECT_TRUE(IsAlphaNumStr(""));
-  EXPECT_TRUE(IsAlphaNumStr("aZ09"));
-  EXPECT_FALSE(IsAlphaNumStr("a_b"));
-  EXPECT_FALSE(IsAlphaNumStr("\xE9"));
-  EXPECT_FALSE(IsLetterChar('@'));
-  EXPECT_FALSE(IsLetterChar('['));
-  EXPECT_TRUE(AllCharsInSet("", TCharSet("ab")));
-  EXPECT_TRUE(AllCharsInSet("abba", TCharSet("ab")));
-  EXPECT_FALSE(AllCharsInSet("abc", TCharSet("ab")));
-  EXPECT_TRUE(IsPrintableASCII(" ~"));
-  EXPECT_FALSE(IsPrintableASCII("a\x7F"));
-  EXPECT_FALSE(IsPrintableASCII("a\x1F"));
-  EXPECT_FALSE(IsPrintableASCII("\xC3\xA9"));
-  EXPECT_TRUE(HasNoLeadingBlank("a  "));
-  EXPECT_FALSE(HasNoLeadingBlank(" a"));
+TEST(TextHelpers, TrimmingTakesOnlyControlCharactersAndBlanks) {
+  CheckCalls({
+      QUORVEL_CALL(Trim(" \t a b \r\n"), "a b"),
+      QUORVEL_CALL(TrimLeft("  a "), "a "),
+      QUORVEL_CALL(TrimRight("  a "), "  a"),
+      // Bytes above 127 are not blanks.
+      QUORVEL_CALL(Trim("\xA0x\xE9"), "\xA0x\xE9"),
+  });
+}
 
-  EXPECT_EQ(QuoteStr("a\"b"), "\"a\"b\"");
-  EXPECT_EQ(UnquoteStr("\"ab\""), "ab");
-  EXPECT_EQ(UnquoteStr("\""), "");
-  EXPECT_EQ(UnquoteStr("\"ab"), "\"ab");
-  EXPECT_EQ(UnquoteChar("'ab'", '\''), "ab");
-  EXPECT_EQ(UnquoteChar("\0ab\0", '\0'), "\0ab\0");
+TEST(TextHelpers, CharacterClassesAreASCIIAndHoldForEmptyTexts) {
+  CheckCalls<bool>({
+      QUORVEL_CALL(IsAlphaNumStr(""), true),
+      QUORVEL_CALL(IsAlphaNumStr("aZ09"), true),
+      QUORVEL_CALL(IsAlphaNumStr("a_b"), false),
+      QUORVEL_CALL(IsAlphaNumStr("\xE9"), false),
+      QUORVEL_CALL(IsLetterChar('@'), false),
+      QUORVEL_CALL(IsLetterChar('['), false),
+      QUORVEL_CALL(AllCharsInSet("", TCharSet("ab")), true),
+      QUORVEL_CALL(AllCharsInSet("abba", TCharSet("ab")), true),
+      QUORVEL_CALL(AllCharsInSet("abc", TCharSet("ab")), false),
+      QUORVEL_CALL(IsPrintableASCII(" ~"), true),
+      QUORVEL_CALL(IsPrintableASCII("a\x7F"), false),
+      QUORVEL_CALL(IsPrintableASCII("a\x1F"), false),
+      QUORVEL_CALL(IsPrintableASCII("\xC3\xA9"), false),
+      QUORVEL_CALL(HasNoLeadingBlank("a  "), true),
+      QUORVEL_CALL(HasNoLeadingBlank(" a"), false),
+  });
+}
 
-  EXPECT_EQ(IndexOfText("ABC", {"x", "abc", "Abc"}), 1);
-  EXPECT_EQ(IndexOfText("ab", {"abc"}), -1);
-  EXPECT_EQ(CountChar('a', "banana"), 3);
-  EXPECT_EQ(CountSubstrings("aaaa", "aa"), 2);
-  EXPECT_EQ(CountSubstrings("aaaa", ""), 0);
-  EXPECT_EQ(AppendLine("", "x"), "x");
-  EXPECT_EQ(AppendLine("a", "x"), "a\r\nx");
+TEST(TextHelpers, UnquotingNeedsTheQuoteAtBothEnds) {
+  CheckCalls({
+      QUORVEL_CALL(QuoteStr("a\"b"), "\"a\"b\""),
+      QUORVEL_CALL(UnquoteStr("\"ab\""), "ab"),
+      QUORVEL_CALL(UnquoteStr("\""), ""),
+      QUORVEL_CALL(UnquoteStr("\"ab"), "\"ab"),
+      QUORVEL_CALL(UnquoteChar("'ab'", '\''), "ab"),
+      // The character code 0 quotes nothing, even a text that starts and ends with it.
+      QUORVEL_CALL(UnquoteChar("\0ab\0"s, '\0'), "\0ab\0"s),
+  });
+}
+
+TEST(TextHelpers, SearchesIgnoreCaseAndCountsDoNotOverlap) {
+  CheckCalls<int32_t>({
+      QUORVEL_CALL(IndexOfText("ABC", {"x", "abc", "Abc"}), 1),
+      QUORVEL_CALL(IndexOfText("ab", {"abc"}), -1),
+      QUORVEL_CALL(CountChar('a', "banana"), 3),
+      QUORVEL_CALL(CountSubstrings("aaaa", "aa"), 2),
+      QUORVEL_CALL(CountSubstrings("aaaa", ""), 0),
+  });
 }
 
 TEST(TextHelpers, NextToken) {

@@ -25,9 +25,11 @@ TEST_F(Waits, ThreadRunsItsCallbackAndReportsItsEndInTheWaitingThread) {
   const auto GuiThread = std::this_thread::get_id();
   std::thread::id WorkerThread, NotifiedThread;
   int32_t Seen = 0;
-  TSimpleThread* Thread = TSimpleThread::Create(true, 42, [&](TSimpleThread&, int32_t Param) {
+  bool KnowsItself = false;
+  TSimpleThread* Thread = TSimpleThread::Create(true, 42, [&](TSimpleThread& Self, int32_t Param) {
     WorkerThread = std::this_thread::get_id();
     Seen = Param;
+    KnowsItself = TThread::CurrentThread() == &Self;
   });
   bool Notified = false;
   Thread->OnTerminate = [&](TObject*) {
@@ -43,6 +45,8 @@ TEST_F(Waits, ThreadRunsItsCallbackAndReportsItsEndInTheWaitingThread) {
     Pump.ProcessMessages();
   }
   EXPECT_EQ(Seen, 42);
+  EXPECT_TRUE(KnowsItself);
+  EXPECT_EQ(TThread::CurrentThread(), nullptr);
   EXPECT_NE(WorkerThread, GuiThread);
   EXPECT_EQ(NotifiedThread, GuiThread);
   // The thread freed itself after its notification (the leak checker sees it if not).

@@ -87,7 +87,7 @@ TEST(EdfInspectTest, CompensatedSum) {
   EXPECT_NEAR(Night.Value(), 2560000.0000000001421, 2e-8);
 }
 
-TEST(EdfInspectTest, CommandLine) {
+TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
   struct TCase {
     std::vector<std::string> Arguments;
     bool Ok;

@@ -52,7 +52,7 @@ TEST_F(QtPump, CallsPostedByAWorkerRunInTheGuiThread) {
   EXPECT_EQ(Ran, Gui);
 }
 
-TEST_F(QtPump, WaitResults) {
+TEST_F(QtPump, WaitsAnswerForInvalidSetAndSlowHandles) {
   EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle(), 10), WaitFailedOrAbandoned);
   EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle::Create(true), 10), WaitObject0);
   EXPECT_EQ(WaitForHandleProcessingMessages(TWaitHandle::Create(), 30), WaitTimeout);

@@ -242,7 +242,7 @@ TEST(EDFplusAnnotationList, ModifiedState) {
   EXPECT_EQ(List.Remove(A), -1);
 }
 
-TEST(EDFplusAnnotationList, BlockTests) {
+TEST(EDFplusAnnotationList, RecordOnsetsTellContinuityAndTimeOrder) {
   struct TCase {
     const char* Name;
     std::vector<long double> Onsets;

@@ -81,7 +81,7 @@ TEST(TALCodec, TimeKeepingOnlyAndOneAnnotationRoundTripByteExact) {
   }
 }
 
-TEST(TALCodec, ParsedValues) {
+TEST(TALCodec, ParsingGivesOnsetsDurationsAndUTF8Texts) {
   TCustomEDFplusAnnotationList List(30);
   Parse(List, Bytes(S("+12.5\x14\x14Recording starts\x14\0+20\x15"
                       "3.25\x14"
@@ -104,7 +104,7 @@ TEST(TALCodec, ParsedValues) {
 }
 
 // One fixture per TAL error code, with whether it ends parsing.
-TEST(TALCodec, ErrorCodes) {
+TEST(TALCodec, EachMalformedTALSetsItsErrorBit) {
   struct TCase {
     const char* Name;
     std::string Text;

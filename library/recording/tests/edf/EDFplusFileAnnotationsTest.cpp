@@ -19,6 +19,7 @@
 #include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
 #include "foundation/MessagePump.h"
+#include "foundation/Thread.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFMemoryStream.h"
@@ -82,7 +83,7 @@ void PumpUntil(TDone&& Done) {
 }
 
 // A memory copy of a file whose record reads can be made to fail, or held back when
-// they touch a range of positions until they are released.
+// they touch a range of positions until they are released or the worker reading is asked to stop.
 class TTroubledStream : public TEDFMemoryStream {
  public:
   int64_t DataStart = 0;
@@ -94,6 +95,8 @@ class TTroubledStream : public TEDFMemoryStream {
     if (Position() >= DataStart && FailRecords) return 0;
     while (Position() + Count > HoldFrom && Position() < HoldTo) {
       Held = true;
+      // A worker held here leaves as soon as it is asked to stop, so a stop always lands mid-load.
+      if (const TThread* Worker = TThread::CurrentThread(); Worker != nullptr && Worker->Terminated()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return TEDFMemoryStream::Read(Buffer, Count);
@@ -453,25 +456,19 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
     File->OnAnnotationsLoaded = [&](TCustomEDFPlusFile*) { Events.push_back("loaded"); };
     File->SetReadOnly(true);
     File->SetAnnotationLoadMode(AnnotationsInBackground);
-    // The loader's read of record 10 (in a record of its own or in a chunk) waits until
-    // the stop is under way (the last record is read at opening).
+    // The loader's read of record 10 (in a record of its own or in a chunk) waits there
+    // until it is asked to stop (the last record is read at opening).
     Stream->HoldFrom = B.HeaderSize() + 10 * B.RecordSize();
     Stream->HoldTo = B.HeaderSize() + 399 * B.RecordSize();
     File->SetActive(true);
     ASSERT_TRUE(File->AnnotationsLoading());
     PumpUntil([&] { return Stream->Held.load(); });
-    std::atomic<bool> Stopping{false};
-    std::thread Release([Stream, &Stopping] {
-      while (!Stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      Stream->HoldFrom = std::numeric_limits<int64_t>::max();
-    });
-    Stopping = true;
     if (Destroy) {
       File.reset();
       EXPECT_EQ(Events, std::vector<std::string>{"stopped, destroying"});
     } else {
       File->SetAnnotationLoadMode(AnnotationsOnDemand);
+      Stream->HoldFrom = std::numeric_limits<int64_t>::max();
       EXPECT_EQ(Events, (std::vector<std::string>{"loaded", "stopped"}));
       EXPECT_FALSE(File->AnnotationsLoading());
       EXPECT_FALSE(File->Annotations().AllBlocksLoaded());
@@ -484,7 +481,6 @@ TEST(EDFplusFileAnnotations, LoaderStoppedOrDestroyedMidLoad) {
       EXPECT_EQ(Count, 400);
       EXPECT_EQ(File->Annotations().Count(), 400);
     }
-    Release.join();
     // The loader thread frees itself once its end report is dispatched; the report
     // reaches no file.
     ProcessMessages();

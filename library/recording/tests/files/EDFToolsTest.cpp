@@ -71,7 +71,7 @@ class EDFToolsTest : public ::testing::Test {
   TEDFFileObjectsList Owned{true};
 };
 
-TEST_F(EDFToolsTest, Probes) {
+TEST_F(EDFToolsTest, ProbesTellEDFPlusPlainAndLenientFiles) {
   Place(Folder, "plus.edf", Recording(EdfFormat::EdfPlusC, 10, 0, 0, 2));
   Place(Folder, "plain.edf", Recording(EdfFormat::Edf, 10, 0, 0, 2));
   EdfBuilder Lenient = Recording(EdfFormat::Edf, 10, 0, 0, 2);

@@ -88,7 +88,7 @@ TEST(WindowFilters, MeanWindowLimitFollowsAvailableMemory) {
   EXPECT_EQ(F->FirstInvalidSetting(), 0);
 }
 
-TEST(PointFilters, Outputs) {
+TEST(PointFilters, EachSampleMapsThroughItsFormulaAndLogFloatDecodesWhatItCodes) {
   struct Case {
     const char* Text;
     double In;

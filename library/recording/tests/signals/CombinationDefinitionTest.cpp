@@ -110,7 +110,7 @@ TEST(CombinationDefinitionTest, WriterAndReaderRoundTrip) {
   }
 }
 
-TEST(CombinationDefinitionTest, UsesSignal) {
+TEST(CombinationDefinitionTest, SignalIsUsedOnlyWithANonZeroWeight) {
   EXPECT_TRUE(CombinationUsesSignal("0:(+2-5);3:(+1)", 0, 5));
   EXPECT_TRUE(CombinationUsesSignal("0:(+2-5);3:(+1)", 3, 1));
   EXPECT_FALSE(CombinationUsesSignal("0:(+2-5);3:(+1)", 0, 3));
@@ -128,7 +128,7 @@ TEST(CombinationDefinitionTest, SameWeightsCountMissingEntriesAsZero) {
   EXPECT_FALSE(SameCombinationWeights({{1}}, {{1}, {0, 1}}));
 }
 
-TEST(CombinationDefinitionTest, KindTest) {
+TEST(CombinationDefinitionTest, KindIsSampledOrAnnotationsNeverMixed) {
   // File 0: two sampled signals and an annotation signal; file 1: one sampled signal
   // and a signal of unknown kind.
   const TDynIntegerArrayArray Kinds{{1, 1, 2}, {1, 0}};
