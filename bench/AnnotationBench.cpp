@@ -177,7 +177,7 @@ void BM_OpenFileReadAllAtOpening(benchmark::State& State) {
     TBufferedEDFplusFile File;
     File.SetFileName(Path);
     File.SetReadOnly(true);
-    File.SetAnnotationLoadMode(1);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
     File.SetActive(true);
     if (File.Annotations().Count() != State.range(0)) State.SkipWithError("annotations missing");
   }
@@ -190,7 +190,7 @@ void BM_OpenFileReadInTheBackground(benchmark::State& State) {
     TBufferedEDFplusFile File;
     File.SetFileName(Path);
     File.SetReadOnly(true);
-    File.SetAnnotationLoadMode(2);
+    File.SetAnnotationLoadMode(AnnotationsInBackground);
     File.SetActive(true);
     while (File.AnnotationsLoading()) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -207,7 +207,7 @@ void BM_SaveEveryRecord(benchmark::State& State) {
   std::filesystem::copy_file(Source, Path, std::filesystem::copy_options::overwrite_existing);
   TBufferedEDFplusFile File;
   File.SetFileName(Path);
-  File.SetAnnotationLoadMode(1);
+  File.SetAnnotationLoadMode(AnnotationsAtOpening);
   File.SetActive(true);
   for (auto _ : State) {
     for (int32_t R = 0; R < Records; ++R) File.Annotations().GetBlock(R)->SetModified(true);

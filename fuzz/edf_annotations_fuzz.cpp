@@ -29,7 +29,7 @@ constexpr size_t kMaxInput = 1 << 18;
   std::abort();
 }
 
-std::unique_ptr<TBufferedEDFplusFile> Open(const std::vector<uint8_t>& Bytes, bool Strict, int32_t Mode,
+std::unique_ptr<TBufferedEDFplusFile> Open(const std::vector<uint8_t>& Bytes, bool Strict, TAnnotationLoadMode Mode,
                                            TEDFMemoryStream*& Stream) {
   auto File = std::make_unique<TBufferedEDFplusFile>();
   File->SetFileName("fuzz.edf");
@@ -52,7 +52,7 @@ int32_t CountText(TCustomEDFplusAnnotationList& List, const std::string& Text) {
   return N;
 }
 
-void Exercise(const std::vector<uint8_t>& Bytes, bool Strict, int32_t Mode) {
+void Exercise(const std::vector<uint8_t>& Bytes, bool Strict, TAnnotationLoadMode Mode) {
   TEDFMemoryStream* Stream = nullptr;
   auto File = Open(Bytes, Strict, Mode, Stream);
   if (!File->Active() || !File->Valid()) return;
@@ -99,7 +99,7 @@ void Exercise(const std::vector<uint8_t>& Bytes, bool Strict, int32_t Mode) {
   const std::vector<uint8_t> Copy = Written;
   File.reset();
   TEDFMemoryStream* Again = nullptr;
-  auto Reopened = Open(Copy, Strict, 1, Again);
+  auto Reopened = Open(Copy, Strict, AnnotationsAtOpening, Again);
   if (!Reopened->Valid()) Fail("a saved file no longer opens");
   if (CountText(Reopened->Annotations(), Added) != Before + 1) Fail("a saved annotation is missing");
 }
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > kMaxInput) return 0;
   const std::vector<uint8_t> Bytes(Data, Data + Size);
   try {
-    for (int Variant = 0; Variant < 4; ++Variant) Exercise(Bytes, (Variant & 1) != 0, (Variant & 2) != 0 ? 1 : 0);
+    for (int Variant = 0; Variant < 4; ++Variant)
+      Exercise(Bytes, (Variant & 1) != 0, (Variant & 2) != 0 ? AnnotationsAtOpening : AnnotationsOnDemand);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "unexpected exception: %s\n", Error.what());
     std::abort();

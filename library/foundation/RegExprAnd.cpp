@@ -40,7 +40,7 @@ struct TRegExpression::TCode {
 
 TRegExpression::TRegExpression(std::string Pattern) : FPattern(std::move(Pattern)) {}
 
-TRegExpression::~TRegExpression() { delete FCode; }
+TRegExpression::~TRegExpression() = default;
 
 void TRegExpression::Compile() const {
   int ErrorCode = 0;
@@ -56,8 +56,7 @@ void TRegExpression::Compile() const {
   if (NewCode->MatchData == nullptr) {
     throw std::bad_alloc();
   }
-  delete FCode;
-  FCode = NewCode.release();
+  FCode = std::move(NewCode);
   FStudied = false;
 }
 

@@ -49,7 +49,7 @@ class TRegExpression {
  private:
   struct TCode;
   std::string FPattern;
-  mutable TCode* FCode = nullptr;
+  mutable std::unique_ptr<TCode> FCode;
   mutable bool FStudied = false;
 };
 

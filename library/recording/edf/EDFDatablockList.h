@@ -103,8 +103,7 @@ class TEDFDatablockList {
   // Drops every cached record and gives their memory back (the slots stay).
   void Clear();
 
-  void BeginRead() { FLock.lock_shared(); }
-  void EndRead() { FLock.unlock_shared(); }
+  // The lock the *Locked variants expect the caller to hold.
   std::shared_mutex& Lock() { return FLock; }
 
   // The clock that stamps the records (wall-clock time by default; tests set their own).

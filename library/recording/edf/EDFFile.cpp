@@ -205,11 +205,15 @@ int64_t TCustomBaseEDFFile::GetFileSize() const {
   return FileSizeByName(FFileName);
 }
 
-bool TCustomBaseEDFFile::StreamReadAt(int64_t Position, void* Buffer, int64_t Count) {
+int64_t TCustomBaseEDFFile::StreamReadSome(int64_t Position, void* Buffer, int64_t Count) {
   std::lock_guard Lock(FStreamLock);
-  if (FStream == nullptr) return false;
+  if (FStream == nullptr) return -1;
   if (FStream->Position() != Position) FStream->SetPosition(Position);
-  return FStream->Read(Buffer, Count) == Count;
+  return FStream->Read(Buffer, Count);
+}
+
+bool TCustomBaseEDFFile::StreamReadAt(int64_t Position, void* Buffer, int64_t Count) {
+  return StreamReadSome(Position, Buffer, Count) == Count;
 }
 
 bool TCustomBaseEDFFile::ReadRecordsInto(int32_t Record, int32_t Count, int16_t* const* Cells) {
@@ -443,20 +447,41 @@ TDynSmallIntArray TCustomBaseEDFFile::NewRecordBuffer() const {
   return TDynSmallIntArray(static_cast<size_t>(FRecordSize), 0);
 }
 
+void TCustomBaseEDFFile::AddRecordError(const std::string& Text, int32_t Code) {
+  std::lock_guard Lock(FStreamLock);
+  if (FErrors.Count() > 0 && FErrors.Message(FErrors.Count() - 1).Text == Text) return;
+  FErrors.Add(Text, Code);
+}
+
 bool TCustomBaseEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!FActive || Record < 0 || Record >= FFileInfo->NumberOfRecords() || FRecordSize <= 0 ||
       Buffer.size() != static_cast<size_t>(FRecordSize)) {
     return false;
   }
+  const std::string Failed = "Cannot read data record " + std::to_string(Record) + " of " + FFileName + ": ";
+  // Only the stream's and the file's own faults are a reason; anything else (memory
+  // exhaustion above all) is not this record's fault and goes to the caller.
   try {
     const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
     const int64_t Position = FFileInfo->HeaderBytes() + static_cast<int64_t>(Record) * Bytes;
-    if (!StreamReadAt(Position, Buffer.data(), Bytes)) return false;
+    const int64_t Read = StreamReadSome(Position, Buffer.data(), Bytes);
+    if (Read != Bytes) {
+      AddRecordError(Failed + (Read < 0 ? std::string("the file has no stream")
+                                        : std::to_string(std::max<int64_t>(Read, 0)) + " of " + std::to_string(Bytes) +
+                                              " bytes read"),
+                     EDFErrorRecordRead);
+      return false;
+    }
     SwapSamplesIfBigEndian(Buffer.data(), Buffer.size());
     return true;
-  } catch (...) {
-    return false;
+  } catch (const EStreamError& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordRead);
+  } catch (const EInOutError& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordRead);
+  } catch (const EDataFile& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordRead);
   }
+  return false;
 }
 
 bool TCustomBaseEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
@@ -465,6 +490,7 @@ bool TCustomBaseEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Bu
       Buffer.size() != static_cast<size_t>(FRecordSize)) {
     return false;
   }
+  const std::string Failed = "Cannot write data record " + std::to_string(Record) + " of " + FFileName + ": ";
   try {
     const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
     const int64_t Position = FFileInfo->HeaderBytes() + static_cast<int64_t>(Record) * Bytes;
@@ -481,9 +507,14 @@ bool TCustomBaseEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Bu
     }
     SetHasDataEverywhere();
     return true;
-  } catch (...) {
-    return false;
+  } catch (const EStreamError& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordWrite);
+  } catch (const EInOutError& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordWrite);
+  } catch (const EDataFile& E) {
+    AddRecordError(Failed + E.Message(), EDFErrorRecordWrite);
   }
+  return false;
 }
 
 void TCustomBaseEDFFile::ReadDataRecord(int32_t Record) {

@@ -42,6 +42,8 @@ constexpr int32_t EDFErrorSaveFailed = 2000;         // a save failed; the file 
 constexpr int32_t EDFErrorSaveRolledBack = 2001;     // opening rolled an interrupted save back
 constexpr int32_t EDFErrorJournalNotApplied = 2002;  // opening found an interrupted save it could not roll back
 constexpr int32_t EDFErrorOpenedReadOnly = 2003;     // another program writes the file: opened read-only
+constexpr int32_t EDFErrorRecordRead = 2004;         // a data record could not be read
+constexpr int32_t EDFErrorRecordWrite = 2005;        // a data record could not be written
 
 class TCustomBaseEDFFile;
 class TInPlaceSave;
@@ -105,7 +107,10 @@ class TCustomBaseEDFFile {
   // The character code 0 means none.
   char ThousandSeparator() const { return FThousandSeparator; }
 
-  // Faults met while working on the file (codes EDFError...).
+  // Faults met while working on the file (codes EDFError...). A record transfer that fails in the
+  // stream or the file adds its reason (EDFErrorRecordRead, EDFErrorRecordWrite; a reason equal to
+  // the last one is not repeated) under StreamLock: take that lock to read them while other
+  // threads may be transferring records.
   TErrorMessage& Errors() { return FErrors; }
 
   // In-place writes go through the rollback journal. Off only to measure what the journal
@@ -148,7 +153,8 @@ class TCustomBaseEDFFile {
   // A zeroed record of RecordSize samples (empty when the file is not valid).
   TDynSmallIntArray NewRecordBuffer() const;
   // Raw record transfer: false when the file is not open (or read-only for writing),
-  // Record is out of range or Buffer is not RecordSize samples long. Never raise.
+  // Record is out of range or Buffer is not RecordSize samples long, and false with the
+  // reason in Errors when the stream or the file fails. Only memory exhaustion raises.
   virtual bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer);
   virtual bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer);
   // The file's shared record array (the same object on every call).
@@ -230,6 +236,10 @@ class TCustomBaseEDFFile {
   bool ReadRecordsInto(int32_t Record, int32_t Count, int16_t* const* Cells);
 
  private:
+  // As StreamReadAt, but the bytes read (fewer at the end of the stream), or -1 without a stream.
+  int64_t StreamReadSome(int64_t Position, void* Buffer, int64_t Count);
+  // Adds Text to Errors unless it repeats the last message.
+  void AddRecordError(const std::string& Text, int32_t Code);
   void StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count);
   // Writes Text padded with blanks and cut to Width, or Width blanks when not Valid.
   static void AppendHeaderField(std::string& Out, bool Valid, std::string_view Text, int32_t Width);

@@ -19,10 +19,12 @@
 namespace quorvel {
 
 // How a file reads its annotations: a record's block on first need, all of them when
-// the file is opened, or in a background loader thread.
-constexpr int32_t AnnotationsOnDemand = 0;
-constexpr int32_t AnnotationsAtOpening = 1;
-constexpr int32_t AnnotationsInBackground = 2;
+// the file is opened, or in a background loader thread (settings keep these numbers).
+enum TAnnotationLoadMode : int32_t {
+  AnnotationsOnDemand = 0,
+  AnnotationsAtOpening = 1,
+  AnnotationsInBackground = 2,
+};
 
 // Codes of AnnotationErrors: loading failed, the data records are not in time order, and
 // a data record holds annotations that cannot be read.
@@ -75,10 +77,10 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // not the sub-second start + record x duration. GUI thread.
   TErrorMessage& AnnotationErrors();
   bool AnnotationsLoading() const { return FAnnotationsLoading; }
-  int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
+  TAnnotationLoadMode AnnotationLoadMode() const { return FAnnotationLoadMode; }
   // Stops a running loader first when leaving mode 2; on an open file mode 1 loads every
   // record at once (without event) and mode 2 starts a loader.
-  void SetAnnotationLoadMode(int32_t Mode);
+  void SetAnnotationLoadMode(TAnnotationLoadMode Mode);
   // Starts the background loader (stopping a running one first).
   void StartAnnotationLoader();
   // Asks the loader to stop and waits for it; OnAnnotationLoaderStopped follows. While
@@ -210,7 +212,7 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   std::vector<int32_t> FAnnotationSignals;
   std::unique_ptr<TEDFplusAnnotationList> FAnnotations;
   TErrorMessage FAnnotationErrors;
-  int32_t FAnnotationLoadMode = AnnotationsOnDemand;
+  TAnnotationLoadMode FAnnotationLoadMode = AnnotationsOnDemand;
   bool FAnnotationsLoading = false;
   // The running loader (it frees itself after its end is reported) and what it shares
   // with its end report.

@@ -219,7 +219,7 @@ bool TCustomEDFPlusFile::ParseRecordAnnotations(int32_t Record, const TDynSmallI
 
 // ---- Load modes and the loader ----
 
-void TCustomEDFPlusFile::SetAnnotationLoadMode(int32_t Mode) {
+void TCustomEDFPlusFile::SetAnnotationLoadMode(TAnnotationLoadMode Mode) {
   if (Mode == FAnnotationLoadMode) return;
   if (FAnnotationLoadMode == AnnotationsInBackground) StopAnnotationLoader(false);
   FAnnotationLoadMode = Mode;

@@ -6,16 +6,35 @@
 
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
+#include "foundation/Exceptions.h"
 
 namespace quorvel {
 
 TEDFFileObjectsList::~TEDFFileObjectsList() { Clear(); }
 
-int32_t TEDFFileObjectsList::Add(TCustomBaseEDFFile* File) {
-  if (const int32_t Existing = IndexOf(File); Existing >= 0) {
-    if (DuplicatePolicy == dupIgnore) return Existing;
-    if (DuplicatePolicy == dupError) throw EListError("EDFFile object already in list");
+int32_t TEDFFileObjectsList::ExistingIndexForAdd(const TCustomBaseEDFFile* File) const {
+  const int32_t Existing = IndexOf(File);
+  if (Existing < 0 || DuplicatePolicy == dupAccept) return -1;
+  if (DuplicatePolicy == dupError) throw EListError("EDFFile object already in list");
+  return Existing;
+}
+
+int32_t TEDFFileObjectsList::Add(std::unique_ptr<TCustomBaseEDFFile> File) {
+  if (!FOwnsObjects) throw EProgram("A list that does not own its files cannot take one over");
+  if (!File) throw EProgram("No file object to add");
+  if (IndexOf(File.get()) >= 0) {
+    // The caller's pointer and this list would both free the object.
+    (void)File.release();
+    throw EProgram("The list owns this file object already");
   }
+  FItems.push_back(File.get());
+  FOwned.push_back(std::move(File));
+  return Count() - 1;
+}
+
+int32_t TEDFFileObjectsList::Add(TCustomBaseEDFFile* File) {
+  if (FOwnsObjects && IndexOf(File) < 0) throw EProgram("An owning list takes new file objects as unique_ptr");
+  if (const int32_t Existing = ExistingIndexForAdd(File); Existing >= 0) return Existing;
   FItems.push_back(File);
   return Count() - 1;
 }
@@ -32,7 +51,9 @@ int32_t TEDFFileObjectsList::IndexOf(const TCustomBaseEDFFile* File) const {
 
 void TEDFFileObjectsList::Free(TCustomBaseEDFFile* File) {
   // An object added more than once is freed when its last entry goes.
-  if (FOwnsObjects && IndexOf(File) < 0) delete File;
+  if (!FOwnsObjects || IndexOf(File) >= 0) return;
+  const auto It = std::find_if(FOwned.begin(), FOwned.end(), [File](const auto& Owned) { return Owned.get() == File; });
+  if (It != FOwned.end()) FOwned.erase(It);
 }
 
 void TEDFFileObjectsList::Delete(int32_t Index) {

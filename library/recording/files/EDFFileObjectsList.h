@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -18,12 +19,15 @@ class TCustomBaseEDFFile;
 QUORVEL_DECLARE_EXCEPTION(EListError, Exception);
 
 // What Add does with an object that is already in the list.
-constexpr int32_t dupIgnore = 0;  // returns the index it has
-constexpr int32_t dupAccept = 1;  // adds it again
-constexpr int32_t dupError = 2;   // raises EListError "EDFFile object already in list"
+enum TDuplicatePolicy : int32_t {
+  dupIgnore = 0,  // returns the index it has
+  dupAccept = 1,  // adds it again
+  dupError = 2,   // raises EListError "EDFFile object already in list"
+};
 
-// An owning list frees its objects when they are deleted, when it is cleared and when it
-// is destroyed (an object added twice is freed once). GUI thread only.
+// An owning list owns its objects (it is given them as unique_ptr) and frees each when its
+// last entry is deleted, when it is cleared and when it is destroyed; a list that does not
+// own its objects only refers to them. GUI thread only.
 class TEDFFileObjectsList : public TObject {
  public:
   explicit TEDFFileObjectsList(bool OwnsObjects = true) : FOwnsObjects(OwnsObjects) {}
@@ -31,17 +35,20 @@ class TEDFFileObjectsList : public TObject {
   TEDFFileObjectsList(const TEDFFileObjectsList&) = delete;
   TEDFFileObjectsList& operator=(const TEDFFileObjectsList&) = delete;
 
-  int32_t DuplicatePolicy = dupIgnore;
+  TDuplicatePolicy DuplicatePolicy = dupIgnore;
   bool OwnsObjects() const { return FOwnsObjects; }
 
-  // The index of File; an owning list takes ownership of a new object (also when Add
-  // raises for a duplicate, the object stays with the list that already holds it).
+  // The index of File in an owning list, which takes it over (EProgram for a list that does not own its
+  // objects, for an empty pointer, and for an object the list owns already: two owners would free it twice).
+  int32_t Add(std::unique_ptr<TCustomBaseEDFFile> File);
+  // The index of File: a new entry in a list that does not own its objects, or another entry of an object
+  // that the owning list holds already (EProgram for any other object in an owning list).
   int32_t Add(TCustomBaseEDFFile* File);
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // Raises EListError for an index out of range.
   TCustomBaseEDFFile* Files(int32_t Index) const;
   int32_t IndexOf(const TCustomBaseEDFFile* File) const;
-  // Removes entry Index, freeing its object when owning.
+  // Removes entry Index, freeing its object when owning and no other entry holds it.
   void Delete(int32_t Index);
   void Exchange(int32_t Index1, int32_t Index2);
   void Clear();
@@ -54,10 +61,14 @@ class TEDFFileObjectsList : public TObject {
   IHPDateTime GetEndTime() const;
 
  private:
+  // The index an Add of File gets under the duplicate policy, or -1 for a new entry.
+  int32_t ExistingIndexForAdd(const TCustomBaseEDFFile* File) const;
   void Free(TCustomBaseEDFFile* File);
 
   bool FOwnsObjects;
   std::vector<TCustomBaseEDFFile*> FItems;
+  // The objects an owning list owns, each once.
+  std::vector<std::unique_ptr<TCustomBaseEDFFile>> FOwned;
 };
 
 // The start and the end of one recording as the list's time range takes them (empty

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/BufferedEDFFile.h"
@@ -53,7 +54,7 @@ bool SameTimes(const IHPDateTime& A, const IHPDateTime& B) {
 
 }  // namespace
 
-void TMultiCastEDFFilesListChange::Notify(int32_t AKind) {
+void TMultiCastEDFFilesListChange::Notify(TEDFFilesListChange AKind) {
   Kind = AKind;
   FireWithSender(Sender);
 }
@@ -143,21 +144,17 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
     FErrors.Add("Invalid file format", flecInvalidFormat);
     return -1;
   }
-  try {
-    const int32_t Index = AddFile(File.get(), CheckPatientId, CloseAfterAdd);
-    if (Index >= 0) {
-      File.release();
-      for (const TErrorMessage::TMessage& Note : OpeningNotes) FErrors.Add(Note.Text, Note.Code);
-    }
-    return Index;
-  } catch (...) {
-    // Once in the list the file is the list's, whatever a listener raised afterwards.
-    if (FFiles.IndexOf(File.get()) >= 0) File.release();
-    throw;
+  const int32_t Index = AddFile(File, CheckPatientId, CloseAfterAdd);
+  if (Index >= 0) {
+    for (const TErrorMessage::TMessage& Note : OpeningNotes) FErrors.Add(Note.Text, Note.Code);
   }
+  return Index;
 }
 
-int32_t TCustomEDFFilesList::AddFile(TCustomBaseEDFFile* File, bool CheckPatientId, bool CloseAfterAdd) {
+int32_t TCustomEDFFilesList::AddFile(std::unique_ptr<TCustomBaseEDFFile>& Owned, bool CheckPatientId,
+                                     bool CloseAfterAdd) {
+  if (!Owned) throw EProgram("No file object to add");
+  TCustomBaseEDFFile* File = Owned.get();
   const std::string Key = CanonicalFileKey(File->FileName());
   for (int32_t I = 0; I < Count(); ++I) {
     if (CanonicalFileKey(Files(I)->FileName()) == Key) {
@@ -184,7 +181,7 @@ int32_t TCustomEDFFilesList::AddFile(TCustomBaseEDFFile* File, bool CheckPatient
     FErrors.Add(std::string("The times of the recording cannot be computed: ") + E.what());
     return -1;
   }
-  const int32_t Index = FFiles.Add(File);
+  const int32_t Index = FFiles.Add(std::move(Owned));
   UpdateTimeRange();
   AddPatientId(Patient);
   if (CloseAfterAdd) File->SetActive(false);
@@ -263,7 +260,7 @@ void TCustomEDFFilesList::RebuildPatientIds() {
   for (int32_t I = 0; I < Count(); ++I) AddPatientId(TrimRight(Files(I)->FileInfo().GetPatient()));
 }
 
-void TCustomEDFFilesList::SetAnnotationLoadMode(int32_t Mode) {
+void TCustomEDFFilesList::SetAnnotationLoadMode(TAnnotationLoadMode Mode) {
   if (Mode == FAnnotationLoadMode) return;
   FAnnotationLoadMode = Mode;
   for (int32_t I = 0; I < Count(); ++I) {

@@ -15,6 +15,7 @@
 #include "foundation/HPDateTime.h"
 #include "foundation/MultiCastEvent.h"
 #include "foundation/Root.h"
+#include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFileObjectsList.h"
 
 namespace quorvel {
@@ -23,11 +24,13 @@ class TCustomBaseEDFFile;
 class TCustomEDFPlusFile;
 
 // The kinds of change the list announces.
-constexpr int32_t flcCleared = 0;
-constexpr int32_t flcMoved = 1;
-constexpr int32_t flcAdded = 2;
-constexpr int32_t flcRemoved = 3;
-constexpr int32_t flcTimeRangeChanged = 4;
+enum TEDFFilesListChange : int32_t {
+  flcCleared,
+  flcMoved,
+  flcAdded,
+  flcRemoved,
+  flcTimeRangeChanged,
+};
 
 // The codes of the list's errors.
 constexpr int32_t flecCannotOpen = 1000;
@@ -44,25 +47,25 @@ constexpr int32_t flecReadAsPlainEDF = 1007;
 class TMultiCastEDFFilesListChange : public TCustomMultiCastNotify {
  public:
   using TCustomMultiCastNotify::TCustomMultiCastNotify;
-  int32_t Kind = 0;
+  TEDFFilesListChange Kind = flcCleared;
 
   template <class T, class C>
-  static TMethod Method(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+  static TMethod Method(T* Obj, void (C::*Handler)(TObject*, TEDFFilesListChange)) {
     return TMethod::Make(Obj, Handler, [Obj, Handler](TMultiCastEvent& E) {
       auto& Self = static_cast<TMultiCastEDFFilesListChange&>(E);
       (static_cast<C*>(Obj)->*Handler)(Self.Sender, Self.Kind);
     });
   }
   template <class T, class C>
-  void Add(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+  void Add(T* Obj, void (C::*Handler)(TObject*, TEDFFilesListChange)) {
     AddMethod(Method(Obj, Handler));
   }
   template <class T, class C>
-  void Remove(T* Obj, void (C::*Handler)(TObject*, int32_t)) {
+  void Remove(T* Obj, void (C::*Handler)(TObject*, TEDFFilesListChange)) {
     RemoveMethod(Method(Obj, Handler));
   }
   // Calls every subscriber with the list and Kind.
-  void Notify(int32_t AKind);
+  void Notify(TEDFFilesListChange AKind);
 };
 
 // The open recordings. Every other holder of a file object keeps only a reference and
@@ -88,9 +91,10 @@ class TCustomEDFFilesList : public TObject {
   // that is missing or cannot be opened is reported with code 1000 and the system's
   // message; other exceptions of opening pass to the caller.
   int32_t Add(const std::string& FileName, bool CheckPatientId, bool ReadOnly, bool CloseAfterAdd);
-  // Adds a created file object (opening it): its index, or -1 with Errors filled. On
-  // success the list owns File; on failure (or an exception) the caller still does.
-  int32_t AddFile(TCustomBaseEDFFile* File, bool CheckPatientId, bool CloseAfterAdd);
+  // Adds a created file object (opening it): its index, or -1 with Errors filled. Once it is
+  // in the list the list owns it and File is empty (also when a listener of the addition
+  // raises); a refused file stays with the caller.
+  int32_t AddFile(std::unique_ptr<TCustomBaseEDFFile>& File, bool CheckPatientId, bool CloseAfterAdd);
 
   // OnBeforeRemove for every index, then every file freed; announces flcCleared.
   void Clear();
@@ -125,9 +129,9 @@ class TCustomEDFFilesList : public TObject {
   int64_t PreloadSizeLimit() const { return FPreloadSizeLimit; }
   // Files of at most Bytes opened later load all their annotations at once.
   void SetPreloadSizeLimit(int64_t Bytes) { FPreloadSizeLimit = Bytes; }
-  int32_t AnnotationLoadMode() const { return FAnnotationLoadMode; }
+  TAnnotationLoadMode AnnotationLoadMode() const { return FAnnotationLoadMode; }
   // Stores the mode and sets it on every EDF+ file.
-  void SetAnnotationLoadMode(int32_t Mode);
+  void SetAnnotationLoadMode(TAnnotationLoadMode Mode);
   // Loaders run from their start; true when any EDF+ file of the list has one running.
   bool ResumeAnnotationLoaders();
 
@@ -169,7 +173,7 @@ class TCustomEDFFilesList : public TObject {
   TMultiCastEDFFilesListChange FChanges;
   std::vector<std::string> FPatientIds;
   int64_t FPreloadSizeLimit;
-  int32_t FAnnotationLoadMode = 0;
+  TAnnotationLoadMode FAnnotationLoadMode = AnnotationsOnDemand;
 };
 
 class TEDFFilesList final : public TCustomEDFFilesList {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EDFTestSupport.h"
+#include "recording/edf/BufferedEDFFile.h"
 #include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
 #include "recording/edf/EDFFile.h"
@@ -505,6 +506,94 @@ TEST(EDFFile, RecordTransferEdges) {
   Again.SetActive(true);
   EXPECT_TRUE(Again.Valid());
   EXPECT_EQ(Again.FileInfo().NumberOfRecords(), 4);
+}
+
+// A memory copy of a recording whose data-record transfers fail as told.
+class TFaultyStream : public TEDFMemoryStream {
+ public:
+  enum TFault { fNone, fShortRead, fReadRaises, fOutOfMemory, fWriteFails };
+  int64_t DataStart = 0;
+  TFault Fault = fNone;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (Position() >= DataStart) {
+      if (Fault == fShortRead) return TEDFMemoryStream::Read(Buffer, Count / 4);
+      if (Fault == fReadRaises) throw EReadError("The device is not ready");
+      if (Fault == fOutOfMemory) throw std::bad_alloc();
+    }
+    return TEDFMemoryStream::Read(Buffer, Count);
+  }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    return Fault == fWriteFails && Position() >= DataStart ? 0 : TEDFMemoryStream::Write(Buffer, Count);
+  }
+};
+
+// Opens the small recording as "night.edf" over a faulty stream of its bytes.
+template <typename TFile>
+TFaultyStream* OpenFaulty(TFile& File) {
+  const tb::EdfBuilder B = SmallEdf();
+  const std::string Bytes = B.Bytes();
+  auto Faulty = std::make_unique<TFaultyStream>();
+  Faulty->Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  Faulty->SetPosition(0);
+  Faulty->DataStart = B.HeaderSize();
+  TFaultyStream* Result = testsupport::SupplyStream(File, std::move(Faulty));
+  File.SetFileName("night.edf");
+  File.SetActive(true);
+  return Result;
+}
+
+TEST(EDFFile, FailedRecordTransfersKeepTheirReason) {
+  struct TCase {
+    const char* Name;
+    TFaultyStream::TFault Fault;
+    bool Write;
+    std::string Error;
+    int32_t Code;
+  };
+  const std::vector<TCase> Cases{
+      {"short read", TFaultyStream::fShortRead, false, "Cannot read data record 1 of night.edf: 3 of 12 bytes read",
+       EDFErrorRecordRead},
+      {"stream raises", TFaultyStream::fReadRaises, false,
+       "Cannot read data record 1 of night.edf: The device is not ready", EDFErrorRecordRead},
+      {"write fails", TFaultyStream::fWriteFails, true, "Cannot write data record 1 of night.edf: Stream write error",
+       EDFErrorRecordWrite},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (bool Buffered : {false, true}) {
+      SCOPED_TRACE(Buffered ? "buffered" : "plain");
+      std::unique_ptr<TCustomBaseEDFFile> File;
+      if (Buffered) {
+        File = std::make_unique<TBufferedEDFFile>();
+      } else {
+        File = std::make_unique<TEDFFile>();
+      }
+      TFaultyStream* Stream = OpenFaulty(*File);
+      ASSERT_TRUE(File->Valid());
+      TDynSmallIntArray Record = File->NewRecordBuffer();
+      Stream->Fault = C.Fault;
+      for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        EXPECT_FALSE(C.Write ? File->WriteRecord(1, Record) : File->ReadRecord(1, Record));
+      }
+      // The reason is kept once however often the record fails.
+      ASSERT_EQ(File->Errors().Count(), 1u);
+      EXPECT_EQ(File->Errors().Message(0).Text, C.Error);
+      EXPECT_EQ(File->Errors().Message(0).Code, C.Code);
+      // The file stays usable for the records that can be transferred.
+      Stream->Fault = TFaultyStream::fNone;
+      EXPECT_TRUE(File->ReadRecord(2, Record));
+      EXPECT_EQ(File->Errors().Count(), 1u);
+    }
+  }
+}
+
+TEST(EDFFile, MemoryExhaustionInARecordReadIsNotSwallowed) {
+  TEDFFile File;
+  TFaultyStream* Stream = OpenFaulty(File);
+  TDynSmallIntArray Record = File.NewRecordBuffer();
+  Stream->Fault = TFaultyStream::fOutOfMemory;
+  EXPECT_THROW(File.ReadRecord(0, Record), std::bad_alloc);
+  EXPECT_EQ(File.Errors().Count(), 0u);
 }
 
 // Runs Action and returns "<class>: <message>" of what it raises ("" when nothing).

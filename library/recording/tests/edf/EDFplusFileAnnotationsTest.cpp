@@ -62,7 +62,8 @@ std::vector<TRow> Rows(TCustomEDFplusAnnotationList& List) {
   return Result;
 }
 
-std::unique_ptr<TBufferedEDFplusFile> OpenFile(const std::string& Path, int32_t Mode, bool ReadOnly = false) {
+std::unique_ptr<TBufferedEDFplusFile> OpenFile(const std::string& Path, TAnnotationLoadMode Mode,
+                                               bool ReadOnly = false) {
   auto File = std::make_unique<TBufferedEDFplusFile>();
   File->SetFileName(Path);
   File->SetReadOnly(ReadOnly);
@@ -431,7 +432,7 @@ TEST(EDFplusFileAnnotations, RecordsOutOfTimeOrderAreReported) {
     SCOPED_TRACE(C.Name);
     tb::EdfBuilder B = SmallEdfPlus();
     B.Format(tb::EdfFormat::EdfPlusD).RecordOnsets(C.Onsets);
-    for (int32_t Mode : {AnnotationsAtOpening, AnnotationsInBackground}) {
+    for (TAnnotationLoadMode Mode : {AnnotationsAtOpening, AnnotationsInBackground}) {
       auto File = OpenFile(Place(Dir, "d.edf", B), Mode, true);
       PumpUntil([&] { return !File->AnnotationsLoading(); });
       EXPECT_EQ(File->AnnotationErrors().HasCode(AnnotationErrorRecordOrder), C.OutOfOrder);

@@ -41,7 +41,7 @@ EdfBuilder Night(int Hour, int Records, EdfFormat Format = EdfFormat::EdfPlusC,
 // Records every announcement and every OnBeforeRemove as text.
 class TListener : public TObject {
  public:
-  void Changed(TObject* Sender, int32_t Kind) {
+  void Changed(TObject* Sender, TEDFFilesListChange Kind) {
     EXPECT_NE(Sender, nullptr);
     Log.push_back("change " + std::to_string(Kind));
   }

@@ -58,8 +58,9 @@ class EDFToolsTest : public ::testing::Test {
     File->SetReadOnly(true);
     File->SetActive(true);
     EXPECT_TRUE(File->IsValid()) << Name;
-    Owned.Add(File.get());
-    return File.release();
+    TCustomBaseEDFFile* Opened = File.get();
+    Owned.Add(std::move(File));
+    return Opened;
   }
   // 6 May 2024, 10:00:00 plus Seconds.
   static IHPDateTime At(long double Seconds) {
