@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy on our sources
+# (scripts/check-tidy; QUORVEL_TIDY=0 skips it) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" \
   -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ "${QUORVEL_TIDY:-1}" != 0 ]; then
+  ./scripts/check-tidy "$BUILD_DIR" "$JOBS"
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -159,7 +159,7 @@ const std::string& NightFile(int64_t Count) {
   B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(30));
   B.AddAnnotationSignal();
   for (int64_t I = 0; I < Count; ++I) {
-    double Onset = static_cast<double>(I) * Records * RecordSeconds / static_cast<double>(Count);
+    const auto Onset = static_cast<double>(static_cast<long double>(I) * Records * RecordSeconds / Count);
     if (I % 3 == 0) {
       B.Annotate(Onset, Texts[I % 6], 10.0 * static_cast<double>(I % 3));
     } else {

@@ -67,7 +67,7 @@ int64_t SamplesPerRecord() {
 
 const std::string& NightFile() {
   static const std::string Name = [] {
-    const std::string N = BenchFolder().File("night.edf");
+    std::string N = BenchFolder().File("night.edf");
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(Records);
     for (int I = 0; I < SignalCount; ++I) {

@@ -32,7 +32,7 @@ namespace tb = quorvel::testsupport;
 // A night of polysomnography: 8 hours of 1-s records.
 tb::EdfBuilder DemoNight() {
   tb::EdfBuilder B;
-  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(8 * 3600);
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(int64_t{8} * 3600);
   struct Row {
     const char* Label;
     const char* Dimension;
@@ -46,13 +46,14 @@ tb::EdfBuilder DemoNight() {
   int Index = 0;
   for (const Row& R : Rows) {
     ++Index;
-    B.AddSignal(
-        tb::EdfSignal(R.Label)
-            .Dimension(R.Dimension)
-            .Physical(-500, 500)
-            .Digital(-32768, 32767)
-            .SamplesPerRecord(R.Rate)
-            .DigitalValues([Index](int64_t I) { return static_cast<int>((I * 7919 + Index * 31) % 60000) - 30000; }));
+    B.AddSignal(tb::EdfSignal(R.Label)
+                    .Dimension(R.Dimension)
+                    .Physical(-500, 500)
+                    .Digital(-32768, 32767)
+                    .SamplesPerRecord(R.Rate)
+                    .DigitalValues([Index](int64_t I) {
+                      return static_cast<int>((I * 7919 + int64_t{Index} * 31) % 60000) - 30000;
+                    }));
   }
   B.AddAnnotationSignal(60);
   const char* Stages[] = {"Sleep stage W", "Sleep stage N1", "Sleep stage N2", "Sleep stage N3", "Sleep stage R"};
@@ -63,7 +64,7 @@ tb::EdfBuilder DemoNight() {
 // 20 signals at 100 Hz for 24 hours.
 tb::EdfBuilder DayOf20Signals() {
   tb::EdfBuilder B;
-  B.RecordDuration(1).Records(24 * 3600);
+  B.RecordDuration(1).Records(int64_t{24} * 3600);
   for (int I = 0; I < 20; ++I) {
     B.AddSignal(tb::EdfSignal("S" + std::to_string(I))
                     .Dimension("uV")
@@ -77,7 +78,7 @@ tb::EdfBuilder DayOf20Signals() {
 }
 
 std::string Fixture(const char* Name, tb::EdfBuilder (*Make)()) {
-  const std::string Path = BenchFolder().File(Name);
+  std::string Path = BenchFolder().File(Name);
   if (!std::filesystem::exists(Path)) Make().WriteTo(Path);
   return Path;
 }

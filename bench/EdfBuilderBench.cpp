@@ -13,7 +13,7 @@ namespace {
 
 EdfBuilder DayOf20Signals(int SamplesPerSecond) {
   EdfBuilder B;
-  B.RecordDuration(1).Records(24 * 3600);
+  B.RecordDuration(1).Records(int64_t{24} * 3600);
   for (int I = 0; I < 20; ++I)
     B.AddSignal(EdfSignal(std::to_string(I))
                     .Dimension("uV")

@@ -29,7 +29,7 @@ void BM_FieldReads(benchmark::State& State) {
   for (auto _ : State) {
     Stream.SetPosition(0);
     for (int I = 0; I < 16384; ++I) benchmark::DoNotOptimize(Stream.Read(Field, sizeof(Field)));
-    Bytes += 16384 * 8;
+    Bytes += int64_t{16384} * 8;
   }
   State.SetBytesProcessed(Bytes);
 }

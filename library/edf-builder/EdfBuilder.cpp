@@ -383,7 +383,7 @@ EdfBuilder& EdfBuilder::PatchBytes(int64_t Offset, std::string Bytes) {
   FPatches.emplace_back(Offset, std::move(Bytes));
   return Changed();
 }
-EdfBuilder& EdfBuilder::AppendBytes(std::string Bytes) {
+EdfBuilder& EdfBuilder::AppendBytes(const std::string& Bytes) {
   FAppended += Bytes;
   return Changed();
 }

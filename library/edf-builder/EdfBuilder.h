@@ -194,7 +194,7 @@ class EdfBuilder {
   // Overwrites the file's bytes at Offset (anywhere: headers, records, appended bytes).
   EdfBuilder& PatchBytes(int64_t Offset, std::string Bytes);
   // Adds bytes after the last data record.
-  EdfBuilder& AppendBytes(std::string Bytes);
+  EdfBuilder& AppendBytes(const std::string& Bytes);
   // Cuts the file after Size bytes (no effect on a shorter file).
   EdfBuilder& TruncateAt(int64_t Size);
 

@@ -99,7 +99,9 @@ bool TryDecodeDateTime(TDateTime Value, TDateTimeParts& Parts) {
   const double Whole = std::trunc(Value);
   if (Whole < static_cast<double>(MinDayNumber) - 1 || Whole > static_cast<double>(MaxDayNumber) + 1) return false;
   int64_t DayNumber = static_cast<int64_t>(Whole);
-  int64_t MS = static_cast<int64_t>(std::fabs(Value - Whole) * MSecsPerDay + 0.5);
+  // Half up on a value that is never negative, as the design rounds it.
+  int64_t MS =
+      static_cast<int64_t>(std::fabs(Value - Whole) * MSecsPerDay + 0.5);  // NOLINT(bugprone-incorrect-roundings)
   if (MS >= static_cast<int64_t>(MSecsPerDay)) {
     MS -= static_cast<int64_t>(MSecsPerDay);
     ++DayNumber;

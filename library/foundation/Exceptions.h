@@ -34,7 +34,9 @@ class Exception : public std::exception {
   std::string FMessage;
 };
 
-// Declares an exception class derived from Parent with its name and class reference.
+// Declares an exception class derived from Parent with its name and class reference. Name and Parent are
+// class names, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUORVEL_DECLARE_EXCEPTION(Name, Parent)                                                            \
   class Name : public Parent {                                                                             \
    public:                                                                                                 \
@@ -45,6 +47,7 @@ class Exception : public std::exception {
       return &Info;                                                                                        \
     }                                                                                                      \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Programming or set-up errors.
 QUORVEL_DECLARE_EXCEPTION(EProgram, Exception);

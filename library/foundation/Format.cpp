@@ -176,7 +176,11 @@ std::string Format(std::string_view Fmt, const TVarRec* Args, size_t ArgCount, c
     }
     if (Width > static_cast<int>(Text.size())) {
       std::string Pad(static_cast<size_t>(Width) - Text.size(), ' ');
-      Text = LeftAlign ? Text + Pad : Pad + Text;
+      if (LeftAlign) {
+        Text.append(Pad);
+      } else {
+        Text.insert(0, Pad);
+      }
     }
     Result += Text;
   }

@@ -165,7 +165,9 @@ long double THPDateTime::SecondsSince(const THPDateTime& Other) const {
     Days += 1;
     Ps -= PicosecondsPerDay;
   }
-  const long double WholeSeconds = Days * 86400.0L + static_cast<long double>(Ps / PicosecondsPerSecond);
+  const long double WholeSeconds =
+      Days * 86400.0L +
+      static_cast<long double>(Ps / PicosecondsPerSecond);  // NOLINT(bugprone-integer-division): whole seconds
   return WholeSeconds + static_cast<long double>(Ps % PicosecondsPerSecond) / PicosecondsPerSecondL;
 }
 

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
-#include <locale.h>
+#include <clocale>
 #include <mutex>
 #include <optional>
 
@@ -88,7 +88,7 @@ std::string ConvertStrftimeFormat(const std::string& F) {
       case 'B': Out += "mmmm"; break;
       case 'y': Out += "yy"; break;
       case 'Y': Out += "yyyy"; break;
-      case 'H': Out += "hh"; break;
+      case 'H':
       case 'I': Out += "hh"; break;
       case 'M': Out += "nn"; break;
       case 'S': Out += "ss"; break;

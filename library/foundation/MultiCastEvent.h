@@ -238,13 +238,13 @@ class TOnDestroy final : public IOn_Destroy {
 // part of the listener is destroyed; this base releases it at the latest.
 class TOnDestroyListener : public IOn_DestroySupport {
  public:
+  TOnDestroyListener(const TOnDestroyListener&) = delete;
+  TOnDestroyListener& operator=(const TOnDestroyListener&) = delete;
   std::shared_ptr<IOn_Destroy> On_Destroy() override { return FOnDestroy; }
 
  protected:
   explicit TOnDestroyListener(TObject* Owner) : FOnDestroy(std::make_shared<TOnDestroy>(Owner)) {}
   ~TOnDestroyListener() { ReleaseOnDestroy(); }
-  TOnDestroyListener(const TOnDestroyListener&) = delete;
-  TOnDestroyListener& operator=(const TOnDestroyListener&) = delete;
   void ReleaseOnDestroy() noexcept { FOnDestroy.reset(); }
 
  private:

@@ -64,7 +64,8 @@ std::string FloatToWidthStr(int Width, const TFormatSettings& FS, long double Va
     std::string ExpText = IntToStr(E);
     std::string Mantissa = FloatToStr(Value / std::pow(10.0L, E), FS);
     long long Room = static_cast<long long>(W) - static_cast<long long>(ExpText.size()) - 1;
-    Mantissa.resize(static_cast<size_t>(std::max(0LL, std::min<long long>(Room, Mantissa.size()))));
+    Mantissa.resize(
+        static_cast<size_t>(std::max(0LL, std::min<long long>(Room, static_cast<long long>(Mantissa.size())))));
     T = Mantissa + "E" + ExpText;
   }
   if (T.size() < W) {

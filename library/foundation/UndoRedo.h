@@ -66,7 +66,7 @@ class TCustomUndoRedoList : public TObject {
   // while locked.
   virtual void AddState(const std::string& Text, bool Flagged, int32_t Data);
   virtual void Undo();
-  virtual ~TCustomUndoRedoList() override = default;
+  ~TCustomUndoRedoList() override = default;
 
   void Clear();
   void BeginUpdate() { ++FUpdateCount; }

@@ -96,7 +96,8 @@ void DemoNight::PlanHypnogram(Random& R) {
     for (int I = 0; I < N && E < FinalWake; ++I) FEpochs[static_cast<size_t>(E++)] = S;
   };
   Push(Stage::N1, R.Between(2, 5));
-  for (int Cycle = 0; E < FinalWake; ++Cycle) {
+  // E advances inside Push.
+  for (int Cycle = 0; E < FinalWake; ++Cycle) {  // NOLINT(clang-diagnostic-for-loop-analysis)
     // Deep sleep shrinks and REM grows from cycle to cycle.
     const int Light[] = {R.Between(30, 40), R.Between(40, 60), R.Between(50, 70), R.Between(60, 90)};
     const int Deep3[] = {R.Between(6, 10), R.Between(6, 10), R.Between(4, 8), R.Between(0, 3)};
@@ -120,7 +121,7 @@ void DemoNight::PlanHypnogram(Random& R) {
   for (int I = Onset + 10; I + 2 < FinalWake; ++I)
     if (FEpochs[static_cast<size_t>(I)] == Stage::N2 && R.Chance(0.012)) {
       FEpochs[static_cast<size_t>(I)] = Stage::W;
-      FEpochs[static_cast<size_t>(I + 1)] = Stage::N1;
+      FEpochs[static_cast<size_t>(I) + 1] = Stage::N1;
     }
   FSleepOnset = Onset * EpochSeconds;
   FFinalWake = std::max(FSleepOnset, FinalWake * EpochSeconds);

@@ -55,10 +55,10 @@ class Envelope {
   template <typename Function>
   Envelope(double Onset, double Duration, Function F) {
     for (size_t I = 0; I < FPoints.size(); ++I)
-      FPoints[I] = F(Onset + Duration * static_cast<double>(I) / (FPoints.size() - 1));
+      FPoints[I] = F(Onset + Duration * static_cast<double>(I) / static_cast<double>(FPoints.size() - 1));
   }
   double At(size_t K, size_t Count) const {
-    double X = static_cast<double>(K) / static_cast<double>(Count) * (FPoints.size() - 1);
+    double X = static_cast<double>(K) / static_cast<double>(Count) * static_cast<double>(FPoints.size() - 1);
     auto I = std::min(static_cast<size_t>(X), FPoints.size() - 2);
     return FPoints[I] + (FPoints[I + 1] - FPoints[I]) * (X - static_cast<double>(I));
   }

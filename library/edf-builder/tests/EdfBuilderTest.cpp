@@ -128,7 +128,7 @@ TEST(EdfBuilder, GeneratorsSeeAbsoluteSampleTimesAcrossGaps) {
           [](double Seconds) { return Seconds; }))
       .AddSignal(EdfSignal("B").Physical(0, 100).Digital(0, 10000).SamplesPerRecord(2).Blocks(
           [](int64_t Record, double Onset, double Interval, std::span<double> Values) {
-            for (size_t K = 0; K < Values.size(); ++K) Values[K] = Record * 10 + Onset + Interval;
+            for (size_t K = 0; K < Values.size(); ++K) Values[K] = static_cast<double>(Record) * 10 + Onset + Interval;
           }))
       .AddAnnotationSignal();
   std::vector<int> Digits;

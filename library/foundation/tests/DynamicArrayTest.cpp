@@ -47,7 +47,7 @@ TEST(DynamicArray, MeanSumsInExtendedPrecision) {
 TEST(DynamicArray, IntegerArrayOf) {
   EXPECT_EQ(IntegerArrayOf({1, -2, int64_t{0x100000005}, int64_t{-1}}), (TDynIntegerArray{1, -2, 5, -1}));
   EXPECT_TRUE(IntegerArrayOf({}).empty());
-  for (auto Bad :
+  for (const auto& Bad :
        {TVarRec(true), TVarRec(1.5), TVarRec("1"), TVarRec('x'), TVarRec(static_cast<const void*>(nullptr))}) {
     try {
       IntegerArrayOf({Bad});

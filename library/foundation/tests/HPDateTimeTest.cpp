@@ -41,7 +41,8 @@ TEST(DateTime, CalendarEncodingAndDecoding) {
   EXPECT_EQ(DayOfWeekOfDay(-1), 6);  // 29 December 1899, a Friday
 
   // Every day of four centuries decodes to the date it was encoded from.
-  for (int64_t Day = static_cast<int64_t>(EncodeDate(1850, 1, 1)); Day < EncodeDate(2250, 1, 1); ++Day) {
+  for (int64_t Day = static_cast<int64_t>(EncodeDate(1850, 1, 1)); Day < static_cast<int64_t>(EncodeDate(2250, 1, 1));
+       ++Day) {
     uint16_t Y, M, Dd;
     DecodeDay(Day, Y, M, Dd);
     ASSERT_EQ(EncodeDate(Y, M, Dd), static_cast<double>(Day)) << Day;
@@ -82,13 +83,13 @@ TEST(HPDateTime, AddSecondsCarriesAndRoundsToPicoseconds) {
       {"half a second back over midnight", 0, -0.5L, D - 1, 86399 * Sec + Sec / 2},
       {"a whole day changes only the day", 5 * Sec, 86400.0L, D + 1, 5 * Sec},
       {"minus a whole day", 5 * Sec, -86400.0L, D - 1, 5 * Sec},
-      {"0.4 ps is lost", 12 * 3600 * Sec, 0.4e-12L, D, 12 * 3600 * Sec},
-      {"0.5 ps rounds up", 12 * 3600 * Sec, 0.5e-12L, D, 12 * 3600 * Sec + 1},
-      {"-0.5 ps rounds away from zero", 12 * 3600 * Sec, -0.5e-12L, D, 12 * 3600 * Sec - 1},
+      {"0.4 ps is lost", 12 * (3600 * Sec), 0.4e-12L, D, 12 * (3600 * Sec)},
+      {"0.5 ps rounds up", 12 * (3600 * Sec), 0.5e-12L, D, 12 * (3600 * Sec) + 1},
+      {"-0.5 ps rounds away from zero", 12 * (3600 * Sec), -0.5e-12L, D, 12 * (3600 * Sec) - 1},
       {"one picosecond back over midnight", 0, -1e-12L, D - 1, PicosecondsPerDay - 1},
       {"one picosecond forward over midnight", PicosecondsPerDay - 1, 1e-12L, D + 1, 0},
       {"many days and a fraction", 3600 * Sec, 10 * 86400.0L + 0.25L, D + 10, 3600 * Sec + Sec / 4},
-      {"many days back", 3600 * Sec, -(3 * 86400.0L + 7200.0L), D - 4, 23 * 3600 * Sec},
+      {"many days back", 3600 * Sec, -(3 * 86400.0L + 7200.0L), D - 4, 23 * (3600 * Sec)},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -181,7 +182,7 @@ TEST(HPDateTime, CompareOperators) {
     IHPDateTime Self, Other;
     bool EQ, NE, LT, LE, GT, GE;
   };
-  const int64_t At23 = 23 * 3600 * Sec;
+  const int64_t At23 = int64_t{23} * 3600 * Sec;
   const std::vector<Case> Cases = {
       {"equal", At(5, At23), At(5, At23), true, false, false, true, false, true},
       // Late in the day 3 ps are below the resolution of an extended number of seconds:
@@ -223,5 +224,5 @@ TEST(HPDateTime, SecondsSince) {
   // Days apart: exact to well below a picosecond.
   const long double Diff = At(40010, 5 * Sec + 1)->SecondsSince(At(40000, 7 * Sec));
   EXPECT_NEAR(static_cast<double>(Diff - (10 * 86400.0L - 2.0L)), 1e-12, 1e-13);
-  EXPECT_EQ(At(5, 6 * 3600 * Sec)->SecondsSinceDateTime(5.0), 21600.0L);
+  EXPECT_EQ(At(5, int64_t{6} * 3600 * Sec)->SecondsSinceDateTime(5.0), 21600.0L);
 }

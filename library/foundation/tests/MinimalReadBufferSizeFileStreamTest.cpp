@@ -77,7 +77,7 @@ TEST_F(ReadAheadStream, WalkingBackwardsReadsTheBlockBehind) {
   S.SetMinimalReadBufferSize(1000);
   std::vector<char> A(100);
   for (int Record = 99; Record >= 0; --Record) {
-    S.SetPosition(Record * 100);
+    S.SetPosition(int64_t{Record} * 100);
     ASSERT_EQ(S.Read(A.data(), 100), 100);
     ASSERT_EQ(std::string(A.data(), 100), Content.substr(static_cast<size_t>(Record) * 100, 100)) << Record;
   }

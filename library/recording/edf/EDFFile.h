@@ -54,7 +54,7 @@ using TEDFCreateStreamEvent = std::function<void(TCustomBaseEDFFile& Sender, TSt
 // (of RecordSamples samples) that fits in RecordReadAheadLimit bytes, or 0 (no
 // read-ahead) for a record that size or larger. Large enough that reading a recording
 // record by record costs few system calls, small enough to stay in the processor cache.
-inline constexpr int64_t RecordReadAheadLimit = 256 * 1024;
+inline constexpr int64_t RecordReadAheadLimit = int64_t{256} * 1024;
 int32_t RecordReadAheadBytes(int32_t RecordSamples);
 
 // Writes a message about an exception caught where none may escape (destructors).

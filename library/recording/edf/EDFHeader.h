@@ -87,7 +87,7 @@ inline constexpr long double EDFMaxRecordDuration = 99999999;
 
 // Recommended and strict upper limits of a data record in bytes.
 inline constexpr int64_t EDFRecommendedRecordBytes = 61440;
-inline constexpr int64_t EDFMaxStrictRecordBytes = 10 * 1024 * 1024;
+inline constexpr int64_t EDFMaxStrictRecordBytes = int64_t{10} * 1024 * 1024;
 
 // ---- Raw header records ----
 

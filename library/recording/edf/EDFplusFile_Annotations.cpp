@@ -24,7 +24,7 @@ constexpr long double Unknown = std::numeric_limits<long double>::quiet_NaN();
 std::vector<uint8_t> SignalBytes(const TDynSmallIntArray& Samples, int32_t Offset, int32_t Count) {
   std::vector<uint8_t> Bytes(static_cast<size_t>(Count) * 2);
   for (int32_t I = 0; I < Count; ++I) {
-    const auto U = static_cast<uint16_t>(Samples[static_cast<size_t>(Offset + I)]);
+    const auto U = static_cast<uint16_t>(Samples[static_cast<size_t>(Offset) + static_cast<size_t>(I)]);
     Bytes[2 * static_cast<size_t>(I)] = static_cast<uint8_t>(U & 0xFF);
     Bytes[2 * static_cast<size_t>(I) + 1] = static_cast<uint8_t>(U >> 8);
   }
@@ -36,7 +36,8 @@ void PutSignalBytes(TDynSmallIntArray& Samples, int32_t Offset, int32_t Count, c
     const size_t Low = 2 * static_cast<size_t>(I);
     const uint8_t L = Low < Bytes.size() ? Bytes[Low] : 0;
     const uint8_t H = Low + 1 < Bytes.size() ? Bytes[Low + 1] : 0;
-    Samples[static_cast<size_t>(Offset + I)] = static_cast<int16_t>(static_cast<uint16_t>(L | (H << 8)));
+    Samples[static_cast<size_t>(Offset) + static_cast<size_t>(I)] =
+        static_cast<int16_t>(static_cast<uint16_t>(L | (H << 8)));
   }
 }
 

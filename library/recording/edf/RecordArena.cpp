@@ -39,7 +39,8 @@ char* MapBlock(size_t& Bytes) {
   if (Address == MAP_FAILED) throw std::bad_alloc();
   char* Base = static_cast<char*>(Address);
   if (Huge) {
-    char* Aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(Base), HugePage));
+    const uintptr_t BaseAddress = reinterpret_cast<uintptr_t>(Base);
+    char* Aligned = Base + (RoundUp(BaseAddress, HugePage) - BaseAddress);
     if (Aligned > Base) ::munmap(Base, static_cast<size_t>(Aligned - Base));
     const size_t Tail = static_cast<size_t>((Base + Mapped) - (Aligned + Bytes));
     if (Tail > 0) ::munmap(Aligned + Bytes, Tail);

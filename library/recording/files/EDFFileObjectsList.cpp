@@ -10,7 +10,11 @@
 
 namespace quorvel {
 
-TEDFFileObjectsList::~TEDFFileObjectsList() { Clear(); }
+TEDFFileObjectsList::~TEDFFileObjectsList() {
+  // The last object first, as Clear frees them, without Delete's index checks (nothing here may raise).
+  FItems.clear();
+  while (!FOwned.empty()) FOwned.pop_back();
+}
 
 int32_t TEDFFileObjectsList::ExistingIndexForAdd(const TCustomBaseEDFFile* File) const {
   const int32_t Existing = IndexOf(File);

@@ -158,7 +158,9 @@ class TCustomIIRFilter : public TCustomFilter {
   TLookAheadKernel FLookAheadKernel;
 };
 
-// Gives each recursive filter its class name, description and settings 3.. .
+// Gives each recursive filter its class name, description and settings 3.. . Name and Base are class
+// names, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUORVEL_IIR_FILTER(Name, Base)                       \
   class Name : public Base {                                 \
    public:                                                   \
@@ -167,6 +169,7 @@ class TCustomIIRFilter : public TCustomFilter {
     int32_t CheckSettings() const override;                  \
     void CalcCoefficients() override;                        \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // First order low-pass (bilinear, prewarped): setting 3 the -3 dB frequency (Hz).
 class TLPFilter : public TCustomIIRFilter {

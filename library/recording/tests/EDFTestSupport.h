@@ -59,7 +59,7 @@ inline tb::EdfBuilder SmallEdfPlus() {
 
 // Writes the builder's file under the relative name Name in Folder (its folders are made) and returns its path.
 inline std::string Place(const TTempFolder& Folder, const std::string& Name, const tb::EdfBuilder& B) {
-  const std::string Path = Folder.File(Name);
+  std::string Path = Folder.File(Name);
   std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
   B.WriteTo(Path);
   return Path;

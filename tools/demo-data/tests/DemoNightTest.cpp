@@ -30,8 +30,8 @@ class WrittenFile {
   size_t Size() const { return FBytes.size(); }
   double Physical(int Signal, int64_t Record, int Sample) const {
     int64_t Offset = FBuilder.HeaderSize() + Record * FBuilder.RecordSize();
-    for (int I = 0; I < Signal; ++I) Offset += 2 * FBuilder.SamplesPerRecord(I);
-    Offset += 2 * Sample;
+    for (int I = 0; I < Signal; ++I) Offset += int64_t{2} * FBuilder.SamplesPerRecord(I);
+    Offset += int64_t{2} * Sample;
     auto Low = static_cast<uint8_t>(FBytes.at(static_cast<size_t>(Offset)));
     auto High = static_cast<uint8_t>(FBytes.at(static_cast<size_t>(Offset) + 1));
     return FBuilder.Signal(Signal).ToPhysical(static_cast<int16_t>(static_cast<uint16_t>(Low | (High << 8))));

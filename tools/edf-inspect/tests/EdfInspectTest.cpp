@@ -137,7 +137,7 @@ class EdfInspectFileTest : public ::testing::Test {
     Builder.WriteTo(Name);
   }
 
-  int Run(std::vector<std::string> Arguments, std::string& Out) {
+  int Run(const std::vector<std::string>& Arguments, std::string& Out) {
     TInspectOptions Options;
     std::string Error;
     EXPECT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;

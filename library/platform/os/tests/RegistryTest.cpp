@@ -1,7 +1,7 @@
 #include "platform/os/Registry.h"
 #include "platform/os/SpecialFolders.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

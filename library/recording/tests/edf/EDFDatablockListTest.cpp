@@ -47,7 +47,7 @@ TEST(EDFDatablockList, LimitsAndEviction) {
     SCOPED_TRACE("least recently used goes first, equal stamps by record number");
     TClockedCache C;
     C.Cache.SetCapacity(4);
-    C.Cache.SetLimit(3 * 20);  // three records of 10 samples
+    C.Cache.SetLimit(int64_t{3} * 20);  // three records of 10 samples
     C.Cache.Put(2, Samples(10, 2));
     C.Cache.Put(1, Samples(10, 1));  // same stamp as record 2
     C.Time += 1;
@@ -202,7 +202,7 @@ TEST(RecordArena, CellsAreDistinctReusedAndGivenBack) {
   const size_t Blocks = Arena.BlockCount();
   EXPECT_GT(Blocks, 1u);
   EXPECT_GE(Arena.ReservedBytes(), 3000 * Length * 2);
-  EXPECT_LE(Arena.ReservedBytes(), 2 * 3000 * Length * 2 + (size_t{4} << 20));
+  EXPECT_LE(Arena.ReservedBytes(), size_t{2} * 3000 * Length * 2 + (size_t{4} << 20));
 
   // Freed cells are handed out again before the arena grows; a length of its own comes
   // from the heap.
@@ -343,7 +343,7 @@ TEST(BufferedEDFFile, EDFPlusFileReadsItsAnnotationsBesideTheCache) {
 // One file object opened on one recording, closed and opened on another: every record
 // read afterwards is the second recording's, none a leftover of the first.
 template <typename TFile>
-void ReopenOnAnotherRecording(tb::EdfBuilder First, tb::EdfBuilder Second) {
+void ReopenOnAnotherRecording(const tb::EdfBuilder& First, tb::EdfBuilder Second) {
   TTempFolder Dir;
   Second.AddSignal(tb::EdfSignal("Extra").SamplesPerRecord(3).DigitalValues(
       [](int64_t I) { return static_cast<int>(I % 100) + 500; }));
@@ -441,7 +441,7 @@ TEST(BufferedEDFFile, ConcurrentReadersMissingTheSameRecords) {
   File.SetFileName(Path);
   File.SetActive(true);
   ASSERT_TRUE(File.Valid());
-  File.SetCacheLimit(20 * 12);  // room for 20 of 400 records: constant misses and evictions
+  File.SetCacheLimit(int64_t{20} * 12);  // room for 20 of 400 records: constant misses and evictions
 
   std::atomic<int> Wrong{0};
   auto Reader = [&](int Seed) {

@@ -345,7 +345,8 @@ void DescribeSmallEdf(TCustomBaseEDFFile& File) {
 void FillRecord(TCustomBaseEDFFile& File, const tb::EdfBuilder& B, int32_t Record, int32_t Signals) {
   for (int32_t S = 0; S < Signals; ++S) {
     for (int32_t K = 0; K < File.SignalInfo(S).SamplesPerRecord(); ++K) {
-      File.RecordBuffer()[static_cast<size_t>(File.SignalInfo(S).RecordOffset() + K)] = B.DigitalSample(S, Record, K);
+      File.RecordBuffer()[static_cast<size_t>(File.SignalInfo(S).RecordOffset()) + static_cast<size_t>(K)] =
+          B.DigitalSample(S, Record, K);
     }
   }
 }

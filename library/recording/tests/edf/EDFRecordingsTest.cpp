@@ -131,8 +131,9 @@ TEST(EDFRecordings, SamplesMatchIndependentDecoding) {
     std::getline(Fields, Field, ',');  // time
     for (int32_t S = 0; S < 11 && std::getline(Fields, Field, ','); ++S) {
       const double Expected = std::stod(Field);
-      const double Got =
-          Physical(Plus, S, Plus.RecordBuffer()[static_cast<size_t>(Plus.SignalInfo(S).RecordOffset() + K)]);
+      const double Got = Physical(
+          Plus, S,
+          Plus.RecordBuffer()[static_cast<size_t>(Plus.SignalInfo(S).RecordOffset()) + static_cast<size_t>(K)]);
       if (std::fabs(Got - Expected) > 1e-4 * std::max(1.0, std::fabs(Expected))) ++Mismatches;
     }
     ++Row;

@@ -570,7 +570,7 @@ TEST(FilterState, BlocksAndRestartsMidStreamGiveIdenticalOutput) {
     Signal[I] = 3 * std::sin(0.05 * static_cast<double>(I)) + static_cast<double>(Seed >> 8) / (1u << 24) - 0.5;
   }
   std::vector<double> Noise(100, 0.0);
-  for (size_t I = 0; I < Noise.size(); ++I) Noise[I] = (I % 7) * 1.5 - 4;
+  for (size_t I = 0; I < Noise.size(); ++I) Noise[I] = static_cast<double>(I % 7) * 1.5 - 4;
   auto Slice = [](const std::vector<double>& V, size_t From, size_t To) {
     return std::vector<double>(V.begin() + static_cast<std::ptrdiff_t>(From),
                                V.begin() + static_cast<std::ptrdiff_t>(To));

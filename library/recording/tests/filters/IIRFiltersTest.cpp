@@ -264,7 +264,7 @@ TEST(IIRFilters, ImpulseStepAndSineResponses) {
     // A sine comes out scaled and shifted as the oracle says.
     for (double Freq : C.Frequencies) {
       std::vector<double> Sine(N);
-      for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Freq * K / C.Fs);
+      for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Freq * static_cast<double>(K) / C.Fs);
       std::unique_ptr<TCustomFilter> S = MakeFilter(C.Text, C.Fs);
       const TComplex Measured = SineResponse(RunFilter(*S, Sine), N - 8000, C.Fs, Freq);
       EXPECT_LE(std::abs(Measured - C.Oracle({C.Fs, Freq})), 1e-6L * Scl) << Freq;
@@ -288,7 +288,7 @@ TEST(IIRFilters, PassBandAgainstStopBand) {
     const size_t N = 30000;
     auto Amplitude = [&](double Freq) {
       std::vector<double> Sine(N);
-      for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Freq * K / 256);
+      for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Freq * static_cast<double>(K) / 256);
       std::unique_ptr<TCustomFilter> F = MakeFilter(C.Text, 256);
       return std::abs(SineResponse(RunFilter(*F, Sine), N - 8000, 256, Freq));
     };
@@ -386,7 +386,7 @@ TEST(IIRFilters, HalfOrderSmoothers) {
   const size_t N = 20000;
   const double Fc = F->GetSetting(3);
   std::vector<double> Sine(N);
-  for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Fc * K / 100);
+  for (size_t K = 0; K < N; ++K) Sine[K] = std::sin(2 * std::numbers::pi * Fc * static_cast<double>(K) / 100);
   std::unique_ptr<TCustomFilter> S = MakeFilter("LP05(2/0.3)", 100);
   EXPECT_NEAR(static_cast<double>(std::abs(SineResponse(RunFilter(*S, Sine), N - 5000, 100, Fc))), 2 / std::sqrt(2.0),
               1e-4);

@@ -116,7 +116,7 @@ TEST(EDFCombiSignalTest, DeliversEverySampleOfEveryFileExactlyOnceAtItsTime) {
     ASSERT_EQ(Got, Expected);
     EXPECT_EQ(Read.Restarts, static_cast<int32_t>(Runs.size()));
 
-    const double Period = 1.0 / Array.SamplesSignal(0).SampleFrequency();
+    const auto Period = static_cast<double>(1.0L / Array.SamplesSignal(0).SampleFrequency());
     for (const auto& S : Read.Samples) {
       double Value = 0;
       for (size_t T = 0; T < Case.Terms.size(); ++T) {
