@@ -2,9 +2,11 @@
 // annotations, samples of one signal as CSV, and a timed read of every sample.
 #include "tools/edf-inspect/EdfInspect.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -129,6 +131,8 @@ std::unique_ptr<TCustomBaseEDFFile> ProbeHeaders(const std::string& Name) {
     File->SetReadOnly(true);
     File->SetStrict(false);
     File->SetActive(true);
+    // Shorter than a main header: there is no header to show, only the error.
+    if (File->GetFileSize() < EDFMainHeaderSize) return nullptr;
     return File;
   } catch (const std::exception&) {
     return nullptr;
@@ -183,6 +187,20 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
   Out << "}\n";
 }
 
+// "1 signal", "2 signals".
+std::string Counted(int32_t Count, const char* Thing) {
+  return std::to_string(Count) + " " + Thing + (Count == 1 ? "" : "s");
+}
+
+// Seconds as hours, minutes and seconds ("8:00:00"); hours do not wrap.
+std::string ClockText(long double Seconds) {
+  const auto Whole = static_cast<int64_t>(std::llround(std::max(0.0L, Seconds)));
+  char Buffer[32];
+  std::snprintf(Buffer, sizeof Buffer, "%lld:%02d:%02d", static_cast<long long>(Whole / 3600),
+                static_cast<int>(Whole / 60 % 60), static_cast<int>(Whole % 60));
+  return Buffer;
+}
+
 void WriteText(const TFileReport& Report, std::ostream& Out) {
   Out << "File: " << Report.Name << "\n";
   for (const auto& E : Report.Errors) Out << "Error " << E.Code << ": " << E.Text << "\n";
@@ -208,16 +226,24 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
         << S.SamplesPerRecord() << "/record\t" << S.Prefiltering() << "\t" << S.Transducer()
         << (IsAnnotations(*File, I) ? "\t(annotations)" : "") << "\n";
   }
+  int32_t Annotations = -1;
   if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
     TEDFplusAnnotationList& List = AllAnnotations(*Plus);
-    const int32_t Count = List.Count();
-    Out << "Annotations: " << Count << "\n";
-    for (int32_t I = 0; I < Count; ++I) {
+    Annotations = List.Count();
+    Out << "Annotations: " << Annotations << "\n";
+    for (int32_t I = 0; I < Annotations; ++I) {
       const TEDFPlusAnnotation* A = List.Items(I);
       Out << "  " << JsonNumber(static_cast<double>(A->Onset())) << "\t"
           << (A->Duration() != 0 ? JsonNumber(static_cast<double>(A->Duration())) : "-") << "\t" << A->Text() << "\n";
     }
   }
+  // A long annotation list scrolls the header away: the last line sums the file up.
+  const int32_t Records = std::max(Header.NumberOfRecords(), 0);
+  const long double Seconds = Records * std::max(Header.RecordDuration(), 0.0L);
+  Out << "Summary: " << Counted(File->SignalCount(), "signal") << ", " << Counted(Records, "record") << ", "
+      << JsonNumber(static_cast<double>(Seconds)) << " s of data (" << ClockText(Seconds) << ")";
+  if (Annotations >= 0) Out << ", " << Counted(Annotations, "annotation");
+  Out << "\n";
 }
 
 // The physical values of one signal between Start and End (seconds from the file start),
@@ -376,17 +402,21 @@ std::string JsonNumber(double Value) {
 
 std::string Usage() {
   return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] [--annotations-on-demand] FILE...\n"
+         "Prints the header, signals and annotations of each recording, ending with a summary line.\n"
          "  --json                   one JSON object per file: header, signals, annotations\n"
          "  --samples L S E          physical values of signal L from S to E seconds as CSV\n"
          "  --read-all               read every sample; print count, sum and time taken\n"
          "  --annotations-on-demand  open without reading every annotation: a record's\n"
-         "                           annotations are read when they are first needed\n";
+         "                           annotations are read when they are first needed\n"
+         "  -h, --help               this text\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& Options, std::string& Error) {
   for (size_t I = 0; I < Arguments.size(); ++I) {
     const std::string& A = Arguments[I];
-    if (A == "--json") {
+    if (A == "-h" || A == "--help") {
+      Options.Help = true;
+    } else if (A == "--json") {
       Options.Json = true;
     } else if (A == "--read-all") {
       Options.ReadAll = true;
@@ -411,7 +441,7 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       Options.Files.push_back(A);
     }
   }
-  if (Options.Files.empty()) {
+  if (Options.Files.empty() && !Options.Help) {
     Error = "no files given";
     return false;
   }

@@ -39,6 +39,8 @@ class TCompensatedSum {
 };
 
 struct TInspectOptions {
+  // -h, --help: print the usage and nothing else.
+  bool Help = false;
   bool Json = false;
   bool ReadAll = false;
   // Open with the annotations read on demand instead of all at opening.
@@ -54,7 +56,7 @@ struct TInspectOptions {
 };
 
 // Parses the command line (without the program name); false with Error set when it is
-// malformed.
+// malformed. Files are needed unless the usage is asked for.
 bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& Options, std::string& Error);
 
 // Runs the inspection, writing to Out and problems to Err; the process exit code (0 when

@@ -14,5 +14,9 @@ int main(int argc, char** argv) {
     std::cerr << "edf-inspect: " << Error << "\n" << quorvel::inspect::Usage();
     return 2;
   }
+  if (Options.Help) {
+    std::cout << quorvel::inspect::Usage();
+    return 0;
+  }
   return quorvel::inspect::RunInspect(Options, std::cout, std::cerr);
 }

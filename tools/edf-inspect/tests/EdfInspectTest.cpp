@@ -101,6 +101,8 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
       {{"--samples", "EEG", "0", "x", "a.edf"}, false},
       {{"--frobnicate", "a.edf"}, false},
       {{"--json"}, false},
+      {{"--help"}, true},
+      {{"-h", "a.edf"}, true},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(testing::PrintToString(C.Arguments));
@@ -116,6 +118,9 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
   EXPECT_EQ(Options.SampleStart, 1);
   EXPECT_EQ(Options.SampleEnd, 2.5);
   EXPECT_EQ(Options.Files, std::vector<std::string>{"x.edf"});
+  EXPECT_FALSE(Options.Help);
+  ASSERT_TRUE(ParseArguments({"--help"}, Options, Error));
+  EXPECT_TRUE(Options.Help);
 }
 
 class EdfInspectFileTest : public ::testing::Test {
@@ -173,6 +178,14 @@ TEST_F(EdfInspectFileTest, JsonOfARecording) {
       << Out;
 }
 
+TEST_F(EdfInspectFileTest, TextEndsWithASummaryLine) {
+  std::string Out;
+  ASSERT_EQ(Run({Name}, Out), 0);
+  EXPECT_EQ(Out.rfind("File: " + Name + "\n", 0), 0u) << Out;
+  const size_t LastLine = Out.rfind('\n', Out.size() - 2) + 1;
+  EXPECT_EQ(Out.substr(LastLine), "Summary: 2 signals, 3 records, 3 s of data (0:00:03), 2 annotations\n") << Out;
+}
+
 TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
   std::string Out;
   // Seconds from the file's start (04:05:06.5): record 1 begins at 1 s, a sample every 0.25 s.
@@ -196,10 +209,16 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
                 "\",\"status\":null,\"errors\":[{\"code\":1000,\"text\":\"Cannot open file \\\"" + Missing +
                 "\\\": No such file or directory\"}]}\n");
   EXPECT_NE(Out.find("{\"file\":\"" + Name + "\",\"status\":0"), std::string::npos);
-  // Text output names the file and the error.
+  // Text output names the file and the error, and no header a file that has none.
   EXPECT_EQ(Run({Missing}, Out), 1);
   EXPECT_EQ(Out,
             "File: " + Missing + "\nError 1000: Cannot open file \"" + Missing + "\": No such file or directory\n");
+  const std::string Junk = Folder.MakeFile("junk.edf", "not a recording");
+  EXPECT_EQ(Run({Junk}, Out), 1);
+  EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: Invalid file format\n");
+  EXPECT_EQ(Run({"--json", Junk}, Out), 1);
+  EXPECT_EQ(Out, "{\"file\":\"" + Junk +
+                     "\",\"status\":null,\"errors\":[{\"code\":1002,\"text\":\"Invalid file format\"}]}\n");
 }
 
 TEST_F(EdfInspectFileTest, SampleSpansHeaderFactsAndPlainSignalsNamedLikeAnnotations) {
