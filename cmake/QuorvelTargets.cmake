@@ -132,7 +132,8 @@ endfunction()
 
 # quorvel_tests(<name> LINK <targets...>)
 # One test executable per target, from every .cpp under the tests/ folder; helper headers there are included
-# from that folder ("EDFTestSupport.h", "filters/FilterTestSupport.h"). It is a Qt target when it links one.
+# from that folder ("EDFTestSupport.h", "filters/FilterTestSupport.h"). It links the test kit (library/testkit)
+# and is a Qt target when it links one.
 function(quorvel_tests name)
   cmake_parse_arguments(QT "" "" "LINK" ${ARGN})
   if(NOT QUORVEL_BUILD_TESTS)
@@ -154,7 +155,7 @@ function(quorvel_tests name)
     endif()
   endforeach()
   add_executable(${name} ${_sources})
-  _quorvel_link(${name} "${_qt}" TRUE "${QT_LINK};GTest::gtest;GTest::gmock;GTest::gtest_main" "")
+  _quorvel_link(${name} "${_qt}" TRUE "${QT_LINK};quorvel_testkit;GTest::gtest;GTest::gmock;GTest::gtest_main" "")
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QUORVEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

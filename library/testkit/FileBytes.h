@@ -1,6 +1,7 @@
 // Whole files as byte strings, for tests that compare what was written with what was expected.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace quorvel::testsupport {
 // The bytes of the file at Path; raises std::runtime_error when it cannot be read, so that a missing file
 // fails a test instead of comparing as empty.
 std::string ReadWholeFile(const std::string& Path);
+// The bytes of the file at Path, or nothing when there is no regular file there (for tests of what a
+// program leaves behind).
+std::optional<std::string> ReadFileIfPresent(const std::string& Path);
 // Replaces the file at Path by Bytes; raises std::runtime_error when it cannot be written.
 void WriteWholeFile(const std::string& Path, std::string_view Bytes);
 

@@ -39,10 +39,10 @@ enum class TPatchStep {
 // The system calls a patch makes that can fail in ways a test cannot easily provoke, and
 // the step hook; the defaults are the real calls (each returns 0 or -1 with errno set).
 struct TPatchEnvironment {
-  std::function<int(const char* Existing, const char* NewName)> Link;
-  std::function<int(const char* From, const char* To)> Rename;
-  std::function<int(int Fd)> Sync;
-  std::function<void(TPatchStep)> OnStep;
+  std::function<int(const char* Existing, const char* NewName)> Link = {};
+  std::function<int(const char* From, const char* To)> Rename = {};
+  std::function<int(int Fd)> Sync = {};
+  std::function<void(TPatchStep)> OnStep = {};
 };
 
 struct TPatchResult {

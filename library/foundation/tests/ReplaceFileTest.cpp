@@ -7,26 +7,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TTempFolder;
 
-namespace {
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ReplaceFile, WritesWholeFilesAndLeavesNothingBehind) {
   TTempFolder Tmp;
   EXPECT_TRUE(ReplaceFileContents(Tmp / "new.txt", "one"));
-  EXPECT_EQ(ReadFile(Tmp / "new.txt"), "one");
+  EXPECT_EQ(ReadWholeFile(Tmp / "new.txt"), "one");
 
   const std::string Kept = Tmp.MakeFile("kept.txt", "old");
   ::chmod(Kept.c_str(), 0600);
@@ -34,13 +27,13 @@ TEST(ReplaceFile, WritesWholeFilesAndLeavesNothingBehind) {
   struct stat St {};
   ::stat(Kept.c_str(), &St);
   EXPECT_EQ(St.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadFile(Kept), "new");
+  EXPECT_EQ(ReadWholeFile(Kept), "new");
 
   // A link keeps pointing at its file, which receives the text.
   std::filesystem::create_symlink(Kept, Tmp / "link.txt");
   EXPECT_TRUE(ReplaceFileContents(Tmp / "link.txt", "through the link"));
   EXPECT_TRUE(std::filesystem::is_symlink(Tmp / "link.txt"));
-  EXPECT_EQ(ReadFile(Kept), "through the link");
+  EXPECT_EQ(ReadWholeFile(Kept), "through the link");
 
   EXPECT_FALSE(ReplaceFileContents(Tmp.MakeFolder("folder"), "x"));
   EXPECT_FALSE(ReplaceFileContents(Tmp / "missing/file.txt", "x"));

@@ -79,27 +79,27 @@ TEST(BatchUpgradeTest, BatchStep) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Dir;
+    TTempFolder Dir;
     const std::string X = Dir / "x.ini";
-    if (C.Before) WriteBytes(X, *C.Before);
+    if (C.Before) WriteWholeFile(X, *C.Before);
     TMigratorCommandLine Line{true, X, C.Kind, C.ToOutput ? Dir / "out.ini" : ""};
     const TBatchOutcome Outcome = RunBatchUpgrade(Line);
     EXPECT_EQ(Outcome.Message, C.Message);
     EXPECT_EQ(Outcome.Upgraded, C.Message == MsgFileUpgraded);
     EXPECT_EQ(!Outcome.Error.empty(), C.Fails) << Outcome.Error;
-    EXPECT_EQ(ReadBytes(X), C.After);
-    EXPECT_EQ(ReadBytes(X + ".bak"), C.Backup);
-    EXPECT_EQ(ReadBytes(Dir / "out.ini"), C.Output);
+    EXPECT_EQ(ReadFileIfPresent(X), C.After);
+    EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
+    EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.Output);
   }
 }
 
 // The backup keeps the file's date and permissions and replaces an earlier backup; the
 // upgraded file keeps its permissions.
 TEST(BatchUpgradeTest, BackupKeepsDateAndPermissions) {
-  TScratch Dir;
+  TTempFolder Dir;
   const std::string X = Dir / "x.ini";
-  WriteBytes(X, OldProgramIni());
-  WriteBytes(X + ".bak", "an earlier backup");
+  WriteWholeFile(X, OldProgramIni());
+  WriteWholeFile(X + ".bak", "an earlier backup");
   ::chmod(X.c_str(), 0640);
   const struct timespec Times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, X.c_str(), Times, 0), 0);
@@ -111,34 +111,34 @@ TEST(BatchUpgradeTest, BackupKeepsDateAndPermissions) {
   EXPECT_EQ(Backup.st_mtim.tv_sec, 1000000000);
   EXPECT_EQ(Backup.st_mode & 0777, 0640u);
   EXPECT_EQ(Upgraded.st_mode & 0777, 0640u);
-  EXPECT_EQ(ReadBytes(X + ".bak"), OldProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X + ".bak"), OldProgramIni());
 }
 
 // A settings file reached through a symbolic link: the file it names gets the upgrade.
 TEST(BatchUpgradeTest, ThroughSymbolicLink) {
-  TScratch Dir;
+  TTempFolder Dir;
   const std::string Real = Dir / "real.ini", X = Dir / "x.ini";
-  WriteBytes(Real, OldProgramIni());
+  WriteWholeFile(Real, OldProgramIni());
   std::filesystem::create_symlink(Real, X);
   EXPECT_TRUE(RunBatchUpgrade({true, X, TUpgradeKind::Program, ""}).Upgraded);
   EXPECT_TRUE(std::filesystem::is_symlink(X));
-  EXPECT_EQ(ReadBytes(Real), NewProgramIni());
-  EXPECT_EQ(ReadBytes(X + ".bak"), OldProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(Real), NewProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X + ".bak"), OldProgramIni());
 }
 
 // The .old name of the interactive save: made only when free, never replacing a file.
 TEST(BatchUpgradeTest, KeepAsOld) {
-  TScratch Dir;
+  TTempFolder Dir;
   const std::string X = Dir / "x.ini";
-  WriteBytes(X, "old");
+  WriteWholeFile(X, "old");
   std::string Error;
   EXPECT_TRUE(KeepAsOld(X, X + ".old", Error)) << Error;
-  EXPECT_EQ(ReadBytes(X + ".old"), "old");
-  WriteBytes(X + ".other", "other");
+  EXPECT_EQ(ReadFileIfPresent(X + ".old"), "old");
+  WriteWholeFile(X + ".other", "other");
   EXPECT_FALSE(KeepAsOld(X + ".other", X + ".old", Error));
   EXPECT_NE(Error.find("File exists"), std::string::npos) << Error;
-  EXPECT_EQ(ReadBytes(X + ".old"), "old");
-  EXPECT_EQ(ReadBytes(X), "old");
+  EXPECT_EQ(ReadFileIfPresent(X + ".old"), "old");
+  EXPECT_EQ(ReadFileIfPresent(X), "old");
 }
 
 // The process ends abruptly after each change on disk: x.ini is never missing and holds
@@ -148,9 +148,9 @@ TEST(BatchUpgradeTest, StoppedAfterEachWrite) {
   for (bool ToOutput : {false, true}) {
     for (int Stop = 1;; ++Stop) {
       SCOPED_TRACE(testing::Message() << (ToOutput ? "to out.ini" : "in place") << ", stopped after write " << Stop);
-      TScratch Dir;
+      TTempFolder Dir;
       const std::string X = Dir / "x.ini", Out = Dir / "out.ini";
-      WriteBytes(X, Old);
+      WriteWholeFile(X, Old);
       const pid_t Child = ::fork();
       ASSERT_GE(Child, 0);
       if (Child == 0) {
@@ -163,13 +163,13 @@ TEST(BatchUpgradeTest, StoppedAfterEachWrite) {
       int Status = 0;
       ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
       ASSERT_TRUE(WIFEXITED(Status));
-      const auto After = ReadBytes(X);
+      const auto After = ReadFileIfPresent(X);
       ASSERT_TRUE(After.has_value());
       EXPECT_TRUE(*After == Old || (!ToOutput && *After == New));
-      if (const auto Backup = ReadBytes(X + ".bak")) {
+      if (const auto Backup = ReadFileIfPresent(X + ".bak")) {
         EXPECT_EQ(*Backup, Old);
       }
-      if (const auto Output = ReadBytes(Out)) {
+      if (const auto Output = ReadFileIfPresent(Out)) {
         EXPECT_EQ(*Output, New);
       }
       // The run that was not stopped: the whole upgrade is there.

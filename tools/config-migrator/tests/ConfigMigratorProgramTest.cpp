@@ -41,7 +41,7 @@ TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& Er
     Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
   }
   posix_spawn_file_actions_destroy(&Actions);
-  Run.StdErr = ReadBytes(ErrFile).value_or("");
+  Run.StdErr = ReadFileIfPresent(ErrFile).value_or("");
   return Run;
 }
 
@@ -70,16 +70,16 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Dir;
+    TTempFolder Dir;
     const std::string X = Dir / "x.ini";
-    if (C.Before) WriteBytes(X, *C.Before);
+    if (C.Before) WriteWholeFile(X, *C.Before);
     std::vector<std::string> Arguments{X};
     for (const auto& A : C.Arguments) Arguments.push_back(A == "OUT" ? Dir / "out.ini" : A);
     const TRun Run = RunProgram(Arguments, Dir / "stderr");
     EXPECT_EQ(Run.ExitCode, 0);
-    EXPECT_EQ(ReadBytes(X), C.After);
-    EXPECT_EQ(ReadBytes(X + ".bak"), C.Backup);
-    EXPECT_EQ(ReadBytes(Dir / "out.ini"), C.Output);
+    EXPECT_EQ(ReadFileIfPresent(X), C.After);
+    EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
+    EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.Output);
     if (C.ErrorPart.empty()) {
       EXPECT_EQ(Run.StdErr.find("ConfigMigrator:"), std::string::npos) << Run.StdErr;
     } else {

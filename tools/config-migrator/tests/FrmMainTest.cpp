@@ -3,6 +3,7 @@
 // a failing upgrade, and the batch window's step.
 #include "tools/config-migrator/FrmMain.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "MigratorTestSupport.h"
+#include "testkit/TestApplication.h"
 #include "foundation/Prompter.h"
 #include "tools/config-migrator/BatchUpgrade.h"
 #include "tools/config-migrator/ConfigMigratorStart.h"
@@ -19,7 +21,7 @@
 namespace quorvel::configmigrator::test {
 namespace {
 
-const auto* const AppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
+QUORVEL_TEST_APPLICATION(QApplication, "quorvel_config_migrator_tests")
 
 class FrmMainTest : public ::testing::Test {
  protected:
@@ -42,7 +44,7 @@ class FrmMainTest : public ::testing::Test {
   std::string OutputText() { return Control<QPlainTextEdit>("MemoOutputFile")->toPlainText().toStdString(); }
   bool SaveEnabled() { return Control<QPushButton>("BtnSave")->isEnabled(); }
 
-  TScratch Dir;
+  TTempFolder Dir;
   TScriptedPrompter Prompter;
   TScopedPrompter ScopedPrompter{Prompter};
   TFrmMain Form;
@@ -50,7 +52,7 @@ class FrmMainTest : public ::testing::Test {
 };
 
 TEST_F(FrmMainTest, WindowOfTheCommandLine) {
-  WriteBytes(Dir / "x.ini", CurrentIni);
+  WriteWholeFile(Dir / "x.ini", CurrentIni);
   struct TCase {
     std::vector<std::string> Parameters;
     bool Batch;
@@ -73,9 +75,9 @@ TEST_F(FrmMainTest, WindowOfTheCommandLine) {
 }
 
 TEST_F(FrmMainTest, PreviewAndSaveButton) {
-  WriteBytes(Dir / "old.ini", OldProgramIni());
-  WriteBytes(Dir / "current.ini", CurrentIni);
-  WriteBytes(Dir / "user.ini", "[SleepScoring]\r\nAutoPage=1\r\n");
+  WriteWholeFile(Dir / "old.ini", OldProgramIni());
+  WriteWholeFile(Dir / "current.ini", CurrentIni);
+  WriteWholeFile(Dir / "user.ini", "[SleepScoring]\r\nAutoPage=1\r\n");
   Form.show();
   EXPECT_TRUE(Control<QRadioButton>("RBProgramIni")->isChecked());
   EXPECT_FALSE(SaveEnabled());
@@ -106,7 +108,7 @@ TEST_F(FrmMainTest, PreviewAndSaveButton) {
 }
 
 TEST_F(FrmMainTest, BrowseStartsAtTheEditText) {
-  WriteBytes(Dir / "old.ini", OldProgramIni());
+  WriteWholeFile(Dir / "old.ini", OldProgramIni());
   Open(Dir / "start.ini");
   ChooserAnswer = Dir / "old.ini";
   Control<QPushButton>("BtnBrowsInputeFilename")->click();
@@ -121,11 +123,11 @@ TEST_F(FrmMainTest, BrowseStartsAtTheEditText) {
 
 TEST_F(FrmMainTest, SaveKeepsTheOldFile) {
   const std::string X = Dir / "x.ini";
-  WriteBytes(X, OldProgramIni());
+  WriteWholeFile(X, OldProgramIni());
   Open(X);
   Control<QPushButton>("BtnSave")->click();
-  EXPECT_EQ(ReadBytes(X), NewProgramIni());
-  EXPECT_EQ(ReadBytes(X + ".old"), OldProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X), NewProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X + ".old"), OldProgramIni());
   EXPECT_TRUE(Prompter.Prompts.empty());
   // The window now shows the saved file, which needs nothing more.
   EXPECT_FALSE(SaveEnabled());
@@ -135,25 +137,25 @@ TEST_F(FrmMainTest, SaveKeepsTheOldFile) {
 // link stays, and the ".old" file keeps the old content.
 TEST_F(FrmMainTest, SaveThroughSymbolicLink) {
   const std::string Real = Dir / "real.ini", X = Dir / "x.ini";
-  WriteBytes(Real, OldProgramIni());
+  WriteWholeFile(Real, OldProgramIni());
   std::filesystem::create_symlink(Real, X);
   Open(X);
   Control<QPushButton>("BtnSave")->click();
   EXPECT_TRUE(std::filesystem::is_symlink(X));
-  EXPECT_EQ(ReadBytes(Real), NewProgramIni());
-  EXPECT_EQ(ReadBytes(X + ".old"), OldProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(Real), NewProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X + ".old"), OldProgramIni());
   EXPECT_TRUE(Prompter.Prompts.empty());
 }
 
 TEST_F(FrmMainTest, SaveWithOldNameTakenWritesNothing) {
   const std::string X = Dir / "x.ini";
-  WriteBytes(X, OldProgramIni());
-  WriteBytes(X + ".old", "an earlier file");
+  WriteWholeFile(X, OldProgramIni());
+  WriteWholeFile(X + ".old", "an earlier file");
   Open(X);
   Prompter.Answers = {mrOk};
   Control<QPushButton>("BtnSave")->click();
-  EXPECT_EQ(ReadBytes(X), OldProgramIni());
-  EXPECT_EQ(ReadBytes(X + ".old"), "an earlier file");
+  EXPECT_EQ(ReadFileIfPresent(X), OldProgramIni());
+  EXPECT_EQ(ReadFileIfPresent(X + ".old"), "an earlier file");
   ASSERT_EQ(Prompter.Prompts.size(), 1u);
   EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtWarning);
   EXPECT_NE(Prompter.Prompts[0].Text.find(X + ".old"), std::string::npos) << Prompter.Prompts[0].Text;
@@ -161,7 +163,7 @@ TEST_F(FrmMainTest, SaveWithOldNameTakenWritesNothing) {
 }
 
 TEST_F(FrmMainTest, FailingUpgradeShowsTheError) {
-  WriteBytes(Dir / "bad.ini", OldProgramIni(""));
+  WriteWholeFile(Dir / "bad.ini", OldProgramIni(""));
   Prompter.Answers = {mrOk};
   Open(Dir / "bad.ini");
   ASSERT_EQ(Prompter.Prompts.size(), 1u);
@@ -175,16 +177,16 @@ TEST_F(FrmMainTest, FailingUpgradeShowsTheError) {
 // Old files from other systems may hold Windows-1252 bytes: shown readably, saved unchanged.
 TEST_F(FrmMainTest, AnsiBytesSurviveTheSave) {
   const std::string X = Dir / "x.ini";
-  WriteBytes(X,
-             "[DefaultDirectories]\r\nOverviewDirectory=D:\\\xDC"
-             "bersicht\r\n");
+  WriteWholeFile(X,
+                 "[DefaultDirectories]\r\nOverviewDirectory=D:\\\xDC"
+                 "bersicht\r\n");
   Open(X);
   EXPECT_NE(InputText().find("D:\\\xC3\x9C"
                              "bersicht"),
             std::string::npos);
   Control<QPushButton>("BtnSave")->click();
-  EXPECT_NE(ReadBytes(X)->find("Overview=D:\\\xDC"
-                               "bersicht\r\n"),
+  EXPECT_NE(ReadFileIfPresent(X)->find("Overview=D:\\\xDC"
+                                       "bersicht\r\n"),
             std::string::npos);
 }
 
@@ -202,8 +204,8 @@ TEST_F(FrmMainTest, BatchWindowStep) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Folder;
-    if (C.Content) WriteBytes(Folder / "x.ini", *C.Content);
+    TTempFolder Folder;
+    if (C.Content) WriteWholeFile(Folder / "x.ini", *C.Content);
     TFrmMainBatch Batch({true, Folder / "x.ini", TUpgradeKind::Program, ""});
     Batch.SetClosePause(50);
     Batch.show();

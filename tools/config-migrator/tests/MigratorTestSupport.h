@@ -1,69 +1,20 @@
-// Shared by ConfigMigrator's tests: one application object, a scratch folder per test and
-// byte-exact file helpers.
+// Shared by ConfigMigrator's tests: the texts of old and upgraded files; scratch
+// folders and whole-file reads come from the test kit.
 #pragma once
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
+
 namespace quorvel::configmigrator::test {
 
-class TAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { FApp = std::make_unique<QApplication>(FArgc, FArgv); }
-  void TearDown() override { FApp.reset(); }
-
- private:
-  int FArgc = 1;
-  char FName[32] = "quorvel_config_migrator_tests";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QApplication> FApp;
-};
-
-// A fresh folder for one test, removed with its contents afterwards.
-class TScratch {
- public:
-  TScratch() {
-    static int Counter = 0;
-    FPath = std::filesystem::temp_directory_path() /
-            ("quorvel-configmigrator-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    std::filesystem::remove_all(FPath);
-    std::filesystem::create_directories(FPath);
-  }
-  ~TScratch() {
-    std::error_code Ec;
-    std::filesystem::remove_all(FPath, Ec);
-  }
-  TScratch(const TScratch&) = delete;
-  TScratch& operator=(const TScratch&) = delete;
-  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-
- private:
-  std::filesystem::path FPath;
-};
-
-inline void WriteBytes(const std::string& Name, const std::string& Bytes) {
-  std::ofstream(Name, std::ios::binary | std::ios::trunc) << Bytes;
-}
-
-// The file's bytes, or nothing when it does not exist.
-inline std::optional<std::string> ReadBytes(const std::string& Name) {
-  if (!std::filesystem::is_regular_file(Name)) return std::nullopt;
-  std::ifstream In(Name, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
+using testsupport::ReadFileIfPresent;
+using testsupport::TTempFolder;
+using testsupport::WriteWholeFile;
 
 // Lines joined with CR LF after each, as the tool writes them.
 inline std::string CrLfText(const std::vector<std::string>& Lines) {

@@ -39,8 +39,8 @@ TEST(ProgramINIUpgradeV0toV2Test, AutoPageValues) {
                                  {"FALSE", "False"}, {"", nullptr},  {"yes", nullptr}};
   for (const auto& C : Cases) {
     SCOPED_TRACE("AutoPage=" + C.Old);
-    TScratch Dir;
-    WriteBytes(Dir / "p.ini", "[Scoring_RK]\r\nAutoPage=" + C.Old + "\r\n");
+    TTempFolder Dir;
+    WriteWholeFile(Dir / "p.ini", "[Scoring_RK]\r\nAutoPage=" + C.Old + "\r\n");
     TQVProgramINIUpgradeV0toV2 Upgrade;
     if (!C.New) {
       EXPECT_THROW(Upgrade.Upgrade(Dir / "p.ini"), EConvertError);
@@ -67,15 +67,15 @@ TEST(ProgramINIUpgradeV0toV2Test, NothingToUpgrade) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Dir;
-    WriteBytes(Dir / "p.ini", C.Text);
+    TTempFolder Dir;
+    WriteWholeFile(Dir / "p.ini", C.Text);
     TQVProgramINIUpgradeV0toV2 Upgrade;
     Upgrade.Upgrade(Dir / "p.ini");
     EXPECT_FALSE(Upgrade.OldLines().empty());
     EXPECT_EQ(Upgrade.NewLines(), Upgrade.OldLines());
     EXPECT_FALSE(Upgrade.IsChanged());
   }
-  TScratch Dir;
+  TTempFolder Dir;
   TQVProgramINIUpgradeV0toV2 Upgrade;
   Upgrade.Upgrade(Dir / "missing.ini");
   EXPECT_TRUE(Upgrade.OldLines().empty());
@@ -85,8 +85,8 @@ TEST(ProgramINIUpgradeV0toV2Test, NothingToUpgrade) {
 
 // Version 1 still needs the upgrade; an old key with an empty value gives an empty new key.
 TEST(ProgramINIUpgradeV0toV2Test, VersionOneAndEmptyValues) {
-  TScratch Dir;
-  WriteBytes(Dir / "p.ini", "[Main]\nFileVersion=1\nLocalINIFileName=\n");
+  TTempFolder Dir;
+  WriteWholeFile(Dir / "p.ini", "[Main]\nFileVersion=1\nLocalINIFileName=\n");
   TQVProgramINIUpgradeV0toV2 Upgrade;
   Upgrade.Upgrade(Dir / "p.ini");
   EXPECT_EQ(Upgrade.NewLines(), (std::vector<std::string>{"[Main]", "FileVersion=2", "UserINIFileName=", "", "; [Main]",

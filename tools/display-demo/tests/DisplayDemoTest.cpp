@@ -14,21 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "testkit/TestApplication.h"
+
+QUORVEL_TEST_APPLICATION(QApplication, "display-demo")
+
 namespace {
-
-class TAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
-  void TearDown() override { App.reset(); }
-
- private:
-  int Argc = 1;
-  char Name[16] = "display-demo";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QApplication> App;
-};
-
-const auto* const AppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 // Pixels of the buffer that are not the white background.
 int InkOf(const quorvel::TFGDrawPanel& Panel) {

@@ -17,6 +17,9 @@
 #include <optional>
 #include <sstream>
 
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
+
 extern char** environ;
 
 namespace quorvel::linepatcher {
@@ -24,38 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for one test, removed with its contents afterwards.
-class TScratch {
- public:
-  TScratch() {
-    static int Counter = 0;
-    FPath = fs::temp_directory_path() /
-            ("quorvel-linepatcher-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    fs::remove_all(FPath);
-    fs::create_directories(FPath);
-  }
-  ~TScratch() {
-    std::error_code Ec;
-    fs::remove_all(FPath, Ec);
-  }
-  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-
- private:
-  fs::path FPath;
-};
-
-void WriteBytes(const std::string& Name, const std::string& Bytes) {
-  std::ofstream(Name, std::ios::binary | std::ios::trunc) << Bytes;
-}
-
-// The file's bytes, or nothing when it does not exist.
-std::optional<std::string> ReadBytes(const std::string& Name) {
-  if (!fs::is_regular_file(Name)) return std::nullopt;
-  std::ifstream In(Name, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
+using testsupport::ReadFileIfPresent;
+using testsupport::TTempFolder;
+using testsupport::WriteWholeFile;
 
 mode_t ModeOf(const std::string& Name) {
   struct stat Info {};
@@ -85,7 +59,7 @@ TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& Er
     Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
   }
   posix_spawn_file_actions_destroy(&Actions);
-  Run.StdErr = ReadBytes(ErrFile).value_or("");
+  Run.StdErr = ReadFileIfPresent(ErrFile).value_or("");
   return Run;
 }
 
@@ -174,13 +148,13 @@ TEST(LinePatcherTest, ProgramRuns) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Dir;
+    TTempFolder Dir;
     const std::string F = Dir / "patch me.txt";
-    if (C.Target == TTarget::File) WriteBytes(F, C.Before);
+    if (C.Target == TTarget::File) WriteWholeFile(F, C.Before);
     if (C.Target == TTarget::Folder) fs::create_directory(F);
     if (C.Target != TTarget::Missing) ::chmod(F.c_str(), C.Mode);
-    if (C.OldBefore) WriteBytes(F + ".old", *C.OldBefore);
-    if (C.NewBefore) WriteBytes(F + ".new", *C.NewBefore);
+    if (C.OldBefore) WriteWholeFile(F + ".old", *C.OldBefore);
+    if (C.NewBefore) WriteWholeFile(F + ".new", *C.NewBefore);
     std::vector<std::string> Arguments{F};
     Arguments.insert(Arguments.end(), C.Arguments.begin(), C.Arguments.end());
 
@@ -191,25 +165,25 @@ TEST(LinePatcherTest, ProgramRuns) {
       EXPECT_EQ(std::count(Run.StdErr.begin(), Run.StdErr.end(), '\n'), 1) << Run.StdErr;
     }
     if (C.Target == TTarget::File) {
-      EXPECT_EQ(ReadBytes(F), C.After);
+      EXPECT_EQ(ReadFileIfPresent(F), C.After);
       EXPECT_EQ(ModeOf(F), C.Mode);
     }
     EXPECT_EQ(fs::exists(F), C.Target != TTarget::Missing);
-    EXPECT_EQ(ReadBytes(F + ".new"), C.NewAfter);
-    EXPECT_EQ(ReadBytes(F + ".old"), C.OldAfter);
+    EXPECT_EQ(ReadFileIfPresent(F + ".new"), C.NewAfter);
+    EXPECT_EQ(ReadFileIfPresent(F + ".old"), C.OldAfter);
   }
 }
 
 // A relative file name patches in the working folder (the folder of F is ".").
 TEST(LinePatcherTest, RelativeFileName) {
-  TScratch Dir;
-  WriteBytes(Dir / "f.txt", "key=OLD\n");
+  TTempFolder Dir;
+  WriteWholeFile(Dir / "f.txt", "key=OLD\n");
   const fs::path Here = fs::current_path();
   fs::current_path(Dir / "");
   const TPatchResult Result = PatchFile("f.txt", "old", "new");
   fs::current_path(Here);
   EXPECT_TRUE(Result.Patched) << Result.Error;
-  EXPECT_EQ(ReadBytes(Dir / "f.txt"), "key=new\r\n");
+  EXPECT_EQ(ReadFileIfPresent(Dir / "f.txt"), "key=new\r\n");
 }
 
 // System calls that fail where a test cannot make them fail: what F, F.new and F.old
@@ -248,16 +222,16 @@ TEST(LinePatcherTest, FailingCalls) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TScratch Dir;
+    TTempFolder Dir;
     const std::string F = Dir / "f.ini";
-    WriteBytes(F, Text);
-    if (C.OldBefore) WriteBytes(F + ".old", "previous");
+    WriteWholeFile(F, Text);
+    if (C.OldBefore) WriteWholeFile(F + ".old", "previous");
     const TPatchResult Result = PatchFile(F, "ABC", "xyz", C.Environment);
     EXPECT_EQ(Result.Patched, C.Patched);
     EXPECT_EQ(Result.Error.empty(), C.Patched) << Result.Error;
-    EXPECT_EQ(ReadBytes(F), C.After);
-    EXPECT_EQ(ReadBytes(F + ".new"), C.NewAfter);
-    EXPECT_EQ(ReadBytes(F + ".old"), C.OldAfter);
+    EXPECT_EQ(ReadFileIfPresent(F), C.After);
+    EXPECT_EQ(ReadFileIfPresent(F + ".new"), C.NewAfter);
+    EXPECT_EQ(ReadFileIfPresent(F + ".old"), C.OldAfter);
   }
 }
 
@@ -268,9 +242,9 @@ TEST(LinePatcherTest, StoppedAfterEachStep) {
   for (bool Links : {true, false}) {
     for (TPatchStep Stop : {TPatchStep::NewWritten, TPatchStep::OldKept, TPatchStep::Swapped, TPatchStep::OldRemoved}) {
       SCOPED_TRACE(testing::Message() << "links " << Links << ", stopped after step " << static_cast<int>(Stop));
-      TScratch Dir;
+      TTempFolder Dir;
       const std::string F = Dir / "f.txt";
-      WriteBytes(F, Text);
+      WriteWholeFile(F, Text);
       const pid_t Child = ::fork();
       ASSERT_GE(Child, 0);
       if (Child == 0) {
@@ -290,10 +264,10 @@ TEST(LinePatcherTest, StoppedAfterEachStep) {
       ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
       ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 3) << "the patch did not reach its step";
       const bool SwapDone = Stop == TPatchStep::Swapped || Stop == TPatchStep::OldRemoved;
-      EXPECT_EQ(ReadBytes(F), SwapDone ? Patched : Text);
+      EXPECT_EQ(ReadFileIfPresent(F), SwapDone ? Patched : Text);
       EXPECT_EQ(fs::exists(F + ".old"), Stop == TPatchStep::OldKept || Stop == TPatchStep::Swapped);
       if (fs::exists(F + ".old")) {
-        EXPECT_EQ(ReadBytes(F + ".old"), Text);
+        EXPECT_EQ(ReadFileIfPresent(F + ".old"), Text);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 #include "foundation/NumberFormat.h"
@@ -19,6 +20,7 @@
 #include "foundation/settings/IniDocument.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 
@@ -49,13 +51,6 @@ class TMemoryDestination : public TLogDestination {
 
 // The text after the time stamp ("2024-01-02 03:04:05.678 ").
 std::string WithoutTime(const std::string& Line) { return Line.size() > 24 ? Line.substr(24) : Line; }
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
 
 // Site INI, state folder and program name for the global log, in a temporary tree.
 class ApplicationLogSite : public ::testing::Test {
@@ -249,7 +244,7 @@ TEST_F(ApplicationLogSite, WithoutSiteSettingsTheLogGoesToAFile) {
 
   ApplicationLog().LogMessage("hello", 1);
   ApplicationLog().LogMessage("hidden", 4);
-  EXPECT_EQ(WithoutTime(ReadFile(LogPath())), "Info hello\n");
+  EXPECT_EQ(WithoutTime(ReadWholeFile(LogPath())), "Info hello\n");
   InitializeApplicationLog();
   EXPECT_EQ(ApplicationLog().Categories(), 1);
 }

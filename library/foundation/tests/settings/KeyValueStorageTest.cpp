@@ -7,19 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TTempFolder;
 
 namespace {
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
 
 std::unique_ptr<TKeyValueStorageMemIni> TextStore(const std::vector<std::string>& Lines) {
   auto Store = std::make_unique<TKeyValueStorageMemIni>();
@@ -164,10 +159,10 @@ TEST(KeyValueStorageFile, EveryChangeReachesTheFileAtOnce) {
   TKeyValueStorageIniFile Store(Name, false);
   EXPECT_TRUE(Store.AutoSave());
   EXPECT_TRUE(Store.WriteValue("A/y", "2"));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
   EXPECT_FALSE(Store.Modified());
   EXPECT_TRUE(Store.DeleteValue("A/x"));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\ny=2\r\n\r\n");
   struct stat St {};
   ::stat(Name.c_str(), &St);
   EXPECT_EQ(St.st_mode & 0777, 0640u);
@@ -178,9 +173,9 @@ TEST(KeyValueStorageFile, EveryChangeReachesTheFileAtOnce) {
   EXPECT_TRUE(Store.WriteValue("A/z", "3"));
   EXPECT_FALSE(Store.WriteValue("bad", "4"));
   EXPECT_TRUE(Store.Modified());
-  EXPECT_EQ(ReadFile(Name), "[A]\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\ny=2\r\n\r\n");
   EXPECT_TRUE(Store.SetAutoSaveFlush(true));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\ny=2\r\nz=3\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\ny=2\r\nz=3\r\n\r\n");
 
   // A store reads its file once.
   Tmp.MakeFile("s.ini", "[A]\nq=1\n");
@@ -198,7 +193,7 @@ TEST(KeyValueStorageFile, FailuresAreReportedAndLoseNothing) {
   EXPECT_FALSE(ReadOnly.WriteValue("A/x", "2"));
   EXPECT_FALSE(ReadOnly.DeleteValue("A/x"));
   EXPECT_FALSE(ReadOnly.SaveNow());
-  EXPECT_EQ(ReadFile(Name), Original);
+  EXPECT_EQ(ReadWholeFile(Name), Original);
 
   // The folder of the file is gone: the change stays in memory and is reported as not
   // done.
@@ -228,7 +223,7 @@ TEST(KeyValueStorageFile, SyncWithSavesWhatItChanged) {
   TKeyValueStorageIniFile Store(Name, false);
   auto Other = TextStore({"[A]", "x=2"});
   EXPECT_TRUE(Store.SyncWith(*Other, nullptr));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\nx=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\nx=2\r\n\r\n");
   TKeyValueStorageMemIni Copy;
   Copy.Assign(Store);
   EXPECT_EQ(Copy.IniDocument().Text(), Store.IniDocument().Text());

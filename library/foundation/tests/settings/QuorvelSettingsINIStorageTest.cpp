@@ -9,22 +9,17 @@
 
 #include "LogCapture.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TLogCapture;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 
 namespace {
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
 
 // A start in an empty home: every folder variable points into a temporary tree, and
 // the current folder is an empty one in it.
@@ -61,7 +56,7 @@ TEST_F(Settings, AStartInAnEmptyHomeCreatesTheUserFile) {
   TQuorvelSettingsINIStorage& S = GetSettings();
   EXPECT_TRUE(std::filesystem::is_directory(Root / "data/Quorvel"));
   EXPECT_FALSE(std::filesystem::exists(ProgramIni()));  // written by its first save
-  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
   EXPECT_EQ(S.GetLayerFileName(slProgram), ProgramIni());
   EXPECT_EQ(S.GetLayerFileName(slUser), UserIni());
   EXPECT_TRUE(S.AutoSave());
@@ -83,9 +78,9 @@ TEST_F(Settings, AStartInAnEmptyHomeCreatesTheUserFile) {
   EXPECT_EQ(S.GetValue(kvSleepAnalysisMode, slAll, ""), "R&K");
   EXPECT_EQ(S.GetValue(kvSleepAnalysisMode, slDefaults | slProgram, ""), "AASM2007");
   EXPECT_FALSE(IsAASMSleepAnalysisMode());
-  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nMode=R&K\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nMode=R&K\r\n\r\n");
   EXPECT_TRUE(S.SetValue(kvAdminPasswordMD5, "0123", slProgram));
-  EXPECT_EQ(ReadFile(ProgramIni()), "[SystemInfo]\r\nAdminId=0123\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(ProgramIni()), "[SystemInfo]\r\nAdminId=0123\r\n\r\n");
   EXPECT_TRUE(S.DeleteValue(kvSleepAnalysisMode, slUser));
   EXPECT_TRUE(IsAASMSleepAnalysisMode());
 
@@ -106,7 +101,7 @@ TEST_F(Settings, TheProgramFileIsLookedForInItsPlaces) {
   EXPECT_EQ(FindProgramIniFileName(), Root / "cwd/quorvel.ini");
   CreateSettings(FindProgramIniFileName());
   EXPECT_EQ(GetSettings().GetLayerFileName(slUser), Root / "config/Other/u.ini");
-  EXPECT_EQ(ReadFile(Root / "config/Other/u.ini"), "[Main]\r\nFileVersion=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Root / "config/Other/u.ini"), "[Main]\r\nFileVersion=2\r\n\r\n");
   EXPECT_EQ(GetExeFolder().back(), '/');
 }
 
@@ -114,8 +109,8 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
   const std::string Old = "[SleepScoring]\r\nAutoPage=0\r\n[SystemInfo]\r\nAdminId=x\r\n";
   Root.MakeFile("config/Quorvel/quorvel_user.ini", Old);
   CreateSettings(ProgramIni());
-  EXPECT_EQ(ReadFile(UserIni() + ".bak"), Old);
-  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=False\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(UserIni() + ".bak"), Old);
+  EXPECT_EQ(ReadWholeFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=False\r\n\r\n");
   EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), "False");
   EXPECT_EQ(GetSettings().GetValue(kvAdminPasswordMD5, slAll, "?"), "");
 
@@ -133,7 +128,7 @@ TEST_F(Settings, AProgramFileThatCannotBeCreatedLeavesItsLayerEmpty) {
   TQuorvelSettingsINIStorage& S = GetSettings();
   EXPECT_FALSE(S.SetValue(kvAdminPasswordMD5, "x", slProgram));
   EXPECT_TRUE(S.ChangedKeys().Contains(kvAdminPasswordMD5));
-  EXPECT_EQ(ReadFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n");
 }
 
 TEST_F(Settings, StartFailuresNameTheStep) {
@@ -213,6 +208,6 @@ TEST_F(Settings, SyncWithRecordsTheChangedIds) {
   EXPECT_EQ(S.ChangedKeys().Ids(),
             (std::vector<TQuorvelKeyValueId>{kvManualAnalysisUsers, kvSleepAnalysisEpochDuration}));
   EXPECT_EQ(GetEpochDuration(), 20);
-  EXPECT_NE(ReadFile(UserIni()).find("Belt=1-4"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(UserIni()).find("Belt=1-4"), std::string::npos);
   EXPECT_TRUE(S.SameAs(Copy, nullptr));
 }

@@ -5,22 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
 using testsupport::TTempFolder;
 
 namespace {
 
 // A layered store with public construction (the program's own adds the key converter).
 class TTestSettings : public TCustomSettingsINIStorage {};
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
 
 struct TRead {
   bool Found;
@@ -87,13 +82,13 @@ TEST(SettingsStorage, LoadingFromFilesFiresTheEvents) {
   // The layer saves every change at once although the store's AutoSave is off.
   EXPECT_FALSE(S.AutoSave());
   EXPECT_TRUE(S.WriteString("A/y", "2", slUser));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
   // SetAutoSave(false) holds changes back until SetAutoSave(true).
   S.SetAutoSave(false);
   EXPECT_TRUE(S.DeleteKey("A/x", slUser));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\nx=1\r\ny=2\r\n\r\n");
   S.SetAutoSave(true);
-  EXPECT_EQ(ReadFile(Name), "[A]\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\ny=2\r\n\r\n");
 
   // A file that cannot be read: the error reaches the caller and the layer is absent.
   EXPECT_THROW(S.LoadLayerFromFile(Tmp.MakeFolder("d.ini"), slUser, false), EFOpenError);
@@ -101,7 +96,7 @@ TEST(SettingsStorage, LoadingFromFilesFiresTheEvents) {
   // A read-only layer refuses writes.
   EXPECT_TRUE(S.LoadLayerFromFile(Name, slProgram, true));
   EXPECT_FALSE(S.WriteString("A/y", "3", slProgram));
-  EXPECT_EQ(ReadFile(Name), "[A]\r\ny=2\r\n\r\n");
+  EXPECT_EQ(ReadWholeFile(Name), "[A]\r\ny=2\r\n\r\n");
 }
 
 TEST(SettingsStorage, ComparesAndSynchronisesLayerByLayer) {

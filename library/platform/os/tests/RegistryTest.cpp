@@ -1,27 +1,23 @@
 #include "platform/os/Registry.h"
 #include "platform/os/SpecialFolders.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel::os;
 
 TEST(Registry, ReadsStringValuesFromTheIniStandIn) {
-  char Template[] = "/tmp/quorvel-registry-XXXXXX";
-  ASSERT_NE(::mkdtemp(Template), nullptr);
-  const std::string Dir = Template;
-  const char* Old = std::getenv("XDG_CONFIG_HOME");
-  const std::string Saved = Old ? Old : "";
-  ::setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+  const quorvel::testsupport::TTempFolder Folder;
+  const std::string Dir = Folder.Path();
+  quorvel::testsupport::TScopedEnvironment Environment;
+  Environment.Set("XDG_CONFIG_HOME", Dir);
   EXPECT_EQ(ReadRegistryString(TRegistryRoot::CurrentUser, "Software\\Krel", "KrelPath"), "");
-  std::filesystem::create_directories(Dir + "/Quorvel");
-  std::ofstream(Dir + "/Quorvel/registry.ini") << "; comment\n[Software\\Krel]\n KrelPath = /opt/krel \n"
-                                               << "[Software\\Other]\nKrelPath=/wrong\n";
+  Folder.MakeFile("Quorvel/registry.ini",
+                  "; comment\n[Software\\Krel]\n KrelPath = /opt/krel \n[Software\\Other]\nKrelPath=/wrong\n");
   EXPECT_EQ(RegistryFileName(), Dir + "/Quorvel/registry.ini");
   EXPECT_EQ(ReadRegistryString(TRegistryRoot::CurrentUser, "Software\\Krel", "KrelPath"), "/opt/krel");
   EXPECT_EQ(ReadRegistryString(TRegistryRoot::CurrentUser, "software\\KREL\\", "krelpath"), "/opt/krel");
@@ -29,10 +25,4 @@ TEST(Registry, ReadsStringValuesFromTheIniStandIn) {
   EXPECT_EQ(ReadRegistryString(TRegistryRoot::ClassesRoot, "Krel", "KrelPath"), "");
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), Dir);
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_WINDOWS), "");
-  if (Old) {
-    ::setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  std::filesystem::remove_all(Dir);
 }

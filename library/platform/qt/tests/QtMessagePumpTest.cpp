@@ -6,30 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include "foundation/SimpleThread.h"
+#include "testkit/TestApplication.h"
+
+QUORVEL_TEST_APPLICATION(QCoreApplication, "quorvel_qt_test")
 
 using namespace quorvel;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One application object for the whole test program.
-class TAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App = std::make_unique<QCoreApplication>(Argc, Argv); }
-  void TearDown() override { App.reset(); }
-
- private:
-  int Argc = 1;
-  char Name[16] = "quorvel_qt_test";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QCoreApplication> App;
-};
-
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 class QtPump : public ::testing::Test {
  protected:

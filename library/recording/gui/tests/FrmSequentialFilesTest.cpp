@@ -17,23 +17,12 @@
 #include "recording/files/EDFInfo.h"
 #include "edf-builder/EdfBuilder.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TestApplication.h"
+
+QUORVEL_TEST_APPLICATION(QApplication, "quorvel_recording_gui")
 
 namespace quorvel {
 namespace {
-
-class TAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
-  void TearDown() override { App.reset(); }
-
- private:
-  int Argc = 1;
-  char Name[24] = "quorvel_recording_gui";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QApplication> App;
-};
-
-const auto* const AppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 using testsupport::EdfBuilder;
 using testsupport::EdfSignal;
