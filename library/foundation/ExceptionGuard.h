@@ -46,18 +46,22 @@ bool GuardCall(const char* Sender, const char* Method, F&& Body) noexcept {
   }
 }
 
+// Calls Fn with Args when it takes them, else without (a handler may ignore "checked" and the like).
+template <typename F, typename... TArgs>
+void CallWithOrWithoutArguments(F& Fn, TArgs&&... Args) {
+  if constexpr (std::is_invocable_v<F&, TArgs...>) {
+    Fn(std::forward<TArgs>(Args)...);
+  } else {
+    Fn();
+  }
+}
+
 // A callable for a signal connection that runs Fn through the guard, with the signal's
-// arguments when Fn takes them, else without (a handler may ignore "checked" and the like).
+// arguments when Fn takes them, else without.
 template <typename F>
 auto Guarded(const char* Sender, const char* Method, F Fn) {
   return [Sender, Method, Fn = std::move(Fn)](auto&&... Args) mutable noexcept {
-    GuardCall(Sender, Method, [&] {
-      if constexpr (std::is_invocable_v<F&, decltype(Args)...>) {
-        Fn(std::forward<decltype(Args)>(Args)...);
-      } else {
-        Fn();
-      }
-    });
+    GuardCall(Sender, Method, [&] { CallWithOrWithoutArguments(Fn, std::forward<decltype(Args)>(Args)...); });
   };
 }
 

@@ -36,7 +36,7 @@ void SetHtmlHelpControl(IHtmlHelpControl* Control) { InstalledControl = Control;
 IHtmlHelpControl* HtmlHelpControl() { return InstalledControl; }
 
 std::string TStoHtmlHelpViewer::HelpFile() const {
-  const std::string File = NormalizePathDelimiters(FHelpFile.empty() ? FApplicationHelpFile : FHelpFile);
+  std::string File = NormalizePathDelimiters(FHelpFile.empty() ? FApplicationHelpFile : FHelpFile);
   if (File.empty() || File.find('/') != std::string::npos) return File;
   return PathJoin(FProgramFolder, File);
 }

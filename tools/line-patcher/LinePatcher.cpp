@@ -129,7 +129,10 @@ void SyncFolderOf(const std::string& Name) {
 // Errors of link() that mean the file system does not do hard links here (rather than a
 // name that is taken or a folder we may not write).
 bool LinksRefused(int Error) {
+  // EOPNOTSUPP and ENOTSUP are one code on Linux, two elsewhere.
+  // NOLINTBEGIN(misc-redundant-expression)
   return Error == EPERM || Error == EOPNOTSUPP || Error == ENOTSUP || Error == ENOSYS || Error == EMLINK;
+  // NOLINTEND(misc-redundant-expression)
 }
 
 }  // namespace

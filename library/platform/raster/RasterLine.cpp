@@ -94,8 +94,8 @@ TLineSpan ClipLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, const TClipBo
     S.Remainder = S.Major;  // (2 * 0 * Minor + Major) mod 2 Major
   } else if (S.Major > 0) {
     const TInt128 N = TInt128(2) * Lo * S.Minor + S.Major;
-    M = static_cast<int64_t>(N / (2 * S.Major));
-    S.Remainder = static_cast<int64_t>(N % (2 * S.Major));
+    M = static_cast<int64_t>(N / (TInt128(2) * S.Major));
+    S.Remainder = static_cast<int64_t>(N % (TInt128(2) * S.Major));
   }
   const int64_t A = A0 + S.StepMajor * Lo;
   const int64_t B = B0 + S.StepMinor * M;

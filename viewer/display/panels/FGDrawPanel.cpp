@@ -241,7 +241,8 @@ void TFGDrawPanel::LineTo(int32_t X, int32_t Y) {
     const double Length = std::hypot(DX, DY);
     // The unit normal, towards which W div 2 pixels lie; (W - 1) div 2 lie on the other side.
     const double NX = -DY / Length, NY = DX / Length;
-    const double A = double(Half), B = double((W - 1) / 2);
+    const auto OtherSide = (W - 1) / 2;  // whole pixels
+    const double A = double(Half), B = double(OtherSide);
     const TPoint Quad[4] = {
         {ClampToInt32(From.X + NX * A), ClampToInt32(From.Y + NY * A)},
         {ClampToInt32(X + NX * A), ClampToInt32(Y + NY * A)},

@@ -72,7 +72,7 @@ TEST(VBDrawPanel, TheBufferFollowsTheSizeDownToNothingAndBack) {
     // Blank after the change: the background and the caption in the middle.
     const TBox Caption = BoxOf(Ink(*P));
     EXPECT_EQ(P.At(0, 0), White);
-    EXPECT_NEAR((Caption.X0 + Caption.X1) / 2.0, (S.W - 1) / 2, 3);
+    EXPECT_NEAR((Caption.X0 + Caption.X1) / 2.0, (S.W - 1) / 2.0, 3);
     EXPECT_EQ(P->FrontImage().size(), QSize(S.W, S.H));
     // And it draws again.
     P->MoveTo(0, S.H - 1);
