@@ -15,19 +15,20 @@
 
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 #include "recording/checker/EDFplusFileChecker.h"
+#include "testkit/TempFolder.h"
 #include "tools/demo-data/DemoRecording.h"
 
 namespace {
 
 using namespace quorvel;
 
-// The demo night as tools/demo-data writes it, made once per machine.
+// The demo night as tools/demo-data writes it, made once per run in the program's temporary folder.
 std::string DemoNightFile() {
-  const std::string Path = (std::filesystem::temp_directory_path() / "quorvel-bench-checker-demo-night.edf").string();
+  static const testsupport::TTempFolder Folder;
+  std::string Path = Folder.File("demo-night.edf");
   if (!std::filesystem::exists(Path)) {
     auto Night = std::make_shared<const demodata::DemoNight>();
-    demodata::MakeDemoRecording(Night).WriteTo(Path + ".part");
-    std::filesystem::rename(Path + ".part", Path);
+    demodata::MakeDemoRecording(Night).WriteTo(Path);
   }
   return Path;
 }

@@ -26,7 +26,7 @@ constexpr size_t kMaxInput = 1 << 16;
 
 void WalkElements(TXMLTree& Doc) {
   const TXMLNodeList Elements = Doc.SelectNodes("//*", nullptr);
-  const TXMLNode Root = Doc.GetDocumentElement();
+  TXMLNode Root = Doc.GetDocumentElement();
   for (TXMLNode Element : Elements) {
     if (Doc.GetNodeDepth(Element) < 2) Fail("an element above the document");
     if (Doc.GetNodePath(Element).empty()) Fail("an element without a path");
@@ -35,7 +35,7 @@ void WalkElements(TXMLTree& Doc) {
     if (Found != Element) Fail("an element does not find itself first");
     // Neither does a search for a name found elsewhere in the document.
     for (const auto& [Name, Type] : {std::pair{XMLNodeName(Root), NODE_ELEMENT}, {std::string("#text"), AnyNodeType}}) {
-      const TXMLNode Hit = Doc.FindNodeByName(Element, Name, false, true, Type);
+      TXMLNode Hit = Doc.FindNodeByName(Element, Name, false, true, Type);
       for (TXMLNode P = Hit; Hit != nullptr && P != Element; P = XMLParentNode(P)) {
         if (P == nullptr) Fail("a search left its start");
       }

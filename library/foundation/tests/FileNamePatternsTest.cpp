@@ -38,20 +38,20 @@ TEST(FileNamePatterns, CommonPattern) {
       QUORVEL_CALL(CommonFileNamePattern({"night01.edf", "night01.xml"}, 2, false), "night01.*"),
       QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "xy.edf"}, 2, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({"Night1.edf", "NIGHT12.edf", "night123.edf"}, 2, false), "Night1*.edf"),
-      {CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""},    // common prefix shorter than asked
-      {CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), ""},  // shortest name shorter than asked
+      QUORVEL_CALL(CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""),    // common prefix shorter than asked
+      QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), ""),  // shortest name shorter than asked
       QUORVEL_CALL(CommonFileNamePattern({"recording.edf"}, 2, false), "recording.edf"),
       QUORVEL_CALL(CommonFileNamePattern({"", "rec"}, 2, false), "rec"),
       QUORVEL_CALL(CommonFileNamePattern({"", ""}, 0, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({}, 0, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({".edf", ".edf"}, 0, false), ""),
       // A prefix never ends inside a UTF-8 character: "ü" and "ö" share their lead byte.
-      {CommonFileNamePattern({"n\xC3\xBC"
-                              "1.edf",
-                              "n\xC3\xB6"
-                              "2.edf"},
-                             1, false),
-       "n*.edf"},
+      QUORVEL_CALL(CommonFileNamePattern({"n\xC3\xBC"
+                                          "1.edf",
+                                          "n\xC3\xB6"
+                                          "2.edf"},
+                                         1, false),
+                   "n*.edf"),
   });
   EXPECT_EQ(CommonFileNamePatternOfList({"a1.edf", "a2.edf"}, 1, false), "a*.edf");
 }

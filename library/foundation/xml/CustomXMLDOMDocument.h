@@ -19,9 +19,12 @@
 #include "foundation/Locale.h"
 #include "foundation/Root.h"
 
+// libxml2's own structure names, declared here so that its header stays out of ours.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 struct _xmlNode;
 struct _xmlDoc;
 struct _xmlSchema;
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace quorvel {
 
@@ -49,7 +52,7 @@ inline constexpr int32_t AnyNodeType = 13;
 
 // Texts larger than this are refused before parsing (a guard against hostile input;
 // the largest documents of the program are a small fraction of it).
-inline constexpr size_t MaxXMLDocumentBytes = 64u * 1024u * 1024u;
+inline constexpr size_t MaxXMLDocumentBytes = size_t{64} * 1024 * 1024;
 
 // The node's DOM type (0 for none); its name as the DOM gives it ("#text",
 // "#comment", "#document", the qualified name of elements and attributes, the target

@@ -353,9 +353,9 @@ std::string TXMLDOMDocument::GetNodePath(TXMLNode Node) {
   std::string Path;
   for (TXMLNode N = Node; N != nullptr; N = N->parent) {
     switch (N->type) {
-      case XML_ELEMENT_NODE: Path = "/" + XMLNodeName(N) + Path; break;
-      case XML_ATTRIBUTE_NODE: Path = "/@" + XMLNodeName(N) + Path; break;
-      case XML_TEXT_NODE: Path = "/[" + XMLNodeValue(N) + "]" + Path; break;
+      case XML_ELEMENT_NODE: Path.insert(0, "/" + XMLNodeName(N)); break;
+      case XML_ATTRIBUTE_NODE: Path.insert(0, "/@" + XMLNodeName(N)); break;
+      case XML_TEXT_NODE: Path.insert(0, "/[" + XMLNodeValue(N) + "]"); break;
       case XML_PI_NODE:
       case XML_DOCUMENT_NODE: break;
       default: Errors().AddAndRaise("Invalid Node Type");

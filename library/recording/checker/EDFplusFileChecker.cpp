@@ -298,7 +298,10 @@ const std::vector<std::string>& TEDFplusFileChecker::GetAnnotationLines() {
     } else {
       Line += Tab;
       if (FMultipleAnnotationSignals) Line += std::to_string(Item->SignalNr()) + Tab;
-      Line += OnsetText(*Item) + Tab + DurationText(*Item) + Tab;
+      Line += OnsetText(*Item);
+      Line += Tab;
+      Line += DurationText(*Item);
+      Line += Tab;
     }
     Line += Item->Text();
     FAnnotationLines.push_back(std::move(Line));

@@ -25,9 +25,9 @@ TEST(Digests, MD5AndCRC32OverWindows1252Bytes) {
   CheckCalls({
       QUORVEL_CALL(MD5Hex(""), "d41d8cd98f00b204e9800998ecf8427e"),
       QUORVEL_CALL(MD5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72"),
-      {MD5Hex("\xC3\xA9t\xC3\xA9"), "70b06e3087350c8c4fc3f13e741879f3"},  // "été" as the bytes E9 74 E9
-      {MD5Hex("\xE9t\xE9"), "70b06e3087350c8c4fc3f13e741879f3"},          // code-page bytes stay as they are
-      {MD5Hex("\xE2\x82\xAC"), "8d39dd7eef115ea6975446ef4082951f"},       // the euro sign is byte 80
+      QUORVEL_CALL(MD5Hex("\xC3\xA9t\xC3\xA9"), "70b06e3087350c8c4fc3f13e741879f3"),  // "été" as the bytes E9 74 E9
+      QUORVEL_CALL(MD5Hex("\xE9t\xE9"), "70b06e3087350c8c4fc3f13e741879f3"),     // code-page bytes stay as they are
+      QUORVEL_CALL(MD5Hex("\xE2\x82\xAC"), "8d39dd7eef115ea6975446ef4082951f"),  // the euro sign is byte 80
       QUORVEL_CALL(Hex8(CRC32String("")), "FFFFFFFF"),
       QUORVEL_CALL(Hex8(CRC32String("123456789")), "340BC6D9"),
       QUORVEL_CALL(Hex8(CRC32String("\xC3\xA9")), "F42B4AAE"),

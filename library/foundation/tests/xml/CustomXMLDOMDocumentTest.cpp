@@ -72,7 +72,7 @@ TEST(XMLDocument, LoadsUTF8WithOrWithoutSignatureAndRefusesCodePageBytes) {
   EXPECT_EQ(Doc.GetDocumentElement(), nullptr);
 
   // A signature of another encoding sticks: later texts are read as code-page bytes.
-  EXPECT_FALSE(Doc.LoadFromXML("\xFF\xFE<\x00"));
+  EXPECT_FALSE(Doc.LoadFromXML(std::string("\xFF\xFE<\x00", 4)));
   EXPECT_EQ(Doc.Encoding(), XMLEncodingUTF16LE);
   ASSERT_TRUE(Doc.LoadFromXML("<a>caf\xE9</a>")) << Doc.Errors().GetText();
   EXPECT_EQ(Doc.GetNodeText(Doc.GetDocumentElement(), ""), "caf\xC3\xA9");
@@ -193,8 +193,8 @@ TEST(XMLDocument, DocumentTypesAreRefusedBeforeAnythingIsRead) {
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + Secret + "\">]><r>&x;</r>",
       "<!DOCTYPE r SYSTEM \"file://" + Secret + "\"><r/>",
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><r>&x;</r>",
-      "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><r>&d;&d;</r>",
+      std::string("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">") +
+          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><r>&d;&d;</r>",
       "<r>&undeclared;</r>",
   };
   for (const std::string& Text : Hostile) {

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "foundation/FileStream.h"
+#include "testkit/FileBytes.h"
 
 namespace quorvel::testsupport {
 
@@ -44,10 +43,5 @@ class TTextStream : public TStream {
   std::string FText;
   int64_t FPosition = 0;
 };
-
-inline std::string ReadWholeFile(const std::string& Name) {
-  std::ifstream In(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
 
 }  // namespace quorvel::testsupport

@@ -24,9 +24,7 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,41 +40,31 @@
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "recording/gui/FrameCheckEDF.h"
 #include "recording/gui/FrmEDFCheckerDisplayOptions.h"
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
 
 namespace tb = quorvel::testsupport;
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadWholeFile;
 
 class FrmCheckEDFTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QApplication::instance() == nullptr) {
-      static int Argc = 1;
-      static char Name[] = "quorvel_recording_gui";
-      static char* Argv[] = {Name, nullptr};
-      new QApplication(Argc, Argv);
-    }
     SetMessagePump(&Pump);
     // The built-in settings, without files.
     CreateSettings("");
-    Folder = std::filesystem::temp_directory_path() / ("quorvel_frmcheck_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
   }
   void TearDown() override {
     QApplication::processEvents();
     FreeSettings();
     SetMessagePump(nullptr);
-    std::filesystem::remove_all(Folder);
   }
 
   std::string Place(const std::string& Name, const tb::EdfBuilder& B) {
-    const std::string Path = (Folder / Name).string();
+    std::string Path = Folder.File(Name);
     B.WriteTo(Path);
     return Path;
   }
@@ -122,7 +110,7 @@ class FrmCheckEDFTest : public ::testing::Test {
   // An unexpected question fails the test.
   TScriptedPrompter Prompts;
   TScopedPrompter PromptsInstalled{Prompts};
-  std::filesystem::path Folder;
+  testsupport::TTempFolder Folder;
 };
 
 TEST_F(FrmCheckEDFTest, AfterAnEDFplusCheck) {
@@ -202,7 +190,7 @@ TEST_F(FrmCheckEDFTest, APlainFileWithoutFindingsAndAFatalHeader) {
                                                        "=== EDF compatibility check result: 2 errors, 0 warnings"}));
   EXPECT_EQ(PagesShown(F), std::vector<std::string>{"TSResults"});
 
-  F.OpenFile((Folder / "missing.edf").string());
+  F.OpenFile(Folder.File("missing.edf"));
   EXPECT_EQ(F.FileName(), "");
   EXPECT_EQ(F.ResultLines(), (std::vector<std::string>{"", "No file selected yet."}));
 }
@@ -280,7 +268,7 @@ TEST_F(FrmCheckEDFTest, ClicksDuringARunningCheckStartNothing) {
   Form.SetFilesList(&Files);
   Form.show();
   TFrameCheckEDF& F = *Form.FrameCheckEDF;
-  const std::string Before = ReadBytes(First);
+  const std::string Before = ReadWholeFile(First);
 
   int Ticks = 0;
   bool SawDisabled = false;
@@ -320,14 +308,14 @@ TEST_F(FrmCheckEDFTest, ClicksDuringARunningCheckStartNothing) {
   EXPECT_EQ(F.ResultLines().back(), "=== EDF+ compatibility check result: 0 errors, 1 warnings");
   EXPECT_TRUE(Form.BtnClose->isEnabled());
   EXPECT_TRUE(F.GBFileType->isEnabled());
-  EXPECT_EQ(ReadBytes(First), Before);
+  EXPECT_EQ(ReadWholeFile(First), Before);
   Form.hide();
 }
 
 TEST_F(FrmCheckEDFTest, TheFileMenuChecksOpenRecordings) {
   const std::string A = Place("a.edf", Plus(3));
   const std::string B = Place("b.edf", PlainEdf());
-  const std::string BBefore = ReadBytes(B);
+  const std::string BBefore = ReadWholeFile(B);
   TEDFFilesList Files;
   ASSERT_EQ(Files.Add(A, false, false, false), 0);
   ASSERT_EQ(Files.Add(B, false, false, false), 1);
@@ -345,7 +333,7 @@ TEST_F(FrmCheckEDFTest, TheFileMenuChecksOpenRecordings) {
   EXPECT_EQ(Form.windowTitle().toStdString(), "Check EDF/EDF+ - " + B);
   EXPECT_EQ(Form.FrameCheckEDF->FileName(), B);
   EXPECT_EQ(Form.FrameCheckEDF->ResultLines().back(), "=== EDF compatibility check result: 0 errors, 0 warnings");
-  EXPECT_EQ(ReadBytes(B), BBefore);
+  EXPECT_EQ(ReadWholeFile(B), BBefore);
   // The viewer's file still reads.
   Files.Files(1)->ReadDataRecord(2);
 

@@ -27,7 +27,7 @@ std::vector<TMsg> Check(const tb::EdfBuilder& B, uint8_t Flags, const std::strin
   const std::string Path = Place(Dir, Name, B);
   TChecker Checker;
   const bool Result = CheckFile(Checker, Path, Flags);
-  const std::vector<TMsg> Found = Messages(Checker);
+  std::vector<TMsg> Found = Messages(Checker);
   EXPECT_EQ(Result, Found.empty());
   return Found;
 }
@@ -139,7 +139,7 @@ TEST(EDFFileChecker, FatalRawHeaderStopsTheCheck) {
                    SmallEdf().RawField(tb::MainField::NumberOfSignals, "-1"),
                    {{"Number of signals should be >= 0", 1280}, {Fatal, 1000}}});
   Cases.push_back({"headers only",
-                   SmallEdf().TruncateAt(3 * 256),
+                   SmallEdf().TruncateAt(int64_t{3} * 256),
                    {{"File is too small to be a valid EDF/EDF+ file", 1002}, {Fatal, 1000}}});
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
