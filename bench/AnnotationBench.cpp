@@ -221,10 +221,8 @@ void BM_SaveEveryRecord(benchmark::State& State) {
 // next to nothing and the figures show the journal's own work. Every iteration changes
 // what it saves (a letter of each text saved), so that each save writes.
 std::string MemoryCopy(const std::string& Source, const std::string& Name) {
-  const std::filesystem::path Folder = std::filesystem::is_directory("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-  const std::string Path = (Folder / Name).string();
+  static const quorvel::testsupport::TTempFolder Folder(quorvel::testsupport::TTempPlace::MemoryWherePossible);
+  std::string Path = Folder.File(Name);
   std::filesystem::copy_file(Source, Path, std::filesystem::copy_options::overwrite_existing);
   return Path;
 }
@@ -240,7 +238,7 @@ void BM_SaveOneEditedAnnotation(benchmark::State& State) {
   {
     TBufferedEDFplusFile File;
     File.SetFileName(Path);
-    File.SetAnnotationLoadMode(1);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
     File.SetActive(true);
     File.UseRollbackJournal = State.range(0) != 0;
     TEDFPlusAnnotation* A = File.Annotations().Items(File.Annotations().Count() / 2);
@@ -257,7 +255,7 @@ void BM_SaveEveryAnnotation(benchmark::State& State) {
   {
     TBufferedEDFplusFile File;
     File.SetFileName(Path);
-    File.SetAnnotationLoadMode(1);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
     File.SetActive(true);
     File.UseRollbackJournal = State.range(0) != 0;
     TEDFplusAnnotationList& List = File.Annotations();

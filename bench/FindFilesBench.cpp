@@ -23,6 +23,7 @@
 
 #include "platform/qt/QtMessagePump.h"
 #include "viewer/shell/FindFiles.h"
+#include "testkit/TempFolder.h"
 #include "viewer/shell/QVLibFindFiles.h"
 
 namespace fs = std::filesystem;
@@ -60,17 +61,12 @@ void Compare(benchmark::State& State, FOurs&& Ours, FYardstick&& Yardstick) {
 // 20 folders with 10 sub-folders each; 90 files in each of the 220 folders: 20,000 entries.
 class TTree {
  public:
-  TTree() : FRoot(fs::temp_directory_path() / ("quorvel-findfiles-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(FRoot);
+  TTree() : FRoot(FFolder.Path()) {
     for (int32_t T = 0; T < TopFolders; ++T) {
       const fs::path Top = FRoot / ("study" + std::to_string(T));
       Fill(Top);
       for (int32_t S = 0; S < SubFolders; ++S) Fill(Top / ("night" + std::to_string(S)));
     }
-  }
-  ~TTree() {
-    std::error_code Ec;
-    fs::remove_all(FRoot, Ec);
   }
   std::string Root() const { return FRoot.string(); }
 
@@ -81,6 +77,7 @@ class TTree {
       std::ofstream(Folder / ("rec" + std::to_string(F) + (F % 2 == 0 ? ".edf" : ".txt")));
     }
   }
+  quorvel::testsupport::TTempFolder FFolder;
   fs::path FRoot;
 };
 

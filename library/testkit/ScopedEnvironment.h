@@ -12,15 +12,7 @@ namespace quorvel::testsupport {
 class TScopedEnvironment {
  public:
   TScopedEnvironment() = default;
-  ~TScopedEnvironment() {
-    for (auto It = FSaved.rbegin(); It != FSaved.rend(); ++It) {
-      if (It->second) {
-        ::setenv(It->first.c_str(), It->second->c_str(), 1);
-      } else {
-        ::unsetenv(It->first.c_str());
-      }
-    }
-  }
+  ~TScopedEnvironment() { Restore(); }
   TScopedEnvironment(const TScopedEnvironment&) = delete;
   TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
 
@@ -31,6 +23,17 @@ class TScopedEnvironment {
   void Unset(const std::string& Name) {
     Save(Name);
     ::unsetenv(Name.c_str());
+  }
+  // Puts every variable back now (for code that must see the old values before this object goes).
+  void Restore() {
+    for (auto It = FSaved.rbegin(); It != FSaved.rend(); ++It) {
+      if (It->second) {
+        ::setenv(It->first.c_str(), It->second->c_str(), 1);
+      } else {
+        ::unsetenv(It->first.c_str());
+      }
+    }
+    FSaved.clear();
   }
 
  private:

@@ -12,8 +12,12 @@ namespace quorvel::testsupport {
 
 namespace fs = std::filesystem;
 
-TTempFolder::TTempFolder() {
-  std::string Template = (fs::temp_directory_path() / "quorvel-test-XXXXXX").string();
+TTempFolder::TTempFolder(TTempPlace Place) {
+  std::error_code Error;
+  const fs::path Base = Place == TTempPlace::MemoryWherePossible && fs::is_directory("/dev/shm", Error)
+                            ? fs::path("/dev/shm")
+                            : fs::temp_directory_path();
+  std::string Template = (Base / "quorvel-test-XXXXXX").string();
   std::vector<char> Name(Template.begin(), Template.end());
   Name.push_back('\0');
   if (::mkdtemp(Name.data()) == nullptr) {

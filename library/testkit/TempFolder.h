@@ -10,9 +10,13 @@
 
 namespace quorvel::testsupport {
 
+// Where a temporary folder lies: under the system's temporary folder, or on the memory file system
+// (/dev/shm) where there is one, for tests that flush files to disk thousands of times.
+enum class TTempPlace { System, MemoryWherePossible };
+
 class TTempFolder {
  public:
-  TTempFolder();
+  explicit TTempFolder(TTempPlace Place = TTempPlace::System);
   ~TTempFolder();
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;

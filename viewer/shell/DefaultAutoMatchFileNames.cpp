@@ -81,8 +81,8 @@ bool TDefaultAutoMatchFileNames::SubstitutePrefix(const TDynStringArray& Expecte
     // The prefix is looked for in the file name only: a folder may hold the same letters.
     const size_t Pos = UpperCase(FileName).find(UpperCase(OldPrefix));
     if (Pos == std::string::npos) continue;
-    const std::string Candidate =
-        Folder + FileName.substr(0, Pos) + NewPrefix + FileName.substr(Pos + OldPrefix.size());
+    std::string Candidate = Folder;
+    Candidate.append(FileName, 0, Pos).append(NewPrefix).append(FileName, Pos + OldPrefix.size());
     if (FileExists(Candidate) && !IsHeld(Matched, Candidate)) {
       Matched[I] = Candidate;
       Found = true;

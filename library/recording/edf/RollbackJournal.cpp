@@ -322,7 +322,7 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
       int Ignored = 0;
       RemoveFile(FJournalPath, Ignored);
       Ok = false;
-    } else if (Ok && !WriteRanges(false, OldLength)) {
+    } else if (Ok && !WriteRanges(false, OldLength)) {  // NOLINT(bugprone-branch-clone): the steps fail apart
       RollBack(OldLength);
       Ok = false;
     } else if (Ok && !FFile->Sync()) {

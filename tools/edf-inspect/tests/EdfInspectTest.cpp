@@ -234,11 +234,11 @@ TEST_F(EdfInspectFileTest, SampleSpansHeaderFactsAndPlainSignalsNamedLikeAnnotat
   Long.AddSignal(EdfSignal("EDF Annotations").Physical(-1, 1).SamplesPerRecord(2).DigitalValues([](int64_t I) {
     return static_cast<int>(I % 2 == 0 ? 16384 : -16384);
   }));
-  const std::string LongName = (Folder / "long.edf").string();
+  const std::string LongName = Folder.File("long.edf");
   Long.WriteTo(LongName);
   EdfBuilder BadDate = Long;
   BadDate.Records(2).RawField(MainField::StartDate, "31.02.24");
-  const std::string BadDateName = (Folder / "baddate.edf").string();
+  const std::string BadDateName = Folder.File("baddate.edf");
   BadDate.WriteTo(BadDateName);
 
   struct TCase {

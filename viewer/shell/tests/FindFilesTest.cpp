@@ -32,7 +32,7 @@ void MakeMixedTree(const TTree& Tree) {
 // Gives a file or a link itself (not its target) a modification time Hours ago.
 void SetAge(const std::string& Path, int Hours) {
   timespec Times[2];
-  Times[0].tv_sec = Times[1].tv_sec = std::time(nullptr) - Hours * 3600;
+  Times[0].tv_sec = Times[1].tv_sec = std::time(nullptr) - time_t{Hours} * 3600;
   Times[0].tv_nsec = Times[1].tv_nsec = 0;
   ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Path;
 }

@@ -2,11 +2,7 @@
 // names a search found relative to the tree, and the application log kept in memory.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,22 +12,15 @@
 
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel::test {
 
+// A folder tree in a temporary folder of the test kit.
 class TTree {
  public:
-  TTree() {
-    static std::atomic<int> Counter{0};
-    FRoot = std::filesystem::temp_directory_path() /
-            ("quorvel-shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    std::filesystem::remove_all(FRoot);
-    std::filesystem::create_directories(FRoot);
-  }
-  ~TTree() {
-    std::error_code Ec;
-    std::filesystem::remove_all(FRoot, Ec);
-  }
+  TTree() : FRoot(FFolder.Path()) {}
   TTree(const TTree&) = delete;
   TTree& operator=(const TTree&) = delete;
 
@@ -71,6 +60,7 @@ class TTree {
   }
 
  private:
+  testsupport::TTempFolder FFolder;
   std::filesystem::path FRoot;
 };
 
@@ -78,8 +68,8 @@ class TTree {
 class TLogLines {
  public:
   TLogLines() {
-    Set("QUORVEL_SITE_INI", FTree / "Applic.INI");
-    Set("XDG_STATE_HOME", FTree / "state");
+    FEnvironment.Set("QUORVEL_SITE_INI", FTree / "Applic.INI");
+    FEnvironment.Set("XDG_STATE_HOME", FTree / "state");
     InitializeApplicINI();
     FreeApplicationLog();
     ApplicationLog().Client().SetDestinationDetails("");
@@ -87,13 +77,7 @@ class TLogLines {
   }
   ~TLogLines() {
     FreeApplicationLog();
-    for (const auto& [Name, Old] : FSaved) {
-      if (Old.empty()) {
-        ::unsetenv(Name.c_str());
-      } else {
-        ::setenv(Name.c_str(), Old.c_str(), 1);
-      }
-    }
+    FEnvironment.Restore();
     InitializeApplicINI();
   }
   TLogLines(const TLogLines&) = delete;
@@ -117,13 +101,8 @@ class TLogLines {
    private:
     std::vector<std::string>& FLines;
   };
-  void Set(const std::string& Name, const std::string& Value) {
-    const char* Old = std::getenv(Name.c_str());
-    FSaved.emplace_back(Name, Old != nullptr ? Old : "");
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-  }
   TTree FTree;
-  std::vector<std::pair<std::string, std::string>> FSaved;
+  testsupport::TScopedEnvironment FEnvironment;
 };
 
 }  // namespace quorvel::test

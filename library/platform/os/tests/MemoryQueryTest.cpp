@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include "testkit/TempFolder.h"
 
 using namespace quorvel::os;
 
@@ -51,10 +49,8 @@ TEST(MemoryQuery, TheInstalledQueryAnswersAndTheDefaultReadsTheKernel) {
   SetMemoryQuery(nullptr);
   EXPECT_TRUE(AvailablePhysicalMemory().has_value());
 
-  const std::string Path =
-      (std::filesystem::temp_directory_path() / ("quorvel-meminfo-" + std::to_string(::getpid()))).string();
-  std::ofstream(Path) << "MemAvailable:   2048 kB\n";
+  const quorvel::testsupport::TTempFolder Folder;
+  const std::string Path = Folder.MakeFile("meminfo", "MemAvailable:   2048 kB\n");
   EXPECT_EQ(TMemInfoMemoryQuery(Path).AvailablePhysicalMemory(), 2048u * 1024);
-  std::remove(Path.c_str());
-  EXPECT_EQ(TMemInfoMemoryQuery(Path).AvailablePhysicalMemory(), std::nullopt);
+  EXPECT_EQ(TMemInfoMemoryQuery(Folder.File("missing")).AvailablePhysicalMemory(), std::nullopt);
 }

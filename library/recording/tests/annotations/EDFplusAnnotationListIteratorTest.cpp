@@ -6,6 +6,8 @@
 
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,36 +44,22 @@ struct TFixture {
 class TQuietLog {
  public:
   TQuietLog() {
-    FFolder = std::filesystem::temp_directory_path() / ("quorvel-log-" + std::to_string(::getpid()));
-    Set("XDG_STATE_HOME", FFolder.string());
-    Set("QUORVEL_SITE_INI", (FFolder / "none.ini").string());
+    FEnvironment.Set("XDG_STATE_HOME", FFolder.Path());
+    FEnvironment.Set("QUORVEL_SITE_INI", FFolder.File("none.ini"));
     InitializeApplicINI();
     FreeApplicationLog();
   }
   ~TQuietLog() {
     FreeApplicationLog();
-    for (const auto& [Name, Value] : FSaved) {
-      if (Value) {
-        ::setenv(Name.c_str(), Value->c_str(), 1);
-      } else {
-        ::unsetenv(Name.c_str());
-      }
-    }
+    FEnvironment.Restore();
     InitializeApplicINI();
-    std::error_code Error;
-    std::filesystem::remove_all(FFolder, Error);
   }
   TQuietLog(const TQuietLog&) = delete;
   TQuietLog& operator=(const TQuietLog&) = delete;
 
  private:
-  void Set(const std::string& Name, const std::string& Value) {
-    const char* Old = std::getenv(Name.c_str());
-    FSaved.emplace_back(Name, Old != nullptr ? std::optional<std::string>(Old) : std::nullopt);
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-  }
-  std::filesystem::path FFolder;
-  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+  testsupport::TTempFolder FFolder;
+  testsupport::TScopedEnvironment FEnvironment;
 };
 
 std::vector<std::string> Walk(TEDFplusAnnotationListIterator& It) {

@@ -349,7 +349,7 @@ TEST(EDFplusFileAnnotations, WalksSeeEveryAnnotationWhateverIsLoaded) {
          EXPECT_EQ(L.Count(), 0);
        }},
   };
-  for (int32_t Mode : {AnnotationsOnDemand, AnnotationsInBackground}) {
+  for (TAnnotationLoadMode Mode : {AnnotationsOnDemand, AnnotationsInBackground}) {
     for (const TCase& C : Cases) {
       SCOPED_TRACE(std::string(C.Name) + (Mode == AnnotationsOnDemand ? ", on demand" : ", in the background"));
       auto File = OpenFile(Path, Mode, true);

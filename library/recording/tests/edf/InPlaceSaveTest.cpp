@@ -3,7 +3,7 @@
 // two programs that want to write one file, and damaged TALs reported with their record.
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,36 +26,12 @@ namespace {
 
 using namespace edftest;
 
-// A fresh folder on a memory file system where there is one: the tests flush files to
-// disk thousands of times, which costs nothing there and proves the same.
-class TSaveFolder {
+// The tests flush files to disk thousands of times, which costs nothing on a memory file
+// system and proves the same.
+class TSaveFolder : public TTempFolder {
  public:
-  TSaveFolder() {
-    static int Counter = 0;
-    const std::filesystem::path Base = std::filesystem::is_directory("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    FPath = Base / ("quorvel-save-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(FPath);
-  }
-  ~TSaveFolder() {
-    std::error_code Error;
-    std::filesystem::remove_all(FPath, Error);
-  }
-  TSaveFolder(const TSaveFolder&) = delete;
-  TSaveFolder& operator=(const TSaveFolder&) = delete;
-
-  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
-
- private:
-  std::filesystem::path FPath;
+  TSaveFolder() : TTempFolder(testsupport::TTempPlace::MemoryWherePossible) {}
 };
-
-std::string Place(const TSaveFolder& Folder, const std::string& Name, const tb::EdfBuilder& B) {
-  const std::string Path = Folder.File(Name);
-  B.WriteTo(Path);
-  return Path;
-}
 
 // What happens once a budget of disk work is used up: a byte written is one unit, any
 // other call (sync, truncate, remove, open) one unit too.
@@ -124,7 +100,7 @@ std::vector<TRow> Rows(TCustomEDFplusAnnotationList& List) {
 }
 
 std::unique_ptr<TBufferedEDFplusFile> OpenFile(const std::string& Path, bool ReadOnly = false,
-                                               int32_t Mode = AnnotationsAtOpening) {
+                                               TAnnotationLoadMode Mode = AnnotationsAtOpening) {
   auto File = std::make_unique<TBufferedEDFplusFile>();
   File->SetFileName(Path);
   File->SetReadOnly(ReadOnly);
@@ -473,7 +449,7 @@ TEST(InPlaceSave, ATornTALIsReportedWithItsRecord) {
   B.Records(5);
   B.RawAnnotationBytes(2, 0, std::string("+2\x14\x14\0+", 6));
   const std::string Path = Place(Dir, "torn.edf", B);
-  for (int32_t Mode : {AnnotationsAtOpening, AnnotationsInBackground, AnnotationsOnDemand}) {
+  for (TAnnotationLoadMode Mode : {AnnotationsAtOpening, AnnotationsInBackground, AnnotationsOnDemand}) {
     SCOPED_TRACE(Mode);
     auto File = OpenFile(Path, true, Mode);
     while (File->AnnotationsLoading()) ProcessMessages();

@@ -325,8 +325,8 @@ TEST_F(EDFFilesListTest, TimesBeyondAnyDateSpoilNothing) {
       {"record duration of a plain file", EdfFormat::Edf,
        [](EdfBuilder& B) { B.RawField(MainField::RecordDuration, "1e30"); }, flecInvalidFormat},
   };
-  const std::string Good = Folder.Write("good.edf", Night(22, 4));
-  const std::string Later = Folder.Write("later.edf", Night(21, 4));
+  const std::string Good = Place(Folder, "good.edf", Night(22, 4));
+  const std::string Later = Place(Folder, "later.edf", Night(21, 4));
   auto Check = [&](const std::function<int32_t()>& AddBroken, int32_t Code) {
     List.Clear();
     ASSERT_EQ(List.Add(Good, true, true, false), 0);
@@ -354,7 +354,7 @@ TEST_F(EDFFilesListTest, TimesBeyondAnyDateSpoilNothing) {
     EdfBuilder B = Night(23, 4, C.Format);
     if (C.Format != EdfFormat::Edf) B.Signal(1) = EdfSignal::Annotations(40);
     C.Break(B);
-    const std::string Path = Folder.Write("broken.edf", B);
+    const std::string Path = Place(Folder, "broken.edf", B);
     Check([&] { return List.Add(Path, true, true, false); }, C.Code);
   }
   {
@@ -363,12 +363,14 @@ TEST_F(EDFFilesListTest, TimesBeyondAnyDateSpoilNothing) {
     EdfBuilder B = Night(23, 4);
     B.Annotate(31, "edited");
     auto File = std::make_unique<TBufferedEDFplusFile>();
-    File->SetFileName(Folder.Write("edited.edf", B));
+    File->SetFileName(Place(Folder, "edited.edf", B));
     File->SetReadOnly(true);
     File->SetAnnotationLoadMode(AnnotationsAtOpening);
     File->SetActive(true);
     File->Annotations().Items(0)->SetOnset(1e20L);
-    Check([&] { return List.AddFile(File.get(), true, false); }, flecInvalidFormat);
+    std::unique_ptr<TCustomBaseEDFFile> Refused = std::move(File);
+    Check([&] { return List.AddFile(Refused, true, false); }, flecInvalidFormat);
+    EXPECT_NE(Refused, nullptr);  // a refused file stays with the caller
   }
 }
 
@@ -463,7 +465,7 @@ TEST_F(EDFFilesListTest, FilesThatSayEDFplusKeepTheirAnnotationsOrSayWhyNot) {
     B.Annotate(1.5, "x");
     C.Make(B);
     List.Clear();
-    ASSERT_EQ(List.Add(Folder.Write(C.Name + ".edf", B), false, true, false), 0);
+    ASSERT_EQ(List.Add(Place(Folder, C.Name + ".edf", B), false, true, false), 0);
     std::vector<std::string> Notes;
     for (size_t I = 0; I < List.Errors().Count(); ++I) {
       Notes.push_back(List.Errors().Message(I).Text);
@@ -483,7 +485,7 @@ TEST_F(EDFFilesListTest, FilesThatSayEDFplusKeepTheirAnnotationsOrSayWhyNot) {
   EdfBuilder Edited = Night(22, 3);
   Edited.RecordOnsets({0, 30, 65});
   List.Clear();
-  ASSERT_EQ(List.Add(Folder.Write("edited.edf", Edited), false, true, false), 0);
+  ASSERT_EQ(List.Add(Place(Folder, "edited.edf", Edited), false, true, false), 0);
   EXPECT_EQ(dynamic_cast<TCustomEDFPlusFile*>(List.Files(0))->AnnotationErrors().GetText(),
             "Data record 2 of a continuous recording starts at 65 s instead of 60 s\r\n");
 }

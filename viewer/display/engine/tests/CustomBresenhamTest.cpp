@@ -48,7 +48,7 @@ TEST(CustomBresenham, EndToEndColumnsFollowTheClosedForm) {
       ASSERT_EQ(Got.size(), size_t(Count));
       const int64_t D = Count - 1;
       for (int64_t I = 0; I < Count; ++I)
-        ASSERT_EQ(Got[size_t(I)], -3 + (2 * Span * I + D) / (2 * D)) << "span " << Span << " count " << Count;
+        ASSERT_EQ(Got[size_t(I)], -3 + (int64_t{2} * Span * I + D) / (2 * D)) << "span " << Span << " count " << Count;
     }
   }
 }
