@@ -47,7 +47,7 @@ std::string QuoteDefaultsText(const std::string& Text) {
 }
 
 std::string UnquoteDefaultsText(const std::string& Text) {
-  const std::string T = Trim(Text);
+  std::string T = Trim(Text);
   if (T.size() < 2 || T.front() != '"' || T.back() != '"') return T;
   std::string Result;
   for (size_t I = 1; I + 1 < T.size(); ++I) {

@@ -66,8 +66,10 @@ IHPDateTime RoundToResolution(const IHPDateTime& Time, long double SecondsPerPix
     if (S > 86400) return AtDay(Day, 0);
   }
   const int64_t Seconds = Time->Picoseconds() / PicosecondsPerSecond;
-  if (S > 3600) return AtDay(Day, static_cast<long double>(Seconds / 3600 * 3600));
-  if (S > 60) return AtDay(Day, static_cast<long double>(Seconds / 60 * 60));
+  // Whole hours and whole minutes of the day.
+  const int64_t WholeHours = Seconds / 3600 * 3600, WholeMinutes = Seconds / 60 * 60;
+  if (S > 3600) return AtDay(Day, static_cast<long double>(WholeHours));
+  if (S > 60) return AtDay(Day, static_cast<long double>(WholeMinutes));
   return AtDay(Day, RoundToDecimals(Time->SecondsOfDay(), Decimals));
 }
 

@@ -3,16 +3,15 @@
 #include "viewer/display/helpers/DefaultMarkerSizes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "foundation/Exceptions.h"
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
@@ -20,19 +19,17 @@ namespace {
 // The application log of a test: its files go to a temporary folder, its lines into Lines.
 class TLogLines {
  public:
-  TLogLines() : FDir(std::filesystem::temp_directory_path() / ("quorvel-helpers-log-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(FDir);
-    ::setenv("QUORVEL_SITE_INI", (FDir / "Applic.INI").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", FDir.c_str(), 1);
+  TLogLines() {
+    FEnvironment.Set("QUORVEL_SITE_INI", FDir.File("Applic.INI"));
+    FEnvironment.Set("XDG_STATE_HOME", FDir.Path());
     InitializeApplicINI();
     FreeApplicationLog();
     ApplicationLog().Client().AddDestination(std::make_unique<TSink>(Lines));
   }
   ~TLogLines() {
     FreeApplicationLog();
-    ::unsetenv("QUORVEL_SITE_INI");
+    FEnvironment.Restore();
     InitializeApplicINI();
-    std::filesystem::remove_all(FDir);
   }
   TLogLines(const TLogLines&) = delete;
   TLogLines& operator=(const TLogLines&) = delete;
@@ -48,7 +45,8 @@ class TLogLines {
    private:
     std::vector<std::string>& FLines;
   };
-  std::filesystem::path FDir;
+  testsupport::TTempFolder FDir;
+  testsupport::TScopedEnvironment FEnvironment;
 };
 
 // The built-in default of a key, as the settings' first layer holds it.
