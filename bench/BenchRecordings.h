@@ -14,7 +14,7 @@ namespace quorvel::bench {
 
 namespace tb = quorvel::testsupport;
 
-inline constexpr int64_t kDayRecords = 24 * 3600;
+inline constexpr int64_t kDayRecords = int64_t{24} * 3600;
 
 // A cheap deterministic wave with some noise, per signal.
 inline tb::EdfSignal WaveSignal(const char* Label, const char* Dimension, int Rate, int Seed) {
@@ -51,7 +51,7 @@ inline constexpr int kNightSignalCount = 19;
 // 24 hours of 19 signals (13 at 256 Hz) and a sleep stage every 30 s.
 inline const std::string& Night24h() {
   static const std::string Path = [] {
-    const std::string P = TempPath("quorvel-bench-night-24h-19-signals.edf");
+    std::string P = TempPath("quorvel-bench-night-24h-19-signals.edf");
     if (!std::filesystem::exists(P)) {
       tb::EdfBuilder B;
       B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 20, 0, 0).RecordDuration(1).Records(kDayRecords);
@@ -72,7 +72,7 @@ inline const std::string& Night24h() {
 // 24 hours of 13 signals (8 at 256 Hz) with 100,000 scored events spread over the day.
 inline const std::string& Day100kAnnotations() {
   static const std::string Path = [] {
-    const std::string P = TempPath("quorvel-bench-day-24h-100k-annotations.edf");
+    std::string P = TempPath("quorvel-bench-day-24h-100k-annotations.edf");
     if (!std::filesystem::exists(P)) {
       tb::EdfBuilder B;
       B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 20, 0, 0).RecordDuration(1).Records(kDayRecords);

@@ -57,7 +57,7 @@ const TNightSignal NightSignals[] = {
     {"Position", 1, ""},
 };
 constexpr int SignalCount = 19;
-constexpr int64_t Records = 24 * 3600;
+constexpr int64_t Records = int64_t{24} * 3600;
 
 int64_t SamplesPerRecord() {
   int64_t Sum = 0;

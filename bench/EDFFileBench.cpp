@@ -147,7 +147,7 @@ void Compare(benchmark::State& State, const std::string& Path) {
   State.counters["warm_MBps"] = WarmRate;
   State.counters["warm_ratio"] = WarmRate / PlainRate;
   State.SetLabel(Mode == 0 ? "default limit" : Mode == 1 ? "no limit" : "ten records");
-  State.SetBytesProcessed(static_cast<int64_t>(CachedBytes * N));
+  State.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(CachedBytes) * N));
 }
 
 void BM_DemoNight(benchmark::State& State) { Compare(State, Fixture("demo-night.edf", DemoNight)); }

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr double kFs = 256;
-constexpr size_t kBlock = 256;                                    // one data record of one second
-constexpr size_t kSamples = 8 * 3600 * static_cast<size_t>(kFs);  // 8 hours
+constexpr size_t kBlock = 256;                                            // one data record of one second
+constexpr size_t kSamples = size_t{8} * 3600 * static_cast<size_t>(kFs);  // 8 hours
 constexpr int kRounds = 7;
 const char* const kDisplayChain = "HP(1/0.3) LP(1/35) NOTCH(1/50/1)";
 

@@ -44,7 +44,7 @@ constexpr int kRounds = 5;
 
 const std::string& DemoNight() {
   static const std::string Path = [] {
-    const std::string P = bench::TempPath("quorvel-bench-checker-demo-night.edf");
+    std::string P = bench::TempPath("quorvel-bench-checker-demo-night.edf");
     if (!std::filesystem::exists(P)) {
       auto Night = std::make_shared<const demodata::DemoNight>();
       demodata::MakeDemoRecording(Night).WriteTo(P + ".part");

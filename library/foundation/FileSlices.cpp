@@ -2,8 +2,9 @@
 // short under the mapping caught.
 #include "foundation/FileSlices.h"
 
-#include <setjmp.h>
-#include <signal.h>
+// sigsetjmp, siglongjmp and sigaction are POSIX and declared only by the C headers.
+#include <setjmp.h>  // NOLINT(modernize-deprecated-headers)
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>

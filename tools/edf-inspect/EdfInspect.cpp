@@ -454,7 +454,7 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
   if (Options.AnnotationsOnDemand) {
     // Only the first and last records' annotations at opening; the rest when walked.
     List.SetPreloadSizeLimit(-1);
-    List.SetAnnotationLoadMode(0);
+    List.SetAnnotationLoadMode(AnnotationsOnDemand);
   } else {
     // Every annotation is read when a file is opened.
     List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {

@@ -16,6 +16,21 @@ bool RecordRequestValid(const TCustomBaseEDFFile& File, int32_t Record, const TD
          Buffer.size() == static_cast<size_t>(File.RecordSize());
 }
 
+// ReadRecordsInto with the stream's and the file's faults as a false result (the record on its
+// own is then read again by the file object, which records why it fails).
+template <typename TRead>
+bool ReadCaught(TRead&& Read) {
+  try {
+    return Read();
+  } catch (const EStreamError&) {
+    return false;
+  } catch (const EInOutError&) {
+    return false;
+  } catch (const EDataFile&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 template <typename TFile>
@@ -72,19 +87,23 @@ bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer)
       Cells[static_cast<size_t>(I)] = FCache.ReserveLocked(Length);
     }
   }
-  bool Ok = this->ReadRecordsInto(Record, Count, Cells.data());
+  bool Ok = ReadCaught([&] { return this->ReadRecordsInto(Record, Count, Cells.data()); });
   if (!Ok && Count > 1) {
     // The file ends inside the records ahead: the record asked for on its own.
     std::unique_lock Lock(FCache.Lock());
     for (int32_t I = 1; I < Count; ++I) FCache.ReleaseLocked(Cells[static_cast<size_t>(I)], Length);
     Count = 1;
-    Ok = this->ReadRecordsInto(Record, 1, Cells.data());
+    Ok = ReadCaught([&] { return this->ReadRecordsInto(Record, 1, Cells.data()); });
+  }
+  if (!Ok) {
+    {
+      std::unique_lock Lock(FCache.Lock());
+      FCache.ReleaseLocked(Cells[0], Length);
+    }
+    // Once more through the file object, which records in its errors why the record cannot be read.
+    return TFile::ReadRecord(Record, Buffer);
   }
   std::unique_lock Lock(FCache.Lock());
-  if (!Ok) {
-    FCache.ReleaseLocked(Cells[0], Length);
-    return false;
-  }
   for (int32_t I = 0; I < Count; ++I) {
     const int16_t* Samples = FCache.PublishLocked(Record + I, Cells[static_cast<size_t>(I)], Length);
     if (I == 0 && Samples != nullptr) std::copy(Samples, Samples + Length, Buffer.begin());

@@ -302,21 +302,20 @@ class TLoggingStream : public TEDFMemoryStream {
 // first need, in chunks of whole records when all are loaded) and never through the
 // record cache; reading a record for its samples goes through the cache as before.
 TEST(BufferedEDFFile, EDFPlusFileReadsItsAnnotationsBesideTheCache) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const tb::EdfBuilder B = SmallEdfPlus();  // records of 4 samples and 10 of annotations
   const std::string Path = Place(Dir, "plus.edf", B);
-  for (int32_t Mode : {AnnotationsOnDemand, AnnotationsAtOpening}) {
+  for (TAnnotationLoadMode Mode : {AnnotationsOnDemand, AnnotationsAtOpening}) {
     SCOPED_TRACE(Mode);
     std::vector<std::pair<int64_t, int64_t>> Log;
     TBufferedEDFplusFile File;
     File.SetFileName(Path);
     File.SetAnnotationLoadMode(Mode);
-    File.OnCreateStream = [&Log, Path](TCustomBaseEDFFile&, TStream*& Stream, bool& Owns) {
-      auto* Logging = new TLoggingStream(Log);
+    testsupport::SupplyStreams(File, [&Log, Path] {
+      auto Logging = std::make_unique<TLoggingStream>(Log);
       Logging->LoadFromFile(Path);
-      Stream = Logging;
-      Owns = true;
-    };
+      return Logging;
+    });
     File.SetActive(true);
     ASSERT_TRUE(File.Valid());
     EXPECT_EQ(File.GetCacheSize(), 0);
@@ -386,7 +385,7 @@ TEST(BufferedEDFFile, OpeningAnotherRecordingEmptiesTheCache) {
 // once it goes on where the last read ended; a jump reads one record. A file that ends
 // inside the records ahead still gives every record it holds.
 TEST(BufferedEDFFile, PassesReadAheadWithinTheLimit) {
-  TTempDir Dir;
+  TTempFolder Dir;
   tb::EdfBuilder B = SmallEdf();  // records of 6 samples
   B.Records(400);
   const std::string Path = Place(Dir, "many.edf", B);
@@ -398,8 +397,8 @@ TEST(BufferedEDFFile, PassesReadAheadWithinTheLimit) {
   };
   const std::vector<TCase> Cases{
       {"default limit", 0, 256, 0},
-      {"room for twenty records", 20 * 12, 5, 0},
-      {"file cut inside record 300", 0, 256, 100 * 12 - 5},
+      {"room for twenty records", int64_t{20} * 12, 5, 0},
+      {"file cut inside record 300", 0, 256, int64_t{100} * 12 - 5},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -374,7 +374,7 @@ TEST(EDFplusFileAnnotations, LoadingEveryRecordAgreesWithReadingThemOneByOne) {
       {"annotations most of each record", 2, 0},
       {"two annotation signals with a signal between", 300, 40},
   };
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     tb::EdfBuilder B;
