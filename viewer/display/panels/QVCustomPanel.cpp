@@ -159,6 +159,8 @@ void TQVCustomPanel::KeyDownHook(uint16_t&, TShiftState) {}
 
 void TQVCustomPanel::KeyUpHook(uint16_t&, TShiftState) {}
 
+void TQVCustomPanel::DoSizeChanging(bool, bool) {}
+
 void TQVCustomPanel::DoResized(bool WidthChanged, bool HeightChanged) {
   if (OnResized) OnResized(this, WidthChanged, HeightChanged);
 }
@@ -203,6 +205,7 @@ void TQVCustomPanel::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t
   FInSetBounds = false;
   const QSize New = contentsRect().size();
   FLastSize = New;
+  if (New != Old) DoSizeChanging(New.width() != Old.width(), New.height() != Old.height());
   Repaint();
   if (New.width() > 0 && New.height() > 0) DoResized(New.width() != Old.width(), New.height() != Old.height());
 }
@@ -217,6 +220,7 @@ void TQVCustomPanel::resizeEvent(QResizeEvent* Event) {
     if (New == FLastSize) return;
     const QSize Old = FLastSize;
     FLastSize = New;
+    DoSizeChanging(New.width() != Old.width(), New.height() != Old.height());
     Repaint();
     if (New.width() > 0 && New.height() > 0) DoResized(New.width() != Old.width(), New.height() != Old.height());
   });

@@ -173,6 +173,10 @@ class TQVCustomPanel : public TFGDrawPanel {
     TCustomVBDrawPanel& FPanel;
   };
 
+  // The size changed (SetBounds or a layout's resize); called before the repaint that
+  // follows the change. Nothing here.
+  virtual void DoSizeChanging(bool WidthChanged, bool HeightChanged);
+
   // The last column and row of the client area.
   int32_t ClientRight() const;
   int32_t ClientBottom() const;

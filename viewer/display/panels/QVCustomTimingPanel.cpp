@@ -216,6 +216,11 @@ void TQVCustomTimingPanel::SetDateTimeFormat(const std::string& Format) {
   Repaint();
 }
 
+void TQVCustomTimingPanel::StorePeriod(const IHPDateTime& Start, const IHPDateTime& End) {
+  FPeriodStart = CopyHPDateTime(Start);
+  FPeriodEnd = CopyHPDateTime(End);
+}
+
 void TQVCustomTimingPanel::SetPeriod(const IHPDateTime& Start, const IHPDateTime& End) {
   IHPDateTime Stop = End;
   // Without an end the period keeps its length.

@@ -101,6 +101,8 @@ class TQVCustomTimingPanel : public TQVCustomPanel {
   TPeriodEvent OnPeriodChanged;
 
  protected:
+  // Stores copies of the period's ends; no repaint.
+  void StorePeriod(const IHPDateTime& Start, const IHPDateTime& End);
   // The start of a period dragged to X: the time at the period's left edge, rounded to
   // the pixel resolution, not before the first start.
   IHPDateTime DraggedPeriodStart(int32_t X);
