@@ -62,6 +62,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   using TPageChangeEvent = std::function<void(TQVCustomFilePanel* Sender, bool DurationChanged)>;
   // Draws the data of DataStart .. DataEnd into the panel signals and sets Handled. It may
   // pump the message queue; it polls GetAbortRequested and stops early when it is set.
+  // The band (top row and height) of the row that a drag state names (its Row, filled by
+  // the owner); false when there is none.
+  using TRowBandEvent = std::function<bool(TQVCustomFilePanel* Sender, void* Row, int32_t& Top, int32_t& Height)>;
   using TDrawFileDataEvent =
       std::function<void(TQVCustomFilePanel* Sender, const IHPDateTime& DataStart, const IHPDateTime& DataEnd,
                          bool ReloadRequired, bool BuffersInvalid, bool ContinuesReading, bool& Handled)>;
@@ -123,6 +126,44 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   // Nothing while frozen; while busy it asks the running pass to stop and go again;
   // otherwise the time bar and the page, pass after pass until no repaint was asked for.
   void Repaint() override;
+
+  // ---- What the user does on the page ----
+
+  // The edge bands; the signal area (256); with a page the period (6; in the active window
+  // with Ctrl alone), its handles (7, 8 with Ctrl alone; 10, 11 with Shift alone in the
+  // active window) and the time marker (263); the time bar (257) and its parts (258 to 262).
+  // The last match wins.
+  TPanelArea GetAreaAt(int32_t X, int32_t Y) override;
+  bool IsAreaDraggable(TPanelArea Area) override;
+  void SetAreaCursor(TPanelArea Area) override;
+  std::string GetAreaHint(TPanelArea Area) override;
+  // Clears the selections first (AutoClearSelections).
+  void StartDrag(int32_t X, int32_t Y) override;
+  // The drag works one pixel left of and above the hot spot, like the cursor line: the
+  // start point is stored so, and every later point is taken so before it is used.
+  void DoDragStart(int32_t X, int32_t Y) override;
+  void ConstrainDragPoint(int32_t& X, int32_t& Y) override;
+  // The preview of the drag over the picture taken at its start.
+  void DoDragMove(int32_t X, int32_t Y) override;
+  void DoDragEnd(int32_t X, int32_t Y) override;
+  // Also drops the picture of the drag's start.
+  void CancelDrag() override;
+  // Tracks the areas (not while busy), then draws the mouse-move feedback of the active
+  // window over the snapshot.
+  void HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y, TPanelArea& Area, bool& Redraw) override;
+  // HAlign 1: X is the right end, 2 the centre; VAlign 1: Y is the middle, 2 the bottom;
+  // the box is then kept inside the signal area.
+  void DrawTextBox(int32_t X, int32_t Y, const std::string& Text, int32_t HAlign, int32_t VAlign) override;
+  // Position codes measured on the signal area.
+  void DrawTextBoxAt(int32_t X, int32_t Y, const std::string& Text, int32_t HPos, int32_t VPos) override;
+  // Shift and Ctrl change the areas: the cursor follows at once.
+  void KeyDownHook(uint16_t& Key, TShiftState Shift) override;
+  void KeyUpHook(uint16_t& Key, TShiftState Shift) override;
+  // Erases the mouse-move feedback.
+  void DoExit() override;
+  // The mouse marker: a bracket of MarkerWidth x MarkerHeight standing on (X, Y).
+  void DrawMouseMarker(int32_t X, int32_t Y);
+  bool HasDragSnapshot() const { return FDragSnapshot != nullptr; }
 
   // ---- Plain operations ----
 
@@ -208,6 +249,8 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   TTimeMarkerEvent OnTimeMarkerMoved;
   TPageChangeEvent OnPageChange;
   TDrawFileDataEvent DrawFileData;
+  // Selection style 3 draws in this band.
+  TRowBandEvent OnGetRowBand;
 
  protected:
   // Holds BeginBusy / EndBusy for a scope, also when it is left by an exception.
@@ -232,6 +275,15 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   int32_t SignalAreaWidth();
   // Draws one series of ticks (an upper-case letter) of the signal area's bottom.
   void DrawTickSeries(char Letter, const TRect& SignalArea);
+  // The preview of a selection drag (area 256) at the point (X, Y), taken off the hot spot.
+  void DrawSelectionPreview(int32_t X, int32_t Y);
+  // The previews of the drags of the period (6) and its ends (7, 8) and their events.
+  void DragPeriodPreview(int32_t X);
+  void DragPeriodEndPreview(int32_t X);
+  void DragTimeMarkerPreview(int32_t X);
+  // What the end of a drag does before the timing panel's end (hot-spot column X).
+  void EndOwnDrag(int32_t X, int32_t StartX, const TRect& SignalArea);
+  void RestoreDragSnapshot();
 
   TDateTime FTimeMarker;
   int32_t FRowBottom = 0;
@@ -276,6 +328,11 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   int32_t FRepaintHold = 0;
   // The last pass of the repaint loop drew the page.
   bool FPageDrawn = false;
+  // The picture at the start of a drag of the period, its ends or the time marker.
+  std::unique_ptr<TDrawPanelSnapshot> FDragSnapshot;
+  // Where the mouse was last seen over the panel (the key hooks find its area again).
+  bool FMouseInside = false;
+  TPoint FMousePoint;
 };
 
 }  // namespace quorvel

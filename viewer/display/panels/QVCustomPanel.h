@@ -157,7 +157,7 @@ class TQVCustomPanel : public TFGDrawPanel {
   // A double click: OnAreaDblClick; the press that comes with it is a MouseDown with ssDouble.
   void DblClick();
   // The focus or the mouse left the panel.
-  void DoExit();
+  virtual void DoExit();
 
  protected:
   // Holds flushing back for a scope (the flush lock), also when the scope is left by an
