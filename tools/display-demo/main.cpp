@@ -2,14 +2,18 @@
 // traces drawn through the sample-to-pixel engine ("cards", the default), the time navigator
 // over the demo night ("navigator"), the screen-time dialog ("screentime"), or all of them
 // ("all"); "hints" shows the navigator with the hint of its period and a hint of coloured
-// lines.
+// lines; "pages [recording.edf]" the navigator and two time windows over a recording (the demo
+// night, written into the demo folder first when it is missing).
 #include <QApplication>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "platform/qt/QtMessagePump.h"
 #include "tools/display-demo/DisplayDemo.h"
+#include "tools/display-demo/PageDemo.h"
 #include "tools/display-demo/PanelDemos.h"
 #include "viewer/display/controls/DragCursors.h"
 
@@ -17,9 +21,27 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
-  if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints") {
-    std::fprintf(stderr, "usage: display-demo [cards|navigator|screentime|all|hints]\n");
+  if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
+      Mode != "pages") {
+    std::fprintf(stderr, "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]]\n");
     return 2;
+  }
+  if (Mode == "pages") {
+    // The pages' reading lets the Qt event loop run between blocks.
+    quorvel::TQtMessagePump Pump;
+    quorvel::SetMessagePump(&Pump);
+    int Result = 1;
+    try {
+      quorvel::demo::TPageDemoWindow Pages(argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording());
+      Pages.setWindowTitle("Signal pages over the demo night");
+      Pages.setGeometry(10, 10, 1900, 1040);
+      Pages.show();
+      Result = App.exec();
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "display-demo: %s\n", E.what());
+    }
+    quorvel::SetMessagePump(nullptr);
+    return Result;
   }
   const bool All = Mode == "all";
   std::unique_ptr<quorvel::demo::TDisplayDemoWindow> Cards;
