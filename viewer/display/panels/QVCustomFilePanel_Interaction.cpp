@@ -92,9 +92,10 @@ TPanelArea TQVCustomFilePanel::GetAreaAt(int32_t X, int32_t Y) {
 bool TQVCustomFilePanel::IsAreaDraggable(TPanelArea Area) {
   switch (Area) {
     case acSignalArea: return FIsActive && FPageStart && FPageEnd;
+    // The period and its ends move only when both ends are known.
     case acPeriod:
     case acPeriodStart:
-    case acPeriodEnd:
+    case acPeriodEnd: return PeriodStart() && PeriodEnd();
     case acLeftSidePanelBorder:
     case acRightSidePanelBorder:
     case acTimeMarker: return true;
@@ -252,8 +253,14 @@ void TQVCustomFilePanel::ConstrainDragPoint(int32_t& X, int32_t& Y) {
     case acLeftSidePanelBorder: High = int64_t{Area.Right} - FRightPanelPixels - MinimumDataWidth; break;
     case acRightSidePanelBorder: Low = int64_t{Area.Left} + FLeftPanelPixels + MinimumDataWidth; break;
     case acTimeMarker:
-      Low = PeriodLeft + 1;
-      High = PeriodRight - 1;
+      // Within the marked period; without one, within the signal area.
+      if (PeriodStart() && PeriodEnd()) {
+        Low = PeriodLeft + 1;
+        High = PeriodRight - 1;
+      } else {
+        Low = Area.Left;
+        High = Area.Right;
+      }
       break;
     default: break;
   }

@@ -229,6 +229,17 @@ TEST_F(TPageInteraction, DragsStartOffTheHotSpotAndKeepToTheirLimits) {
   EXPECT_EQ(P->Selections().Count(), 1);
   // Drags and their previews read nothing.
   EXPECT_EQ(Loader->Reads, 1);
+  // Without a marked period, the period stays and the marker keeps to the signal area.
+  P->SetActive(false);
+  P->SetPeriod(nullptr, nullptr);
+  EXPECT_FALSE(P->IsAreaDraggable(acPeriod));
+  EXPECT_FALSE(P->IsAreaDraggable(acPeriodEnd));
+  Press(633, 50);
+  Move(-2000, 50);
+  EXPECT_EQ(P->DragInfo().CurrentPoint.X, 0);
+  Move(3000, 50);
+  EXPECT_EQ(P->DragInfo().CurrentPoint.X, 1000);
+  Release(633, 50);
 }
 
 TEST_F(TPageInteraction, DragEndsSetThePeriodTheMarkerAndTheSidePanels) {

@@ -172,12 +172,15 @@ TEST_F(TFilePanel, SidePanelsWidenTheDrawnSpanAtThePagesScale) {
 
   // Side panels that leave no data area (layout percentages) do not widen at all.
   P->SetSidePanelWidthLeft(60);
-  P->SetSidePanelWidthRight(160);
-  EXPECT_EQ(P->RightPanelPercent(), 100);
+  P->SetSidePanelWidthRight(60);
   P->SetPage(At(7200), At(7230), false);
   EXPECT_EQ(SecondsOf(P->DataStart()), 7200);
   EXPECT_EQ(SecondsOf(P->DataEnd()), 7230);
   EXPECT_EQ(P->TimeToPixel(At(7215), true), 500);
+  P->SetSidePanelWidthRight(160);
+  EXPECT_EQ(P->RightPanelPercent(), 100);
+  P->SetSidePanelWidthRight(std::nan(""));
+  EXPECT_EQ(P->RightPanelPercent(), 0);
 }
 
 TEST_F(TFilePanel, TheActiveWindowMarksItsOwnPageAndOthersRepaintForAPeriodOnTheirPage) {
