@@ -4,17 +4,17 @@
 #include "tools/display-demo/PageDemo.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "testkit/TempFolder.h"
 
 namespace quorvel::demo {
 namespace {
 
 TEST(PageDemo, TwoWindowsShowTheirPagesPeriodSelectionAndMarkerAndRepaintWithoutReading) {
-  QTemporaryDir Dir;
-  ASSERT_TRUE(Dir.isValid());
-  const std::string Path = Dir.filePath("night.edf").toStdString();
+  const testsupport::TTempFolder Dir;
+  const std::string Path = Dir / "night.edf";
   WriteDemoNight(Path, 1800);
   TPageDemoWindow Window(Path);
   Window.resize(1200, 700);

@@ -60,11 +60,11 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
  public:
   using TTimeMarkerEvent = std::function<void(TQVCustomFilePanel* Sender, TDateTime DateTime)>;
   using TPageChangeEvent = std::function<void(TQVCustomFilePanel* Sender, bool DurationChanged)>;
-  // Draws the data of DataStart .. DataEnd into the panel signals and sets Handled. It may
-  // pump the message queue; it polls GetAbortRequested and stops early when it is set.
   // The band (top row and height) of the row that a drag state names (its Row, filled by
   // the owner); false when there is none.
   using TRowBandEvent = std::function<bool(TQVCustomFilePanel* Sender, void* Row, int32_t& Top, int32_t& Height)>;
+  // Draws the data of DataStart .. DataEnd into the panel signals and sets Handled. It may
+  // pump the message queue; it polls GetAbortRequested and stops early when it is set.
   using TDrawFileDataEvent =
       std::function<void(TQVCustomFilePanel* Sender, const IHPDateTime& DataStart, const IHPDateTime& DataEnd,
                          bool ReloadRequired, bool BuffersInvalid, bool ContinuesReading, bool& Handled)>;

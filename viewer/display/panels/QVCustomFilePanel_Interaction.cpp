@@ -121,7 +121,7 @@ void TQVCustomFilePanel::SetAreaCursor(TPanelArea Area) {
 }
 
 std::string TQVCustomFilePanel::GetAreaHint(TPanelArea Area) {
-  const std::string Hint = TQVCustomTimingPanel::GetAreaHint(Area);
+  std::string Hint = TQVCustomTimingPanel::GetAreaHint(Area);
   switch (Area) {
     case acPageBack: return "1 Page Back";
     case acPageForward: return "1 Page Forward";

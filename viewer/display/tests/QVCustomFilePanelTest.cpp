@@ -21,7 +21,6 @@
 namespace quorvel {
 namespace {
 
-using test::Rgb;
 using test::THostedPanel;
 using test::TSyntheticLoader;
 
