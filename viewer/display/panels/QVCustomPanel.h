@@ -151,9 +151,9 @@ class TQVCustomPanel : public TFGDrawPanel {
 
   // ---- The control's messages, as the design handles them (the Qt events call them) ----
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
-  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   // A double click: OnAreaDblClick; the press that comes with it is a MouseDown with ssDouble.
   void DblClick();
   // The focus or the mouse left the panel.
@@ -177,6 +177,9 @@ class TQVCustomPanel : public TFGDrawPanel {
   // follows the change. Nothing here.
   virtual void DoSizeChanging(bool WidthChanged, bool HeightChanged);
 
+  // The next mouse move enters its area anew (the mouse left the panel without leaving
+  // the area it was in).
+  void ForgetCurrentArea() { FCurrentArea = acNone; }
   // The last column and row of the client area.
   int32_t ClientRight() const;
   int32_t ClientBottom() const;
