@@ -217,6 +217,17 @@ void TCustomVBDrawPanel::DropFrozenImage() {
   FFrozenImage.reset();
 }
 
+void TCustomVBDrawPanel::RunUnfrozen(const std::function<void()>& Draw) {
+  const std::lock_guard Lock(FFreezeLock);
+  struct TRestore {
+    int32_t& Count;
+    int32_t Saved;
+    ~TRestore() { Count = Saved; }
+  } Restore{FFreezeCount, FFreezeCount};
+  FFreezeCount = 0;
+  Draw();
+}
+
 void TCustomVBDrawPanel::RefreshFrozenImage() {
   const std::lock_guard Lock(FFreezeLock);
   if (FFrozenImage) {

@@ -9,6 +9,7 @@
 // frozen image under the freeze lock), and EndUpdate paints after releasing its lock.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -94,6 +95,10 @@ class TCustomVBDrawPanel : public TCustomDrawPanel {
   // The frozen image (null when none); read it only on the GUI thread.
   const TDrawPanelSnapshot* FrozenImage() const;
   void DropFrozenImage();
+  // Runs Draw under the freeze lock with the freeze count at 0, so that the panel draws and
+  // flushes at once even inside a freeze (the frozen image takes the new picture); the count
+  // is put back afterwards, also when Draw raises.
+  void RunUnfrozen(const std::function<void()>& Draw);
 
  private:
   void RefreshFrozenImage();
