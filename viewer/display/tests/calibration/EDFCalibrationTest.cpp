@@ -1,6 +1,7 @@
 // EDF rows and their label column with fixed text metrics (7 pixels a byte, 13 a line): the
 // hypnogram's stage labels and caption, log scale against hypnogram, the texts of vertical
-// annotation rows, the repaint inside a freeze, and annotation texts without their tag.
+// annotation rows, the repaint inside a freeze, annotation texts without their tag, and the
+// signal page that stays empty until it is drawn.
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "DisplayTestSupport.h"
+#include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
+#include "viewer/display/panels/QVEDFFilePanel.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
 using namespace quorvel;
@@ -259,6 +262,29 @@ TEST(QVBufferedAnnotationSignalTest, TextsAreDrawnWithoutTheirTag) {
   // A clone is of the screen's class and strips the tag too.
   const auto Copy = Signal.Clone();
   ASSERT_NE(dynamic_cast<TQVBufferedAnnotationSignal*>(Copy.get()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QVEDFFilePanelTest, APageNobodyDrewStaysEmpty) {
+  TFixedMetrics Metrics;
+  const auto At = [](long double Seconds) { return THPDateTime::CreateDateSeconds(EncodeDate(2024, 3, 14), Seconds); };
+  // The base panel boxes its placeholder text in black in the middle of the signal area.
+  THostedPanel<TQVCustomFilePanel> Base{1001, 121};
+  THostedPanel<TQVEDFFilePanel> P{1001, 121};
+  for (TQVCustomFilePanel* Panel :
+       {static_cast<TQVCustomFilePanel*>(Base.Panel), static_cast<TQVCustomFilePanel*>(P.Panel)}) {
+    Panel->SetColor(clWhite);
+    Panel->SetPage(At(0), At(30), false);
+    EXPECT_TRUE(Panel->PlaceholderShown());
+  }
+  EXPECT_EQ(Base.At(377, 60), 0x000000u);
+  // Rows 0 .. 99 are the signal area: nothing but its background.
+  const uint32_t Background = P.At(500, 5);
+  for (int32_t Y = 0; Y < 100; ++Y)
+    for (int32_t X = 0; X < 1001; ++X) ASSERT_EQ(P.At(X, Y), Background) << X << "," << Y;
 }
 
 }  // namespace
