@@ -3,7 +3,8 @@
 // over the demo night ("navigator"), the screen-time dialog ("screentime"), or all of them
 // ("all"); "hints" shows the navigator with the hint of its period and a hint of coloured
 // lines; "pages [recording.edf]" the navigator and two time windows over a recording (the demo
-// night, written into the demo folder first when it is missing).
+// night, written into the demo folder first when it is missing); "labels" shows two label
+// columns, "dialogs" the three calibration dialogs.
 #include <QApplication>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "platform/qt/QtMessagePump.h"
 #include "tools/display-demo/DisplayDemo.h"
+#include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/PageDemo.h"
 #include "tools/display-demo/PanelDemos.h"
 #include "viewer/display/controls/DragCursors.h"
@@ -22,8 +24,9 @@ int main(int argc, char** argv) {
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
-      Mode != "pages") {
-    std::fprintf(stderr, "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]]\n");
+      Mode != "pages" && Mode != "labels" && Mode != "dialogs") {
+    std::fprintf(stderr,
+                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -69,6 +72,25 @@ int main(int argc, char** argv) {
     ScreenTime = quorvel::demo::MakeScreenTimeDemo();
     ScreenTime->move(All ? 1300 : 20, All ? Below : Below + 120);
     ScreenTime->show();
+  }
+  std::unique_ptr<quorvel::demo::TLabelColumnDemoWindow> Labels;
+  if (Mode == "labels") {
+    Labels = std::make_unique<quorvel::demo::TLabelColumnDemoWindow>();
+    Labels->setWindowTitle("Label columns");
+    Labels->resize(420, 760);
+    Labels->move(20, 20);
+    Labels->show();
+  }
+  std::unique_ptr<quorvel::demo::TCalibrationDialogsDemo> Dialogs;
+  if (Mode == "dialogs") {
+    Dialogs = std::make_unique<quorvel::demo::TCalibrationDialogsDemo>();
+    Dialogs->EditPhysiCalib().move(20, 20);
+    Dialogs->EditPhysiCalib().show();
+    Dialogs->SetCalibrations().resize(760, 460);
+    Dialogs->SetCalibrations().move(600, 20);
+    Dialogs->SetCalibrations().show();
+    Dialogs->MouseMarker().move(20, 480);
+    Dialogs->MouseMarker().show();
   }
   return App.exec();
 }

@@ -1,8 +1,12 @@
-// Every card of the display demo (primitives and traces) draws, and draws again when its panel is resized.
+// Every card of the display demo (primitives and traces) draws, and draws again when its panel is resized; the
+// navigator, the label columns and the dialogs are filled for the demo night.
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/PanelDemos.h"
+#include "tools/display-demo/LabelColumnDemos.h"
+#include "viewer/display/dialogs/FrameSetCalibration.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <QApplication>
@@ -66,4 +70,39 @@ TEST(DisplayDemo, TheScreenTimeDialogIsFilledForTheNight) {
   const auto Form = quorvel::demo::MakeScreenTimeDemo();
   EXPECT_EQ(Form->EdtDuration->text().toStdString(), "30");
   EXPECT_TRUE(Form->BtnOk->isEnabled());
+}
+
+TEST(DisplayDemo, TheLabelColumnsShowEveryKindOfRow) {
+  quorvel::demo::TLabelColumnDemoWindow Window;
+  Window.resize(420, 760);
+  Window.show();
+  QApplication::processEvents();
+  for (int I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    quorvel::TQVEDFSignalCalibrationPanel& Column = *Window.Column(I);
+    ASSERT_EQ(Column.GetCalibrationCount(), 6);
+    // The rows fill the column above its time bar.
+    int32_t Sum = 0;
+    for (int32_t R = 0; R < 6; ++R) Sum += Column.GetCalibration(R)->Height();
+    EXPECT_EQ(Sum, Column.GetRowsHeight());
+    quorvel::TQVEDFCalibration& Hypnogram = *Column.GetCalibration(4);
+    EXPECT_TRUE(Hypnogram.IsHypnogramShown());
+    EXPECT_LE(Hypnogram.TopValueRect().Left, Hypnogram.TopValueRect().Right);
+    std::string Top;
+    Column.GetCalibration(5)->GetTopText(Top);
+    EXPECT_EQ(Top, "00:02:00");
+  }
+  EXPECT_EQ(Window.Column(1)->GetCalibration(4)->HypnogramLabelMode(), quorvel::hlAASM);
+}
+
+TEST(DisplayDemo, TheCalibrationDialogsAreFilledForAnEEGRow) {
+  quorvel::demo::TCalibrationDialogsDemo Demo;
+  // The default EEG calibration is recognised.
+  EXPECT_EQ(Demo.EditPhysiCalib().Frame->LBDefaults->currentItem()->text().toStdString(), "EEG");
+  EXPECT_TRUE(Demo.SetCalibrations().BtnCopy->isEnabled());
+  EXPECT_TRUE(Demo.SetCalibrations().BtnPaste->isEnabled());
+  EXPECT_DOUBLE_EQ(Demo.SetCalibrations().Frame->TopValue(), -50);
+  EXPECT_EQ(Demo.MouseMarker().EdtMarkerHeightAbsolute->text().toStdString(), "100");
+  EXPECT_TRUE(Demo.MouseMarker().btnDefault->isEnabled());
+  EXPECT_TRUE(Demo.MouseMarker().BtnOk->isEnabled());
 }
