@@ -30,7 +30,8 @@ class TEDFAnnotationCombiSignal : public TCustomEDFCombiSignal {
   bool Process(const TDynIntegerArray* Argument) override;
 
   // Collects the window's annotations once; true when at least one was collected.
-  bool CollectAnnotations();
+  // Virtual so that a descendant can keep data per collected annotation in step.
+  virtual bool CollectAnnotations();
 
   TEDFPlusAnnotation* Collected(int32_t I) const { return FCollected.at(static_cast<size_t>(I)); }
   int32_t CollectedCount() const { return static_cast<int32_t>(FCollected.size()); }
@@ -38,7 +39,7 @@ class TEDFAnnotationCombiSignal : public TCustomEDFCombiSignal {
   int32_t IndexOfCollected(const TEDFPlusAnnotation* Annotation) const;
   // Removes annotation I from the window's list only (not from its file); an index out of
   // range does nothing.
-  void DeleteCollected(int32_t I);
+  virtual void DeleteCollected(int32_t I);
   TEDFCombiAnnotationSignalSource& Source(int32_t I) const;
   bool IsCollected() const { return FIsCollected; }
   const TRegExprAnd& FilterPattern() const { return FFilterPattern; }

@@ -1,0 +1,152 @@
+// Converters between a source's combination signal and its panel signal: they turn what
+// the combination delivers into another form. The one concrete converter turns the
+// sleep-stage annotations that an annotation combination collected for the window into a
+// sampled hypnogram: one value per sample period, 0 to 6 for the stages and 9 where no
+// stage is scored.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/DateTime.h"
+#include "foundation/DynamicArray.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/RegExprAnd.h"
+
+namespace quorvel {
+
+class TCustomEDFCombiSignal;
+
+// Output kinds.
+inline constexpr uint8_t ConverterOutputNothing = 0;
+inline constexpr uint8_t ConverterOutputSamples = 1;
+
+// The most samples a conversion makes (a night of 1-s epochs is below 2^17).
+inline constexpr int64_t MaxConvertedSamples = int64_t{1} << 24;
+
+// The source is not owned. GUI thread only.
+class TCustomEDFCombiSignalConverter {
+ public:
+  TCustomEDFCombiSignalConverter() = default;
+  virtual ~TCustomEDFCombiSignalConverter() = default;
+  TCustomEDFCombiSignalConverter(const TCustomEDFCombiSignalConverter&) = delete;
+  TCustomEDFCombiSignalConverter& operator=(const TCustomEDFCombiSignalConverter&) = delete;
+
+  // ---- Virtual operations, in the design's slot order ----
+  // Turns what the source holds into the output; true when done.
+  virtual bool Convert() = 0;
+  virtual void SetSource(TCustomEDFCombiSignal* Source) { FSource = Source; }
+  // A new converter of the same class with the same source and output kind.
+  virtual std::unique_ptr<TCustomEDFCombiSignalConverter> Clone() const;
+  // The output was delivered; it is not delivered again until the next window.
+  virtual void Invalidate() = 0;
+  // Passes the window to the source when there is one.
+  virtual void SetTimeWindow(const IHPDateTime& Start, const IHPDateTime& End);
+  virtual void SetTimeWindowDT(TDateTime Start, TDateTime End);
+  // Process with an empty argument.
+  virtual bool Prepare() { return Process(nullptr); }
+  // Nothing without a source. Otherwise SampleCount := 0, the source's Process; when the
+  // source then holds at least one value, Convert's result.
+  virtual bool Process(const TDynIntegerArray* Argument);
+  virtual void ResetFilters();
+
+  // Copies of the span the output covers (null when unset).
+  IHPDateTime GetStartTime() const { return CopyHPDateTime(FStartTime); }
+  IHPDateTime GetEndTime() const { return CopyHPDateTime(FEndTime); }
+
+  int32_t SampleCount() const { return FSampleCount; }
+  uint8_t OutputKind() const { return FOutputKind; }
+  bool HasData() const { return FHasData; }
+  TCustomEDFCombiSignal* Source() const { return FSource; }
+
+ protected:
+  // A new object of the converter's own class without a source.
+  virtual std::unique_ptr<TCustomEDFCombiSignalConverter> NewOfSameClass() const = 0;
+  // Copies what Clone copies into Target (a new object of this class).
+  virtual void CopyTo(TCustomEDFCombiSignalConverter& Target) const;
+
+  int32_t FSampleCount = 0;
+  IHPDateTime FEndTime;
+  IHPDateTime FStartTime;
+  uint8_t FOutputKind = ConverterOutputNothing;
+  bool FHasData = false;
+  TCustomEDFCombiSignal* FSource = nullptr;
+};
+
+// A converter that produces samples.
+class TCustomToSamplesConverter : public TCustomEDFCombiSignalConverter {
+ public:
+  // The inherited store, then Reset.
+  void SetSource(TCustomEDFCombiSignal* Source) override;
+  void Invalidate() override { FInvalid = true; }
+  // The inherited window; the output may be delivered again.
+  void SetTimeWindow(const IHPDateTime& Start, const IHPDateTime& End) override;
+  // Output nothing, no frequency, no count, no physical range.
+  virtual void Reset();
+
+  // Empty while invalid, else the output.
+  void GetSamples(TDynDoubleArray& Values) const;
+  const TDynDoubleArray& Samples() const { return FSamples; }
+  bool Invalid() const { return FInvalid; }
+  bool HasPhysicalRange() const { return FHasPhysicalRange; }
+  const std::string& Dimension() const { return FDimension; }
+  double PhysicalMax() const { return FPhysicalMax; }
+  double PhysicalMin() const { return FPhysicalMin; }
+  long double SampleFrequency() const { return FSampleFrequency; }
+  int64_t SampleCount64() const { return FSampleCount64; }
+
+ protected:
+  void CopyTo(TCustomEDFCombiSignalConverter& Target) const override;
+
+  bool FInvalid = false;
+  bool FHasPhysicalRange = false;
+  TDynDoubleArray FSamples;
+  std::string FDimension;
+  double FPhysicalMax = 0;
+  double FPhysicalMin = 0;
+  long double FSampleFrequency = 0;
+  int64_t FSampleCount64 = 0;
+};
+
+// Sleep-stage annotations to a hypnogram signal.
+class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter {
+ public:
+  // The stage pattern: every sleep-stage text of both scoring modes.
+  TSleepStageAnnotationToSampleConverter();
+
+  // Over the collected annotations whose text is a sleep stage: the sample period is the
+  // greatest common divisor of their (whole-second) durations; the samples run from the
+  // first onset to the last end, 9 where no stage lies, later stages over earlier ones.
+  // EConvertError "Invalid Sleepstage duration" for a duration that is not a whole number
+  // of seconds, an onset or duration that is not finite, or more than MaxConvertedSamples
+  // samples.
+  bool Convert() override;
+  // Once per window: nothing (false) when the window was converted.
+  bool Process(const TDynIntegerArray* Argument) override;
+  // The inherited window, then the source's changed flag cleared, the window converted
+  // at once and its time range computed; the next Process converts again.
+  void SetTimeWindow(const IHPDateTime& Start, const IHPDateTime& End) override;
+  // The inherited reset; with an annotation source: samples, physical range 0 to 9.
+  void Reset() override;
+
+  bool Converted() const { return FConverted; }
+  const TRegExprAnd& StagePattern() const { return FStagePattern; }
+
+ protected:
+  std::unique_ptr<TCustomEDFCombiSignalConverter> NewOfSameClass() const override {
+    return std::make_unique<TSleepStageAnnotationToSampleConverter>();
+  }
+
+ private:
+  // The span of the stage annotations collected; null times without one.
+  void ComputeTimeRange();
+
+  TRegExprAnd FStagePattern;
+  bool FConverted = false;
+};
+
+// The stage value of a sleep-stage code: 1000 to 1006 give 0 to 6, any other code 9.
+double SleepStageValueOfCode(int32_t Code);
+
+}  // namespace quorvel

@@ -1,0 +1,182 @@
+// The sleep-stage converter over real annotation combinations: sample periods, gaps,
+// codes that are not stages, overlaps, several files, its errors and bounds, and the
+// window protocol (convert once, deliver once, clone).
+#include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HelpersTestSupport.h"
+#include "foundation/Exceptions.h"
+#include "viewer/display/helpers/signals/CombiSelectedSignalArray.h"
+
+namespace quorvel {
+namespace {
+
+using helperstest::TNote;
+using helperstest::TRecordings;
+
+// A converter over the annotation signal of every file of R (one combination).
+struct TConversion {
+  explicit TConversion(TRecordings& R, const std::string& Definition = "0:(+1)") {
+    Array.SetFilesList(&R.List);
+    Index = Array.AddDefinition(Definition);
+    Converter.SetSource(&Array.Signals(Index));
+  }
+  TCombiSelectedSignalArray Array;
+  int32_t Index = -1;
+  TSleepStageAnnotationToSampleConverter Converter;
+};
+
+TEST(SleepStageConverter, StagesToSamples) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+    std::vector<double> Samples;
+    long double Frequency;
+    double Start, End;  // seconds from the file start
+  };
+  const std::vector<TCase> Cases{
+      {"three 30-s epochs",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       {0, 1, 2},
+       1.0L / 30,
+       0,
+       90},
+      {"30 s and 20 s share a 10-s period",
+       {{0, 30, "Sleep stage W"}, {30, 20, "Sleep stage R"}},
+       {0, 0, 0, 5, 5},
+       1.0L / 10,
+       0,
+       50},
+      {"a gap stays unscored", {{0, 30, "Sleep stage 3"}, {60, 30, "Sleep stage 4"}}, {3, 9, 4}, 1.0L / 30, 0, 90},
+      {"movement time, ? and the AASM stages",
+       {{0, 30, "Movement time"}, {30, 30, "Sleep stage ?"}, {60, 30, "Sleep stage N2"}},
+       {6, 9, 9},
+       1.0L / 30,
+       0,
+       90},
+      {"a later stage overwrites", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, {0, 2}, 1.0L / 30, 0, 60},
+      {"other texts and tags",
+       {{30, 30, "Apnea"}, {60, 30, "Sleep stage R@@scorer"}, {90, 30, "Sleep stage 2"}},
+       {5, 2},
+       1.0L / 30,
+       60,
+       120},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRecordings R;
+    R.Add(C.Notes);
+    TConversion T(R);
+    T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
+    EXPECT_EQ(T.Converter.OutputKind(), ConverterOutputSamples);
+    EXPECT_TRUE(T.Converter.HasPhysicalRange());
+    EXPECT_EQ(T.Converter.PhysicalMax(), 9);
+    // The window is converted again by the loader's Process; the output is the same.
+    EXPECT_TRUE(T.Converter.Process(nullptr));
+    EXPECT_FALSE(T.Converter.Process(nullptr));
+    TDynDoubleArray Samples;
+    T.Converter.GetSamples(Samples);
+    EXPECT_EQ(Samples, C.Samples);
+    EXPECT_EQ(T.Converter.SampleCount(), static_cast<int32_t>(C.Samples.size()));
+    EXPECT_EQ(T.Converter.SampleCount64(), static_cast<int64_t>(C.Samples.size()));
+    EXPECT_TRUE(T.Converter.HasData());
+    EXPECT_DOUBLE_EQ(static_cast<double>(T.Converter.SampleFrequency()), static_cast<double>(C.Frequency));
+    ASSERT_TRUE(T.Converter.GetStartTime());
+    EXPECT_NEAR(static_cast<double>(T.Converter.GetStartTime()->SecondsSince(TRecordings::At(0))), C.Start, 1e-9);
+    EXPECT_NEAR(static_cast<double>(T.Converter.GetEndTime()->SecondsSince(TRecordings::At(0))), C.End, 1e-9);
+  }
+}
+
+TEST(SleepStageConverter, NoStagesGiveNothing) {
+  TRecordings R;
+  R.Add({{30, 30, "Apnea"}});
+  TConversion T(R);
+  T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
+  TDynDoubleArray Samples;
+  T.Converter.GetSamples(Samples);
+  EXPECT_TRUE(Samples.empty());
+  EXPECT_EQ(T.Converter.SampleCount(), 0);
+  EXPECT_FALSE(T.Converter.HasData());
+  EXPECT_FALSE(T.Converter.GetStartTime());
+  EXPECT_FALSE(T.Converter.GetEndTime());
+}
+
+TEST(SleepStageConverter, StagesOfSeveralFilesShareOneTimeBase) {
+  // The second file starts a minute later; its stage at its own second 0 is the third epoch.
+  TRecordings R;
+  R.Add({{0, 30, "Sleep stage W"}}, 120, 0);
+  R.Add({{0, 30, "Sleep stage 2"}}, 120, 60);
+  TConversion T(R, "0:(+1);1:(+1)");
+  ASSERT_EQ(T.Index, 0);
+  T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(180));
+  EXPECT_EQ(T.Converter.Samples(), (TDynDoubleArray{0, 9, 2}));
+  EXPECT_NEAR(static_cast<double>(T.Converter.GetEndTime()->SecondsSince(TRecordings::At(0))), 90, 1e-9);
+}
+
+TEST(SleepStageConverter, RefusesDurationsItCannotSample) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+  };
+  const std::vector<TCase> Cases{
+      {"not whole seconds", {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 1"}}},
+      // 16,777,300 one-second samples would be allocated.
+      {"more than 2^24 samples", {{0, 1, "Sleep stage W"}, {1, 16777299, "Sleep stage 2"}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRecordings R;
+    R.Add(C.Notes);
+    TConversion T(R);
+    try {
+      T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& E) {
+      EXPECT_STREQ(E.what(), "Invalid Sleepstage duration");
+    }
+    EXPECT_LE(T.Converter.Samples().size(), 2u);
+  }
+}
+
+TEST(SleepStageConverter, DeliversOncePerWindowAndClones) {
+  TRecordings R;
+  R.Add({{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage R"}});
+  TConversion T(R);
+  T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
+  T.Converter.Invalidate();
+  TDynDoubleArray Samples{7};
+  T.Converter.GetSamples(Samples);
+  EXPECT_TRUE(Samples.empty());
+  T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(40));
+  T.Converter.GetSamples(Samples);
+  EXPECT_EQ(Samples, (TDynDoubleArray{0, 5}));
+
+  const std::unique_ptr<TCustomEDFCombiSignalConverter> Copy = T.Converter.Clone();
+  auto* Clone = dynamic_cast<TSleepStageAnnotationToSampleConverter*>(Copy.get());
+  ASSERT_NE(Clone, nullptr);
+  EXPECT_EQ(Clone->Source(), &T.Array.Signals(T.Index));
+  EXPECT_EQ(Clone->OutputKind(), ConverterOutputSamples);
+  EXPECT_TRUE(Clone->HasPhysicalRange());
+  EXPECT_EQ(Clone->PhysicalMax(), 9);
+  EXPECT_TRUE(Clone->Samples().empty());
+
+  // Over a sampled combination the converter makes nothing.
+  TCombiSelectedSignalArray Sampled;
+  Sampled.SetFilesList(&R.List);
+  ASSERT_EQ(Sampled.AddDefinition("0:(+0)"), 0);
+  TSleepStageAnnotationToSampleConverter Other;
+  Other.SetSource(&Sampled.Signals(0));
+  EXPECT_EQ(Other.OutputKind(), ConverterOutputNothing);
+  EXPECT_FALSE(Other.HasPhysicalRange());
+  EXPECT_FALSE(Other.Convert());
+  // Without a source there is nothing to process.
+  TSleepStageAnnotationToSampleConverter Empty;
+  EXPECT_FALSE(Empty.Process(nullptr));
+}
+
+}  // namespace
+}  // namespace quorvel
