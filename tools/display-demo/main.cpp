@@ -4,8 +4,10 @@
 // ("all"); "hints" shows the navigator with the hint of its period and a hint of coloured
 // lines; "pages [recording.edf]" the navigator and two time windows over a recording (the demo
 // night, written into the demo folder first when it is missing); "labels" shows two label
-// columns, "dialogs" the three calibration dialogs.
+// columns, "dialogs" the three calibration dialogs; "rows" two time windows of signal rows
+// over a generated recording.
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +19,7 @@
 #include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/PageDemo.h"
 #include "tools/display-demo/PanelDemos.h"
+#include "tools/display-demo/RowDemo.h"
 #include "viewer/display/controls/DragCursors.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +27,10 @@ int main(int argc, char** argv) {
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
-      Mode != "pages" && Mode != "labels" && Mode != "dialogs") {
-    std::fprintf(stderr,
-                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs]\n");
+      Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows") {
+    std::fprintf(
+        stderr,
+        "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|rows]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -91,6 +95,16 @@ int main(int argc, char** argv) {
     Dialogs->SetCalibrations().show();
     Dialogs->MouseMarker().move(20, 480);
     Dialogs->MouseMarker().show();
+  }
+  std::unique_ptr<quorvel::demo::TRowDemoWindow> Rows;
+  if (Mode == "rows") {
+    const std::string Path = (QDir::tempPath() + "/quorvel-row-demo.edf").toStdString();
+    quorvel::demo::WriteRowDemoRecording(Path);
+    Rows = std::make_unique<quorvel::demo::TRowDemoWindow>(Path);
+    Rows->setWindowTitle("Signal rows");
+    Rows->resize(1880, 1040);
+    Rows->move(10, 10);
+    Rows->show();
   }
   return App.exec();
 }
