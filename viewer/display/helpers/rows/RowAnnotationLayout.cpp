@@ -107,14 +107,16 @@ void SortBufferedAnnotations(TBufAnnotationArray& Items) {
 
 int64_t TBandLanes::LaneTop(int32_t L) const {
   const long double F = FLaneHeight;
-  const long double K = L / 2;
+  const int32_t Pair = L / 2;  // lanes come in pairs, one above and one below
+  const long double K = Pair;
   if (L % 2 != 0) return RoundAwayFromZero(F * 0.5L + (K + 1) * F);
   return -RoundAwayFromZero(K * F - F * 0.5L);
 }
 
 int64_t TBandLanes::LaneBottom(int32_t L) const {
   const long double F = FLaneHeight;
-  const long double K = L / 2;
+  const int32_t Pair = L / 2;  // lanes come in pairs, one above and one below
+  const long double K = Pair;
   if (L % 2 != 0) return RoundAwayFromZero(F * 0.5L + K * F) + 1;
   return -RoundAwayFromZero((K + 1) * F - F * 0.5L) - 1;
 }

@@ -34,7 +34,8 @@ bool AnnotationSignalGeometry(const TAnnotationRowInput& Row, TSignalGeometry& G
       const int64_t G = std::max<int64_t>(2, TruncToInt64((H - 1) * Row.HeightPercentage / 100.0L));
       const int64_t Free = static_cast<int64_t>(Row.Height) - E * G - 1;
       // Integer division truncates toward zero, as the design's div does.
-      Offset = Top + static_cast<double>(Free / 2) + static_cast<double>(G) * (static_cast<double>(Row.BarIndex) + 1);
+      const int64_t HalfFree = Free / 2;
+      Offset = Top + static_cast<double>(HalfFree) + static_cast<double>(G) * (static_cast<double>(Row.BarIndex) + 1);
       Scale = static_cast<double>(G);
       break;
     }

@@ -3,16 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/DateTime.h"
 #include "foundation/HPDateTime.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel::helperstest {
 
@@ -29,17 +27,9 @@ struct TNote {
 // ordinary signal (0) and one annotation signal (1), opened in List in the order added.
 class TRecordings {
  public:
-  TRecordings() {
-    static int Counter = 0;
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quorvel-helpers-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(FFolder);
-  }
-  ~TRecordings() {
-    List.Clear();
-    std::error_code Error;
-    std::filesystem::remove_all(FFolder, Error);
-  }
+  TRecordings() = default;
+  // The files close before their folder goes.
+  ~TRecordings() { List.Clear(); }
   TRecordings(const TRecordings&) = delete;
   TRecordings& operator=(const TRecordings&) = delete;
 
@@ -53,7 +43,7 @@ class TRecordings {
     B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
     B.AddAnnotationSignal();
     for (const TNote& N : Notes) B.Annotate(N.Onset, N.Text, N.Duration);
-    const std::string Name = (FFolder / ("rec" + std::to_string(List.Count()) + ".edf")).string();
+    const std::string Name = FFolder / ("rec" + std::to_string(List.Count()) + ".edf");
     B.WriteTo(Name);
     return List.Add(Name, false, true, false);
   }
@@ -63,7 +53,7 @@ class TRecordings {
   TEDFFilesList List;
 
  private:
-  std::filesystem::path FFolder;
+  testsupport::TTempFolder FFolder;
 };
 
 }  // namespace quorvel::helperstest

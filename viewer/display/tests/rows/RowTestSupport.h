@@ -8,18 +8,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "DisplayTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/DateTime.h"
 #include "foundation/UndoRedo.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/panels/QVEDFFilePanel.h"
 #include "viewer/display/rows/SignalRows.h"
@@ -37,10 +35,6 @@ namespace tb = quorvel::testsupport;
 class TRecordingFolder {
  public:
   TRecordingFolder() {
-    static int Counter = 0;
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quorvel-rows-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(FFolder);
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1).RecordDuration(1).Records(120);
     B.AddSignal(tb::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(10).Values(
@@ -56,17 +50,13 @@ class TRecordingFolder {
         .Annotate(40, "Arousal", 3)
         .Annotate(70, "Apnea", 10)
         .Annotate(100, "Late", 2);
-    Name = (FFolder / "night.edf").string();
+    Name = FFolder / "night.edf";
     B.WriteTo(Name);
-  }
-  ~TRecordingFolder() {
-    std::error_code Error;
-    std::filesystem::remove_all(FFolder, Error);
   }
   std::string Name;
 
  private:
-  std::filesystem::path FFolder;
+  testsupport::TTempFolder FFolder;
 };
 
 // The time T seconds into the recording.
