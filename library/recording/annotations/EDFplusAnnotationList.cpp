@@ -298,6 +298,45 @@ void TCustomEDFplusAnnotationList::FixClusters(size_t From, size_t To) {
   }
 }
 
+bool TCustomEDFplusAnnotationList::AddedFollowInOrder() const {
+  const size_t Mid = FSortedCount;
+  const size_t N = FItems.size();
+  for (size_t I = Mid + 1; I < N; ++I) {
+    if (!ExactLess(FItems[I - 1], FItems[I])) return false;
+  }
+  if (Mid == 0) return true;
+  // The sorted part stands in exact order but for its runs of near-equal onsets, which
+  // stand in key order: every annotation of its last run must come before the first
+  // one added, and the last one must not be near it.
+  const auto& Added = FItems[Mid];
+  if (SameValue(FItems[Mid - 1]->Onset(), Added->Onset())) return false;
+  for (size_t J = Mid; J-- > 0;) {
+    if (!ExactLess(FItems[J], Added)) return false;
+    if (J == 0 || !SameValue(FItems[J - 1]->Onset(), FItems[J]->Onset())) break;
+  }
+  return true;
+}
+
+bool TCustomEDFplusAnnotationList::InsertionPointNearEnd(size_t& Place) const {
+  constexpr size_t MaxSteps = 64;
+  const size_t Mid = FSortedCount;
+  const auto& Added = FItems[Mid];
+  size_t P = Mid;
+  for (size_t Steps = 0; P > 0 && ExactLess(Added, FItems[P - 1]); --P) {
+    if (++Steps > MaxSteps) return false;
+  }
+  // Everything before P must come before the added one too. Runs of near-equal onsets
+  // stand in key order, so their exact onsets may go down: the run that ends at P - 1
+  // is checked whole; the runs before it lie wholly below it.
+  for (size_t J = P, Steps = 0; J > 0; --J) {
+    if (ExactLess(Added, FItems[J - 1])) return false;
+    if (J == 1 || !SameValue(FItems[J - 2]->Onset(), FItems[J - 1]->Onset())) break;
+    if (++Steps > MaxSteps) return false;
+  }
+  Place = P;
+  return true;
+}
+
 void TCustomEDFplusAnnotationList::SortLocked() {
   const size_t N = FItems.size();
   if (FSortedCount >= N) {
@@ -306,6 +345,14 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   }
   ++FStructureVersion;
   auto Begin = FItems.begin();
+  if (AddedFollowInOrder()) {
+    // Sorting and merging would leave everything where it stands (the order of what was
+    // added is strict, so unique): only the added runs of near-equal onsets may need
+    // their keys ordered.
+    FixClusters(FSortedCount, N);
+    FSortedCount = N;
+    return;
+  }
   if (FSortedCount == 0) {
     std::sort(Begin, FItems.end(), ExactLess);
     FixClusters(0, N);
@@ -317,8 +364,13 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   // equal onsets up to the last added annotation can change their key order.
   const size_t Mid = FSortedCount;
   std::sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
-  size_t P =
-      static_cast<size_t>(std::upper_bound(Begin, Begin + static_cast<ptrdiff_t>(Mid), FItems[Mid], ExactLess) - Begin);
+  // A binary search over the whole list touches an annotation per step far apart in
+  // memory; most additions go near the end.
+  size_t P = 0;
+  if (!InsertionPointNearEnd(P)) {
+    P = static_cast<size_t>(std::upper_bound(Begin, Begin + static_cast<ptrdiff_t>(Mid), FItems[Mid], ExactLess) -
+                            Begin);
+  }
   long double Reference = FItems[Mid]->Onset();
   while (P > 0 && SameValue(FItems[P - 1]->Onset(), Reference)) {
     Reference = FItems[P - 1]->Onset();
@@ -463,6 +515,18 @@ long double TCustomEDFplusAnnotationList::FirstAnnotationOffset() {
 }
 
 long double TCustomEDFplusAnnotationList::LastAnnotationEndOffset() {
+  if (!CanReadMoreBlocks()) {
+    // Nothing left to read: the walk below would visit exactly the annotations there are.
+    TLock Guard(FAnnotationsLock);
+    bool Any = false;
+    long double Result = 0;
+    for (const auto& A : FItems) {
+      long double End = A->Onset() + A->Duration();
+      if (!Any || End > Result) Result = End;
+      Any = true;
+    }
+    return Result;
+  }
   TCursorGuard Cursor(*this);
   TEDFPlusAnnotation* A = nullptr;
   bool Any = false;
@@ -894,6 +958,16 @@ bool TCustomEDFplusAnnotationList::PriorItem(TEDFPlusAnnotation*& Annotation) {
 TEDFplusAnnotationList::TEDFplusAnnotationList(long double RecordDuration)
     : TCustomEDFplusAnnotationList(RecordDuration) {}
 
+bool TEDFplusAnnotationList::CanReadMoreBlocks() {
+  if (!OnNeedBlock) return false;
+  const int32_t Count = BlockCount();
+  TLock Guard(FBlocksLock);
+  while (FBlocksReadThrough < BlockEntriesLocked() && BlockLocked(FBlocksReadThrough) != nullptr) {
+    ++FBlocksReadThrough;
+  }
+  return FBlocksReadThrough < Count;
+}
+
 bool TEDFplusAnnotationList::LoadBlock(int32_t DataRecord) {
   if (!FReloading && BlockLocked(DataRecord) != nullptr) return true;
   if (!OnNeedBlock) return false;
@@ -946,9 +1020,12 @@ bool TEDFplusAnnotationList::BlocksContinuous() {
 
 bool TEDFplusAnnotationList::BlocksAscending() {
   int32_t N = BlockCount();
+  // One hold of the lock for the whole walk; only missing blocks are loaded.
+  TLock Guard(FBlocksLock);
   const TEDFPlusAnnotationDataBlock* Previous = nullptr;
   for (int32_t R = 0; R < N; ++R) {
-    const TEDFPlusAnnotationDataBlock* Block = GetBlock(R);
+    const TEDFPlusAnnotationDataBlock* Block = BlockLocked(R);
+    if (Block == nullptr) Block = GetBlock(R);
     // A record whose onset could not be read says nothing about the order.
     if (Block == nullptr || std::isnan(Block->RecordOnset())) continue;
     if (Previous != nullptr) {

@@ -218,6 +218,15 @@ class TCustomEDFplusAnnotationList {
   void ClearAnnotations();
   void ClearBlocks();
   void SortLocked();
+  // What was added since the last sort is in strict order and starts clearly (beyond the
+  // tolerance) after the sorted part, as the annotations of records read in time order
+  // do: sorting then moves nothing.
+  bool AddedFollowInOrder() const;
+  // Where the first annotation added since the last sort goes into the sorted part,
+  // found by walking back from its end for at most a few steps (records read in order
+  // after the last one, which the opening read, go just before its annotations): false
+  // when the walk does not settle it. The place is then the one a binary search gives.
+  bool InsertionPointNearEnd(size_t& Place) const;
   // Orders the runs of onsets equal within the tolerance in [From, To) by key.
   void FixClusters(size_t From, size_t To);
   // Removes annotation Index (caller holds the annotations lock); returns its record.
@@ -226,6 +235,9 @@ class TCustomEDFplusAnnotationList {
   void MarkRecordsModified(const std::vector<int32_t>& Records);
   // Whether a file list may load missing blocks on demand.
   virtual bool CanLoadBlocks() const { return false; }
+  // Whether a walk over the annotations could still read records (a file list that has
+  // not read or tried every record); false means the list holds all it ever will.
+  virtual bool CanReadMoreBlocks() { return false; }
 
   std::vector<std::unique_ptr<TEDFPlusAnnotation>> FItems;
   std::recursive_mutex FAnnotationsLock;
@@ -292,6 +304,7 @@ class TEDFplusAnnotationList : public TCustomEDFplusAnnotationList {
 
  protected:
   bool CanLoadBlocks() const override { return true; }
+  bool CanReadMoreBlocks() override;
   // Block r exists, or OnNeedBlock read it.
   bool LoadBlock(int32_t DataRecord);
   // The cursor operations see every annotation, whatever has been read: records are

@@ -29,7 +29,22 @@ bool AllTALNumberChars(std::string_view T) {
   return true;
 }
 
-bool HasExponent(std::string_view T) { return T.find_first_of("Ee") != std::string_view::npos; }
+bool HasAnyOf(std::string_view T, char A, char B) {
+  for (char C : T) {
+    if (C == A || C == B) return true;
+  }
+  return false;
+}
+
+bool HasExponent(std::string_view T) { return HasAnyOf(T, 'E', 'e'); }
+
+// Where the onset of a TAL ends: its first byte 20 or 21 (npos when it has none).
+size_t OnsetEnd(std::string_view T) {
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I] == TALTextEnd || T[I] == TALDurationMark) return I;
+  }
+  return std::string_view::npos;
+}
 
 // Removes blanks and control characters (bytes up to 32) at both ends.
 std::string_view TrimView(std::string_view S) {
@@ -40,9 +55,57 @@ std::string_view TrimView(std::string_view S) {
   return S.substr(B, E - B);
 }
 
-// An optional sign followed by a decimal number ("." as decimal point, optional
-// exponent), the whole text; locale-independent.
-bool ConvertTALNumber(std::string_view T, long double& Value) {
+// Powers of ten that extended precision holds exactly (5^27 < 2^64).
+constexpr int ExactPowersOfTen = 27;
+constexpr long double PowerOfTen[ExactPowersOfTen + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// Plain decimals ("12", "0.125", ".5", "3."; no sign, no exponent) of at most 19
+// significant digits and at most 27 places: the digits as an integer, which 64 bits hold
+// exactly, times or divided by an exact power of ten is one correctly rounded operation,
+// so the result equals that of a correctly rounding conversion of the text. False for
+// every other text, which then goes the general way.
+bool ConvertPlainDecimal(std::string_view T, long double& Value) {
+  uint64_t Digits = 0;
+  int Significant = 0;
+  int Scale = 0;         // the value is Digits x 10^Scale
+  int PendingZeros = 0;  // zeros after the last nonzero digit, not yet in Digits
+  bool AnyDigit = false;
+  bool Point = false;
+  for (char C : T) {
+    if (C == '.') {
+      if (Point) return false;
+      Point = true;
+      continue;
+    }
+    if (C < '0' || C > '9') return false;
+    AnyDigit = true;
+    if (Point) --Scale;
+    if (C == '0') {
+      // Leading zeros count for nothing; others wait until a nonzero digit follows, so
+      // that trailing zeros never use up the 19 digits.
+      if (Significant > 0) ++PendingZeros;
+      continue;
+    }
+    if (Significant + PendingZeros + 1 > 19) return false;
+    for (; PendingZeros > 0; --PendingZeros, ++Significant) Digits *= 10;
+    Digits = Digits * 10 + static_cast<uint64_t>(C - '0');
+    ++Significant;
+  }
+  if (!AnyDigit) return false;
+  // Trailing zeros of the integer part scale up; those of the fraction were counted in
+  // Scale already and are undone here.
+  Scale += PendingZeros;
+  if (Scale < -ExactPowersOfTen || Scale > ExactPowersOfTen) return false;
+  const auto M = static_cast<long double>(Digits);
+  Value = Scale < 0 ? M / PowerOfTen[-Scale] : M * PowerOfTen[Scale];
+  return true;
+}
+
+}  // namespace
+
+bool ParseTALNumber(std::string_view T, long double& Value) {
   bool Negative = false;
   if (!T.empty() && (T[0] == '+' || T[0] == '-')) {
     Negative = T[0] == '-';
@@ -50,18 +113,18 @@ bool ConvertTALNumber(std::string_view T, long double& Value) {
   }
   if (T.empty() || T[0] == '+' || T[0] == '-') return false;
   long double V = 0;
-  auto [Ptr, Ec] = std::from_chars(T.data(), T.data() + T.size(), V, std::chars_format::general);
-  if (Ec != std::errc() || Ptr != T.data() + T.size() || !std::isfinite(V)) return false;
+  if (!ConvertPlainDecimal(T, V)) {
+    auto [Ptr, Ec] = std::from_chars(T.data(), T.data() + T.size(), V, std::chars_format::general);
+    if (Ec != std::errc() || Ptr != T.data() + T.size() || !std::isfinite(V)) return false;
+  }
   Value = Negative ? -V : V;
   return true;
 }
 
-}  // namespace
-
 // The parser's access to the fields that only parsing sets.
 class TTALCodec {
  public:
-  static bool ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnotationList& List, const std::string& Text,
+  static bool ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnotationList& List, std::string_view Text,
                        int32_t Signal, int32_t Index, bool First);
   static void StartParse(TEDFPlusAnnotationDataBlock& Block, int32_t Signal) {
     if (Signal == 0) {
@@ -81,26 +144,29 @@ class TTALCodec {
 
 // Parses one TAL (the text between two 0 bytes). Index is the TAL's position in this
 // signal's bytes; First marks index 0.
-bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnotationList& List,
-                         const std::string& Text, int32_t Signal, int32_t Index, bool First) {
-  if (Text.empty() || Text.find_first_of("\x14\x15") == std::string::npos || Text.back() != TALTextEnd) {
-    Block.AddTALError(Signal, Text, TALErrNotATAL);
+bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnotationList& List, std::string_view Text,
+                         int32_t Signal, int32_t Index, bool First) {
+  // The TAL as the error reports show it, made only when one is raised.
+  auto Fail = [&](int32_t Code) { Block.AddTALError(Signal, std::string(Text), Code); };
+  // A TAL ends with byte 20, so it holds a separator whenever that holds.
+  if (Text.empty() || Text.back() != TALTextEnd) {
+    Fail(TALErrNotATAL);
     return false;
   }
-  bool HasDuration = Text.find(TALDurationMark) != std::string::npos;
+  const bool HasDuration = Text.find(TALDurationMark) != std::string_view::npos;
   std::string_view Rest = Text;
 
-  size_t P = Rest.find_first_of("\x14\x15");
+  size_t P = OnsetEnd(Rest);
   std::string_view OnsetToken = TrimView(Rest.substr(0, P));
   Rest.remove_prefix(P + 1);
   if (OnsetToken.empty() || !AllTALNumberChars(OnsetToken) || (OnsetToken[0] != '+' && OnsetToken[0] != '-')) {
-    Block.AddTALError(Signal, Text, TALErrOnset);
+    Fail(TALErrOnset);
     return false;
   }
-  if (HasExponent(OnsetToken)) Block.AddTALError(Signal, Text, TALErrOnset);
+  if (HasExponent(OnsetToken)) Fail(TALErrOnset);
   long double Onset = 0;
-  if (!ConvertTALNumber(OnsetToken, Onset) || !IsTALTime(Onset)) {
-    Block.AddTALError(Signal, Text, TALErrOnset);
+  if (!ParseTALNumber(OnsetToken, Onset) || !IsTALTime(Onset)) {
+    Fail(TALErrOnset);
     return false;
   }
 
@@ -110,14 +176,14 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
     std::string_view DurationToken = TrimView(Rest.substr(0, Q));
     Rest.remove_prefix(Q + 1);
     if (!AllTALNumberChars(DurationToken)) {
-      Block.AddTALError(Signal, Text, TALErrDuration);
+      Fail(TALErrDuration);
       return false;
     }
-    if (HasExponent(DurationToken) || DurationToken.find_first_of("+-") != std::string_view::npos) {
-      Block.AddTALError(Signal, Text, TALErrDuration);
+    if (HasExponent(DurationToken) || HasAnyOf(DurationToken, '+', '-')) {
+      Fail(TALErrDuration);
     }
-    if (!ConvertTALNumber(DurationToken, Duration) || !IsTALTime(Duration)) {
-      Block.AddTALError(Signal, Text, TALErrDuration);
+    if (!ParseTALNumber(DurationToken, Duration) || !IsTALTime(Duration)) {
+      Fail(TALErrDuration);
       return false;
     }
   }
@@ -125,21 +191,21 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
   bool FirstText = true;
   while (!Rest.empty()) {
     size_t Q = Rest.find(TALTextEnd);
-    std::string AnnotationText(TrimView(Rest.substr(0, Q)));
+    std::string_view AnnotationText = TrimView(Rest.substr(0, Q));
     Rest.remove_prefix(Q + 1);
     if (First && FirstText && Signal == 0) {
       if (!AnnotationText.empty() || HasDuration) {
-        Block.AddTALError(Signal, Text, TALErrTimeKeeping);
+        Fail(TALErrTimeKeeping);
         return false;
       }
       Block.FRecordOnset = Onset;
       List.BlocksChanged();
     } else if (First && FirstText) {
-      if (AnnotationText.empty() && !HasDuration) Block.AddTALError(Signal, Text, TALErrEmptyFirst);
-      TEDFPlusAnnotation* A = List.AppendParsed(Block, std::move(AnnotationText), Signal, Duration, Onset);
+      if (AnnotationText.empty() && !HasDuration) Fail(TALErrEmptyFirst);
+      TEDFPlusAnnotation* A = List.AppendParsed(Block, std::string(AnnotationText), Signal, Duration, Onset);
       A->FOrderKey = Index;
     } else {
-      TEDFPlusAnnotation* A = List.AppendParsed(Block, std::move(AnnotationText), Signal, Duration, Onset);
+      TEDFPlusAnnotation* A = List.AppendParsed(Block, std::string(AnnotationText), Signal, Duration, Onset);
       A->FOrderKey = List.CountLocked() - 1;
     }
     FirstText = false;
@@ -244,26 +310,28 @@ bool ParseTALBlock(TEDFPlusAnnotationDataBlock& Block, const uint8_t* Bytes, int
   std::lock_guard<std::recursive_mutex> Guard(List->AnnotationsLock());
   TTALCodec::StartParse(Block, AnnotationSignal);
   bool Ok = true;
-  bool Stopped = false;
-  std::string Current;
   int32_t Index = 0;
-  for (int32_t I = 0; I < Count; ++I) {
-    char C = static_cast<char>(Bytes[I]);
-    if (C != 0) {
-      Current.push_back(C);
-    } else if (!Current.empty()) {
-      if (!TTALCodec::ParseTAL(Block, *List, Current, AnnotationSignal, Index, Index == 0)) {
-        Ok = false;
-        Stopped = true;
-        break;
-      }
-      ++Index;
-      Current.clear();
+  const auto* Text = reinterpret_cast<const char*>(Bytes);
+  // TALs are the runs of nonzero bytes; the zeros between them (the padding after the
+  // last one above all) separate them and count for nothing.
+  for (int32_t I = 0; I < Count;) {
+    if (Text[I] == 0) {
+      ++I;
+      continue;
     }
-  }
-  if (!Stopped && !Current.empty()) {
-    Block.AddTALError(AnnotationSignal, Current, TALErrUnterminated);
-    Ok = false;
+    const auto* End = static_cast<const char*>(std::memchr(Text + I, 0, static_cast<size_t>(Count - I)));
+    if (End == nullptr) {
+      Block.AddTALError(AnnotationSignal, std::string(Text + I, static_cast<size_t>(Count - I)), TALErrUnterminated);
+      Ok = false;
+      break;
+    }
+    const std::string_view TAL(Text + I, static_cast<size_t>(End - (Text + I)));
+    if (!TTALCodec::ParseTAL(Block, *List, TAL, AnnotationSignal, Index, Index == 0)) {
+      Ok = false;
+      break;
+    }
+    ++Index;
+    I = static_cast<int32_t>(End - Text) + 1;
   }
   TTALCodec::EndParse(Block, Ok);
   List->SortIfNotUpdating();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -16,6 +17,12 @@ namespace quorvel {
 // the first TAL that cannot be read, and the result is false then or when the bytes end
 // without a terminating 0. The block becomes loaded and not modified.
 bool ParseTALBlock(TEDFPlusAnnotationDataBlock& Block, const uint8_t* Bytes, int32_t Count, int32_t AnnotationSignal);
+
+// Reads a TAL number: an optional sign and a decimal number with "." as decimal point and
+// an optional exponent, the whole text, whatever the user's locale. False when the text
+// is no such number or its value is not finite. The value is the correctly rounded one
+// in extended precision.
+bool ParseTALNumber(std::string_view Text, long double& Value);
 
 // Writes the TALs of Block for one annotation signal into Buffer (Length bytes, the
 // rest filled with 0) and returns the number of bytes they need. With Buffer nullptr it

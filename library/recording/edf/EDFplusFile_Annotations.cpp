@@ -284,6 +284,7 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
   if (Record < Records || Errors.HasCode(AnnotationErrorLoading) || (Thread != nullptr && Thread->Terminated())) return;
   if (!FAnnotations->BlocksAscending()) Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
   if (!Times.Continuous) return;
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
   for (int32_t R = 1; R < Records; ++R) {
     const long double Onset = RecordOnset(R);
     const long double Expected = Times.Start + static_cast<long double>(R) * Times.Duration;

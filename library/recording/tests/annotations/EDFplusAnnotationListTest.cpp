@@ -81,6 +81,24 @@ TEST(EDFplusAnnotationList, OnsetsWithinToleranceOrderByKey) {
   }
 }
 
+TEST(EDFplusAnnotationList, RecordsReadInTimeOrderKeepKeyOrderAcrossTheirBoundary) {
+  // Annotations parsed after those before them in time are appended without sorting;
+  // one onset split within the tolerance over two parses still goes by key: c (key 0,
+  // parsed last, exactly later) comes before b (key 1).
+  TCustomEDFplusAnnotationList List(1);
+  AddRecords(List, 2, 1);
+  const std::string First =
+      std::string("+0\x14\x14") + '\0' + "+0.5\x14" + "a\x14" + '\0' + "+0.9\x14" + "b\x14" + '\0';
+  const std::string OtherSignal =
+      std::string("+0.900000000000000003\x14") + "c\x14" + '\0' + "+1.5\x14" + "d\x14" + '\0';
+  const std::vector<uint8_t> B0(First.begin(), First.end()), B1(OtherSignal.begin(), OtherSignal.end());
+  List.ParseBlockTALs(0, B0.data(), 0, static_cast<int32_t>(B0.size()));
+  List.ParseBlockTALs(0, B1.data(), 1, static_cast<int32_t>(B1.size()));
+  ASSERT_EQ(Texts(List), (std::vector<std::string>{"a", "c", "b", "d"}));
+  EXPECT_NE(List.Items(1)->Onset(), List.Items(2)->Onset());
+  EXPECT_TRUE(InListOrder(List));
+}
+
 TEST(EDFplusAnnotationList, StaysSortedWhateverTheOrderOfArrival) {
   std::mt19937 Random(7);
   TEDFplusAnnotationList List(30);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,44 @@ TEST(TALCodec, NumberForms) {
                                             "0.00001\x14x\x14"));
   // A positive duration only.
   EXPECT_EQ(FormatTAL(2, -5, "x"), S("+2\x14x\x14"));
+}
+
+// Onsets and durations are the correctly rounded values of their texts, whichever way
+// the reader takes (plain decimals of up to 19 digits by integer arithmetic, the rest by
+// the general conversion), compared with the C library's conversion.
+TEST(TALCodec, NumbersReadAsTheirCorrectlyRoundedValue) {
+  // Signs, fractions, long digit strings, 27 and 28 places (10^28 is no longer exact in
+  // extended precision), exponents.
+  std::vector<std::string> Valid;
+  std::istringstream Texts(
+      "0 -0 +0 7 +12 -12 0.1 -0.1 .5 5. +0.0000001 86399.999999999 3600.12345678901 0.333333333333333333 "
+      "1234567890123456789 9999999999999999999 12345678901234567891 0.1234567890123456789 0.12345678901234567891 "
+      "123456789.0000000001 1000000000000000000.5 1.000000000000000000000000000000001 "
+      "000000000000000000000000000123.5 123.450000000000000000000000000000 100000000000000000000000000 "
+      "1000000000000000000000000000 10000000000000000000000000000 0.000000000000000000000000001 "
+      "0.0000000000000000000000000001 0.000000000351626568970043246 0.0000000003516265689700432462 "
+      "0.0000000001387828560950575246 1387828560950575246000000000000000000000000000 "
+      "13878285609505752460000000000000000000000000000 1e3 1E-2 -1.5e+2 2.5E10 4.9406564584124654e-324");
+  for (std::string T; Texts >> T;) Valid.push_back(T);
+  for (const std::string& Text : Valid) {
+    SCOPED_TRACE(Text);
+    long double Value = -1;
+    ASSERT_TRUE(ParseTALNumber(Text, Value));
+    char* End = nullptr;
+    const long double Expected = std::strtold(Text.c_str(), &End);
+    ASSERT_EQ(End, Text.c_str() + Text.size());
+    EXPECT_EQ(Value, Expected);
+    EXPECT_EQ(std::signbit(Value), Text[0] == '-');
+  }
+  const std::vector<std::string> Malformed = {"",      "+",   "-",   ".",    "+.",      "+-1", "--1",   "1..2",
+                                              "1.2.3", "1a",  "abc", "1e",   "e5",      " 1",  "1 ",    "1,5",
+                                              "1+2",   "inf", "nan", "0x10", "1e99999", "+e1", "1.5e+", "١"};
+  for (const std::string& Text : Malformed) {
+    SCOPED_TRACE(Text);
+    long double Value = 42;
+    EXPECT_FALSE(ParseTALNumber(Text, Value));
+    EXPECT_EQ(Value, 42);
+  }
 }
 
 TEST(TALCodec, NumbersIgnoreTheUserLocale) {
