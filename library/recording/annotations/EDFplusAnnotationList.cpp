@@ -18,8 +18,11 @@ namespace {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
 
-// Equal within max(1e-16, 1e-16 x the smaller magnitude).
-bool SameValue(long double A, long double B) { return CompareFloatEps(A, B, 0) == 0; }
+// Equal within max(1e-16, 1e-16 x the smaller magnitude): CompareFloatEps(A, B, 0) == 0,
+// here where the compiler can inline it, since sorting asks it for every annotation.
+bool SameValue(long double A, long double B) {
+  return std::fabs(A - B) <= std::max(1e-16L, std::min(std::fabs(A), std::fabs(B)) * 1e-16L);
+}
 
 // Order keys: non-negative keys ascend, negative keys follow all of them and are equal
 // among themselves.
@@ -178,6 +181,7 @@ int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::
     FItems.push_back(std::make_unique<TEDFPlusAnnotation>(this, AnnotationSignal, Text, Duration, Onset, DataRecord));
     ++FStructureVersion;
     FMaxDuration = std::max(FMaxDuration, Duration);
+    NoteAppendedEnd();
     TEDFPlusAnnotation* Added = FItems.back().get();
     Block->FModified = true;
     if (Updating()) return static_cast<int32_t>(FItems.size() - 1);
@@ -202,6 +206,7 @@ int32_t TCustomEDFplusAnnotationList::EraseLocked(size_t Index) {
   }
   FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(Index));
   ++FStructureVersion;
+  FLastEndKnown = false;
   if (Index < FSortedCount) --FSortedCount;
   return Record;
 }
@@ -407,10 +412,18 @@ void TCustomEDFplusAnnotationList::SortLocked() {
 void TCustomEDFplusAnnotationList::DurationChanging(long double Duration) {
   TLock Guard(FAnnotationsLock);
   FMaxDuration = std::max(FMaxDuration, Duration);
+  FLastEndKnown = false;
+}
+
+void TCustomEDFplusAnnotationList::NoteAppendedEnd() {
+  if (!FLastEndKnown) return;
+  const long double End = FItems.back()->Onset() + FItems.back()->Duration();
+  if (FItems.size() == 1 || End > FLastEnd) FLastEnd = End;
 }
 
 void TCustomEDFplusAnnotationList::OnsetChanging(TEDFPlusAnnotation* Annotation, long double Onset) {
   TLock Guard(FAnnotationsLock);
+  FLastEndKnown = false;
   int32_t Index = IndexOfLocked(Annotation);
   Annotation->FOnset = Onset;
   if (Index >= 0) FSortedCount = std::min(FSortedCount, static_cast<size_t>(Index));
@@ -452,6 +465,7 @@ TEDFPlusAnnotation* TCustomEDFplusAnnotationList::AppendParsed(TEDFPlusAnnotatio
                                                         Block.DataRecord()));
   ++FStructureVersion;
   FMaxDuration = std::max(FMaxDuration, Duration);
+  NoteAppendedEnd();
   return FItems.back().get();
 }
 
@@ -504,6 +518,18 @@ bool TCustomEDFplusAnnotationList::AddContinuousBlocks(int32_t First, int32_t Co
   return Result;
 }
 
+void TCustomEDFplusAnnotationList::VisitBlocks(
+    int32_t From, int32_t To,
+    const std::function<bool(int32_t DataRecord, const TEDFPlusAnnotationDataBlock* Block)>& Visit) {
+  constexpr size_t Ahead = 16;
+  TLock Guard(FBlocksLock);
+  for (int32_t R = std::max(From, 0); R < To; ++R) {
+    const auto I = static_cast<size_t>(R);
+    if (I + Ahead < FBlocks.size() && FBlocks[I + Ahead]) __builtin_prefetch(FBlocks[I + Ahead].get());
+    if (!Visit(R, I < FBlocks.size() ? FBlocks[I].get() : nullptr)) return;
+  }
+}
+
 bool TCustomEDFplusAnnotationList::BlockExists(int32_t DataRecord) {
   TLock Guard(FBlocksLock);
   return BlockLocked(DataRecord) != nullptr;
@@ -518,14 +544,13 @@ long double TCustomEDFplusAnnotationList::LastAnnotationEndOffset() {
   if (!CanReadMoreBlocks()) {
     // Nothing left to read: the walk below would visit exactly the annotations there are.
     TLock Guard(FAnnotationsLock);
-    bool Any = false;
-    long double Result = 0;
-    for (const auto& A : FItems) {
-      long double End = A->Onset() + A->Duration();
-      if (!Any || End > Result) Result = End;
-      Any = true;
+    if (FItems.empty()) return 0;
+    if (!FLastEndKnown) {
+      FLastEnd = FItems.front()->Onset() + FItems.front()->Duration();
+      for (const auto& A : FItems) FLastEnd = std::max(FLastEnd, A->Onset() + A->Duration());
+      FLastEndKnown = true;
     }
-    return Result;
+    return FLastEnd;
   }
   TCursorGuard Cursor(*this);
   TEDFPlusAnnotation* A = nullptr;
@@ -608,6 +633,7 @@ void TCustomEDFplusAnnotationList::SetStartDateTime(const IHPDateTime& T) {
   {
     TLock Guard(FAnnotationsLock);
     for (auto& A : FItems) A->FOnset -= D;
+    FLastEndKnown = false;
   }
   if (Insert > 0) {
     std::vector<std::unique_ptr<TEDFPlusAnnotationDataBlock>> Shifted(Insert);
@@ -787,6 +813,8 @@ void TCustomEDFplusAnnotationList::ClearAnnotations() {
   FItems.clear();
   ++FStructureVersion;
   FMaxDuration = 0;
+  FLastEnd = 0;
+  FLastEndKnown = true;
   FSortedCount = 0;
   FHint = 0;
   FCursor = nullptr;
@@ -1019,24 +1047,23 @@ bool TEDFplusAnnotationList::BlocksContinuous() {
 }
 
 bool TEDFplusAnnotationList::BlocksAscending() {
-  int32_t N = BlockCount();
-  // One hold of the lock for the whole walk; only missing blocks are loaded.
-  TLock Guard(FBlocksLock);
+  // Only missing blocks are loaded.
   const TEDFPlusAnnotationDataBlock* Previous = nullptr;
-  for (int32_t R = 0; R < N; ++R) {
-    const TEDFPlusAnnotationDataBlock* Block = BlockLocked(R);
+  bool Ascending = true;
+  VisitBlocks(0, BlockCount(), [&](int32_t R, const TEDFPlusAnnotationDataBlock* Block) {
     if (Block == nullptr) Block = GetBlock(R);
     // A record whose onset could not be read says nothing about the order.
-    if (Block == nullptr || std::isnan(Block->RecordOnset())) continue;
+    if (Block == nullptr || std::isnan(Block->RecordOnset())) return true;
     if (Previous != nullptr) {
       long double End = Previous->RecordOnset() + FRecordDuration;
       long double Onset = Block->RecordOnset();
       long double Tolerance = 5 * std::max(1e-16L, 1e-16L * std::min(std::fabs(Onset), std::fabs(End)));
-      if (Onset < End && End - Onset > Tolerance) return false;
+      if (Onset < End && End - Onset > Tolerance) Ascending = false;
     }
     Previous = Block;
-  }
-  return true;
+    return Ascending;
+  });
+  return Ascending;
 }
 
 void TEDFplusAnnotationList::Clear() {

@@ -205,6 +205,11 @@ class TCustomEDFplusAnnotationList {
   std::recursive_mutex& BlocksLock() { return FBlocksLock; }
   // Sorts now unless an update bracket is open (caller may hold the annotations lock).
   void SortIfNotUpdating();
+  // Visits records From..To-1 in order under the blocks lock with their blocks, loading
+  // none (nullptr where a record has no block); stops when Visit returns false. Blocks
+  // lie apart in memory: the walk fetches ahead.
+  void VisitBlocks(int32_t From, int32_t To,
+                   const std::function<bool(int32_t DataRecord, const TEDFPlusAnnotationDataBlock* Block)>& Visit);
 
  protected:
   // Block r without loading it (caller holds the blocks lock).
@@ -233,6 +238,8 @@ class TCustomEDFplusAnnotationList {
   int32_t EraseLocked(size_t Index);
   // Marks the blocks of the given records modified (takes the blocks lock).
   void MarkRecordsModified(const std::vector<int32_t>& Records);
+  // Takes the end of the annotation just appended into the latest end.
+  void NoteAppendedEnd();
   // Whether a file list may load missing blocks on demand.
   virtual bool CanLoadBlocks() const { return false; }
   // Whether a walk over the annotations could still read records (a file list that has
@@ -262,6 +269,10 @@ class TCustomEDFplusAnnotationList {
   std::vector<std::unique_ptr<TEDFPlusAnnotation>> FScratch;
   // At least the longest duration of any annotation (guarded by the annotations lock).
   long double FMaxDuration = 0;
+  // The latest end (onset + duration) of the annotations, kept up as they are added and
+  // worked out again after a change that may lower it (guarded by the annotations lock).
+  long double FLastEnd = 0;
+  bool FLastEndKnown = true;
   std::atomic<uint64_t> FBlocksVersion{0};
   // The result of BlocksOrderedLocked for the blocks version it was computed for.
   uint64_t FOrderedVersion = ~uint64_t{0};

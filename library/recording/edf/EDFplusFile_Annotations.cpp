@@ -284,17 +284,16 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
   if (Record < Records || Errors.HasCode(AnnotationErrorLoading) || (Thread != nullptr && Thread->Terminated())) return;
   if (!FAnnotations->BlocksAscending()) Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
   if (!Times.Continuous) return;
-  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
-  for (int32_t R = 1; R < Records; ++R) {
-    const long double Onset = RecordOnset(R);
+  FAnnotations->VisitBlocks(1, Records, [&](int32_t R, const TEDFPlusAnnotationDataBlock* Block) {
+    const long double Onset = Block != nullptr ? Block->RecordOnset() : RecordOnset(R);
     const long double Expected = Times.Start + static_cast<long double>(R) * Times.Duration;
     // The writers of EDF+ spell onsets to 100 ns at best.
-    if (std::isnan(Onset) || std::fabs(Onset - Expected) <= std::max(1e-7L, 1e-15L * std::fabs(Expected))) continue;
+    if (std::isnan(Onset) || std::fabs(Onset - Expected) <= std::max(1e-7L, 1e-15L * std::fabs(Expected))) return true;
     Errors.Add("Data record " + std::to_string(R) + " of a continuous recording starts at " +
                    FormatTALNumber(Onset, 15) + " s instead of " + FormatTALNumber(Expected, 15) + " s",
                AnnotationErrorNotContinuous);
-    break;
-  }
+    return false;
+  });
 }
 
 int32_t TCustomEDFPlusFile::LoadAnnotationChunk(TSimpleThread* Thread, int32_t First, int32_t Records,

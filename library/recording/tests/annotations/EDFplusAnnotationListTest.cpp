@@ -371,6 +371,35 @@ TEST(EDFplusAnnotationList, DateTimes) {
   EXPECT_EQ(List.LastAnnotationEndOffset(), 75);
 }
 
+TEST(EDFplusAnnotationList, LastEndFollowsEveryChange) {
+  // The latest end is kept as annotations arrive; each change that can lower it counts.
+  TCustomEDFplusAnnotationList List(1);
+  List.AddContinuousBlocks(0, 100, 0);
+  List.SetStartDateTime(THPDateTime::CreateDateSeconds(40000, 0));
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 0);
+  List.Add("a", 0, 2, 10);
+  List.Add("b", 0, 30, 20);
+  List.Add("c", 0, 0, 40);
+  List.Add("d", 0, 1, 5);
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 50);
+  TEDFPlusAnnotation* B = List.Items(List.IndexOf(List.Items(2)));
+  ASSERT_EQ(B->Text(), "b");
+  B->SetDuration(5);
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 40);
+  List.Items(List.Count() - 1)->SetOnset(30);  // c
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 30);
+  List.Delete(List.Count() - 1);
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 25);
+  List.SetStartDateTime(THPDateTime::CreateDateSeconds(40000, 3));
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 22);
+  const std::string Late = std::string("+90\x15") + "0.5\x14" + "late\x14" + '\0';
+  const std::vector<uint8_t> Bytes(Late.begin(), Late.end());
+  List.ParseBlockTALs(0, Bytes.data(), 1, static_cast<int32_t>(Bytes.size()));
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 90.5L);
+  List.Clear();
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 0);
+}
+
 TEST(EDFplusAnnotationList, MovingTheStart) {
   const double Day = 40000;
   auto MakeList = [&](TCustomEDFplusAnnotationList& List) {
