@@ -371,6 +371,8 @@ TEST(EDFplusFileAnnotations, LoadingEveryRecordAgreesWithReadingThemOneByOne) {
   };
   const std::vector<TCase> Cases{
       {"annotations a small part of each record", 500, 0},
+      // 24 MB: three windows of the mapping, the damaged record in the second.
+      {"annotations a small part of records over several windows", 4000, 0},
       {"annotations most of each record", 2, 0},
       {"two annotation signals with a signal between", 300, 40},
   };
