@@ -88,6 +88,7 @@ class TEDFPlusAnnotation {
   friend class TCustomEDFplusAnnotationList;
   friend class TEDFPlusAnnotationDataBlock;
   friend class TTALCodec;
+  friend struct TAnnotationDelete;
 
   std::string FText;
   int32_t FAnnotationSignal;
@@ -95,6 +96,8 @@ class TEDFPlusAnnotation {
   long double FDuration;
   int32_t FOrderKey = -1;
   bool FModified = false;
+  // Made in a cell of its list's slabs, which takes the cell back when it goes.
+  bool FInSlab = false;
   long double FOnset;
   TCustomEDFplusAnnotationList* FList;
 };

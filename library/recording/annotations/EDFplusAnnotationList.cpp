@@ -34,7 +34,7 @@ bool KeyLess(int32_t A, int32_t B) {
 
 // A strict weak order on exact onsets, then keys; onsets within the extended
 // tolerance are ordered by key afterwards (FixClusters).
-bool ExactLess(const std::unique_ptr<TEDFPlusAnnotation>& A, const std::unique_ptr<TEDFPlusAnnotation>& B) {
+bool ExactLess(const TAnnotationPtr& A, const TAnnotationPtr& B) {
   if (A->Onset() != B->Onset()) return A->Onset() < B->Onset();
   return KeyLess(A->OrderKey(), B->OrderKey());
 }
@@ -65,13 +65,63 @@ class TCursorGuard {
 
 }  // namespace
 
+void TAnnotationDelete::operator()(TEDFPlusAnnotation* Annotation) const {
+  if (Annotation == nullptr) return;
+  if (!Annotation->FInSlab) {
+    delete Annotation;
+    return;
+  }
+  TCustomEDFplusAnnotationList* List = Annotation->FList;
+  Annotation->~TEDFPlusAnnotation();
+  List->FreeCell(Annotation);
+}
+
 // ---------------------------------------------------------------------------------
 // TCustomEDFplusAnnotationList
 
 TCustomEDFplusAnnotationList::TCustomEDFplusAnnotationList(long double RecordDuration)
     : FRecordDuration(RecordDuration) {}
 
-TCustomEDFplusAnnotationList::~TCustomEDFplusAnnotationList() = default;
+TCustomEDFplusAnnotationList::~TCustomEDFplusAnnotationList() { DropAnnotations(); }
+
+void* TCustomEDFplusAnnotationList::NewCell() {
+  if (!FFreeCells.empty()) {
+    void* Cell = FFreeCells.back();
+    FFreeCells.pop_back();
+    return Cell;
+  }
+  if (FSlabs.empty() || FSlabUsed == FSlabSize) {
+    // Slabs grow with the list: a recording with a few annotations takes little room.
+    FSlabSize = FSlabs.empty() ? 64 : std::min<size_t>(FSlabSize * 2, 4096);
+    FSlabs.push_back(std::make_unique_for_overwrite<TAnnotationCell[]>(FSlabSize));
+    FSlabUsed = 0;
+  }
+  return &FSlabs.back()[FSlabUsed++];
+}
+
+void TCustomEDFplusAnnotationList::FreeCell(void* Cell) noexcept {
+  try {
+    FFreeCells.push_back(static_cast<TAnnotationCell*>(Cell));
+  } catch (...) {
+    // The cell stays unused until the slabs go.
+  }
+}
+
+void TCustomEDFplusAnnotationList::DropAnnotations() noexcept {
+  // The annotations in cells are destroyed where they stand; their cells go with the
+  // slabs rather than one by one to the free list.
+  for (TAnnotationPtr& A : FItems) {
+    if (A && A->FInSlab) {
+      A->~TEDFPlusAnnotation();
+      (void)A.release();
+    }
+  }
+  FItems.clear();
+  FFreeCells.clear();
+  FSlabs.clear();
+  FSlabSize = 0;
+  FSlabUsed = 0;
+}
 
 int32_t TCustomEDFplusAnnotationList::Count() {
   FLastError = 0;
@@ -104,9 +154,8 @@ int32_t TCustomEDFplusAnnotationList::IndexOfLocked(const TEDFPlusAnnotation* An
   if (FSortedCount == N && N > 0) {
     // Onsets within the tolerance of each other stand in key order rather than in
     // onset order: search the whole run of such onsets at the position found.
-    auto It =
-        std::lower_bound(FItems.begin(), FItems.end(), Annotation->Onset(),
-                         [](const std::unique_ptr<TEDFPlusAnnotation>& A, long double X) { return A->Onset() < X; });
+    auto It = std::lower_bound(FItems.begin(), FItems.end(), Annotation->Onset(),
+                               [](const TAnnotationPtr& A, long double X) { return A->Onset() < X; });
     size_t L = static_cast<size_t>(It - FItems.begin());
     size_t B = L > 0 ? L - 1 : 0;
     while (B > 0 && SameValue(FItems[B - 1]->Onset(), FItems[B]->Onset())) --B;
@@ -178,7 +227,7 @@ int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::
     }
     TLock BlocksGuard(FBlocksLock);
     TLock Guard(FAnnotationsLock);
-    FItems.push_back(std::make_unique<TEDFPlusAnnotation>(this, AnnotationSignal, Text, Duration, Onset, DataRecord));
+    FItems.emplace_back(new TEDFPlusAnnotation(this, AnnotationSignal, Text, Duration, Onset, DataRecord));
     ++FStructureVersion;
     FMaxDuration = std::max(FMaxDuration, Duration);
     NoteAppendedEnd();
@@ -294,10 +343,9 @@ void TCustomEDFplusAnnotationList::FixClusters(size_t From, size_t To) {
     size_t J = I + 1;
     while (J < To && SameValue(FItems[J - 1]->Onset(), FItems[J]->Onset())) ++J;
     if (J - I > 1) {
-      std::stable_sort(FItems.begin() + static_cast<ptrdiff_t>(I), FItems.begin() + static_cast<ptrdiff_t>(J),
-                       [](const std::unique_ptr<TEDFPlusAnnotation>& A, const std::unique_ptr<TEDFPlusAnnotation>& B) {
-                         return KeyLess(A->OrderKey(), B->OrderKey());
-                       });
+      std::stable_sort(
+          FItems.begin() + static_cast<ptrdiff_t>(I), FItems.begin() + static_cast<ptrdiff_t>(J),
+          [](const TAnnotationPtr& A, const TAnnotationPtr& B) { return KeyLess(A->OrderKey(), B->OrderKey()); });
     }
     I = J;
   }
@@ -461,8 +509,14 @@ bool TCustomEDFplusAnnotationList::AnyModifiedInRecord(int32_t DataRecord) {
 TEDFPlusAnnotation* TCustomEDFplusAnnotationList::AppendParsed(TEDFPlusAnnotationDataBlock& Block, std::string Text,
                                                                int32_t AnnotationSignal, long double Duration,
                                                                long double Onset) {
-  FItems.push_back(std::make_unique<TEDFPlusAnnotation>(this, AnnotationSignal, std::move(Text), Duration, Onset,
-                                                        Block.DataRecord()));
+  // Room first (growing as a push does), so that the push below cannot throw and leave
+  // an annotation without an owner.
+  if (FItems.size() == FItems.capacity()) FItems.reserve(std::max<size_t>(64, 2 * FItems.size()));
+  void* Cell = NewCell();
+  auto* Annotation =
+      new (Cell) TEDFPlusAnnotation(this, AnnotationSignal, std::move(Text), Duration, Onset, Block.DataRecord());
+  Annotation->FInSlab = true;
+  FItems.emplace_back(Annotation);
   ++FStructureVersion;
   FMaxDuration = std::max(FMaxDuration, Duration);
   NoteAppendedEnd();
@@ -810,7 +864,7 @@ bool TCustomEDFplusAnnotationList::BlocksAscending() {
 
 void TCustomEDFplusAnnotationList::ClearAnnotations() {
   TLock Guard(FAnnotationsLock);
-  FItems.clear();
+  DropAnnotations();
   ++FStructureVersion;
   FMaxDuration = 0;
   FLastEnd = 0;

@@ -6,6 +6,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,13 @@ constexpr uint16_t AnnListErrNoBlock = 256;       // no block holds the time
 constexpr uint16_t AnnListErrNoPrior = 2048;      // no prior annotation
 constexpr uint16_t AnnListErrNoCurrent = 4096;    // NextItem without a current annotation
 constexpr uint16_t AnnListErrWriteFailed = 8192;  // saving: the file could not be written
+
+// Deletes an annotation of a list: one made in a cell of the list's slabs is destroyed
+// and its cell goes back to the list, any other is deleted.
+struct TAnnotationDelete {
+  void operator()(TEDFPlusAnnotation* Annotation) const;
+};
+using TAnnotationPtr = std::unique_ptr<TEDFPlusAnnotation, TAnnotationDelete>;
 
 // The annotations of one recording, sorted by onset and then by order key, and the
 // blocks of its data records (indexed by record number, empty where a record has no
@@ -246,7 +254,25 @@ class TCustomEDFplusAnnotationList {
   // not read or tried every record); false means the list holds all it ever will.
   virtual bool CanReadMoreBlocks() { return false; }
 
-  std::vector<std::unique_ptr<TEDFPlusAnnotation>> FItems;
+  // Cells for the annotations read from the file, many to an allocation, so that
+  // reading a recording costs no allocation per annotation and closing it no free per
+  // annotation; cells given back are used again. Declared before the annotations, which
+  // give their cells back as they go. Guarded by the annotations lock.
+  struct alignas(TEDFPlusAnnotation) TAnnotationCell {
+    std::byte Bytes[sizeof(TEDFPlusAnnotation)];
+  };
+  std::vector<std::unique_ptr<TAnnotationCell[]>> FSlabs;
+  size_t FSlabSize = 0;
+  size_t FSlabUsed = 0;
+  std::vector<TAnnotationCell*> FFreeCells;
+  // A cell for an annotation; the cell of an annotation that went.
+  void* NewCell();
+  void FreeCell(void* Cell) noexcept;
+  // Removes every annotation and gives back the slabs (caller holds the annotations lock).
+  void DropAnnotations() noexcept;
+  friend struct TAnnotationDelete;
+
+  std::vector<TAnnotationPtr> FItems;
   std::recursive_mutex FAnnotationsLock;
   long double FRecordDuration;
   std::vector<std::unique_ptr<TEDFPlusAnnotationDataBlock>> FBlocks;
@@ -266,7 +292,7 @@ class TCustomEDFplusAnnotationList {
   uint64_t FStructureVersion = 0;
   uint64_t FGroupsVersion = ~uint64_t{0};
   std::vector<std::vector<TEDFPlusAnnotation*>> FGroups;
-  std::vector<std::unique_ptr<TEDFPlusAnnotation>> FScratch;
+  std::vector<TAnnotationPtr> FScratch;
   // At least the longest duration of any annotation (guarded by the annotations lock).
   long double FMaxDuration = 0;
   // The latest end (onset + duration) of the annotations, kept up as they are added and

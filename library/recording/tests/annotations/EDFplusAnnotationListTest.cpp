@@ -396,6 +396,12 @@ TEST(EDFplusAnnotationList, LastEndFollowsEveryChange) {
   const std::vector<uint8_t> Bytes(Late.begin(), Late.end());
   List.ParseBlockTALs(0, Bytes.data(), 1, static_cast<int32_t>(Bytes.size()));
   EXPECT_EQ(List.LastAnnotationEndOffset(), 90.5L);
+  // An annotation read from a record goes, and the next one read takes its place.
+  List.Delete(List.Count() - 1);
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 22);
+  List.ParseBlockTALs(1, Bytes.data(), 1, static_cast<int32_t>(Bytes.size()));
+  EXPECT_EQ(List.Items(List.Count() - 1)->Text(), "late");
+  EXPECT_EQ(List.LastAnnotationEndOffset(), 90.5L);
   List.Clear();
   EXPECT_EQ(List.LastAnnotationEndOffset(), 0);
 }
