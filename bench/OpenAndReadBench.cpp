@@ -5,17 +5,23 @@
 //  - read every sample of the 24-hour night through one unfiltered combination per
 //    signal, the open included (targets: at most a quarter of EDFlib's time, peak memory
 //    under 64 MB); EDFlib reads the same physical values signal by signal.
+// Beside them, the floor of any opening that reads every record's annotations here: a
+// process that only copies the annotation bytes of every record out of the file through
+// the same mapping as our loader, with no parsing and no list.
 // Every measurement runs in a fresh process (this program started again with --child),
 // so that its time covers the whole process and its peak resident memory is its own.
 // The comparison lines at the end give the medians of the rounds and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "BenchRecordings.h"
+#include "foundation/FileSlices.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -92,6 +99,42 @@ int OpenOurs(const std::string& File, bool ReadAll) {
   return 0;
 }
 
+// The annotation bytes of every record copied out of the file, from the header's numbers
+// alone; prints the sum of the bytes.
+int CopyAnnotationBytes(const std::string& File) {
+  const int Handle = ::open(File.c_str(), O_RDONLY);
+  if (Handle < 0) return 1;
+  std::string Header(256, '\0');
+  auto Field = [&](size_t At, size_t Length) { return std::atoll(Header.substr(At, Length).c_str()); };
+  if (::pread(Handle, Header.data(), 256, 0) != 256) return 1;
+  const int64_t HeaderBytes = Field(184, 8), Records = Field(236, 8), Signals = Field(252, 4);
+  Header.resize(static_cast<size_t>(HeaderBytes));
+  if (Signals <= 0 || ::pread(Handle, Header.data(), Header.size(), 0) != HeaderBytes) return 1;
+  // Labels at 256, samples per record after 200 bytes of other fields per signal.
+  const auto Samples = static_cast<size_t>(256 + Signals * 216);
+  int64_t RecordBytes = 0, First = -1, Length = 0;
+  for (int64_t S = 0; S < Signals; ++S) {
+    const int64_t Bytes = 2 * Field(Samples + static_cast<size_t>(S) * 8, 8);
+    if (Header.compare(256 + static_cast<size_t>(S) * 16, 15, "EDF Annotations") == 0) {
+      if (First < 0) First = RecordBytes;
+      Length = RecordBytes + Bytes - First;
+    }
+    RecordBytes += Bytes;
+  }
+  if (First < 0) return 1;
+  const int64_t PerWindow = std::max<int64_t>(1, (int64_t{8} << 20) / RecordBytes);
+  std::vector<uint8_t> Chunk(static_cast<size_t>(PerWindow * Length));
+  uint64_t Sum = 0;
+  for (int64_t R = 0; R < Records; R += PerWindow) {
+    const int64_t N = std::min(PerWindow, Records - R);
+    if (!CopyFileSlices(Handle, HeaderBytes + R * RecordBytes + First, RecordBytes, Length, N, Chunk.data())) return 1;
+    for (int64_t I = 0; I < N * Length; ++I) Sum += Chunk[static_cast<size_t>(I)];
+  }
+  ::close(Handle);
+  std::printf("%llu\n", static_cast<unsigned long long>(Sum));
+  return 0;
+}
+
 int OpenEDFlib(const std::string& File, bool ReadAll) {
 #ifdef QUORVEL_HAVE_EDFLIB
   edf_hdr_struct Header{};
@@ -126,6 +169,7 @@ int RunChild(const std::string& What, const std::string& File) {
   if (What == "open-ours") return OpenOurs(File, false);
   if (What == "read-ours") return OpenOurs(File, true);
   if (What == "open-edflib") return OpenEDFlib(File, false);
+  if (What == "copy-floor") return CopyAnnotationBytes(File);
   if (What == "read-edflib") return OpenEDFlib(File, true);
   return 2;
 }
@@ -246,6 +290,7 @@ int main(int argc, char** argv) {
 #ifdef QUORVEL_HAVE_EDFLIB
     Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/EDFlib", "open-edflib", File);
 #endif
+    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/copy-floor", "copy-floor", File);
   }
   Register("BM_ReadEverySample/Night24h/ours", "read-ours", bench::Night24h);
 #ifdef QUORVEL_HAVE_EDFLIB
@@ -260,6 +305,11 @@ int main(int argc, char** argv) {
     const std::string Base = std::string("BM_OpenWithAllAnnotations/") + Name;
     Compare((std::string("Open with all annotations, ") + Name).c_str(), Base + "/ours", Base + "/EDFlib", 0.5,
             "within 32 MB of EDFlib's");
+    const auto Floor = Results().find(Base + "/copy-floor"), Theirs = Results().find(Base + "/EDFlib");
+    if (Floor != Results().end() && Theirs != Results().end()) {
+      std::printf("  floor: copying the annotation bytes alone %.3f s, %.2f of EDFlib's time\n", Floor->second.Seconds,
+                  Floor->second.Seconds / Theirs->second.Seconds);
+    }
   }
   Compare("Read every sample of Night24h, the open included", "BM_ReadEverySample/Night24h/ours",
           "BM_ReadEverySample/Night24h/EDFlib", 0.25, "ours under 64 MB");
