@@ -27,8 +27,23 @@ inline long double Sec(const IHPDateTime& T) {
   return T ? T->SecondsSince(At(0)) : std::numeric_limits<long double>::quiet_NaN();
 }
 
+// A signal page that reports its page buttons as areas (the page's own area map is not
+// part of the container).
+class TTestFilePanel : public TQVCustomFilePanel {
+ public:
+  TPanelArea GetAreaAt(int32_t X, int32_t Y) override {
+    auto In = [X, Y](const TRect& R) { return X >= R.Left && X <= R.Right && Y >= R.Top && Y <= R.Bottom; };
+    if (In(PageBackRect())) return acPageBack;
+    if (In(PageForwardRect())) return acPageForward;
+    return TQVCustomFilePanel::GetAreaAt(X, Y);
+  }
+};
+
 class TTestContainer : public TQVPanelContainerGUIDefaultInterface {
  public:
+  TFilePanelClass GetFilePanelClass() override {
+    return [] { return std::make_unique<TTestFilePanel>(); };
+  }
   using TQVCustomPanelContainer::PanelEdgeDragEnd;
   using TQVCustomPanelContainer::PanelEdgeDragMove;
   using TQVCustomPanelContainerGUI::StartRepeat;
