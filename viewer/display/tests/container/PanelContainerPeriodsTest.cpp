@@ -1,5 +1,8 @@
 // The panel container's periods and moves: synchronisation modes, paging with its flagged
 // steps, durations, and rows dropped within and between windows.
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,6 +248,56 @@ TEST(PanelContainerPeriods, KeysMoveTheActiveRow) {
   H->MoveSignalUpDown(true, 0, 2);
   EXPECT_EQ(H.Labels(0), (std::vector<std::string>{"A", "C", "B"}));
   EXPECT_EQ(H->UpdateCount(), 0);
+}
+
+// Sends a mouse event to Panel at its point Local, with the buttons held.
+void SendMouse(QWidget* Panel, QEvent::Type Type, QPoint Local, Qt::MouseButtons Buttons,
+               Qt::MouseButton Button = Qt::NoButton) {
+  QMouseEvent Event(Type, QPointF(Local), QPointF(Panel->mapToGlobal(Local)), Button, Buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(Panel, &Event);
+}
+
+TEST(PanelContainerPeriods, ARowDraggedWithTheMouseToAnotherWindow) {
+  for (const bool Escape : {false, true}) {
+    SCOPED_TRACE(Escape ? "cancelled with Esc" : "dropped");
+    THostedContainer H;
+    H.Windows(2);
+    H.Rows(0, {"A", "B", "C"});
+    H.Rows(1, {"X"});
+    TQVCustomSignalCalibrationPanel* Source = H->GetCalibrationPanel(0);
+    TQVCustomSignalCalibrationPanel* Target = H->GetCalibrationPanel(1);
+    const TCtrl Keys(false);
+    const TRect B = Source->GetCalibration(1)->RowRect();
+    const QPoint Press(20, (B.Top + B.Bottom) / 2);
+    SendMouse(Source, QEvent::MouseMove, Press, Qt::NoButton);
+    SendMouse(Source, QEvent::MouseButtonPress, Press, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Source, QEvent::MouseMove, Press + QPoint(0, 6), Qt::LeftButton);
+    ASSERT_TRUE(Source->IsDragging());
+    // Over the other label column, seen from the panel that holds the mouse.
+    const TRect X = Target->GetCalibration(0)->RowRect();
+    const QPoint Over = Source->mapFromGlobal(Target->mapToGlobal(QPoint(20, X.Top + 5)));
+    SendMouse(Source, QEvent::MouseMove, Over, Qt::LeftButton);
+    ASSERT_NE(H->RowDrag(), nullptr);
+    EXPECT_EQ(H->RowDrag()->DropTargetPanel, Target);
+    EXPECT_TRUE(H->IsDragging());
+    if (Escape) {
+      uint16_t Key = VK_ESCAPE;
+      H->DoKeyDown(Key, 0);
+      EXPECT_EQ(Key, 0);
+      EXPECT_EQ(H->RowDrag(), nullptr);
+    }
+    SendMouse(Source, QEvent::MouseButtonRelease, Over, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(H->RowDrag(), nullptr);
+    EXPECT_FALSE(H->IsDragging());
+    if (Escape) {
+      EXPECT_EQ(H.Labels(0), (std::vector<std::string>{"A", "B", "C"}));
+      EXPECT_EQ(H->UndoRedoList().Count(), 0);
+    } else {
+      EXPECT_EQ(H.Labels(0), (std::vector<std::string>{"A", "C"}));
+      EXPECT_EQ(H.Labels(1), (std::vector<std::string>{"B", "X"}));
+      EXPECT_EQ(H.Steps(), std::vector<std::string>{"Move signal(s)"});
+    }
+  }
 }
 
 }  // namespace
