@@ -132,6 +132,29 @@ TEST(PanelContainerPeriods, Durations) {
   }
 }
 
+TEST(PanelContainerPeriods, DraggedMarksAndTheNavigator) {
+  THostedContainer H;
+  H.Windows(3);
+  H.OpenRecording(23 * 3600, 600);
+  H->SetActiveTimeWindow(0);
+  // The active window's own period dragged: the navigator and the other windows' marks follow.
+  H->DoPanelPeriodChanged(H->GetFilePanel(0), At(23 * 3600 + 60), At(23 * 3600 + 660));
+  EXPECT_EQ(Sec(H->Navigator()->PeriodStart()), 23 * 3600 + 60);
+  EXPECT_EQ(Sec(H->GetFilePanel(2)->PeriodStart()), 23 * 3600 + 60);
+  EXPECT_EQ(H.Starts()[0], 23 * 3600);
+  // Its mark dragged in window 1: the active window shows it at once, without a step, and
+  // the others do not follow it.
+  H->DoPanelPeriodChanged(H->GetFilePanel(1), At(23 * 3600 + 120), At(23 * 3600 + 720));
+  EXPECT_EQ(H.Starts(), (std::vector<long double>{23 * 3600 + 120, 23 * 3600, 23 * 3600}));
+  EXPECT_EQ(Sec(H->GetFilePanel(2)->PeriodStart()), 23 * 3600 + 120);
+  // The navigator's drag sets the active window alone; its drop synchronises.
+  H->DoNavigatorPeriodDrag(H->Navigator(), At(24 * 3600), At(24 * 3600 + 600));
+  EXPECT_EQ(H.Starts(), (std::vector<long double>{24 * 3600, 23 * 3600, 23 * 3600}));
+  H->DoNavigatorPeriod(H->Navigator(), At(24 * 3600), At(24 * 3600 + 600));
+  EXPECT_EQ(H.Starts(), (std::vector<long double>{24 * 3600, 24 * 3600, 24 * 3600}));
+  EXPECT_EQ(H->UndoRedoList().Count(), 0);
+}
+
 class TCtrl {
  public:
   explicit TCtrl(bool Down) {

@@ -73,6 +73,10 @@ TEST(PanelContainer, WindowsShareTheHeightAndGetTheirEdges) {
   ExpectStacked(*H.C);
   EXPECT_EQ(H->UndoRedoList().Count(), 0);
 
+  H->SetTimeWindowHeightPercent(0, 50);
+  EXPECT_EQ(H->WindowHeights()[0], (400 - 19) / 2);
+  ExpectStacked(*H.C);
+  H.C->UndoRedoList().Clear();
   H->MakeAllTimeWindowsSameSize();
   const TDynIntegerArray Heights = H->WindowHeights();
   EXPECT_LE(*std::max_element(Heights.begin(), Heights.end()) - *std::min_element(Heights.begin(), Heights.end()), 1);
