@@ -118,7 +118,27 @@ TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSource(int32_t W, con
     Signal = std::make_unique<TCustomBufferedSampleSignal>(Page);
   }
   Source->PanelSignalIndex = Page->Signals().Add(std::move(Signal));
-  if (NewRow && Height > 0) GetCalibrationPanel(W)->GetCalibration(Row)->SetHeight(Height);
+  if (NewRow) {
+    // A new row shows its source's kind, unit and range.
+    TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+    TQVCustomCalibration* Calibration = Labels->GetCalibration(Row);
+    if (!Source->IsAnnotationSource()) {
+      Calibration->SetIsPhysical(Source->IsPhysical());
+      Calibration->SetUnit(Source->GetDimension());
+      double Min = 0, Max = 0;
+      bool Drawn = false;
+      if (Source->DataRange(Min, Max, Drawn)) Calibration->SetRange(Max, Min);
+    }
+    if (Height > 0) {
+      Calibration->SetHeight(Height);
+    } else {
+      // Rows without a height take an equal share.
+      Labels->DistributeRowHeights(false);
+    }
+  }
+  // The value scale belongs to rows with sampled data (or drawn as a hypnogram).
+  if (TQVEDFCalibration* Calibration = Source->Row()->GetCalibration())
+    Calibration->SetShowRange(Source->Row()->GetSamplesCombiSignalCount() > 0 || Source->Row()->GetShowAsHypnogram());
   Source->Row()->ApplyCalibration();
   return Source;
 }

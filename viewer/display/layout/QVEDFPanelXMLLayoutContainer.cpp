@@ -25,7 +25,9 @@ TLayoutRow TQVEDFPanelXMLLayoutContainer::GatherRow(const TEDFCalibrationToSigna
   if (Calibration == nullptr) return Result;
   const int32_t RowsArea = Panel->GetRowsHeight();
   Result.HeightPercentage =
-      RowsArea > 0 ? RoundPercentAwayFromZero(static_cast<long double>(Calibration->Height()) * 100 / RowsArea) : 100;
+      RowsArea > 0
+          ? RoundPercentAwayFromZero(static_cast<long double>(std::max(Calibration->Height(), 0)) * 100 / RowsArea)
+          : 100;
   Result.ScreenLabel = Calibration->Label();
   Result.ShowAsHypnogram = Row.GetShowAsHypnogram();
   Result.LogScale = Calibration->LogScale();

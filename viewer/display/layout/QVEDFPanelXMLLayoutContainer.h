@@ -91,8 +91,8 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   bool RestoreOrRollBack(TQVXMLLayout& Document, TErrorMessage& Errors, bool ReadVideos, bool OrderFiles,
                          const std::string& Before);
   // Opens and closes files as the layout lists them; false when it lists files and none
-  // is open afterwards.
-  void MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles);
+  // of them is open (then nothing was closed).
+  bool MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles);
   // The end of every restore: panels visible, at least one window, no pending scale-to-fit.
   void FinishRestore();
   // Runs one history move, putting the history back when the restore failed.

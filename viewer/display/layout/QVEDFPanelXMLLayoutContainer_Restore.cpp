@@ -85,9 +85,9 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreOrRollBack(TQVXMLLayout& Document, TE
 
 // ---- The restore ----
 
-void TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles) {
+bool TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles) {
   TCustomEDFFilesList* Files = FilesList();
-  if (Files == nullptr) return;
+  if (Files == nullptr) return Names.empty();
   const auto Listed = [&](const std::string& Name) {
     return std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Name); });
   };
@@ -96,11 +96,16 @@ void TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string
       if (SameText(Files->Files(I)->FileName(), Name)) return I;
     return -1;
   };
-  for (int32_t I = Files->Count() - 1; I >= 0; --I)
-    if (Names.empty() || !Listed(Files->Files(I)->FileName())) Files->Delete(I);
+  // The listed files are opened before the others close, so that a layout none of whose
+  // files opens leaves the open files as they were (opened as before, writable or not).
   for (const std::string& Name : Names)
     if (!Name.empty() && IndexOf(Name) < 0) Files->Add(Name, false, true, false);
-  if (!OrderFiles || Files->Count() == 0) return;
+  const bool AnyListedOpen =
+      std::any_of(Names.begin(), Names.end(), [&](const std::string& Name) { return IndexOf(Name) >= 0; });
+  if (!Names.empty() && !AnyListedOpen) return false;
+  for (int32_t I = Files->Count() - 1; I >= 0; --I)
+    if (Names.empty() || !Listed(Files->Files(I)->FileName())) Files->Delete(I);
+  if (!OrderFiles || Files->Count() == 0) return true;
   // The open files in the relative order of the list (names not open are skipped).
   int32_t Next = 0;
   for (const std::string& Name : Names) {
@@ -109,6 +114,7 @@ void TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string
     if (I != Next) Files->Exchange(I, Next);
     ++Next;
   }
+  return true;
 }
 
 void TQVEDFPanelXMLLayoutContainer::FinishRestore() {
@@ -137,13 +143,14 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreLayout(TQVXMLLayout& Document, TError
     RemoveAllTimeWindows();
     const std::vector<std::string> Names = ReadLayoutFileNames(Document);
     HoldDisplayedAnnotationsChange();
+    bool FilesOpen = false;
     try {
-      MatchOpenFiles(Names, OrderFiles);
+      FilesOpen = MatchOpenFiles(Names, OrderFiles);
     } catch (...) {
       ReleaseDisplayedAnnotationsChange();
       throw;
     }
-    if (!Names.empty() && (FilesList() == nullptr || FilesList()->Count() == 0)) {
+    if (!FilesOpen) {
       Errors.Add("Unable to open the following file(s):");
       for (const std::string& Name : Names) Errors.Add(Name);
       ReleaseDisplayedAnnotationsChange();
@@ -250,6 +257,9 @@ bool TQVEDFPanelXMLLayoutContainer::ReadTimeWindows(TQVXMLLayout& Document, TErr
     const int32_t Count = static_cast<int32_t>(Windows.size());
     TDynIntegerArray Heights;
     for (const TLayoutTimeWindow& Window : Windows) {
+      // Percentages beyond any screen are refused before they become pixels.
+      if (Window.HeightPercentage > 100000)
+        throw EConvertError("HeightPercentage out of range: " + FormatLayoutNumber(Window.HeightPercentage));
       int32_t Height = Window.HeightPercentage > 0
                            ? LayoutRoundHalfToEven(static_cast<long double>(Area) * Window.HeightPercentage / 100,
                                                    "HeightPercentage")
@@ -293,8 +303,8 @@ bool TQVEDFPanelXMLLayoutContainer::ReadTimeWindows(TQVXMLLayout& Document, TErr
       Labels->DistributeRowHeights(false);
       RelayoutTimeWindow(W);
       if (Labels->GetCalibrationCount() > 0) {
-        const int32_t LastActive = std::max(Labels->GetActiveSignalIndex(), 0);
-        const int64_t Wanted = std::clamp<int64_t>(Window.ActiveSignal, 0, LastActive);
+        // Any row of the window may be the active one (an annotation row at the bottom too).
+        const int64_t Wanted = std::clamp<int64_t>(Window.ActiveSignal, 0, Labels->GetCalibrationCount() - 1);
         SetActiveSignalRow(W, static_cast<int32_t>(Wanted));
       }
     }
@@ -373,6 +383,8 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRows(const std::vector<TLayoutRow
         }
       }
       Calibration->SetShowRange(Link->GetSamplesCombiSignalCount() > 0 || Row.ShowAsHypnogram);
+      if (std::fabs(Row.HeightPercentage) > 100000)
+        throw EConvertError("HeightPercentage out of range: " + FormatLayoutNumber(Row.HeightPercentage));
       const long double Height = static_cast<long double>(Labels->contentsRect().height()) * Row.HeightPercentage / 100;
       Calibration->SetHeight(LayoutRoundAwayFromZero(Height, "HeightPercentage"));
     }
