@@ -194,7 +194,22 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     return W;
   }
   ApplyTimeLimits();
+  // A window without a period shows the whole recording.
+  TQVCustomFilePanel* File = GetFilePanel(W);
+  if (!File->PageStart() && FFilesList != nullptr && FFilesList->Count() > 0) {
+    const THistoryLock Lock(UndoRedoList());
+    SetWindowPeriodNoSync(W, FFilesList->GetStartTime(), FFilesList->GetEndTime());
+  }
   return W;
+}
+
+void TQVEDFPanelContainer::SetWindowHeights(const TDynIntegerArray& Heights, bool RelayoutRows) {
+  TQVPanelContainerGUIDefaultInterface::SetWindowHeights(Heights, RelayoutRows);
+  if (!RelayoutRows) return;
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+    GetCalibrationPanel(W)->DistributeRowHeights(false);
+    RelayoutTimeWindow(W);
+  }
 }
 
 void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {

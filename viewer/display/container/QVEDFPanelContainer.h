@@ -71,6 +71,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
 
   int32_t AddTimeWindow(const TFilePanelClass& FilePanelClass, const TCalibrationPanelClass& CalibrationPanelClass,
                         bool Visible) override;
+  // With RelayoutRows, every window's rows are rescaled to fill its label column again.
+  void SetWindowHeights(const TDynIntegerArray& Heights, bool RelayoutRows) override;
   void RemoveTimeWindow(int32_t W) override;
   void RemoveAllTimeWindows() override;
   void SwapTimeWindows(int32_t I, int32_t J) override;

@@ -342,5 +342,98 @@ TEST(LayoutContainerTest, AFaultInTheMiddleOfARestoreIsRolledBack) {
   EXPECT_EQ(Difference(Screen.Text(true), Before), "");
 }
 
+// The names of the history's entries, "*" marking navigation.
+std::vector<std::string> Steps(const TCustomUndoRedoList& History) {
+  std::vector<std::string> Names;
+  for (int32_t I = 0; I < History.Count(); ++I)
+    Names.push_back(History.GetItem(I).Text + (History.GetItem(I).Flagged ? "*" : ""));
+  return Names;
+}
+
+TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen) {
+  TLayoutScreen Screen;
+  Screen.Open();
+  Screen->SetWindowPeriodNoSync(0, NightTime(0), NightTime(30));
+  // (A restore shows the first accepted id when the layout names none.)
+  Screen->SetDisplayedPatientID("P1 M 01-JAN-1970 Test");
+  Screen->UndoRedoList().Clear();
+  TTestLayoutContainer& C = *Screen.C;
+  struct TAction {
+    const char* Step;
+    std::function<void()> Run;
+  };
+  const std::vector<TAction> Actions = {
+      {"Add signal", [&] { C.AddSignal(0, "0:(+0)", -1, 0); }},
+      {"Add signal", [&] { C.AddSignal(0, "0:(+1)", -1, 0); }},
+      {"Add new timewindow", [&] { C.NewTimeWindow(true); }},
+      {"Adjusted timewindow height", [&] { C.SetTimeWindowHeightPercent(0, 30); }},
+      {"Move signal(s)", [&] { C.MoveSignalUpDown(false, 0, 0); }},
+      {"Clone signal(s)",
+       [&] {
+         // What dropping a row with Ctrl on the other window does.
+         const TUndoStep Step(C.UndoRedoList(), "Clone signal(s)");
+         int32_t Row = -1;
+         C.MoveSignalRowTo(0, 0, true, Row, 1);
+       }},
+      {"Add signal", [&] { C.AddSignal(1, "0:(+3)", -1, 0); }},
+      {"Enable show as hypnogram", [&] { C.GetCalibrationLinks(1)->GetItem(1)->SetShowAsHypnogram(true); }},
+      {"Set time synchronisation mode", [&] { C.SetTimeSynchronisationMode(0); }},
+      {"Close file",
+       [&] {
+         const TUndoStep Step(C.UndoRedoList(), "Close file");
+         Screen.Files.Delete(1);
+       }},
+  };
+  std::vector<std::string> Before, After;
+  for (const TAction& A : Actions) {
+    SCOPED_TRACE(A.Step);
+    Before.push_back(Screen.Text());
+    const int32_t Count = C.UndoRedoList().Count();
+    A.Run();
+    ASSERT_EQ(C.UndoRedoList().Count(), Count + 1);
+    EXPECT_EQ(C.UndoRedoList().GetItem(Count).Text, A.Step);
+    EXPECT_NE(Screen.Text(), Before.back());
+    After.push_back(Screen.Text());
+  }
+  // Seven pages forward: navigation steps, of which the last five stay.
+  for (int I = 0; I < 7; ++I) C.PageForward(1);
+  std::vector<std::string> Expected;
+  for (const TAction& A : Actions) Expected.push_back(A.Step);
+  for (int I = 0; I < 5; ++I) Expected.push_back("Page forward*");
+  EXPECT_EQ(Steps(C.UndoRedoList()), Expected);
+  // Past the pages, every undo gives the screen from before its action (the closed file
+  // opens again), and every redo the screen after it (the file closes).
+  for (int I = 0; I < 5; ++I) C.Undo();
+  for (size_t I = Actions.size(); I-- > 0;) {
+    SCOPED_TRACE(Actions[I].Step);
+    C.Undo();
+    EXPECT_EQ(Difference(Screen.Text(), Before[I]), "");
+    EXPECT_EQ(C.UndoRedoList().LockCount(), 0);
+  }
+  EXPECT_EQ(Screen.Files.Count(), 2);
+  for (size_t I = 0; I < Actions.size(); ++I) {
+    SCOPED_TRACE(Actions[I].Step);
+    C.Redo();
+    EXPECT_EQ(Difference(Screen.Text(), After[I]), "");
+  }
+  EXPECT_EQ(Screen.Files.Count(), 1);
+  // Restores added no step.
+  EXPECT_EQ(C.UndoRedoList().Count(), static_cast<int32_t>(Expected.size()) + 1);
+}
+
+TEST(LayoutContainerTest, SavedLayoutsAreReplacedWholeAndAFailedWriteIsReported) {
+  TLayoutScreen Screen;
+  Screen.BuildSample();
+  const std::string File = Screen.Folder.Write("saved.xml", "old");
+  TErrorMessage Errors;
+  ASSERT_TRUE(Screen->SaveLayout(File, Errors)) << Errors.GetText();
+  std::ifstream In(File, std::ios::binary);
+  std::stringstream Saved;
+  Saved << In.rdbuf();
+  EXPECT_EQ(Difference(Screen.Folder.Placeholders(Saved.str()), Golden()), "");
+  EXPECT_FALSE(Screen->SaveLayout((Screen.Folder.Folder / "no-such-folder" / "x.xml").string(), Errors));
+  EXPECT_TRUE(Errors.HasErrors);
+}
+
 }  // namespace
 }  // namespace quorvel::test
