@@ -72,13 +72,18 @@ TEST(LayoutContainerTest, TheGoldenScreenIsWrittenAndRestoredExactly) {
 
 TEST(LayoutContainerTest, ALayoutFileOpensItsFilesAndVideosAndReadsInAnyPrintAndCase) {
   std::string Pretty = std::regex_replace(Golden(), std::regex("><"), ">\n  <");
-  std::string Cased =
-      std::regex_replace(Golden(), std::regex("<(/?)(TimeWindow|Signal|FileName|Combination)>"), "<$1\\U$2>");
-  // std::regex has no case conversion: spell the upper-case names by hand.
+  // Some element names in capitals (std::regex has no case conversion).
+  std::string Cased = Golden();
   for (const char* Name : {"TimeWindow", "Signal", "FileName", "Combination"}) {
     std::string Upper(Name);
     for (char& Ch : Upper) Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-    Cased = std::regex_replace(Cased, std::regex(std::string("<(/?)\\\\U") + Name + ">"), "<$1" + Upper + ">");
+    std::string Pattern = "<(/?)";
+    Pattern += Name;
+    Pattern += ">";
+    std::string Replacement = "<$1";
+    Replacement += Upper;
+    Replacement += ">";
+    Cased = std::regex_replace(Cased, std::regex(Pattern), Replacement);
   }
   ASSERT_NE(Cased.find("<TIMEWINDOW>"), std::string::npos);
   struct TCase {
@@ -293,13 +298,19 @@ TEST(LayoutContainerTest, NumbersThatAreNoPlainDecimalsTakeTheElementsDefaults) 
     SCOPED_TRACE(Bad);
     TLayoutScreen Screen;
     const std::string B(Bad);
-    const std::string Text = LayoutWith(Screen.Folder,
-                                        "<TimeWindow><Duration>" + B +
-                                            "</Duration><SignalList><Signal><Combination>0:(+0)</Combination>"
-                                            "<PhysiMin>" +
-                                            B + "</PhysiMin><PhysiMax>" + B + "</PhysiMax><MarkerWidth>" + B +
-                                            "</MarkerWidth></Signal></SignalList></TimeWindow>",
-                                        "<ActiveTimeWindow>" + B + "</ActiveTimeWindow>");
+    // Every number of a window and a row, and the active window, as Bad.
+    std::string Windows = "<TimeWindow><Duration>";
+    for (const char* Part : {"</Duration><SignalList><Signal><Combination>0:(+0)</Combination><PhysiMin>",
+                             "</PhysiMin><PhysiMax>", "</PhysiMax><MarkerWidth>"}) {
+      Windows += B;
+      Windows += Part;
+    }
+    Windows += B;
+    Windows += "</MarkerWidth></Signal></SignalList></TimeWindow>";
+    std::string Settings = "<ActiveTimeWindow>";
+    Settings += B;
+    Settings += "</ActiveTimeWindow>";
+    const std::string Text = LayoutWith(Screen.Folder, Windows, Settings);
     TErrorMessage Errors;
     ASSERT_TRUE(Screen->ReadLayoutFromFile(Screen.Folder.Write("numbers.xml", Text), Errors)) << Errors.GetText();
     EXPECT_EQ(Screen.Row(0, 0).Minimum(), -1);
@@ -433,6 +444,33 @@ TEST(LayoutContainerTest, SavedLayoutsAreReplacedWholeAndAFailedWriteIsReported)
   EXPECT_EQ(Difference(Screen.Folder.Placeholders(Saved.str()), Golden()), "");
   EXPECT_FALSE(Screen->SaveLayout((Screen.Folder.Folder / "no-such-folder" / "x.xml").string(), Errors));
   EXPECT_TRUE(Errors.HasErrors);
+}
+
+TEST(LayoutContainerTest, TheDisplayedAnnotationsChangeOnceForARestoreThatChangesFiles) {
+  TLayoutScreen Screen;
+  Screen.Open();
+  int32_t Fired = 0;
+  Screen->OnDisplayedAnnotationsChange = [&](QObject*) { ++Fired; };
+  // Held: any number of changes, one notification at the release.
+  Screen->HoldDisplayedAnnotationsChange();
+  Screen.Files.Delete(1);
+  Screen.Files.Add(Screen.Folder.FileB, false, true, false);
+  EXPECT_EQ(Fired, 0);
+  Screen->ReleaseDisplayedAnnotationsChange();
+  EXPECT_EQ(Fired, 1);
+  // A restore that closes one file and keeps the other.
+  Fired = 0;
+  TErrorMessage Errors;
+  ASSERT_TRUE(Screen->RestoreLayoutText("<Quorvel_Layout><OpenFileList><File><FileName>" + Screen.Folder.FileA +
+                                            "</FileName></File></OpenFileList></Quorvel_Layout>",
+                                        Errors));
+  EXPECT_EQ(Fired, 1);
+  EXPECT_EQ(Screen.Files.Count(), 1);
+  // One that changes no file says nothing.
+  Fired = 0;
+  ASSERT_TRUE(Screen->RestoreLayoutText(Screen->GetLayoutText(true), Errors));
+  EXPECT_EQ(Fired, 0);
+  EXPECT_EQ(Screen->DisplayedAnnotationsHold(), 0);
 }
 
 }  // namespace

@@ -82,13 +82,13 @@ class TLayoutFolder {
 
   // A file of the folder with Text.
   std::string Write(const std::string& Name, const std::string& Text) const {
-    const std::string Path = (Folder / Name).string();
+    std::string Path = (Folder / Name).string();
     std::ofstream(Path, std::ios::binary) << Text;
     return Path;
   }
   // Text with the folder written as "$DIR" (and back).
-  std::string Placeholders(std::string Text) const { return Replace(Text, Folder.string(), "$DIR"); }
-  std::string Paths(std::string Text) const { return Replace(Text, "$DIR", Folder.string()); }
+  std::string Placeholders(const std::string& Text) const { return Replace(Text, Folder.string(), "$DIR"); }
+  std::string Paths(const std::string& Text) const { return Replace(Text, "$DIR", Folder.string()); }
 
   std::filesystem::path Folder;
   std::string FileA, FileB, Video, VideoInfo;
