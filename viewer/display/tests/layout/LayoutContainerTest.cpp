@@ -394,6 +394,11 @@ TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen)
          const TUndoStep Step(C.UndoRedoList(), "Close file");
          Screen.Files.Delete(1);
        }},
+      {"Open file",
+       [&] {
+         const TUndoStep Step(C.UndoRedoList(), "Open file");
+         Screen.Files.Add(Screen.Folder.FileB, false, true, false);
+       }},
   };
   std::vector<std::string> Before, After;
   for (const TAction& A : Actions) {
@@ -412,8 +417,8 @@ TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen)
   for (const TAction& A : Actions) Expected.push_back(A.Step);
   for (int I = 0; I < 5; ++I) Expected.push_back("Page forward*");
   EXPECT_EQ(Steps(C.UndoRedoList()), Expected);
-  // Past the pages, every undo gives the screen from before its action (the closed file
-  // opens again), and every redo the screen after it (the file closes).
+  // Past the pages, every undo gives the screen from before its action (the opened file
+  // closes, the closed one opens again), and every redo the screen after it.
   for (int I = 0; I < 5; ++I) C.Undo();
   for (size_t I = Actions.size(); I-- > 0;) {
     SCOPED_TRACE(Actions[I].Step);
@@ -427,7 +432,7 @@ TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen)
     C.Redo();
     EXPECT_EQ(Difference(Screen.Text(), After[I]), "");
   }
-  EXPECT_EQ(Screen.Files.Count(), 1);
+  EXPECT_EQ(Screen.Files.Count(), 2);
   // Restores added no step.
   EXPECT_EQ(C.UndoRedoList().Count(), static_cast<int32_t>(Expected.size()) + 1);
 }
