@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "LayoutTestSupport.h"
@@ -34,10 +33,27 @@ std::string Difference(const std::string& A, const std::string& B) {
   return "at " + std::to_string(I) + ":\n  " + A.substr(From, 140) + "\n  " + B.substr(From, 140);
 }
 
-// The text without the snapshot's mouse-move options.
-std::string WithoutSnapshot(const std::string& Text) {
-  return std::regex_replace(Text, std::regex("<MouseMoveDrawOptions>[0-9]*</MouseMoveDrawOptions>"), "");
+// Text with every From replaced by To.
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+  for (size_t Pos = Text.find(From); Pos != std::string::npos; Pos = Text.find(From, Pos + To.size()))
+    Text.replace(Pos, From.size(), To);
+  return Text;
 }
+
+// Text without its elements named Name (with their content).
+std::string WithoutElements(std::string Text, const std::string& Name) {
+  const std::string Open = "<" + Name + ">";
+  const std::string Close = "</" + Name + ">";
+  for (size_t Pos = Text.find(Open); Pos != std::string::npos; Pos = Text.find(Open, Pos)) {
+    const size_t End = Text.find(Close, Pos);
+    if (End == std::string::npos) break;
+    Text.erase(Pos, End + Close.size() - Pos);
+  }
+  return Text;
+}
+
+// The text without the snapshot's mouse-move options.
+std::string WithoutSnapshot(const std::string& Text) { return WithoutElements(Text, "MouseMoveDrawOptions"); }
 
 QImage Grab(TLayoutScreen& Screen) {
   QApplication::processEvents();
@@ -71,19 +87,18 @@ TEST(LayoutContainerTest, TheGoldenScreenIsWrittenAndRestoredExactly) {
 }
 
 TEST(LayoutContainerTest, ALayoutFileOpensItsFilesAndVideosAndReadsInAnyPrintAndCase) {
-  std::string Pretty = std::regex_replace(Golden(), std::regex("><"), ">\n  <");
-  // Some element names in capitals (std::regex has no case conversion).
+  std::string Pretty = ReplaceAll(Golden(), "><", ">\n  <");
+  // Some element names in capitals.
   std::string Cased = Golden();
   for (const char* Name : {"TimeWindow", "Signal", "FileName", "Combination"}) {
-    std::string Upper(Name);
+    std::string Upper = Name;
     for (char& Ch : Upper) Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-    std::string Pattern = "<(/?)";
-    Pattern += Name;
-    Pattern += ">";
-    std::string Replacement = "<$1";
-    Replacement += Upper;
-    Replacement += ">";
-    Cased = std::regex_replace(Cased, std::regex(Pattern), Replacement);
+    for (const char* Slash : {"<", "</"}) {
+      std::string From = Slash, To = Slash;
+      From.append(Name).append(">");
+      To.append(Upper).append(">");
+      Cased = ReplaceAll(Cased, From, To);
+    }
   }
   ASSERT_NE(Cased.find("<TIMEWINDOW>"), std::string::npos);
   struct TCase {

@@ -6,10 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 
 namespace quorvel {
 namespace {
+
+// Text with every From replaced by To.
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+  for (size_t Pos = Text.find(From); Pos != std::string::npos; Pos = Text.find(From, Pos + To.size()))
+    Text.replace(Pos, From.size(), To);
+  return Text;
+}
+
+// Text without its elements named Name (with their content).
+std::string WithoutElements(std::string Text, const std::string& Name) {
+  const std::string Open = "<" + Name + ">";
+  const std::string Close = "</" + Name + ">";
+  for (size_t Pos = Text.find(Open); Pos != std::string::npos; Pos = Text.find(Open, Pos)) {
+    const size_t End = Text.find(Close, Pos);
+    if (End == std::string::npos) break;
+    Text.erase(Pos, End + Close.size() - Pos);
+  }
+  return Text;
+}
 
 TDateTime Day(uint16_t Year, uint16_t Month, uint16_t D) {
   TDateTime Value = 0;
@@ -139,13 +157,13 @@ TEST(LayoutModelTest, WritesTheSampleScreenExactlyAndReadsItBack) {
   WriteLayoutScreen(File, SampleScreen(), false);
   EXPECT_EQ(File.GetXML().find("MouseMoveDrawOptions"), std::string::npos);
   std::string Expected = Joined();
-  Expected = std::regex_replace(Expected, std::regex("<MouseMoveDrawOptions>[0-9]*</MouseMoveDrawOptions>"), "");
+  Expected = WithoutElements(Expected, "MouseMoveDrawOptions");
   EXPECT_EQ(File.GetXML(), Expected);
 }
 
 TEST(LayoutModelTest, PrettyPrintedAndCaseChangedCopiesReadTheSame) {
   // Blanks between elements, and every element name but the root in other letters.
-  std::string Pretty = std::regex_replace(Joined(), std::regex("><"), ">\n  <");
+  std::string Pretty = ReplaceAll(Joined(), "><", ">\n  <");
   std::string Cased = Joined();
   std::string Out;
   for (size_t I = 0; I < Cased.size(); ++I) {
