@@ -8,15 +8,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/ErrorMessage.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
 namespace quorvel {
@@ -29,8 +27,6 @@ namespace tb = quorvel::testsupport;
 class TBenchScreen {
  public:
   TBenchScreen() {
-    FFolder = std::filesystem::temp_directory_path() / ("quorvel-layout-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(FFolder);
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(1).Records(600);
     for (int S = 0; S < 20; ++S)
@@ -41,7 +37,7 @@ class TBenchScreen {
                       .Values([S](double T) { return 50 * std::sin(T + S); }));
     B.AddAnnotationSignal();
     B.Annotate(30, "Sleep stage 2", 30);
-    const std::string Name = (FFolder / "night.edf").string();
+    const std::string Name = FFolder / "night.edf";
     B.WriteTo(Name);
     Files.Add(Name, false, true, false);
     Host->resize(1200, 900);
@@ -58,8 +54,6 @@ class TBenchScreen {
   ~TBenchScreen() {
     Host.reset();
     Files.Clear();
-    std::error_code Error;
-    std::filesystem::remove_all(FFolder, Error);
   }
   TBenchScreen(const TBenchScreen&) = delete;
   TBenchScreen& operator=(const TBenchScreen&) = delete;
@@ -69,7 +63,7 @@ class TBenchScreen {
   TQVEDFPanelXMLLayoutContainer* C = new TQVEDFPanelXMLLayoutContainer;
 
  private:
-  std::filesystem::path FFolder;
+  testsupport::TTempFolder FFolder;
 };
 
 void BM_TakeUndoStep(benchmark::State& State) {

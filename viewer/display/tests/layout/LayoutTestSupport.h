@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/DateTime.h"
 #include "foundation/HPDateTime.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
@@ -32,11 +31,7 @@ namespace tb = quorvel::testsupport;
 // every 30 s, two arousals, an apnea). "b.edf": 0 "Flow" (1 Hz), 1 annotations.
 class TLayoutFolder {
  public:
-  TLayoutFolder() {
-    static int Counter = 0;
-    Folder = std::filesystem::temp_directory_path() /
-             ("quorvel-layout-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(Folder);
+  TLayoutFolder() : Folder(FTemp.Path()) {
     tb::EdfBuilder A;
     A.Format(tb::EdfFormat::EdfPlusC)
         .Patient("P1 M 01-JAN-1970 Test")
@@ -69,27 +64,23 @@ class TLayoutFolder {
     FileB = (Folder / "b.edf").string();
     B.WriteTo(FileB);
     Video = (Folder / "night.avi").string();
-    std::ofstream(Video) << "not a real video";
+    FTemp.MakeFile("night.avi", "not a real video");
     VideoInfo = (Folder / "night-video.xml").string();
-    std::ofstream(VideoInfo) << "<VideoInfo/>";
-  }
-  ~TLayoutFolder() {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
+    FTemp.MakeFile("night-video.xml", "<VideoInfo/>");
   }
   TLayoutFolder(const TLayoutFolder&) = delete;
   TLayoutFolder& operator=(const TLayoutFolder&) = delete;
 
   // A file of the folder with Text.
-  std::string Write(const std::string& Name, const std::string& Text) const {
-    std::string Path = (Folder / Name).string();
-    std::ofstream(Path, std::ios::binary) << Text;
-    return Path;
-  }
+  std::string Write(const std::string& Name, const std::string& Text) const { return FTemp.MakeFile(Name, Text); }
   // Text with the folder written as "$DIR" (and back).
   std::string Placeholders(const std::string& Text) const { return Replace(Text, Folder.string(), "$DIR"); }
   std::string Paths(const std::string& Text) const { return Replace(Text, "$DIR", Folder.string()); }
 
+ private:
+  testsupport::TTempFolder FTemp;
+
+ public:
   std::filesystem::path Folder;
   std::string FileA, FileB, Video, VideoInfo;
 

@@ -4,17 +4,15 @@
 #include "viewer/display/helpers/layout/QVXMLLayout.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 
 #include "foundation/Exceptions.h"
+#include "testkit/TempFolder.h"
 #include "viewer/display/helpers/layout/QVEDFPanelXMLUndoRedoListItem.h"
 
 namespace quorvel {
@@ -273,26 +271,6 @@ TEST(LayoutElementsTest, CheckedConversionsRaiseOutsideInt32) {
   }
 }
 
-// Layout files that must not load, and what the document says about each.
-class TLayoutFileFolder {
- public:
-  TLayoutFileFolder()
-      : FDir(std::filesystem::temp_directory_path() / ("quorvel-layout-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(FDir);
-  }
-  ~TLayoutFileFolder() { std::filesystem::remove_all(FDir); }
-  TLayoutFileFolder(const TLayoutFileFolder&) = delete;
-  TLayoutFileFolder& operator=(const TLayoutFileFolder&) = delete;
-  std::string Write(const std::string& Name, const std::string& Text) const {
-    const std::filesystem::path Path = FDir / Name;
-    std::ofstream(Path, std::ios::binary) << Text;
-    return Path.string();
-  }
-
- private:
-  std::filesystem::path FDir;
-};
-
 TEST(QVXMLLayoutTest, ANewDocumentHasTheRootAndOnlyLayoutsLoad) {
   TQVXMLLayout Document;
   EXPECT_TRUE(Document.IsLayoutDocument());
@@ -300,8 +278,8 @@ TEST(QVXMLLayoutTest, ANewDocumentHasTheRootAndOnlyLayoutsLoad) {
   Document.Clear();
   EXPECT_TRUE(Document.IsLayoutDocument());
 
-  TLayoutFileFolder Folder;
-  const std::string Secret = Folder.Write("secret.txt", "SECRET-CONTENT");
+  const testsupport::TTempFolder Folder;
+  const std::string Secret = Folder.MakeFile("secret.txt", "SECRET-CONTENT");
   struct TCase {
     const char* Name;
     std::string Text;
@@ -329,7 +307,7 @@ TEST(QVXMLLayoutTest, ANewDocumentHasTheRootAndOnlyLayoutsLoad) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TQVXMLLayout Loaded;
-    const bool Loads = Loaded.LoadFromFile(Folder.Write("layout.xml", C.Text));
+    const bool Loads = Loaded.LoadFromFile(Folder.MakeFile("layout.xml", C.Text));
     EXPECT_EQ(Loads, C.Loads) << Loaded.Errors().GetText();
     EXPECT_EQ(Loaded.Errors().HasErrors, !C.Loads);
     EXPECT_EQ(Loaded.GetXML().find("SECRET"), std::string::npos);
@@ -338,7 +316,7 @@ TEST(QVXMLLayoutTest, ANewDocumentHasTheRootAndOnlyLayoutsLoad) {
     }
   }
   TQVXMLLayout Missing;
-  EXPECT_FALSE(Missing.LoadFromFile(Folder.Write("x", "") + ".missing"));
+  EXPECT_FALSE(Missing.LoadFromFile(Folder / "missing.xml"));
 }
 
 TEST(QVEDFPanelXMLUndoRedoListItemTest, CopiesItsLayoutTextAndRefusesOtherItems) {
