@@ -36,7 +36,7 @@ void TQVEDFPanelContainer::SetFilesList(TCustomEDFFilesList* List) {
   FilesListChanged();
 }
 
-void TQVEDFPanelContainer::FilesListChange(TObject* /*Sender*/, int32_t /*Kind*/) { FilesListChanged(); }
+void TQVEDFPanelContainer::FilesListChange(TObject* /*Sender*/, TEDFFilesListChange /*Kind*/) { FilesListChanged(); }
 
 void TQVEDFPanelContainer::FilesListChanged() {
   ApplyTimeLimits();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/container/QVCustomPanelContainerGUI.h"
 #include "viewer/display/helpers/VideoInfoList.h"
@@ -22,8 +23,6 @@
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
-
-class TCustomEDFFilesList;
 
 class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public TRowListOwner {
   Q_OBJECT
@@ -118,7 +117,7 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   TEDFSourceDataToScreenSignalLink* AddSource(int32_t W, const std::string& Definition, int32_t Row, int32_t Height);
 
  private:
-  void FilesListChange(TObject* Sender, int32_t Kind);
+  void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
   // Gives every window the time limits of the files.
   void ApplyTimeLimits();
 
