@@ -20,7 +20,10 @@ if [ "${QUORVEL_TIDY:-1}" != 0 ]; then
   ./scripts/check-tidy "$BUILD_DIR" "$JOBS"
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# intercept_tls_get_addr=0: the leak checker of Debian's GCC 12 runtime can read a stale dynamic-TLS slot of an
+# unloaded Qt plugin at exit and crash ("Tracer caught signal 11") after a test has passed, depending only on the
+# test binary's layout.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600

@@ -5,7 +5,8 @@
 // lines; "pages [recording.edf]" the navigator and two time windows over a recording (the demo
 // night, written into the demo folder first when it is missing); "labels" shows two label
 // columns, "dialogs" the three calibration dialogs; "rows" two time windows of signal rows
-// over a generated recording.
+// over a generated recording; "container" the panel container with three time windows
+// ("container-drag" with an edge drag's line, "container-menu" with the menu below the rows).
 #include <QApplication>
 #include <QDir>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/qt/QtMessagePump.h"
+#include "tools/display-demo/ContainerDemo.h"
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/PageDemo.h"
@@ -27,10 +29,11 @@ int main(int argc, char** argv) {
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
-      Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows") {
-    std::fprintf(
-        stderr,
-        "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|rows]\n");
+      Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
+      Mode != "container-drag" && Mode != "container-menu") {
+    std::fprintf(stderr,
+                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
+                 "rows|container|container-drag|container-menu]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -105,6 +108,13 @@ int main(int argc, char** argv) {
     Rows->resize(1880, 1040);
     Rows->move(10, 10);
     Rows->show();
+  }
+  std::unique_ptr<QWidget> Container;
+  if (Mode.rfind("container", 0) == 0) {
+    Container = quorvel::demo::MakeContainerDemo(Mode == "container" ? "" : Mode.substr(10));
+    Container->setWindowTitle("Panel container");
+    Container->move(10, 10);
+    Container->show();
   }
   return App.exec();
 }

@@ -1,0 +1,353 @@
+// The EDF screen's row lists kept in step with the container's windows, the open-files
+// list and the notifications the layouts rely on.
+#include "viewer/display/container/QVEDFPanelContainer.h"
+
+#include <algorithm>
+
+#include "recording/files/EDFFilesList.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/signals/CustomSampleSignal.h"
+#include "viewer/display/signals/QVBufferedAnnotationSignal.h"
+
+namespace quorvel {
+
+TQVEDFPanelContainer::TQVEDFPanelContainer() = default;
+
+TQVEDFPanelContainer::~TQVEDFPanelContainer() {
+  if (FFilesList != nullptr) FFilesList->Changes().Remove(this, &TQVEDFPanelContainer::FilesListChange);
+  FRowLists.clear();
+}
+
+// ---- Open files ----
+
+void TQVEDFPanelContainer::SetFilesList(TCustomEDFFilesList* List) {
+  if (List == FFilesList) return;
+  if (FFilesList != nullptr) FFilesList->Changes().Remove(this, &TQVEDFPanelContainer::FilesListChange);
+  FFilesList = List;
+  if (FFilesList == nullptr) {
+    if (GetTimeWindowCount() > 0) {
+      const THistoryLock Lock(UndoRedoList());
+      RemoveAllTimeWindows();
+    }
+    return;
+  }
+  FFilesList->Changes().Add(this, &TQVEDFPanelContainer::FilesListChange);
+  for (const auto& Rows : FRowLists) Rows->SetFilesList(FFilesList);
+  FilesListChanged();
+}
+
+void TQVEDFPanelContainer::FilesListChange(TObject* /*Sender*/, TEDFFilesListChange /*Kind*/) { FilesListChanged(); }
+
+void TQVEDFPanelContainer::FilesListChanged() {
+  ApplyTimeLimits();
+  DisplayedAnnotationsChanged();
+}
+
+void TQVEDFPanelContainer::ApplyTimeLimits() {
+  if (FFilesList == nullptr) return;
+  const IHPDateTime Start = FFilesList->Count() > 0 ? FFilesList->GetStartTime() : nullptr;
+  const IHPDateTime End = FFilesList->Count() > 0 ? FFilesList->GetEndTime() : nullptr;
+  if (Navigator() != nullptr && Start && End) {
+    Navigator()->SetFirstStartTime(Start);
+    Navigator()->SetLastEndTime(End);
+  }
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+    if (!Start || !End) continue;
+    GetFilePanel(W)->SetFirstStartTime(Start);
+    GetFilePanel(W)->SetLastEndTime(End);
+  }
+}
+
+bool TQVEDFPanelContainer::IsFileDisplayed(int32_t FileIndex) const {
+  if (FFilesList == nullptr || FileIndex < 0 || FileIndex >= FFilesList->Count()) return false;
+  const TCustomBaseEDFFile* File = FFilesList->Files(FileIndex);
+  for (const auto& Rows : FRowLists)
+    for (int32_t I = 0; I < Rows->CombiSignals().Count(); ++I)
+      if (Rows->CombiSignals().Signals(I).UsesFile(File)) return true;
+  return false;
+}
+
+// ---- Rows ----
+
+TEDFCalibrationLinksList* TQVEDFPanelContainer::GetCalibrationLinks(int32_t W) const {
+  return W >= 0 && W < static_cast<int32_t>(FRowLists.size()) ? FRowLists[static_cast<size_t>(W)].get() : nullptr;
+}
+
+TQVEDFFilePanel* TQVEDFPanelContainer::GetEDFFilePanel(int32_t W) const {
+  return dynamic_cast<TQVEDFFilePanel*>(GetFilePanel(W));
+}
+
+TQVEDFSignalCalibrationPanel* TQVEDFPanelContainer::GetEDFCalibrationPanel(int32_t W) const {
+  return dynamic_cast<TQVEDFSignalCalibrationPanel*>(GetCalibrationPanel(W));
+}
+
+TEDFCalibrationToSignalsLink* TQVEDFPanelContainer::GetActiveSignalRow() const {
+  TEDFCalibrationLinksList* Rows = GetCalibrationLinks(ActiveTimeWindow());
+  if (Rows == nullptr) return nullptr;
+  const int32_t R = GetCalibrationPanel(ActiveTimeWindow())->GetActiveSignalIndex();
+  return R >= 0 && R < Rows->GetCount() ? Rows->GetItem(R) : nullptr;
+}
+
+int32_t TQVEDFPanelContainer::AddSignalRow(int32_t W) {
+  CheckWindow(W, "AddSignalRow");
+  const int32_t R = TQVPanelContainerGUIDefaultInterface::AddSignalRow(W);
+  FRowLists[static_cast<size_t>(W)]->AddRow();
+  return R;
+}
+
+TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSource(int32_t W, const std::string& Definition, int32_t Row,
+                                                                  int32_t Height) {
+  CheckWindow(W, "AddSignal");
+  TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
+  const bool NewRow = Row < 0;
+  if (NewRow) Row = AddSignalRow(W);
+  if (Row >= Rows.GetCount()) return nullptr;
+  TEDFSourceDataToScreenSignalLink* Source = Rows.AddSourceForDefinition(Row, Definition);
+  if (Source == nullptr) {
+    // A row made for the source goes again.
+    if (NewRow) Rows.DeleteRow(Row);
+    return nullptr;
+  }
+  TQVEDFFilePanel* Page = GetEDFFilePanel(W);
+  std::unique_ptr<TCustomPanelSignal> Signal;
+  if (Source->IsAnnotationSource()) {
+    auto Bars = std::make_unique<TQVBufferedAnnotationSignal>(Page);
+    PrepareAnnotationSignal(*Bars);
+    Signal = std::move(Bars);
+  } else {
+    Signal = std::make_unique<TCustomBufferedSampleSignal>(Page);
+  }
+  Source->PanelSignalIndex = Page->Signals().Add(std::move(Signal));
+  if (NewRow) {
+    // A new row shows its source's kind, unit and range.
+    TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+    TQVCustomCalibration* Calibration = Labels->GetCalibration(Row);
+    if (!Source->IsAnnotationSource()) {
+      Calibration->SetIsPhysical(Source->IsPhysical());
+      Calibration->SetUnit(Source->GetDimension());
+      double Min = 0, Max = 0;
+      bool Drawn = false;
+      if (Source->DataRange(Min, Max, Drawn)) Calibration->SetRange(Max, Min);
+    }
+    if (Height > 0) {
+      Calibration->SetHeight(Height);
+    } else {
+      // Rows without a height take an equal share.
+      Labels->DistributeRowHeights(false);
+    }
+  }
+  // The value scale belongs to rows with sampled data (or drawn as a hypnogram).
+  if (TQVEDFCalibration* Calibration = Source->Row()->GetCalibration())
+    Calibration->SetShowRange(Source->Row()->GetSamplesCombiSignalCount() > 0 || Source->Row()->GetShowAsHypnogram());
+  Source->Row()->ApplyCalibration();
+  return Source;
+}
+
+TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignal(int32_t W, const std::string& Definition, int32_t Row,
+                                                                  int32_t Height) {
+  const TUndoStep Step(UndoRedoList(), "Add signal");
+  TEDFSourceDataToScreenSignalLink* Source = nullptr;
+  {
+    const TUpdateScope Update(*this);
+    Source = AddSource(W, Definition, Row, Height);
+    if (Source == nullptr) return nullptr;
+    SetActiveSignalRow(W, Source->GetSignalRowIndex());
+    UpdateLinkedScoringAnnotations(W);
+    RelayoutTimeWindow(W);
+  }
+  if (OnSignalsChange) OnSignalsChange(this);
+  return Source;
+}
+
+TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignalWithoutExtras(int32_t W, const std::string& Definition,
+                                                                               int32_t Row) {
+  return AddSource(W, Definition, Row, 0);
+}
+
+void TQVEDFPanelContainer::RelayoutTimeWindow(int32_t W) {
+  CheckWindow(W, "RelayoutTimeWindow");
+  GetCalibrationPanel(W)->LayoutRows();
+  FRowLists[static_cast<size_t>(W)]->ApplyAllCalibrations();
+}
+
+void TQVEDFPanelContainer::UpdateLinkedScoringAnnotations(int32_t /*W*/) {}
+
+void TQVEDFPanelContainer::UpdateMouseMarker(int32_t /*W*/, int32_t /*R*/) {}
+
+// ---- Windows and rows ----
+
+int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClass,
+                                            const TCalibrationPanelClass& CalibrationPanelClass, bool Visible) {
+  // The list is there before the window, so that everything the new window announces finds
+  // its rows.
+  FRowLists.push_back(std::make_unique<TEDFCalibrationLinksList>(this));
+  FRowLists.back()->SetFilesList(FFilesList);
+  int32_t W = -1;
+  try {
+    W = TQVPanelContainerGUIDefaultInterface::AddTimeWindow(FilePanelClass, CalibrationPanelClass, Visible);
+  } catch (...) {
+    FRowLists.pop_back();
+    throw;
+  }
+  if (W < 0) {
+    FRowLists.pop_back();
+    return W;
+  }
+  ApplyTimeLimits();
+  // A window without a period shows the whole recording.
+  TQVCustomFilePanel* File = GetFilePanel(W);
+  if (!File->PageStart() && FFilesList != nullptr && FFilesList->Count() > 0) {
+    const THistoryLock Lock(UndoRedoList());
+    SetWindowPeriodNoSync(W, FFilesList->GetStartTime(), FFilesList->GetEndTime());
+  }
+  return W;
+}
+
+void TQVEDFPanelContainer::SetWindowHeights(const TDynIntegerArray& Heights, bool RelayoutRows) {
+  TQVPanelContainerGUIDefaultInterface::SetWindowHeights(Heights, RelayoutRows);
+  if (!RelayoutRows) return;
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+    GetCalibrationPanel(W)->DistributeRowHeights(false);
+    RelayoutTimeWindow(W);
+  }
+}
+
+void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {
+  CheckWindow(W, "RemoveTimeWindow");
+  if (GetTimeWindowCount() == 1) {
+    const TUndoStep Step(UndoRedoList(), "Remove timewindow");
+    RemoveAllTimeWindows();
+    return;
+  }
+  std::unique_ptr<TEDFCalibrationLinksList> Rows = std::move(FRowLists[static_cast<size_t>(W)]);
+  FRowLists.erase(FRowLists.begin() + W);
+  try {
+    TQVPanelContainerGUIDefaultInterface::RemoveTimeWindow(W);
+  } catch (...) {
+    FRowLists.insert(FRowLists.begin() + W, std::move(Rows));
+    throw;
+  }
+}
+
+void TQVEDFPanelContainer::RemoveAllTimeWindows() {
+  FRowLists.clear();
+  TQVPanelContainerGUIDefaultInterface::RemoveAllTimeWindows();
+}
+
+void TQVEDFPanelContainer::SwapTimeWindows(int32_t I, int32_t J) {
+  CheckWindow(I, "SwapTimeWindows");
+  CheckWindow(J, "SwapTimeWindows");
+  std::swap(FRowLists[static_cast<size_t>(I)], FRowLists[static_cast<size_t>(J)]);
+  try {
+    TQVPanelContainerGUIDefaultInterface::SwapTimeWindows(I, J);
+  } catch (...) {
+    std::swap(FRowLists[static_cast<size_t>(I)], FRowLists[static_cast<size_t>(J)]);
+    throw;
+  }
+}
+
+void TQVEDFPanelContainer::RemoveSignal(int32_t W, int32_t R) {
+  CheckWindow(W, "RemoveSignal");
+  const TUndoStep Step(UndoRedoList(), "Remove signal");
+  {
+    const TUpdateScope Update(*this);
+    // Deletes the row's signals and its label-column row.
+    FRowLists[static_cast<size_t>(W)]->DeleteRow(R);
+    RebuildCalibrationLines(W);
+  }
+  if (OnSignalsChange) OnSignalsChange(this);
+}
+
+void TQVEDFPanelContainer::RemoveAllSignals(int32_t W) {
+  CheckWindow(W, "RemoveAllSignals");
+  const TUndoStep Step(UndoRedoList(), "Remove all signals");
+  {
+    const TUpdateScope Update(*this);
+    TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
+    while (Rows.GetCount() > 0) Rows.DeleteRow(Rows.GetCount() - 1);
+    TQVPanelContainerGUIDefaultInterface::RemoveAllSignals(W);
+  }
+}
+
+void TQVEDFPanelContainer::MoveSignalRow(int32_t W, int32_t From, int32_t To) {
+  CheckWindow(W, "MoveSignalRow");
+  if (From < 0 || To < 0) return;
+  TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
+  if (From >= Rows.GetCount() || To >= Rows.GetCount()) return;
+  const TUndoStep Step(UndoRedoList(), "Move signal(s)");
+  Rows.MoveRow(From, To);
+  TQVPanelContainerGUIDefaultInterface::MoveSignalRow(W, From, To);
+  Rows.ApplyAllCalibrations();
+}
+
+int32_t TQVEDFPanelContainer::CopySignalRowTo(int32_t W, int32_t R, int32_t TargetW) {
+  CheckWindow(W, "CopySignalRowTo");
+  CheckWindow(TargetW, "CopySignalRowTo");
+  TEDFCalibrationToSignalsLink* Source = FRowLists[static_cast<size_t>(W)]->GetItem(R);
+  const int32_t N = TQVPanelContainerGUIDefaultInterface::CopySignalRowTo(W, R, TargetW);
+  if (N < 0) return N;
+  TEDFCalibrationToSignalsLink* Copy = FRowLists[static_cast<size_t>(TargetW)]->AddRow();
+  for (int32_t I = 0; I < Source->GetSourceCount(); ++I)
+    Copy->GetSource(Copy->AddSource())->Assign(*Source->GetSource(I));
+  Copy->ApplyCalibration();
+  return N;
+}
+
+void TQVEDFPanelContainer::RemovePane(int32_t W, int32_t R) { RemoveSignal(W, R); }
+
+void TQVEDFPanelContainer::GetTimeWindowCaption(int32_t W, std::string& Text) {
+  const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  Text = Rows != nullptr ? Rows->GetCaption() : std::string();
+}
+
+TQVCustomPanelContainer::TCalibrationPanelClass TQVEDFPanelContainer::GetCalibrationPanelClass() {
+  return [] { return std::make_unique<TQVEDFSignalCalibrationPanel>(); };
+}
+
+TQVCustomPanelContainer::TFilePanelClass TQVEDFPanelContainer::GetFilePanelClass() {
+  return [] { return std::make_unique<TQVEDFFilePanel>(); };
+}
+
+// ---- Videos and annotations ----
+
+void TQVEDFPanelContainer::ShowVideoPeriods() {}
+
+void TQVEDFPanelContainer::SetAnnotationTransparency(uint8_t Value) { FAnnotationTransparency = Value; }
+
+void TQVEDFPanelContainer::ReleaseDisplayedAnnotationsChange() {
+  if (FDisplayedAnnotationsHold <= 0) return;
+  if (--FDisplayedAnnotationsHold == 0 && FDisplayedAnnotationsPending) DisplayedAnnotationsChanged();
+}
+
+void TQVEDFPanelContainer::DisplayedAnnotationsChanged() {
+  if (FDisplayedAnnotationsHold > 0) {
+    FDisplayedAnnotationsPending = true;
+    return;
+  }
+  FDisplayedAnnotationsPending = false;
+  if (OnDisplayedAnnotationsChange) OnDisplayedAnnotationsChange(this);
+}
+
+// ---- TRowListOwner ----
+
+int32_t TQVEDFPanelContainer::WindowOfRowList(const TCustomEDFCalibrationLinksList* List) const {
+  for (size_t I = 0; I < FRowLists.size(); ++I)
+    if (FRowLists[I].get() == List) return static_cast<int32_t>(I);
+  return -1;
+}
+
+TQVCustomSignalCalibrationPanel* TQVEDFPanelContainer::RowListCalibrationPanel(int32_t Window) const {
+  return IsValidWindow(Window) ? GetCalibrationPanel(Window) : nullptr;
+}
+
+TQVCustomFilePanel* TQVEDFPanelContainer::RowListFilePanel(int32_t Window) const {
+  return IsValidWindow(Window) ? GetFilePanel(Window) : nullptr;
+}
+
+TCustomUndoRedoList* TQVEDFPanelContainer::RowListUndoList() const { return &UndoRedoList(); }
+
+void TQVEDFPanelContainer::PrepareAnnotationSignal(TCustomAnnotationSignal& Signal) const {
+  Signal.SetOpacity(FAnnotationTransparency);
+}
+
+}  // namespace quorvel

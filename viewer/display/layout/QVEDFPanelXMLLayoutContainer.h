@@ -1,0 +1,104 @@
+// The screen that saves and restores itself as layout documents: the layout files the user
+// saves and opens, and the undo steps, each of which holds the whole screen as layout text
+// taken before its change.
+//
+// A restore runs with the history locked and inside one screen update, and releases both on
+// every path. Layout files are untrusted: a file that does not load changes nothing, and a
+// restore that fails is rolled back to the screen from before it (videos included) and
+// leaves no step behind; when even that fails, the screen keeps at least one window and
+// both errors are reported. Undo, redo and reading a layout are structural commands: while
+// a page loads they abort it and run once it has unwound. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/ErrorMessage.h"
+#include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/helpers/layout/LayoutModel.h"
+#include "viewer/display/helpers/layout/QVEDFPanelXMLUndoRedoListItem.h"
+#include "viewer/display/helpers/layout/QVXMLLayout.h"
+
+namespace quorvel {
+
+class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
+  Q_OBJECT
+
+ public:
+  TQVEDFPanelXMLLayoutContainer();
+  ~TQVEDFPanelXMLLayoutContainer() override;
+
+  // ---- Virtual operations, in the design's order (the template operations come later) ----
+
+  // Clears Document and writes the whole screen into it; Snapshot adds the windows'
+  // mouse-move options (undo steps are snapshots, files and templates are not).
+  virtual void WriteLayout(TQVXMLLayout& Document, bool Snapshot);
+  virtual void WriteSignalRow(TQVXMLLayout& Document, TXMLNode SignalList, bool Snapshot,
+                              const TEDFCalibrationToSignalsLink& Row, int32_t W);
+  virtual void WriteTimeWindow(TQVXMLLayout& Document, int32_t W, bool Snapshot);
+  virtual void WriteOpenFiles(TQVXMLLayout& Document, bool Snapshot);
+  virtual void WriteScreenSettings(TQVXMLLayout& Document);
+  virtual void WriteVideo(TQVXMLLayout& Document);
+  // The restore itself; true when Errors holds no error afterwards.
+  virtual bool RestoreLayout(TQVXMLLayout& Document, TErrorMessage& Errors, bool ReadVideos, bool OrderFiles);
+  virtual bool ReadTimeWindows(TQVXMLLayout& Document, TErrorMessage& Errors);
+  virtual bool ReadOpenFiles(TQVXMLLayout& Document, TErrorMessage& Errors);
+  virtual bool ReadSignalRows(TQVXMLLayout& Document, TXMLNode SignalList, TErrorMessage& Errors, int32_t W);
+  virtual bool ReadScreenSettings(TQVXMLLayout& Document, TErrorMessage& Errors);
+  virtual bool ReadVideo(TQVXMLLayout& Document, TErrorMessage& Errors);
+
+  // ---- Layout texts and files ----
+
+  // The screen as layout text (UTF-8).
+  std::string GetLayoutText(bool Snapshot);
+  // Writes the layout (no snapshot), lets the compressor shorten it, and replaces the file
+  // (written beside it, then renamed). False with the reason in Errors when it fails.
+  bool SaveLayout(const std::string& FileName, TErrorMessage& Errors);
+  // Step "Read layout from file": loads the file and restores it with its videos, opening
+  // and ordering its files. A file that does not load gives "Error reading Layout file."
+  // and its reason; a failed restore is rolled back and withdraws the step.
+  bool ReadLayoutFromFile(const std::string& FileName, TErrorMessage& Errors);
+  // Restores a layout text (undo and redo): "XML layout is invalid." for another root.
+  bool RestoreLayoutText(const std::string& Text, TErrorMessage& Errors);
+  // The layout compressor: true when it changed Text (it changes nothing yet).
+  virtual bool CompressLayout(std::string& Text);
+
+  // ---- Undo ----
+
+  std::unique_ptr<TCustomUndoRedoListItem> CreateUndoItem() override;
+  // Restores the item's layout; on failure the screen from before is put back and a message
+  // box "Restore layout error" lists the errors.
+  void RestoreUndoItem(TObject* Item) override;
+  // One step back or forward, or to entry Index of the history, as structural commands; a
+  // step that cannot be restored leaves the screen and the history as they were.
+  void Undo();
+  void Redo();
+  void GoToState(int32_t Index);
+
+ protected:
+  // The screen as plain values, written by the writers above.
+  TLayoutRow GatherRow(const TEDFCalibrationToSignalsLink& Row, int32_t W) const;
+  TLayoutTimeWindow GatherTimeWindow(int32_t W, bool Snapshot) const;
+  // Puts the read rows onto window W.
+  bool ApplySignalRows(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors, int32_t W);
+  bool ApplyAnnotationSources(const TLayoutLinkedAnnotations& Annotations, TErrorMessage& Errors, int32_t Row,
+                              int32_t W);
+
+ private:
+  // Restores Document; when that fails, restores the layout text Before (with its videos)
+  // and adds that restore's errors after the first ones.
+  bool RestoreOrRollBack(TQVXMLLayout& Document, TErrorMessage& Errors, bool ReadVideos, bool OrderFiles,
+                         const std::string& Before);
+  // Opens and closes files as the layout lists them; false when it lists files and none
+  // of them is open (then nothing was closed).
+  bool MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles);
+  // The end of every restore: panels visible, at least one window, no pending scale-to-fit.
+  void FinishRestore();
+  // Runs one history move, putting the history back when the restore failed.
+  void MoveInHistory(const std::function<void()>& Move);
+
+  bool FRestoreFailed = false;
+};
+
+}  // namespace quorvel
