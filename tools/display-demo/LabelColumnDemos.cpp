@@ -174,7 +174,7 @@ TCalibrationDialogsDemo::TCalibrationDialogsDemo()
   TFrmSetCalibrations& Several = *FSetCalibrations;
   Several.SetDefaultCalibrations(&DemoDefaultCalibrations());
   FRows = std::make_unique<TRowList>(Several);
-  Several.SetCalibrationLinks(FRows.get());
+  Several.SetCalibrationRows(FRows.get());
   FRows->Select({0, 1});
   Several.BtnCopyClick();
 
