@@ -20,8 +20,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -407,9 +405,11 @@ void TFrameSampledSignalFilter::PrepareFilter(TCustomFilter& Filter) {
   std::string Dimension;
   if (!ParseLogFloatPrefilter(Header.Prefiltering(), Ymin, A, '\0', '.', Dimension)) return;
   if (SameText(Trim(Header.GetPhysicalDimension()), "dBA") && SameText(Trim(Header.Label()), "Sound SPL")) {
-    // A sound level in dB becomes a pressure: 20 uPa reference, ln(10) / 20 per dB.
+    // A sound level in dB becomes a pressure: 20 uPa reference, ln(10) / 20 per dB (the
+    // constant as the program has always stored it, two units in the last place above the
+    // nearest double of ln(10) / 20).
     Filter.SetSetting(3, 2e-05);
-    Filter.SetSetting(4, std::log(10.0) / 20.0);
+    Filter.SetSetting(4, 0.1151292546497023);
     Filter.SetOutputSignalPhysicalDimension("Pa");
   } else {
     Filter.SetSetting(3, static_cast<double>(Ymin));
