@@ -436,6 +436,9 @@ void TFrameTreeViewSelectSignals::Rebuild() {
     VSTAvailableSignals->setRowHidden(Index.row(), Index.parent(), true);
   }
   VSTAvailableSignals->expandAll();
+  // Tree lines only where there are children to show.
+  VSTAvailableSignals->setRootIsDecorated(std::any_of(FModel->Entries().begin(), FModel->Entries().end(),
+                                                      [](const auto& Entry) { return !Entry.Children.empty(); }));
   ApplyColumnWidths();
   --FQuiet;
 
