@@ -344,6 +344,7 @@ void TFrameSampledSignalFilter::SetEditState(uint8_t State) {
     BtnCancel->setEnabled(false);
     LBSelectedFilters->setEnabled(Enabled);
   }
+  UpdateApplyButtons();
   if (OnEditStateChange) OnEditStateChange(this, State);
 }
 
@@ -365,7 +366,8 @@ void TFrameSampledSignalFilter::FiltersChanged() {
 }
 
 void TFrameSampledSignalFilter::UpdateApplyButtons() {
-  BtnApply->setEnabled(FChanged && FOnApply);
+  // A filter that waits for Set has not been checked yet: it is not applied to any signal.
+  BtnApply->setEnabled(FChanged && FOnApply && FEditState == 0);
   BtnApplyTo->setEnabled(FOnApplyTo && FEditState == 0 && !FChanged);
   BtnCancelChanges->setEnabled(FChanged && FOnCancelChanges);
 }

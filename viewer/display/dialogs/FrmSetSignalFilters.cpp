@@ -251,6 +251,11 @@ void TFrmSetSignalFilters::BtnPasteClick() {
 
 void TFrmSetSignalFilters::BtnCloseClick() { reject(); }
 
-void TFrmSetSignalFilters::UpdateTreeEnabled() { Tree->setEnabled(Editor->EditState() == 0 && !Editor->Changed()); }
+void TFrmSetSignalFilters::UpdateTreeEnabled() {
+  Tree->setEnabled(Editor->EditState() == 0 && !Editor->Changed());
+  // Copy would drop the filter being edited, Paste would apply it unchecked.
+  BtnCopy->setEnabled(Editor->EditState() == 0);
+  BtnPaste->setEnabled(Editor->EditState() == 0);
+}
 
 }  // namespace quorvel

@@ -59,7 +59,8 @@ class TFrmSetSignalFilters : public QDialog {
   void BtnCopyClick();
   void BtnPasteClick();
   void BtnCloseClick();
-  // The tree is open for choosing exactly while the editor is idle and unchanged.
+  // The tree is open for choosing exactly while the editor is idle and unchanged; Copy and
+  // Paste while it is idle.
   void UpdateTreeEnabled();
 
   // Shows a dialog modally and returns its result; exec() when empty (tests script it).

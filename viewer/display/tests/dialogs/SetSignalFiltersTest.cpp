@@ -81,10 +81,14 @@ TEST_F(TFiltersFixture, ApplyWritesEverySampledSourceOfTheRowInOneBracket) {
   Form.Editor->SetFilterText("NOTCH(1/50/1)");
   Form.Editor->AddFilter("LP");
   EXPECT_FALSE(Form.Tree->isEnabled());
+  // The new filter is not checked yet: nothing may apply it.
+  EXPECT_FALSE(Form.Editor->BtnApply->isEnabled());
+  EXPECT_FALSE(Form.BtnPaste->isEnabled());
   Form.Editor->EdtSetting[1]->setText("35");
   Form.Editor->BtnSetClick();
   EXPECT_FALSE(Form.Tree->isEnabled());  // changed, not yet applied
   ASSERT_TRUE(Form.Editor->BtnApply->isEnabled());
+  EXPECT_TRUE(Form.BtnPaste->isEnabled());
   Form.Editor->BtnApplyClick();
   EXPECT_EQ(FilterOf(S, 1, 0), "NOTCH(1/50/1) LP(1/35)");
   EXPECT_EQ(FilterOf(S, 1, 1), "NOTCH(1/50/1) LP(1/35)");
