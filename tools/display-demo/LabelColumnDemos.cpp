@@ -1,16 +1,21 @@
 // The label-column and calibration-dialog demos.
 #include "tools/display-demo/LabelColumnDemos.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/settings/QuorvelKeyValueId.h"
+#include "tools/display-demo/PageDemo.h"
+#include "tools/display-demo/SignalDialogDemos.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
 #include "viewer/display/dialogs/FrameSetCalibration.h"
 #include "viewer/display/helpers/DefaultCalibrationValues.h"
 
@@ -107,59 +112,11 @@ TLabelColumnDemoWindow::TLabelColumnDemoWindow(QWidget* Parent) : QWidget(Parent
   }
 }
 
-// The rows of a window in a list that stands in for the signal tree.
-class TCalibrationDialogsDemo::TRowList final : public ICalibrationRows {
- public:
-  explicit TRowList(TFrmSetCalibrations& Form) : FForm(Form) {
-    const TRowSpec Specs[] = {{"EEG C3-A2", "uV", 50, -50, 0},
-                              {"EEG C4-A1", "uV", 50, -50, 0},
-                              {"EOG LOC-A2", "uV", -125, 125, 0},
-                              {"EMG chin", "uV", -100, 100, 0},
-                              {"SaO2", "%", 75, 100, 0}};
-    FList = new QListWidget(Form.PnlAvailableSignals);
-    FList->setObjectName("SignalListStandIn");
-    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Form.PnlAvailableSignals->layout()->addWidget(FList);
-    for (const TRowSpec& Spec : Specs) {
-      auto Row = std::make_unique<TQVCustomCalibration>(nullptr);
-      Row->SetLabel(Spec.Label);
-      Row->SetIsPhysical(true);
-      Row->SetUnit(Spec.Unit);
-      Row->SetRange(Spec.Maximum, Spec.Minimum);
-      FList->addItem(QString::fromStdString(Spec.Label + std::string("  [") + Spec.Unit + "]"));
-      FRows.push_back(std::move(Row));
-    }
-    QObject::connect(FList, &QListWidget::itemSelectionChanged, FList, [this] { FForm.UpdateButtons(); });
-    QObject::connect(FList, &QListWidget::itemDoubleClicked, FList, [this] { FForm.BtnCopyClick(); });
-  }
-  int32_t SelectedCount() const override { return static_cast<int32_t>(Selected().size()); }
-  TQVCustomCalibration& SelectedCalibration(int32_t Index) override {
-    return *FRows[static_cast<size_t>(Selected()[static_cast<size_t>(Index)])];
-  }
-  bool HasContainer() const override { return true; }
-  void BeginContainerUpdate() override {}
-  void EndContainerUpdate() override {}
-  void ApplyCalibrationToSignals(int32_t) override {}
-  void Select(std::initializer_list<int> Rows) {
-    for (int Row : Rows) FList->item(Row)->setSelected(true);
-  }
-
- private:
-  std::vector<int> Selected() const {
-    std::vector<int> Rows;
-    for (int I = 0; I < FList->count(); ++I) {
-      if (FList->item(I)->isSelected()) Rows.push_back(I);
-    }
-    return Rows;
-  }
-
-  TFrmSetCalibrations& FForm;
-  QListWidget* FList;
-  std::vector<std::unique_ptr<TQVCustomCalibration>> FRows;
-};
-
 TCalibrationDialogsDemo::TCalibrationDialogsDemo()
-    : FEditPhysiCalib(std::make_unique<TFrmEditPhysiCalib>()),
+    : FNightPath(
+          (QDir::tempPath() + QString("/quorvel-calibration-demo-%1.edf").arg(QCoreApplication::applicationPid()))
+              .toStdString()),
+      FEditPhysiCalib(std::make_unique<TFrmEditPhysiCalib>()),
       FSetCalibrations(std::make_unique<TFrmSetCalibrations>()),
       FMarkerRow(std::make_unique<TQVEDFCalibration>(nullptr)),
       FMouseMarker(std::make_unique<TFrmMouseMarkerDimensions>()) {
@@ -171,11 +128,15 @@ TCalibrationDialogsDemo::TCalibrationDialogsDemo()
   One.SetBottomValue(50);
   One.SetDimension("uV");
 
+  // The several-row dialog over a minute of the demo night, its two first EEG rows copied.
+  WriteDemoNight(FNightPath, 60);
+  FRows = std::make_unique<TDemoRowList>(FNightPath);
+  AddDemoNightRows(*FRows);
   TFrmSetCalibrations& Several = *FSetCalibrations;
   Several.SetDefaultCalibrations(&DemoDefaultCalibrations());
-  FRows = std::make_unique<TRowList>(Several);
-  Several.SetCalibrationLinks(FRows.get());
-  FRows->Select({0, 1});
+  Several.SetCalibrationLinks(&FRows->Rows());
+  Several.Tree->SelectRow(FRows->Rows().GetItem(0));
+  Several.Tree->SelectRow(FRows->Rows().GetItem(1));
   Several.BtnCopyClick();
 
   TQVEDFCalibration& Row = *FMarkerRow;
@@ -189,8 +150,11 @@ TCalibrationDialogsDemo::TCalibrationDialogsDemo()
 }
 
 TCalibrationDialogsDemo::~TCalibrationDialogsDemo() {
-  // The dialog and its list go before the rows the list stands for.
+  // The dialog goes before the rows it lists, the rows before their recording.
   FSetCalibrations.reset();
+  FRows.reset();
+  std::error_code Error;
+  std::filesystem::remove(FNightPath, Error);
 }
 
 }  // namespace quorvel::demo

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
+#include "tools/display-demo/DemoRowList.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/dialogs/FrmEditPhysiCalib.h"
 #include "viewer/display/dialogs/FrmMouseMarkerDimensions.h"
@@ -37,8 +39,8 @@ class TLabelColumnDemoWindow final : public QWidget {
 };
 
 // The three calibration dialogs, filled (not shown): the one-row dialog for an EEG row at the
-// default EEG calibration, the several-row dialog with a list of rows standing in for the
-// signal tree (two EEG rows selected and copied), and the mouse-marker dialog of the EEG row.
+// default EEG calibration, the several-row dialog over rows of a minute of the demo night (two
+// EEG rows selected in its tree and copied), and the mouse-marker dialog of the EEG row.
 class TCalibrationDialogsDemo {
  public:
   TCalibrationDialogsDemo();
@@ -51,10 +53,10 @@ class TCalibrationDialogsDemo {
   TFrmMouseMarkerDimensions& MouseMarker() { return *FMouseMarker; }
 
  private:
-  class TRowList;
+  std::string FNightPath;
   std::unique_ptr<TFrmEditPhysiCalib> FEditPhysiCalib;
   std::unique_ptr<TFrmSetCalibrations> FSetCalibrations;
-  std::unique_ptr<TRowList> FRows;
+  std::unique_ptr<TDemoRowList> FRows;
   std::unique_ptr<TQVEDFCalibration> FMarkerRow;
   std::unique_ptr<TFrmMouseMarkerDimensions> FMouseMarker;
 };

@@ -6,9 +6,14 @@
 // night, written into the demo folder first when it is missing); "labels" shows two label
 // columns, "dialogs" the three calibration dialogs; "rows" two time windows of signal rows
 // over a generated recording; "container" the panel container with three time windows
-// ("container-drag" with an edge drag's line, "container-menu" with the menu below the rows).
+// ("container-drag" with an edge drag's line, "container-menu" with the menu below the rows);
+// "filters" the filter dialog with a notch being edited, its quick-add menu and the picker of
+// the rows of 256 Hz over half an hour of the demo night.
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -22,6 +27,8 @@
 #include "tools/display-demo/PageDemo.h"
 #include "tools/display-demo/PanelDemos.h"
 #include "tools/display-demo/RowDemo.h"
+#include "tools/display-demo/SignalDialogDemos.h"
+#include "viewer/display/dialogs/FrameSampledSignalFilter.h"
 #include "viewer/display/controls/DragCursors.h"
 
 int main(int argc, char** argv) {
@@ -30,10 +37,10 @@ int main(int argc, char** argv) {
   const std::string Mode = argc > 1 ? argv[1] : "cards";
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
-      Mode != "container-drag" && Mode != "container-menu") {
+      Mode != "container-drag" && Mode != "container-menu" && Mode != "filters") {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
-                 "rows|container|container-drag|container-menu]\n");
+                 "rows|container|container-drag|container-menu|filters]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -115,6 +122,23 @@ int main(int argc, char** argv) {
     Container->setWindowTitle("Panel container");
     Container->move(10, 10);
     Container->show();
+  }
+  std::unique_ptr<quorvel::demo::TSignalDialogsDemo> Filters;
+  if (Mode == "filters") {
+    const std::string Path = (QDir::tempPath() + "/quorvel-filter-demo.edf").toStdString();
+    quorvel::demo::WriteDemoNight(Path, 1800);
+    Filters = std::make_unique<quorvel::demo::TSignalDialogsDemo>(Path);
+    quorvel::TFrmSetSignalFilters& Dialog = Filters->SetSignalFilters();
+    Dialog.resize(820, 520);
+    Dialog.move(20, 20);
+    Dialog.show();
+    Filters->SelectSimple().move(900, 20);
+    Filters->SelectSimple().show();
+    // The quick-add menu as the button pops it up (the editor is busy, so the button itself is off).
+    QTimer::singleShot(3000, [&Dialog] {
+      quorvel::TFrameSampledSignalFilter& Editor = *Dialog.Editor;
+      Editor.pmQuickAdd->popup(Editor.BtnAddQuick->mapToGlobal(QPoint(0, Editor.BtnAddQuick->height())));
+    });
   }
   return App.exec();
 }

@@ -3,6 +3,10 @@
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/PanelDemos.h"
 #include "tools/display-demo/LabelColumnDemos.h"
+#include "tools/display-demo/PageDemo.h"
+#include "tools/display-demo/SignalDialogDemos.h"
+#include "viewer/display/dialogs/FrameSampledSignalFilter.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
 #include "viewer/display/dialogs/FrameSetCalibration.h"
 
 #include <QLineEdit>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/TempFolder.h"
 #include "testkit/TestApplication.h"
 
 QUORVEL_TEST_APPLICATION(QApplication, "display-demo")
@@ -105,4 +110,20 @@ TEST(DisplayDemo, TheCalibrationDialogsAreFilledForAnEEGRow) {
   EXPECT_EQ(Demo.MouseMarker().EdtMarkerHeightAbsolute->text().toStdString(), "100");
   EXPECT_TRUE(Demo.MouseMarker().btnDefault->isEnabled());
   EXPECT_TRUE(Demo.MouseMarker().BtnOk->isEnabled());
+}
+
+TEST(DisplayDemo, TheFilterDialogEditsANotchOnAnEEGRowOfTheDemoNight) {
+  const quorvel::testsupport::TTempFolder Dir;
+  const std::string Path = Dir / "night.edf";
+  quorvel::demo::WriteDemoNight(Path, 30);
+  quorvel::demo::TSignalDialogsDemo Demo(Path);
+  quorvel::TFrmSetSignalFilters& Dialog = Demo.SetSignalFilters();
+  EXPECT_EQ(Dialog.Tree->ListedCount(), 9);  // the scoring row draws no samples
+  EXPECT_EQ(Dialog.Editor->GetFilterText(), "HP(1/0.3) LP(1/35) NOTCH");
+  EXPECT_EQ(Dialog.Editor->EditState(), 2);
+  EXPECT_FALSE(Dialog.Tree->isEnabled());
+  quorvel::TFrmSelectScreenSignalsSimple& Simple = Demo.SelectSimple();
+  EXPECT_EQ(Simple.windowTitle(), "Select signal(s) (256Hz)");
+  EXPECT_EQ(Simple.Frame->GetSelectedCount(), 3);
+  EXPECT_TRUE(Simple.BtnOk->isEnabled());
 }

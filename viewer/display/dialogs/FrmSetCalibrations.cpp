@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Exceptions.h"
@@ -17,9 +18,50 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/dialogs/FrameSetCalibration.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/rows/RowListContainer.h"
+#include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
+
+// The rows selected in the dialog's tree; their container is the row list's.
+class TFrmSetCalibrations::TTreeRows final : public ICalibrationRows {
+ public:
+  explicit TTreeRows(TFrameTreeViewSelectSignals& Tree) : FTree(Tree) {}
+
+  // The selected rows, read again at every question (the selection may have changed).
+  int32_t SelectedCount() const override { return static_cast<int32_t>(Selected().size()); }
+  TQVCustomCalibration& SelectedCalibration(int32_t Index) override {
+    TQVEDFCalibration* Calibration = Selected().at(static_cast<size_t>(Index))->GetCalibration();
+    if (Calibration == nullptr) throw EProgram("Variable not assigned");
+    return *Calibration;
+  }
+  bool HasContainer() const override { return Container() != nullptr; }
+  void BeginContainerUpdate() override {
+    if (IRowListContainer* C = Container()) C->BeginUpdate();
+  }
+  void EndContainerUpdate() override {
+    if (IRowListContainer* C = Container()) C->EndUpdate();
+  }
+  void ApplyCalibrationToSignals(int32_t Index) override {
+    Selected().at(static_cast<size_t>(Index))->ApplyCalibration();
+  }
+
+ private:
+  std::vector<TEDFCalibrationToSignalsLink*> Selected() const {
+    std::vector<TEDFCalibrationToSignalsLink*> Rows;
+    TEDFCalibrationToSignalsLink* Row = nullptr;
+    int32_t SourceIndex = -1;
+    for (FTree.GetFirstSelected(Row, SourceIndex); Row != nullptr; FTree.GetNextSelected(Row, SourceIndex))
+      Rows.push_back(Row);
+    return Rows;
+  }
+  IRowListContainer* Container() const { return ContainerOfRowList(FTree.CalibrationLinks()); }
+
+  TFrameTreeViewSelectSignals& FTree;
+};
 
 TFrmSetCalibrations::TFrmSetCalibrations(QWidget* Parent) : QDialog(Parent) {
   setObjectName("FrmSetCalibrations");
@@ -74,10 +116,18 @@ TFrmSetCalibrations::TFrmSetCalibrations(QWidget* Parent) : QDialog(Parent) {
   RightLayout->addWidget(PnlTop);
   RightLayout->addWidget(PnlSetCalibration);
   RightLayout->addWidget(PnlCalibration, 1);
-  // The signal tree fills this panel when it is given.
+  // The signal tree fills this panel: rows without annotation rows and without sources.
+  Tree = new TFrameTreeViewSelectSignals(PnlAvailableSignals);
+  Tree->SetShowSourceSignals(false);
+  Tree->SetIncludeAnnotationSignals(false);
+  Tree->SetOnTreeDblClick([this](TFrameTreeViewSelectSignals*) { BtnCopyClick(); });
+  Tree->OnSelectionChange = [this](TFrameTreeViewSelectSignals*) { UpdateButtons(); };
   auto* TreeLayout = new QVBoxLayout(PnlAvailableSignals);
   TreeLayout->setContentsMargins(0, 0, 0, 0);
+  TreeLayout->addWidget(Tree);
   PnlAvailableSignals->setMinimumWidth(160);
+  FTreeRows = std::make_unique<TTreeRows>(*Tree);
+  FRows = FTreeRows.get();
   Splitter1->setStretchFactor(1, 1);
   auto* CloseLayout = new QHBoxLayout(PnlCloseButton);
   CloseLayout->addStretch(1);
@@ -98,11 +148,18 @@ TFrmSetCalibrations::TFrmSetCalibrations(QWidget* Parent) : QDialog(Parent) {
 TFrmSetCalibrations::~TFrmSetCalibrations() = default;
 
 void TFrmSetCalibrations::SetDefaultCalibrations(const TQVDefaultCalibrationValuesList* List) {
+  Tree->SetDefaultCalibrations(List);
   Frame->SetDefaults(List);
   Frame->FillAllDefaults();
 }
 
-void TFrmSetCalibrations::SetCalibrationLinks(ICalibrationRows* Rows) {
+void TFrmSetCalibrations::SetCalibrationLinks(TCustomEDFCalibrationLinksList* List) {
+  FRows = FTreeRows.get();
+  Tree->SetCalibrationLinks(List);
+  UpdateButtons();
+}
+
+void TFrmSetCalibrations::SetCalibrationRows(ICalibrationRows* Rows) {
   FRows = Rows;
   UpdateButtons();
 }

@@ -3,13 +3,14 @@
 // the calibration of the first selected row into the frame, Paste gives the frame's values
 // and dimension to every selected row. Changed says whether a paste changed a row's range.
 //
-// Made for one use. GUI thread only. The rows are reached through ICalibrationRows: the
-// signal tree and the rows' links to their signals answer it for the container.
+// Made for one use. GUI thread only. The rows are reached through ICalibrationRows, which the
+// dialog's signal tree answers over a window's row list (tests give their own).
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -18,7 +19,9 @@ class QWidget;
 
 namespace quorvel {
 
+class TCustomEDFCalibrationLinksList;
 class TFrameSetCalibration;
+class TFrameTreeViewSelectSignals;
 class TQVCustomCalibration;
 class TQVDefaultCalibrationValuesList;
 
@@ -44,10 +47,12 @@ class TFrmSetCalibrations : public QDialog {
   explicit TFrmSetCalibrations(QWidget* Parent = nullptr);
   ~TFrmSetCalibrations() override;
 
-  // The frame lists every default.
+  // The frame lists every default; the tree offers their labels as signal types.
   void SetDefaultCalibrations(const TQVDefaultCalibrationValuesList* List);
-  // The window's rows (not owned).
-  void SetCalibrationLinks(ICalibrationRows* Rows);
+  // The window's rows (not owned), listed in the tree without annotation rows and sources.
+  void SetCalibrationLinks(TCustomEDFCalibrationLinksList* List);
+  // Other rows in place of the tree's (not owned).
+  void SetCalibrationRows(ICalibrationRows* Rows);
   bool Changed() const { return FChanged; }
 
   // The handlers (the controls' signals run them through the exception guard). The tree runs
@@ -71,8 +76,11 @@ class TFrmSetCalibrations : public QDialog {
   QLabel* LblManual;
   QLabel* LblWarning;
   TFrameSetCalibration* Frame;
+  TFrameTreeViewSelectSignals* Tree;
 
  private:
+  class TTreeRows;
+  std::unique_ptr<TTreeRows> FTreeRows;
   ICalibrationRows* FRows = nullptr;
   bool FChanged = false;
 };

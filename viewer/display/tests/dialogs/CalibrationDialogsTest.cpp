@@ -230,7 +230,7 @@ struct TSetCalibrationsFixture : ::testing::Test {
     Row.SetUnit(Unit);
     Row.SetRange(Max, Min);
   }
-  void SetUp() override { Form.SetCalibrationLinks(&Rows); }
+  void SetUp() override { Form.SetCalibrationRows(&Rows); }
 };
 
 TEST_F(TSetCalibrationsFixture, TheButtonsFollowTheSelectedRows) {
