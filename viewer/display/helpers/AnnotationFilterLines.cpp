@@ -65,6 +65,8 @@ void CollectFilter(TCustomEDFFilesList& Files, const TAnnotationsSignalPropertie
 }
 
 bool SameColours(const TAnnotationFilterList& Filters, int32_t A, int32_t B) {
+  const auto N = static_cast<int32_t>(Filters.size());
+  if (A < 0 || B < 0 || A >= N || B >= N) return false;
   const auto& FA = *Filters[static_cast<size_t>(A)];
   const auto& FB = *Filters[static_cast<size_t>(B)];
   return FA.BarColor == FB.BarColor && FA.TextColor == FB.TextColor;
@@ -84,11 +86,14 @@ void BuildAnnotationLines(TCustomEDFFilesList* Files, const TAnnotationFilterLis
         Collect(*Files, *File, -1, nullptr, -1, Lines);
     }
   }
+  MergeAnnotationLines(Filters, Lines);
+}
+
+void MergeAnnotationLines(const TAnnotationFilterList& Filters, std::vector<TAnnotationAndFilterCombi>& Lines) {
   std::stable_sort(Lines.begin(), Lines.end(),
                    [](const TAnnotationAndFilterCombi& A, const TAnnotationAndFilterCombi& B) {
                      return A.Time < B.Time || (A.Time == B.Time && A.FilterIndex < B.FilterIndex);
                    });
-  if (!Filtered) return;
 
   // Each annotation once: later lines merge into the line kept first.
   std::unordered_map<const TEDFPlusAnnotation*, size_t> Kept;

@@ -45,5 +45,8 @@ using TAnnotationFilterList = std::vector<std::unique_ptr<TAnnotationsSignalProp
 // lock, so that a background loader may run meanwhile.
 void BuildAnnotationLines(TCustomEDFFilesList* Files, const TAnnotationFilterList& Filters, bool Filtered,
                           std::vector<TAnnotationAndFilterCombi>& Lines);
+// The sorting and merging step of BuildAnnotationLines (Filters give the colours of the
+// filter indices in Lines).
+void MergeAnnotationLines(const TAnnotationFilterList& Filters, std::vector<TAnnotationAndFilterCombi>& Lines);
 
 }  // namespace quorvel

@@ -27,8 +27,7 @@ void TCustomAnnotationFilterExpressionList::LoadFromXML(TXMLDOMDocument* Xml) {
   for (TXMLNode Node = Xml->GetFirstChild(Root, NODE_ELEMENT); Node; Node = Xml->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) != "filter") continue;
     const auto Text = [&](const char* Name) {
-      const TXMLNode Child =
-          Xml->FindNodeByName(Xml->GetFirstChild(Node, NODE_ELEMENT), Name, false, true, NODE_ELEMENT);
+      const TXMLNode Child = Xml->FindNodeByName(Node, Name, false, true, NODE_ELEMENT);
       return Child ? Trim(Xml->GetNodeText(Child, "")) : std::string();
     };
     TCustomAnnotationFilterExpression Filter;
