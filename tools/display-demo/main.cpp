@@ -5,7 +5,8 @@
 // lines; "pages [recording.edf]" the navigator and two time windows over a recording (the demo
 // night, written into the demo folder first when it is missing); "labels" shows two label
 // columns, "dialogs" the three calibration dialogs; "rows" two time windows of signal rows
-// over a generated recording.
+// over a generated recording. "filters", "filters-advanced", "bars" and "annotations FILE..."
+// show the annotation filter builder, the annotation bars dialog and the annotations window.
 #include <QApplication>
 #include <QDir>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/qt/QtMessagePump.h"
+#include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/PageDemo.h"
@@ -26,11 +28,22 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
+  std::unique_ptr<QWidget> Annotations;
+  if (Mode == "filters" || Mode == "filters-advanced")
+    Annotations = quorvel::demo::MakeFilterBuilderDemo(Mode != "filters");
+  if (Mode == "bars") Annotations = quorvel::demo::MakeAnnotationBarsDemo();
+  if (Mode == "annotations") {
+    Annotations = quorvel::demo::MakeAnnotationsWindowDemo(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  if (Annotations) {
+    if (Mode != "annotations") Annotations->show();
+    return App.exec();
+  }
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows") {
-    std::fprintf(
-        stderr,
-        "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|rows]\n");
+    std::fprintf(stderr,
+                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|rows|"
+                 "filters|filters-advanced|bars|annotations FILE...]\n");
     return 2;
   }
   if (Mode == "pages") {

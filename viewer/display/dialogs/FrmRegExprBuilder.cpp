@@ -62,6 +62,7 @@ TFrmRegExprBuilder::TFrmRegExprBuilder(QWidget* Parent) : QDialog(Parent) {
     for (const char* Item : FilterRuleKindItems) ComboBox[I]->addItem(Item);
     Edit[I] = new QLineEdit(PnlClient);
     Edit[I]->setObjectName(Q("Edit" + N));
+    Edit[I]->setMinimumWidth(200);
     CheckBox[I] = new QCheckBox("Case sensitive", PnlClient);
     CheckBox[I]->setObjectName(Q("CheckBox" + N));
     Grid->addWidget(ComboBox[I], I, 1);
