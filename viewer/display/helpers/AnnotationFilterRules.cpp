@@ -187,8 +187,14 @@ void TAnnotationFilterRules::Build(std::string& Expression, std::string& Readabl
       Readable += OperatorWords[Op] + RuleReadable(R);
       Expression += OperatorChars[Op] + RulePattern(R);
     } else {
-      Readable = "(" + Readable + ")" + OperatorWords[Op] + RuleReadable(R);
-      Expression = "(" + Expression + ")" + OperatorChars[Op] + RulePattern(R);
+      Readable.insert(0, "(");
+      Readable += ")";
+      Readable += OperatorWords[Op];
+      Readable += RuleReadable(R);
+      Expression.insert(0, "(");
+      Expression += ")";
+      Expression += OperatorChars[Op];
+      Expression += RulePattern(R);
     }
     Previous = R.Operator;
   }

@@ -22,12 +22,12 @@ void TCustomAnnotationFilterExpressionList::Add(TCustomAnnotationFilterExpressio
 void TCustomAnnotationFilterExpressionList::LoadFromXML(TXMLDOMDocument* Xml) {
   if (!Xml) throw EProgram("Xml not assigned");
   Clear();
-  const TXMLNode Root = Xml->FindNodeByName(nullptr, "customannotationfilters", false, true, NODE_ELEMENT);
+  TXMLNode Root = Xml->FindNodeByName(nullptr, "customannotationfilters", false, true, NODE_ELEMENT);
   if (!Root) return;
   for (TXMLNode Node = Xml->GetFirstChild(Root, NODE_ELEMENT); Node; Node = Xml->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) != "filter") continue;
     const auto Text = [&](const char* Name) {
-      const TXMLNode Child = Xml->FindNodeByName(Node, Name, false, true, NODE_ELEMENT);
+      TXMLNode Child = Xml->FindNodeByName(Node, Name, false, true, NODE_ELEMENT);
       return Child ? Trim(Xml->GetNodeText(Child, "")) : std::string();
     };
     TCustomAnnotationFilterExpression Filter;
