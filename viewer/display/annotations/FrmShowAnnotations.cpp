@@ -203,9 +203,13 @@ void TFrmShowAnnotations::Subscribe(IAnnotationsScreen* Screen) {
 }
 
 void TFrmShowAnnotations::FilesListChanged(TObject*, TEDFFilesListChange) {
-  // The lines point into the files: empty them at once, then list what is left.
+  // The lines point into the files: empty them at once, then list what is left (without
+  // letting the message queue run inside the list's notification).
   FModel->ClearLines();
-  GuardCall(Cls, "FilesListChanged", [this] { RefreshList(); });
+  GuardCall(Cls, "FilesListChanged", [this] {
+    MenuItem_View->setEnabled(FilesOpen());
+    RebuildLines();
+  });
 }
 
 void TFrmShowAnnotations::SetContainer(IAnnotationsScreen* Screen) {

@@ -593,6 +593,7 @@ void TFrmModifyAnnotationSignals::SetFilterMode(bool On) {
   FFilterMode = On;
   const int32_t H = PnlTop->isVisible() ? PnlTop->height() : PnlTop->sizeHint().height();
   PnlTop->setVisible(!On);
+  layout()->activate();
   const int32_t Delta = On ? -H : H;
   setMinimumHeight(std::max(0, minimumHeight() + Delta));
   resize(width(), std::max(1, height() + Delta));

@@ -264,6 +264,8 @@ void TFrmRegExprBuilder::SetAdvanced(bool On) {
     FHeightBeforeAdvanced = height();
     const int32_t Shrink = PnlClient->isVisible() ? PnlClient->height() : PnlClient->sizeHint().height();
     PnlClient->hide();
+    // The layout's minimum size still counts the rules until it is activated again.
+    layout()->activate();
     resize(width(), std::max(1, FHeightBeforeAdvanced - Shrink));
     FAdvanced = true;
     BtnAdvanced->setText("<< Advanced");
@@ -275,6 +277,7 @@ void TFrmRegExprBuilder::SetAdvanced(bool On) {
   } else {
     const std::string Text = S(EdtRegExpr->text());
     PnlClient->show();
+    layout()->activate();
     resize(width(), FHeightBeforeAdvanced);
     FAdvanced = false;
     BtnAdvanced->setText("Advanced >>");
@@ -354,6 +357,7 @@ void TFrmRegExprBuilder::SetQuickRuleSetVisible(bool Visible) {
   if (GBQuickRuleSet->isHidden() != Visible) return;
   const int32_t H = GBQuickRuleSet->sizeHint().height();
   GBQuickRuleSet->setVisible(Visible);
+  layout()->activate();
   resize(width(), height() + (Visible ? H : -H));
 }
 
