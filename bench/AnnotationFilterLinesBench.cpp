@@ -32,7 +32,7 @@ constexpr int64_t Records = 2880;  // 24 h of 30-s records
 const std::string& NightFile() {
   static const testsupport::TTempFolder Folder;
   static const std::string Path = [] {
-    const std::string P = Folder / "night-100k-annotations.edf";
+    std::string P = Folder / "night-100k-annotations.edf";
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30).Records(Records);
     B.AddAnnotationSignal();
