@@ -20,7 +20,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "testkit/TempFolder.h"
-#include "viewer/display/helpers/AnnotationFilterLines.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
 
 using namespace quorvel;
 

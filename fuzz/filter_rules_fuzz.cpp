@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/log/ApplicationLog.h"
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 namespace {
 

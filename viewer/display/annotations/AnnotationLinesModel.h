@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/display/helpers/AnnotationFilterLines.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/HPDateTime.h"
-#include "viewer/display/helpers/AnnotationsSignalProperties.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 
 namespace quorvel {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "viewer/display/dialogs/FrmModifyAnnotationSignals.h"
-#include "viewer/display/helpers/AnnotationFilterLines.h"
-#include "viewer/display/helpers/CustomAnnotationFilterExpressionList.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
+#include "viewer/display/helpers/annotations/CustomAnnotationFilterExpressionList.h"
 
 class QAction;
 class QMenu;

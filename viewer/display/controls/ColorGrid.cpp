@@ -6,7 +6,7 @@
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/gui/graphics/ColorConversion.h"
-#include "viewer/display/helpers/AnnotationsSignalProperties.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 
 namespace quorvel {
 

@@ -33,7 +33,7 @@
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/controls/ColorGrid.h"
 #include "viewer/display/dialogs/FrmRegExprBuilder.h"
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 namespace quorvel {
 

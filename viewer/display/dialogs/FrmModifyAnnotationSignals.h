@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/display/helpers/AnnotationsSignalProperties.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,11 +34,6 @@ namespace quorvel {
 class TColorGrid;
 class TCustomEDFFilesList;
 class TCustomSettingsStorage;
-
-// Orientation codes.
-inline constexpr int32_t aoFlat = 0;
-inline constexpr int32_t aoPiled = 1;
-inline constexpr int32_t aoVertical = 2;
 
 // What the signal picker is asked: the add-signal dialog with composition off, sampled
 // signals not listed, single selection, this caption and add-button caption, the open files
@@ -72,6 +68,7 @@ class TFrmModifyAnnotationSignals : public QDialog {
   void SetPanePercentage(int32_t Percent);
   // EdtPanePercentage as an integer, 50 when it is none.
   int32_t GetPanePercentage() const;
+  // Orientation codes of the row calibration: aoFlat, aoPiled (the radio button RBhorizontal), aoVertical.
   void SetOrientation(int32_t Code);
   int32_t GetOrientation() const;
   // Switches to flat and writes the offset; GetOffset: EdtDuration as an integer, 50 when none.

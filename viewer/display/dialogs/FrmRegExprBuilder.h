@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 class QCheckBox;
 class QComboBox;

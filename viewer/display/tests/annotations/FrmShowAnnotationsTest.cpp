@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../helpers/tests/AnnotationTestSupport.h"
+#include "../../helpers/tests/annotations/AnnotationTestSupport.h"
 #include "foundation/DateTime.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "recording/annotations/EDFplusAnnotation.h"

@@ -1,5 +1,5 @@
 // The default palette and the default colours of new annotation bars.
-#include "viewer/display/helpers/AnnotationsSignalProperties.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 
 #include "foundation/settings/SettingsStorage.h"
 

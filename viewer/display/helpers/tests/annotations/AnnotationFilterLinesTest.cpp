@@ -1,6 +1,6 @@
 // The custom filters document and the lines of the annotations window: collecting by
 // filter, time order over several recordings, and each annotation once.
-#include "viewer/display/helpers/AnnotationFilterLines.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "foundation/xml/XMLTree.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
-#include "viewer/display/helpers/CustomAnnotationFilterExpressionList.h"
+#include "viewer/display/helpers/annotations/CustomAnnotationFilterExpressionList.h"
 
 namespace quorvel {
 namespace {

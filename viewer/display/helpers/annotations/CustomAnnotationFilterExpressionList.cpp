@@ -1,12 +1,12 @@
 // Reading the custom annotation filters document.
-#include "viewer/display/helpers/CustomAnnotationFilterExpressionList.h"
+#include "viewer/display/helpers/annotations/CustomAnnotationFilterExpressionList.h"
 
 #include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/xml/XMLTree.h"
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 // Filter rules: building texts and words, the invalid-rule message, the wrappers, reading
 // texts back and the checks that keep a filter from selecting other than its rules say.
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Building filter texts from rules, reading them back, and the checks that keep a built
 // filter from selecting something other than its rules say.
-#include "viewer/display/helpers/AnnotationFilterRules.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/RegExprAnd.h"

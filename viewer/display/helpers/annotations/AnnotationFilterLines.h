@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "viewer/display/helpers/AnnotationsSignalProperties.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 
 namespace quorvel {
 

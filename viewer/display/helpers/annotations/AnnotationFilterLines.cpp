@@ -1,5 +1,5 @@
 // Collecting, sorting and merging the lines of the annotations window.
-#include "viewer/display/helpers/AnnotationFilterLines.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
 
 #include <algorithm>
 #include <mutex>
