@@ -7,8 +7,10 @@
 // columns, "dialogs" the three calibration dialogs; "rows" two time windows of signal rows
 // over a generated recording; "container" the panel container with three time windows
 // ("container-drag" with an edge drag's line, "container-menu" with the menu below the rows);
-// "filters" the filter dialog with a notch being edited, its quick-add menu and the picker of
-// the rows of 256 Hz over half an hour of the demo night.
+// "signal-filters" the filter dialog with a notch being edited, its quick-add menu and the picker
+// of the rows of 256 Hz over half an hour of the demo night. "filters", "filters-advanced", "bars"
+// and "annotations FILE..." show the annotation filter builder, the annotation bars dialog and
+// the annotations window.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -22,6 +24,7 @@
 
 #include "platform/qt/QtMessagePump.h"
 #include "tools/display-demo/ContainerDemo.h"
+#include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/PageDemo.h"
@@ -35,12 +38,24 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
+  std::unique_ptr<QWidget> Annotations;
+  if (Mode == "filters" || Mode == "filters-advanced")
+    Annotations = quorvel::demo::MakeFilterBuilderDemo(Mode != "filters");
+  if (Mode == "bars") Annotations = quorvel::demo::MakeAnnotationBarsDemo();
+  if (Mode == "annotations") {
+    Annotations = quorvel::demo::MakeAnnotationsWindowDemo(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  if (Annotations) {
+    if (Mode != "annotations") Annotations->show();
+    return App.exec();
+  }
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
-      Mode != "container-drag" && Mode != "container-menu" && Mode != "filters") {
+      Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters") {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
-                 "rows|container|container-drag|container-menu|filters]\n");
+                 "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
+                 "annotations FILE...]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -124,7 +139,7 @@ int main(int argc, char** argv) {
     Container->show();
   }
   std::unique_ptr<quorvel::demo::TSignalDialogsDemo> Filters;
-  if (Mode == "filters") {
+  if (Mode == "signal-filters") {
     const std::string Path = (QDir::tempPath() + "/quorvel-filter-demo.edf").toStdString();
     quorvel::demo::WriteDemoNight(Path, 1800);
     Filters = std::make_unique<quorvel::demo::TSignalDialogsDemo>(Path);
