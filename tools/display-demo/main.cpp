@@ -10,7 +10,10 @@
 // "signal-filters" the filter dialog with a notch being edited, its quick-add menu and the picker
 // of the rows of 256 Hz over half an hour of the demo night. "filters", "filters-advanced", "bars"
 // and "annotations FILE..." show the annotation filter builder, the annotation bars dialog and
-// the annotations window.
+// the annotations window. "addsignal FILE..." the dialog container over recordings with the
+// add-signal dialog ("addsignal-added", "addsignal-compose", "addsignal-info",
+// "addsignal-properties": the screen after adding, a composition, the information mode, the
+// time-window properties).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/qt/QtMessagePump.h"
+#include "tools/display-demo/AddSignalDemo.h"
 #include "tools/display-demo/ContainerDemo.h"
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
@@ -51,11 +55,12 @@ int main(int argc, char** argv) {
   }
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
-      Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters") {
+      Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
+      Mode.rfind("addsignal", 0) != 0) {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
                  "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
-                 "annotations FILE...]\n");
+                 "annotations FILE...|addsignal[-added|-compose|-info|-properties] FILE...]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -154,6 +159,15 @@ int main(int argc, char** argv) {
       quorvel::TFrameSampledSignalFilter& Editor = *Dialog.Editor;
       Editor.pmQuickAdd->popup(Editor.BtnAddQuick->mapToGlobal(QPoint(0, Editor.BtnAddQuick->height())));
     });
+  }
+  std::unique_ptr<QWidget> AddSignal;
+  if (Mode.rfind("addsignal", 0) == 0) {
+    const std::vector<std::string> Files(argv + 2, argv + argc);
+    AddSignal = quorvel::demo::MakeAddSignalDemo(Files, Mode == "addsignal" ? "" : Mode.substr(10));
+    if (!AddSignal) return 1;
+    AddSignal->setWindowTitle("Screen with its dialogs");
+    AddSignal->move(10, 10);
+    AddSignal->show();
   }
   return App.exec();
 }

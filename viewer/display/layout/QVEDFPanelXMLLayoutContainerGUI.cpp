@@ -1,0 +1,272 @@
+// The screen's dialog layer: the add-signal dialog for adding and composing, removing rows,
+// a window's properties, the filter of a row and the keypad keys.
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "foundation/ExceptionGuard.h"
+#include "foundation/UndoRedo.h"
+#include "recording/files/EDFFilesList.h"
+#include "recording/signals/CombinationDefinition.h"
+#include "recording/signals/EDFCombiSignal.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
+#include "viewer/display/dialogs/FrmAddScreenSignal.h"
+#include "viewer/display/dialogs/FrmTimeWindowProperties.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+
+namespace quorvel {
+
+TQVEDFPanelXMLLayoutContainerGUI::TQVEDFPanelXMLLayoutContainerGUI() = default;
+
+TQVEDFPanelXMLLayoutContainerGUI::~TQVEDFPanelXMLLayoutContainerGUI() = default;
+
+// ---- Adding signals ----
+
+void TQVEDFPanelXMLLayoutContainerGUI::PrepareAddSignalDialog(TFrmAddScreenSignal& Dialog) {
+  Dialog.SetFileIndex(LastFileIndex);
+  Dialog.SetFilesList(FilesList());
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::SelectScreenSignals(std::vector<std::string>& Result) {
+  const TInteractionLock Lock(*this);
+  if (FilesList() == nullptr || FilesList()->Count() == 0) return false;
+  TFrmAddScreenSignal Dialog(this);
+  // A remembered file closed since gives the first file (the dialog's rule).
+  PrepareAddSignalDialog(Dialog);
+  Dialog.BtnSelectAllClick();
+  Dialog.BtnAdd->setFocus();
+  if (ExecuteDialog(Dialog) != QDialog::Accepted) return false;
+  Result = Dialog.Result();
+  LastFileIndex = Dialog.GetFileIndex();
+  return true;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::AddSignalsWithDialog(int32_t W) {
+  struct TRebuildAtEnd {
+    TQVEDFPanelXMLLayoutContainerGUI& C;
+    ~TRebuildAtEnd() { C.RebuildAllCalibrationLines(); }
+  } RebuildAtEnd{*this};
+  std::vector<std::string> Definitions;
+  if (!IsValidWindow(W) || !SelectScreenSignals(Definitions) || Definitions.empty()) return false;
+  bool Added = false;
+  {
+    // One step, named as the screen names adding one or several signals.
+    TUndoStep Step(UndoRedoList(), Definitions.size() == 1 ? "Add signal" : "Add signals");
+    const TUpdateScope Update(*this);
+    for (const std::string& Definition : Definitions) {
+      if (AddSignal(W, Definition, -1, 0) != nullptr) Added = true;
+    }
+    if (!Added) Step.Cancel();
+  }
+  const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  if (Added && Rows != nullptr && Rows->GetCount() == 1 && Rows->GetItem(0)->GetShowAsHypnogram()) {
+    // A lone hypnogram row shows the whole span of its signal.
+    const TEDFSourceDataToScreenSignalLink* First = Rows->GetItem(0)->GetSource(0);
+    if (First != nullptr && !First->IsAnnotationSource()) {
+      const TCustomEDFCombiSignal* Signal = First->GetCombiSignal();
+      SetTimeWindowPeriod(W, Signal->GetStartTime(), Signal->GetEndTime());
+    } else if (First != nullptr) {
+      SetTimeWindowPeriod(W, FilesList()->GetStartTime(), FilesList()->GetEndTime());
+    }
+  }
+  return Added;
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI::ShowOpenFileInformation() {
+  if (FilesList() == nullptr || FilesList()->Count() == 0) return;
+  const TInteractionLock Lock(*this);
+  TFrmAddScreenSignal Dialog(this);
+  Dialog.SetFileIndex(0);
+  Dialog.SetFilesList(FilesList());
+  Dialog.PrepareInfo();
+  ExecuteDialog(Dialog);
+}
+
+// ---- Composition and filters ----
+
+void TQVEDFPanelXMLLayoutContainerGUI::CompositionSourceAdded(TEDFSourceDataToScreenSignalLink& /*Source*/) {}
+
+void TQVEDFPanelXMLLayoutContainerGUI::EditSignalComposition(TEDFCalibrationToSignalsLink& Row) {
+  if (Row.GetFirstSamplesSource() != nullptr) {
+    EditComposition(Row);
+  } else {
+    EditAnnotationBars(Row);
+  }
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI::EditComposition(TEDFCalibrationToSignalsLink& Row) {
+  const TEDFSourceDataToScreenSignalLink* First = Row.GetFirstSamplesSource();
+  if (First == nullptr || FilesList() == nullptr) return;
+  const int32_t W = Row.GetWindowIndex();
+  std::string Definition;
+  {
+    const TInteractionLock Lock(*this);
+    TFrmAddScreenSignal Dialog(this);
+    Dialog.SetListAnnotationSignals(false);
+    Dialog.SetEditMode(true);
+    PrepareAddSignalDialog(Dialog);
+    Dialog.SetResultText(First->GetCombiSignal()->Definition());
+    if (ExecuteDialog(Dialog) != QDialog::Accepted || Dialog.Result().empty()) return;
+    Definition = Dialog.Result().front();
+  }
+  // A definition that does not read against the open files changes nothing.
+  TDynIntegerArrayArray Weights;
+  if (!ParseCombinationDefinition(Definition, FilesList(), Weights) ||
+      CheckCombinationWeights(Weights, FilesList()) != CombiKindSamples) {
+    return;
+  }
+  TUndoStep Step(UndoRedoList(), "Signal composition");
+  const bool WasHypnogram = Row.GetShowAsHypnogram();
+  TEDFSourceDataToScreenSignalLink* Source = nullptr;
+  {
+    const TUpdateScope Update(*this);
+    for (int32_t I = Row.GetSourceCount() - 1; I >= 0; --I) {
+      if (!Row.GetSource(I)->IsAnnotationSource()) Row.DeleteSource(I);
+    }
+    Source = AddSignal(W, Definition, Row.GetIndex(), 0);
+    if (Source == nullptr) return;
+    CompositionSourceAdded(*Source);
+    TQVEDFCalibration& Calibration = *Row.GetCalibration();
+    Calibration.BeginUpdate();
+    const std::string Label = Source->GetCombiSignal()->DerivedLabel();
+    Calibration.SetLabel(Label);
+    if (Source->IsPhysical()) {
+      Calibration.SetIsPhysical(true);
+      Calibration.SetUnit(Source->GetDimension());
+      const int32_t Default = DefaultCalibrations().FindDefault(Label, Calibration.Unit());
+      if (Default >= 0) {
+        const TQVDefaultCalibrationValues& Values = DefaultCalibrations().GetItem(Default);
+        Calibration.SetRange(Values.Maximum, Values.Minimum);
+        if (!Values.Unit.empty()) Calibration.SetUnit(Values.Unit);
+      }
+    }
+    Calibration.EndUpdate();
+    if (WasHypnogram && !Source->IsHypnogramLike()) Row.SetShowAsHypnogram(false);
+    Row.SetNeedsReload(true);
+  }
+  if (TQVCustomSignalCalibrationPanel* Panel = Row.GetCalibrationPanel()) Panel->Repaint();
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::EditSourceFilter(TEDFSourceDataToScreenSignalLink& Source, std::string& Text) {
+  const TInteractionLock Lock(*this);
+  const auto& Edit = Source.IsAnnotationSource() ? Dialogs.EditAnnotationFilter : Dialogs.EditSampledFilter;
+  if (!Edit) return false;
+  std::string Result = Source.GetCombiSignal()->FilterText();
+  if (!Edit(Source, Result)) return false;
+  Text = Result;
+  return true;
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI::EditSignalFilter(TEDFCalibrationToSignalsLink& Row) {
+  TEDFSourceDataToScreenSignalLink* Source = Row.GetFirstSamplesSource();
+  if (Source == nullptr && Row.GetSourceCount() > 0) Source = Row.GetSource(0);
+  if (Source == nullptr) return;
+  std::string Text;
+  if (!EditSourceFilter(*Source, Text)) return;
+  const TUndoStep Step(UndoRedoList(), "Edit filter(s)");
+  if (Source->IsAnnotationSource()) {
+    Source->GetCombiSignal()->SetFilterText(Text);
+    Source->SetNeedsReload(true);
+    if (TQVCustomFilePanel* Panel = Row.GetFilePanel()) Panel->Repaint();
+    return;
+  }
+  // Every sampled source of the row takes the filter; the row's dimension follows what the
+  // filtered signals report: theirs when they agree, "?" when they differ.
+  std::string Dimension;
+  bool First = true;
+  bool Agree = true;
+  for (int32_t I = 0; I < Row.GetSourceCount(); ++I) {
+    TEDFSourceDataToScreenSignalLink* Each = Row.GetSource(I);
+    if (Each->IsAnnotationSource()) continue;
+    Each->GetCombiSignal()->SetFilterText(Text);
+    Each->SetNeedsReload(true);
+    const std::string D = Each->GetDimension();
+    if (First) {
+      Dimension = D;
+      First = false;
+    } else if (D != Dimension) {
+      Agree = false;
+    }
+  }
+  if (!First) Row.GetCalibration()->SetUnit(Agree ? Dimension : "?");
+  if (TQVCustomSignalCalibrationPanel* Panel = Row.GetCalibrationPanel()) Panel->Repaint();
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSignalsLink& Row) {
+  if (!Dialogs.EditAnnotationBars) return false;
+  const TInteractionLock Lock(*this);
+  return Dialogs.EditAnnotationBars(*this, Row);
+}
+
+// ---- Rows and windows ----
+
+bool TQVEDFPanelXMLLayoutContainerGUI::RemoveSignalsWithDialog(int32_t W) {
+  TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  if (Rows == nullptr || !Dialogs.ChooseRowsToRemove) return false;
+  const TInteractionLock Lock(*this);
+  TUndoStep Step(UndoRedoList(), "Remove signal(s)");
+  std::vector<const TEDFCalibrationToSignalsLink*> Chosen;
+  if (!Dialogs.ChooseRowsToRemove(*this, W, Chosen)) {
+    Step.Cancel();
+    return false;
+  }
+  {
+    const TUpdateScope Update(*this);
+    // By identity: each row is looked up again, so earlier removals shift nothing.
+    for (const TEDFCalibrationToSignalsLink* Row : Chosen) {
+      const int32_t Index = Rows->IndexOfRow(Row);
+      if (Index >= 0) RemovePane(W, Index);
+    }
+  }
+  if (TQVCustomFilePanel* Panel = GetFilePanel(W)) Panel->Repaint();
+  return true;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::EditTimeWindowProperties(int32_t W) {
+  if (!IsValidWindow(W)) return false;
+  const TInteractionLock Lock(*this);
+  TFrmTimeWindowProperties Dialog(this);
+  Dialog.SetContainer(this);
+  Dialog.SetTimeWindowIndex(W);
+  return ExecuteDialog(Dialog) == QDialog::Accepted;
+}
+
+// ---- Keys ----
+
+void TQVEDFPanelXMLLayoutContainerGUI::KeyDown(uint16_t& Key, TShiftState Shift, bool Keypad) {
+  if (Key == VK_ESCAPE || InteractionLocked()) return;
+  if (IsBusy()) {
+    Key = 0;
+    return;
+  }
+  if (!Keypad || (Shift & (ssShift | ssAlt | ssCtrl)) != 0) return;
+  const int32_t W = ActiveTimeWindow();
+  if (Key == VK_ADD && FilesList() != nullptr && FilesList()->Count() > 0 && IsValidWindow(W)) {
+    Key = 0;
+    AddSignalsWithDialog(W);
+  } else if (Key == VK_SUBTRACT && GetCalibrationLinks(W) != nullptr && GetCalibrationLinks(W)->GetCount() > 0) {
+    Key = 0;
+    RemoveSignalsWithDialog(W);
+  }
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI::DoKeyDown(uint16_t& Key, TShiftState Shift) {
+  KeyDown(Key, Shift, FKeypad);
+  if (Key != 0) TQVEDFPanelXMLLayoutContainer::DoKeyDown(Key, Shift);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI::keyPressEvent(QKeyEvent* Event) {
+  // "+" and "-" act only from the numeric keypad.
+  FKeypad = (Event->modifiers() & Qt::KeypadModifier) != 0;
+  if ((Event->key() == Qt::Key_Plus || Event->key() == Qt::Key_Minus) && !FKeypad) {
+    QWidget::keyPressEvent(Event);
+    return;
+  }
+  TQVEDFPanelXMLLayoutContainer::keyPressEvent(Event);
+  FKeypad = false;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,97 @@
+// The screen's dialog layer: picking signals to add (the add-signal dialog), editing a
+// row's composition and its filter, removing rows, a window's properties, the open files'
+// information and the keypad keys "+" and "-".
+//
+// Every dialog is run through ExecuteDialog, which tests replace; the dialogs that other
+// parts of the display supply (the row tree of the remove dialog, the sampled-signal filter
+// frame, the annotation filter builder) are reached through TContainerDialogs, whose unset
+// entries leave their commands doing nothing. Every dialog locks the panels' interaction
+// for its duration and puts back the lock it found. GUI thread only.
+#pragma once
+
+#include <QKeyEvent>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
+
+namespace quorvel {
+
+class TFrmAddScreenSignal;
+class TQVEDFPanelXMLLayoutContainerGUI;
+
+// The dialogs that the container asks for and others provide. Each runs its dialog and
+// answers; false is Cancel.
+struct TContainerDialogs {
+  // The rows of window W to remove, chosen from its rows with the active row preselected.
+  std::function<bool(TQVEDFPanelXMLLayoutContainerGUI& Container, int32_t W,
+                     std::vector<const TEDFCalibrationToSignalsLink*>& Rows)>
+      ChooseRowsToRemove;
+  // The new filter text of a sampled source (Text holds the current one on entry).
+  std::function<bool(TEDFSourceDataToScreenSignalLink& Source, std::string& Text)> EditSampledFilter;
+  // The new filter expression of an annotation source.
+  std::function<bool(TEDFSourceDataToScreenSignalLink& Source, std::string& Text)> EditAnnotationFilter;
+  // The annotation bars dialog of a row; true on OK.
+  std::function<bool(TQVEDFPanelXMLLayoutContainerGUI& Container, TEDFCalibrationToSignalsLink& Row)>
+      EditAnnotationBars;
+};
+
+class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
+  Q_OBJECT
+
+ public:
+  TQVEDFPanelXMLLayoutContainerGUI();
+  ~TQVEDFPanelXMLLayoutContainerGUI() override;
+
+  // ---- The container's dialog operations ----
+
+  bool EditAnnotationBars(TEDFCalibrationToSignalsLink& Row);
+  // Step "Remove signal(s)": the rows chosen are removed (by identity); Cancel withdraws it.
+  bool RemoveSignalsWithDialog(int32_t W);
+  bool EditTimeWindowProperties(int32_t W);
+  bool AddSignalsToWindow(int32_t W) { return AddSignalsWithDialog(W); }
+  void EditSignalFilter(TEDFCalibrationToSignalsLink& Row);
+  // EditComposition for a row with sampled sources, else EditAnnotationBars.
+  void EditSignalComposition(TEDFCalibrationToSignalsLink& Row);
+  // The keypad keys (Keypad: the key came from the numeric keypad); Key becomes 0 when it
+  // was consumed or ignored here.
+  void KeyDown(uint16_t& Key, TShiftState Shift, bool Keypad);
+
+  // The add-signal dialog over the open files, all signals of the remembered file
+  // selected; on OK Result holds its definitions and the file is remembered. False when no
+  // file is open or on Cancel.
+  virtual bool SelectScreenSignals(std::vector<std::string>& Result);
+  // The filter of a source: Text holds the current filter on entry, the new one on OK.
+  virtual bool EditSourceFilter(TEDFSourceDataToScreenSignalLink& Source, std::string& Text);
+  // Adds the signals picked as new rows of window W (one step "Add signals"); a lone
+  // hypnogram row then shows its signal's whole span. True when signals were added.
+  bool AddSignalsWithDialog(int32_t W);
+  // The add-signal dialog in information mode over the open files.
+  void ShowOpenFileInformation();
+  // Step "Signal composition": the row's sampled sources become the composition edited in
+  // the add-signal dialog; a definition that does not read changes nothing.
+  void EditComposition(TEDFCalibrationToSignalsLink& Row);
+
+  // The file last used in the add-signal dialog.
+  int32_t LastFileIndex = 0;
+  // The dialogs others provide (see above).
+  TContainerDialogs Dialogs;
+
+ protected:
+  void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  // Called with every source that a composition edit made, before the row is adjusted:
+  // the DC un-attenuation compensation of the screen hooks in here.
+  virtual void CompositionSourceAdded(TEDFSourceDataToScreenSignalLink& Source);
+
+ private:
+  // Fills the add-signal dialog with the open files and the remembered file.
+  void PrepareAddSignalDialog(TFrmAddScreenSignal& Dialog);
+
+  bool FKeypad = false;
+};
+
+}  // namespace quorvel
