@@ -7,6 +7,10 @@
 #include <algorithm>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "recording/edf/EDFplusStandardTexts.h"
 #include "foundation/UndoRedo.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -16,6 +20,7 @@
 #include "viewer/display/dialogs/FrmAddScreenSignal.h"
 #include "viewer/display/dialogs/FrmTimeWindowProperties.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
 namespace quorvel {
 
@@ -197,8 +202,81 @@ void TQVEDFPanelXMLLayoutContainerGUI::EditSignalFilter(TEDFCalibrationToSignals
 
 bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSignalsLink& Row) {
   if (!Dialogs.EditAnnotationBars) return false;
-  const TInteractionLock Lock(*this);
-  return Dialogs.EditAnnotationBars(*this, Row);
+  TQVEDFCalibration& Calibration = *Row.GetCalibration();
+  TAnnotationBarsEdit Edit;
+  if (HasSettings()) {
+    GetSettings().ReadString("Annotations/FontName", Edit.FontName, slAll);
+    std::string Size;
+    if (GetSettings().ReadString("Annotations/FontSize", Size, slAll)) Edit.FontSize = StrToIntDef(Size, 0);
+  }
+  Edit.FilesList = FilesList();
+  const int32_t Band = Calibration.HeightPercentage();
+  Edit.PanePercentage = Band >= 0 && Band <= 100 ? Band : -1;
+  Edit.Orientation = Calibration.Orientation();
+  Edit.Offset = Calibration.OffsetPercentage();
+  Edit.Duration = Calibration.Duration();
+  Edit.RowHeight = Calibration.RowRect().Bottom - Calibration.RowRect().Top;
+  std::vector<TEDFSourceDataToScreenSignalLink*> Sources;
+  for (int32_t I = 0; I < Row.GetSourceCount(); ++I) {
+    TEDFSourceDataToScreenSignalLink* Source = Row.GetSource(I);
+    if (!Source->IsAnnotationSource()) continue;
+    TAnnotationsSignalProperties Bar;
+    Bar.SourceId = static_cast<int32_t>(Sources.size());
+    Bar.Definition = Source->GetCombiSignal()->Definition();
+    Bar.Filter = Source->GetCombiSignal()->FilterText();
+    Bar.Editable = !IsAnnotationTagPattern(Bar.Filter);
+    if (const TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
+      Bar.TextColor = Bars->Font().Color;
+      Bar.BarColor = Bars->Color();
+      Bar.ShowText = Bars->ShowText();
+    }
+    Sources.push_back(Source);
+    Edit.Bars.push_back(Bar);
+  }
+  {
+    const TInteractionLock Lock(*this);
+    if (!Dialogs.EditAnnotationBars(Edit)) return false;
+  }
+  const int32_t W = Row.GetWindowIndex();
+  const TUpdateScope Update(*this);
+  if (Edit.PanePercentage >= 0 && Edit.PanePercentage <= 100)
+    Calibration.SetAnnotationHeightPercentage(Edit.PanePercentage);
+  if (Edit.Orientation == aoFlat) Calibration.SetOffsetPercentage(Edit.Offset);
+  if (Edit.Orientation == aoVertical) Calibration.SetDuration(Edit.Duration);
+  Calibration.SetAnnotationOrientation(Edit.Orientation);
+  std::vector<const TEDFSourceDataToScreenSignalLink*> Kept;
+  for (size_t I = 0; I < Edit.Bars.size(); ++I) {
+    const TAnnotationsSignalProperties& Bar = Edit.Bars[I];
+    const bool Known = Bar.SourceId >= 0 && static_cast<size_t>(Bar.SourceId) < Sources.size();
+    TEDFSourceDataToScreenSignalLink* Source =
+        Known ? Sources[static_cast<size_t>(Bar.SourceId)] : AddSignal(W, Bar.Definition, Row.GetIndex(), 0);
+    if (Source == nullptr) continue;
+    Source->BarIndex = static_cast<int32_t>(I);
+    TCustomEDFCombiSignal& Signal = *Source->GetCombiSignal();
+    if (Signal.Definition() != Bar.Definition || Signal.FilterText() != Bar.Filter) {
+      Signal.SetDefinition(Bar.Definition);
+      Signal.SetFilterText(Bar.Filter);
+      Source->SetNeedsReload(true);
+    }
+    if (TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
+      Bars->SetShowText(Bar.ShowText);
+      Bars->SetColor(Bar.BarColor);
+      Bars->Font().Color = Bar.TextColor;
+    }
+    Kept.push_back(Source);
+  }
+  // The annotation sources that no bar refers to any more go.
+  for (int32_t I = Row.GetSourceCount() - 1; I >= 0; --I) {
+    const TEDFSourceDataToScreenSignalLink* Source = Row.GetSource(I);
+    if (Source->IsAnnotationSource() && std::find(Kept.begin(), Kept.end(), Source) == Kept.end()) {
+      Row.DeleteSource(I);
+    }
+  }
+  Calibration.SetAnnotationOrientation(Edit.Orientation);
+  Row.SetNeedsReload(true);
+  Calibration.SetShowRange(Row.GetSamplesSourceCount() > 0);
+  Calibration.SetAnnotationsOnly(Row.GetAnnotationSourceCount() > 0 && Row.GetSamplesSourceCount() == 0);
+  return true;
 }
 
 // ---- Rows and windows ----

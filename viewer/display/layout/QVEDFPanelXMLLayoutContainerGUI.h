@@ -16,12 +16,42 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Colors.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
 namespace quorvel {
 
 class TFrmAddScreenSignal;
 class TQVEDFPanelXMLLayoutContainerGUI;
+
+// One annotation bar of a row as the bars dialog edits it.
+struct TAnnotationsSignalProperties {
+  bool ShowText = true;
+  std::string Definition;
+  std::string Filter;
+  TColor BarColor = 255;
+  TColor TextColor = 0;
+  // The row's source the bar came from (its index in the row when the dialog opened); -1
+  // for a bar added in the dialog.
+  int32_t SourceId = -1;
+  // False for bars tied to a signal of the row (their filter is a tag pattern).
+  bool Editable = true;
+};
+
+// What the bars dialog shows and gives back for one row.
+struct TAnnotationBarsEdit {
+  std::string FontName;
+  int32_t FontSize = 0;
+  TCustomEDFFilesList* FilesList = nullptr;
+  // The band height in percent; -1 when the row's lies outside 0 .. 100 (then it stays).
+  int32_t PanePercentage = -1;
+  uint8_t Orientation = 1;
+  // The offset in flat orientation, the duration in vertical orientation.
+  int32_t Offset = 50;
+  long double Duration = 0;
+  int32_t RowHeight = 0;
+  std::vector<TAnnotationsSignalProperties> Bars;
+};
 
 // The dialogs that the container asks for and others provide. Each runs its dialog and
 // answers; false is Cancel.
@@ -34,9 +64,8 @@ struct TContainerDialogs {
   std::function<bool(TEDFSourceDataToScreenSignalLink& Source, std::string& Text)> EditSampledFilter;
   // The new filter expression of an annotation source.
   std::function<bool(TEDFSourceDataToScreenSignalLink& Source, std::string& Text)> EditAnnotationFilter;
-  // The annotation bars dialog of a row; true on OK.
-  std::function<bool(TQVEDFPanelXMLLayoutContainerGUI& Container, TEDFCalibrationToSignalsLink& Row)>
-      EditAnnotationBars;
+  // The annotation bars dialog, filled from a row; true on OK with the bars edited.
+  std::function<bool(TAnnotationBarsEdit& Edit)> EditAnnotationBars;
 };
 
 class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
@@ -48,6 +77,9 @@ class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
 
   // ---- The container's dialog operations ----
 
+  // The bars dialog for the row's annotation sources; on OK the row's layout of bars is
+  // set, new bars become sources, changed ones are read again and the sources no bar
+  // refers to any more are removed. Records no step of its own.
   bool EditAnnotationBars(TEDFCalibrationToSignalsLink& Row);
   // Step "Remove signal(s)": the rows chosen are removed (by identity); Cancel withdraws it.
   bool RemoveSignalsWithDialog(int32_t W);

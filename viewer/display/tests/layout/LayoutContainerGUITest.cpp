@@ -20,11 +20,13 @@
 #include "LayoutTestSupport.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/dialogs/FrmAddScreenSignal.h"
 #include "viewer/display/dialogs/FrmTimeWindowProperties.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
 namespace quorvel::test {
 namespace {
@@ -316,6 +318,50 @@ TEST_F(TGUIScreen, FilterEditsGiveTheRowTheFilteredDimension) {
   EXPECT_EQ(Row(0).GetCalibration()->Unit(), "?");
   ASSERT_EQ(C->UndoRedoList().Count(), 1);
   EXPECT_EQ(C->UndoRedoList().GetItem(0).Text, "Edit filter(s)");
+}
+
+TEST_F(TGUIScreen, AnnotationBarsKeepRemoveAndAddSources) {
+  Open();
+  TEDFSourceDataToScreenSignalLink* Arousal = C->AddSignal(0, "0:(3)", -1, 0);
+  Arousal->GetCombiSignal()->SetFilterText("Arousal");
+  C->AddSignal(0, "0:(3)", 0, 0)->GetCombiSignal()->SetFilterText("Apnea");
+  C->AddSignal(0, "0:(3)", 0, 0)->GetCombiSignal()->SetFilterText(AnnotationTagPattern("EEG Fpz-Cz"));
+  ASSERT_EQ(Row(0).GetSourceCount(), 3);
+  Arousal->GetAnnotationPanelSignal()->SetColor(0x00FF8000);
+  Row(0).GetCalibration()->SetAnnotationHeightPercentage(40);
+  C->UndoRedoList().Clear();
+  EXPECT_FALSE(C->EditAnnotationBars(Row(0)));  // no bars dialog yet
+  TAnnotationBarsEdit Seen;
+  C->Dialogs.EditAnnotationBars = [&](TAnnotationBarsEdit& Edit) {
+    Seen = Edit;
+    // The first and the third bar go, a bar of the second file comes, the second bar's
+    // filter changes, all bars become vertical.
+    TAnnotationsSignalProperties Apnea = Edit.Bars[1];
+    Apnea.Filter = "Apnea|Hypopnea";
+    TAnnotationsSignalProperties New;
+    New.Definition = "1:(1)";
+    New.Filter = "Hypopnea";
+    New.BarColor = 0x0000FF00;
+    Edit.Bars = {Apnea, New};
+    Edit.Orientation = aoVertical;
+    Edit.Duration = 120;
+    return true;
+  };
+  EXPECT_TRUE(C->EditAnnotationBars(Row(0)));
+  ASSERT_EQ(Seen.Bars.size(), 3U);
+  EXPECT_EQ(Seen.PanePercentage, 40);
+  EXPECT_EQ(Seen.Bars[0].BarColor, 0x00FF8000U);
+  EXPECT_EQ(Seen.Bars[0].SourceId, 0);
+  EXPECT_TRUE(Seen.Bars[0].Editable);
+  EXPECT_FALSE(Seen.Bars[2].Editable);  // a tag source
+  ASSERT_EQ(Row(0).GetSourceCount(), 2);
+  EXPECT_EQ(Row(0).GetSource(0)->GetCombiSignal()->FilterText(), "Apnea|Hypopnea");
+  EXPECT_EQ(Row(0).GetSource(1)->GetCombiSignal()->Definition(), "1:(1)");
+  EXPECT_EQ(Row(0).GetSource(1)->GetAnnotationPanelSignal()->Color(), 0x0000FF00U);
+  EXPECT_EQ(Row(0).GetCalibration()->Orientation(), aoVertical);
+  EXPECT_EQ(static_cast<double>(Row(0).GetCalibration()->Duration()), 120.0);
+  EXPECT_TRUE(Row(0).GetCalibration()->AnnotationsOnly());
+  EXPECT_FALSE(C->InteractionLocked());
 }
 
 TEST(TimeTickItems, FirstLetterOfTheFormat) {
