@@ -3,6 +3,7 @@
 #include "viewer/display/container/QVEDFPanelContainer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -36,11 +37,51 @@ void TQVEDFPanelContainer::SetFilesList(TCustomEDFFilesList* List) {
   FilesListChanged();
 }
 
-void TQVEDFPanelContainer::FilesListChange(TObject* /*Sender*/, TEDFFilesListChange /*Kind*/) { FilesListChanged(); }
+void TQVEDFPanelContainer::FilesListChange(TObject* Sender, TEDFFilesListChange Kind) {
+  FilesListChanged(Sender, static_cast<int32_t>(Kind));
+}
 
 void TQVEDFPanelContainer::FilesListChanged() {
   ApplyTimeLimits();
   DisplayedAnnotationsChanged();
+}
+
+void TQVEDFPanelContainer::FilesListChanged(TObject* /*Sender*/, int32_t Kind) {
+  // A load that pumped the queue finds its rows changed and stops.
+  for (const auto& Rows : FRowLists) {
+    Rows->BeginUpdate();
+    Rows->EndUpdate();
+  }
+  {
+    std::optional<THistoryLock> Lock;
+    std::optional<TUndoStep> Step;
+    if (Kind == 1 || Kind == 4)
+      Lock.emplace(UndoRedoList());
+    else if (Kind == 2)
+      Step.emplace(UndoRedoList(), "File open");
+    else if (Kind == 0 || Kind == 3)
+      Step.emplace(UndoRedoList(), "File close");
+    if (Kind == 0)
+      for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+        TQVCustomFilePanel* Page = GetFilePanel(W);
+        Page->BeginUpdate();
+        try {
+          RemoveAllSignals(W);
+        } catch (...) {
+          Page->EndUpdate();
+          throw;
+        }
+        Page->EndUpdate();
+      }
+    FilesListChanged();
+    if (FFilesList != nullptr && FFilesList->Count() == 0) SetDisplayedPatientID("");
+  }
+  if (FFilesListNotify) {
+    FPendingFilesListNotifications = 0;
+    if (OnFilesListChanged) OnFilesListChanged(this);
+  } else {
+    ++FPendingFilesListNotifications;
+  }
 }
 
 void TQVEDFPanelContainer::ApplyTimeLimits() {
@@ -151,12 +192,80 @@ TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignal(int32_t W, con
     const TUpdateScope Update(*this);
     Source = AddSource(W, Definition, Row, Height);
     if (Source == nullptr) return nullptr;
+    if (!FAddingWithoutFollowUps) UpdateLinkedScoringAnnotationsOfSource(Source);
     SetActiveSignalRow(W, Source->GetSignalRowIndex());
-    UpdateLinkedScoringAnnotations(W);
     RelayoutTimeWindow(W);
   }
   if (OnSignalsChange) OnSignalsChange(this);
   return Source;
+}
+
+TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignalNoFollowUps(int32_t W, const std::string& Definition,
+                                                                             int32_t Row, int32_t Height, bool Flag) {
+  const bool Saved = FAddingWithoutFollowUps;
+  FAddingWithoutFollowUps = Flag;
+  try {
+    TEDFSourceDataToScreenSignalLink* Source = AddSignal(W, Definition, Row, Height);
+    FAddingWithoutFollowUps = Saved;
+    return Source;
+  } catch (...) {
+    FAddingWithoutFollowUps = Saved;
+    throw;
+  }
+}
+
+void TQVEDFPanelContainer::AddSignals(int32_t W, const std::vector<std::string>& Definitions, TDynLinkArray& Links,
+                                      int32_t Row, int32_t Height) {
+  Links.clear();
+  CheckWindow(W, "AddSignals");
+  TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
+  const bool HadRows = Rows.GetCount() > 0;
+  const TUndoStep Step(UndoRedoList(), Definitions.size() >= 2 ? "Add signals" : "Add signal");
+  {
+    const TUpdateScope Update(*this);
+    for (const std::string& Definition : Definitions) Links.push_back(AddSignal(W, Definition, Row, Height));
+  }
+  NotifySourceLinks(Links, 2);
+  TDynLinkArray Attenuated;
+  for (TEDFSourceDataToScreenSignalLink* Link : Links)
+    if (ApplyDCUnattenuator(Link)) Attenuated.push_back(Link);
+  if (!Attenuated.empty()) NotifySourceLinks(Attenuated, 0);
+  if (HadRows) {
+    // The page at once: the new sources are read, the others keep what they drew.
+    TQVCustomFilePanel* Page = GetFilePanel(W);
+    if (Page->PageStart() && Page->PageEnd() && !Page->IsBusy()) {
+      Rows.SetReadPeriod(Page->DataStart() ? Page->DataStart() : Page->PageStart(),
+                         Page->DataEnd() ? Page->DataEnd() : Page->PageEnd(), false);
+      Rows.LoadData();
+      Rows.SetNeedsReload(false);
+    }
+    RepaintWindow(W);
+  } else {
+    StartWindowAtFilesStart(W);
+  }
+}
+
+void TQVEDFPanelContainer::StartWindowAtFilesStart(int32_t W) {
+  CheckWindow(W, "StartWindowAtFilesStart");
+  if (FFilesList == nullptr) return;
+  std::vector<std::string> Names;
+  FRowLists[static_cast<size_t>(W)]->GetFileNames(Names);
+  IHPDateTime Earliest;
+  for (int32_t I = 0; I < FFilesList->Count(); ++I) {
+    TCustomBaseEDFFile* File = FFilesList->Files(I);
+    if (File == nullptr || std::find(Names.begin(), Names.end(), File->FileName()) == Names.end()) continue;
+    const IHPDateTime Start = RecordingStartTime(*File);
+    if (Start && (!Earliest || Start->SecondsSince(Earliest) < 0)) Earliest = Start;
+  }
+  TQVCustomFilePanel* Page = GetFilePanel(W);
+  if (!Earliest) return;
+  const long double Duration = Page->GetDuration();
+  const THistoryLock Lock(UndoRedoList());
+  SetWindowPeriodNoSync(W, Earliest, CopyHPDateTimePlusSeconds(Earliest, Duration > 0 ? Duration : 30));
+}
+
+void TQVEDFPanelContainer::StartAllWindowsAtFilesStart() {
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) StartWindowAtFilesStart(W);
 }
 
 TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignalWithoutExtras(int32_t W, const std::string& Definition,
@@ -170,8 +279,6 @@ void TQVEDFPanelContainer::RelayoutTimeWindow(int32_t W) {
   FRowLists[static_cast<size_t>(W)]->ApplyAllCalibrations();
 }
 
-void TQVEDFPanelContainer::UpdateLinkedScoringAnnotations(int32_t /*W*/) {}
-
 void TQVEDFPanelContainer::UpdateMouseMarker(int32_t /*W*/, int32_t /*R*/) {}
 
 // ---- Windows and rows ----
@@ -182,6 +289,8 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
   // its rows.
   FRowLists.push_back(std::make_unique<TEDFCalibrationLinksList>(this));
   FRowLists.back()->SetFilesList(FFilesList);
+  FRowLists.back()->SetJumpOnMovementTime(FHypnogramJumpOnMovementTime);
+  FRowLists.back()->SetJumpOnUnscored(FHypnogramJumpOnUnscored);
   int32_t W = -1;
   try {
     W = TQVPanelContainerGUIDefaultInterface::AddTimeWindow(FilePanelClass, CalibrationPanelClass, Visible);
@@ -193,6 +302,11 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     FRowLists.pop_back();
     return W;
   }
+  GetFilePanel(W)->DrawFileData = [this](TQVCustomFilePanel* Sender, const IHPDateTime& DataStart,
+                                         const IHPDateTime& DataEnd, bool ReloadRequired, bool BuffersInvalid,
+                                         bool ContinuesReading, bool& Handled) {
+    DrawFileDataHandler(Sender, DataStart, DataEnd, ReloadRequired, BuffersInvalid, ContinuesReading, Handled);
+  };
   ApplyTimeLimits();
   // A window without a period shows the whole recording.
   TQVCustomFilePanel* File = GetFilePanel(W);
@@ -306,6 +420,89 @@ TQVCustomPanelContainer::TCalibrationPanelClass TQVEDFPanelContainer::GetCalibra
 
 TQVCustomPanelContainer::TFilePanelClass TQVEDFPanelContainer::GetFilePanelClass() {
   return [] { return std::make_unique<TQVEDFFilePanel>(); };
+}
+
+// ---- Reading and drawing the pages ----
+
+void TQVEDFPanelContainer::DrawFileDataHandler(TQVCustomFilePanel* Sender, const IHPDateTime& DataStart,
+                                               const IHPDateTime& DataEnd, bool ReloadRequired, bool BuffersInvalid,
+                                               bool ContinuesReading, bool& Handled) {
+  // A width change makes the saved filter states useless: they belong to other columns.
+  if (BuffersInvalid) ContinuesReading = false;
+  int32_t W = -1;
+  for (int32_t I = 0; I < GetTimeWindowCount(); ++I)
+    if (GetFilePanel(I) == Sender) W = I;
+  TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  if (Rows == nullptr) return;
+  for (TEDFSourceDataToScreenSignalLink* S = Rows->GetFirstSource(); S != nullptr; S = Rows->GetNextSource()) {
+    if (S->ReloadRequested) S->SetNeedsReload(true);
+    S->ReloadRequested = false;
+  }
+  const bool Read = ReloadRequired || Rows->NeedsReload();
+  if (Read) {
+    TCombiSelectedSignalArray& Array = Rows->CombiSignals();
+    if (!ContinuesReading) Array.ClearFilterStates();
+    if (ReloadRequired) Rows->SetNeedsReload(true);
+    if (Sender->Signals().Count() > 0 && DataStart && DataEnd) {
+      Rows->SetReadPeriod(DataStart, DataEnd, false);
+      if (ContinuesReading)
+        Array.RestoreFilterStates();
+      else if (BuffersInvalid)
+        Array.FinishSignals();
+      // The rows' signals placed from the label column as it stands now (a restore lays
+      // the column out after it has added the rows).
+      Rows->ApplyAllCalibrations();
+      Rows->LoadData();
+    }
+    Handled = true;
+    return;
+  }
+  // Nothing to read: the page again from what the panel signals hold. (The page has drawn
+  // its background and dropped its snapshot already; it takes a new one after the pass.)
+  if (Sender->HasPanelSnapshot()) Sender->RestorePanelSnapshot();
+  Sender->FreeSnapshot();
+  TRect Area;
+  Sender->GetSignalAreaRect(Area);
+  Sender->PushClipRect(Area.Left, Area.Top, Area.Right, Area.Bottom);
+  for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+    TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+    const TQVEDFCalibration* Calibration = Row->GetCalibration();
+    const bool Clip = Calibration != nullptr && Calibration->ClipToPane();
+    if (Clip) Sender->PushClipRect(Area.Left, Calibration->RowRect().Top, Area.Right, Calibration->RowRect().Bottom);
+    for (int32_t I = 0; I < Row->GetSourceCount(); ++I)
+      if (TCustomPanelSignal* Signal = Row->GetSource(I)->GetPanelSignal();
+          Signal != nullptr && !Row->GetSource(I)->IsAnnotationSource())
+        Signal->Redraw();
+    if (Clip) Sender->PopClipRect();
+  }
+  // The annotation rows are laid out again from what their sources collected: their rows
+  // may have moved or changed height since the last read.
+  Rows->DrawAllAnnotations(false);
+  Rows->DrawValueLabels();
+  Sender->ResetClipRect();
+  Handled = true;
+}
+
+void TQVEDFPanelContainer::SetAbortDrawing(bool Value) {
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) GetFilePanel(W)->SetAbortRequested(Value);
+}
+
+bool TQVEDFPanelContainer::NeedsDataReload(int32_t W) {
+  const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  return Rows != nullptr && Rows->NeedsReload();
+}
+
+void TQVEDFPanelContainer::RefreshTimeWindowData(int32_t W, bool Reload) {
+  TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  if (Rows == nullptr) return;
+  GetFilePanel(W)->BeginUpdate();
+  try {
+    Rows->SetNeedsReload(Reload);
+  } catch (...) {
+    GetFilePanel(W)->EndUpdate();
+    throw;
+  }
+  GetFilePanel(W)->EndUpdate();
 }
 
 // ---- Videos and annotations ----

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   // The files list changed: time limits of the navigator and every window, the row lists'
   // combinations rebuilt, the displayed-annotations notification raised.
   virtual void FilesListChanged();
+  // A change of kind Kind (0 cleared, 1 moved, 2 added, 3 removed, 4 time range changed):
+  // its step ("File open", "File close"; none for 1 and 4), the limits of every window, the
+  // rows of every window emptied for 0, then OnFilesListChanged.
+  virtual void FilesListChanged(TObject* Sender, int32_t Kind);
   // Whether a row of any window reads the file.
   bool IsFileDisplayed(int32_t FileIndex) const;
 
@@ -61,10 +66,83 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   TEDFSourceDataToScreenSignalLink* AddSignalWithoutExtras(int32_t W, const std::string& Definition, int32_t Row);
   // The row rectangles of window W from its label column.
   void RelayoutTimeWindow(int32_t W);
-  // The scoring annotations linked to the rows (none yet) and the mouse marker of a row
-  // (-1, -1: all); kept as hooks for the scoring and marker code.
-  virtual void UpdateLinkedScoringAnnotations(int32_t W);
+  // The mouse marker of a row (-1, -1: all); a hook for the marker code.
   virtual void UpdateMouseMarker(int32_t W, int32_t R);
+  // AddSignal with the adding-without-follow-ups flag set to Flag for the call (no linked
+  // scoring sources, no sources of the same signal in other files).
+  TEDFSourceDataToScreenSignalLink* AddSignalNoFollowUps(int32_t W, const std::string& Definition, int32_t Row,
+                                                         int32_t Height, bool Flag);
+  // One step ("Add signal" for one text, "Add signals" for more): a source per text (null
+  // for a text that gives none) announced with kind 2, then the DC un-attenuator on each
+  // (those that took it announced with kind 0). A window that had rows reads its page at
+  // once; an empty one moves to the earliest start of the files its rows use.
+  void AddSignals(int32_t W, const std::vector<std::string>& Definitions, TDynLinkArray& Links, int32_t Row,
+                  int32_t Height);
+  // The window's start moves to the earliest start of the open files its rows use, its
+  // duration kept; nothing when its rows use no file.
+  void StartWindowAtFilesStart(int32_t W);
+  void StartAllWindowsAtFilesStart();
+
+  // ---- Scaling and display of rows ----
+
+  // The first default calibration whose label starts the row's label (any case) and whose
+  // unit has the row's base dimension, for a physical row with sampled data; with Repaint
+  // the window's rows are applied again and it is repainted. Whether an entry matched.
+  bool ScaleRowToDefault(int32_t W, int32_t R, bool Repaint);
+  void ScaleToDefault(int32_t W, int32_t R);
+  // A hypnogram row gets 9 .. 0; any other row its data's range.
+  void ScaleToFit(int32_t W, int32_t R);
+  void ToggleClipToPane(int32_t W, int32_t R);
+  void ScaleAllToDefault(int32_t W);
+  void ScaleAllToFit(int32_t W);
+  void SetAllClipToPane(int32_t W, bool Value);
+  // Rows without sampled data and hypnogram rows stay linear.
+  void SetAllLogarithmicScale(int32_t W, bool Value);
+  void MakeAllSignalsSameSize(int32_t W);
+  // The default marker size of the row's label and unit; whether one was found.
+  bool ApplyDefaultMarkerSize(TQVEDFCalibration& Calibration);
+  // Pages the active window within the open files: not back from their first start, not
+  // forward onto or past their last end; a page before the first start goes to the first.
+  void PageForward(int32_t N) override;
+
+  // ---- Settings passed in ----
+
+  void SetHypnogramJumpOnMovementTime(bool Value);
+  void SetHypnogramJumpOnUnscored(bool Value);
+  bool HypnogramJumpOnMovementTime() const { return FHypnogramJumpOnMovementTime; }
+  bool HypnogramJumpOnUnscored() const { return FHypnogramJumpOnUnscored; }
+  bool AnnotationHintOn = true;
+  bool SignalHintOn = true;
+  // Notifications of files-list changes: switched on with changes pending, fires once.
+  void SetFilesListNotify(bool Value);
+  bool FilesListNotify() const { return FFilesListNotify; }
+  int32_t PendingFilesListNotifications() const { return FPendingFilesListNotifications; }
+  TNotifyEvent OnFilesListChanged;
+
+  // ---- Linked scoring annotations ----
+
+  // The open file and its annotation signal that hold the manual scoring (-1: none); a
+  // change relinks every window's rows.
+  void SetScoringAnnotationFileIndex(int32_t Value);
+  void SetScoringAnnotationSignalIndex(int32_t Value);
+  int32_t ScoringAnnotationFileIndex() const { return FScoringAnnotationFileIndex; }
+  int32_t ScoringAnnotationSignalIndex() const { return FScoringAnnotationSignalIndex; }
+  // Each row shows, for each of its sampled signals, the scoring annotations tagged with
+  // that signal's label.
+  virtual void UpdateLinkedScoringAnnotations(int32_t W);
+  virtual void UpdateLinkedScoringAnnotationsOfRow(TEDFCalibrationToSignalsLink* Row);
+  virtual void UpdateLinkedScoringAnnotationsOfSource(TEDFSourceDataToScreenSignalLink* Source);
+
+  // ---- DC un-attenuation ----
+
+  // Kind 2: sources just added; 0: the un-attenuator was put on them; 1: a source held one
+  // already.
+  std::function<void(TQVEDFPanelContainer* Sender, const TDynLinkArray& Links, uint8_t Kind)> OnSourceLinksNotify;
+  void NotifySourceLinks(const TDynLinkArray& Links, uint8_t Kind);
+  void NotifySourceLinks(TEDFSourceDataToScreenSignalLink* Source, uint8_t Kind);
+  // For a sampled source whose terms were all recorded with one DC attenuation: the filter
+  // "1/DCATT(1/a/b) " before the source's other filters; whether it was put on.
+  bool ApplyDCUnattenuator(TEDFSourceDataToScreenSignalLink* Source);
 
   // ---- Windows and rows kept in step with the row lists ----
 
@@ -83,6 +161,19 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   void GetTimeWindowCaption(int32_t W, std::string& Text) override;
   TCalibrationPanelClass GetCalibrationPanelClass() override;
   TFilePanelClass GetFilePanelClass() override;
+
+  // ---- Reading and drawing the pages ----
+
+  // The signal page's data draw: reads what needs it through the window's rows (or redraws
+  // from the panel signals' buffers) and sets Handled; nothing without rows for the page.
+  virtual void DrawFileDataHandler(TQVCustomFilePanel* Sender, const IHPDateTime& DataStart, const IHPDateTime& DataEnd,
+                                   bool ReloadRequired, bool BuffersInvalid, bool ContinuesReading, bool& Handled);
+  // Sets or clears the abort flag of every window's signal page.
+  void SetAbortDrawing(bool Value);
+  // Whether any source of window W must be read.
+  bool NeedsDataReload(int32_t W) override;
+  // With the page frozen: every source of window W set to be read again (or not).
+  void RefreshTimeWindowData(int32_t W, bool Reload) override;
 
   // ---- Videos ----
 
@@ -118,6 +209,12 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
 
  private:
   void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
+  TEDFCalibrationToSignalsLink* RowOf(int32_t W, int32_t R, const char* Operation) const;
+  // Drops the page's snapshot and repaints it (not inside an update bracket).
+  void RepaintWindow(int32_t W);
+  // Steps 2 to 9 of adding a signal (no step of its own).
+  TEDFSourceDataToScreenSignalLink* AddSignalInner(int32_t W, const std::string& Definition, int32_t Row,
+                                                   int32_t Height);
   // Gives every window the time limits of the files.
   void ApplyTimeLimits();
 
@@ -126,6 +223,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   TCustomVideoInfoList FVideoList;
   uint8_t FAnnotationTransparency = 255;
   int32_t FDisplayedAnnotationsHold = 0;
+  bool FHypnogramJumpOnMovementTime = false;
+  bool FHypnogramJumpOnUnscored = false;
+  bool FFilesListNotify = true;
+  int32_t FPendingFilesListNotifications = 0;
+  int32_t FScoringAnnotationFileIndex = -1;
+  int32_t FScoringAnnotationSignalIndex = -1;
+  bool FAddingWithoutFollowUps = false;
   bool FDisplayedAnnotationsPending = false;
 };
 

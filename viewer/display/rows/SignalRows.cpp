@@ -397,6 +397,7 @@ void TEDFSourceDataToScreenSignalLink::Assign(const TPersistent& Source) {
 TEDFCalibrationToSignalsLink::~TEDFCalibrationToSignalsLink() = default;
 
 int32_t TEDFCalibrationToSignalsLink::AddSource() {
+  if (FList != nullptr) ++FList->FStructureVersion;
   FSources.push_back(std::make_unique<TEDFSourceDataToScreenSignalLink>(this));
   return GetSourceCount() - 1;
 }
@@ -621,6 +622,7 @@ void TEDFCalibrationToSignalsLink::ApplyCalibration() {
 
 void TEDFCalibrationToSignalsLink::DeleteSource(int32_t I) {
   TEDFSourceDataToScreenSignalLink* Source = GetSource(I);
+  if (FList != nullptr) ++FList->FStructureVersion;
   if (FList != nullptr) FList->DeleteSignalsOf(Source->CombiIndex, Source->PanelSignalIndex);
   BufferedAnnotations.clear();
   FSources.erase(FSources.begin() + I);
@@ -645,6 +647,7 @@ TEDFCalibrationToSignalsLink* TCustomEDFCalibrationLinksList::AddRow() {
 }
 
 void TCustomEDFCalibrationLinksList::AddRowObject(std::unique_ptr<TEDFCalibrationToSignalsLink> Row) {
+  ++FStructureVersion;
   Row->SetList(this);
   for (const auto& S : Row->FSources) S->SetRow(Row.get());
   FRows.push_back(std::move(Row));
@@ -688,6 +691,7 @@ void TCustomEDFCalibrationLinksList::DeleteRowObject(const TEDFCalibrationToSign
 void TCustomEDFCalibrationLinksList::MoveRow(int32_t From, int32_t To) {
   if (From < 0 || From >= GetCount() || To < 0 || To >= GetCount()) throw ERangeError("Row index out of range");
   if (From == To) return;
+  ++FStructureVersion;
   std::unique_ptr<TEDFCalibrationToSignalsLink> Row = std::move(FRows[static_cast<size_t>(From)]);
   FRows.erase(FRows.begin() + From);
   FRows.insert(FRows.begin() + To, std::move(Row));
@@ -811,6 +815,7 @@ std::string TCustomEDFCalibrationLinksList::GetCaption() const {
 
 void TCustomEDFCalibrationLinksList::SetFilesList(TCustomEDFFilesList* List) {
   if (List == FFilesList) return;
+  ++FStructureVersion;
   FFilesList = List;
   FCombiSignals.SetFilesList(List);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -24,6 +25,8 @@
 #include "foundation/HPDateTime.h"
 #include "foundation/MultiCastEvent.h"
 #include "foundation/Persistent.h"
+#include "viewer/display/engine/SamplesRedrawBuffer.h"
+#include "viewer/display/helpers/rows/Extreme.h"
 #include "viewer/display/helpers/rows/RowAnnotationLayout.h"
 #include "viewer/display/helpers/signals/CombiSelectedSignalArray.h"
 #include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
@@ -255,7 +258,11 @@ class TCustomEDFCalibrationLinksList {
   // column's row I.
   virtual void DeleteRow(int32_t I);
 
-  void BeginUpdate() { ++FUpdateCount; }
+  // Every update counts as a change of the list's structure (see StructureVersion).
+  void BeginUpdate() {
+    ++FUpdateCount;
+    ++FStructureVersion;
+  }
   void EndUpdate();
   // Takes Row over (appended).
   void AddRowObject(std::unique_ptr<TEDFCalibrationToSignalsLink> Row);
@@ -302,6 +309,31 @@ class TCustomEDFCalibrationLinksList {
   // Every row lays out and draws its annotations inside the signal area.
   void DrawAllAnnotations(bool Flush);
 
+  // ---- Reading and drawing the page ----
+
+  // With ResetPanelSignals every panel signal of the page forgets what it drew; the
+  // combination array and every converter get the window Start .. End.
+  void SetReadPeriod(const IHPDateTime& Start, const IHPDateTime& End, bool ResetPanelSignals);
+  // Reads the sources that need it block by block and draws them, pumping the message
+  // queue on the way (see LoadPump.h); every other source redraws from its buffer. Ends
+  // early when the page's abort flag is set at a flush, when the rows or the page change
+  // under a pump, or at a read error (one message; the page keeps what was drawn). True
+  // when the data was read to its end.
+  bool LoadData();
+  // Marks local maxima and minima of the rows that show values.
+  void DrawValueLabels();
+  // Every panel signal of the page forgets what it drew.
+  void ResetPanelSignals();
+  // Counts every change of the rows, sources and files list; a load compares it across
+  // every pump.
+  uint64_t StructureVersion() const { return FStructureVersion; }
+  // A read error is shown once for one period, rows and files; a change of them (or this)
+  // lets it show again.
+  void ForgetReadError() { FReadErrorKey.clear(); }
+  // Reports of the loader (tests and benchmarks): flushes and pumps of the last load.
+  int32_t LastLoadFlushes() const { return FLastLoadFlushes; }
+  int32_t LastLoadPumps() const { return FLastLoadPumps; }
+
   TCombiSelectedSignalArray& CombiSignals() { return FCombiSignals; }
   const TCombiSelectedSignalArray& CombiSignals() const { return FCombiSignals; }
   TCustomEDFFilesList* FilesList() const { return FFilesList; }
@@ -323,6 +355,12 @@ class TCustomEDFCalibrationLinksList {
   int32_t FUpdateCount = 0;
   TCombiSelectedSignalArray FCombiSignals;
   TCustomEDFFilesList* FFilesList = nullptr;
+  uint64_t FStructureVersion = 0;
+  std::string FReadErrorKey;
+  int32_t FLastLoadFlushes = 0;
+  int32_t FLastLoadPumps = 0;
+  // Expires with the list: a load that pumped the queue finds out whether it still exists.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 // The row list of an EDF window: its hypnogram signals take the jump settings.
@@ -339,6 +377,17 @@ class TEDFCalibrationLinksList : public TCustomEDFCalibrationLinksList {
   bool FJumpOnMovementTime = false;
   bool FJumpOnUnscored = false;
 };
+
+// The extremes the value labels mark on a drawn trace, as record indices of Buffer:
+// alternately maxima and minima, at least MinSeparation records apart, the first kind the
+// side the trace leaves its start to.
+std::vector<TExtreme> FindValueExtremes(const TSamplesRedrawBuffer& Buffer, int32_t MinSeparation);
+// Decimals of the value labels of a row RowHeight pixels high: Trunc(Log10(height)) for 1 ..
+// 10000 pixels, else 5.
+int32_t ValueLabelDecimals(int32_t RowHeight);
+// The text of a value label: Value x Factor rounded to Decimals, in the general format
+// ("%g"); empty for a value that is not finite.
+std::string ValueLabelText(double Value, double Factor, int32_t Decimals);
 
 // ---- Template ----
 

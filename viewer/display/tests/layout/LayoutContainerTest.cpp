@@ -55,7 +55,14 @@ std::string WithoutElements(std::string Text, const std::string& Name) {
 // The text without the snapshot's mouse-move options.
 std::string WithoutSnapshot(const std::string& Text) { return WithoutElements(Text, "MouseMoveDrawOptions"); }
 
+// The screen as its state shows it: every page read again first (the sample screen sets
+// filter texts on its combinations directly, which no dialog marks for reading).
 QImage Grab(TLayoutScreen& Screen) {
+  QApplication::processEvents();
+  for (int32_t W = 0; W < Screen->GetTimeWindowCount(); ++W) {
+    Screen->GetFilePanel(W)->SetReloadRequired(true);
+    Screen->GetFilePanel(W)->Repaint();
+  }
   QApplication::processEvents();
   return Screen->grab().toImage();
 }
@@ -426,8 +433,15 @@ TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen)
     EXPECT_NE(Screen.Text(), Before.back());
     After.push_back(Screen.Text());
   }
-  // Seven pages forward: navigation steps, of which the last five stay.
-  for (int I = 0; I < 7; ++I) C.PageForward(1);
+  // Seven pages forward in the first window (30 s of the 10 minutes): navigation steps, of
+  // which the last five stay.
+  C.SetActiveTimeWindow(0);
+  for (int I = 0; I < 7; ++I) {
+    C.PageForward(1);
+    // The first page step that stays holds the screen after the two dropped ones: the
+    // last redo gives that.
+    if (I == 1) After.back() = Screen.Text();
+  }
   std::vector<std::string> Expected;
   for (const TAction& A : Actions) Expected.push_back(A.Step);
   for (int I = 0; I < 5; ++I) Expected.push_back("Page forward*");
