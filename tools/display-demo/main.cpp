@@ -13,7 +13,7 @@
 // the annotations window. "addsignal FILE..." the dialog container over recordings with the
 // add-signal dialog ("addsignal-added", "addsignal-compose", "addsignal-info",
 // "addsignal-properties": the screen after adding, a composition, the information mode, the
-// time-window properties).
+// time-window properties); "screen" the EDF screen reading and drawing the demo night.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -36,6 +36,7 @@
 #include "tools/display-demo/RowDemo.h"
 #include "tools/display-demo/SignalDialogDemos.h"
 #include "viewer/display/dialogs/FrameSampledSignalFilter.h"
+#include "tools/display-demo/ScreenDemo.h"
 #include "viewer/display/controls/DragCursors.h"
 
 int main(int argc, char** argv) {
@@ -56,11 +57,11 @@ int main(int argc, char** argv) {
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
-      Mode.rfind("addsignal", 0) != 0) {
+      Mode.rfind("addsignal", 0) != 0 && Mode != "screen") {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
                  "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
-                 "annotations FILE...|addsignal[-added|-compose|-info|-properties] FILE...]\n");
+                 "annotations FILE...|addsignal[-added|-compose|-info|-properties] FILE...|screen]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -168,6 +169,14 @@ int main(int argc, char** argv) {
     AddSignal->setWindowTitle("Screen with its dialogs");
     AddSignal->move(10, 10);
     AddSignal->show();
+  }
+  std::unique_ptr<QWidget> Screen;
+  if (Mode == "screen") {
+    const std::string Path = (QDir::tempPath() + "/quorvel-screen-demo.edf").toStdString();
+    quorvel::demo::WriteScreenDemoRecording(Path);
+    Screen = quorvel::demo::MakeScreenDemo(Path);
+    Screen->setWindowTitle("EDF screen over the demo night");
+    Screen->move(10, 10);
   }
   return App.exec();
 }
