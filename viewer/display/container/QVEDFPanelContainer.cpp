@@ -7,6 +7,7 @@
 
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/container/EDFUserEventInfo.h"
 #include "viewer/display/signals/CustomSampleSignal.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
@@ -412,6 +413,10 @@ void TQVEDFPanelContainer::RemovePane(int32_t W, int32_t R) { RemoveSignal(W, R)
 void TQVEDFPanelContainer::GetTimeWindowCaption(int32_t W, std::string& Text) {
   const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
   Text = Rows != nullptr ? Rows->GetCaption() : std::string();
+}
+
+std::unique_ptr<TUserEventInfo> TQVEDFPanelContainer::CreateUserEventInfo() {
+  return std::make_unique<TEDFUserEventInfo>();
 }
 
 TQVCustomPanelContainer::TCalibrationPanelClass TQVEDFPanelContainer::GetCalibrationPanelClass() {

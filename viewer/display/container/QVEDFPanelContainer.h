@@ -161,6 +161,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   void GetTimeWindowCaption(int32_t W, std::string& Text) override;
   TCalibrationPanelClass GetCalibrationPanelClass() override;
   TFilePanelClass GetFilePanelClass() override;
+  // The screen's event records give their row (TEDFUserEventInfo).
+  std::unique_ptr<TUserEventInfo> CreateUserEventInfo() override;
 
   // ---- Reading and drawing the pages ----
 

@@ -12,6 +12,7 @@
 #include "EDFLoadTestSupport.h"
 #include "foundation/UndoRedo.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/container/EDFUserEventInfo.h"
 
 namespace quorvel::test {
 namespace {
@@ -87,6 +88,37 @@ TEST(EDFContainerCommandsTest, AddingSignalsIsOneNamedStepAndAnnouncesTheSources
       }
     }
   }
+}
+
+// The screen's event records give the row under the event, and their copies are again
+// records of the screen; an event without a row, or past the rows, gives none.
+TEST(EDFContainerCommandsTest, EventRecordsGiveTheirRow) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  TLoadScreen S;
+  S.Open(Folder.Write("a.edf", ScoredRecording("", "")));
+  ASSERT_NE(S->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  ASSERT_NE(S->AddSignal(0, "0:(+1)", -1, 0), nullptr);
+  std::unique_ptr<TUserEventInfo> Info = S->NewUserEventInfo(5, 5, acNone, nullptr);
+  auto* Event = dynamic_cast<TEDFUserEventInfo*>(Info.get());
+  ASSERT_NE(Event, nullptr);
+  Event->TimeWindowIndex = 0;
+  struct TCase {
+    int32_t Row;
+    bool HasRow;
+  };
+  for (const TCase& Case : std::vector<TCase>{{0, true}, {1, true}, {-1, false}, {S.Rows().GetCount(), false}}) {
+    SCOPED_TRACE(Case.Row);
+    Event->RowIndex = Case.Row;
+    EXPECT_EQ(Event->GetRowLink(), Case.HasRow ? S.Rows().GetItem(Case.Row) : nullptr);
+    std::unique_ptr<TUserEventInfo> Copy = Event->Clone();
+    auto* EventCopy = dynamic_cast<TEDFUserEventInfo*>(Copy.get());
+    ASSERT_NE(EventCopy, nullptr);
+    EXPECT_EQ(EventCopy->GetRowLink(), Event->GetRowLink());
+  }
+  Event->RowIndex = 0;
+  Event->TimeWindowIndex = 7;
+  EXPECT_EQ(Event->GetRowLink(), nullptr);
 }
 
 TEST(EDFContainerCommandsTest, PagingStaysWithinTheRecordings) {
