@@ -17,26 +17,13 @@
 #include <vector>
 
 #include "foundation/Colors.h"
+#include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
 namespace quorvel {
 
 class TFrmAddScreenSignal;
 class TQVEDFPanelXMLLayoutContainerGUI;
-
-// One annotation bar of a row as the bars dialog edits it.
-struct TAnnotationsSignalProperties {
-  bool ShowText = true;
-  std::string Definition;
-  std::string Filter;
-  TColor BarColor = 255;
-  TColor TextColor = 0;
-  // The row's source the bar came from (its index in the row when the dialog opened); -1
-  // for a bar added in the dialog.
-  int32_t SourceId = -1;
-  // False for bars tied to a signal of the row (their filter is a tag pattern).
-  bool Editable = true;
-};
 
 // What the bars dialog shows and gives back for one row.
 struct TAnnotationBarsEdit {
