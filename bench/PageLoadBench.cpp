@@ -45,7 +45,10 @@ class TNight {
     Folder = std::filesystem::temp_directory_path() / ("quorvel-page-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder);
     tb::EdfBuilder B;
-    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(1).Records(Hours * 3600);
+    B.Format(tb::EdfFormat::EdfPlusC)
+        .Start(2024, 1, 1, 22)
+        .RecordDuration(1)
+        .Records(static_cast<int64_t>(Hours) * 3600);
     for (int S = 0; S < Signals; ++S)
       B.AddSignal(tb::EdfSignal("S" + std::to_string(S))
                       .Dimension("uV")

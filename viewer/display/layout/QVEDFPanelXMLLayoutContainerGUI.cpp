@@ -340,7 +340,8 @@ void TQVEDFPanelXMLLayoutContainerGUI::keyPressEvent(QKeyEvent* Event) {
   // "+" and "-" act only from the numeric keypad.
   FKeypad = (Event->modifiers() & Qt::KeypadModifier) != 0;
   if ((Event->key() == Qt::Key_Plus || Event->key() == Qt::Key_Minus) && !FKeypad) {
-    QWidget::keyPressEvent(Event);
+    // Passed on to the parent, as a widget does with a key it does not handle.
+    Event->ignore();
     return;
   }
   TQVEDFPanelXMLLayoutContainer::keyPressEvent(Event);

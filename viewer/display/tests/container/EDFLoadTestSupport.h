@@ -48,7 +48,7 @@ class TLoadFolder {
 
   // Writes B as Name; its path.
   std::string Write(const std::string& Name, const tb::EdfBuilder& B) const {
-    const std::string Path = (Folder / Name).string();
+    std::string Path = (Folder / Name).string();
     B.WriteTo(Path);
     return Path;
   }
