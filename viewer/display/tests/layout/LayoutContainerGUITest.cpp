@@ -133,6 +133,7 @@ TEST_F(TGUIScreen, AddsTheSignalsPickedAsOneStep) {
 TEST_F(TGUIScreen, ALoneHypnogramRowShowsItsWholeSignal) {
   Open();
   C->SetWindowPeriodNoSync(0, NightTime(30), NightTime(60));
+  C->UndoRedoList().Clear();  // the steps of opening the files
   // The screen shows a hypnogram-like signal alone in its row as hypnogram.
   C->OnSignalsChange = [this](QObject*) {
     TEDFCalibrationToSignalsLink& Only = Row(Rows() - 1);
