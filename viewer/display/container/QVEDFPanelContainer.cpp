@@ -33,9 +33,21 @@ void TQVEDFPanelContainer::SetFilesList(TCustomEDFFilesList* List) {
     }
     return;
   }
+  // A screen that makes its first window by itself gets one when it has none.
+  if (ChildControlsCreated() && GetTimeWindowCount() == 0) NewTimeWindow(true);
   FFilesList->Changes().Add(this, &TQVEDFPanelContainer::FilesListChange);
   for (const auto& Rows : FRowLists) Rows->SetFilesList(FFilesList);
   FilesListChanged();
+  // Windows without a period show a data record from the first start (the whole span
+  // when no file has records of a positive duration).
+  const IHPDateTime First = FFilesList->Count() > 0 ? FFilesList->GetStartTime() : nullptr;
+  const IHPDateTime Last = FFilesList->Count() > 0 ? FFilesList->GetEndTime() : nullptr;
+  if (!First || !Last) return;
+  const long double Record = FFilesList->MinRecordDuration();
+  const THistoryLock Lock(UndoRedoList());
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W)
+    if (!GetFilePanel(W)->GetStartTime())
+      SetWindowPeriodNoSync(W, First, Record > 0 ? CopyHPDateTimePlusSeconds(First, Record) : CopyHPDateTime(Last));
 }
 
 void TQVEDFPanelContainer::FilesListChange(TObject* Sender, TEDFFilesListChange Kind) {
@@ -135,70 +147,6 @@ int32_t TQVEDFPanelContainer::AddSignalRow(int32_t W) {
   const int32_t R = TQVPanelContainerGUIDefaultInterface::AddSignalRow(W);
   FRowLists[static_cast<size_t>(W)]->AddRow();
   return R;
-}
-
-TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSource(int32_t W, const std::string& Definition, int32_t Row,
-                                                                  int32_t Height) {
-  CheckWindow(W, "AddSignal");
-  TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
-  const bool NewRow = Row < 0;
-  if (NewRow) Row = AddSignalRow(W);
-  if (Row >= Rows.GetCount()) return nullptr;
-  TEDFSourceDataToScreenSignalLink* Source = Rows.AddSourceForDefinition(Row, Definition);
-  if (Source == nullptr) {
-    // A row made for the source goes again.
-    if (NewRow) Rows.DeleteRow(Row);
-    return nullptr;
-  }
-  TQVEDFFilePanel* Page = GetEDFFilePanel(W);
-  std::unique_ptr<TCustomPanelSignal> Signal;
-  if (Source->IsAnnotationSource()) {
-    auto Bars = std::make_unique<TQVBufferedAnnotationSignal>(Page);
-    PrepareAnnotationSignal(*Bars);
-    Signal = std::move(Bars);
-  } else {
-    Signal = std::make_unique<TCustomBufferedSampleSignal>(Page);
-  }
-  Source->PanelSignalIndex = Page->Signals().Add(std::move(Signal));
-  if (NewRow) {
-    // A new row shows its source's kind, unit and range.
-    TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
-    TQVCustomCalibration* Calibration = Labels->GetCalibration(Row);
-    if (!Source->IsAnnotationSource()) {
-      Calibration->SetIsPhysical(Source->IsPhysical());
-      Calibration->SetUnit(Source->GetDimension());
-      double Min = 0, Max = 0;
-      bool Drawn = false;
-      if (Source->DataRange(Min, Max, Drawn)) Calibration->SetRange(Max, Min);
-    }
-    if (Height > 0) {
-      Calibration->SetHeight(Height);
-    } else {
-      // Rows without a height take an equal share.
-      Labels->DistributeRowHeights(false);
-    }
-  }
-  // The value scale belongs to rows with sampled data (or drawn as a hypnogram).
-  if (TQVEDFCalibration* Calibration = Source->Row()->GetCalibration())
-    Calibration->SetShowRange(Source->Row()->GetSamplesCombiSignalCount() > 0 || Source->Row()->GetShowAsHypnogram());
-  Source->Row()->ApplyCalibration();
-  return Source;
-}
-
-TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignal(int32_t W, const std::string& Definition, int32_t Row,
-                                                                  int32_t Height) {
-  const TUndoStep Step(UndoRedoList(), "Add signal");
-  TEDFSourceDataToScreenSignalLink* Source = nullptr;
-  {
-    const TUpdateScope Update(*this);
-    Source = AddSource(W, Definition, Row, Height);
-    if (Source == nullptr) return nullptr;
-    if (!FAddingWithoutFollowUps) UpdateLinkedScoringAnnotationsOfSource(Source);
-    SetActiveSignalRow(W, Source->GetSignalRowIndex());
-    RelayoutTimeWindow(W);
-  }
-  if (OnSignalsChange) OnSignalsChange(this);
-  return Source;
 }
 
 TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignalNoFollowUps(int32_t W, const std::string& Definition,
@@ -303,6 +251,19 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     FRowLists.pop_back();
     return W;
   }
+  // A calibration change names its row.
+  TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+  Labels->SetOnCalibrationChange([this, Labels](TQVCustomCalibration* Row) {
+    TQVCustomCalibration* const Saved = FChangedCalibration;
+    FChangedCalibration = Row;
+    try {
+      CalibrationChanged(Labels);
+    } catch (...) {
+      FChangedCalibration = Saved;
+      throw;
+    }
+    FChangedCalibration = Saved;
+  });
   GetFilePanel(W)->DrawFileData = [this](TQVCustomFilePanel* Sender, const IHPDateTime& DataStart,
                                          const IHPDateTime& DataEnd, bool ReloadRequired, bool BuffersInvalid,
                                          bool ContinuesReading, bool& Handled) {
@@ -321,6 +282,8 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
 void TQVEDFPanelContainer::SetWindowHeights(const TDynIntegerArray& Heights, bool RelayoutRows) {
   TQVPanelContainerGUIDefaultInterface::SetWindowHeights(Heights, RelayoutRows);
   if (!RelayoutRows) return;
+  // Rows that follow their window's height are no edit of the user's.
+  const THistoryLock Lock(UndoRedoList());
   for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
     GetCalibrationPanel(W)->DistributeRowHeights(false);
     RelayoutTimeWindow(W);
@@ -514,7 +477,13 @@ void TQVEDFPanelContainer::RefreshTimeWindowData(int32_t W, bool Reload) {
 
 void TQVEDFPanelContainer::ShowVideoPeriods() {}
 
-void TQVEDFPanelContainer::SetAnnotationTransparency(uint8_t Value) { FAnnotationTransparency = Value; }
+void TQVEDFPanelContainer::SetAnnotationTransparency(uint8_t Value) {
+  if (Value == FAnnotationTransparency) return;
+  FAnnotationTransparency = Value;
+  for (const auto& Rows : FRowLists)
+    for (TEDFSourceDataToScreenSignalLink* S = Rows->GetFirstSource(); S != nullptr; S = Rows->GetNextSource())
+      if (auto* Bars = dynamic_cast<TCustomAnnotationSignal*>(S->GetPanelSignal())) Bars->SetOpacity(Value);
+}
 
 void TQVEDFPanelContainer::ReleaseDisplayedAnnotationsChange() {
   if (FDisplayedAnnotationsHold <= 0) return;
@@ -550,6 +519,7 @@ TCustomUndoRedoList* TQVEDFPanelContainer::RowListUndoList() const { return &Und
 
 void TQVEDFPanelContainer::PrepareAnnotationSignal(TCustomAnnotationSignal& Signal) const {
   Signal.SetOpacity(FAnnotationTransparency);
+  ApplyAnnotationFont(Signal);
 }
 
 }  // namespace quorvel

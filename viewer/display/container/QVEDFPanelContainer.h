@@ -13,19 +13,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/MultiCastEvent.h"
+#include "foundation/gui/graphics/Graphics.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/container/QVCustomPanelContainerGUI.h"
 #include "viewer/display/helpers/VideoInfoList.h"
 #include "viewer/display/panels/QVEDFFilePanel.h"
+#include "viewer/display/rows/RowListContainer.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
 
-class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public TRowListOwner {
+class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
+                             public TRowListOwner,
+                             public IRowListContainer {
   Q_OBJECT
 
  public:
@@ -66,6 +72,24 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   TEDFSourceDataToScreenSignalLink* AddSignalWithoutExtras(int32_t W, const std::string& Definition, int32_t Row);
   // The row rectangles of window W from its label column.
   void RelayoutTimeWindow(int32_t W);
+  // A new window a fifth of the height, over the open files' whole span; the active window
+  // stays active. Its index (-1 when none could be made).
+  int32_t AddWholeRecordingTimeWindow();
+  // The first window with rows none of which has sampled data; -1 when none.
+  int32_t FindAnnotationsOnlyTimeWindow() const;
+  // The first window whose rows use another open file of FileName's folder (any case);
+  // -1 when none, or when that folder does not exist.
+  int32_t FindTimeWindowForFolderOf(const std::string& FileName) const;
+  // The first window at least Seconds long; -1 when none.
+  int32_t FindTimeWindowByMinDuration(long double Seconds) const;
+  // The active row of the active window has an annotation source.
+  bool ActiveRowHasAnnotations() const;
+  // A row of the active window has an annotation source.
+  bool ActiveWindowHasAnnotations() const;
+  // Row R again below the rows of window W (its sources, hypnogram state and range).
+  int32_t CloneSignalRow(int32_t W, int32_t R) override;
+  // The row list's selection follows the active row; the page is drawn again.
+  void SetActiveSignalRow(int32_t W, int32_t R) override;
   // The mouse marker of a row (-1, -1: all); a hook for the marker code.
   virtual void UpdateMouseMarker(int32_t W, int32_t R);
   // AddSignal with the adding-without-follow-ups flag set to Flag for the call (no linked
@@ -101,6 +125,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   void MakeAllSignalsSameSize(int32_t W);
   // The default marker size of the row's label and unit; whether one was found.
   bool ApplyDefaultMarkerSize(TQVEDFCalibration& Calibration);
+  // The dialogs over window W's rows, each in its step ("Set signal(s) calibration", "Set
+  // signal(s) filters"), which goes again when the dialog applied nothing.
+  void EditCalibrations(int32_t W);
+  void EditFilters(int32_t W);
+  // Step "Set signal(s) marker sizes": the default marker size of every row of window W
+  // (without All only of rows without a marker height); the mouse marker follows.
+  void SetMarkerSizes(int32_t W, bool All);
   // Pages the active window within the open files: not back from their first start, not
   // forward onto or past their last end; a page before the first start goes to the first.
   void PageForward(int32_t N) override;
@@ -158,6 +189,12 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   void MoveSignalRow(int32_t W, int32_t From, int32_t To) override;
   int32_t CopySignalRowTo(int32_t W, int32_t R, int32_t TargetW) override;
   void RemovePane(int32_t W, int32_t R) override;
+  // A row's calibration changed (step "Calibration(s) changed"): the row placed anew and
+  // the page repainted; OnCalibrationChange.
+  void CalibrationChanged(QObject* Sender) override;
+  // Row heights changed (step "Calibration height change"): the window laid out again.
+  void CalibrationHeightChanged(QObject* Sender) override;
+  void CalibrationRowsChanged(QObject* Sender) override;
   void GetTimeWindowCaption(int32_t W, std::string& Text) override;
   TCalibrationPanelClass GetCalibrationPanelClass() override;
   TFilePanelClass GetFilePanelClass() override;
@@ -188,6 +225,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   // 0..255, given to every annotation bar made.
   uint8_t AnnotationTransparency() const { return FAnnotationTransparency; }
   void SetAnnotationTransparency(uint8_t Value);
+  // The face, size, style and character set of every annotation bar; until it is given the
+  // bars keep the font of their page.
+  void SetAnnotationFont(const TFont& Font);
+  const TFont* AnnotationFont() const { return FAnnotationFont ? &*FAnnotationFont : nullptr; }
+  // The shell sets it when the screen saver starts (true) and stops (false) and fires it;
+  // windows that compute while shown listen.
+  TMultiCastBooleanValue& ScreenSaverState() { return FScreenSaverState; }
   // Fired when the annotations the screen shows may have changed (files added, removed,
   // loaded); held while a hold is open and fired once at the last release when it was
   // raised meanwhile.
@@ -196,6 +240,11 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   void ReleaseDisplayedAnnotationsChange();
   void DisplayedAnnotationsChanged();
   int32_t DisplayedAnnotationsHold() const { return FDisplayedAnnotationsHold; }
+
+  // ---- IRowListContainer: the dialogs of the rows hold the repaint with the screen's bracket ----
+
+  void BeginUpdate() override { TQVPanelContainerGUIDefaultInterface::BeginUpdate(); }
+  void EndUpdate() override { TQVPanelContainerGUIDefaultInterface::EndUpdate(); }
 
   // ---- TRowListOwner ----
 
@@ -214,9 +263,21 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   TEDFCalibrationToSignalsLink* RowOf(int32_t W, int32_t R, const char* Operation) const;
   // Drops the page's snapshot and repaints it (not inside an update bracket).
   void RepaintWindow(int32_t W);
-  // Steps 2 to 9 of adding a signal (no step of its own).
+  // Adding a signal without its step and update bracket.
   TEDFSourceDataToScreenSignalLink* AddSignalInner(int32_t W, const std::string& Definition, int32_t Row,
                                                    int32_t Height);
+  // The panel signal of Source's kind on window W's page.
+  void MakePanelSignal(int32_t W, TEDFSourceDataToScreenSignalLink& Source);
+  // The label, unit, range and display of a row made for Source.
+  void InitialiseRow(TEDFSourceDataToScreenSignalLink& Source);
+  // A window without a period gets the one of the file of Source's first term.
+  void StartWindowAtSourceFile(int32_t W, const TEDFSourceDataToScreenSignalLink& Source);
+  // The same signal of the other open files (consecutive recordings) into Source's row.
+  void AddSameSignalsOfOtherFiles(int32_t W, const TEDFSourceDataToScreenSignalLink& Source);
+  // The annotation font's face, size, style and character set (when one was given).
+  void ApplyAnnotationFont(TCustomAnnotationSignal& Signal) const;
+  // The window of a label column; -1 when it is none of this screen's.
+  int32_t WindowOfCalibrationPanel(const QObject* Panel) const;
   // Gives every window the time limits of the files.
   void ApplyTimeLimits();
 
@@ -233,6 +294,10 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface, public
   int32_t FScoringAnnotationSignalIndex = -1;
   bool FAddingWithoutFollowUps = false;
   bool FDisplayedAnnotationsPending = false;
+  std::optional<TFont> FAnnotationFont;
+  TMultiCastBooleanValue FScreenSaverState;
+  // The calibration whose change is being handled (CalibrationChanged); null otherwise.
+  TQVCustomCalibration* FChangedCalibration = nullptr;
 };
 
 }  // namespace quorvel

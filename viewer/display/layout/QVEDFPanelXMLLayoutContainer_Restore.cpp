@@ -335,7 +335,7 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRows(const std::vector<TLayoutRow
     for (const TLayoutRow& Row : Rows) {
       const int32_t R = AddSignalRow(W);
       for (const TLayoutSourceText& Text : SplitLayoutSources(Row.Combination, Row.Filter)) {
-        TEDFSourceDataToScreenSignalLink* Source = AddSignal(W, Text.Definition, R, 0);
+        TEDFSourceDataToScreenSignalLink* Source = AddSignalNoFollowUps(W, Text.Definition, R, 0, true);
         if (Source == nullptr) throw EConvertError("Unable to add signal \"" + Text.Definition + "\"");
         if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) Combi->SetFilterText(Text.Filter);
       }

@@ -395,11 +395,14 @@ template <class T>
 void TEDFSourceDataToScreenSignalLink::ReplacePanelSignal() {
   TCustomPanelSignal* Current = GetPanelSignal();
   if (Current != nullptr && typeid(*Current) == typeid(T)) return;
+  // The new signal is drawn as selected as the one it replaces (the active row's).
+  const bool Selected = Current != nullptr && Current->Selected();
   RemovePanelSignal();
   TCustomDrawPanel* Page = SignalPage();
   if (Page == nullptr) return;
   auto Signal = std::make_unique<T>(Page);
   PrepareNewPanelSignal(*Signal);
+  Signal->SetSelected(Selected);
   AppendPanelSignal(std::move(Signal));
   SetNeedsReload(true);
 }

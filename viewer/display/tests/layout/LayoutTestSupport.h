@@ -186,6 +186,8 @@ struct TLayoutScreen {
     C->AddSignal(1, "0:(+3)", -1, 0)->GetCombiSignal()->SetFilterText("Sleep stage");
     C->GetCalibrationLinks(1)->GetItem(1)->SetShowAsHypnogram(true);
     Row(1, 1).SetLabel("Hypnogram");
+    // The ranges set here stand as the user's: no row fits itself to its data when read.
+    for (int32_t W = 0; W < C->GetTimeWindowCount(); ++W) C->GetCalibrationLinks(W)->SetAutoScale(false);
     C->SetActiveTimeWindow(0);
     C->SetDisplayedPatientID("P1 M 01-JAN-1970 Test");
     C->UndoRedoList().Clear();
