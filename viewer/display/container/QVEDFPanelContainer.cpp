@@ -305,6 +305,8 @@ void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {
     FRowLists.insert(FRowLists.begin() + W, std::move(Rows));
     throw;
   }
+  // The windows left grew: their rows are placed anew.
+  for (const auto& Left : FRowLists) Left->ApplyAllCalibrations();
 }
 
 void TQVEDFPanelContainer::RemoveAllTimeWindows() {

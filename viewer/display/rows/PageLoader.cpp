@@ -23,6 +23,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/Prompter.h"
+#include "foundation/UndoRedo.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/helpers/rows/Extreme.h"
@@ -350,9 +351,18 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
       return false;
     }
 
-    // 6. Rows that scale themselves to their data.
+    // 6. Rows that scale themselves to their data. The fitted ranges follow the data, they
+    // are no edit of the user's: the history records no step for them.
     if (AnyAutoScale()) {
-      ScaleAllToFit();
+      TCustomUndoRedoList* History = FOwner != nullptr ? FOwner->RowListUndoList() : nullptr;
+      if (History != nullptr) History->Lock();
+      try {
+        ScaleAllToFit();
+      } catch (...) {
+        if (History != nullptr) History->Unlock();
+        throw;
+      }
+      if (History != nullptr) History->Unlock();
       ApplyAllCalibrations();
       Page->Repaint();
     }

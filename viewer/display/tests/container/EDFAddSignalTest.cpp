@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -14,6 +15,10 @@
 
 #include "EDFLoadTestSupport.h"
 #include "foundation/UndoRedo.h"
+#include "viewer/display/dialogs/FrameSampledSignalFilter.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/dialogs/FrmSetCalibrations.h"
+#include "viewer/display/dialogs/FrmSetSignalFilters.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
@@ -231,6 +236,12 @@ TEST(EDFAddSignalTest, ACalibrationChangePlacesItsRowAnewAsOneStep) {
   EXPECT_EQ(StepNames(*S.C), std::vector<std::string>{"Calibration(s) changed"});
   EXPECT_EQ(Fired, 1);
   EXPECT_NEAR(Source->GetPanelSignal()->Scale(), 2 * Before, 1e-9 * std::fabs(Before));
+  // Nor does a row that fits itself to its data when read.
+  S->UndoRedoList().Clear();
+  Source->SetAutoScale(true);
+  S.Reload();
+  EXPECT_FALSE(Source->AutoScale());
+  EXPECT_EQ(S->UndoRedoList().Count(), 0);
   // Rows that follow the height of their window record nothing.
   S->UndoRedoList().Clear();
   S.Host->resize(1000, 500);
@@ -346,6 +357,83 @@ TEST(EDFAddSignalTest, AListGivenToAScreenWithoutWindowsMakesTheFirst) {
     ASSERT_TRUE(C->GetFilePanel(0)->GetStartTime());
     EXPECT_GT(C->GetFilePanel(0)->GetDuration(), 0);
   }
+  Files.Clear();
+}
+
+// The screen with its dialogs run by the test.
+class TDialogScreen : public TQVEDFPanelContainer {
+ public:
+  std::function<int(QDialog&)> OnDialog;
+
+ protected:
+  int ExecuteDialog(QDialog& Dialog) override { return OnDialog ? OnDialog(Dialog) : QDialog::Rejected; }
+};
+
+// The calibration and filter dialogs leave their step only when they applied something;
+// the marker sizes go to every row or only to rows without one.
+TEST(EDFAddSignalTest, DialogCommandsKeepTheirStepOnlyWhenTheyApplied) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  TEDFFilesList Files;
+  Files.Add(Folder.Write("a.edf", RowRecording()), false, true, false);
+  auto Host = std::make_unique<QWidget>();
+  Host->resize(1000, 600);
+  auto* C = new TDialogScreen;
+  C->SetParent(Host.get());
+  C->setGeometry(0, 0, 1000, 600);
+  C->SetFilesList(&Files);
+  Host->show();
+  QApplication::processEvents();
+  ASSERT_NE(C->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  ASSERT_NE(C->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  TEDFCalibrationLinksList& Rows = *C->GetCalibrationLinks(0);
+  Rows.GetItem(0)->GetCalibration()->SetRange(77, -77);
+  struct TCase {
+    const char* Name;
+    bool Apply;
+    std::vector<std::string> Steps;
+  };
+  for (const TCase& Case : std::vector<TCase>{{"calibrations", false, {}},
+                                              {"calibrations", true, {"Set signal(s) calibration"}},
+                                              {"filters", false, {}},
+                                              {"filters", true, {"Set signal(s) filters"}}}) {
+    SCOPED_TRACE(std::string(Case.Name) + (Case.Apply ? " applied" : " closed"));
+    C->UndoRedoList().Clear();
+    const bool Calibrations = std::string(Case.Name) == "calibrations";
+    C->OnDialog = [&](QDialog& Dialog) {
+      if (!Case.Apply) return static_cast<int>(QDialog::Rejected);
+      if (auto* Form = dynamic_cast<TFrmSetCalibrations*>(&Dialog)) {
+        Form->Tree->ClearSelection();
+        Form->Tree->SelectRow(Rows.GetItem(0));
+        Form->BtnCopyClick();
+        Form->Tree->ClearSelection();
+        Form->Tree->SelectRow(Rows.GetItem(1));
+        Form->BtnPasteClick();
+      } else if (auto* Filters = dynamic_cast<TFrmSetSignalFilters*>(&Dialog)) {
+        Filters->Editor->SetFilterText("LP(1/5)");
+        Filters->ApplyToEntry(Rows.GetItem(1), 0);
+      }
+      return static_cast<int>(QDialog::Accepted);
+    };
+    if (Calibrations)
+      C->EditCalibrations(0);
+    else
+      C->EditFilters(0);
+    EXPECT_EQ(StepNames(*C), Case.Steps);
+  }
+  EXPECT_DOUBLE_EQ(Rows.GetItem(1)->GetCalibration()->Maximum(), 77);
+  EXPECT_EQ(Rows.GetSource(1, 0)->GetCombiSignal()->FilterText(), "LP(1/5)");
+
+  C->DefaultMarkerSizes().Add(std::make_unique<TQVDefaultMarkerSize>("Any", false, 2, "uV", 30, "."));
+  Rows.GetItem(0)->GetCalibration()->SetMarkerHeight(10);
+  C->UndoRedoList().Clear();
+  C->SetMarkerSizes(0, false);
+  EXPECT_EQ(StepNames(*C), std::vector<std::string>{"Set signal(s) marker sizes"});
+  EXPECT_DOUBLE_EQ(static_cast<double>(Rows.GetItem(0)->GetCalibration()->MarkerHeight()), 10);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Rows.GetItem(1)->GetCalibration()->MarkerHeight()), 30);
+  C->SetMarkerSizes(0, true);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Rows.GetItem(0)->GetCalibration()->MarkerHeight()), 30);
+  Host.reset();
   Files.Clear();
 }
 
