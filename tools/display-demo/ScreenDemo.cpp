@@ -44,14 +44,14 @@ class TScreenDemoWindow final : public QWidget {
     return -1;
   }
 
-  // A row of Label (a new row); the row's calibration for further settings.
+  // A row of Label (a new row, labelled by its signal); the row's calibration for further
+  // settings.
   TQVEDFCalibration* AddRow(int32_t W, const std::string& Label, const std::string& Filter = std::string()) {
     const int32_t S = SignalOf(Label);
     if (S < 0) return nullptr;
     TEDFSourceDataToScreenSignalLink* Source = FContainer->AddSignal(W, "0:(+" + std::to_string(S) + ")", -1, 0);
     if (Source == nullptr) return nullptr;
     if (!Filter.empty()) Source->GetCombiSignal()->SetFilterText(Filter);
-    Source->GetCalibration()->SetLabel(Label);
     return Source->GetCalibration();
   }
 

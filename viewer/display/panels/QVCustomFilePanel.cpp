@@ -358,8 +358,10 @@ void TQVCustomFilePanel::RedrawPage() {
       SolidColour(*this, PanelColor);
       Rectangle(Area.Left, Area.Top, Area.Right, Area.Bottom);
     }
+    // The control's text ("- no signals selected -") stands for an empty page, not under
+    // the traces of one.
     const std::string& ControlText = TCustomDrawPanel::Caption();
-    if (!ControlText.empty())
+    if (!ControlText.empty() && Signals().Count() == 0)
       TextOutAligned((Area.Left + Area.Right) / 2, (Area.Top + Area.Bottom) / 2, ControlText, haCenter, vaMiddle);
   }
 
