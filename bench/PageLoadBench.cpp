@@ -3,7 +3,8 @@
 // screen's loader (every block handed to the panel signals' engines, the flushes and the
 // pump at most every 10 ms) and once through a combination array of the same 20 signals
 // that only reads. Target: a load at most 1.5 times its bare read. Also 100 page-forwards
-// of the active window, each with its undo step and its load.
+// of the active window, each with its undo step and its load, and the 30-s page drawn
+// again without reading (what drawing alone costs).
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -129,6 +130,16 @@ void BM_Load30s(benchmark::State& State) {
   for (auto _ : State) Screen.Load(30);
 }
 BENCHMARK(BM_Load30s)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The floor of a load's drawing: the same page drawn again from what the panel signals
+// hold, nothing read (background, time bar, every trace, value labels).
+void BM_Redraw30s(benchmark::State& State) {
+  TScreen Screen;
+  Screen.Load(30);
+  TQVCustomFilePanel& Page = *Screen.C->GetFilePanel(0);
+  for (auto _ : State) Page.Repaint();
+}
+BENCHMARK(BM_Redraw30s)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_BareRead30s(benchmark::State& State) {
   TEDFFilesList Files;

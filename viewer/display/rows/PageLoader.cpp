@@ -110,6 +110,52 @@ class TRowClipScope {
   bool FPushed = false;
 };
 
+// What the block loop needs of a source that is read, looked up once (and again after every
+// pump) instead of for every block: its typed combination and panel signal and its row's
+// band.
+struct TLoadEntry {
+  TEDFSourceDataToScreenSignalLink* Source = nullptr;
+  TEDFSamplesCombiSignal* Samples = nullptr;
+  TCustomSampleSignal* Trace = nullptr;
+  TCustomBufferedSampleSignal* Buffered = nullptr;
+  bool Clip = false;
+  TRect Band{};
+};
+
+void PlanLoad(const std::vector<TEDFSourceDataToScreenSignalLink*>& Sources, std::vector<TLoadEntry>& Plan) {
+  Plan.clear();
+  for (TEDFSourceDataToScreenSignalLink* S : Sources) {
+    if (!S->NeedsReload()) continue;
+    TLoadEntry E;
+    E.Source = S;
+    E.Samples = dynamic_cast<TEDFSamplesCombiSignal*>(S->GetCombiSignal());
+    TCustomPanelSignal* Signal = S->GetPanelSignal();
+    E.Trace = dynamic_cast<TCustomSampleSignal*>(Signal);
+    E.Buffered = dynamic_cast<TCustomBufferedSampleSignal*>(Signal);
+    if (S->Row() != nullptr) E.Clip = RowClip(*S->Row(), E.Band);
+    Plan.push_back(E);
+  }
+}
+
+// Pushes a planned row band for a scope.
+class TBandClipScope {
+ public:
+  TBandClipScope(TQVCustomFilePanel& Page, const TRect& Area, const TLoadEntry& Entry) : FPage(Page) {
+    if (!Entry.Clip) return;
+    FPage.PushClipRect(Area.Left, Entry.Band.Top, Area.Right, Entry.Band.Bottom);
+    FPushed = true;
+  }
+  ~TBandClipScope() {
+    if (FPushed) FPage.PopClipRect();
+  }
+  TBandClipScope(const TBandClipScope&) = delete;
+  TBandClipScope& operator=(const TBandClipScope&) = delete;
+
+ private:
+  TQVCustomFilePanel& FPage;
+  bool FPushed = false;
+};
+
 // The busy bracket and the clip stack of a load, put back also when it is left by an
 // exception.
 class TLoadScope {
@@ -247,6 +293,8 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
     bool First = true;
     bool Abort = false;
     TDynDoubleArray Values;
+    std::vector<TLoadEntry> Plan;
+    PlanLoad(Sources, Plan);
     try {
       while (!Done && !Abort) {
         if (!FCombiSignals.ReadNext()) {
@@ -255,10 +303,10 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
         }
         // A read range that begins in this step (after the window was applied, and after
         // every gap of an EDF+D file) brings its first samples with it.
-        for (TEDFSourceDataToScreenSignalLink* S : Sources) {
-          if (!S->NeedsReload() || S->Converter() != nullptr) continue;
-          auto* Combination = dynamic_cast<TEDFSamplesCombiSignal*>(S->GetCombiSignal());
-          auto* Trace = dynamic_cast<TCustomBufferedSampleSignal*>(S->GetPanelSignal());
+        for (const TLoadEntry& E : Plan) {
+          if (E.Source->Converter() != nullptr) continue;
+          TEDFSamplesCombiSignal* Combination = E.Samples;
+          TCustomBufferedSampleSignal* Trace = E.Buffered;
           if (Combination == nullptr || !Combination->Changed()) continue;
           Combination->ClearChanged();
           // The read range that begins now (the whole page, or up to the next gap): its
@@ -276,32 +324,36 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
                              false);
           }
         }
-        for (TEDFSourceDataToScreenSignalLink* S : Sources) {
-          if (!S->NeedsReload() || S->Converter() == nullptr) continue;
-          auto* Trace = dynamic_cast<TCustomBufferedSampleSignal*>(S->GetPanelSignal());
+        for (const TLoadEntry& E : Plan) {
+          TEDFSourceDataToScreenSignalLink* S = E.Source;
+          if (S->Converter() == nullptr) continue;
+          TCustomBufferedSampleSignal* Trace = E.Buffered;
           if (!S->Converter()->Process(nullptr) || Trace == nullptr) continue;
           S->GetSamples(Values);
           if (Values.empty()) continue;
           PrepareStroke(*Page, *Trace, S->GetStartTime(), S->GetEndTime(), static_cast<int64_t>(Values.size()));
-          const TRowClipScope Clip(*Page, *S->Row());
+          const TBandClipScope Clip(*Page, Area, E);
           Trace->DrawSamples(Values, 0, static_cast<int32_t>(Values.size()) - 1);
         }
         if (First) {
           DrawAllAnnotations(false);
           First = false;
         }
-        for (TEDFSourceDataToScreenSignalLink* S : Sources) {
-          if (!S->NeedsReload() || S->Converter() != nullptr || S->GetPanelSignalKind() != PanelSignalSamples) continue;
-          auto* Combination = dynamic_cast<TEDFSamplesCombiSignal*>(S->GetCombiSignal());
+        for (const TLoadEntry& E : Plan) {
+          TEDFSourceDataToScreenSignalLink* S = E.Source;
+          // Sample panel signals only (kind 1).
+          if (S->Converter() != nullptr || E.Trace == nullptr) continue;
+          TEDFSamplesCombiSignal* Combination = E.Samples;
           if (Combination == nullptr || Combination->SampleCount() <= 0) continue;
           const int64_t N = std::min<int64_t>(Combination->SampleCount(), std::numeric_limits<int32_t>::max());
           if (S->OnSamples.Count() > 0) {
             S->GetSamples(Values);
             S->OnSamples.FireWith(Values);
+            // A listener that changed the rows ends the load as a pump would.
+            if (!Unchanged()) return false;
           }
-          auto* Trace = dynamic_cast<TCustomSampleSignal*>(S->GetPanelSignal());
-          if (Trace == nullptr) continue;
-          const TRowClipScope Clip(*Page, *S->Row());
+          TCustomSampleSignal* Trace = E.Trace;
+          const TBandClipScope Clip(*Page, Area, E);
           if (AllFinite(Combination->Samples(), N)) {
             Trace->DrawSamples(Combination->Samples(), 0, static_cast<int32_t>(N - 1));
           } else {
@@ -321,8 +373,9 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
           ++FLastLoadPumps;
           LoadProcessMessages();
           // Whatever ran in the pump may have changed the rows or freed this list: stop
-          // without touching a source again.
+          // without touching a source again. A row may have moved or changed its band.
           if (!Unchanged()) return false;
+          PlanLoad(Sources, Plan);
         }
       }
     } catch (const TEDFSignalCombiFilterException& Error) {
