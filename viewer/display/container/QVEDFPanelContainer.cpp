@@ -270,11 +270,17 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     DrawFileDataHandler(Sender, DataStart, DataEnd, ReloadRequired, BuffersInvalid, ContinuesReading, Handled);
   };
   ApplyTimeLimits();
-  // A window without a period shows the whole recording.
+  // A new window shows the first data record from the first start (the whole span when no
+  // file has records of a positive duration).
   TQVCustomFilePanel* File = GetFilePanel(W);
   if (!File->PageStart() && FFilesList != nullptr && FFilesList->Count() > 0) {
-    const THistoryLock Lock(UndoRedoList());
-    SetWindowPeriodNoSync(W, FFilesList->GetStartTime(), FFilesList->GetEndTime());
+    const IHPDateTime First = FFilesList->GetStartTime();
+    const IHPDateTime Last = FFilesList->GetEndTime();
+    const long double Record = FFilesList->MinRecordDuration();
+    if (First && Last) {
+      const THistoryLock Lock(UndoRedoList());
+      SetWindowPeriodNoSync(W, First, Record > 0 ? CopyHPDateTimePlusSeconds(First, Record) : CopyHPDateTime(Last));
+    }
   }
   return W;
 }

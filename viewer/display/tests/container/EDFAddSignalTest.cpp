@@ -341,7 +341,7 @@ TEST(EDFAddSignalTest, AnnotationBarsTakeTheScreensFontAndOpacity) {
   }
 }
 
-TEST(EDFAddSignalTest, AListGivenToAScreenWithoutWindowsMakesTheFirst) {
+TEST(EDFAddSignalTest, AListGivenToAScreenWithoutWindowsMakesTheFirstAndWindowsShowARecord) {
   TManualLoadHooks Hooks;
   TLoadFolder Folder;
   TEDFFilesList Files;
@@ -354,8 +354,13 @@ TEST(EDFAddSignalTest, AListGivenToAScreenWithoutWindowsMakesTheFirst) {
     ASSERT_EQ(C->GetTimeWindowCount(), 0);
     C->SetFilesList(&Files);
     ASSERT_EQ(C->GetTimeWindowCount(), 1);
-    ASSERT_TRUE(C->GetFilePanel(0)->GetStartTime());
-    EXPECT_GT(C->GetFilePanel(0)->GetDuration(), 0);
+    // It shows the first data record (2 s) from the first start; so does a window added later.
+    ASSERT_EQ(C->NewTimeWindow(true), 1);
+    for (int32_t W : {0, 1}) {
+      ASSERT_TRUE(C->GetFilePanel(W)->GetStartTime());
+      EXPECT_NEAR(static_cast<double>(C->GetFilePanel(W)->GetStartTime()->SecondsSince(LoadTime(0))), 0, 1e-6);
+      EXPECT_NEAR(static_cast<double>(C->GetFilePanel(W)->GetDuration()), 2, 1e-6);
+    }
   }
   Files.Clear();
 }
