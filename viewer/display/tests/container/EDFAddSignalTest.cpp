@@ -317,6 +317,31 @@ TEST(EDFAddSignalTest, WindowsAndRowsAreFoundByWhatTheyShow) {
   }
 }
 
+// Removing the active last window activates the one before it; removing a window above the
+// active one keeps that active; removing the only window removes all. Row lists follow.
+TEST(EDFAddSignalTest, RemovedWindowsTakeTheirRowsAndPassTheActiveWindowOn) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  TLoadScreen S;
+  S.Open(Folder.Write("a.edf", RowRecording()));
+  while (S->GetTimeWindowCount() < 3) S->NewTimeWindow(true);
+  for (int32_t W = 0; W < 3; ++W) ASSERT_NE(S->AddSignal(W, "0:(+" + std::to_string(W) + ")", -1, 0), nullptr);
+  TEDFCalibrationLinksList* Middle = S->GetCalibrationLinks(1);
+  S->SetActiveTimeWindow(2);
+  S->RemoveTimeWindow(2);
+  EXPECT_EQ(S->ActiveTimeWindow(), 1);
+  EXPECT_EQ(S->GetCalibrationLinks(2), nullptr);
+  S->RemoveTimeWindow(0);
+  EXPECT_EQ(S->ActiveTimeWindow(), 0);
+  EXPECT_EQ(S->GetCalibrationLinks(0), Middle);
+  EXPECT_EQ(Middle->GetItem(0)->GetSource(0)->GetCombiSignal()->Definition(), "0:(+1)");
+  S->UndoRedoList().Clear();
+  S->RemoveTimeWindow(0);
+  EXPECT_EQ(S->GetTimeWindowCount(), 0);
+  EXPECT_EQ(S->GetCalibrationLinks(0), nullptr);
+  EXPECT_EQ(StepNames(*S.C), std::vector<std::string>{"Remove timewindow"});
+}
+
 TEST(EDFAddSignalTest, AnnotationBarsTakeTheScreensFontAndOpacity) {
   TManualLoadHooks Hooks;
   TLoadFolder Folder;
