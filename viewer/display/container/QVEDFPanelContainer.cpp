@@ -379,8 +379,6 @@ int32_t TQVEDFPanelContainer::CopySignalRowTo(int32_t W, int32_t R, int32_t Targ
   return N;
 }
 
-void TQVEDFPanelContainer::RemovePane(int32_t W, int32_t R) { RemoveSignal(W, R); }
-
 void TQVEDFPanelContainer::GetTimeWindowCaption(int32_t W, std::string& Text) {
   const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
   Text = Rows != nullptr ? Rows->GetCaption() : std::string();

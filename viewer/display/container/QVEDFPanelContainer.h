@@ -188,7 +188,10 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   void RemoveAllSignals(int32_t W) override;
   void MoveSignalRow(int32_t W, int32_t From, int32_t To) override;
   int32_t CopySignalRowTo(int32_t W, int32_t R, int32_t TargetW) override;
+  // Step "Remove pane": the row goes with its signals, the page's selections are cleared.
   void RemovePane(int32_t W, int32_t R) override;
+  // Between windows, both pages name the files their rows read afterwards.
+  void MoveSignalRowTo(int32_t SrcW, int32_t SrcRow, bool Clone, int32_t& DstRow, int32_t DstW) override;
   // A row's calibration changed (step "Calibration(s) changed"): the row placed anew and
   // the page repainted; OnCalibrationChange.
   void CalibrationChanged(QObject* Sender) override;

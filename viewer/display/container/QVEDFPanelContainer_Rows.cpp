@@ -290,6 +290,29 @@ int32_t TQVEDFPanelContainer::CloneSignalRow(int32_t W, int32_t R) {
   return N;
 }
 
+void TQVEDFPanelContainer::RemovePane(int32_t W, int32_t R) {
+  CheckWindow(W, "RemovePane");
+  const TUndoStep Step(UndoRedoList(), "Remove pane");
+  {
+    const TUpdateScope Update(*this);
+    FRowLists[static_cast<size_t>(W)]->DeleteRow(R);
+    RebuildCalibrationLines(W);
+    GetFilePanel(W)->ClearSelections();
+  }
+  if (OnSignalsChange) OnSignalsChange(this);
+}
+
+void TQVEDFPanelContainer::MoveSignalRowTo(int32_t SrcW, int32_t SrcRow, bool Clone, int32_t& DstRow, int32_t DstW) {
+  TQVPanelContainerGUIDefaultInterface::MoveSignalRowTo(SrcW, SrcRow, Clone, DstRow, DstW);
+  if (SrcW == DstW) return;
+  // The pages name the files their rows read now.
+  for (const int32_t W : {DstW, SrcW}) {
+    std::string Caption;
+    GetTimeWindowCaption(W, Caption);
+    GetFilePanel(W)->SetCaption(Caption);
+  }
+}
+
 void TQVEDFPanelContainer::SetActiveSignalRow(int32_t W, int32_t R) {
   TQVPanelContainerGUIDefaultInterface::SetActiveSignalRow(W, R);
   TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);

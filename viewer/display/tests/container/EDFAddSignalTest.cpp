@@ -327,6 +327,13 @@ TEST(EDFAddSignalTest, RemovedWindowsTakeTheirRowsAndPassTheActiveWindowOn) {
   while (S->GetTimeWindowCount() < 3) S->NewTimeWindow(true);
   for (int32_t W = 0; W < 3; ++W) ASSERT_NE(S->AddSignal(W, "0:(+" + std::to_string(W) + ")", -1, 0), nullptr);
   TEDFCalibrationLinksList* Middle = S->GetCalibrationLinks(1);
+  // A pane goes as its own step.
+  ASSERT_NE(S->AddSignal(2, "0:(+4)", -1, 0), nullptr);
+  S->UndoRedoList().Clear();
+  S->RemovePane(2, 1);
+  EXPECT_EQ(StepNames(*S.C), std::vector<std::string>{"Remove pane"});
+  EXPECT_EQ(S.Rows(2).GetCount(), 1);
+  EXPECT_EQ(S->GetCalibrationPanel(2)->GetCalibrationCount(), 1);
   S->SetActiveTimeWindow(2);
   S->RemoveTimeWindow(2);
   EXPECT_EQ(S->ActiveTimeWindow(), 1);
