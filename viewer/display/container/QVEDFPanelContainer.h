@@ -88,6 +88,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   bool ActiveWindowHasAnnotations() const;
   // Row R again below the rows of window W (its sources, hypnogram state and range).
   int32_t CloneSignalRow(int32_t W, int32_t R) override;
+  // After the splitter's resize every window reads its page again.
+  void EndScreenUpdate() override;
   // The row list's selection follows the active row; the page is drawn again.
   void SetActiveSignalRow(int32_t W, int32_t R) override;
   // The mouse marker of a row (-1, -1: all); a hook for the marker code.

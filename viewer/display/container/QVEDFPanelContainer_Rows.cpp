@@ -313,6 +313,12 @@ void TQVEDFPanelContainer::MoveSignalRowTo(int32_t SrcW, int32_t SrcRow, bool Cl
   }
 }
 
+void TQVEDFPanelContainer::EndScreenUpdate() {
+  // The pages changed their width: every window reads its page again.
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) RefreshTimeWindowData(W, true);
+  TQVPanelContainerGUIDefaultInterface::EndScreenUpdate();
+}
+
 void TQVEDFPanelContainer::SetActiveSignalRow(int32_t W, int32_t R) {
   TQVPanelContainerGUIDefaultInterface::SetActiveSignalRow(W, R);
   TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);

@@ -242,6 +242,17 @@ TEST(EDFAddSignalTest, ACalibrationChangePlacesItsRowAnewAsOneStep) {
   S.Reload();
   EXPECT_FALSE(Source->AutoScale());
   EXPECT_EQ(S->UndoRedoList().Count(), 0);
+  // After the label column's splitter moved, every source is read again.
+  struct TCounter : TObject {
+    int32_t Starts = 0;
+    void Start(TObject*) { ++Starts; }
+  } Counter;
+  Source->OnLoadStart.Add(&Counter, &TCounter::Start);
+  S->BeginScreenUpdate();
+  S->EndScreenUpdate();
+  EXPECT_EQ(Counter.Starts, 1);
+  EXPECT_FALSE(Source->NeedsReload());
+  Source->OnLoadStart.Remove(&Counter, &TCounter::Start);
   // Rows that follow the height of their window record nothing.
   S->UndoRedoList().Clear();
   S.Host->resize(1000, 500);
