@@ -60,6 +60,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   TEDFCalibrationLinksList* GetCalibrationLinks(int32_t W) const;
   TQVEDFFilePanel* GetEDFFilePanel(int32_t W) const;
   TQVEDFSignalCalibrationPanel* GetEDFCalibrationPanel(int32_t W) const;
+  // The panels of the active window; null when no window is active.
+  TQVEDFFilePanel* GetActiveEDFFilePanel() const {
+    return IsValidWindow(ActiveTimeWindow()) ? GetEDFFilePanel(ActiveTimeWindow()) : nullptr;
+  }
+  TQVEDFSignalCalibrationPanel* GetActiveEDFCalibrationPanel() const {
+    return IsValidWindow(ActiveTimeWindow()) ? GetEDFCalibrationPanel(ActiveTimeWindow()) : nullptr;
+  }
   // The active row of the active window; null when none.
   TEDFCalibrationToSignalsLink* GetActiveSignalRow() const;
   // A row in the label column and the row list.

@@ -311,6 +311,8 @@ TEST(EDFAddSignalTest, WindowsAndRowsAreFoundByWhatTheyShow) {
   EXPECT_FALSE(S->ActiveRowHasAnnotations());
   EXPECT_FALSE(S->ActiveWindowHasAnnotations());
   S->SetActiveTimeWindow(1);
+  EXPECT_EQ(S->GetActiveEDFFilePanel(), &S.Page(1));
+  EXPECT_EQ(S->GetActiveEDFCalibrationPanel(), S->GetEDFCalibrationPanel(1));
   EXPECT_TRUE(S->ActiveRowHasAnnotations());
   EXPECT_TRUE(S->ActiveWindowHasAnnotations());
   // Another file of a's folder finds the first window that shows a; a itself, a file of
