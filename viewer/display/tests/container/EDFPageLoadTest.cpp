@@ -242,6 +242,38 @@ TEST(EDFPageLoadTest, AReadErrorEndsTheLoadWithOneMessageAndKeepsWhatWasDrawn) {
   EXPECT_EQ(Script.Prompts.size(), 2U);
 }
 
+// A filter that fails mid-read ends the load with the one message of each load; the page keeps
+// what was drawn and the source stays to be read.
+TEST(EDFPageLoadTest, AnUnstableFilterEndsTheLoadWithItsMessage) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  TLoadScreen S;
+  S.Open(Folder.Write("a.edf", LoadRecording(60, 32, Wave)));
+  S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(60));
+  TEDFSourceDataToScreenSignalLink* Source = S->AddSignal(0, "0:(+0)", -1, 0);
+  ASSERT_NE(Source, nullptr);
+  Source->GetCalibration()->SetLabel("EEG Fpz");
+  TCustomEDFCombiSignal& Signal = *Source->GetCombiSignal();
+  Signal.SetFilterText("LP(1/5)");
+  ASSERT_EQ(Signal.FilterCount(), 1);
+  Signal.Filter(0).SetFilterGain(std::numeric_limits<double>::quiet_NaN());
+  TScriptedPrompter Script;
+  Script.Answers = {mrOk, mrOk};
+  const TScopedPrompter Installed(Script);
+  for (size_t Load = 1; Load <= 2; ++Load) {
+    SCOPED_TRACE(Load);
+    S.Reload();
+    ASSERT_EQ(Script.Prompts.size(), Load);
+    const TPrompt& Prompt = Script.Prompts.back();
+    EXPECT_EQ(Prompt.Caption, "Unstable filter");
+    EXPECT_EQ(Prompt.Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Prompt.Text.rfind("Unstable fiter detected\r\n\r\nSignal EEG Fpz\r\n", 0), 0U) << Prompt.Text;
+    EXPECT_NE(Prompt.Text.find("unstable"), std::string::npos) << Prompt.Text;
+    EXPECT_EQ(Prompt.Text.substr(Prompt.Text.size() - 26), "\r\n\r\nPlease review settings");
+    EXPECT_TRUE(Source->NeedsReload());
+  }
+}
+
 // Structural commands that arrive through the pump: those that wait run after the load;
 // those that do not end the load at once, which then touches nothing of what they freed.
 TEST(EDFPageLoadTest, StructuralCommandsPostedMidLoadRunAfterIt) {
