@@ -1,10 +1,11 @@
-// The screen over the open recordings, as far as the layouts need it: the container keeps
-// one row list per time window in step with its windows (added, removed, swapped, rows
-// added, deleted, moved and copied), turns combination texts into rows and sources with
-// panel signals of their kind, holds the open-files list it is given, the in-memory video
-// list and the displayed-annotations notification with its hold counter. Loading and
-// drawing the pages, the scoring links, the mouse marker and the DC un-attenuation come
-// with the rest of the EDF screen.
+// The screen over the open recordings: the container keeps one row list per time window
+// in step with its windows (added, removed, swapped, rows added, deleted, moved and
+// copied), turns combination texts into rows set up from their signals (label, unit, range,
+// hypnogram mode, defaults), reads and draws the pages through the row lists, answers the
+// scaling, clip and dialog commands of rows and windows, links the scoring annotations to
+// the rows, puts the DC un-attenuator on signals recorded DC-attenuated, and holds the
+// open-files list it is given, the in-memory video list and the displayed-annotations
+// notification with its hold counter. The mouse marker is a hook for the pointer code.
 //
 // GUI thread only. The open-files list is the owner's (the main window), not the
 // container's; the row lists are the container's and go before their panels.
