@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release programs and runs the main job on the given recordings,
-# or on the demo night when none are given.
+# Builds the release programs and starts the viewer on the given recordings (or layout), or on
+# the demo night with its layout when none are given. Without a display it runs under Xvfb,
+# saves a picture of the first page, prints its path and ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,13 +16,16 @@ DEMO_DIR=${QUORVEL_DEMO_DIR:-$PWD/build/demo}
 if [ $# -eq 0 ]; then
   mkdir -p "$DEMO_DIR"
   DEMO="$DEMO_DIR/demo-night.edf"
-  if [ ! -f "$DEMO" ]; then
+  if [ ! -f "$DEMO" ] || [ ! -f "$DEMO_DIR/demo-night.xml" ]; then
     "$BUILD_DIR/tools/demo-data/quorvel-demo-data" "$DEMO" >&2
   fi
-  set -- "$DEMO"
+  set -- "$DEMO_DIR/demo-night.xml"
 fi
 
-if [ -x "$BUILD_DIR/tools/edf-inspect/edf-inspect" ]; then
-  exec "$BUILD_DIR/tools/edf-inspect/edf-inspect" "$@"
+VIEWER="$BUILD_DIR/viewer/shell/quorvel"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$VIEWER" "$@"
 fi
-for f in "$@"; do echo "$f"; done
+mkdir -p "$DEMO_DIR"
+export QUORVEL_SCREENSHOT=${QUORVEL_SCREENSHOT:-$DEMO_DIR/first-page.png}
+exec xvfb-run -a -s "-screen 0 1600x1000x24" "$VIEWER" "$@"

@@ -43,9 +43,9 @@ quorvel_layering_probe(quorvel_demo_data HIDES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_raster HIDES "QWidget")
 quorvel_layering_probe(quorvel_raster HIDES "foundation/gui/graphics/Canvas.h")
 quorvel_layering_probe(quorvel_foundation_gui HIDES "viewer/display/panels/FGDrawPanel.h")
-# The display stays below the shell, and the shell's searches below the recordings they find.
+# The display stays below the shell and its main window.
 quorvel_layering_probe(quorvel_display HIDES "viewer/shell/FindFiles.h")
-quorvel_layering_probe(quorvel_shell HIDES "recording/edf/EDFFile.h")
+quorvel_layering_probe(quorvel_display HIDES "viewer/shell/main/FrmQuorvelMain.h")
 # The sample-to-pixel engine draws only through its own virtual calls: no Qt, no panel.
 quorvel_layering_probe(quorvel_display_engine HIDES "QObject")
 quorvel_layering_probe(quorvel_display_engine HIDES "viewer/display/panels/CustomDrawPanel.h")

@@ -1,0 +1,77 @@
+// quorvel: the viewer. Starts with its settings and log, copies the demo layouts, creates the
+// main window and runs until it closes; the parameters are processed at the window's first
+// idle moment. With QUORVEL_SCREENSHOT set to a file name, the program saves the window's
+// picture there once the first page is drawn, prints the name and ends (for machines
+// without a display).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/MessagePump.h"
+#include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/qt/QtMessagePump.h"
+#include "platform/qt/QtPrompter.h"
+#include "viewer/display/controls/DragCursors.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/main/ShellNames.h"
+
+namespace {
+
+// Saves the window's picture once it has been idle (not loading) for a moment after start.
+void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& FileName) {
+  auto* Timer = new QTimer(&Window);
+  auto* Clock = new QElapsedTimer;
+  Clock->start();
+  QObject::connect(Timer, &QTimer::timeout, &Window, [&Window, Timer, Clock, FileName] {
+    if (Clock->elapsed() < 3000) return;
+    quorvel::TQVEDFPanelXMLLayoutContainerGUI* C = Window.Container();
+    if (C != nullptr && (C->IsBusy() || C->PendingCommandCount() > 0) && Clock->elapsed() < 60000) return;
+    Timer->stop();
+    delete Clock;
+    if (Window.SaveScreenImage(FileName)) std::printf("%s\n", FileName.c_str());
+    std::fflush(stdout);
+    QApplication::exit(0);
+  });
+  Timer->start(250);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication App(argc, argv);
+  QApplication::setApplicationName("Quorvel");
+  quorvel::InitializeSettings();
+  quorvel::InitializeApplicationLog();
+  quorvel::TQtMessagePump Pump;
+  quorvel::SetMessagePump(&Pump);
+  quorvel::TQtPrompter Prompter;
+  quorvel::SetPrompter(&Prompter);
+  int Result = 0;
+  try {
+    quorvel::InitializeDisplayHelpers();
+    quorvel::CopyDemoLayoutFiles(quorvel::GetExeFolder(), quorvel::GetLayoutDirectory(),
+                                 quorvel::GetUserTemplateDirectory());
+    quorvel::TFrmQuorvelMain Window;
+    Window.FormCreate();
+    Window.SetParameters(std::vector<std::string>(argv + 1, argv + argc));
+    Window.show();
+    if (const char* Shot = std::getenv("QUORVEL_SCREENSHOT"); Shot != nullptr && *Shot != 0)
+      ScheduleScreenshot(Window, Shot);
+    Result = QApplication::exec();
+  } catch (const std::exception& E) {
+    quorvel::ApplicationLog().LogExceptionIn(E, nullptr, "Main", quorvel::lcException);
+    std::fprintf(stderr, "quorvel: %s\n", E.what());
+    Result = 1;
+  }
+  quorvel::SetPrompter(nullptr);
+  quorvel::SetMessagePump(nullptr);
+  quorvel::FreeSettings();
+  return Result;
+}

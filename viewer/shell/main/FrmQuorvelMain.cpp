@@ -1,0 +1,589 @@
+// The main window: controls, menus, creation and end, the container's wiring, the undo
+// buttons, captions and the menu state.
+#include "viewer/shell/main/FrmQuorvelMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "foundation/ExceptionGuard.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/gui/controls/MenuBar.h"
+#include "foundation/gui/forms/FrmBlinkMessage.h"
+#include "foundation/settings/FormPlacement.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/os/PlatformOS.h"
+#include "viewer/shell/main/KrelPath.h"
+#include "viewer/shell/main/ShellNames.h"
+
+namespace quorvel {
+
+namespace {
+
+// "Description|masks|..." as Qt's "Description (masks);;..." filter list.
+QStringList QtFilters(const std::string& Filter) {
+  QStringList Result;
+  const QStringList Parts = QString::fromStdString(Filter).split('|');
+  for (int I = 0; I + 1 < Parts.size(); I += 2) {
+    QString Masks = Parts[I + 1];
+    Masks.replace(';', ' ');
+    Result << (Parts[I].contains('(') ? Parts[I].left(Parts[I].indexOf('(')).trimmed() : Parts[I]) + " (" + Masks + ")";
+  }
+  return Result;
+}
+
+bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+  QFileDialog Dialog(Parent, QString::fromStdString(R.Title), QString::fromStdString(R.Folder));
+  Dialog.setObjectName(QString::fromStdString(R.ObjectName));
+  const QStringList Filters = QtFilters(R.Filter);
+  Dialog.setNameFilters(Filters);
+  if (R.FilterIndex >= 0 && R.FilterIndex < Filters.size()) Dialog.selectNameFilter(Filters[R.FilterIndex]);
+  Dialog.setAcceptMode(R.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  Dialog.setFileMode(R.Save ? QFileDialog::AnyFile
+                            : (R.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+  if (!R.DefaultExt.empty()) Dialog.setDefaultSuffix(QString::fromStdString(R.DefaultExt));
+  if (!R.OverwritePrompt) Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!R.ProposedName.empty()) Dialog.selectFile(QString::fromStdString(R.ProposedName));
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Chosen.clear();
+  for (const QString& Name : Dialog.selectedFiles()) Chosen.push_back(Name.toStdString());
+  return !Chosen.empty();
+}
+
+// The rows of the active window as the menus see them.
+void FillRowInfo(const TQVEDFPanelXMLLayoutContainerGUI& C, TPanelsAndSignalsInfo& I) {
+  const int32_t W = C.ActiveTimeWindow();
+  const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+  const int32_t RowCount = Rows != nullptr ? Rows->GetCount() : 0;
+  I.WindowHasSignals = RowCount > 0;
+  I.SeveralRows = RowCount > 1;
+  for (int32_t R = 0; R < RowCount; ++R)
+    if (Rows->GetItem(R)->GetSamplesSourceCount() > 0) I.WindowHasSampledSignals = true;
+  const TEDFCalibrationToSignalsLink* Active = C.GetActiveSignalRow();
+  I.HasActiveRow = Active != nullptr;
+  if (Active != nullptr) {
+    const int32_t R = Rows != nullptr ? Rows->IndexOfRow(Active) : -1;
+    I.FirstRow = R == 0;
+    I.LastRow = R == RowCount - 1;
+    I.ActiveRowHasAnnotations = Active->GetAnnotationSourceCount() > 0;
+    I.ActiveRowHasSampledSources = Active->GetSamplesSourceCount() > 0;
+    I.ActiveRowShowsHypnogram = Active->GetShowAsHypnogram();
+    const TQVEDFCalibration* Calibration = Active->GetCalibration();
+    I.ActiveRowClipsToPane = Calibration != nullptr && Calibration->ClipToPane();
+  }
+}
+
+}  // namespace
+
+TFrmQuorvelMain::TFrmQuorvelMain() {
+  setObjectName("FrmQuorvelMain");
+  ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    return QtFileDialog(this, R, Chosen);
+  };
+  ExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
+}
+
+void TFrmQuorvelMain::FormCreate() {
+  InitializeWindow();
+  AddTestMenuItems();
+}
+
+TFrmQuorvelMain::~TFrmQuorvelMain() {
+  FDestroying = true;
+  FinalizeWindow();
+}
+
+// ---- Creation ----
+
+void TFrmQuorvelMain::InitializeWindow() {
+  SetCaption("Quorvel");
+  SetupHelp();
+  BuildControls();
+  BuildMenus();
+  const TQuorvelSettingsINIStorage& S = GetSettings();
+  FMRUApplyTemplate.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrApplyTemplate, slAll, "10")));
+  FMRUOpen.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrOpenFile, slAll, "10")));
+  FMRUOpenTemplate.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrOpenTemplate, slAll, "10")));
+  TBMenu->SetMenu(FMainMenu);
+  ImgEDF->setToolTip("https://www.edfplus.info");
+  ImgVideo->setToolTip("No video available");
+  CreateDisplayContainer();
+  WireContainer();
+  FContainer->DefaultCalibrations().SetAsText(S.GetValue(kvDefaultCalibrations, slAll, ""));
+  FContainer->DefaultMarkerSizes().SetAsText(S.GetValue(kvDefaultMarkerSizes, slAll, ""));
+  // The settings application takes over from here once it is in the program; until then the
+  // container keeps its own defaults.
+  BindMRUStorage(FMRUOpen, MRUStorageOpen, kvMRUOpenFile);
+  BindMRUStorage(FMRUOpenTemplate, MRUStorageOpenTemplate, kvMRUOpenTemplate);
+  BindMRUStorage(FMRUApplyTemplate, MRUStorageApplyTemplate, kvMRUApplyTemplate);
+  std::string KrelFolder;
+  if (GetKrelPath(KrelFolder)) {
+    std::error_code Ec;
+    std::filesystem::remove(PathJoin(KrelFolder, "krelparam.txt"), Ec);
+  }
+  RemoveOldLayouts();
+  QTimer::singleShot(0, this, Guarded("FrmQuorvelMain", "FirstIdle", [this] { FirstIdle(); }));
+  UpdateMenus();
+}
+
+void TFrmQuorvelMain::BuildControls() {
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  PnlTopBar = new QWidget(this);
+  PnlTopBar->setObjectName("PnlTopBar");
+  auto* Top = new QHBoxLayout(PnlTopBar);
+  Top->setContentsMargins(0, 0, 5, 0);
+  Top->setSpacing(0);
+  TBMenu = new TMenuBar(PnlTopBar);
+  TBMenu->setObjectName("TBMenu");
+  Top->addWidget(TBMenu);
+  TBUnRedo = new QToolBar(PnlTopBar);
+  TBUnRedo->setObjectName("TBUnRedo");
+  const auto Tool = [this](const char* Name, const char* Text, const char* Hint) {
+    auto* B = new QToolButton(TBUnRedo);
+    B->setObjectName(Name);
+    B->setText(Text);
+    B->setToolTip(Hint);
+    B->setAutoRaise(true);
+    TBUnRedo->addWidget(B);
+    return B;
+  };
+  BtnUndo = Tool("BtnUndo", "Undo", "Undo the last screen change");
+  BtnUndoDropDown = Tool("BtnUndoDropDown", "\u25BE", "Undo or redo several steps");
+  BtnRedo = Tool("BtnRedo", "Redo", "Redo the screen change undone last");
+  TBMouseMode = Tool("TBMouseMode", "Cursor", "Mouse cursor mode");
+  Top->addWidget(TBUnRedo);
+  Top->addStretch(1);
+  ImgVideo = new QLabel("Video", PnlTopBar);
+  ImgVideo->setObjectName("ImgVideo");
+  ImgVideo->setEnabled(false);
+  Top->addWidget(ImgVideo);
+  Top->addSpacing(5);
+  ImgEDF = new QLabel("EDF+", PnlTopBar);
+  ImgEDF->setObjectName("ImgEDF");
+  Top->addWidget(ImgEDF);
+  Layout->addWidget(PnlTopBar);
+  auto* Body = new QHBoxLayout;
+  Body->setSpacing(0);
+  PnlDock = new QWidget(this);
+  PnlDock->setObjectName("PnlDock");
+  PnlDock->setFixedWidth(3);
+  Body->addWidget(PnlDock);
+  Layout->addLayout(Body, 1);
+  connect(BtnUndo, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "BtnUndoClick", [this] { BtnUndoClick(); }));
+  connect(BtnRedo, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "BtnRedoClick", [this] { BtnRedoClick(); }));
+  connect(TBMouseMode, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "TBMouseModeClick", [this] {
+            FContainer->SetMouseMoveDrawOptions(
+                MRUSizeFromSetting(GetSettings().GetValue(kvTimeWindowMouseMoveDrawOptions, slAll, "3")));
+          }));
+  // The undo drop-down list is not in the program yet.
+  BtnUndoDropDown->setEnabled(false);
+  resize(1280, 860);
+}
+
+void TFrmQuorvelMain::BuildMenus() {
+  FMainMenu = new QMenuBar(this);
+  FMainMenu->setObjectName("MainMenu");
+  FMainMenu->hide();
+  for (const TMainCommand& C : MainCommands()) {
+    const std::string Parent = C.Parent;
+    QMenu* Into = Parent.empty() ? nullptr : FMenus.at(Parent);
+    if (C.IsSubMenu) {
+      auto* Menu = new QMenu(QString::fromUtf8(C.Caption), Into != nullptr ? static_cast<QWidget*>(Into) : FMainMenu);
+      Menu->setObjectName(QString(C.Name) + "_Menu");
+      Menu->menuAction()->setObjectName(C.Name);
+      if (Into != nullptr)
+        Into->addMenu(Menu);
+      else
+        FMainMenu->addMenu(Menu);
+      FMenus[C.Name] = Menu;
+      FActions[C.Name] = Menu->menuAction();
+      continue;
+    }
+    auto* Action = new QAction(QString::fromUtf8(C.Caption), this);
+    Action->setObjectName(C.Name);
+    if (*C.ShortCut != 0) {
+      Action->setShortcut(QKeySequence(QString::fromUtf8(C.ShortCut)));
+      Action->setShortcutContext(Qt::WindowShortcut);
+      addAction(Action);
+    }
+    if (C.Tag != 0) Action->setData(C.Tag);
+    Into->addAction(Action);
+    FActions[C.Name] = Action;
+  }
+  for (const char* Name : {"MenuItem_TimeCouplingFree", "MenuItem_TimeCouplingExact", "MenuItem_TimeCouplingLazy",
+                           "MenuItem_ActiveSignalShowAsHypnogram", "MenuItem_ActiveSignalClipToPane",
+                           "MenuItem_ViewAnnotationsList", "MenuItem_ShowVideo"})
+    FActions.at(Name)->setCheckable(true);
+  FMRUOpen.SetParentMenuItem(FMenus.at("MenuItem_Reopen"));
+  FMRUApplyTemplate.SetParentMenuItem(FMenus.at("MenuItem_ApplyTemplate"));
+  FMRUOpen.OnGetMenuCaption = [this](TObject*, std::string& Caption) { MRUOpenGetMenuCaption(Caption); };
+  FMRUOpen.OnMRUClick = [this](TObject*, const std::string& Name) {
+    GuardCall("FrmQuorvelMain", "MRUOpenMRUFileClick", [&] { MRUOpenMRUFileClick(Name); });
+  };
+  WireCommands();
+}
+
+void TFrmQuorvelMain::Connect(const char* Name, std::function<void()> Handler) {
+  QAction* A = FActions.at(Name);
+  connect(A, &QAction::triggered, this, Guarded("FrmQuorvelMain", Name, [this, A, Handler = std::move(Handler)] {
+            // A disabled command does nothing, also through its shortcut.
+            if (!A->isEnabled()) return;
+            const TMainCommand* C = FindMainCommand(A->objectName().toStdString());
+            if (C != nullptr && FReadOnly && !AllowedInReadOnly(C->Needs)) return;
+            Handler();
+            UpdateMenus();
+          }));
+}
+
+QAction* TFrmQuorvelMain::Action(const std::string& Name) const {
+  const auto It = FActions.find(Name);
+  return It == FActions.end() ? nullptr : It->second;
+}
+
+QMenu* TFrmQuorvelMain::SubMenu(const std::string& Name) const {
+  const auto It = FMenus.find(Name);
+  return It == FMenus.end() ? nullptr : It->second;
+}
+
+void TFrmQuorvelMain::BindMRUStorage(TMenuMRUList& List, TMRUListSettingsStorage& Storage, TQuorvelKeyValueId Id) {
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  Storage.SetStorageId(slUser);
+  Storage.SetSection(S.GetKeySection(Id, false));
+  Storage.SetIdentifier(S.GetKeyName(Id));
+  Storage.SetStorage(&S);
+  List.SetMRUStorage(&Storage);
+  List.Load();
+  List.BeginUpdate();
+  for (int32_t I = List.Count() - 1; I >= 0; --I) {
+    std::error_code Ec;
+    if (!std::filesystem::exists(List.Items()[static_cast<size_t>(I)], Ec)) List.Delete(I);
+  }
+  List.EndUpdate();
+}
+
+void TFrmQuorvelMain::CreateDisplayContainer() {
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> New = NewDisplayContainer();
+  FContainer = New.release();
+  FContainer->setObjectName("DisplayContainer");
+  FContainer->SetParent(this);
+  static_cast<QHBoxLayout*>(layout()->itemAt(1)->layout())->addWidget(FContainer, 1);
+  FFilesList = std::make_unique<TEDFFilesList>();
+  FFilesList->MaxRecordBytes = 0xA00000;
+  FFilesList->SetPreloadSizeLimit(524288);
+  FFilesList->SetAnnotationLoadMode(AnnotationsInBackground);
+  FFilesList->OnAnnotationLoaderStarted = [this](TCustomEDFPlusFile*) {
+    GuardCall("FrmQuorvelMain", "ShowReadingAnnotations", [&] { ShowReadingAnnotations(); });
+  };
+  FFilesList->OnAnnotationsLoaded = [this](TCustomEDFPlusFile* File) {
+    GuardCall("FrmQuorvelMain", "ReportPreReadErrors", [&] { ReportPreReadErrors(File); });
+  };
+  FFilesList->OnAllAnnotationLoadersStopped = [this](TObject*, bool Destroying) {
+    GuardCall("FrmQuorvelMain", "AnnotationsPreReadStopped", [&] { AnnotationsPreReadStopped(Destroying); });
+  };
+  FFilesList->OnAllAnnotationsLoaded = [this](TObject*) {
+    GuardCall("FrmQuorvelMain", "AnnotationsPreReadDone", [&] { AnnotationsPreReadDone(); });
+  };
+  FFilesList->OnBeforeRemove = [this](TObject*, int32_t Index) { BeforeFileClose(FFilesList.get(), Index); };
+  FContainer->SetFilesList(FFilesList.get());
+}
+
+std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> TFrmQuorvelMain::NewDisplayContainer() {
+  return std::make_unique<TQVEDFPanelXMLLayoutContainerGUI>();
+}
+
+void TFrmQuorvelMain::WireContainer() {
+  TQVEDFPanelXMLLayoutContainerGUI& C = *FContainer;
+  const auto Selection = [this](QObject*) { SelectionChanged(); };
+  C.OnStateChange = [this](QObject*) {
+    SelectionChanged();
+    RefreshAnnotationsWindow();
+  };
+  C.OnActiveSignalChange = Selection;
+  C.OnTimeWindowsChange = Selection;
+  C.OnSignalsChange = Selection;
+  C.OnCalibrationChange = Selection;
+  C.OnPanelBusyChange = [this](QObject*) { BusyChanged(); };
+  C.UndoRedoList().OnChange = [this](TObject*) { UndoHistoryChanged(); };
+  C.SetOnTimeWindowPeriodChange([this](QObject*) { ActiveTimeWindowChanged(); });
+  C.OnDisplayedAnnotationsChange = [this](QObject*) { RefreshAnnotationsWindow(); };
+  FLabelHeader = C.LabelHeader();
+  if (FLabelHeader != nullptr) {
+    FLabelHeader->setToolTip("Left click to hide the menubar");
+    FLabelHeader->installEventFilter(this);
+  }
+  FFilesList->Changes().Add(this, &TFrmQuorvelMain::FilesListChange);
+}
+
+void TFrmQuorvelMain::FilesListChange(TObject*, TEDFFilesListChange) {
+  // The share-out of record-cache memory joins this handler with the settings application.
+  UpdateApplicationTitle();
+}
+
+bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (FLabelHeader != nullptr && Watched == FLabelHeader.data() && Event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+    PnlTopBar->setVisible(!PnlTopBar->isVisible());
+    FLabelHeader->setToolTip(PnlTopBar->isVisible() ? "Left click to hide the menubar"
+                                                    : "Left click to show the menubar");
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+bool TFrmQuorvelMain::AddTestMenuItems() { return os::IsDebuggerAttached(); }
+
+void TFrmQuorvelMain::FinalizeWindow() {
+  if (FFilesList) FFilesList->Changes().Remove(this, &TFrmQuorvelMain::FilesListChange);
+  delete FReadingAnnotations.data();
+  if (FLabelHeader != nullptr) FLabelHeader->removeEventFilter(this);
+  FLabelHeader = nullptr;
+  if (FContainer != nullptr) {
+    FContainer->SetFilesList(nullptr);
+    delete FContainer.data();
+  }
+  FMRUOpen.SetMRUStorage(nullptr);
+  FMRUOpenTemplate.SetMRUStorage(nullptr);
+  FMRUApplyTemplate.SetMRUStorage(nullptr);
+  if (FFilesList) FFilesList->Clear();
+  FFilesList.reset();
+}
+
+void TFrmQuorvelMain::SetupHelp() {}
+
+// ---- Events of the form ----
+
+void TFrmQuorvelMain::closeEvent(QCloseEvent* Event) {
+  bool CanClose = true;
+  GuardCall("FrmQuorvelMain", "FormClose", [&] { HandleClose(CanClose); });
+  if (CanClose)
+    Event->accept();
+  else
+    Event->ignore();
+}
+
+void TFrmQuorvelMain::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  GuardCall("FrmQuorvelMain", "FormShow", [&] { HandleShow(); });
+}
+
+void TFrmQuorvelMain::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (!FDestroying) GuardCall("FrmQuorvelMain", "FormResize", [&] { HandleResize(); });
+}
+
+namespace {
+
+// The window as the placement rules see it.
+class TWidgetPlacement final : public IPlacementForm {
+ public:
+  explicit TWidgetPlacement(QWidget& W) : FW(W) {}
+  TRect Bounds() const override {
+    const QRect G = FW.geometry();
+    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
+  }
+  void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override {
+    FW.setGeometry(Left, Top, Width, Height);
+  }
+  TWindowState WindowState() const override {
+    if (FW.isMaximized()) return TWindowState::wsMaximized;
+    return FW.isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
+  }
+  void SetWindowState(TWindowState State) override {
+    if (State == TWindowState::wsMaximized) FW.setWindowState(FW.windowState() | Qt::WindowMaximized);
+  }
+  TRect NormalBounds() const override {
+    const QRect G = FW.normalGeometry().isValid() ? FW.normalGeometry() : FW.geometry();
+    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
+  }
+  void SetNormalBounds(const TRect& B) override { FW.setGeometry(B.Left, B.Top, B.Right - B.Left, B.Bottom - B.Top); }
+
+ private:
+  QWidget& FW;
+};
+
+class TQtScreens final : public IScreenLayout {
+ public:
+  TRect MonitorBoundsNearest(const TPoint& Point) const override {
+    QScreen* S = QGuiApplication::screenAt(QPoint(Point.X, Point.Y));
+    if (S == nullptr) S = QGuiApplication::primaryScreen();
+    if (S == nullptr) return TRect{0, 0, 1920, 1080};
+    const QRect G = S->availableGeometry();
+    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
+  }
+};
+
+}  // namespace
+
+void TFrmQuorvelMain::HandleShow() {
+  TWidgetPlacement Placement(*this);
+  RestoreFormPlacement(GetSettings(), TQtScreens(), Placement, kvDlgMainForm, true, true);
+}
+
+void TFrmQuorvelMain::HandleResize() {
+  if (FReadingAnnotations != nullptr && FContainer != nullptr && FContainer->GetTimeWindowCount() > 0) {
+    QWidget* Panel = FContainer->GetFilePanel(0);
+    const QPoint TopRight = Panel->mapToGlobal(QPoint(Panel->width() - 2, 0));
+    FReadingAnnotations->move(TopRight.x() - FReadingAnnotations->width(), TopRight.y());
+  }
+  if (FContainer != nullptr) {
+    try {
+      FContainer->UpdateHintArea();
+    } catch (...) {
+      // The hint area follows at the next change.
+    }
+  }
+}
+
+void TFrmQuorvelMain::HandleClose(bool& CanClose) {
+  if (FActiveWindowShowsSignals && FContainer->UndoRedoList().Modified && !ConfirmSaveLastLayout()) {
+    CanClose = false;
+    return;
+  }
+  TWidgetPlacement Placement(*this);
+  SaveFormPlacement(GetSettings(), Placement, kvDlgMainForm, true);
+}
+
+// ---- Captions, title, menus ----
+
+void TFrmQuorvelMain::SetCaption(const std::string& Text) {
+  FCaption = Text;
+  setWindowTitle(QString::fromStdString(GetCaption()));
+}
+
+void TFrmQuorvelMain::UpdateApplicationTitle() {
+  QApplication::setApplicationDisplayName(
+      QString::fromStdString(ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>())));
+}
+
+std::string TFrmQuorvelMain::DefaultLayoutName() const { return quorvel::DefaultLayoutName(FFilesList->FileNames()); }
+
+void TFrmQuorvelMain::SelectionChanged() { UpdateMenus(); }
+
+void TFrmQuorvelMain::RefreshAnnotationsWindow() {
+  // The annotations window is not in the program yet.
+}
+
+void TFrmQuorvelMain::ActiveTimeWindowChanged() {
+  // The video indicator and the annotations window follow the active window once they exist.
+}
+
+void TFrmQuorvelMain::UpdateMarkerMenus() {}
+
+void TFrmQuorvelMain::BeforeFileClose(TCustomEDFFilesList*, int32_t) {}
+
+void TFrmQuorvelMain::RemoveOldLayouts() {
+  const std::string Keep = GetSettings().GetValue(kvMaxNrUserLayoutFilesToKeep, slAll, "-1");
+  const int32_t N = LayoutFilesToKeep(Keep);
+  if (N < 0) return;
+  RemoveOldLayoutFiles(GetLayoutDirectory(), N);
+}
+
+int32_t TFrmQuorvelMain::ActiveWindow() const { return FContainer->ActiveTimeWindow(); }
+
+TPanelsAndSignalsInfo TFrmQuorvelMain::GetPanelsAndSignalsInfo() const {
+  TPanelsAndSignalsInfo I;
+  const TQVEDFPanelXMLLayoutContainerGUI& C = *FContainer;
+  const int32_t W = C.ActiveTimeWindow();
+  const int32_t Count = C.GetTimeWindowCount();
+  I.HasActiveWindow = C.IsValidWindow(W);
+  I.FilesOpen = FFilesList->Count() > 0;
+  I.FirstWindow = W == 0;
+  I.LastWindow = W == Count - 1;
+  I.SeveralWindows = Count > 1;
+  for (int32_t V = 0; V < Count; ++V)
+    if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(V); Rows != nullptr && Rows->GetCount() > 0)
+      I.AnySignals = true;
+  if (I.HasActiveWindow) FillRowInfo(C, I);
+  I.TimeSynchronisationMode = C.TimeSynchronisationMode();
+  return I;
+}
+
+void TFrmQuorvelMain::UpdateMenus() {
+  if (FContainer == nullptr) return;
+  FLastInfo = GetPanelsAndSignalsInfo();
+  const auto States = ComputeMenuStates(FLastInfo, FReadOnly, AvailableShellFeatures());
+  for (const auto& [Name, State] : States) {
+    QAction* A = Action(Name);
+    if (A == nullptr) continue;
+    A->setEnabled(State.Enabled);
+    A->setVisible(State.Visible);
+    if (A->isCheckable()) A->setChecked(State.Checked);
+  }
+  TBMouseMode->setEnabled(FLastInfo.WindowHasSignals);
+  UndoHistoryChanged();
+  FActiveWindowShowsSignals = FLastInfo.WindowHasSignals;
+  TBMenu->SetMenu(FMainMenu);
+}
+
+void TFrmQuorvelMain::BusyChanged() {
+  const bool Busy = FContainer->IsBusy();
+  TBMenu->setEnabled(!Busy);
+  BtnRedo->setEnabled(!Busy && FContainer->UndoRedoList().RedoCount() > 0);
+}
+
+void TFrmQuorvelMain::UndoHistoryChanged() {
+  const TCustomUndoRedoList& H = FContainer->UndoRedoList();
+  BtnUndo->setEnabled(H.UndoCount() > 0);
+  BtnRedo->setEnabled(H.RedoCount() > 0);
+  BtnUndoDropDown->setEnabled(IsFeatureAvailable(TShellFeature::fsUndoDropDown) &&
+                              (H.UndoCount() > 0 || H.RedoCount() > 0));
+}
+
+void TFrmQuorvelMain::BtnUndoClick() {
+  if (FContainer->IsBusy())
+    FContainer->AbortDrawing();
+  else
+    FContainer->Undo();
+}
+
+void TFrmQuorvelMain::BtnRedoClick() { Redo(); }
+
+void TFrmQuorvelMain::Redo() {
+  if (!FContainer->IsBusy()) FContainer->Redo();
+}
+
+void TFrmQuorvelMain::SetMouseCursorMode(int32_t) {}
+
+// ---- First idle moment ----
+
+bool TFrmQuorvelMain::FirstIdle() {
+  if (!FFirstIdlePending) return false;
+  FFirstIdlePending = false;
+  std::vector<std::string> Parameters = FParameters;
+  const bool Opened = ProcessCommandLine(Parameters);
+  bool AllFiles = !Parameters.empty();
+  for (const std::string& P : Parameters) {
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(P, Ec)) AllFiles = false;
+  }
+  if (Opened && AllFiles && FContainer != nullptr) {
+    FAddSignalsPosted = true;
+    QPointer<TQVEDFPanelXMLLayoutContainerGUI> C = FContainer;
+    QTimer::singleShot(0, this, Guarded("FrmQuorvelMain", "AddSignals", [C] {
+                         if (C != nullptr) C->AddSignalsWithDialog(C->ActiveTimeWindow());
+                       }));
+  }
+  UpdateMenus();
+  return true;
+}
+
+}  // namespace quorvel

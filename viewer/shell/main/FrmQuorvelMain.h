@@ -1,0 +1,261 @@
+// The main window of the viewer: it owns the screen (the display container) and the
+// open-files list, carries the main menu in a tool bar with the undo and redo buttons and
+// the two status images, wires the container's and the list's events to itself, and keeps
+// the caption and the application title. Its behaviour is split into virtual operations so
+// that a fuller window can override them. The other files of the class hold opening
+// recordings (FrmQuorvelMain_Files.cpp), the menu commands with layouts, MRU lists, screen
+// image and print (FrmQuorvelMain_Commands.cpp) and the command line
+// (FrmQuorvelMain_CommandLine.cpp).
+//
+// GUI thread only. The container is a child widget; the open-files list is the window's and
+// goes after the container has let go of it. Every file and modal dialog runs through the
+// seams below (ChooseFiles, ExecDialog), every message box through the prompter, so that
+// tests script them.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ErrorMessage.h"
+#include "foundation/gui/controls/MenuMRUList.h"
+#include "foundation/gui/forms/FrmBlinkMessage.h"
+#include "foundation/mru/MRUListSettingsStorage.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/shell/main/MainCommands.h"
+
+class QAction;
+class QDialog;
+class QImage;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPagedPaintDevice;
+class QToolBar;
+class QToolButton;
+
+namespace quorvel {
+
+class TAddFilesError;
+class TMenuBar;
+
+// What a file dialog is asked for. Filter uses "Description|masks|..." pairs; FilterIndex
+// counts from 0.
+struct TFileDialogRequest {
+  std::string ObjectName;  // "DlgOpen", "DlgSave", "SavePictureDialog"
+  std::string Title;
+  std::string Folder;
+  std::string Filter;
+  int32_t FilterIndex = 0;
+  std::string DefaultExt;
+  std::string ProposedName;
+  bool Save = false;
+  bool MultiSelect = false;
+  bool OverwritePrompt = false;
+};
+
+class TFrmQuorvelMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds nothing yet: FormCreate does, so that a derived window's operations take part.
+  TFrmQuorvelMain();
+  ~TFrmQuorvelMain() override;
+  // The window's creation: InitializeWindow, then AddTestMenuItems. Call once.
+  void FormCreate();
+  TFrmQuorvelMain(const TFrmQuorvelMain&) = delete;
+  TFrmQuorvelMain& operator=(const TFrmQuorvelMain&) = delete;
+
+  // The program's parameters, processed at the first idle moment.
+  void SetParameters(std::vector<std::string> Parameters) { FParameters = std::move(Parameters); }
+
+  // ---- Virtual operations ----
+
+  virtual void CreateDisplayContainer();
+  // Whether a debugger is attached (a fuller window then adds a test item).
+  virtual bool AddTestMenuItems();
+  virtual void BeforeFileClose(TCustomEDFFilesList* List, int32_t Index);
+  virtual void Redo();
+  // False when the user kept the files open (the save question answered No).
+  virtual bool CloseAllFiles();
+  virtual std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer();
+  virtual void HandleClose(bool& CanClose);
+  virtual void InitializeWindow();
+  virtual void FinalizeWindow();
+  virtual void HandleResize();
+  virtual void HandleShow();
+  virtual void RefreshAnnotationsWindow();
+  virtual void ActiveTimeWindowChanged();
+  virtual void UpdateMarkerMenus();
+  // Reads the layout file with its recordings; a failure puts the screen back and shows why.
+  virtual bool OpenLayout(const std::string& FileName);
+  virtual void RemoveOldLayouts();
+  virtual void SetupHelp();
+  virtual void UpdateMenus();
+  virtual std::string GetCaption() const { return FCaption; }
+  virtual void SelectionChanged();
+  // Unhooks itself and processes the command line; whether it ran.
+  virtual bool FirstIdle();
+  virtual void UpdateApplicationTitle();
+  virtual void SetCaption(const std::string& Text);
+
+  // ---- Last layout ----
+
+  bool SaveLastLayout();
+  bool ConfirmSaveLastLayout();
+  std::string DefaultLayoutName() const;
+  const std::string& LastLayoutFile() const { return FLastLayoutFile; }
+
+  // ---- Opening recordings ----
+
+  // Checks the names in a temporary list, asks for new patient ids and the one-day warning,
+  // opens the accepted files; FileNames keeps the names opened. True when one was added.
+  bool AddFiles(std::vector<std::string>& FileNames, bool ShowReport);
+  // AddFiles with the report, then the menus and the caption.
+  bool OpenFiles(std::vector<std::string>& FileNames);
+  // The result window; nothing when every file opened.
+  void ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors);
+  // The patient-id dialogs.
+  bool SelectValidPatientIds(std::vector<std::string>& NewIds, const std::vector<std::string>& AcceptedIds);
+  void SelectShownPatientId();
+  // The loader events of the open-files list.
+  void ShowReadingAnnotations();
+  void AnnotationsPreReadStopped(bool Destroying);
+  void AnnotationsPreReadDone();
+  void ReportPreReadErrors(TCustomEDFPlusFile* File);
+  void RefreshAnnotationLinks();
+  TFrmBlinkMessage* ReadingAnnotationsWindow() const { return FReadingAnnotations.data(); }
+
+  // ---- Command line ----
+
+  // Parameters loses the switches and named values it takes.
+  bool ProcessCommandLine(std::vector<std::string>& Parameters);
+  bool OpenParameterFile(const std::string& FileName, TErrorMessage& Errors);
+  bool SearchAndOpenFiles(std::vector<std::string> Arguments, const std::string& TemplateFileName,
+                          TErrorMessage& Errors);
+  bool ReadKrelParameterFile(const std::string& FileName);
+  bool ApplyKrelFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
+  bool ApplyKrelPatientAndFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
+  bool ReadOnlyMode() const { return FReadOnly; }
+  // Whether FirstIdle asked the container for its add-signals dialog.
+  bool AddSignalsPosted() const { return FAddSignalsPosted; }
+
+  // ---- Screen image and print ----
+
+  // The window as a picture.
+  QImage FormImage();
+  // Saves the window's picture in the format of the name's extension; false (reported)
+  // when it cannot be written.
+  bool SaveScreenImage(const std::string& FileName);
+  void PrintScreen(QPagedPaintDevice& Device);
+
+  // ---- Parts ----
+
+  TQVEDFPanelXMLLayoutContainerGUI* Container() const { return FContainer; }
+  TEDFFilesList* FilesList() const { return FFilesList.get(); }
+  QAction* Action(const std::string& Name) const;
+  QMenu* SubMenu(const std::string& Name) const;
+  QMenuBar* MainMenu() const { return FMainMenu; }
+  TMenuMRUList& MRUOpen() { return FMRUOpen; }
+  TMenuMRUList& MRUOpenTemplate() { return FMRUOpenTemplate; }
+  TMenuMRUList& MRUApplyTemplate() { return FMRUApplyTemplate; }
+  bool ActiveWindowShowsSignals() const { return FActiveWindowShowsSignals; }
+  // The last snapshot UpdateMenus made.
+  const TPanelsAndSignalsInfo& LastMenuInfo() const { return FLastInfo; }
+  TPanelsAndSignalsInfo GetPanelsAndSignalsInfo() const;
+
+  // ---- Seams (tests replace them) ----
+
+  // A file dialog: true with the chosen names after OK.
+  std::function<bool(const TFileDialogRequest& Request, std::vector<std::string>& Chosen)> ChooseFiles;
+  // Runs a modal dialog; its result.
+  std::function<int(QDialog& Dialog)> ExecDialog;
+
+  // ---- Menu handlers ----
+
+  void MenuItem_OpenFilesClick();
+  void MenuItem_GroupofFilesClick();
+  void MenuItem_PreviousLayoutClick();
+  void MenuItem_SaveCurrentLayoutClick();
+  void MenuItem_CloseAllClick();
+  void MenuItem_ScreenToClipboardClick();
+  void MenuItem_ScreentoImageFileClick();
+  void MenuItem_ScreentoPrinterClick();
+  void MenuItem_ExitClick();
+  void MenuItem_AddNewTimeWindowClick();
+  void MenuItem_RemoveActiveTimeWindowClick();
+  void MenuItem_RemoveAllTimeWindowsClick();
+  void MenuItem_AboutClick();
+  void MenuItem_HelpFileClick();
+  void MenuItem_ContactInformationClick();
+  void MRUOpenMRUFileClick(const std::string& Name);
+  void MRUOpenGetMenuCaption(std::string& Caption);
+  void BtnUndoClick();
+  void BtnRedoClick();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void WireCommands();
+  void WireContainer();
+  void BindMRUStorage(TMenuMRUList& List, TMRUListSettingsStorage& Storage, TQuorvelKeyValueId Id);
+  void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
+  void BusyChanged();
+  void UndoHistoryChanged();
+  void Connect(const char* Name, std::function<void()> Handler);
+  // Runs Fn on the active window and row when there are both.
+  void WithActiveRow(const std::function<void(int32_t W, int32_t R, TEDFCalibrationToSignalsLink& Row)>& Fn);
+  int32_t ActiveWindow() const;
+  bool ChooseOne(TFileDialogRequest Request, std::string& Chosen);
+  void ActiveWindowTiming(QAction* Item);
+  void SetMouseCursorMode(int32_t Mode);
+
+  QPointer<TQVEDFPanelXMLLayoutContainerGUI> FContainer;
+  QPointer<QWidget> FLabelHeader;
+  std::unique_ptr<TEDFFilesList> FFilesList;
+  QWidget* PnlTopBar = nullptr;
+  TMenuBar* TBMenu = nullptr;
+  QToolBar* TBUnRedo = nullptr;
+  QToolButton* BtnUndo = nullptr;
+  QToolButton* BtnRedo = nullptr;
+  QToolButton* BtnUndoDropDown = nullptr;
+  QToolButton* TBMouseMode = nullptr;
+  QLabel* ImgEDF = nullptr;
+  QLabel* ImgVideo = nullptr;
+  QWidget* PnlDock = nullptr;
+  QMenuBar* FMainMenu = nullptr;
+  std::map<std::string, QAction*> FActions;
+  std::map<std::string, QMenu*> FMenus;
+  TMenuMRUList FMRUOpen;
+  TMenuMRUList FMRUOpenTemplate;
+  TMenuMRUList FMRUApplyTemplate;
+  TMRUListSettingsStorage MRUStorageOpen;
+  TMRUListSettingsStorage MRUStorageOpenTemplate;
+  TMRUListSettingsStorage MRUStorageApplyTemplate;
+  QPointer<TFrmBlinkMessage> FReadingAnnotations;
+  std::string FLastLayoutFile;
+  std::string FCaption;
+  bool FReadOnly = false;
+  bool FActiveWindowShowsSignals = false;
+  bool FFirstIdlePending = true;
+  bool FAddSignalsPosted = false;
+  bool FShown = false;
+  bool FDestroying = false;
+  TPanelsAndSignalsInfo FLastInfo;
+  std::vector<std::string> FParameters;
+};
+
+}  // namespace quorvel

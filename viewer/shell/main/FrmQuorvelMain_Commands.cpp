@@ -1,0 +1,440 @@
+// TFrmQuorvelMain: the menu commands. Most hand over to the container; this file also holds
+// the layouts (last layout, open, save), the MRU lists, "close all", the screen image and
+// its print, and the about box.
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "foundation/ExceptionGuard.h"
+#include "foundation/MessagePump.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/FrmShowErrorMsg.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "viewer/display/container/PopupMenuItems.h"
+#include "viewer/shell/image/GifWriter.h"
+#include "viewer/shell/image/ScreenPrint.h"
+#include "viewer/shell/main/FrmAboutQuorvel.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/main/KrelPath.h"
+#include "viewer/shell/main/ShellNames.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* LayoutFilter = "Layout files (*.xml)|*.xml|All files (*.*)|*.*";
+constexpr const char* ImageFilter =
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|GIF Image File "
+    "(*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
+
+// Writes Bytes over FileName through a temporary file; false when it fails.
+bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes) {
+  QSaveFile File(QString::fromStdString(FileName));
+  if (!File.open(QIODevice::WriteOnly)) return false;
+  if (File.write(Bytes) != Bytes.size()) return false;
+  return File.commit();
+}
+
+QByteArray GifBytes(const QImage& Image) {
+  const QImage Indexed = Image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  std::vector<uint32_t> Palette;
+  for (const QRgb C : Indexed.colorTable()) Palette.push_back(C & 0xFFFFFF);
+  if (Palette.empty()) Palette.push_back(0);
+  std::vector<uint8_t> Indices;
+  Indices.reserve(static_cast<size_t>(Indexed.width()) * static_cast<size_t>(Indexed.height()));
+  for (int Y = 0; Y < Indexed.height(); ++Y) {
+    const uchar* Line = Indexed.constScanLine(Y);
+    Indices.insert(Indices.end(), Line, Line + Indexed.width());
+  }
+  const std::vector<uint8_t> Bytes = EncodeGif(Indexed.width(), Indexed.height(), Palette, Indices);
+  return QByteArray(reinterpret_cast<const char*>(Bytes.data()), static_cast<qsizetype>(Bytes.size()));
+}
+
+}  // namespace
+
+void TFrmQuorvelMain::WireCommands() {
+  Connect("MenuItem_OpenFiles", [this] { MenuItem_OpenFilesClick(); });
+  Connect("MenuItem_GroupofFiles", [this] { MenuItem_GroupofFilesClick(); });
+  Connect("MenuItem_PreviousLayout", [this] { MenuItem_PreviousLayoutClick(); });
+  Connect("MenuItem_SaveCurrentLayout", [this] { MenuItem_SaveCurrentLayoutClick(); });
+  Connect("MenuItem_CloseAll", [this] { MenuItem_CloseAllClick(); });
+  Connect("MenuItem_ScreenToClipboard", [this] { MenuItem_ScreenToClipboardClick(); });
+  Connect("MenuItem_ScreentoImageFile", [this] { MenuItem_ScreentoImageFileClick(); });
+  Connect("MenuItem_ScreentoPrinter", [this] { MenuItem_ScreentoPrinterClick(); });
+  Connect("MenuItem_OpenFileInformation", [this] { FContainer->ShowOpenFileInformation(); });
+  Connect("MenuItem_Exit", [this] { MenuItem_ExitClick(); });
+  Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
+  Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
+  Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });
+  Connect("MenuItem_MoveActiveTimeWindowUp", [this] { FContainer->MoveTimeWindowUp(ActiveWindow()); });
+  Connect("MenuItem_MoveActiveTimeWindowDown", [this] { FContainer->MoveTimeWindowDown(ActiveWindow()); });
+  Connect("MenuItem_AllTimeWindowsSameSize", [this] { FContainer->MakeAllTimeWindowsSameSize(); });
+  Connect("MenuItem_TimeCouplingFree", [this] { FContainer->SetTimeSynchronisationMode(0); });
+  Connect("MenuItem_TimeCouplingExact", [this] { FContainer->SetTimeSynchronisationMode(1); });
+  Connect("MenuItem_TimeCouplingLazy", [this] { FContainer->SetTimeSynchronisationMode(2); });
+  Connect("MenuItem_FirstPage", [this] { FContainer->GotoFirstPage(); });
+  Connect("MenuItem_LastPage", [this] { FContainer->GotoLastPage(); });
+  Connect("MenuItem_GoForward1Page", [this] { FContainer->PageForward(1); });
+  Connect("MenuItem_GoForward10Pages", [this] { FContainer->PageForward(10); });
+  Connect("MenuItem_GoBackward1Page", [this] { FContainer->PageBackward(1); });
+  Connect("MenuItem_GoBackward10Pages", [this] { FContainer->PageBackward(10); });
+  for (const TMainCommand& C : MainCommands())
+    if (C.Tag != 0) {
+      QAction* A = FActions.at(C.Name);
+      Connect(C.Name, [this, A] { ActiveWindowTiming(A); });
+    }
+  Connect("MenuItem_ActiveTimeWindowProperties", [this] { FContainer->EditTimeWindowProperties(ActiveWindow()); });
+  Connect("MenuItem_AddNewSignals", [this] { FContainer->AddSignalsWithDialog(ActiveWindow()); });
+  Connect("MenuItem_Removesignals", [this] { FContainer->RemoveSignalsWithDialog(ActiveWindow()); });
+  Connect("MenuItem_ActiveSignalRemove",
+          [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->RemovePane(W, R); }); });
+  Connect("MenuItem_ActiveSignalShowAsHypnogram", [this] {
+    WithActiveRow(
+        [](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) { Row.SetShowAsHypnogram(!Row.GetShowAsHypnogram()); });
+  });
+  Connect("MenuItem_ActiveSignalFitToPane",
+          [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->ScaleToFit(W, R); }); });
+  Connect("MenuItem_ActiveSignalDefaultValue",
+          [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->ScaleToDefault(W, R); }); });
+  Connect("MenuItem_ActiveSignalClipToPane",
+          [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->ToggleClipToPane(W, R); }); });
+  Connect("MenuItem_ActiveSignalSetCalibration", [this] {
+    WithActiveRow([this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) {
+      FContainer->EditPhysicalCalibration(Row.GetCalibration());
+    });
+  });
+  Connect("MenuItem_ActiveSignalSetLabel", [this] {
+    WithActiveRow([this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) {
+      FContainer->EditSignalLabel(Row.GetCalibration());
+    });
+  });
+  Connect("MenuItem_ActiveSignalSetFilters", [this] {
+    WithActiveRow([this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) { FContainer->EditSignalFilter(Row); });
+  });
+  Connect("MenuItem_ActiveSignalComposition", [this] {
+    WithActiveRow(
+        [this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) { FContainer->EditSignalComposition(Row); });
+  });
+  Connect("MenuItem_ActiveSignalAddViewAnnotations", [this] {
+    WithActiveRow([this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) { FContainer->EditAnnotationBars(Row); });
+  });
+  Connect("MenuItem_ActiveSignalActivationUp",
+          [this] { WithActiveRow([this](int32_t, int32_t R, auto&) { FContainer->SetActiveSignal(R - 1); }); });
+  Connect("MenuItem_ActiveSignalActivationDown",
+          [this] { WithActiveRow([this](int32_t, int32_t R, auto&) { FContainer->SetActiveSignal(R + 1); }); });
+  Connect("MenuItem_ActiveSignalMoveUp", [this] { FContainer->MoveSignalUpDown(true); });
+  Connect("MenuItem_ActiveSignalMoveDown", [this] { FContainer->MoveSignalUpDown(false); });
+  Connect("MenuItem_AllSignalsRemove", [this] { FContainer->RemoveAllSignals(ActiveWindow()); });
+  Connect("MenuItem_AllSignalsFitToPane", [this] { FContainer->ScaleAllToFit(ActiveWindow()); });
+  Connect("MenuItem_AllSignalsScaleToDefaultValue", [this] { FContainer->ScaleAllToDefault(ActiveWindow()); });
+  Connect("MenuItem_AllSignalsEqualPanes", [this] { FContainer->MakeAllSignalsSameSize(ActiveWindow()); });
+  Connect("MenuItem_AllSignalsCliptoPaneOn", [this] { FContainer->SetAllClipToPane(ActiveWindow(), true); });
+  Connect("MenuItem_AllSignalsCliptoPaneOff", [this] { FContainer->SetAllClipToPane(ActiveWindow(), false); });
+  Connect("MenuItem_HelpFile", [this] { MenuItem_HelpFileClick(); });
+  Connect("MenuItem_ContactInformation", [this] { MenuItem_ContactInformationClick(); });
+  Connect("MenuItem_About", [this] { MenuItem_AboutClick(); });
+}
+
+void TFrmQuorvelMain::WithActiveRow(
+    const std::function<void(int32_t W, int32_t R, TEDFCalibrationToSignalsLink& Row)>& Fn) {
+  const int32_t W = ActiveWindow();
+  TEDFCalibrationToSignalsLink* Row = FContainer->GetActiveSignalRow();
+  const TEDFCalibrationLinksList* Rows = FContainer->GetCalibrationLinks(W);
+  if (Row == nullptr || Rows == nullptr) return;
+  Fn(W, Rows->IndexOfRow(Row), *Row);
+}
+
+void TFrmQuorvelMain::ActiveWindowTiming(QAction* Item) {
+  TQVCustomFilePanel* Panel = FContainer->GetActiveFilePanel();
+  if (Panel == nullptr) return;
+  FContainer->ExecuteCommand(Panel, acNone, Item->data().toInt());
+}
+
+bool TFrmQuorvelMain::ChooseOne(TFileDialogRequest Request, std::string& Chosen) {
+  std::vector<std::string> Names;
+  if (!ChooseFiles(Request, Names) || Names.empty()) return false;
+  Chosen = Names.front();
+  return true;
+}
+
+// ---- Last layout and closing ----
+
+bool TFrmQuorvelMain::SaveLastLayout() {
+  std::string FileName;
+  const std::string Name = DefaultLayoutName();
+  const std::string LayoutFolder = GetLayoutDirectory();
+  if (!Name.empty()) {
+    FileName = PathJoin(LayoutFolder, Name);
+  } else {
+    TFileDialogRequest R;
+    R.ObjectName = "DlgSave";
+    R.Title = "Save Screen Layout As";
+    std::error_code Ec;
+    const std::string LastFolder = ExtractFilePath(FLastLayoutFile);
+    R.Folder = !LastFolder.empty() && std::filesystem::is_directory(LastFolder, Ec) ? LastFolder : LayoutFolder;
+    R.Filter = LayoutFilter;
+    R.DefaultExt = "xml";
+    R.ProposedName = ExtractFileBaseName(FLastLayoutFile);
+    R.Save = true;
+    if (!ChooseOne(R, FileName)) return false;
+  }
+  const std::string Ext = ExtractFileExt(FileName);
+  FileName = FileName.substr(0, FileName.size() - Ext.size()) + ".XML";
+  TErrorMessage Errors;
+  bool Saved = false;
+  try {
+    Saved = FContainer->SaveLayout(FileName, Errors);
+  } catch (const std::exception& E) {
+    // A save that raises is a failed save: the caller asks whether to go on without it.
+    Errors.Add(E.what());
+  }
+  if (!Saved) return false;
+  FMRUOpen.Add(FileName);
+  return true;
+}
+
+bool TFrmQuorvelMain::ConfirmSaveLastLayout() {
+  if (SaveLastLayout()) return true;
+  return MessageDlg("Do you really want to close all files without saving the last layout?",
+                    TMsgDlgType::mtConfirmation, mbYesNo, "Close without saving layout") == mrYes;
+}
+
+bool TFrmQuorvelMain::CloseAllFiles() {
+  if (FContainer->IsBusy()) {
+    FContainer->AbortDrawing();
+    while (FContainer->IsBusy()) ProcessMessages();
+  }
+  if (FActiveWindowShowsSignals && FContainer->UndoRedoList().Modified && !ConfirmSaveLastLayout()) return false;
+  {
+    FContainer->BeginUpdate();
+    try {
+      FContainer->RemoveAllTimeWindows();
+      FFilesList->Clear();
+      FContainer->VideoList().Clear();
+      FContainer->NewTimeWindow(true);
+      FLastLayoutFile.clear();
+    } catch (...) {
+      FContainer->EndUpdate();
+      throw;
+    }
+    FContainer->EndUpdate();
+  }
+  ActiveTimeWindowChanged();
+  UpdateApplicationTitle();
+  return true;
+}
+
+void TFrmQuorvelMain::MenuItem_CloseAllClick() {
+  TUndoStep Step(FContainer->UndoRedoList(), "Close all");
+  // Files kept open leave no step behind.
+  if (!CloseAllFiles()) Step.Cancel();
+}
+
+// ---- Layouts ----
+
+bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
+  const std::string Before = FContainer->GetLayoutText(true);
+  FContainer->AbortDrawing();
+  const bool WasLocked = FContainer->InteractionLocked();
+  FContainer->SetInteractionLocked(true);
+  TErrorMessage Errors;
+  bool Ok = false;
+  try {
+    Ok = FContainer->ReadLayoutFromFile(FileName, Errors) && !Errors.HasErrors;
+  } catch (const std::exception& E) {
+    Errors.Add(E.what());
+  }
+  if (Ok) {
+    FMRUOpen.Add(FileName);
+    FContainer->UndoRedoList().Modified = false;
+    FLastLayoutFile = FileName;
+  } else {
+    TErrorMessage RestoreErrors;
+    try {
+      FContainer->RestoreLayoutText(Before, RestoreErrors);
+    } catch (const std::exception& E) {
+      RestoreErrors.Add(E.what());
+    }
+    TFrmShowErrorMsg Box(this);
+    Box.setWindowTitle("Unable to apply layout");
+    Box.SetErrorMessage(
+        "Unable to apply selected layout file.\r\n\r\nPossible errors:\r\n- Invalid layout file format\r\n- File is "
+        "opened by another application\r\n- Unable to open files specified in the layout file");
+    Box.SetExtendedInfo(AppendLine(Errors.GetText(), RestoreErrors.GetText()));
+    ExecDialog(Box);
+  }
+  FContainer->SetInteractionLocked(WasLocked);
+  UpdateApplicationTitle();
+  return Ok;
+}
+
+void TFrmQuorvelMain::MenuItem_PreviousLayoutClick() {
+  TFileDialogRequest R;
+  R.ObjectName = "DlgOpen";
+  R.Title = "Open layout";
+  R.Folder = GetLayoutDirectory();
+  R.Filter = LayoutFilter;
+  std::string Name;
+  if (!ChooseOne(R, Name)) return;
+  if (FActiveWindowShowsSignals && FContainer->UndoRedoList().Modified && Name != FLastLayoutFile &&
+      !ConfirmSaveLastLayout())
+    return;
+  OpenLayout(Name);
+  SetCaption(GetCaption());
+}
+
+void TFrmQuorvelMain::MenuItem_SaveCurrentLayoutClick() {
+  TFileDialogRequest R;
+  R.ObjectName = "DlgSave";
+  R.Title = "Save Screen Layout As";
+  R.Folder = GetLayoutDirectory();
+  R.Filter = LayoutFilter;
+  R.DefaultExt = "xml";
+  R.ProposedName = FLastLayoutFile.empty() ? DefaultLayoutName() : ExtractFileBaseName(FLastLayoutFile);
+  R.Save = true;
+  R.OverwritePrompt = true;
+  std::string Name;
+  if (!ChooseOne(R, Name)) return;
+  TErrorMessage Errors;
+  if (!FContainer->SaveLayout(Name, Errors)) {
+    MessageDlg("The layout could not be saved.\r\n\r\n" + Errors.GetText(), TMsgDlgType::mtError, mbOK,
+               "Save layout error");
+    return;
+  }
+  FMRUOpen.Add(Name);
+  FLastLayoutFile = Name;
+}
+
+void TFrmQuorvelMain::MRUOpenMRUFileClick(const std::string& Name) {
+  if (!SameText(ExtractFileExt(Name), ".XML")) {
+    std::vector<std::string> Names{Name};
+    OpenFiles(Names);
+    return;
+  }
+  if (FActiveWindowShowsSignals && FContainer->UndoRedoList().Modified && Name != FLastLayoutFile &&
+      !ConfirmSaveLastLayout())
+    return;
+  OpenLayout(Name);
+  SetCaption(GetCaption());
+  UpdateApplicationTitle();
+}
+
+void TFrmQuorvelMain::MRUOpenGetMenuCaption(std::string& Caption) {
+  std::vector<std::pair<std::string, std::string>> Folders;
+  Folders.emplace_back(GetUserSettingsFolder(), "[User]");
+  Folders.emplace_back(GetLayoutDirectory(), "[Layout]");
+  std::string Krel;
+  if (GetKrelPath(Krel)) Folders.emplace_back(GetKrelDirectory(), "[Krel]");
+  Folders.emplace_back(GetLabTemplateDirectory(), "[LabTemplate]");
+  Folders.emplace_back(GetUserTemplateDirectory(), "[UserTemplate]");
+  AbbreviateFolders(Caption, Folders);
+}
+
+// ---- Time windows ----
+
+void TFrmQuorvelMain::MenuItem_AddNewTimeWindowClick() {
+  FContainer->NewTimeWindow(true);
+  if (FFilesList->Count() > 0) FContainer->AddSignalsWithDialog(FContainer->ActiveTimeWindow());
+}
+
+void TFrmQuorvelMain::MenuItem_RemoveActiveTimeWindowClick() {
+  if (FContainer->GetTimeWindowCount() < 2)
+    MenuItem_RemoveAllTimeWindowsClick();
+  else
+    FContainer->RemoveTimeWindow(ActiveWindow());
+}
+
+void TFrmQuorvelMain::MenuItem_RemoveAllTimeWindowsClick() {
+  FContainer->BeginUpdate();
+  try {
+    FContainer->RemoveAllTimeWindows();
+    FContainer->NewTimeWindow(true);
+  } catch (...) {
+    FContainer->EndUpdate();
+    throw;
+  }
+  FContainer->EndUpdate();
+  // The empty new window leaves no step of its own.
+  FContainer->UndoRedoList().RevertLastAdd();
+}
+
+// ---- Screen image, print ----
+
+QImage TFrmQuorvelMain::FormImage() { return grab().toImage(); }
+
+bool TFrmQuorvelMain::SaveScreenImage(const std::string& FileName) {
+  const QImage Image = FormImage();
+  const std::string Ext = UpperCase(ExtractFileExt(FileName));
+  QByteArray Bytes;
+  bool Encoded = true;
+  try {
+    if (Ext == ".GIF") {
+      Bytes = GifBytes(Image);
+    } else {
+      const char* Format = Ext == ".JPG" || Ext == ".JPEG" ? "JPG" : Ext == ".BMP" ? "BMP" : "PNG";
+      QBuffer Buffer(&Bytes);
+      Buffer.open(QIODevice::WriteOnly);
+      Encoded = Image.save(&Buffer, Format);
+    }
+  } catch (const std::exception&) {
+    Encoded = false;
+  }
+  if (Encoded && WriteFileAtomically(FileName, Bytes)) return true;
+  MessageDlg("The screen image could not be written to\r\n" + FileName, TMsgDlgType::mtError, mbOK, "Save image error");
+  return false;
+}
+
+void TFrmQuorvelMain::MenuItem_ScreenToClipboardClick() { QApplication::clipboard()->setImage(FormImage()); }
+
+void TFrmQuorvelMain::MenuItem_ScreentoImageFileClick() {
+  TFileDialogRequest R;
+  R.ObjectName = "SavePictureDialog";
+  R.Title = "Save screen image";
+  R.Filter = ImageFilter;
+  R.FilterIndex = 2;
+  R.DefaultExt = "png";
+  R.Save = true;
+  R.OverwritePrompt = true;
+  std::string Name;
+  if (ChooseOne(R, Name)) SaveScreenImage(Name);
+}
+
+void TFrmQuorvelMain::PrintScreen(QPagedPaintDevice& Device) { PrintImage(FormImage(), Device); }
+
+void TFrmQuorvelMain::MenuItem_ScreentoPrinterClick() {
+  QPrinter Printer;
+  QPrintDialog Dialog(&Printer, this);
+  Dialog.setObjectName("PrintDialog");
+  if (ExecDialog(Dialog) == QDialog::Accepted) PrintScreen(Printer);
+}
+
+void TFrmQuorvelMain::MenuItem_ExitClick() { close(); }
+
+// ---- Help ----
+
+void TFrmQuorvelMain::MenuItem_HelpFileClick() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathJoin(GetExeFolder(), "help/index.html"))));
+}
+
+void TFrmQuorvelMain::MenuItem_ContactInformationClick() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathJoin(GetExeFolder(), "help/contact.html"))));
+}
+
+void TFrmQuorvelMain::MenuItem_AboutClick() {
+  TFrmAboutQuorvel About(this);
+  ExecDialog(About);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,312 @@
+// TFrmQuorvelMain: opening recordings. Every road that opens recordings ends in AddFiles,
+// which checks the names in a temporary list before any of them touches the screen.
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "foundation/MessagePump.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/FormDisabling.h"
+#include "foundation/gui/forms/FrmBlinkMessage.h"
+#include "foundation/gui/forms/FrmWait.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFplusFile.h"
+#include "viewer/shell/QVLibFindFiles.h"
+#include "viewer/shell/files/AddFilesError.h"
+#include "viewer/shell/files/FrmAddFilesResult.h"
+#include "viewer/shell/files/FrmOpenFiles.h"
+#include "viewer/shell/files/FrmSelectPatientIds.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+
+namespace quorvel {
+
+namespace {
+
+// The wait window of one run, closed and the other windows enabled again however it ends.
+class TAddFilesWait {
+ public:
+  TAddFilesWait() : FWait(new TFrmWait) {
+    FWait->UseHourGlassAnimation();
+    FWait->SetMessage("Checking files...");
+    FWait->BtnCancel->hide();
+    ShowFormDisablingOthers(FWait, FDisabled);
+  }
+  ~TAddFilesWait() {
+    if (FWait != nullptr) CloseFormEnablingOthers(FWait, FDisabled);
+  }
+  TAddFilesWait(const TAddFilesWait&) = delete;
+  TAddFilesWait& operator=(const TAddFilesWait&) = delete;
+  void SetMessage(const std::string& Text) {
+    if (FWait != nullptr) FWait->SetMessage(Text);
+  }
+
+ private:
+  QPointer<TFrmWait> FWait;
+  TWindowList FDisabled;
+};
+
+// The first error code of a failed Add; 0 when none.
+int32_t FirstCode(TCustomEDFFilesList& List) { return List.Errors().Count() > 0 ? List.Errors().Message(0).Code : 0; }
+
+std::string CanonicalFileName(const std::string& Name) {
+  std::error_code Ec;
+  const std::filesystem::path P = std::filesystem::weakly_canonical(Name, Ec);
+  return Ec ? Name : P.string();
+}
+
+bool AlreadyOpen(const TCustomEDFFilesList& List, const std::string& Name) {
+  const std::string Canonical = CanonicalFileName(Name);
+  for (const std::string& Open : List.FileNames())
+    if (CanonicalFileName(Open) == Canonical) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowReport) {
+  TAddFilesError Errors;
+  const int32_t Total = static_cast<int32_t>(FileNames.size());
+  bool Result = false;
+  bool Report = ShowReport;
+  {
+    TAddFilesWait Wait;
+    TEDFFilesList Temporary;
+    try {
+      // Files already open, by canonical path.
+      std::erase_if(FileNames, [&](const std::string& Name) {
+        if (!AlreadyOpen(*FFilesList, Name)) return false;
+        Errors.Add(flecAlreadyInList, Name);
+        return true;
+      });
+      Temporary.SetPreloadSizeLimit(524288);
+      Temporary.SetAnnotationLoadMode(AnnotationsOnDemand);
+      std::vector<std::string> Checked;
+      for (const std::string& Name : FileNames) {
+        ProcessMessages();
+        if (Temporary.Add(Name, false, true, true) >= 0) {
+          Checked.push_back(Name);
+          continue;
+        }
+        const int32_t Code = FirstCode(Temporary);
+        // A name that fails for another reason (the same recording twice in one batch) is not
+        // counted as opened.
+        Errors.Add(Code == flecCannotOpen || Code == flecInvalidFormat ? Code : flecCannotOpen, Name);
+      }
+      FileNames.clear();
+      bool Go = Temporary.Count() > 0;
+      std::vector<std::string> NewIds;
+      if (Go) {
+        const std::vector<std::string>& Accepted = FFilesList->PatientIds();
+        NewIds = NewPatientIds(Temporary.PatientIds(), Accepted);
+        if (NeedsPatientIdChoice(NewIds, Accepted) && !SelectValidPatientIds(NewIds, Accepted)) {
+          Go = false;
+          Report = false;
+        }
+      }
+      if (Go && FFilesList->Count() > 0) {
+        const IHPDateTime OpenEnd = FFilesList->GetEndTime();
+        for (int32_t I = 0; I < Temporary.Count(); ++I) {
+          const TCustomBaseEDFFile* File = Temporary.Files(I);
+          if (!RecordedPeriodsApart(OpenEnd, File->FileInfo().GetStartTime(), File->FileInfo().GetRecordsEndTime()))
+            continue;
+          if (MessageDlg("The recorded periods of the file(s) you are \r\nadding are more than 1 day apart from the "
+                         "\r\nones you have already opened.\r\n\r\nAre you sure you want to open the selected "
+                         "file(s)?",
+                         TMsgDlgType::mtWarning, mbYesNo, "Recorded periods are different") != mrYes) {
+            Go = false;
+            Report = false;
+          }
+          break;
+        }
+      }
+      if (Go) {
+        Wait.SetMessage("Adding files...");
+        std::vector<std::string> Ids = FFilesList->PatientIds();
+        Ids.insert(Ids.end(), NewIds.begin(), NewIds.end());
+        FFilesList->SetPatientIds(Ids);
+        const std::vector<std::string> Allowed = FFilesList->PatientIds();
+        for (int32_t I = 0; I < Temporary.Count(); ++I) {
+          const std::string Name = Temporary.Files(I)->FileName();
+          ProcessMessages();
+          // A patient the user did not accept is refused also while the list has no ids yet (the list
+          // itself checks only against ids it holds).
+          if (IndexOfText(TrimRight(Temporary.Files(I)->FileInfo().GetPatient()), Allowed) < 0) {
+            Errors.Add(flecInvalidPatientId, Name);
+            continue;
+          }
+          if (FFilesList->Add(Name, true, true, false) >= 0) {
+            FileNames.push_back(Name);
+            continue;
+          }
+          const int32_t Code = FirstCode(*FFilesList);
+          // The list refuses for these reasons; anything else leaves the name out as well and
+          // counts it as not opened (the result comes from the files added).
+          Errors.Add(Code == flecInvalidPatientId || Code == flecRecordTooLarge ? Code : flecCannotOpen, Name);
+        }
+        Result = !FileNames.empty();
+        const std::vector<std::string>& Accepted = FFilesList->PatientIds();
+        if (Accepted.size() == 1)
+          FContainer->SetDisplayedPatientID(Accepted.front());
+        else if (Result)
+          SelectShownPatientId();
+      }
+    } catch (...) {
+      UpdateApplicationTitle();
+      throw;
+    }
+  }
+  if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(FileNames.size()), Errors);
+  UpdateApplicationTitle();
+  return Result;
+}
+
+bool TFrmQuorvelMain::OpenFiles(std::vector<std::string>& FileNames) {
+  const bool Result = AddFiles(FileNames, true);
+  UpdateMenus();
+  SetCaption(GetCaption());
+  return Result;
+}
+
+void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors) {
+  if (Opened == Total) return;
+  TFrmAddFilesResult Dialog(this);
+  Dialog.SetResult(Opened, Total, Errors.DetailsText());
+  ExecDialog(Dialog);
+}
+
+bool TFrmQuorvelMain::SelectValidPatientIds(std::vector<std::string>& NewIds,
+                                            const std::vector<std::string>& AcceptedIds) {
+  TFrmSelectValidPatientIDs Dialog(this);
+  Dialog.SetIds(AcceptedIds, NewIds);
+  NewIds.clear();
+  if (ExecDialog(Dialog) != QDialog::Accepted) return false;
+  NewIds = Dialog.CheckedIds();
+  return true;
+}
+
+void TFrmQuorvelMain::SelectShownPatientId() {
+  TFrmSelectPatientId Dialog(this);
+  Dialog.SetIds(FFilesList->PatientIds(), FContainer->GetDisplayedPatientID());
+  const std::string Preselected = Dialog.SelectedId();
+  const bool Ok = ExecDialog(Dialog) == QDialog::Accepted;
+  FContainer->SetDisplayedPatientID(Ok ? Dialog.SelectedId() : Preselected);
+}
+
+// ---- The annotation loaders ----
+
+void TFrmQuorvelMain::ShowReadingAnnotations() {
+  if (FReadingAnnotations != nullptr) return;
+  FReadingAnnotations = new TFrmBlinkMessage(this);
+  FReadingAnnotations->SetMessage("Reading Annotations....");
+  FReadingAnnotations->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  FReadingAnnotations->setAttribute(Qt::WA_ShowWithoutActivating);
+  FReadingAnnotations->adjustSize();
+  HandleResize();
+  FReadingAnnotations->show();
+  activateWindow();
+  ProcessMessages();
+}
+
+void TFrmQuorvelMain::AnnotationsPreReadStopped(bool Destroying) {
+  delete FReadingAnnotations.data();
+  if (!Destroying) RefreshAnnotationLinks();
+}
+
+void TFrmQuorvelMain::AnnotationsPreReadDone() {
+  delete FReadingAnnotations.data();
+  TCustomUndoRedoList& History = FContainer->UndoRedoList();
+  History.Lock();
+  try {
+    for (int32_t W = 0; W < FContainer->GetTimeWindowCount(); ++W)
+      FContainer->GetFilePanel(W)->SetReloadRequired(false);
+    FFilesList->UpdateTimeRange();
+    RefreshAnnotationLinks();
+  } catch (...) {
+    History.Unlock();
+    throw;
+  }
+  History.Unlock();
+}
+
+void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
+  if (File == nullptr || File->AnnotationErrors().Count() == 0) return;
+  const int32_t Code = File->AnnotationErrors().Message(0).Code;
+  if (Code == AnnotationErrorLoading) {
+    MessageDlg(
+        "There was an error during pre-reading the EDF+ annotations.\r\n\r\nProgram will continue normally, "
+        "but it is possible that not all\r\nannotations will be displayed.\r\n\r\nErrorMessage: " +
+            File->AnnotationErrors().GetText(),
+        TMsgDlgType::mtError, mbOK, "EDF+ TAL preread error");
+  } else if (Code == AnnotationErrorRecordOrder) {
+    MessageDlg("EDF+ file\r\n" + File->FileName() +
+                   "\r\ncontains datarecords that are not ordered in time and is\r\ntherefore not a valid EDF+ "
+                   "file.\r\n\r\nPlease check this file and try again.",
+               TMsgDlgType::mtError, mbOK, "EDF+ fileformat error");
+  }
+}
+
+void TFrmQuorvelMain::RefreshAnnotationLinks() {
+  for (int32_t W = 0; W < FContainer->GetTimeWindowCount(); ++W) {
+    TEDFCalibrationLinksList* Rows = FContainer->GetCalibrationLinks(W);
+    if (Rows == nullptr) continue;
+    bool Any = false;
+    for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+      TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      for (int32_t S = 0; S < Row->GetSourceCount(); ++S)
+        if (Row->GetSource(S)->IsAnnotationSource()) Any = true;
+    }
+    if (Any) FContainer->RefreshTimeWindowData(W, true);
+  }
+  RefreshAnnotationsWindow();
+}
+
+// ---- File menu ----
+
+void TFrmQuorvelMain::MenuItem_OpenFilesClick() {
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  TFileDialogRequest R;
+  R.ObjectName = "DlgOpen";
+  R.Title = "Open File";
+  std::string Folder = ExpandPath(S.GetValue(kvLastBrowsePathOpenFile, slAll, ""));
+  std::error_code Ec;
+  if (!Folder.empty() && std::filesystem::is_directory(Folder, Ec)) R.Folder = Folder;
+  R.Filter = "EDF+ files (*.edf)|*.edf|EDF/EDF+ files (*.*)|*.*";
+  R.FilterIndex = 1;
+  R.MultiSelect = true;
+  std::vector<std::string> Chosen;
+  if (!ChooseFiles(R, Chosen) || Chosen.empty()) return;
+  S.SetValue(kvLastBrowsePathOpenFile, ExtractFilePath(Chosen.front()), slUser);
+  if (OpenFiles(Chosen) && FContainer->GetTimeWindowCount() == 1) FContainer->AddSignalsWithDialog(0);
+}
+
+void TFrmQuorvelMain::MenuItem_GroupofFilesClick() {
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  TFrmOpenFiles Dialog(this);
+  Dialog.SetFolder(ExpandPath(S.GetValue(kvLastBrowsePathOpenFile, slAll, "")));
+  Dialog.CBAddNewTimeWindow->setChecked(FFilesList->Count() > 0);
+  Dialog.ChooseFiles = ChooseFiles;
+  if (ExecDialog(Dialog) != QDialog::Accepted) return;
+  S.SetValue(kvLastBrowsePathOpenFile, Dialog.Folder(), slUser);
+  std::vector<std::string> Found = Dialog.Result();
+  if (Found.size() > 25 &&
+      MessageDlg("Your search for files resulted in a large number of files.\r\nChecking all of these files can take "
+                 "some time.\r\n\r\nDo you want to check all of these files?",
+                 TMsgDlgType::mtConfirmation, mbYesNo, "Found " + std::to_string(Found.size()) + " files") != mrYes)
+    return;
+  const bool Opened = OpenFiles(Found);
+  if (Dialog.CBAddNewTimeWindow->isChecked()) {
+    FContainer->NewTimeWindow(true);
+    if (FFilesList->Count() > 0) FContainer->AddSignalsWithDialog(FContainer->ActiveTimeWindow());
+  } else if (Opened && FContainer->GetTimeWindowCount() == 1) {
+    FContainer->AddSignalsWithDialog(FContainer->ActiveTimeWindow());
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,269 @@
+// The main menu's table and its enabling rules.
+#include "viewer/shell/main/MainCommands.h"
+
+#include <initializer_list>
+
+namespace quorvel {
+
+namespace {
+
+using F = TShellFeature;
+
+TMainCommand Menu(const char* Name, const char* Caption, const char* Parent, F Needs = F::fsBuilt) {
+  return TMainCommand{Name, Caption, Parent, "", Needs, true, 0};
+}
+TMainCommand Item(const char* Name, const char* Caption, const char* Parent, const char* ShortCut = "",
+                  F Needs = F::fsBuilt, int32_t Tag = 0) {
+  return TMainCommand{Name, Caption, Parent, ShortCut, Needs, false, Tag};
+}
+
+std::vector<TMainCommand> BuildTable() {
+  std::vector<TMainCommand> T;
+  const auto Add = [&T](std::initializer_list<TMainCommand> Items) { T.insert(T.end(), Items); };
+  Add({
+      Menu("MenuItem_File", "&File", ""),
+      Menu("MenuItem_Open", "&Open", "MenuItem_File"),
+      Item("MenuItem_OpenFiles", "&Recording(s)...", "MenuItem_Open", "Ctrl+O"),
+      Item("MenuItem_GroupofFiles", "&Group of files...", "MenuItem_Open"),
+      Item("MenuItem_PreviousLayout", "&Layout...", "MenuItem_Open", "Ctrl+L"),
+      Menu("MenuItem_OpenTemplate", "&Template", "MenuItem_Open"),
+      Item("MenuItem_OpenTemplateLaboratory", "&Laboratory...", "MenuItem_OpenTemplate", "", F::fsTemplates),
+      Item("MenuItem_OpenTemplatePersonal", "&Personal...", "MenuItem_OpenTemplate", "", F::fsTemplates),
+      Item("MenuItem_OpenTemplateBrowse", "&Browse...", "MenuItem_OpenTemplate", "", F::fsTemplates),
+      Menu("MenuItem_OpenVideo", "&Video", "MenuItem_Open"),
+      Item("MenuItem_VideoFiles", "Video &file(s)...", "MenuItem_OpenVideo", "", F::fsVideo),
+      Item("MenuItem_VideoInformationFile", "Video &information file...", "MenuItem_OpenVideo", "", F::fsVideo),
+      Menu("MenuItem_Reopen", "Re&open", "MenuItem_File"),
+      Menu("MenuItem_ApplyTemplate", "&Apply template", "MenuItem_File"),
+      Item("MenuItem_ApplyLaboratory", "&Laboratory...", "MenuItem_ApplyTemplate", "", F::fsTemplates),
+      Item("MenuItem_ApplyPersonal", "&Personal...", "MenuItem_ApplyTemplate", "", F::fsTemplates),
+      Item("MenuItem_ApplyBrowse", "&Browse...", "MenuItem_ApplyTemplate", "", F::fsTemplates),
+      Item("MenuItem_SaveCurrentLayout", "&Save layout...", "MenuItem_File", "Ctrl+S"),
+      Menu("MenuItem_SaveAsTemplate", "Save as &template", "MenuItem_File"),
+      Item("MenuItem_SaveAsTemplateLaboratory", "&Laboratory...", "MenuItem_SaveAsTemplate", "", F::fsTemplates),
+      Item("MenuItem_SaveAsTemplatePersonal", "&Personal...", "MenuItem_SaveAsTemplate", "", F::fsTemplates),
+      Item("MenuItem_SaveAsTemplateBrowse", "&Browse...", "MenuItem_SaveAsTemplate", "", F::fsTemplates),
+      Item("MenuItem_CloseAll", "&Close all", "MenuItem_File", "Ctrl+W"),
+      Menu("MenuItem_Send", "Sen&d", "MenuItem_File"),
+      Item("MenuItem_ScreenToClipboard", "Screen to &clipboard", "MenuItem_Send", "Ctrl+Shift+C"),
+      Item("MenuItem_ScreentoImageFile", "Screen to &image file...", "MenuItem_Send"),
+      Item("MenuItem_ScreentoPrinter", "Screen to &printer...", "MenuItem_Send", "Ctrl+P"),
+      Item("MenuItem_ActiveTimeWindowToEDF", "Active time window to &EDF...", "MenuItem_Send", "", F::fsExports),
+      Item("MenuItem_ActiveTimeWindowSignalstoASCII", "Active time window signals to &ASCII...", "MenuItem_Send", "",
+           F::fsExports),
+      Item("MenuItem_ActiveTimeWindowConsensusHypnogram", "Consensus &hypnogram...", "MenuItem_Send", "", F::fsExports),
+      Item("MenuItem_AnnotationstoHTML", "Annotations to &HTML...", "MenuItem_Send", "", F::fsExports),
+      Item("MenuItem_OpenFileInformation", "File &information...", "MenuItem_File"),
+      Item("MenuItem_CheckEDF", "Chec&k EDF files...", "MenuItem_File", "", F::fsChecker),
+      Item("MenuItem_Exit", "E&xit", "MenuItem_File", "Alt+F4"),
+  });
+  Add({
+      Menu("MenuItem_TimeWindows", "&Time windows", ""),
+      Item("MenuItem_AddNewTimeWindow", "&Add time window", "MenuItem_TimeWindows", "Ctrl+T"),
+      Item("MenuItem_RemoveActiveTimeWindow", "&Remove active time window", "MenuItem_TimeWindows"),
+      Item("MenuItem_RemoveAllTimeWindows", "Remove a&ll time windows", "MenuItem_TimeWindows"),
+      Item("MenuItem_MoveActiveTimeWindowUp", "Move active time window &up", "MenuItem_TimeWindows"),
+      Item("MenuItem_MoveActiveTimeWindowDown", "Move active time window &down", "MenuItem_TimeWindows"),
+      Item("MenuItem_AllTimeWindowsSameSize", "All time windows same &size", "MenuItem_TimeWindows"),
+      Menu("MenuItem_TimeCoupling", "Time &coupling", "MenuItem_TimeWindows"),
+      Item("MenuItem_TimeCouplingFree", "&Free", "MenuItem_TimeCoupling"),
+      Item("MenuItem_TimeCouplingExact", "&Exact", "MenuItem_TimeCoupling"),
+      Item("MenuItem_TimeCouplingLazy", "&Lazy", "MenuItem_TimeCoupling"),
+      Menu("MenuItem_ActiveTimeWindowPage", "&Page", "MenuItem_TimeWindows"),
+      Item("MenuItem_FirstPage", "&First page", "MenuItem_ActiveTimeWindowPage", "Ctrl+Home"),
+      Item("MenuItem_LastPage", "&Last page", "MenuItem_ActiveTimeWindowPage", "Ctrl+End"),
+      Menu("MenuItem_GoForward", "&Forward", "MenuItem_ActiveTimeWindowPage"),
+      Item("MenuItem_GoForward1Page", "&1 page", "MenuItem_GoForward", "F4"),
+      Item("MenuItem_GoForward10Pages", "1&0 pages", "MenuItem_GoForward", "Shift+F4"),
+      Item("MenuItem_GoForward1ActiveEvent", "Next &event of the active row", "MenuItem_GoForward", "Ctrl+F4",
+           F::fsScreenTools),
+      Menu("MenuItem_GoBackward", "&Backward", "MenuItem_ActiveTimeWindowPage"),
+      Item("MenuItem_GoBackward1Page", "&1 page", "MenuItem_GoBackward", "F3"),
+      Item("MenuItem_GoBackward10Pages", "1&0 pages", "MenuItem_GoBackward", "Shift+F3"),
+      Item("MenuItem_GoBackward1ActiveEvent", "Previous &event of the active row", "MenuItem_GoBackward", "Ctrl+F3",
+           F::fsScreenTools),
+      Menu("MenuItem_ActiveTimeWindowDuration", "&Duration", "MenuItem_TimeWindows"),
+      Item("MenuItem_Duration1s", "1 second", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 1),
+      Item("MenuItem_Duration10s", "10 seconds", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 10),
+      Item("MenuItem_Duration30s", "30 seconds", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 30),
+      Item("MenuItem_Duration1min", "1 minute", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 60),
+      Item("MenuItem_Duration5min", "5 minutes", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 300),
+      Item("MenuItem_Duration10min", "10 minutes", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 600),
+      Item("MenuItem_Duration1hour", "1 hour", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 3600),
+      Item("MenuItem_Duration24hours", "24 hours", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 86400),
+      Item("MenuItem_DurationDiv2", "Duration / 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools, -10100),
+      Item("MenuItem_DurationMul2", "Duration x 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools, -10101),
+      Item("MenuItem_DurationDiv10", "Duration / 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools,
+           -10102),
+      Item("MenuItem_DurationMul10", "Duration x 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools,
+           -10103),
+      Item("MenuItem_WholeRecording", "&Whole recording", "MenuItem_ActiveTimeWindowDuration", "Ctrl+R", F::fsBuilt,
+           -1100),
+      Item("MenuItem_UserDefinedTiming", "&User defined...", "MenuItem_ActiveTimeWindowDuration", "Ctrl+U", F::fsBuilt,
+           -1000),
+      Item("MenuItem_ActiveTimeWindowProperties", "P&roperties...", "MenuItem_TimeWindows"),
+  });
+  Add({
+      Menu("MenuItem_Signals", "&Signals", ""),
+      Item("MenuItem_AddNewSignals", "&Add signals...", "MenuItem_Signals", "Ctrl+A"),
+      Item("MenuItem_Removesignals", "&Remove signals...", "MenuItem_Signals"),
+      Menu("MenuItem_ActiveSignal", "A&ctive signal", "MenuItem_Signals"),
+      Item("MenuItem_ActiveSignalRemove", "&Remove", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalShowAsHypnogram", "Show as &hypnogram", "MenuItem_ActiveSignal"),
+      Menu("MenuItem_ActiveSignalScaletoFit", "&Scale", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalFitToPane", "&Fit to pane", "MenuItem_ActiveSignalScaletoFit"),
+      Item("MenuItem_ActiveSignalDefaultValue", "&Default scale", "MenuItem_ActiveSignalScaletoFit"),
+      Item("MenuItem_ActiveSignalClipToPane", "&Clip to pane", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalSetCalibration", "Set c&alibration...", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalSetLabel", "Set &label...", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalSetFilters", "Set fil&ters...", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalComposition", "C&omposition...", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalAddViewAnnotations", "Annotation &bars...", "MenuItem_ActiveSignal"),
+      Item("MenuItem_ActiveSignalActivationUp", "Activate row a&bove", "MenuItem_ActiveSignal", "Ctrl+Up"),
+      Item("MenuItem_ActiveSignalActivationDown", "Activate row b&elow", "MenuItem_ActiveSignal", "Ctrl+Down"),
+      Item("MenuItem_ActiveSignalMoveUp", "Move &up", "MenuItem_ActiveSignal", "Ctrl+Shift+Up"),
+      Item("MenuItem_ActiveSignalMoveDown", "Move do&wn", "MenuItem_ActiveSignal", "Ctrl+Shift+Down"),
+      Menu("MenuItem_AllSignals", "A&ll signals", "MenuItem_Signals"),
+      Item("MenuItem_AllSignalsRemove", "&Remove", "MenuItem_AllSignals"),
+      Menu("MenuItem_AllSignalsScaleTo", "&Scale", "MenuItem_AllSignals"),
+      Item("MenuItem_AllSignalsFitToPane", "&Fit to pane", "MenuItem_AllSignalsScaleTo"),
+      Item("MenuItem_AllSignalsScaleToDefaultValue", "&Default scale", "MenuItem_AllSignalsScaleTo"),
+      Menu("MenuItem_AllSignalsCliptoPane", "&Clip to pane", "MenuItem_AllSignals"),
+      Item("MenuItem_AllSignalsCliptoPaneOn", "&On", "MenuItem_AllSignalsCliptoPane"),
+      Item("MenuItem_AllSignalsCliptoPaneOff", "O&ff", "MenuItem_AllSignalsCliptoPane"),
+      Item("MenuItem_AllSignalsEqualPanes", "&Equal panes", "MenuItem_AllSignals"),
+      Item("MenuItem_AllSignalsSetCalibration", "Set c&alibrations...", "MenuItem_AllSignals", "", F::fsScreenTools),
+      Item("MenuItem_AllSignalsSetFilters", "Set fil&ters...", "MenuItem_AllSignals", "", F::fsScreenTools),
+      Item("MenuItem_AllSignalsSetDefaultMarkerSizes", "Default &marker sizes", "MenuItem_AllSignals", "",
+           F::fsScreenTools),
+  });
+  Add({
+      Menu("MenuItem_View", "&View", ""),
+      Item("MenuItem_ViewAnnotationsList", "&Annotations list", "MenuItem_View", "", F::fsAnnotationsWindow),
+      Item("MenuItem_ScreenInformation", "Signal &details...", "MenuItem_View", "", F::fsDetails),
+      Item("MenuItem_Frequencyanalysis", "&Frequency analysis", "MenuItem_View", "", F::fsScreenTools),
+      Item("MenuItem_ShowFrequencyAnalysis", "Show frequency analysis", "MenuItem_View", "", F::fsScreenTools),
+      Item("MenuItem_ShowVideo", "&Video", "MenuItem_View", "", F::fsVideo),
+      Item("MenuItem_SyncVideoFiles", "&Synchronise video files...", "MenuItem_View", "", F::fsVideo),
+      Item("MenuItem_ViewRKSleepStaging", "Sleep staging pad", "MenuItem_View", "", F::fsScoring),
+      Item("MenuItem_ViewAddAnnotation", "Add annotation", "MenuItem_View", "", F::fsScoring),
+  });
+  Add({
+      Menu("MenuItem_Analysis", "&Analysis", ""),
+      Item("MenuItem_SleepScoring", "&Sleep scoring", "MenuItem_Analysis", "", F::fsScoring),
+      Item("MenuItem_StopManualAnalysis", "S&top manual analysis", "MenuItem_Analysis", "", F::fsScoring),
+      Item("MenuItem_AutomaticThresholdExcessesAnalysis", "&Threshold excesses...", "MenuItem_Analysis", "",
+           F::fsAnalyses),
+      Item("MenuItem_AutomaticTonicEMGAnalysis", "Tonic &EMG...", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsAnalyses),
+  });
+  Add({
+      Menu("MenuItem_Tools", "T&ools", ""),
+      Item("MenuItem_Options", "&Options...", "MenuItem_Tools", "", F::fsOptions),
+  });
+  Add({
+      Menu("MenuItem_Help", "&Help", ""),
+      Item("MenuItem_HelpFile", "&Contents", "MenuItem_Help", "F1"),
+      Item("MenuItem_ContactInformation", "C&ontact information", "MenuItem_Help"),
+      Item("MenuItem_About", "&About...", "MenuItem_Help"),
+  });
+  return T;
+}
+
+// The rule of the screen alone for each item that has one; items without stay enabled.
+void ApplyScreenRules(const TPanelsAndSignalsInfo& I, bool ReadOnly, std::map<std::string, TMenuItemState>& S) {
+  const auto En = [&S](const char* Name, bool Value) { S[Name].Enabled = Value; };
+  for (const char* Name :
+       {"MenuItem_OpenVideo", "MenuItem_ApplyTemplate", "MenuItem_CloseAll", "MenuItem_AddNewSignals",
+        "MenuItem_Removesignals", "MenuItem_OpenFileInformation", "MenuItem_ShowVideo", "MenuItem_SyncVideoFiles",
+        "MenuItem_VideoFiles", "MenuItem_VideoInformationFile"})
+    En(Name, I.FilesOpen);
+  En("MenuItem_SaveCurrentLayout", I.FilesOpen && I.HasActiveWindow);
+  En("MenuItem_SaveAsTemplate", I.FilesOpen && I.HasActiveWindow);
+  En("MenuItem_ActiveTimeWindowToEDF", I.HasActiveWindow);
+  En("MenuItem_ViewAnnotationsList", I.HasActiveWindow);
+  S["MenuItem_ViewAnnotationsList"].Checked = I.AnnotationsWindowOpen;
+  S["MenuItem_ShowVideo"].Checked = I.VideoShown;
+  En("MenuItem_ActiveTimeWindowSignalstoASCII", I.WindowHasSampledSignals);
+  for (const char* Name : {"MenuItem_AnnotationstoHTML", "MenuItem_SleepScoring", "MenuItem_SleepStagingbyBDX",
+                           "MenuItem_Report", "MenuItem_StopManualAnalysis"})
+    En(Name, false);
+  for (const char* Name : {"MenuItem_SleepStagingbyBDX", "MenuItem_ShowFrequencyAnalysis",
+                           "MenuItem_ViewRKSleepStaging", "MenuItem_ViewAddAnnotation"})
+    S[Name].Visible = false;
+  En("MenuItem_AllTimeWindowsSameSize", I.SeveralWindows);
+  En("MenuItem_MoveActiveTimeWindowUp", I.SeveralWindows && !I.FirstWindow);
+  En("MenuItem_MoveActiveTimeWindowDown", I.SeveralWindows && !I.LastWindow);
+  S["MenuItem_TimeCouplingFree"].Checked = I.TimeSynchronisationMode == 0;
+  S["MenuItem_TimeCouplingExact"].Checked = I.TimeSynchronisationMode == 1;
+  S["MenuItem_TimeCouplingLazy"].Checked = I.TimeSynchronisationMode == 2;
+  for (const char* Name :
+       {"MenuItem_ActiveTimeWindowPage", "MenuItem_ActiveTimeWindowDuration", "MenuItem_AllSignals",
+        "MenuItem_AllSignalsRemove", "MenuItem_AllSignalsScaleTo", "MenuItem_AllSignalsFitToPane",
+        "MenuItem_AllSignalsScaleToDefaultValue", "MenuItem_AllSignalsCliptoPane", "MenuItem_AllSignalsCliptoPaneOn",
+        "MenuItem_AllSignalsCliptoPaneOff", "MenuItem_AllSignalsEqualPanes", "MenuItem_AllSignalsSetCalibration",
+        "MenuItem_AllSignalsSetFilters", "MenuItem_AllSignalsSetDefaultMarkerSizes",
+        "MenuItem_AutomaticThresholdExcessesAnalysis", "MenuItem_ScreenInformation"})
+    En(Name, I.WindowHasSignals);
+  En("MenuItem_Frequencyanalysis", I.WindowHasSignals && I.HasActiveRow && I.ActiveRowHasSampledSources);
+  En("MenuItem_GoForward1ActiveEvent", I.HasActiveRowAnnotations());
+  En("MenuItem_GoBackward1ActiveEvent", I.HasActiveRowAnnotations());
+  for (const char* Name :
+       {"MenuItem_ActiveSignal", "MenuItem_ActiveSignalRemove", "MenuItem_ActiveSignalShowAsHypnogram",
+        "MenuItem_ActiveSignalScaletoFit", "MenuItem_ActiveSignalFitToPane", "MenuItem_ActiveSignalDefaultValue",
+        "MenuItem_ActiveSignalClipToPane", "MenuItem_ActiveSignalAddViewAnnotations",
+        "MenuItem_ActiveSignalComposition", "MenuItem_ActiveSignalSetFilters", "MenuItem_ActiveSignalSetLabel",
+        "MenuItem_NeuroLoopGainAnalysis", "MenuItem_AutomaticTonicEMGAnalysis"})
+    En(Name, I.HasActiveRow);
+  S["MenuItem_ActiveSignalShowAsHypnogram"].Checked = I.ActiveRowShowsHypnogram;
+  S["MenuItem_ActiveSignalClipToPane"].Checked = I.ActiveRowClipsToPane;
+  En("MenuItem_ActiveSignalSetCalibration", I.HasActiveRow && I.ActiveRowHasSampledSources);
+  En("MenuItem_ActiveSignalActivationUp", I.SeveralRows && !I.FirstRow);
+  En("MenuItem_ActiveSignalMoveUp", I.SeveralRows && !I.FirstRow);
+  En("MenuItem_ActiveSignalActivationDown", I.SeveralRows && !I.LastRow);
+  En("MenuItem_ActiveSignalMoveDown", I.SeveralRows && !I.LastRow);
+  En("MenuItem_ActiveTimeWindowConsensusHypnogram", I.SeveralRows);
+  En("MenuItem_Analysis", !ReadOnly);
+}
+
+}  // namespace
+
+const std::vector<TMainCommand>& MainCommands() {
+  static const std::vector<TMainCommand> Table = BuildTable();
+  return Table;
+}
+
+const TMainCommand* FindMainCommand(const std::string& Name) {
+  for (const TMainCommand& C : MainCommands())
+    if (Name == C.Name) return &C;
+  return nullptr;
+}
+
+const std::set<TShellFeature>& AvailableShellFeatures() {
+  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt};
+  return Features;
+}
+
+bool IsFeatureAvailable(TShellFeature Feature) { return AvailableShellFeatures().count(Feature) > 0; }
+
+bool AllowedInReadOnly(TShellFeature Feature) {
+  return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsScoring;
+}
+
+std::map<std::string, TMenuItemState> ComputeMenuStates(const TPanelsAndSignalsInfo& Info, bool ReadOnly,
+                                                        const std::set<TShellFeature>& Available) {
+  std::map<std::string, TMenuItemState> States;
+  for (const TMainCommand& C : MainCommands()) States[C.Name] = TMenuItemState{};
+  ApplyScreenRules(Info, ReadOnly, States);
+  for (const TMainCommand& C : MainCommands()) {
+    TMenuItemState& S = States[C.Name];
+    // A submenu stays open to show its disabled items; a command needs its feature.
+    if (!C.IsSubMenu && Available.count(C.Needs) == 0) S.Enabled = false;
+    if (ReadOnly && !AllowedInReadOnly(C.Needs)) S.Enabled = false;
+  }
+  return States;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,140 @@
+// The main window's derived names and its start-up steps on the layout folder.
+#include "viewer/shell/main/ShellNames.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/FileNamePatterns.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Paths.h"
+#include "foundation/TextHelpers.h"
+#include "viewer/shell/FindFiles.h"
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names' common pattern; empty when it has no prefix of at least MinPrefix characters.
+std::string PatternWithPrefix(const std::vector<std::string>& FileNames, int32_t MinPrefix) {
+  const std::string Pattern = CommonFileNamePatternOfList(FileNames, MinPrefix, false);
+  if (Pattern.empty() || Pattern[0] == '*') return std::string();
+  return Pattern;
+}
+
+std::string WithoutTrailingSlash(std::string Folder) {
+  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+  return Folder;
+}
+
+// Replaces every occurrence of What in Text, ignoring case.
+void ReplaceText(std::string& Text, const std::string& What, const std::string& By) {
+  if (What.empty()) return;
+  const std::string Upper = UpperCase(Text);
+  const std::string UpperWhat = UpperCase(What);
+  std::string Result;
+  size_t From = 0;
+  for (size_t At = Upper.find(UpperWhat); At != std::string::npos; At = Upper.find(UpperWhat, From)) {
+    Result += Text.substr(From, At - From) + By;
+    From = At + What.size();
+  }
+  Result += Text.substr(From);
+  Text = Result;
+}
+
+void ClearReadOnly(const fs::path& P) {
+  std::error_code Ec;
+  if (fs::exists(P, Ec)) fs::permissions(P, fs::perms::owner_write, fs::perm_options::add, Ec);
+}
+
+bool CopyKeepingDate(const fs::path& Source, const fs::path& Target) {
+  std::error_code Ec;
+  ClearReadOnly(Target);
+  if (!fs::copy_file(Source, Target, fs::copy_options::overwrite_existing, Ec)) return false;
+  const auto Time = fs::last_write_time(Source, Ec);
+  if (!Ec) fs::last_write_time(Target, Time, Ec);
+  ClearReadOnly(Target);
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultLayoutName(const std::vector<std::string>& FileNames) {
+  if (FileNames.empty()) return "no files";
+  std::string Name = ExtractFileBaseName(PatternWithPrefix(FileNames, 1));
+  if (!Name.empty() && Name.back() == '*') Name.pop_back();
+  return Name;
+}
+
+std::string ApplicationTitleFor(const std::vector<std::string>& FileNames) {
+  if (FileNames.empty()) return "Quorvel";
+  const std::string Pattern = PatternWithPrefix(FileNames, 2);
+  return "Quorvel - " + (Pattern.empty() ? std::string("Multiple Files") : Pattern);
+}
+
+void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::string, std::string>>& Folders) {
+  for (const auto& [Folder, Abbreviation] : Folders) {
+    const std::string F = WithoutTrailingSlash(Folder);
+    if (F.empty() || F == "/") continue;
+    ReplaceText(Caption, F, Abbreviation);
+  }
+}
+
+const std::vector<TDemoLayoutFile>& DemoLayoutFiles() {
+  static const std::vector<TDemoLayoutFile> Table{
+      {"DemoData/Layout", "##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml",
+       "##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml"},
+      {"DemoData/Layout", "##02APSGscoring.xml", "##02APSGscoring.xml"},
+      {"DemoData/Layout", "Calib5demo.xml", "Calib5demo.xml"},
+  };
+  return Table;
+}
+
+int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string& LayoutFolder,
+                            const std::string& UserTemplateFolder) {
+  if (LayoutFolder.empty()) return 0;
+  int32_t Copies = 0;
+  try {
+    std::error_code Ec;
+    fs::create_directories(LayoutFolder, Ec);
+    if (!UserTemplateFolder.empty()) fs::create_directories(UserTemplateFolder, Ec);
+    for (const TDemoLayoutFile& Row : DemoLayoutFiles()) {
+      const fs::path Source = fs::path(ProgramFolder) / Row.SourceFolder / Row.SourceName;
+      if (!fs::is_regular_file(Source, Ec)) continue;
+      for (const std::string& Folder : {LayoutFolder, UserTemplateFolder}) {
+        if (!Folder.empty() && CopyKeepingDate(Source, fs::path(Folder) / Row.TargetName)) ++Copies;
+      }
+    }
+  } catch (...) {
+    // A failed copy of the demo layouts never stops the start.
+  }
+  return Copies;
+}
+
+bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder) {
+  for (const TDemoLayoutFile& Row : DemoLayoutFiles())
+    if (SameText(NormalizePathDelimiters(FileName), PathJoin(LayoutFolder, Row.TargetName))) return true;
+  return false;
+}
+
+int32_t LayoutFilesToKeep(const std::string& SettingText) {
+  int32_t Value = 0;
+  return TryStrToInt(Trim(SettingText), Value) ? Value : -1;
+}
+
+bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep) {
+  if (Keep < 0 || Folder.empty()) return true;
+  TOldFileRemover Remover(Folder);
+  Remover.SetIncludeMasks("*.xml");
+  Remover.SetRecursive(false);
+  Remover.FilesToKeep = Keep;
+  return Remover.Execute();
+}
+
+int32_t MRUSizeFromSetting(const std::string& SettingText) {
+  int32_t Value = 0;
+  return TryStrToInt(Trim(SettingText), Value) ? Value : 10;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,52 @@
+// The names the main window derives from the open files and its folders: the proposed
+// layout name, the application title, the abbreviated captions of the MRU menus, and the
+// start-up steps on the layout folder (the demo layouts copied in, old layouts trimmed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// "no files" without files; else the common file-name pattern of the names as a base name
+// (no folder, no extension) without one trailing "*"; empty when the names share no first
+// character.
+std::string DefaultLayoutName(const std::vector<std::string>& FileNames);
+// "Quorvel" without files; else "Quorvel - " and the names' common pattern (a prefix of at
+// least 2 characters), or "Quorvel - Multiple Files" when they have none.
+std::string ApplicationTitleFor(const std::vector<std::string>& FileNames);
+
+// Replaces, in order and ignoring case, each folder of Folders (without its trailing "/")
+// that Caption contains by its abbreviation ("[Layout]"). Empty folders are skipped.
+void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::string, std::string>>& Folders);
+
+// One demo layout: where it lies below the program folder and the name it is copied to.
+struct TDemoLayoutFile {
+  const char* SourceFolder;
+  const char* SourceName;
+  const char* TargetName;
+};
+// The three demo layouts.
+const std::vector<TDemoLayoutFile>& DemoLayoutFiles();
+// Copies each demo layout that exists below ProgramFolder into LayoutFolder and
+// UserTemplateFolder (both created when missing), overwriting read-only copies and keeping
+// the source's date. Nothing when LayoutFolder is empty. Never raises; the number of copies
+// made.
+int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string& LayoutFolder,
+                            const std::string& UserTemplateFolder);
+// FileName is, ignoring case, LayoutFolder joined with a demo layout's target name.
+bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder);
+
+// The number of layout files to keep from the setting's text: a text that is not a number
+// counts as -1 (keep all).
+int32_t LayoutFilesToKeep(const std::string& SettingText);
+// Deletes the oldest "*.xml" files of Folder (not its sub-folders) beyond Keep; nothing for
+// a negative Keep or an empty folder name. False when a file could not be deleted.
+bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep);
+
+// An MRU size from its setting's text: a text that is not a number counts as 10.
+int32_t MRUSizeFromSetting(const std::string& SettingText);
+
+}  // namespace quorvel

@@ -1,0 +1,423 @@
+// The main window offscreen over generated recordings, with temporary settings folders, a
+// scripted prompter and scripted dialogs: start and close, opening recordings with every
+// refusal, layouts, the menus, the screen image and print, and the command line.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QPrinter>
+
+#include <cmath>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmShowErrorMsg.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
+#include "viewer/shell/files/FrmAddFilesResult.h"
+#include "viewer/shell/files/FrmSelectPatientIds.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EdfBuilder;
+using testsupport::EdfSignal;
+
+// A small EDF+ recording of two signals: Records seconds from Hour o'clock on 1 March 2024.
+void WriteRecording(const std::string& Path, const std::string& Patient, int Hour, int Records = 60, int Day = 1) {
+  EdfBuilder B;
+  B.Patient(Patient).Start(2024, 3, Day, Hour, 0, 0).RecordDuration(1).Records(Records);
+  B.AddSignal(EdfSignal("EEG Fpz-Cz")
+                  .Dimension("uV")
+                  .Physical(-200, 200)
+                  .Digital(-2048, 2047)
+                  .SamplesPerRecord(32)
+                  .Values([](double T) { return 50 * std::sin(T); }));
+  B.AddSignal(EdfSignal("Resp")
+                  .Dimension("a.u.")
+                  .Physical(-10, 10)
+                  .Digital(-2048, 2047)
+                  .SamplesPerRecord(4)
+                  .Values([](double T) { return T; }));
+  B.AddAnnotationSignal();
+  B.Annotate(5, "Sleep stage W", 30);
+  B.WriteTo(Path);
+}
+
+class FrmQuorvelMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Tree / "config");
+    Env.Set("XDG_DATA_HOME", Tree / "data");
+    Env.Set("XDG_STATE_HOME", Tree / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
+    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    Window = std::make_unique<TFrmQuorvelMain>();
+    Window->ExecDialog = [this](QDialog& D) {
+      Dialogs.push_back(D.objectName().toStdString());
+      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
+    };
+    Window->ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+      Requests.push_back(R);
+      if (FileAnswers.empty()) return false;
+      Chosen = FileAnswers.front();
+      FileAnswers.erase(FileAnswers.begin());
+      return !Chosen.empty();
+    };
+    Window->FormCreate();
+    Window->resize(1200, 800);
+  }
+  void TearDown() override {
+    Window.reset();
+    FreeSettings();
+    Env.Restore();
+  }
+
+  std::string Recording(const std::string& Name, const std::string& Patient = "P1 M 01-JAN-1970 Test", int Hour = 22,
+                        int Day = 1) {
+    const std::string Path = Tree / Name;
+    WriteRecording(Path, Patient, Hour, 60, Day);
+    return Path;
+  }
+  std::vector<std::string> OpenNames() const { return Window->FilesList()->FileNames(); }
+  // Adds every signal of file F as rows of window W.
+  void ShowSignals(int32_t W, int32_t F) {
+    TDynLinkArray Links;
+    Window->Container()->AddSignals(W, {std::to_string(F) + ":(+0)", std::to_string(F) + ":(+1)"}, Links, -1, 0);
+    Window->UpdateMenus();
+  }
+  bool Enabled(const char* Name) const { return Window->Action(Name)->isEnabled(); }
+
+  test::TTree Tree;
+  testsupport::TScopedEnvironment Env;
+  TScriptedPrompter Prompts;
+  TScopedPrompter PrompterScope{Prompts};
+  std::unique_ptr<TFrmQuorvelMain> Window;
+  std::vector<std::string> Dialogs;
+  std::function<int(QDialog&)> OnDialog;
+  std::vector<TFileDialogRequest> Requests;
+  std::vector<std::vector<std::string>> FileAnswers;
+};
+
+TEST_F(FrmQuorvelMainTest, StartsWithItsMenuAndDisabledRowsAndSavesItsPlacementOnClose) {
+  EXPECT_EQ(Window->windowTitle(), "Quorvel");
+  EXPECT_NE(Window->findChild<QWidget*>("TBMenu"), nullptr);
+  EXPECT_NE(Window->findChild<QWidget*>("BtnUndo"), nullptr);
+  EXPECT_TRUE(Enabled("MenuItem_OpenFiles"));
+  EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
+  EXPECT_FALSE(Enabled("MenuItem_OpenTemplateLaboratory"));
+  EXPECT_FALSE(Enabled("MenuItem_ActiveTimeWindowToEDF"));
+  EXPECT_FALSE(Window->findChild<QWidget*>("BtnUndoDropDown")->isEnabled());
+  // A disabled command's shortcut does nothing.
+  Window->Action("MenuItem_CloseAll")->trigger();
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  Window->show();
+  EXPECT_TRUE(Window->close());
+  std::ifstream In(Tree / "config/Quorvel/quorvel_user.ini");
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("[DlgMainForm]"), std::string::npos);
+  EXPECT_NE(Text.find("WindowState="), std::string::npos);
+}
+
+TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  EXPECT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_TRUE(Dialogs.empty());  // every file opened: no result window
+  const std::string C = Recording("c.edf");
+  std::ofstream(Tree / "bad.edf") << "not a recording";
+  // One data record of more than 10 MB (two bytes a sample).
+  EdfBuilder Big;
+  Big.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).Records(1);
+  Big.AddSignal(EdfSignal("Big").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(5300000).DigitalValues(
+      std::vector<int16_t>{0}));
+  Big.WriteTo(Tree / "big.edf");
+  std::string Result, Details;
+  OnDialog = [&](QDialog& D) {
+    auto& R = dynamic_cast<TFrmAddFilesResult&>(D);
+    Result = R.LblResult->text().toStdString();
+    EXPECT_FALSE(R.DetailsShown());
+    R.BtnMoreInfoClick();
+    EXPECT_EQ(R.BtnMoreInfo->text(), "<< No Details");
+    Details = R.MemoDetails->toPlainText().toStdString();
+    return int(QDialog::Accepted);
+  };
+  Names = {Tree / "missing.edf", Tree / "./a.edf", Tree / "bad.edf", C, Tree / "big.edf"};
+  EXPECT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Names, std::vector<std::string>{C});
+  EXPECT_EQ(Result, "1 of 5 files are succesfully opened");
+  EXPECT_EQ(Details, "Files that do not exist or are locked exclusivly\n- " + Tree / "missing.edf" +
+                         "\nFiles that are already open\n- " + Tree / "./a.edf" +
+                         "\nFiles that are not valid EDF/EDF+ files\n- " + Tree / "bad.edf" +
+                         "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf");
+  EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
+  EXPECT_EQ(Window->windowTitle(), "Quorvel");
+  EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - Multiple Files");
+}
+
+TEST_F(FrmQuorvelMainTest, AFailedBatchLeavesTheOpenFilesAndTheirWindowsAlone) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  const std::string Before = Window->Container()->GetLayoutText(false);
+  std::ofstream(Tree / "b.edf") << "0       corrupt";
+  const std::string C = Recording("c.edf");
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  Names = {Tree / "b.edf", C};
+  EXPECT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
+  // Window 0 shows A's rows as before (the files list grew, the rows did not change).
+  const std::string After = Window->Container()->GetLayoutText(false);
+  const auto Rows = [](const std::string& Text) { return Text.substr(Text.find("<TimeWindowList>")); };
+  EXPECT_EQ(Rows(After), Rows(Before));
+}
+
+TEST_F(FrmQuorvelMainTest, NewPatientsAreAskedForAndUncheckedOnesRefused) {
+  const std::string A = Recording("a.edf", "P1 M 01-JAN-1970 One");
+  const std::string B = Recording("b.edf", "P2 F 02-FEB-1980 Two");
+  std::vector<std::string> Offered;
+  OnDialog = [&](QDialog& D) {
+    if (auto* Ids = dynamic_cast<TFrmSelectValidPatientIDs*>(&D)) {
+      for (const std::string& Id : Ids->CheckedIds()) Offered.push_back("checked " + Id);
+      Offered.push_back(std::to_string(Ids->RzCheckList1->count()));
+      return int(QDialog::Accepted);  // both left unchecked
+    }
+    auto& R = dynamic_cast<TFrmAddFilesResult&>(D);
+    Offered.push_back(R.LblResult->text().toStdString());
+    Offered.push_back(R.MemoDetails->toPlainText().toStdString());
+    return int(QDialog::Accepted);
+  };
+  std::vector<std::string> Names{A, B};
+  EXPECT_FALSE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Offered, (std::vector<std::string>{"2", "0 of 2 files are succesfully opened",
+                                               "Files that do not have a validated PatientId\n- " + A + "\n- " + B}));
+  EXPECT_TRUE(OpenNames().empty());
+  // Cancelling the choice adds nothing and reports nothing.
+  Offered.clear();
+  OnDialog = [&](QDialog& D) {
+    Offered.push_back(D.objectName().toStdString());
+    return int(QDialog::Rejected);
+  };
+  Names = {A, B};
+  EXPECT_FALSE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Offered, std::vector<std::string>{"FrmSelectValidPatientIDs"});
+}
+
+TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
+  const std::string A = Recording("a.edf", "P1 M 01-JAN-1970 Test", 0);
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  // A ends at 00:01:00 on 1 March; 86400 s later is 00:01:00 on 2 March, one more second is too far.
+  const auto Write = [this](const std::string& Name, int Second) {
+    EdfBuilder B;
+    B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 2, 0, 1, Second).Records(10);
+    B.AddSignal(
+        EdfSignal("EEG").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(4).Values([](double) { return 0.0; }));
+    B.WriteTo(Tree / Name);
+    return Tree / Name;
+  };
+  Prompts.Answers = {mrNo};
+  Names = {Write("far.edf", 1)};
+  EXPECT_FALSE(Window->AddFiles(Names, true));
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Recorded periods are different");
+  EXPECT_EQ(OpenNames().size(), 1u);
+  Names = {Write("near.edf", 0)};
+  EXPECT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(OpenNames().size(), 2u);
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
+  const std::string A = Recording("night1.edf");
+  const std::string B = Recording("night2.edf", "P1 M 01-JAN-1970 Test", 22);
+  std::vector<std::string> Names{A, B};
+  ASSERT_TRUE(Window->OpenFiles(Names));
+  EXPECT_TRUE(Enabled("MenuItem_CloseAll"));
+  EXPECT_FALSE(Enabled("MenuItem_ActiveSignalRemove"));
+  ShowSignals(0, 0);
+  EXPECT_TRUE(Enabled("MenuItem_ActiveSignalRemove"));
+  EXPECT_TRUE(Enabled("MenuItem_ActiveSignalActivationUp"));
+  EXPECT_FALSE(Enabled("MenuItem_ActiveSignalMoveDown"));  // the new row is the last one and active
+  EXPECT_TRUE(Window->ActiveWindowShowsSignals());
+  EXPECT_EQ(Window->DefaultLayoutName(), "night");
+  // Close all: the screen has changed, so the last layout is saved under the default name.
+  TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
+  const int32_t Steps = History.UndoCount();
+  Window->Action("MenuItem_CloseAll")->trigger();
+  EXPECT_TRUE(OpenNames().empty());
+  EXPECT_TRUE(fs::exists(PathJoin(GetLayoutDirectory(), "night.XML")));
+  EXPECT_EQ(History.UndoCount(), Steps + 1);
+  EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Close all");
+  EXPECT_EQ(Window->MRUOpen().Items().front(), PathJoin(GetLayoutDirectory(), "night.XML"));
+  EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
+  EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+}
+
+TEST_F(FrmQuorvelMainTest, CloseMatrix) {
+  // No signal on screen: nothing is asked or saved.
+  const std::string A = Recording("a.edf");
+  const std::string B = Recording("b.edf");
+  std::vector<std::string> Names{A, B};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  bool CanClose = true;
+  Window->HandleClose(CanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_TRUE(Requests.empty());
+  // Signals, an unmodified history: nothing either.
+  ShowSignals(0, 0);
+  Window->Container()->UndoRedoList().Modified = false;
+  Window->HandleClose(CanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_TRUE(Requests.empty());
+  // Modified with files a.edf and b.edf (no name to derive): the save dialog; cancelled, then No keeps it open.
+  Window->Container()->UndoRedoList().Modified = true;
+  Prompts.Answers = {mrNo};
+  Window->HandleClose(CanClose);
+  EXPECT_FALSE(CanClose);
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].Title, "Save Screen Layout As");
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Close without saving layout");
+  // Yes closes without a layout; a chosen name is saved with ".XML".
+  Prompts.Answers = {mrYes};
+  CanClose = true;
+  Window->HandleClose(CanClose);
+  EXPECT_TRUE(CanClose);
+  FileAnswers = {{Tree / "mine.xml"}};
+  Window->HandleClose(CanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_TRUE(fs::exists(Tree / "mine.XML"));
+}
+
+TEST_F(FrmQuorvelMainTest, LayoutsOpenAndAFailedOneRestoresTheScreen) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  FileAnswers = {{Tree / "saved.xml"}};
+  Window->Action("MenuItem_SaveCurrentLayout")->trigger();
+  ASSERT_TRUE(fs::exists(Tree / "saved.xml"));
+  EXPECT_EQ(Window->LastLayoutFile(), Tree / "saved.xml");
+  const std::string Screen = Window->Container()->GetLayoutText(false);
+  // A broken layout: the screen stays as it was and the error window names the reasons.
+  std::ofstream(Tree / "broken.xml") << "<Quorvel_Layout><TimeWindowList><TimeWindow>";
+  std::string Caption;
+  OnDialog = [&](QDialog& D) {
+    Caption = D.windowTitle().toStdString();
+    return int(QDialog::Accepted);
+  };
+  EXPECT_FALSE(Window->OpenLayout(Tree / "broken.xml"));
+  EXPECT_EQ(Caption, "Unable to apply layout");
+  EXPECT_EQ(Window->Container()->GetLayoutText(false), Screen);
+  EXPECT_EQ(Window->LastLayoutFile(), Tree / "saved.xml");
+  // The saved layout from the MRU list: the same name as the last layout asks nothing.
+  Window->Container()->UndoRedoList().Modified = true;
+  Window->MRUOpenMRUFileClick(Tree / "saved.xml");
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  EXPECT_FALSE(Window->Container()->UndoRedoList().Modified);
+  EXPECT_EQ(Window->MRUOpen().Items().front(), Tree / "saved.xml");
+}
+
+TEST_F(FrmQuorvelMainTest, RemovingAllWindowsLeavesOneEmptyWindowAndOneStep) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
+  const int32_t Steps = History.UndoCount();
+  Window->Action("MenuItem_RemoveActiveTimeWindow")->trigger();
+  EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+  EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 0);
+  EXPECT_EQ(History.UndoCount(), Steps + 1);
+}
+
+TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
+  Window->show();
+  for (const char* Name : {"s.jpg", "s.jpeg", "s.png", "s.gif", "s.bmp"}) {
+    SCOPED_TRACE(Name);
+    ASSERT_TRUE(Window->SaveScreenImage(Tree / Name));
+    QImage Back(QString::fromStdString(Tree / Name));
+    ASSERT_FALSE(Back.isNull());
+    EXPECT_EQ(Back.size(), Window->FormImage().size());
+  }
+  // A folder that does not exist: reported.
+  Prompts.Answers = {mrOk};
+  EXPECT_FALSE(Window->SaveScreenImage(Tree / "no/such/folder/s.png"));
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Save image error");
+  QPrinter Printer(QPrinter::HighResolution);
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(Tree / "screen.pdf"));
+  Window->PrintScreen(Printer);
+  EXPECT_GT(fs::file_size(Tree / "screen.pdf"), 1000u);
+}
+
+TEST_F(FrmQuorvelMainTest, CommandLine) {
+  // The read-only switch alone: the caption, nothing opened, the analyses off.
+  std::vector<std::string> P{"-READONLY"};
+  EXPECT_FALSE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(Window->windowTitle(), "Quorvel (readonly)");
+  EXPECT_FALSE(Window->Action("MenuItem_Analysis")->isEnabled());
+  // A folder: every recording below it, no report.
+  Tree.Folder("data/sub");
+  Recording("data/one.edf");
+  Recording("data/sub/two.edf");
+  std::ofstream(Tree / "data/notes.txt") << "text";
+  P = {Tree / "data"};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(OpenNames().size(), 2u);
+  EXPECT_TRUE(Dialogs.empty());
+  // Nothing found: the box.
+  Prompts.Answers = {mrOk};
+  P = {Tree / "nothing*.edf"};
+  EXPECT_FALSE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "No files found");
+}
+
+TEST_F(FrmQuorvelMainTest, FirstIdleAsksForSignalsOnlyForExistingFiles) {
+  const std::string A = Recording("a.edf");
+  Window->SetParameters({A});
+  EXPECT_TRUE(Window->FirstIdle());
+  EXPECT_TRUE(Window->AddSignalsPosted());
+  EXPECT_EQ(OpenNames().size(), 1u);
+  EXPECT_FALSE(Window->FirstIdle());  // once only
+}
+
+TEST_F(FrmQuorvelMainTest, FirstIdleWithALayoutOpensItWithoutAskingForSignals) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  TErrorMessage Errors;
+  ASSERT_TRUE(Window->Container()->SaveLayout(Tree / "night.XML", Errors));
+  Window->Container()->UndoRedoList().Modified = true;
+  Window->SetParameters({Tree / "night.XML"});
+  EXPECT_TRUE(Window->FirstIdle());
+  EXPECT_FALSE(Window->AddSignalsPosted());
+  EXPECT_EQ(Window->LastLayoutFile(), Tree / "night.XML");
+  EXPECT_FALSE(Window->Container()->UndoRedoList().Modified);
+  EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,131 @@
+// The main menu's enabling rules: the screen's conditions, the features not in the program
+// yet, and the read-only mode.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "viewer/shell/main/MainCommands.h"
+
+namespace quorvel {
+namespace {
+
+using F = TShellFeature;
+
+std::set<F> AllFeatures() {
+  std::set<F> All;
+  for (const TMainCommand& C : MainCommands()) All.insert(C.Needs);
+  return All;
+}
+
+TPanelsAndSignalsInfo Screen(bool FilesOpen, int Windows, int Window, int Rows, int Row) {
+  TPanelsAndSignalsInfo I;
+  I.FilesOpen = FilesOpen;
+  I.HasActiveWindow = Window >= 0;
+  I.SeveralWindows = Windows > 1;
+  I.FirstWindow = Window == 0;
+  I.LastWindow = Window == Windows - 1;
+  I.WindowHasSignals = Rows > 0;
+  I.AnySignals = Rows > 0;
+  I.WindowHasSampledSignals = Rows > 0;
+  I.SeveralRows = Rows > 1;
+  I.HasActiveRow = Row >= 0;
+  I.FirstRow = Row == 0;
+  I.LastRow = Row == Rows - 1;
+  I.ActiveRowHasSampledSources = Row >= 0;
+  return I;
+}
+
+TEST(MainCommands, TableNamesAreUniqueAndParentsComeFirst) {
+  std::set<std::string> Seen;
+  for (const TMainCommand& C : MainCommands()) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_TRUE(Seen.insert(C.Name).second);
+    if (*C.Parent != 0) {
+      EXPECT_TRUE(Seen.count(C.Parent) == 1) << "parent after child";
+    }
+  }
+}
+
+TEST(MainCommands, ScreenMatrix) {
+  struct TCase {
+    const char* Name;
+    TPanelsAndSignalsInfo Info;
+    bool Enabled;
+  };
+  const std::vector<TCase> Cases{
+      {"MenuItem_OpenFiles", Screen(false, 1, 0, 0, -1), true},
+      {"MenuItem_CloseAll", Screen(false, 1, 0, 0, -1), false},
+      {"MenuItem_CloseAll", Screen(true, 1, 0, 0, -1), true},
+      {"MenuItem_SaveCurrentLayout", Screen(true, 1, -1, 0, -1), false},
+      {"MenuItem_SaveCurrentLayout", Screen(true, 1, 0, 0, -1), true},
+      {"MenuItem_MoveActiveTimeWindowUp", Screen(true, 1, 0, 0, -1), false},
+      {"MenuItem_MoveActiveTimeWindowUp", Screen(true, 2, 0, 0, -1), false},
+      {"MenuItem_MoveActiveTimeWindowUp", Screen(true, 2, 1, 0, -1), true},
+      {"MenuItem_MoveActiveTimeWindowDown", Screen(true, 2, 1, 0, -1), false},
+      {"MenuItem_MoveActiveTimeWindowDown", Screen(true, 2, 0, 0, -1), true},
+      {"MenuItem_AllTimeWindowsSameSize", Screen(true, 2, 0, 0, -1), true},
+      {"MenuItem_ActiveTimeWindowDuration", Screen(true, 1, 0, 0, -1), false},
+      {"MenuItem_ActiveTimeWindowDuration", Screen(true, 1, 0, 1, 0), true},
+      {"MenuItem_ActiveSignalRemove", Screen(true, 1, 0, 1, -1), false},
+      {"MenuItem_ActiveSignalRemove", Screen(true, 1, 0, 1, 0), true},
+      {"MenuItem_ActiveSignalMoveUp", Screen(true, 1, 0, 3, 0), false},
+      {"MenuItem_ActiveSignalMoveUp", Screen(true, 1, 0, 3, 2), true},
+      {"MenuItem_ActiveSignalMoveDown", Screen(true, 1, 0, 3, 2), false},
+      {"MenuItem_ActiveSignalActivationDown", Screen(true, 1, 0, 3, 1), true},
+      {"MenuItem_AllSignalsEqualPanes", Screen(true, 1, 0, 2, 0), true},
+      {"MenuItem_Analysis", Screen(true, 1, 0, 2, 0), true},
+      {"MenuItem_Report", Screen(true, 1, 0, 2, 0), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ComputeMenuStates(C.Info, false, AllFeatures()).at(C.Name).Enabled, C.Enabled);
+  }
+}
+
+TEST(MainCommands, CommandsOfMissingFeaturesAreDisabledWhateverTheScreen) {
+  const TPanelsAndSignalsInfo Full = Screen(true, 2, 1, 3, 1);
+  const auto States = ComputeMenuStates(Full, false, {F::fsBuilt});
+  for (const TMainCommand& C : MainCommands()) {
+    SCOPED_TRACE(C.Name);
+    if (C.IsSubMenu) continue;
+    if (C.Needs != F::fsBuilt) {
+      EXPECT_FALSE(States.at(C.Name).Enabled);
+    }
+  }
+  EXPECT_TRUE(States.at("MenuItem_OpenFiles").Enabled);
+  EXPECT_TRUE(States.at("MenuItem_GoForward1Page").Enabled);
+  EXPECT_FALSE(States.at("MenuItem_OpenTemplateBrowse").Enabled);
+  EXPECT_FALSE(States.at("MenuItem_ViewAnnotationsList").Enabled);
+  // Submenus stay open so that their disabled items show.
+  EXPECT_TRUE(States.at("MenuItem_OpenTemplate").Enabled);
+}
+
+TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
+  const auto States = ComputeMenuStates(Screen(true, 1, 0, 2, 0), true, AllFeatures());
+  EXPECT_FALSE(States.at("MenuItem_Analysis").Enabled);
+  for (const TMainCommand& C : MainCommands()) {
+    SCOPED_TRACE(C.Name);
+    if (C.Needs == F::fsAnalyses || C.Needs == F::fsScoring) {
+      EXPECT_FALSE(States.at(C.Name).Enabled);
+    }
+  }
+  EXPECT_TRUE(States.at("MenuItem_OpenFiles").Enabled);
+}
+
+TEST(MainCommands, ChecksAndHiddenItems) {
+  TPanelsAndSignalsInfo I = Screen(true, 1, 0, 1, 0);
+  I.TimeSynchronisationMode = 1;
+  I.ActiveRowShowsHypnogram = true;
+  const auto States = ComputeMenuStates(I, false, AllFeatures());
+  EXPECT_FALSE(States.at("MenuItem_TimeCouplingFree").Checked);
+  EXPECT_TRUE(States.at("MenuItem_TimeCouplingExact").Checked);
+  EXPECT_TRUE(States.at("MenuItem_ActiveSignalShowAsHypnogram").Checked);
+  EXPECT_FALSE(States.at("MenuItem_ActiveSignalClipToPane").Checked);
+  EXPECT_FALSE(States.at("MenuItem_SleepStagingbyBDX").Visible);
+  EXPECT_FALSE(States.at("MenuItem_ShowFrequencyAnalysis").Visible);
+}
+
+}  // namespace
+}  // namespace quorvel

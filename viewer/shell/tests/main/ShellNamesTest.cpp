@@ -1,0 +1,116 @@
+// The main window's derived names and its start-up steps on the layout folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "viewer/shell/main/ShellNames.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ShellNames, DefaultLayoutNameAndTitle) {
+  struct TCase {
+    std::vector<std::string> Names;
+    std::string Layout;
+    std::string Title;
+  };
+  const std::vector<TCase> Cases{
+      {{}, "no files", "Quorvel"},
+      {{"/d/night1.edf", "/d/night2.edf"}, "night", "Quorvel - night*.edf"},
+      {{"/d/a.edf", "/d/b.edf"}, "", "Quorvel - Multiple Files"},
+      {{"/d/ab1.edf", "/d/ac2.edf"}, "a", "Quorvel - Multiple Files"},
+      {{"/d/PSG01.edf"}, "PSG01", "Quorvel - PSG01.edf"},
+      {{"/d/PSG01.edf", "/e/PSG01.rec"}, "PSG01", "Quorvel - PSG01.*"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Title + " " + C.Layout);
+    EXPECT_EQ(DefaultLayoutName(C.Names), C.Layout);
+    EXPECT_EQ(ApplicationTitleFor(C.Names), C.Title);
+  }
+}
+
+TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
+  const std::vector<std::pair<std::string, std::string>> Folders{{"/home/u/.config/Quorvel/", "[User]"},
+                                                                 {"/home/u/.config/Quorvel/Layout/", "[Layout]"},
+                                                                 {"", "[Krel]"},
+                                                                 {"/data/templates/user", "[UserTemplate]"}};
+  std::string Caption = "/HOME/u/.config/Quorvel/Layout/night.xml";
+  AbbreviateFolders(Caption, Folders);
+  // The user folder comes first and holds the layout folder: the longer name loses its start.
+  EXPECT_EQ(Caption, "[User]/Layout/night.xml");
+  Caption = "/data/templates/user/t.xml";
+  AbbreviateFolders(Caption, Folders);
+  EXPECT_EQ(Caption, "[UserTemplate]/t.xml");
+  Caption = "/elsewhere/x.edf";
+  AbbreviateFolders(Caption, Folders);
+  EXPECT_EQ(Caption, "/elsewhere/x.edf");
+}
+
+TEST(ShellNames, RemoveOldLayoutsKeepsTheNewest) {
+  struct TCase {
+    std::string Setting;
+    size_t Left;
+  };
+  for (const TCase& C : std::vector<TCase>{{"-1", 3}, {"0", 0}, {"2", 2}, {"abc", 3}}) {
+    SCOPED_TRACE(C.Setting);
+    test::TTree Tree;
+    Tree.File("layouts/old.xml", 30);
+    Tree.File("layouts/mid.xml", 20);
+    Tree.File("layouts/new.xml", 10);
+    Tree.File("layouts/keep.txt", 40);
+    Tree.File("layouts/sub/deep.xml", 50);
+    EXPECT_TRUE(RemoveOldLayoutFiles(Tree / "layouts", LayoutFilesToKeep(C.Setting)));
+    size_t Xml = 0;
+    for (const auto& E : fs::directory_iterator(Tree / "layouts"))
+      if (E.path().extension() == ".xml") ++Xml;
+    EXPECT_EQ(Xml, C.Left);
+    EXPECT_TRUE(Tree.Exists("layouts/keep.txt"));
+    EXPECT_TRUE(Tree.Exists("layouts/sub/deep.xml"));
+    if (C.Left == 2) {
+      EXPECT_FALSE(Tree.Exists("layouts/old.xml"));
+    }
+  }
+}
+
+TEST(ShellNames, DemoLayoutsAreCopiedOverReadOnlyCopies) {
+  test::TTree Tree;
+  ASSERT_EQ(DemoLayoutFiles().size(), 3u);
+  // Without a layout folder nothing is copied and no folder is made.
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", "", Tree / "templates"), 0);
+  EXPECT_FALSE(Tree.Exists("templates"));
+  // Only the demo layouts that exist are copied; the folders are made.
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", Tree / "layouts", Tree / "templates"), 0);
+  EXPECT_TRUE(Tree.Exists("layouts"));
+  const std::string Name = DemoLayoutFiles()[1].SourceName;
+  Tree.File("program/DemoData/Layout/" + Name, 5);
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", Tree / "layouts", Tree / "templates"), 2);
+  const std::string Copy = Tree / ("layouts/" + Name);
+  EXPECT_EQ(fs::last_write_time(Copy), fs::last_write_time(Tree / ("program/DemoData/Layout/" + Name)));
+  // A second start overwrites a read-only copy.
+  std::ofstream(Copy, std::ios::trunc) << "changed";
+  fs::permissions(Copy, fs::perms::owner_read);
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", Tree / "layouts", Tree / "templates"), 2);
+  std::ifstream In(Copy);
+  std::string Text;
+  std::getline(In, Text);
+  EXPECT_NE(Text, "changed");
+  EXPECT_TRUE(IsDemoLayoutFile(Tree / ("LAYOUTS/" + Name), Tree / "layouts"));
+  EXPECT_FALSE(IsDemoLayoutFile(Tree / "layouts/other.xml", Tree / "layouts"));
+}
+
+TEST(ShellNames, MRUSizes) {
+  EXPECT_EQ(MRUSizeFromSetting("4"), 4);
+  EXPECT_EQ(MRUSizeFromSetting("x"), 10);
+  EXPECT_EQ(MRUSizeFromSetting(""), 10);
+}
+
+}  // namespace
+}  // namespace quorvel
