@@ -253,17 +253,27 @@ void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
 }
 
 void TFrmQuorvelMain::RefreshAnnotationLinks() {
-  for (int32_t W = 0; W < FContainer->GetTimeWindowCount(); ++W) {
-    TEDFCalibrationLinksList* Rows = FContainer->GetCalibrationLinks(W);
-    if (Rows == nullptr) continue;
-    bool Any = false;
-    for (int32_t R = 0; R < Rows->GetCount(); ++R) {
-      TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
-      for (int32_t S = 0; S < Row->GetSourceCount(); ++S)
-        if (Row->GetSource(S)->IsAnnotationSource()) Any = true;
+  // A page being read would clear the marks when it ends: the refresh waits for the panels to
+  // go idle (a running read is aborted and read again then).
+  QPointer<TQVEDFPanelXMLLayoutContainerGUI> C = FContainer;
+  FContainer->RunWhenIdle([C] {
+    if (C == nullptr) return;
+    for (int32_t W = 0; W < C->GetTimeWindowCount(); ++W) {
+      TEDFCalibrationLinksList* Rows = C->GetCalibrationLinks(W);
+      if (Rows == nullptr) continue;
+      bool Any = false;
+      for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+        TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+        for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+          TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+          if (!Source->IsAnnotationSource()) continue;
+          Source->SetNeedsReload(true);
+          Any = true;
+        }
+      }
+      if (Any) C->GetFilePanel(W)->Repaint();
     }
-    if (Any) FContainer->RefreshTimeWindowData(W, true);
-  }
+  });
   RefreshAnnotationsWindow();
 }
 
