@@ -120,6 +120,10 @@ class TFrmQuorvelMain : public QWidget {
   bool AddFiles(std::vector<std::string>& FileNames, bool ShowReport);
   // AddFiles with the report, then the menus and the caption.
   bool OpenFiles(std::vector<std::string>& FileNames);
+  // Offers the recordings that continue the given ones (setting Files/SequentialFileSearch*):
+  // the accepted ones are opened in FilesList (checked, kept open, read-only) or appended to
+  // Names; exactly one of the two is given (EProgram otherwise).
+  void FindSequentialFiles(TCustomEDFFilesList* FilesList, std::vector<std::string>* Names);
   // The result window; nothing when every file opened.
   void ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors);
   // The patient-id dialogs.

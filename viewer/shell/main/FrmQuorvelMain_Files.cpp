@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "foundation/MessagePump.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -18,6 +19,10 @@
 #include "foundation/gui/forms/FrmWait.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFInfo.h"
+#include "recording/files/EdfSequentialFileFinder.h"
+#include "recording/files/EdfSequentialFileFinderSelector.h"
+#include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/shell/QVLibFindFiles.h"
 #include "viewer/shell/files/AddFilesError.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
@@ -61,6 +66,19 @@ std::string CanonicalFileName(const std::string& Name) {
   return Ec ? Name : P.string();
 }
 
+// A Boolean setting: "True" or "False" (any case), else Default.
+bool SettingFlag(TQuorvelKeyValueId Id, bool Default) {
+  const std::string Text = Trim(GetSettings().GetValue(Id, slAll, ""));
+  if (SameText(Text, "True")) return true;
+  if (SameText(Text, "False")) return false;
+  return Default;
+}
+
+int32_t SettingNumber(TQuorvelKeyValueId Id, int32_t Default) {
+  int32_t Value = 0;
+  return TryStrToInt(Trim(GetSettings().GetValue(Id, slAll, "")), Value) ? Value : Default;
+}
+
 bool AlreadyOpen(const TCustomEDFFilesList& List, const std::string& Name) {
   const std::string Canonical = CanonicalFileName(Name);
   for (const std::string& Open : List.FileNames())
@@ -73,6 +91,7 @@ bool AlreadyOpen(const TCustomEDFFilesList& List, const std::string& Name) {
 bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowReport) {
   TAddFilesError Errors;
   const int32_t Total = static_cast<int32_t>(FileNames.size());
+  const std::vector<std::string> Given = FileNames;
   bool Result = false;
   bool Report = ShowReport;
   {
@@ -131,6 +150,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
         std::vector<std::string> Ids = FFilesList->PatientIds();
         Ids.insert(Ids.end(), NewIds.begin(), NewIds.end());
         FFilesList->SetPatientIds(Ids);
+        FindSequentialFiles(&Temporary, nullptr);
         const std::vector<std::string> Allowed = FFilesList->PatientIds();
         for (int32_t I = 0; I < Temporary.Count(); ++I) {
           const std::string Name = Temporary.Files(I)->FileName();
@@ -162,7 +182,11 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
       throw;
     }
   }
-  if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(FileNames.size()), Errors);
+  // The report counts the names given; continuing recordings opened besides them are not among them.
+  const auto Opened = std::count_if(FileNames.begin(), FileNames.end(), [&](const std::string& Name) {
+    return std::find(Given.begin(), Given.end(), Name) != Given.end();
+  });
+  if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(Opened), Errors);
   UpdateApplicationTitle();
   return Result;
 }
@@ -172,6 +196,50 @@ bool TFrmQuorvelMain::OpenFiles(std::vector<std::string>& FileNames) {
   UpdateMenus();
   SetCaption(GetCaption());
   return Result;
+}
+
+void TFrmQuorvelMain::FindSequentialFiles(TCustomEDFFilesList* FilesList, std::vector<std::string>* Names) {
+  if ((FilesList == nullptr) == (Names == nullptr))
+    throw EProgram("Either EdfFilesListToOpen or FilesToOpen should be nil");
+  if (!SettingFlag(kvSequentialFileSearchEnabled, true)) return;
+  const int32_t Prefix = SettingNumber(kvSequentialFileSearchMinCharacters, 10);
+  const int32_t MaxGap = SettingNumber(kvSequentialFileSearchMaxSeparation, 600);
+  const bool Subfolders = SettingFlag(kvSequentialFileSearchSubdirectories, false);
+  const std::vector<std::string> Sources = FilesList != nullptr ? FilesList->FileNames() : *Names;
+  const std::vector<std::string> Open = FFilesList->FileNames();
+  std::vector<std::string> Accepted, Rejected;
+  const auto Known = [&](const std::string& Name) {
+    for (const std::vector<std::string>* List :
+         std::initializer_list<const std::vector<std::string>*>{&Sources, &Accepted, &Rejected, &Open})
+      if (IndexOfText(Name, *List) >= 0) return true;
+    return false;
+  };
+  for (size_t I = 0; I < Sources.size(); ++I) {
+    std::unique_ptr<TEdfSequentialFileFinder> Finder =
+        FilesList != nullptr && static_cast<int32_t>(I) < FilesList->Count()
+            ? TEdfSequentialFileFinder::CreateByFile(*FilesList->Files(static_cast<int32_t>(I)), &Open, Prefix, "*.*",
+                                                     Subfolders)
+            : TEdfSequentialFileFinder::CreateByName(Sources[I], &Open, Prefix, "*.*", Subfolders);
+    if (Finder->Count() == 0) continue;
+    TEdfSequentialFileFinderSelectorMaxInterFileDuration Selector(Finder.get());
+    Selector.SetMaxInterFileDuration(MaxGap);
+    std::vector<TEDFInfo*> Offered;
+    for (int32_t S = 0; S < Selector.Count(); ++S)
+      if (!Known(Selector.Items(S)->FileName())) Offered.push_back(Selector.Items(S));
+    if (Offered.empty()) continue;
+    TFrmSequentialFiles Dialog(this);
+    Dialog.SetSourceFile(Finder->SourceInfo());
+    for (TEDFInfo* Info : Offered) Dialog.AddFile(Info);
+    if (ExecDialog(Dialog) != QDialog::Accepted) continue;
+    for (int32_t N = 0; N < Dialog.CheckedCount(); ++N) Accepted.push_back(Dialog.Checked(N)->FileName());
+    for (int32_t N = 0; N < Dialog.UncheckedCount(); ++N) Rejected.push_back(Dialog.Unchecked(N)->FileName());
+  }
+  for (const std::string& Name : Accepted) {
+    if (FilesList != nullptr)
+      FilesList->Add(Name, false, true, false);
+    else
+      Names->push_back(Name);
+  }
 }
 
 void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors) {

@@ -29,6 +29,7 @@
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
+#include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
@@ -247,6 +248,44 @@ TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
   EXPECT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(OpenNames().size(), 2u);
   EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
+  const auto Write = [this](const std::string& Name, int Minute) {
+    EdfBuilder B;
+    B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, Minute, 0).Records(60);
+    B.AddSignal(
+        EdfSignal("EEG").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(4).Values([](double) { return 0.0; }));
+    B.WriteTo(Tree / Name);
+    return Tree / Name;
+  };
+  const std::string Part1 = Write("PSG_0001_part1.edf", 0);
+  const std::string Part2 = Write("PSG_0001_part2.edf", 2);
+  // Switched off: no question.
+  GetSettings().SetValue(kvSequentialFileSearchEnabled, "False", slUser);
+  std::vector<std::string> Names{Part1};
+  ASSERT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_TRUE(Dialogs.empty());
+  ASSERT_TRUE(Window->CloseAllFiles());
+  // On: the second part is offered, and opened when it stays checked.
+  GetSettings().SetValue(kvSequentialFileSearchEnabled, "True", slUser);
+  int32_t Lines = 0;
+  OnDialog = [&](QDialog& D) {
+    auto* Found = dynamic_cast<TFrmSequentialFiles*>(&D);
+    if (Found == nullptr) return int(QDialog::Accepted);
+    auto& S = *Found;
+    Lines = S.LineCount();
+    for (int32_t I = 0; I < Lines; ++I) S.SetLineChecked(I, true);
+    return int(QDialog::Accepted);
+  };
+  Names = {Part1};
+  ASSERT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Lines, 1);
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmSequentialFiles"});
+  EXPECT_EQ(OpenNames(), (std::vector<std::string>{Part1, Part2}));
+  std::vector<std::string> Given;
+  EXPECT_THROW(Window->FindSequentialFiles(nullptr, nullptr), EProgram);
+  EXPECT_THROW(Window->FindSequentialFiles(Window->FilesList(), &Given), EProgram);
 }
 
 TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
