@@ -5,15 +5,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +31,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/controls/MenuBar.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
+#include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/FormPlacement.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/PlatformOS.h"
@@ -60,6 +66,25 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
   if (!R.DefaultExt.empty()) Dialog.setDefaultSuffix(QString::fromStdString(R.DefaultExt));
   if (!R.OverwritePrompt) Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!R.ProposedName.empty()) Dialog.selectFile(QString::fromStdString(R.ProposedName));
+  if (R.Save) {
+    // The default extension follows the chosen filter (the part of its mask after the first ".").
+    QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& Filter) {
+      const int Open = Filter.indexOf('('), Dot = Filter.indexOf('.', Open);
+      if (Open < 0 || Dot < 0) return;
+      const QString Ext = Filter.mid(Dot + 1).section(QRegularExpression("[ ;)]"), 0, 0);
+      if (!Ext.isEmpty() && !Ext.contains('*')) Dialog.setDefaultSuffix(Ext);
+    });
+  }
+  if (!R.BaseFolder.empty()) {
+    // The user cannot leave the base folder (nor go up from it).
+    Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QString Base = QDir(QString::fromStdString(R.BaseFolder)).absolutePath();
+    QObject::connect(&Dialog, &QFileDialog::directoryEntered, &Dialog, [&Dialog, Base](const QString& Folder) {
+      const QString Path = QDir(Folder).absolutePath();
+      if (Path.compare(Base, Qt::CaseInsensitive) != 0 && !Path.startsWith(Base + "/", Qt::CaseInsensitive))
+        Dialog.setDirectory(Base);
+    });
+  }
   if (Dialog.exec() != QDialog::Accepted) return false;
   Chosen.clear();
   for (const QString& Name : Dialog.selectedFiles()) Chosen.push_back(Name.toStdString());
@@ -324,6 +349,10 @@ void TFrmQuorvelMain::WireContainer() {
   C.UndoRedoList().OnChange = [this](TObject*) { UndoHistoryChanged(); };
   C.SetOnTimeWindowPeriodChange([this](QObject*) { ActiveTimeWindowChanged(); });
   C.OnDisplayedAnnotationsChange = [this](QObject*) { RefreshAnnotationsWindow(); };
+  C.OnSourceLinksNotify = [this](TQVEDFPanelContainer*, const TDynLinkArray& Links, uint8_t Kind) {
+    GuardCall("FrmQuorvelMain", "ShowDCAttenuatedNotice", [&] { ShowDCAttenuatedNotice(Links, Kind); });
+  };
+  ImgEDF->installEventFilter(this);
   FLabelHeader = C.LabelHeader();
   if (FLabelHeader != nullptr) {
     FLabelHeader->setToolTip("Left click to hide the menubar");
@@ -338,6 +367,10 @@ void TFrmQuorvelMain::FilesListChange(TObject*, TEDFFilesListChange) {
 }
 
 bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ImgEDF && Event->type() == QEvent::MouseButtonRelease) {
+    GuardCall("FrmQuorvelMain", "ImgEDFClick", [&] { OpenInBrowser(ImgEDF->toolTip().toStdString()); });
+    return true;
+  }
   if (FLabelHeader != nullptr && Watched == FLabelHeader.data() && Event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
     PnlTopBar->setVisible(!PnlTopBar->isVisible());
@@ -562,6 +595,27 @@ void TFrmQuorvelMain::Redo() {
 }
 
 void TFrmQuorvelMain::SetMouseCursorMode(int32_t) {}
+
+void TFrmQuorvelMain::OpenInBrowser(const std::string& Address) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(Address)));
+}
+
+void TFrmQuorvelMain::ShowDCAttenuatedNotice(const TDynLinkArray& Links, uint8_t Reason) {
+  if (Reason != 0 || Links.empty()) return;
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  if (SameText(Trim(S.GetValue(kvDontShowAgainAppliedDCunAttenuator, slAll, "")), "True")) return;
+  std::string Text = "The following signals contain DC-attenuated components:\r\n\r\n";
+  for (const TEDFSourceDataToScreenSignalLink* Source : Links) {
+    const TCustomEDFCombiSignal* Combi = Source != nullptr ? Source->GetCombiSignal() : nullptr;
+    if (Combi != nullptr) Text += " - " + Combi->DerivedLabel() + "\r\n";
+  }
+  Text += "\r\nQuorvel will add DC-unattenuator filters.";
+  TFrmShowMessageAgain Dialog(this);
+  Dialog.SetMessage(Text);
+  Dialog.CBDontShowAgain->setEnabled(true);
+  ExecDialog(Dialog);
+  S.SetValue(kvDontShowAgainAppliedDCunAttenuator, Dialog.DontShowAgain() ? "True" : "False", slUser);
+}
 
 // ---- First idle moment ----
 

@@ -56,6 +56,8 @@ struct TFileDialogRequest {
   int32_t FilterIndex = 0;
   std::string DefaultExt;
   std::string ProposedName;
+  // When set, the dialog stays inside this folder.
+  std::string BaseFolder;
   bool Save = false;
   bool MultiSelect = false;
   bool OverwritePrompt = false;
@@ -136,6 +138,12 @@ class TFrmQuorvelMain : public QWidget {
   void ReportPreReadErrors(TCustomEDFPlusFile* File);
   void RefreshAnnotationLinks();
   TFrmBlinkMessage* ReadingAnnotationsWindow() const { return FReadingAnnotations.data(); }
+
+  // The notice of DC-attenuated signals (Reason 0: the un-attenuator was put on Links),
+  // unless the user chose not to see it again.
+  void ShowDCAttenuatedNotice(const TDynLinkArray& Links, uint8_t Reason);
+  // Opens Address in the desktop's browser.
+  void OpenInBrowser(const std::string& Address);
 
   // ---- Command line ----
 

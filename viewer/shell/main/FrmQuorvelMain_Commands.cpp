@@ -300,6 +300,7 @@ void TFrmQuorvelMain::MenuItem_SaveCurrentLayoutClick() {
   R.ObjectName = "DlgSave";
   R.Title = "Save Screen Layout As";
   R.Folder = GetLayoutDirectory();
+  R.BaseFolder = R.Folder;
   R.Filter = LayoutFilter;
   R.DefaultExt = "xml";
   R.ProposedName = FLastLayoutFile.empty() ? DefaultLayoutName() : ExtractFileBaseName(FLastLayoutFile);

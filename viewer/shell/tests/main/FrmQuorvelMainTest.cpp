@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
+#include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
 #include "recording/gui/FrmSequentialFiles.h"
@@ -312,6 +314,30 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   EXPECT_EQ(Window->MRUOpen().Items().front(), PathJoin(GetLayoutDirectory(), "night.XML"));
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
   EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+}
+
+TEST_F(FrmQuorvelMainTest, DCAttenuationNoticeUntilTheUserSaysNoMore) {
+  const std::string A = Recording("a.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  const TDynLinkArray Links{Window->Container()->GetCalibrationLinks(0)->GetSource(0, 0)};
+  std::string Text;
+  OnDialog = [&](QDialog& D) {
+    auto& Again = dynamic_cast<TFrmShowMessageAgain&>(D);
+    Text = Again.LblMessage->text().toStdString();
+    Again.CBDontShowAgain->setChecked(true);
+    return int(QDialog::Accepted);
+  };
+  Window->ShowDCAttenuatedNotice(Links, 1);  // another reason: nothing
+  EXPECT_TRUE(Dialogs.empty());
+  Window->ShowDCAttenuatedNotice(Links, 0);
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_NE(Text.find("The following signals contain DC-attenuated components:"), std::string::npos);
+  EXPECT_NE(Text.find(" - EEG Fpz-Cz"), std::string::npos);
+  EXPECT_EQ(GetSettings().GetValue(kvDontShowAgainAppliedDCunAttenuator, slAll, ""), "True");
+  Window->ShowDCAttenuatedNotice(Links, 0);
+  EXPECT_EQ(Dialogs.size(), 1u);
 }
 
 TEST_F(FrmQuorvelMainTest, CloseMatrix) {
