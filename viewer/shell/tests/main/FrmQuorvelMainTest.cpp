@@ -64,6 +64,19 @@ void WriteRecording(const std::string& Path, const std::string& Patient, int Hou
   B.WriteTo(Path);
 }
 
+// The screen with its own dialogs answered Cancel (the add-signal dialog that opening offers).
+class TQuietContainer final : public TQVEDFPanelXMLLayoutContainerGUI {
+ protected:
+  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
+};
+
+class TTestWindow final : public TFrmQuorvelMain {
+ public:
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
+    return std::make_unique<TQuietContainer>();
+  }
+};
+
 class FrmQuorvelMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +86,7 @@ class FrmQuorvelMainTest : public ::testing::Test {
     Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
     Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
     CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    Window = std::make_unique<TFrmQuorvelMain>();
+    Window = std::make_unique<TTestWindow>();
     Window->ExecDialog = [this](QDialog& D) {
       Dialogs.push_back(D.objectName().toStdString());
       return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
@@ -338,6 +351,40 @@ TEST_F(FrmQuorvelMainTest, DCAttenuationNoticeUntilTheUserSaysNoMore) {
   EXPECT_EQ(GetSettings().GetValue(kvDontShowAgainAppliedDCunAttenuator, slAll, ""), "True");
   Window->ShowDCAttenuatedNotice(Links, 0);
   EXPECT_EQ(Dialogs.size(), 1u);
+}
+
+TEST_F(FrmQuorvelMainTest, ASessionOpensPagesClosesAndReopensFromTheList) {
+  const std::string A = Recording("night.edf");
+  FileAnswers = {{A}};
+  Window->Action("MenuItem_OpenFiles")->trigger();
+  ASSERT_EQ(OpenNames(), std::vector<std::string>{A});
+  EXPECT_EQ(Requests.back().Title, "Open File");
+  EXPECT_EQ(GetSettings().GetValue(kvLastBrowsePathOpenFile, slAll, ""), Tree.Root() + "/");
+  ShowSignals(0, 0);
+  TQVCustomFilePanel* Page = Window->Container()->GetFilePanel(0);
+  const auto Offset = [&] { return Page->PeriodStart()->SecondsSince(Window->FilesList()->GetStartTime()); };
+  const auto Length = [&] { return Page->PeriodEnd()->SecondsSince(Page->PeriodStart()); };
+  Window->Action("MenuItem_Duration10s")->trigger();
+  EXPECT_NEAR(static_cast<double>(Length()), 10, 1e-6);
+  Window->Action("MenuItem_GoForward1Page")->trigger();
+  Window->Action("MenuItem_GoForward1Page")->trigger();
+  EXPECT_NEAR(static_cast<double>(Offset()), 20, 1e-6);
+  Window->Action("MenuItem_GoBackward1Page")->trigger();
+  EXPECT_NEAR(static_cast<double>(Offset()), 10, 1e-6);
+  Window->Action("MenuItem_WholeRecording")->trigger();
+  EXPECT_NEAR(static_cast<double>(Length()), 60, 1e-6);
+  // Close all saves the last layout; reopening it from the list brings the files and rows back.
+  Window->Action("MenuItem_CloseAll")->trigger();
+  ASSERT_TRUE(OpenNames().empty());
+  const std::string Layout = PathJoin(GetLayoutDirectory(), "night.XML");
+  ASSERT_EQ(Window->MRUOpen().Items().front(), Layout);
+  Window->MRUOpenMRUFileClick(Layout);
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{A});
+  EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
+  EXPECT_NEAR(static_cast<double>(Window->Container()->GetFilePanel(0)->PeriodEnd()->SecondsSince(
+                  Window->Container()->GetFilePanel(0)->PeriodStart())),
+              60, 1e-6);
+  EXPECT_TRUE(Prompts.Prompts.empty());
 }
 
 TEST_F(FrmQuorvelMainTest, CloseMatrix) {
