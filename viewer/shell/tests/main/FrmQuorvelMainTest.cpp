@@ -362,8 +362,8 @@ TEST_F(FrmQuorvelMainTest, ASessionOpensPagesClosesAndReopensFromTheList) {
   EXPECT_EQ(GetSettings().GetValue(kvLastBrowsePathOpenFile, slAll, ""), Tree.Root() + "/");
   ShowSignals(0, 0);
   TQVCustomFilePanel* Page = Window->Container()->GetFilePanel(0);
-  const auto Offset = [&] { return Page->PeriodStart()->SecondsSince(Window->FilesList()->GetStartTime()); };
-  const auto Length = [&] { return Page->PeriodEnd()->SecondsSince(Page->PeriodStart()); };
+  const auto Offset = [&] { return Page->GetStartTime()->SecondsSince(Window->FilesList()->GetStartTime()); };
+  const auto Length = [&] { return Page->GetEndTime()->SecondsSince(Page->GetStartTime()); };
   Window->Action("MenuItem_Duration10s")->trigger();
   EXPECT_NEAR(static_cast<double>(Length()), 10, 1e-6);
   Window->Action("MenuItem_GoForward1Page")->trigger();
@@ -381,9 +381,8 @@ TEST_F(FrmQuorvelMainTest, ASessionOpensPagesClosesAndReopensFromTheList) {
   Window->MRUOpenMRUFileClick(Layout);
   EXPECT_EQ(OpenNames(), std::vector<std::string>{A});
   EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
-  EXPECT_NEAR(static_cast<double>(Window->Container()->GetFilePanel(0)->PeriodEnd()->SecondsSince(
-                  Window->Container()->GetFilePanel(0)->PeriodStart())),
-              60, 1e-6);
+  TQVCustomFilePanel* Reopened = Window->Container()->GetFilePanel(0);
+  EXPECT_NEAR(static_cast<double>(Reopened->GetEndTime()->SecondsSince(Reopened->GetStartTime())), 60, 1e-6);
   EXPECT_TRUE(Prompts.Prompts.empty());
 }
 
@@ -504,6 +503,43 @@ TEST_F(FrmQuorvelMainTest, CommandLine) {
   P = {Tree / "nothing*.edf"};
   EXPECT_FALSE(Window->ProcessCommandLine(P));
   EXPECT_EQ(Prompts.Prompts.back().Caption, "No files found");
+}
+
+TEST_F(FrmQuorvelMainTest, AcquisitionParameterFiles) {
+  const std::string A = Recording("a.edf");
+  const std::string B = Tree / "b.edf";
+  WriteRecording(B, "P1 M 01-JAN-1970 Test", 23, 120);
+  const auto Write = [this](const std::string& Name, const std::vector<std::string>& Lines) {
+    std::ofstream Out(Tree / Name, std::ios::binary);
+    for (const std::string& Line : Lines) Out << Line << "\r\n";
+    return Tree / Name;
+  };
+  // A broken form first: the pair's file B is missing and the patient form finds no fourth line.
+  Prompts.Answers = {mrOk, mrOk};
+  EXPECT_FALSE(Window->ReadKrelParameterFile(Write("p3.txt", {"This is Krel calling Quorvel.", A, Tree / "gone"})));
+  EXPECT_EQ(Prompts.Prompts.back().Text,
+            "There was an error while reading the\r\nparameters from the Krel layout file.");
+  // Four lines that fit neither form: the names of both.
+  EXPECT_FALSE(Window->ReadKrelParameterFile(Write("p4.txt", {"This is Krel calling Quorvel.", "x", "y", "z"})));
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Krel layout file error");
+  EXPECT_EQ(Prompts.Prompts.back().Text,
+            "Invalid filename: \"x\"\r\nInvalid filename: \"y\"\r\nInvalid filename: \"y\"\r\nInvalid "
+            "filename: \"z\"\r\n");
+  EXPECT_TRUE(OpenNames().empty());
+  // The pair form: A in window 0 for 30 s, B in window 1 over its whole length.
+  std::vector<std::string> P{Write("pair.TXT", {"Hello! This is Krel calling Quorvel. Bye", A, B})};
+  EXPECT_FALSE(Window->ProcessCommandLine(P));  // a parameter file asks for no signals
+  EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, B}));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  ASSERT_EQ(C.GetTimeWindowCount(), 2);
+  EXPECT_EQ(C.GetCalibrationLinks(0)->GetCount(), 3);
+  EXPECT_EQ(C.GetCalibrationLinks(1)->GetCount(), 3);
+  const auto Length = [&](int32_t W) {
+    return static_cast<double>(C.GetFilePanel(W)->GetEndTime()->SecondsSince(C.GetFilePanel(W)->GetStartTime()));
+  };
+  EXPECT_NEAR(Length(0), 30, 1e-6);
+  EXPECT_NEAR(Length(1), 120, 1e-6);
+  EXPECT_FALSE(C.UndoRedoList().Modified);
 }
 
 TEST_F(FrmQuorvelMainTest, FirstIdleAsksForSignalsOnlyForExistingFiles) {
