@@ -233,6 +233,8 @@ class TFrmQuorvelMain : public QWidget {
   int32_t ActiveWindow() const;
   bool ChooseOne(TFileDialogRequest Request, std::string& Chosen);
   void ActiveWindowTiming(QAction* Item);
+  // The filter (Filters) or calibration dialog over the active window's rows, as one step.
+  void EditRowsOfActiveWindow(bool Filters);
   void SetMouseCursorMode(int32_t Mode);
 
   QPointer<TQVEDFPanelXMLLayoutContainerGUI> FContainer;

@@ -23,6 +23,8 @@
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "viewer/display/container/PopupMenuItems.h"
+#include "viewer/display/dialogs/FrmSetCalibrations.h"
+#include "viewer/display/dialogs/FrmSetSignalFilters.h"
 #include "viewer/shell/image/GifWriter.h"
 #include "viewer/shell/image/ScreenPrint.h"
 #include "viewer/shell/main/FrmAboutQuorvel.h"
@@ -142,6 +144,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_AllSignalsEqualPanes", [this] { FContainer->MakeAllSignalsSameSize(ActiveWindow()); });
   Connect("MenuItem_AllSignalsCliptoPaneOn", [this] { FContainer->SetAllClipToPane(ActiveWindow(), true); });
   Connect("MenuItem_AllSignalsCliptoPaneOff", [this] { FContainer->SetAllClipToPane(ActiveWindow(), false); });
+  Connect("MenuItem_AllSignalsSetFilters", [this] { EditRowsOfActiveWindow(true); });
+  Connect("MenuItem_AllSignalsSetCalibration", [this] { EditRowsOfActiveWindow(false); });
   Connect("MenuItem_HelpFile", [this] { MenuItem_HelpFileClick(); });
   Connect("MenuItem_ContactInformation", [this] { MenuItem_ContactInformationClick(); });
   Connect("MenuItem_About", [this] { MenuItem_AboutClick(); });
@@ -154,6 +158,34 @@ void TFrmQuorvelMain::WithActiveRow(
   const TEDFCalibrationLinksList* Rows = FContainer->GetCalibrationLinks(W);
   if (Row == nullptr || Rows == nullptr) return;
   Fn(W, Rows->IndexOfRow(Row), *Row);
+}
+
+void TFrmQuorvelMain::EditRowsOfActiveWindow(bool Filters) {
+  const int32_t W = ActiveWindow();
+  TEDFCalibrationLinksList* Rows = FContainer->GetCalibrationLinks(W);
+  if (Rows == nullptr) return;
+  TUndoStep Step(FContainer->UndoRedoList(), Filters ? "Filter(s) changed" : "Calibration(s) changed");
+  bool Changed = false;
+  if (Filters) {
+    TFrmSetSignalFilters Dialog(this);
+    Dialog.SetDefaultCalibrations(&FContainer->DefaultCalibrations());
+    Dialog.SetCalibrationLinks(Rows);
+    ExecDialog(Dialog);
+    Changed = Dialog.FiltersApplied();
+  } else {
+    TFrmSetCalibrations Dialog(this);
+    Dialog.SetDefaultCalibrations(&FContainer->DefaultCalibrations());
+    Dialog.SetCalibrationLinks(Rows);
+    ExecDialog(Dialog);
+    Changed = Dialog.Changed();
+  }
+  // A dialog that changed nothing leaves no step.
+  if (!Changed) {
+    Step.Cancel();
+    return;
+  }
+  FContainer->RefreshTimeWindowData(W, true);
+  FContainer->GetFilePanel(W)->Repaint();
 }
 
 void TFrmQuorvelMain::ActiveWindowTiming(QAction* Item) {

@@ -132,8 +132,8 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_AllSignalsCliptoPaneOn", "&On", "MenuItem_AllSignalsCliptoPane"),
       Item("MenuItem_AllSignalsCliptoPaneOff", "O&ff", "MenuItem_AllSignalsCliptoPane"),
       Item("MenuItem_AllSignalsEqualPanes", "&Equal panes", "MenuItem_AllSignals"),
-      Item("MenuItem_AllSignalsSetCalibration", "Set c&alibrations...", "MenuItem_AllSignals", "", F::fsScreenTools),
-      Item("MenuItem_AllSignalsSetFilters", "Set fil&ters...", "MenuItem_AllSignals", "", F::fsScreenTools),
+      Item("MenuItem_AllSignalsSetCalibration", "Set c&alibrations...", "MenuItem_AllSignals"),
+      Item("MenuItem_AllSignalsSetFilters", "Set fil&ters...", "MenuItem_AllSignals"),
       Item("MenuItem_AllSignalsSetDefaultMarkerSizes", "Default &marker sizes", "MenuItem_AllSignals", "",
            F::fsScreenTools),
   });

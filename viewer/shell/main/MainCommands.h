@@ -26,8 +26,8 @@ enum class TShellFeature {
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses and the report
   fsScoring,            // manual scoring
-  fsScreenTools,        // screen commands still to come: event paging, marker sizes, calibrations and
-                        // filters of all rows, relative durations, the frequency analysis
+  fsScreenTools,        // screen commands still to come: event paging, marker sizes, relative durations,
+                        // the frequency analysis
 };
 
 // The screen as the menus see it (made for one UpdateMenus).

@@ -457,6 +457,11 @@ TEST_F(FrmQuorvelMainTest, RemovingAllWindowsLeavesOneEmptyWindowAndOneStep) {
   ShowSignals(0, 0);
   TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
   const int32_t Steps = History.UndoCount();
+  // The rows' filter and calibration dialogs, cancelled: no step.
+  Window->Action("MenuItem_AllSignalsSetFilters")->trigger();
+  Window->Action("MenuItem_AllSignalsSetCalibration")->trigger();
+  EXPECT_EQ(Dialogs, (std::vector<std::string>{"FrmSetSignalFilters", "FrmSetCalibrations"}));
+  EXPECT_EQ(History.UndoCount(), Steps);
   Window->Action("MenuItem_RemoveActiveTimeWindow")->trigger();
   EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
   EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 0);
