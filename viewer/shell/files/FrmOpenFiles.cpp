@@ -73,6 +73,13 @@ TFrmOpenFiles::TFrmOpenFiles(QWidget* Parent) : QDialog(Parent) {
 
 TFrmOpenFiles::~TFrmOpenFiles() { MRUList.SetMRUStorage(nullptr); }
 
+void TFrmOpenFiles::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  GuardCall("FrmOpenFiles", "FormShow", [this] { BtnBrowseClick(); });
+}
+
 void TFrmOpenFiles::BtnBrowseClick() {
   if (!ChooseFiles) return;
   TFileDialogRequest R;

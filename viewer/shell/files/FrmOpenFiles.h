@@ -52,7 +52,12 @@ class TFrmOpenFiles : public QDialog {
   TMRUList MRUList;
   TMRUListSettingsStorage MRUStorage;
 
+ protected:
+  // The first show opens the browse dialog at once.
+  void showEvent(QShowEvent* Event) override;
+
  private:
+  bool FShown = false;
   std::string FFolder;
   std::vector<std::string> FResult;
 };

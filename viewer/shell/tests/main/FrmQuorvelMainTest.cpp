@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -33,6 +34,7 @@
 #include "testkit/ScopedEnvironment.h"
 #include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
+#include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
@@ -301,6 +303,32 @@ TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
   std::vector<std::string> Given;
   EXPECT_THROW(Window->FindSequentialFiles(nullptr, nullptr), EProgram);
   EXPECT_THROW(Window->FindSequentialFiles(Window->FilesList(), &Given), EProgram);
+}
+
+TEST_F(FrmQuorvelMainTest, GroupOfFilesAsksBeforeCheckingMoreThan25) {
+  Tree.Folder("group/sub");
+  for (int I = 0; I < 26; ++I)
+    Recording("group/" + std::string(I % 2 ? "sub/" : "") + "n" + std::to_string(I) + ".edf");
+  std::string Mask;
+  OnDialog = [&](QDialog& D) {
+    auto& Open = dynamic_cast<TFrmOpenFiles&>(D);
+    Open.CBFilename->setEditText(QString::fromStdString(Mask));
+    EXPECT_TRUE(Open.CBSearchSubDirs->isVisibleTo(&Open));
+    Open.BtnOkClick();
+    return Open.result();
+  };
+  Mask = "\"" + Tree / "group/*.edf" + "\"";
+  Prompts.Answers = {mrNo};
+  Window->Action("MenuItem_GroupofFiles")->trigger();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Found 26 files");
+  EXPECT_TRUE(OpenNames().empty());
+  Mask = Tree / "group/n1*.edf";  // n1 and n10..n19
+  Window->Action("MenuItem_GroupofFiles")->trigger();
+  EXPECT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(OpenNames().size(), 11u);
+  EXPECT_EQ(TFrmOpenFiles::SplitNames("\"/a b.edf\" \"/c.edf\""), (std::vector<std::string>{"/a b.edf", "/c.edf"}));
+  EXPECT_EQ(TFrmOpenFiles::SplitNames("/a b.edf"), std::vector<std::string>{"/a b.edf"});
 }
 
 TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
