@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPrinter>
+#include <QThread>
 
 #include <cmath>
 
@@ -28,6 +29,8 @@
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
+#include "foundation/MessagePump.h"
+#include "platform/qt/QtMessagePump.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -303,6 +306,38 @@ TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
   std::vector<std::string> Given;
   EXPECT_THROW(Window->FindSequentialFiles(nullptr, nullptr), EProgram);
   EXPECT_THROW(Window->FindSequentialFiles(Window->FilesList(), &Given), EProgram);
+}
+
+TEST_F(FrmQuorvelMainTest, LargeRecordingsShowTheReadingNoticeUntilTheirLoaderEnds) {
+  TQtMessagePump Pump;
+  SetMessagePump(&Pump);
+  // 256 samples a second: about 600 KB and 500 KB with the annotations.
+  const auto Write = [this](const std::string& Name, int Seconds) {
+    EdfBuilder B;
+    B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).Records(Seconds);
+    B.AddSignal(
+        EdfSignal("EEG").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(256).Values([](double) { return 0.0; }));
+    B.AddAnnotationSignal();
+    for (int T = 0; T < Seconds; T += 30) B.Annotate(T, "Sleep stage W", 30);
+    B.WriteTo(Tree / Name);
+    return Tree / Name;
+  };
+  std::vector<std::string> Names{Write("small.edf", 950)};
+  ASSERT_LT(fs::file_size(Names[0]), 524288u);
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  EXPECT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
+  Names = {Write("large.edf", 1150)};
+  ASSERT_GT(fs::file_size(Names[0]), 524288u);
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ASSERT_NE(Window->ReadingAnnotationsWindow(), nullptr);
+  EXPECT_EQ(Window->ReadingAnnotationsWindow()->LblMessage->text(), "Reading Annotations....");
+  // The loader's end reaches the window through the event loop.
+  for (int I = 0; I < 6000 && Window->ReadingAnnotationsWindow() != nullptr; ++I) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
+  SetMessagePump(nullptr);
 }
 
 TEST_F(FrmQuorvelMainTest, GroupOfFilesAsksBeforeCheckingMoreThan25) {
