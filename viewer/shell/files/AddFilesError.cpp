@@ -45,7 +45,11 @@ std::string TAddFilesError::DetailsText() const {
     const std::vector<std::string>& List = Names(Code);
     if (List.empty()) continue;
     Text = AppendLine(Text, Heading(Code));
-    for (const std::string& Name : List) Text = AppendLine(Text, "- " + Name);
+    for (const std::string& Name : List) {
+      std::string Line = "- ";
+      Line += Name;
+      Text = AppendLine(Text, Line);
+    }
   }
   return Text;
 }

@@ -44,7 +44,7 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& Indices, int32_t MinCo
   const uint32_t Clear = 1u << MinCodeSize;
   const uint32_t EndOfInformation = Clear + 1;
   // Child code of (prefix code, next index); 0 means none (no entry can be code 0).
-  std::vector<uint16_t> Table(4096u * 256u, 0);
+  std::vector<uint16_t> Table(size_t{4096} * 256, 0);
   TBitWriter Bits;
   int32_t CodeSize = MinCodeSize + 1;
   uint32_t MaxCode = EndOfInformation;
@@ -52,7 +52,7 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& Indices, int32_t MinCo
   uint32_t Current = Indices.front();
   for (size_t I = 1; I < Indices.size(); ++I) {
     const uint8_t Next = Indices[I];
-    uint16_t& Child = Table[Current * 256u + Next];
+    uint16_t& Child = Table[size_t{Current} * 256 + Next];
     if (Child != 0) {
       Current = Child;
       continue;

@@ -69,7 +69,7 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
   if (R.Save) {
     // The default extension follows the chosen filter (the part of its mask after the first ".").
     QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& Filter) {
-      const int Open = Filter.indexOf('('), Dot = Filter.indexOf('.', Open);
+      const qsizetype Open = Filter.indexOf('('), Dot = Filter.indexOf('.', Open);
       if (Open < 0 || Dot < 0) return;
       const QString Ext = Filter.mid(Dot + 1).section(QRegularExpression("[ ;)]"), 0, 0);
       if (!Ext.isEmpty() && !Ext.contains('*')) Dialog.setDefaultSuffix(Ext);

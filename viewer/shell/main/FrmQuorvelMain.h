@@ -150,7 +150,7 @@ class TFrmQuorvelMain : public QWidget {
   // Parameters loses the switches and named values it takes.
   bool ProcessCommandLine(std::vector<std::string>& Parameters);
   bool OpenParameterFile(const std::string& FileName, TErrorMessage& Errors);
-  bool SearchAndOpenFiles(std::vector<std::string> Arguments, const std::string& TemplateFileName,
+  bool SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
                           TErrorMessage& Errors);
   bool ReadKrelParameterFile(const std::string& FileName);
   bool ApplyKrelFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
@@ -231,7 +231,7 @@ class TFrmQuorvelMain : public QWidget {
   // Runs Fn on the active window and row when there are both.
   void WithActiveRow(const std::function<void(int32_t W, int32_t R, TEDFCalibrationToSignalsLink& Row)>& Fn);
   int32_t ActiveWindow() const;
-  bool ChooseOne(TFileDialogRequest Request, std::string& Chosen);
+  bool ChooseOne(const TFileDialogRequest& Request, std::string& Chosen);
   void ActiveWindowTiming(QAction* Item);
   // The filter (Filters) or calibration dialog over the active window's rows, as one step.
   void EditRowsOfActiveWindow(bool Filters);

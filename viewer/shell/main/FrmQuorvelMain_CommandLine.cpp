@@ -75,7 +75,7 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
   return true;
 }
 
-bool TFrmQuorvelMain::SearchAndOpenFiles(std::vector<std::string> Arguments, const std::string& TemplateFileName,
+bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
                                          TErrorMessage&) {
   if (Arguments.empty()) return false;
   std::vector<std::string> Found;

@@ -194,7 +194,7 @@ void TFrmQuorvelMain::ActiveWindowTiming(QAction* Item) {
   FContainer->ExecuteCommand(Panel, acNone, Item->data().toInt());
 }
 
-bool TFrmQuorvelMain::ChooseOne(TFileDialogRequest Request, std::string& Chosen) {
+bool TFrmQuorvelMain::ChooseOne(const TFileDialogRequest& Request, std::string& Chosen) {
   std::vector<std::string> Names;
   if (!ChooseFiles(Request, Names) || Names.empty()) return false;
   Chosen = Names.front();

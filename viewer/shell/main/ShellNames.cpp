@@ -18,7 +18,7 @@ namespace {
 
 // The names' common pattern; empty when it has no prefix of at least MinPrefix characters.
 std::string PatternWithPrefix(const std::vector<std::string>& FileNames, int32_t MinPrefix) {
-  const std::string Pattern = CommonFileNamePatternOfList(FileNames, MinPrefix, false);
+  std::string Pattern = CommonFileNamePatternOfList(FileNames, MinPrefix, false);
   if (Pattern.empty() || Pattern[0] == '*') return std::string();
   return Pattern;
 }
