@@ -114,7 +114,7 @@ class FrmQuorvelMainTest : public ::testing::Test {
 
   std::string Recording(const std::string& Name, const std::string& Patient = "P1 M 01-JAN-1970 Test", int Hour = 22,
                         int Day = 1) {
-    const std::string Path = Tree / Name;
+    std::string Path = Tree / Name;
     WriteRecording(Path, Patient, Hour, 60, Day);
     return Path;
   }
