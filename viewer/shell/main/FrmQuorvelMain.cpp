@@ -220,7 +220,13 @@ void TFrmQuorvelMain::BuildControls() {
           }));
   // The undo drop-down list is not in the program yet.
   BtnUndoDropDown->setEnabled(false);
-  resize(1280, 860);
+  // Most of the screen unless a stored placement says otherwise (HandleShow).
+  if (const QScreen* S = QGuiApplication::primaryScreen(); S != nullptr) {
+    const QRect Area = S->availableGeometry();
+    setGeometry(Area.adjusted(Area.width() / 20, Area.height() / 20, -Area.width() / 20, -Area.height() / 20));
+  } else {
+    resize(1280, 860);
+  }
 }
 
 void TFrmQuorvelMain::BuildMenus() {
