@@ -7,11 +7,13 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
@@ -85,7 +88,36 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
         Dialog.setDirectory(Base);
     });
   }
-  if (Dialog.exec() != QDialog::Accepted) return false;
+  bool Accepted = false;
+  if (R.OpenFiles.empty()) {
+    Accepted = Dialog.exec() == QDialog::Accepted;
+  } else {
+    // The open files above the dialog: a double click takes a file's base name as the name.
+    Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    Dialog.setWindowFlags(Qt::Widget);
+    QDialog Outer(Parent);
+    Outer.setObjectName(QString::fromStdString(R.ObjectName) + "Form");
+    Outer.setWindowTitle(QString::fromStdString(R.Title));
+    auto* Layout = new QVBoxLayout(&Outer);
+    Layout->addWidget(new QLabel("You have opened the following files:", &Outer));
+    auto* Files = new QListWidget(&Outer);
+    Files->setObjectName("LBOpenedFiles");
+    for (const std::string& Name : R.OpenFiles) Files->addItem(QString::fromStdString(Name));
+    const int Lines = std::clamp(static_cast<int>(R.OpenFiles.size()), 2, 4);
+    Files->setFixedHeight(Lines * Files->fontMetrics().height() + 2 * Files->frameWidth() + 4);
+    Layout->addWidget(Files);
+    Layout->addWidget(new QLabel("Set a filename for your last screen layout", &Outer));
+    Layout->addWidget(&Dialog, 1);
+    QObject::connect(Files, &QListWidget::itemDoubleClicked, &Dialog, [&Dialog](QListWidgetItem* Item) {
+      Dialog.selectFile(QFileInfo(Item->text()).completeBaseName());
+    });
+    QObject::connect(&Dialog, &QFileDialog::accepted, &Outer, &QDialog::accept);
+    QObject::connect(&Dialog, &QFileDialog::rejected, &Outer, &QDialog::reject);
+    Accepted = Outer.exec() == QDialog::Accepted;
+    Layout->removeWidget(&Dialog);
+    Dialog.setParent(nullptr);
+  }
+  if (!Accepted) return false;
   Chosen.clear();
   for (const QString& Name : Dialog.selectedFiles()) Chosen.push_back(Name.toStdString());
   return !Chosen.empty();

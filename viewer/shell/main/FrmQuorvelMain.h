@@ -58,6 +58,8 @@ struct TFileDialogRequest {
   std::string ProposedName;
   // When set, the dialog stays inside this folder.
   std::string BaseFolder;
+  // When not empty, listed above the dialog (the save dialog of the last layout).
+  std::vector<std::string> OpenFiles;
   bool Save = false;
   bool MultiSelect = false;
   bool OverwritePrompt = false;

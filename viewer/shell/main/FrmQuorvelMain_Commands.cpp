@@ -220,6 +220,7 @@ bool TFrmQuorvelMain::SaveLastLayout() {
     R.DefaultExt = "xml";
     R.ProposedName = ExtractFileBaseName(FLastLayoutFile);
     R.Save = true;
+    R.OpenFiles = FFilesList->FileNames();
     if (!ChooseOne(R, FileName)) return false;
   }
   const std::string Ext = ExtractFileExt(FileName);

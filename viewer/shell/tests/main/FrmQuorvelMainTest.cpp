@@ -472,6 +472,7 @@ TEST_F(FrmQuorvelMainTest, CloseMatrix) {
   EXPECT_FALSE(CanClose);
   ASSERT_EQ(Requests.size(), 1u);
   EXPECT_EQ(Requests[0].Title, "Save Screen Layout As");
+  EXPECT_EQ(Requests[0].OpenFiles, (std::vector<std::string>{A, B}));
   EXPECT_EQ(Prompts.Prompts.back().Caption, "Close without saving layout");
   // Yes closes without a layout; a chosen name is saved with ".XML".
   Prompts.Answers = {mrYes};
