@@ -55,10 +55,24 @@ std::unique_ptr<QWidget> MakeAddSignalDemo(const std::vector<std::string>& Names
   Layout->addWidget(Window->Container);
   Window->Container->SetFilesList(&Window->Files);
   TDemoGUIContainer* C = Window->Container;
+  const auto AddAll = [C] {
+    const int32_t Count = C->FilesList()->Files(0)->SignalCount();
+    for (int32_t S = 0; S < Count; ++S) C->AddSignal(0, "0:(" + std::to_string(S) + ")", -1, 0);
+  };
   if (Variant == "added") {
-    QTimer::singleShot(0, C, [C] {
-      const int32_t Count = C->FilesList()->Files(0)->SignalCount();
-      for (int32_t S = 0; S < Count; ++S) C->AddSignal(0, "0:(" + std::to_string(S) + ")", -1, 0);
+    QTimer::singleShot(0, C, AddAll);
+  } else if (Variant == "remove" || Variant == "filter" || Variant == "bars") {
+    // The rows first, then the dialog of the variant over them.
+    QTimer::singleShot(0, C, AddAll);
+    QTimer::singleShot(300, C, [C, Variant] {
+      if (Variant == "remove") {
+        C->SetActiveSignalRow(0, 1);
+        C->RemoveSignalsWithDialog(0);
+      } else if (Variant == "filter") {
+        C->EditSignalFilter(*C->GetCalibrationLinks(0)->GetItem(0));
+      } else {
+        C->ComposeAnnotations(*C->GetCalibrationLinks(0)->GetItem(0));
+      }
     });
   } else if (Variant == "info") {
     QTimer::singleShot(300, C, [C] { C->ShowOpenFileInformation(); });

@@ -24,7 +24,7 @@
 
 namespace quorvel {
 
-TQVEDFPanelXMLLayoutContainerGUI::TQVEDFPanelXMLLayoutContainerGUI() = default;
+TQVEDFPanelXMLLayoutContainerGUI::TQVEDFPanelXMLLayoutContainerGUI() { InstallDialogs(); }
 
 TQVEDFPanelXMLLayoutContainerGUI::~TQVEDFPanelXMLLayoutContainerGUI() = default;
 
@@ -56,16 +56,9 @@ bool TQVEDFPanelXMLLayoutContainerGUI::AddSignalsWithDialog(int32_t W) {
   } RebuildAtEnd{*this};
   std::vector<std::string> Definitions;
   if (!IsValidWindow(W) || !SelectScreenSignals(Definitions) || Definitions.empty()) return false;
-  bool Added = false;
-  {
-    // One step, named as the screen names adding one or several signals.
-    TUndoStep Step(UndoRedoList(), Definitions.size() == 1 ? "Add signal" : "Add signals");
-    const TUpdateScope Update(*this);
-    for (const std::string& Definition : Definitions) {
-      if (AddSignal(W, Definition, -1, 0) != nullptr) Added = true;
-    }
-    if (!Added) Step.Cancel();
-  }
+  TDynLinkArray Links;
+  AddSignals(W, Definitions, Links, -1, 0);
+  const bool Added = std::any_of(Links.begin(), Links.end(), [](const auto* Link) { return Link != nullptr; });
   const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
   if (Added && Rows != nullptr && Rows->GetCount() == 1 && Rows->GetItem(0)->GetShowAsHypnogram()) {
     // A lone hypnogram row shows the whole span of its signal.
@@ -92,7 +85,9 @@ void TQVEDFPanelXMLLayoutContainerGUI::ShowOpenFileInformation() {
 
 // ---- Composition and filters ----
 
-void TQVEDFPanelXMLLayoutContainerGUI::CompositionSourceAdded(TEDFSourceDataToScreenSignalLink& /*Source*/) {}
+void TQVEDFPanelXMLLayoutContainerGUI::CompositionSourceAdded(TEDFSourceDataToScreenSignalLink& Source) {
+  if (ApplyDCUnattenuator(&Source)) NotifySourceLinks(&Source, 0);
+}
 
 void TQVEDFPanelXMLLayoutContainerGUI::EditSignalComposition(TEDFCalibrationToSignalsLink& Row) {
   if (Row.GetFirstSamplesSource() != nullptr) {
@@ -229,6 +224,11 @@ bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSigna
       Bar.TextColor = Bars->Font().Color;
       Bar.BarColor = Bars->Color();
       Bar.ShowText = Bars->ShowText();
+    } else {
+      // The annotation font's colour; black (the window text colour) until the screen has one.
+      Bar.TextColor = AnnotationFont() != nullptr ? AnnotationFont()->Color : clBlack;
+      Bar.BarColor = clRed;
+      Bar.ShowText = true;
     }
     Sources.push_back(Source);
     Edit.Bars.push_back(Bar);
@@ -261,6 +261,7 @@ bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSigna
     if (TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
       Bars->SetShowText(Bar.ShowText);
       Bars->SetColor(Bar.BarColor);
+      if (const TFont* Font = AnnotationFont()) Bars->Font() = *Font;
       Bars->Font().Color = Bar.TextColor;
     }
     Kept.push_back(Source);
@@ -277,6 +278,13 @@ bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSigna
   Calibration.SetShowRange(Row.GetSamplesSourceCount() > 0);
   Calibration.SetAnnotationsOnly(Row.GetAnnotationSourceCount() > 0 && Row.GetSamplesSourceCount() == 0);
   return true;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI::ComposeAnnotations(TEDFCalibrationToSignalsLink& Row) {
+  TUndoStep Step(UndoRedoList(), "Add/view annotation");
+  const bool Ok = EditAnnotationBars(Row);
+  if (!Ok) Step.Cancel();
+  return Ok;
 }
 
 // ---- Rows and windows ----

@@ -2,11 +2,14 @@
 // row's composition and its filter, removing rows, a window's properties, the open files'
 // information and the keypad keys "+" and "-".
 //
-// Every dialog is run through ExecuteDialog, which tests replace; the dialogs that other
-// parts of the display supply (the row tree of the remove dialog, the sampled-signal filter
-// frame, the annotation filter builder) are reached through TContainerDialogs, whose unset
-// entries leave their commands doing nothing. Every dialog locks the panels' interaction
-// for its duration and puts back the lock it found. GUI thread only.
+// Every dialog is run through ExecuteDialog, which tests replace. The remove dialog, the
+// sampled filter dialog, the annotation filter builder and the annotation bars dialog are
+// reached through TContainerDialogs, which the container fills with those dialogs when it
+// is made; an entry set to nothing leaves its command doing nothing. Every dialog locks the
+// panels' interaction for its duration and puts back the lock it found.
+//
+// The container is also the screen of the annotations window (IAnnotationsScreen).
+// GUI thread only.
 #pragma once
 
 #include <QKeyEvent>
@@ -17,12 +20,15 @@
 #include <vector>
 
 #include "foundation/Colors.h"
+#include "viewer/display/annotations/AnnotationsScreen.h"
+#include "viewer/display/dialogs/FrmModifyAnnotationSignals.h"
 #include "viewer/display/helpers/annotations/AnnotationsSignalProperties.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
 namespace quorvel {
 
 class TFrmAddScreenSignal;
+class TFrmShowAnnotations;
 class TQVEDFPanelXMLLayoutContainerGUI;
 
 // What the bars dialog shows and gives back for one row.
@@ -40,8 +46,8 @@ struct TAnnotationBarsEdit {
   std::vector<TAnnotationsSignalProperties> Bars;
 };
 
-// The dialogs that the container asks for and others provide. Each runs its dialog and
-// answers; false is Cancel.
+// The dialogs that the container asks for. Each runs its dialog and answers; false is
+// Cancel.
 struct TContainerDialogs {
   // The rows of window W to remove, chosen from its rows with the active row preselected.
   std::function<bool(TQVEDFPanelXMLLayoutContainerGUI& Container, int32_t W,
@@ -55,7 +61,7 @@ struct TContainerDialogs {
   std::function<bool(TAnnotationBarsEdit& Edit)> EditAnnotationBars;
 };
 
-class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
+class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer, public IAnnotationsScreen {
   Q_OBJECT
 
  public:
@@ -94,6 +100,32 @@ class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
   // the add-signal dialog; a definition that does not read changes nothing.
   void EditComposition(TEDFCalibrationToSignalsLink& Row);
 
+  // Step "Add/view annotation" around EditAnnotationBars (withdrawn on Cancel): the row
+  // command "Compose Scorings / Annotations...".
+  bool ComposeAnnotations(TEDFCalibrationToSignalsLink& Row);
+  // Whether the dialogs behind the annotation commands are there ("Compose Scorings /
+  // Annotations...", "Filter..." on an annotation row).
+  bool CanEditAnnotationBars() const { return static_cast<bool>(Dialogs.EditAnnotationBars); }
+  bool CanEditAnnotationFilter() const { return static_cast<bool>(Dialogs.EditAnnotationFilter); }
+
+  // The picker of one annotation signal for the bars dialog: the add-signal dialog with
+  // composition off, sampled signals not listed and single selection.
+  bool PickAnnotationSignal(const TAnnotationSignalPickRequest& Request, std::string& Chosen);
+  // Gives the annotations window this screen, the signal picker and the dialogs it opens
+  // (run through ExecuteDialog).
+  void ConnectAnnotationsWindow(TFrmShowAnnotations& Window);
+
+  // ---- IAnnotationsScreen ----
+  TCustomEDFFilesList* FilesList() override { return TQVEDFPanelXMLLayoutContainer::FilesList(); }
+  TCustomEDFFilesList* FilesList() const { return TQVEDFPanelXMLLayoutContainer::FilesList(); }
+  bool ActivePeriod(IHPDateTime& Start, IHPDateTime& End) override;
+  void SetActivePeriodStart(const IHPDateTime& Start) override;
+  bool ActiveRowAnnotationSources(std::vector<TAnnotationsSignalProperties>& Sources) override;
+  bool ActiveWindowAnnotationSources(std::vector<TAnnotationsSignalProperties>& Sources) override;
+  // OnFocusMainWindow when set, else the container's own window and the container.
+  void FocusMainWindow() override;
+  std::function<void()> OnFocusMainWindow;
+
   // The file last used in the add-signal dialog.
   int32_t LastFileIndex = 0;
   // The dialogs others provide (see above).
@@ -102,11 +134,22 @@ class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer {
  protected:
   void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
   void keyPressEvent(QKeyEvent* Event) override;
-  // Called with every source that a composition edit made, before the row is adjusted:
-  // the DC un-attenuation compensation of the screen hooks in here.
+  // Called with every source that a composition edit made, before the row is adjusted: a
+  // source recorded DC-attenuated gets the un-attenuator in front of its filters, and the
+  // compensated-sources notification (kind 0) fires.
   virtual void CompositionSourceAdded(TEDFSourceDataToScreenSignalLink& Source);
 
  private:
+  // Fills Dialogs with the dialogs of the screen.
+  void InstallDialogs();
+  bool RunRemoveDialog(int32_t W, std::vector<const TEDFCalibrationToSignalsLink*>& Rows);
+  bool RunSampledFilterDialog(TEDFSourceDataToScreenSignalLink& Source, std::string& Text);
+  bool RunAnnotationFilterDialog(const std::string& Current, std::string& Text);
+  bool RunAnnotationBarsDialog(TAnnotationBarsEdit& Edit);
+  // The annotation sources of Row as the annotations window takes them.
+  void CollectAnnotationSources(const TEDFCalibrationToSignalsLink& Row,
+                                std::vector<TAnnotationsSignalProperties>& Sources) const;
+
   // Fills the add-signal dialog with the open files and the remembered file.
   void PrepareAddSignalDialog(TFrmAddScreenSignal& Dialog);
 

@@ -134,11 +134,7 @@ TEST_F(TGUIScreen, ALoneHypnogramRowShowsItsWholeSignal) {
   Open();
   C->SetWindowPeriodNoSync(0, NightTime(30), NightTime(60));
   C->UndoRedoList().Clear();  // the steps of opening the files
-  // The screen shows a hypnogram-like signal alone in its row as hypnogram.
-  C->OnSignalsChange = [this](QObject*) {
-    TEDFCalibrationToSignalsLink& Only = Row(Rows() - 1);
-    if (Only.CanShowAsHypnogram()) Only.SetShowAsHypnogram(true);
-  };
+  // The 0..9 signal arrives as a hypnogram row.
   C->Script = AddDialog([](TFrmAddScreenSignal& Form) { Form.SelectSignals({2}); });
   ASSERT_TRUE(C->AddSignalsWithDialog(0));
   ASSERT_TRUE(Row(0).GetShowAsHypnogram());
@@ -237,7 +233,7 @@ TEST_F(TGUIScreen, RemovesTheChosenRowsByIdentity) {
   C->AddSignal(0, "0:(3)", -1, 0);
   ASSERT_EQ(Rows(), 5);
   C->UndoRedoList().Clear();
-  EXPECT_FALSE(C->RemoveSignalsWithDialog(0));  // no dialog
+  EXPECT_FALSE(C->RemoveSignalsWithDialog(0));  // the dialog cancelled
   // Cancel: nothing removed, no step.
   C->Dialogs.ChooseRowsToRemove = [](TQVEDFPanelXMLLayoutContainerGUI&, int32_t,
                                      std::vector<const TEDFCalibrationToSignalsLink*>&) { return false; };
@@ -304,7 +300,7 @@ TEST_F(TGUIScreen, FilterEditsGiveTheRowTheFilteredDimension) {
   C->AddSignal(0, "0:(1)", 0, 0);
   ASSERT_EQ(Row(0).GetSourceCount(), 2);
   C->UndoRedoList().Clear();
-  C->EditSignalFilter(Row(0));  // no filter dialog yet: nothing
+  C->EditSignalFilter(Row(0));  // the dialog cancelled: nothing
   EXPECT_EQ(C->UndoRedoList().Count(), 0);
   std::string Given;
   C->Dialogs.EditSampledFilter = [&](TEDFSourceDataToScreenSignalLink&, std::string& Text) {
@@ -331,7 +327,7 @@ TEST_F(TGUIScreen, AnnotationBarsKeepRemoveAndAddSources) {
   Arousal->GetAnnotationPanelSignal()->SetColor(0x00FF8000);
   Row(0).GetCalibration()->SetAnnotationHeightPercentage(40);
   C->UndoRedoList().Clear();
-  EXPECT_FALSE(C->EditAnnotationBars(Row(0)));  // no bars dialog yet
+  EXPECT_FALSE(C->EditAnnotationBars(Row(0)));  // the dialog cancelled
   TAnnotationBarsEdit Seen;
   C->Dialogs.EditAnnotationBars = [&](TAnnotationBarsEdit& Edit) {
     Seen = Edit;
