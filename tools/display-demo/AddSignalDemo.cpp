@@ -19,9 +19,14 @@ namespace {
 class TDemoGUIContainer final : public TQVEDFPanelXMLLayoutContainerGUI {
  public:
   bool Compose = false;
+  // The add-signal dialog is confirmed a moment after it shows, as Enter would.
+  bool Enter = false;
 
  protected:
   int ExecuteDialog(QDialog& Dialog) override {
+    if (auto* Form = dynamic_cast<TFrmAddScreenSignal*>(&Dialog); Form != nullptr && Enter) {
+      QTimer::singleShot(800, Form, [Form] { Form->BtnAddClick(); });
+    }
     if (auto* Form = dynamic_cast<TFrmAddScreenSignal*>(&Dialog); Form != nullptr && Compose) {
       Form->SelectSignals({0});
       for (int I = 0; I < 3; ++I) Form->BtnCombiAddClick(false);
@@ -80,6 +85,7 @@ std::unique_ptr<QWidget> MakeAddSignalDemo(const std::vector<std::string>& Names
     QTimer::singleShot(300, C, [C] { C->EditTimeWindowProperties(0); });
   } else {
     C->Compose = Variant == "compose";
+    C->Enter = Variant == "enter";
     QTimer::singleShot(300, C, [C] { C->AddSignalsWithDialog(0); });
   }
   return Window;

@@ -12,10 +12,10 @@
 // and "annotations FILE..." show the annotation filter builder, the annotation bars dialog and
 // the annotations window. "addsignal FILE..." the dialog container over recordings with the
 // add-signal dialog ("addsignal-added", "addsignal-compose", "addsignal-info",
-// "addsignal-properties", "addsignal-remove", "addsignal-filter", "addsignal-bars": the screen
-// after adding, a composition, the information mode, the time-window properties, the remove
-// dialog, the filter of the first row, its annotation bars); "screen" the EDF screen reading and drawing the demo
-// night.
+// "addsignal-properties", "addsignal-remove", "addsignal-filter", "addsignal-bars",
+// "addsignal-enter": the screen after adding, a composition, the information mode, the time-window properties, the
+// remove dialog, the filter of the first row, its annotation bars, the dialog confirmed); "screen" the EDF screen
+// reading and drawing the demo night.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -60,11 +60,11 @@ int main(int argc, char** argv) {
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
       Mode.rfind("addsignal", 0) != 0 && Mode != "screen") {
-    std::fprintf(
-        stderr,
-        "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
-        "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
-        "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars] FILE...|screen]\n");
+    std::fprintf(stderr,
+                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
+                 "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
+                 "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
+                 "FILE...|screen]\n");
     return 2;
   }
   if (Mode == "pages") {
