@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,46 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The Qt pump, except that calls posted by worker threads wait while the gate is closed: a
+// background loader's end then reaches the GUI thread only when the test opens the gate, however
+// fast the loader is.
+class TGatedMessagePump final : public IMessagePump {
+ public:
+  void ProcessMessages() override { FInner.ProcessMessages(); }
+  void PostQueuedCall(std::function<void()> Call) override {
+    {
+      const std::lock_guard<std::mutex> Lock(FMutex);
+      if (FClosed && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        FHeld.push_back(std::move(Call));
+        return;
+      }
+    }
+    FInner.PostQueuedCall(std::move(Call));
+  }
+  TPumpWaitResult WaitForHandleOrMessage(const TWaitHandle& Handle, int32_t TimeoutMs) override {
+    return FInner.WaitForHandleOrMessage(Handle, TimeoutMs);
+  }
+  void Close() {
+    const std::lock_guard<std::mutex> Lock(FMutex);
+    FClosed = true;
+  }
+  void Open() {
+    std::vector<std::function<void()>> Held;
+    {
+      const std::lock_guard<std::mutex> Lock(FMutex);
+      FClosed = false;
+      Held.swap(FHeld);
+    }
+    for (auto& Call : Held) FInner.PostQueuedCall(std::move(Call));
+  }
+
+ private:
+  TQtMessagePump FInner;
+  std::mutex FMutex;
+  bool FClosed = false;
+  std::vector<std::function<void()>> FHeld;
+};
 using testsupport::EdfBuilder;
 using testsupport::EdfSignal;
 
@@ -309,7 +350,7 @@ TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
 }
 
 TEST_F(FrmQuorvelMainTest, LargeRecordingsShowTheReadingNoticeUntilTheirLoaderEnds) {
-  TQtMessagePump Pump;
+  TGatedMessagePump Pump;
   SetMessagePump(&Pump);
   // 256 samples a second: about 600 KB and 500 KB with the annotations.
   const auto Write = [this](const std::string& Name, int Seconds) {
@@ -328,9 +369,15 @@ TEST_F(FrmQuorvelMainTest, LargeRecordingsShowTheReadingNoticeUntilTheirLoaderEn
   EXPECT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
   Names = {Write("large.edf", 1150)};
   ASSERT_GT(fs::file_size(Names[0]), 524288u);
-  ASSERT_TRUE(Window->AddFiles(Names, false));
-  ASSERT_NE(Window->ReadingAnnotationsWindow(), nullptr);
-  EXPECT_EQ(Window->ReadingAnnotationsWindow()->LblMessage->text(), "Reading Annotations....");
+  // The loader may end while the files are still being added: its end waits at the gate.
+  Pump.Close();
+  const bool Added = Window->AddFiles(Names, false);
+  const bool Shown = Window->ReadingAnnotationsWindow() != nullptr;
+  const QString Text = Shown ? Window->ReadingAnnotationsWindow()->LblMessage->text() : QString();
+  Pump.Open();
+  ASSERT_TRUE(Added);
+  ASSERT_TRUE(Shown);
+  EXPECT_EQ(Text, "Reading Annotations....");
   // The loader's end reaches the window through the event loop.
   for (int I = 0; I < 6000 && Window->ReadingAnnotationsWindow() != nullptr; ++I) {
     QApplication::processEvents();
