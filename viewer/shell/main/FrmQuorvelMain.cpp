@@ -356,7 +356,7 @@ void TFrmQuorvelMain::CreateDisplayContainer() {
     GuardCall("FrmQuorvelMain", "ShowReadingAnnotations", [&] { ShowReadingAnnotations(); });
   };
   FFilesList->OnAnnotationsLoaded = [this](TCustomEDFPlusFile* File) {
-    GuardCall("FrmQuorvelMain", "ReportPreReadErrors", [&] { ReportPreReadErrors(File); });
+    GuardCall("FrmQuorvelMain", "AnnotationsLoaded", [&] { AnnotationsLoaded(File); });
   };
   FFilesList->OnAllAnnotationLoadersStopped = [this](TObject*, bool Destroying) {
     GuardCall("FrmQuorvelMain", "AnnotationsPreReadStopped", [&] { AnnotationsPreReadStopped(Destroying); });

@@ -137,6 +137,9 @@ class TFrmQuorvelMain : public QWidget {
   void ShowReadingAnnotations();
   void AnnotationsPreReadStopped(bool Destroying);
   void AnnotationsPreReadDone();
+  // One file's loader has ended: its errors are reported and the windows that show
+  // annotations are read again once the panels are idle.
+  void AnnotationsLoaded(TCustomEDFPlusFile* File);
   void ReportPreReadErrors(TCustomEDFPlusFile* File);
   void RefreshAnnotationLinks();
   TFrmBlinkMessage* ReadingAnnotationsWindow() const { return FReadingAnnotations.data(); }

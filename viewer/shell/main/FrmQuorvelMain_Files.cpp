@@ -303,6 +303,27 @@ void TFrmQuorvelMain::AnnotationsPreReadDone() {
   History.Unlock();
 }
 
+void TFrmQuorvelMain::AnnotationsLoaded(TCustomEDFPlusFile* File) {
+  ReportPreReadErrors(File);
+  if (FContainer == nullptr) return;
+  // The loader filled in annotations the windows drew before it got there. A page being read
+  // now would clear the marks when it ends, so the refresh waits for the panels to go idle.
+  QPointer<TQVEDFPanelXMLLayoutContainerGUI> C = FContainer;
+  FContainer->RunWhenIdle([C] {
+    if (C == nullptr) return;
+    C->DisplayedAnnotationsChanged();
+    for (int32_t W = 0; W < C->GetTimeWindowCount(); ++W) {
+      const TEDFCalibrationLinksList* Rows = C->GetCalibrationLinks(W);
+      if (Rows == nullptr) continue;
+      for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+        if (Rows->GetItem(R)->GetAnnotationSourceCount() == 0) continue;
+        C->RefreshTimeWindowData(W, true);
+        break;
+      }
+    }
+  });
+}
+
 void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
   if (File == nullptr || File->AnnotationErrors().Count() == 0) return;
   const int32_t Code = File->AnnotationErrors().Message(0).Code;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShellTestSupport.h"
@@ -36,6 +37,7 @@
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
+#include "recording/edf/EDFplusFile.h"
 #include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
@@ -385,6 +387,67 @@ TEST_F(FrmQuorvelMainTest, LargeRecordingsShowTheReadingNoticeUntilTheirLoaderEn
   }
   EXPECT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
   SetMessagePump(nullptr);
+}
+
+TEST_F(FrmQuorvelMainTest, AnEndedAnnotationLoaderReadsTheWindowsShowingAnnotationsAgain) {
+  std::vector<std::string> Names{Recording("a.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  Window->Action("MenuItem_AddNewTimeWindow")->trigger();
+  ASSERT_EQ(C.GetTimeWindowCount(), 2);
+  ShowSignals(0, 0);
+  ASSERT_NE(C.AddSignal(0, "0:(+2)", -1, 0), nullptr);
+  ASSERT_GT(C.GetCalibrationLinks(0)->GetItem(2)->GetAnnotationSourceCount(), 0);
+  ShowSignals(1, 0);
+  auto* File = dynamic_cast<TCustomEDFPlusFile*>(Window->FilesList()->Files(0));
+  ASSERT_NE(File, nullptr);
+
+  // Every read of a window's first row and every notice of the shown annotations, in order.
+  std::vector<std::string> Events;
+  std::function<void(int)> OnRead;
+  struct TReads : TObject {
+    std::function<void(int)>* Handler = nullptr;
+    int W = 0;
+    void Start(TObject*) { (*Handler)(W); }
+  } Reads[2];
+  TEDFSourceDataToScreenSignalLink* First[2] = {C.GetCalibrationLinks(0)->GetSource(0, 0),
+                                                C.GetCalibrationLinks(1)->GetSource(0, 0)};
+  for (int W = 0; W < 2; ++W) {
+    Reads[W].Handler = &OnRead;
+    Reads[W].W = W;
+    First[W]->OnLoadStart.Add(&Reads[W], &TReads::Start);
+  }
+  OnRead = [&](int W) { Events.push_back("read " + std::to_string(W)); };
+  const auto Shown = C.OnDisplayedAnnotationsChange;
+  C.OnDisplayedAnnotationsChange = [&](QObject* Sender) {
+    Events.push_back("shown");
+    if (Shown) Shown(Sender);
+  };
+  const auto Loaded = [&] { Window->FilesList()->OnAnnotationsLoaded(File); };
+
+  // Idle panels: the notice, then the window with the annotation row read again, all its rows.
+  Loaded();
+  EXPECT_EQ(Events, (std::vector<std::string>{"shown", "read 0"}));
+  EXPECT_FALSE(C.GetCalibrationLinks(0)->NeedsReload());
+
+  // A loader that ends while a page is being read: the read stops and the refresh follows it.
+  Events.clear();
+  bool Once = true;
+  OnRead = [&](int W) {
+    Events.push_back("read " + std::to_string(W));
+    if (std::exchange(Once, false)) Loaded();
+  };
+  C.RefreshTimeWindowData(1, true);
+  EXPECT_EQ(Events, std::vector<std::string>{"read 1"});
+  for (int I = 0; I < 10; ++I) QApplication::processEvents();
+  ASSERT_GE(Events.size(), 3u);
+  EXPECT_EQ(Events[Events.size() - 2], "shown");
+  EXPECT_EQ(Events.back(), "read 0");
+  EXPECT_FALSE(C.GetCalibrationLinks(0)->NeedsReload());
+  EXPECT_FALSE(C.GetCalibrationLinks(1)->NeedsReload());
+
+  C.OnDisplayedAnnotationsChange = Shown;
+  for (int W = 0; W < 2; ++W) First[W]->OnLoadStart.Remove(&Reads[W], &TReads::Start);
 }
 
 TEST_F(FrmQuorvelMainTest, GroupOfFilesAsksBeforeCheckingMoreThan25) {
