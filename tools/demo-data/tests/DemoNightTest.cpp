@@ -1,6 +1,7 @@
 // Tests of the demo night: the hypnogram has the shape of a real night, the same seed gives the same night,
 // and the events show up in the written signals where they are annotated.
 #include "tools/demo-data/DemoRecording.h"
+#include "tools/demo-data/DemoLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,25 @@ TEST(DemoRecording, EventsAreVisibleInTheWrittenSignals) {
   EXPECT_LT(Product, 0);
   EXPECT_LT(F.Rms(Chin, static_cast<double>(Rem) * 30, static_cast<double>(Rem) * 30 + 30),
             F.Rms(Chin, N->LightsOff() + 30, N->LightsOff() + 60));
+}
+
+TEST(DemoLayout, StackedBarsFitInTheirRows) {
+  // Bars stacked in a row (orientation 1) take the bar height each; more than the row's height
+  // puts them over the rows above.
+  const std::string Text = DemoLayoutText("/tmp/demo.edf", 8 * 3600);
+  const auto Value = [](const std::string& Xml, const std::string& Tag) {
+    const size_t From = Xml.find("<" + Tag + ">") + Tag.size() + 2;
+    return Xml.substr(From, Xml.find("</" + Tag + ">") - From);
+  };
+  int Rows = 0;
+  for (size_t At = Text.find("<LinkedAnnotations>"); At != std::string::npos;
+       At = Text.find("<LinkedAnnotations>", At + 1)) {
+    const std::string Linked = Text.substr(At, Text.find("</LinkedAnnotations>", At) - At);
+    int Bars = 0;
+    for (size_t S = Linked.find("<Signal>"); S != std::string::npos; S = Linked.find("<Signal>", S + 1)) ++Bars;
+    if (Bars == 0 || Value(Linked, "Orientation") != "1") continue;
+    ++Rows;
+    EXPECT_LE(std::stoi(Value(Linked, "HeightPercentage")) * Bars, 100) << Linked;
+  }
+  EXPECT_EQ(Rows, 2);
 }
