@@ -1,10 +1,11 @@
 // quorvel: the viewer. Starts with its settings and log, copies the demo layouts, creates the
 // main window and runs until it closes; the parameters are processed at the window's first
 // idle moment. With QUORVEL_SCREENSHOT set to a file name, the program saves the window's
-// picture there once the first page is drawn, prints the name and ends (for machines
-// without a display).
+// picture there once the first page is drawn (its dialogs answered with their default
+// button), prints the name and ends (for machines without a display).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,16 +26,27 @@
 namespace {
 
 // Saves the window's picture once it has been idle (not loading) for a moment after start.
+// Nobody can answer the questions of opening recordings on a machine without a display (the
+// continuing recordings, the signals to show): a dialog open then takes its default button,
+// as Enter would, and the page it leads to gets its moment too.
 void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& FileName) {
   auto* Timer = new QTimer(&Window);
   auto* Clock = new QElapsedTimer;
   Clock->start();
-  QObject::connect(Timer, &QTimer::timeout, &Window, [&Window, Timer, Clock, FileName] {
-    if (Clock->elapsed() < 3000) return;
+  auto* Quiet = new qint64(0);
+  QObject::connect(Timer, &QTimer::timeout, &Window, [&Window, Timer, Clock, Quiet, FileName] {
+    if (Clock->elapsed() - *Quiet < 3000) return;
+    if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Clock->elapsed() < 60000) {
+      QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(Modal, &Enter);
+      *Quiet = Clock->elapsed();
+      return;
+    }
     quorvel::TQVEDFPanelXMLLayoutContainerGUI* C = Window.Container();
     if (C != nullptr && (C->IsBusy() || C->PendingCommandCount() > 0) && Clock->elapsed() < 60000) return;
     Timer->stop();
     delete Clock;
+    delete Quiet;
     if (Window.SaveScreenImage(FileName)) std::printf("%s\n", FileName.c_str());
     std::fflush(stdout);
     QApplication::exit(0);
