@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testkit/log/LogCapture.h"
 
 using namespace quorvel;
 

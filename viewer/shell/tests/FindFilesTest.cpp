@@ -9,6 +9,7 @@
 
 #include "ShellTestSupport.h"
 #include "foundation/Paths.h"
+#include "testkit/log/LogCapture.h"
 
 using namespace quorvel;
 using quorvel::test::TTree;
@@ -224,7 +225,7 @@ TEST(OldFileRemoverTest, ALinkGoesWithoutItsTargetAndAFailedDeleteLetsTheOthersG
   Tree.File("l3.xml", 20);
   Tree.Link("l0.xml", Target);
   SetAge(Tree / "l0.xml", 50);
-  quorvel::test::TLogLines Log;
+  quorvel::testsupport::TLogCapture Log;
   TOldFileRemover Remover(Tree.Root());
   Remover.FilesToKeep = 1;
   Remover.SetIncludeMasks("*.xml");

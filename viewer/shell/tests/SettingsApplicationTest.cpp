@@ -18,13 +18,14 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/MemoryQuery.h"
 #include "recording/edf/BufferedEDFFile.h"
+#include "testkit/log/LogCapture.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/display/signals/CustomAnnotationSignal.h"
 
 using namespace quorvel;
-using quorvel::test::TLogLines;
 using quorvel::test::TTree;
+using quorvel::testsupport::TLogCapture;
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST_F(SettingsApplicationTest, AnnotationOpacityFromTheTransparencyPercent) {
 }
 
 TEST_F(SettingsApplicationTest, TheDisplaySettingsReachTheScreen) {
-  TLogLines Log;
+  TLogCapture Log;
   TSettingsFiles Files({"[Calibration]", "DefaultCalibrationValues=\"EEG\",-20,20,\"uV\"",
                         "DefaultMarkerSizes=\"EMG\",\"((?i)^EMG)\",7,\"uV\",0.5", "[TimeWindow]",
                         "TimeTickFormat=hh:nn", "MouseMoveDrawOptions=771", "ShowRangeInSignalPane=True",
@@ -280,7 +281,7 @@ TEST_F(SettingsApplicationTest, TheDisplaySettingsReachTheScreen) {
 }
 
 TEST_F(SettingsApplicationTest, BadTextsOfHandEditedSettingsFallBackToTheirDefaultsAndTheRestApplies) {
-  TLogLines Log;
+  TLogCapture Log;
   TSettingsFiles Files({"[Annotations]", "FontSize=big", "[Calibration]", "DefaultCalibrationValues=\"EEG\",1",
                         "[TimeWindow]", "ShowRangeInSignalPane=abc", "MouseMoveDrawOptions=abc",
                         "SidePanelWidthLeft=abc", "SidePanelWidthRight=99999999999", "TimeTickFormat=hh:nn",

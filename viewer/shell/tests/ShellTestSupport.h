@@ -1,5 +1,5 @@
-// Helpers of the shell tests: a temporary folder tree with files of chosen dates, the
-// names a search found relative to the tree, and the application log kept in memory.
+// Helpers of the shell tests: a temporary folder tree with files of chosen dates and the
+// names a search found relative to the tree.
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/log/ApplicINI.h"
-#include "foundation/log/ApplicationLog.h"
-#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 
 namespace quorvel::test {
@@ -62,47 +59,6 @@ class TTree {
  private:
   testsupport::TTempFolder FFolder;
   std::filesystem::path FRoot;
-};
-
-// The application log writes into Lines (and into a folder of its own) while this lives.
-class TLogLines {
- public:
-  TLogLines() {
-    FEnvironment.Set("QUORVEL_SITE_INI", FTree / "Applic.INI");
-    FEnvironment.Set("XDG_STATE_HOME", FTree / "state");
-    InitializeApplicINI();
-    FreeApplicationLog();
-    ApplicationLog().Client().SetDestinationDetails("");
-    ApplicationLog().Client().AddDestination(std::make_unique<TSink>(Lines));
-  }
-  ~TLogLines() {
-    FreeApplicationLog();
-    FEnvironment.Restore();
-    InitializeApplicINI();
-  }
-  TLogLines(const TLogLines&) = delete;
-  TLogLines& operator=(const TLogLines&) = delete;
-
-  bool Contains(const std::string& Text) const {
-    for (const std::string& Line : Lines) {
-      if (Line.find(Text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  std::vector<std::string> Lines;
-
- private:
-  class TSink : public TLogDestination {
-   public:
-    explicit TSink(std::vector<std::string>& Lines) : FLines(Lines) {}
-    void WriteLine(const std::string& Line) override { FLines.push_back(Line); }
-
-   private:
-    std::vector<std::string>& FLines;
-  };
-  TTree FTree;
-  testsupport::TScopedEnvironment FEnvironment;
 };
 
 }  // namespace quorvel::test

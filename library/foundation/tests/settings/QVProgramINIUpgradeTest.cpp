@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "testkit/log/LogCapture.h"
 #include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "LogCapture.h"
+#include "testkit/log/LogCapture.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"

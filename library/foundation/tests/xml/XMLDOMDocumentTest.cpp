@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "foundation/DateTime.h"
-#include "LogCapture.h"
+#include "testkit/log/LogCapture.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/xml/XMLTree.h"
 

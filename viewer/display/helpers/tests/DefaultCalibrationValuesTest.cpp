@@ -7,47 +7,11 @@
 #include <memory>
 
 #include "foundation/Exceptions.h"
-#include "foundation/log/ApplicINI.h"
-#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
-#include "testkit/ScopedEnvironment.h"
-#include "testkit/TempFolder.h"
+#include "testkit/log/LogCapture.h"
 
 namespace quorvel {
 namespace {
-
-// The application log of a test: its files go to a temporary folder, its lines into Lines.
-class TLogLines {
- public:
-  TLogLines() {
-    FEnvironment.Set("QUORVEL_SITE_INI", FDir.File("Applic.INI"));
-    FEnvironment.Set("XDG_STATE_HOME", FDir.Path());
-    InitializeApplicINI();
-    FreeApplicationLog();
-    ApplicationLog().Client().AddDestination(std::make_unique<TSink>(Lines));
-  }
-  ~TLogLines() {
-    FreeApplicationLog();
-    FEnvironment.Restore();
-    InitializeApplicINI();
-  }
-  TLogLines(const TLogLines&) = delete;
-  TLogLines& operator=(const TLogLines&) = delete;
-
-  std::vector<std::string> Lines;
-
- private:
-  class TSink final : public TLogDestination {
-   public:
-    explicit TSink(std::vector<std::string>& Lines) : FLines(Lines) {}
-    void WriteLine(const std::string& Line) override { FLines.push_back(Line); }
-
-   private:
-    std::vector<std::string>& FLines;
-  };
-  testsupport::TTempFolder FDir;
-  testsupport::TScopedEnvironment FEnvironment;
-};
 
 // The built-in default of a key, as the settings' first layer holds it.
 std::string BuiltInDefault(const std::string& Name) {
@@ -166,7 +130,7 @@ TEST(DefaultMarkerSizes, TheBuiltInDefaultsRead) {
 }
 
 TEST(DefaultMarkerSizes, FindMarkerSizeSkipsPatternsThatCannotMatch) {
-  TLogLines Log;
+  testsupport::TLogCapture Log;
   TQVDefaultMarkerSizeList List;
   // A pattern that does not compile, one that backtracks beyond its budget, then a good one.
   List.SetAsText(R"~("Bad","(EEG",1,"uV",1;"Slow","^(a+)+$",1,"uV",1;"Good","^a",1,"uV",1)~");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../helpers/tests/annotations/AnnotationTestSupport.h"
+#include "testkit/log/LogCapture.h"
 #include "foundation/DateTime.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "recording/annotations/EDFplusAnnotation.h"
@@ -53,7 +54,7 @@ IHPDateTime At(long double SecondsAfter22) {
 
 // A window over two generated recordings (the second starts 5 s after the first).
 struct TWindow : ::testing::Test {
-  test::TLogLines Log;
+  testsupport::TLogCapture Log;
   test::TAnnotatedFiles Night;
   TFakeScreen Screen;
   TFrmShowAnnotations Form;
@@ -122,7 +123,7 @@ TEST(FrmShowAnnotations, CustomFiltersBecomeMenuItems) {
       "Show only annotations that that contain the text \"Videoclip\" (case insensitive) or are equal to the text "
       "\"Example\"");
 
-  test::TLogLines Log;
+  testsupport::TLogCapture Log;
   testsupport::TTempFolder Folder;
   struct TCase {
     const char* Text;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "AnnotationTestSupport.h"
+#include "testkit/log/LogCapture.h"
 #include "foundation/Exceptions.h"
 #include "foundation/xml/XMLTree.h"
 #include "recording/annotations/EDFplusAnnotation.h"
@@ -59,7 +60,7 @@ TEST(CustomAnnotationFilters, DocumentsAndWhatTheyGive) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Title);
-    test::TLogLines Log;
+    testsupport::TLogCapture Log;
     TCustomAnnotationFilterExpressionList List;
     List.Add({"old", "x", "old"});
     std::string Error;

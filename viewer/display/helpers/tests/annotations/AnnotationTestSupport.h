@@ -1,5 +1,5 @@
-// Helpers of the annotation tests: a log of the test's own, and small EDF+ recordings with
-// annotations, opened in a files list.
+// Helpers of the annotation tests: small EDF+ recordings with annotations, opened in a files
+// list.
 #pragma once
 
 #include <memory>
@@ -8,52 +8,10 @@
 #include <vector>
 
 #include "edf-builder/EdfBuilder.h"
-#include "foundation/log/ApplicINI.h"
-#include "foundation/log/ApplicationLog.h"
 #include "recording/files/EDFFilesList.h"
-#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 
 namespace quorvel::test {
-
-// The application log of one test: its files in a temporary folder, its lines kept.
-class TLogLines {
- public:
-  TLogLines() {
-    FEnv.Set("QUORVEL_SITE_INI", FTmp / "Applic.INI");
-    FEnv.Set("XDG_STATE_HOME", FTmp / "state");
-    InitializeApplicINI();
-    FreeApplicationLog();
-    ApplicationLog().Client().AddDestination(std::make_unique<TSink>(Lines));
-  }
-  ~TLogLines() {
-    FreeApplicationLog();
-    FEnv.Unset("QUORVEL_SITE_INI");
-    InitializeApplicINI();
-  }
-  TLogLines(const TLogLines&) = delete;
-  TLogLines& operator=(const TLogLines&) = delete;
-
-  bool Contains(const std::string& Text) const {
-    for (const std::string& Line : Lines)
-      if (Line.find(Text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::vector<std::string> Lines;
-
- private:
-  class TSink : public TLogDestination {
-   public:
-    explicit TSink(std::vector<std::string>& Lines) : FLines(Lines) {}
-    void WriteLine(const std::string& Line) override { FLines.push_back(Line); }
-
-   private:
-    std::vector<std::string>& FLines;
-  };
-  testsupport::TTempFolder FTmp;
-  testsupport::TScopedEnvironment FEnv;
-};
 
 struct TNote {
   double Onset;
