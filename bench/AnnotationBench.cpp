@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "testkit/TempFolder.h"
 
@@ -31,11 +32,7 @@ using namespace quorvel;
 
 namespace {
 
-// This program's temporary folder, removed with its files at exit.
-const quorvel::testsupport::TTempFolder& BenchFolder() {
-  static const quorvel::testsupport::TTempFolder Folder;
-  return Folder;
-}
+using quorvel::bench::BenchFolder;
 
 constexpr int32_t Records = 2880;  // 24 h of 30-s records
 constexpr long double RecordSeconds = 30;

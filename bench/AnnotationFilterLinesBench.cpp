@@ -19,6 +19,7 @@
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "BenchSupport.h"
 #include "testkit/TempFolder.h"
 #include "viewer/display/helpers/annotations/AnnotationFilterLines.h"
 
@@ -30,9 +31,8 @@ constexpr int64_t Count = 100000;
 constexpr int64_t Records = 2880;  // 24 h of 30-s records
 
 const std::string& NightFile() {
-  static const testsupport::TTempFolder Folder;
   static const std::string Path = [] {
-    std::string P = Folder / "night-100k-annotations.edf";
+    std::string P = bench::BenchFolder() / "night-100k-annotations.edf";
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30).Records(Records);
     B.AddAnnotationSignal();

@@ -15,6 +15,7 @@
 
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 #include "recording/checker/EDFplusFileChecker.h"
+#include "BenchSupport.h"
 #include "testkit/TempFolder.h"
 #include "tools/demo-data/DemoRecording.h"
 
@@ -24,8 +25,7 @@ using namespace quorvel;
 
 // The demo night as tools/demo-data writes it, made once per run in the program's temporary folder.
 std::string DemoNightFile() {
-  static const testsupport::TTempFolder Folder;
-  std::string Path = Folder.File("demo-night.edf");
+  std::string Path = bench::BenchFolder().File("demo-night.edf");
   if (!std::filesystem::exists(Path)) {
     auto Night = std::make_shared<const demodata::DemoNight>();
     demodata::MakeDemoRecording(Night).WriteTo(Path);

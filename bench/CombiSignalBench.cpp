@@ -12,20 +12,13 @@
 
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/files/EDFFilesList.h"
+#include "BenchRecordings.h"
+#include "BenchSupport.h"
 #include "edf-builder/EdfBuilder.h"
-#include "testkit/TempFolder.h"
-
-#ifdef QUORVEL_HAVE_EDFLIB
-#include <edflib.h>
-#endif
 
 namespace {
 
-// This program's temporary folder, removed with its files at exit.
-const quorvel::testsupport::TTempFolder& BenchFolder() {
-  static const quorvel::testsupport::TTempFolder Folder;
-  return Folder;
-}
+using quorvel::bench::BenchFolder;
 
 namespace tb = quorvel::testsupport;
 
@@ -71,17 +64,7 @@ const std::string& NightFile() {
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(Records);
     for (int I = 0; I < SignalCount; ++I) {
-      const int Rate = NightSignals[I].Rate;
-      B.AddSignal(tb::EdfSignal(NightSignals[I].Label)
-                      .Dimension("uV")
-                      .Physical(-500, 500)
-                      .Digital(-32768, 32767)
-                      .SamplesPerRecord(Rate)
-                      .DigitalValues([I, Rate](int64_t K) {
-                        // A cheap deterministic wave with some noise.
-                        const int64_t Phase = (K * (7 + I)) % (Rate * 2 + 1);
-                        return static_cast<int>(Phase * 97 % 20001) - 10000 + static_cast<int>((K * 2654435761u) % 61);
-                      }));
+      B.AddSignal(quorvel::bench::WaveSignal(NightSignals[I].Label, "uV", NightSignals[I].Rate, I));
     }
     B.AddAnnotationSignal(30);
     B.WriteTo(N);
@@ -160,15 +143,7 @@ void BM_EDFlib(benchmark::State& State) {
       return;
     }
     double Sum = 0;
-    for (int Signal = 0; Signal < Header.edfsignals; ++Signal) {
-      const int Piece = Header.signalparam[Signal].smp_in_datarecord * 60;
-      std::vector<double> Buffer(static_cast<size_t>(Piece));
-      int Read = 0;
-      while ((Read = edfread_physical_samples(Header.handle, Signal, Piece, Buffer.data())) > 0) {
-        for (int K = 0; K < Read; ++K) Sum += Buffer[static_cast<size_t>(K)];
-        Samples += Read;
-      }
-    }
+    Samples += quorvel::bench::ReadAllSamplesWithEdflib(Header, Sum);
     edfclose_file(Header.handle);
     benchmark::DoNotOptimize(Sum);
   }

@@ -14,13 +14,13 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "BenchScreens.h"
+#include "BenchSupport.h"
 #include "viewer/display/panels/FGDrawPanel.h"
 #include "viewer/display/signals/CustomSampleSignal.h"
 
@@ -34,28 +34,12 @@ constexpr int32_t PageSignals = 20;
 constexpr int32_t PageSamples = 30 * Rate;
 constexpr int32_t NightSamples = 8 * 3600 * Rate;
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& Run) {
-  const auto Start = std::chrono::steady_clock::now();
-  Run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // Runs both sides once an iteration and reports their medians in microseconds, the ratio
 // and the samples a second that ours draws.
 template <class FOurs, class FYardstick>
 void Compare(benchmark::State& State, double Samples, FOurs&& Ours, FYardstick&& Yardstick) {
-  std::vector<double> A, B;
-  for (auto _ : State) {
-    A.push_back(Seconds(Ours));
-    B.push_back(Seconds(Yardstick));
-  }
-  const double MA = Median(A), MB = Median(B);
+  const bench::TSideMedians M = bench::MedianSeconds(State, Ours, Yardstick);
+  const double MA = M.Ours, MB = M.Yardstick;
   State.counters["ours_us"] = MA * 1e6;
   State.counters["yardstick_us"] = MB * 1e6;
   State.counters["ratio"] = MA / MB;
@@ -83,17 +67,10 @@ QPolygon Points(const TDynDoubleArray& S, const TSampledSignalDrawEngine& Rows) 
   return P;
 }
 
-// A 1920 x 1000 panel on a host window.
-struct TScreen {
-  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
-  TFGDrawPanel* Panel = new TFGDrawPanel(Host.get());
+// A 1920 x 1000 panel on a host window, and a white image of that size for the painter.
+struct TScreen : bench::TBenchPanel {
   QImage Image{Width, Height, QImage::Format_RGB32};
-  TScreen() {
-    Host->resize(Width, Height);
-    Panel->SetColor(clWhite);
-    Panel->SetBounds(0, 0, Width, Height);
-    Image.fill(Qt::white);
-  }
+  TScreen() : TBenchPanel(Width, Height) { Image.fill(Qt::white); }
 };
 
 void Polylines(QImage& Image, const std::vector<QPolygon>& Lines) {
@@ -205,12 +182,4 @@ BENCHMARK(BM_NightRedraw)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmarksWithApplication<QApplication>(argc, argv); }

@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "BenchRecordings.h"
+#include "BenchSupport.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "edf-builder/EdfBuilder.h"
 #include "testkit/TempFolder.h"
 
 namespace {
 
-// This program's temporary folder, removed with its files at exit.
-const quorvel::testsupport::TTempFolder& BenchFolder() {
-  static const quorvel::testsupport::TTempFolder Folder;
-  return Folder;
-}
+using quorvel::bench::BenchFolder;
 
 using namespace quorvel;
 namespace tb = quorvel::testsupport;

@@ -14,13 +14,12 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/qt/QtMessagePump.h"
 #include "viewer/shell/FindFiles.h"
 #include "testkit/TempFolder.h"
@@ -33,29 +32,13 @@ namespace {
 
 constexpr int32_t TopFolders = 20, SubFolders = 10, FilesPerFolder = 90;
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& Run) {
-  const auto Start = std::chrono::steady_clock::now();
-  Run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
+// Both sides once an iteration; their medians in milliseconds and the ratio.
 template <class FOurs, class FYardstick>
 void Compare(benchmark::State& State, FOurs&& Ours, FYardstick&& Yardstick) {
-  std::vector<double> A, B;
-  for (auto _ : State) {
-    A.push_back(Seconds(Ours));
-    B.push_back(Seconds(Yardstick));
-  }
-  const double MA = Median(A), MB = Median(B);
-  State.counters["ours_ms"] = MA * 1e3;
-  State.counters["yardstick_ms"] = MB * 1e3;
-  State.counters["ratio"] = MA / MB;
+  const bench::TSideMedians M = bench::MedianSeconds(State, Ours, Yardstick);
+  State.counters["ours_ms"] = M.Ours * 1e3;
+  State.counters["yardstick_ms"] = M.Yardstick * 1e3;
+  State.counters["ratio"] = M.Ours / M.Yardstick;
 }
 
 // 20 folders with 10 sub-folders each; 90 files in each of the 220 folders: 20,000 entries.
@@ -145,14 +128,12 @@ BENCHMARK(BM_FilteringSearch)->Iterations(15)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  bench::UseOffscreenPlatformUnlessSet();
   int QtArgc = 1;
   QApplication App(QtArgc, argv);
   TQtMessagePump Pump;
   SetMessagePump(&Pump);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int Result = bench::RunBenchmarks(argc, argv);
   SetMessagePump(nullptr);
-  return 0;
+  return Result;
 }

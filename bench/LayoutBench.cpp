@@ -7,14 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "BenchScreens.h"
+#include "BenchSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/ErrorMessage.h"
-#include "recording/files/EDFFilesList.h"
-#include "testkit/TempFolder.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
 namespace quorvel {
@@ -22,11 +20,10 @@ namespace {
 
 namespace tb = quorvel::testsupport;
 
-// A shown container of 1200 x 900 with 3 windows of 20 rows each (16 signal rows and 4
-// annotation rows) over one recording of 20 signals.
-class TBenchScreen {
- public:
-  TBenchScreen() {
+// One recording of 20 signals with an annotation signal, written once into the program's
+// temporary folder.
+const std::string& Recording() {
+  static const std::string Name = [] {
     tb::EdfBuilder B;
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(1).Records(600);
     for (int S = 0; S < 20; ++S)
@@ -37,33 +34,23 @@ class TBenchScreen {
                       .Values([S](double T) { return 50 * std::sin(T + S); }));
     B.AddAnnotationSignal();
     B.Annotate(30, "Sleep stage 2", 30);
-    const std::string Name = FFolder / "night.edf";
-    B.WriteTo(Name);
-    Files.Add(Name, false, true, false);
-    Host->resize(1200, 900);
-    C->SetParent(Host.get());
-    C->setGeometry(0, 0, 1200, 900);
-    C->SetFilesList(&Files);
-    Host->show();
-    QApplication::processEvents();
+    std::string Path = bench::BenchFolder() / "night.edf";
+    B.WriteTo(Path);
+    return Path;
+  }();
+  return Name;
+}
+
+// A shown container of 1200 x 900 with 3 windows of 20 rows each (16 signal rows and 4
+// annotation rows) over the recording.
+class TBenchScreen : public bench::TBenchContainer {
+ public:
+  TBenchScreen() : TBenchContainer(Recording(), 1200, 900) {
     while (C->GetTimeWindowCount() < 3) C->NewTimeWindow(true);
     for (int32_t W = 0; W < 3; ++W)
       for (int32_t R = 0; R < 20; ++R) C->AddSignal(W, R < 16 ? "0:(+" + std::to_string(R) + ")" : "0:(+20)", -1, 0);
     C->UndoRedoList().Clear();
   }
-  ~TBenchScreen() {
-    Host.reset();
-    Files.Clear();
-  }
-  TBenchScreen(const TBenchScreen&) = delete;
-  TBenchScreen& operator=(const TBenchScreen&) = delete;
-
-  TEDFFilesList Files;
-  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
-  TQVEDFPanelXMLLayoutContainer* C = new TQVEDFPanelXMLLayoutContainer;
-
- private:
-  testsupport::TTempFolder FFolder;
 };
 
 void BM_TakeUndoStep(benchmark::State& State) {
@@ -88,12 +75,4 @@ BENCHMARK(BM_RestoreUndoStep)->Repetitions(5)->Iterations(5)->ReportAggregatesOn
 }  // namespace
 }  // namespace quorvel
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmarksWithApplication<QApplication>(argc, argv); }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchRecordings.h"
+#include "BenchSupport.h"
 #include "foundation/FileSlices.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -144,17 +145,8 @@ int OpenEDFlib(const std::string& File, bool ReadAll) {
     edfclose_file(Header.handle);
     return 0;
   }
-  int64_t Samples = 0;
   double Sum = 0;
-  for (int Signal = 0; Signal < Header.edfsignals; ++Signal) {
-    const int Piece = Header.signalparam[Signal].smp_in_datarecord * 60;
-    std::vector<double> Buffer(static_cast<size_t>(Piece));
-    int Read = 0;
-    while ((Read = edfread_physical_samples(Header.handle, Signal, Piece, Buffer.data())) > 0) {
-      for (int K = 0; K < Read; ++K) Sum += Buffer[static_cast<size_t>(K)];
-      Samples += Read;
-    }
-  }
+  const int64_t Samples = quorvel::bench::ReadAllSamplesWithEdflib(Header, Sum);
   edfclose_file(Header.handle);
   std::printf("%lld %.6e\n", static_cast<long long>(Samples), Sum);
   return 0;

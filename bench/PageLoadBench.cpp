@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "BenchScreens.h"
+#include "BenchSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/DateTime.h"
 #include "recording/files/EDFFilesList.h"
@@ -77,25 +79,12 @@ TNight& Night() {
 }
 
 // A shown screen of 1600 x 1000, one window of the 20 signals.
-class TScreen {
+class TScreen : public bench::TBenchContainer {
  public:
-  TScreen() {
-    Files.Add(Night().Path, false, true, false);
-    Host->resize(1600, 1000);
-    C->SetParent(Host.get());
-    C->setGeometry(0, 0, 1600, 1000);
-    C->SetFilesList(&Files);
-    Host->show();
-    QApplication::processEvents();
+  TScreen() : TBenchContainer(Night().Path, 1600, 1000) {
     for (int S = 0; S < Signals; ++S) C->AddSignal(0, "0:(+" + std::to_string(S) + ")", -1, 0);
     C->UndoRedoList().Clear();
   }
-  ~TScreen() {
-    Host.reset();
-    Files.Clear();
-  }
-  TScreen(const TScreen&) = delete;
-  TScreen& operator=(const TScreen&) = delete;
 
   void Load(long double Seconds) {
     C->SetWindowPeriodNoSync(0, At(0), At(Seconds));
@@ -103,10 +92,6 @@ class TScreen {
     Page.SetReloadRequired(true);
     Page.Repaint();
   }
-
-  TEDFFilesList Files;
-  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
-  TQVEDFPanelXMLLayoutContainer* C = new TQVEDFPanelXMLLayoutContainer;
 };
 
 // The same samples read through a combination array, nothing drawn.
@@ -178,12 +163,4 @@ BENCHMARK(BM_100PageForwards)->Repetitions(3)->Iterations(1)->ReportAggregatesOn
 }  // namespace
 }  // namespace quorvel
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmarksWithApplication<QApplication>(argc, argv); }

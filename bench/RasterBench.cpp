@@ -12,12 +12,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/raster/RasterBuffer.h"
 
 using namespace quorvel::raster;
@@ -26,30 +24,13 @@ namespace {
 
 constexpr int32_t Width = 1920, Height = 1000;
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& Run) {
-  const auto Start = std::chrono::steady_clock::now();
-  Run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // Runs both sides once an iteration and reports their medians in microseconds and the ratio.
 template <class FOurs, class FYardstick>
 void Compare(benchmark::State& State, FOurs&& Ours, FYardstick&& Yardstick) {
-  std::vector<double> A, B;
-  for (auto _ : State) {
-    A.push_back(Seconds(Ours));
-    B.push_back(Seconds(Yardstick));
-  }
-  const double MA = Median(A), MB = Median(B);
-  State.counters["ours_us"] = MA * 1e6;
-  State.counters["yardstick_us"] = MB * 1e6;
-  State.counters["ratio"] = MA / MB;
+  const quorvel::bench::TSideMedians M = quorvel::bench::MedianSeconds(State, Ours, Yardstick);
+  State.counters["ours_us"] = M.Ours * 1e6;
+  State.counters["yardstick_us"] = M.Yardstick * 1e6;
+  State.counters["ratio"] = M.Ours / M.Yardstick;
 }
 
 TRasterBuffer ScreenBuffer() {
@@ -125,12 +106,4 @@ BENCHMARK(BM_LinesToExtremeRows)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QGuiApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmarksWithApplication<QGuiApplication>(argc, argv); }

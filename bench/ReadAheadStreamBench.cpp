@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "BenchSupport.h"
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 #include "testkit/TempFolder.h"
 
 namespace {
 
-// This program's temporary folder, removed with its files at exit.
-const quorvel::testsupport::TTempFolder& BenchFolder() {
-  static const quorvel::testsupport::TTempFolder Folder;
-  return Folder;
-}
+using quorvel::bench::BenchFolder;
 
 const std::string& BenchFile() {
   static const std::string Name = [] { return BenchFolder().MakeFile("stream.bin", std::string(4 << 20, 'x')); }();

@@ -13,13 +13,13 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchScreens.h"
+#include "BenchSupport.h"
 #include "viewer/display/helpers/rows/RowAnnotationLayout.h"
 #include "viewer/display/panels/FGDrawPanel.h"
 #include "viewer/display/rows/AnnotationItemSink.h"
@@ -33,30 +33,15 @@ constexpr int32_t Width = 1920, Height = 1000;
 // The annotation row: rows 400 to 599, its band signal centred with 14-pixel lanes.
 constexpr int32_t RowTop = 400, RowBottom = 599;
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& Run) {
-  const auto Start = std::chrono::steady_clock::now();
-  Run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 struct TNightRow {
-  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
-  TFGDrawPanel* Panel = new TFGDrawPanel(Host.get());
+  bench::TBenchPanel Screen{Width, Height};
+  TFGDrawPanel* Panel = Screen.Panel;
   std::unique_ptr<TCustomBufferedAnnotationSignal> Signal;
   std::unique_ptr<TAnnotationItemSink> Sink;
   std::vector<std::string> Texts;
   TBufAnnotationArray Items;
 
   explicit TNightRow(int32_t Count) {
-    Host->resize(Width, Height);
-    Panel->SetColor(clWhite);
-    Panel->SetBounds(0, 0, Width, Height);
     Signal = std::make_unique<TCustomBufferedAnnotationSignal>(Panel);
     Signal->SetOffset((RowTop + RowBottom) / 2.0);
     Signal->SetScale(14);
@@ -105,12 +90,12 @@ void BM_NightAnnotationRow(benchmark::State& State) {
   TNightRow Row(int32_t(State.range(0)));
   std::vector<double> A, B;
   for (auto _ : State) {
-    A.push_back(Seconds([&] { Row.Ours(); }));
+    A.push_back(bench::Seconds([&] { Row.Ours(); }));
     const int32_t Drawn = Row.Signal->Count();
-    B.push_back(Seconds([&] { Row.Yardstick(); }));
+    B.push_back(bench::Seconds([&] { Row.Yardstick(); }));
     State.counters["ours_items_drawn"] = Drawn;
   }
-  const double MA = Median(A), MB = Median(B);
+  const double MA = bench::Median(A), MB = bench::Median(B);
   State.counters["ours_ms"] = MA * 1e3;
   State.counters["yardstick_ms"] = MB * 1e3;
   State.counters["ratio"] = MA / MB;
@@ -148,12 +133,4 @@ BENCHMARK(BM_NightAnnotationLayoutOnly)->Arg(1000)->Arg(20000)->Iterations(9)->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmarksWithApplication<QApplication>(argc, argv); }
