@@ -8,12 +8,20 @@
 // leaves no step behind; when even that fails, the screen keeps at least one window and
 // both errors are reported. Undo, redo and reading a layout are structural commands: while
 // a page loads they abort it and run once it has unwound. GUI thread only.
+//
+// A template is a layout applied to other recordings: its files are paired with the open
+// files (by name, else by the user's choice through OnMatchFiles), its signals by label, and
+// the rows and windows that keep a signal are restored. A template that fails (it does not
+// load, the choice is cancelled, nothing matches, the restore fails) changes nothing: the
+// screen and the files from before come back and its step is withdrawn.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "foundation/DynamicArray.h"
 #include "foundation/ErrorMessage.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
 #include "viewer/display/helpers/layout/LayoutModel.h"
@@ -29,7 +37,35 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   TQVEDFPanelXMLLayoutContainer();
   ~TQVEDFPanelXMLLayoutContainer() override;
 
-  // ---- Virtual operations, in the design's order (the template operations come later) ----
+  // ---- Template events (set by the shell) ----
+
+  // The user's choice of files for a template: LayoutFiles as the template names them,
+  // OpenFiles the names of the open files (null when the template is opened on fresh
+  // files), Result on entry the open files' names (applying) or empty (opening). True when
+  // files were chosen: Result then holds one name per template file (empty: none); entries
+  // beyond the template's files are ignored, missing ones count as empty. False cancels.
+  using TMatchFilesEvent = std::function<bool(const std::string& LayoutFileName, const TDynStringArray& LayoutFiles,
+                                              const TDynStringArray* OpenFiles, TDynStringArray& Result)>;
+  TMatchFilesEvent OnMatchFiles;
+  // Fired with the names about to be opened for a template being opened; names the handler
+  // appends (continuing recordings) are opened too.
+  std::function<void(TQVEDFPanelXMLLayoutContainer* Sender, TDynStringArray& Names)> OnBeforeTemplateFilesOpen;
+
+  // ---- Virtual operations, in the design's order ----
+
+  // Pairs the template's files with the open files (GivenMap: the pairing to start from,
+  // nobody is asked) and its signals with theirs. False when the document has no
+  // OpenFileList or the user cancelled the choice (Cancelled set).
+  virtual bool MatchLayoutFiles(const std::string& LayoutFileName, TQVXMLLayout& Document, bool& Cancelled,
+                                TDynIntegerArrayArray& SignalMap, TDynIntegerArray& FileMap,
+                                const TDynIntegerArray* GivenMap);
+  // Asks OnMatchFiles with the open files' names; false when it is unset or cancels.
+  virtual bool DoMatchFiles(const std::string& LayoutFileName, const TDynStringArray& LayoutFiles,
+                            TDynStringArray& Result);
+  // Matches Document (held in memory; the file is not changed), rewrites it for the open
+  // files and restores what is left of it.
+  virtual bool RestoreMatchedLayout(const std::string& LayoutFileName, TQVXMLLayout& Document, TErrorMessage& Errors,
+                                    bool& Cancelled, const TDynIntegerArray* GivenMap);
 
   // Clears Document and writes the whole screen into it; Snapshot adds the windows'
   // mouse-move options (undo steps are snapshots, files and templates are not).
@@ -64,6 +100,16 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // The layout compressor: true when it changed Text (it changes nothing yet).
   virtual bool CompressLayout(std::string& Text);
 
+  // ---- Templates ----
+
+  // Step "Apply template": the template at FileName applied to the files already open.
+  bool ApplyTemplate(const std::string& FileName, bool& Cancelled, TErrorMessage& Errors);
+  // Step "Open template": the user chooses the files for the template (FreshFiles: without
+  // proposing the open ones), every open file closes, the chosen ones open and the template
+  // is applied to them; every window then starts at the start of the files it shows.
+  // Nothing is done when Errors already holds an error.
+  bool OpenTemplate(const std::string& FileName, bool& Cancelled, bool FreshFiles, TErrorMessage& Errors);
+
   // ---- Undo ----
 
   std::unique_ptr<TCustomUndoRedoListItem> CreateUndoItem() override;
@@ -85,7 +131,25 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   bool ApplyAnnotationSources(const TLayoutLinkedAnnotations& Annotations, TErrorMessage& Errors, int32_t Row,
                               int32_t W);
 
+ protected:
+  // Pairs the unpaired template files: the user is asked (unless a map was given), the
+  // files chosen are paired and opened, and the rest are paired by name with the open files.
+  // False when the user cancelled.
+  bool ResolveLayoutFiles(const std::string& LayoutFileName, const TDynStringArray& LayoutFiles, bool MapGiven,
+                          TDynIntegerArray& FileMap);
+  // OnMatchFiles for a template being opened; false when it is unset or cancels.
+  bool AskTemplateFiles(const std::string& LayoutFileName, const TDynStringArray& LayoutFiles, bool FreshFiles,
+                        TDynStringArray& Result);
+  // The open files' names, their labels, and both as layout file entries.
+  TDynStringArray OpenFileNames() const;
+  std::vector<TLayoutFile> OpenLayoutFiles() const;
+  // The index of the open file Name (the same file, however named); -1 when it is not open.
+  int32_t OpenFileIndex(const std::string& Name) const;
+
  private:
+  // Puts the screen of the layout text Before back when it differs now; when that fails,
+  // its errors follow the ones in Errors.
+  void RollBackTo(const std::string& Before, TErrorMessage& Errors);
   // Restores Document; when that fails, restores the layout text Before (with its videos)
   // and adds that restore's errors after the first ones.
   bool RestoreOrRollBack(TQVXMLLayout& Document, TErrorMessage& Errors, bool ReadVideos, bool OrderFiles,
