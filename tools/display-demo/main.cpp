@@ -15,7 +15,8 @@
 // "addsignal-properties", "addsignal-remove", "addsignal-filter", "addsignal-bars",
 // "addsignal-enter": the screen after adding, a composition, the information mode, the time-window properties, the
 // remove dialog, the filter of the first row, its annotation bars, the dialog confirmed); "screen" the EDF screen
-// reading and drawing the demo night.
+// reading and drawing the demo night; "template" a screen over the demo night saved as a template and applied to a
+// second night; "undo" the undo drop-down after five steps and two undos.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include "tools/display-demo/SignalDialogDemos.h"
 #include "viewer/display/dialogs/FrameSampledSignalFilter.h"
 #include "tools/display-demo/ScreenDemo.h"
+#include "tools/display-demo/TemplateDemo.h"
 #include "viewer/display/controls/DragCursors.h"
 
 int main(int argc, char** argv) {
@@ -59,12 +61,12 @@ int main(int argc, char** argv) {
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
-      Mode.rfind("addsignal", 0) != 0 && Mode != "screen") {
+      Mode.rfind("addsignal", 0) != 0 && Mode != "screen" && Mode != "template" && Mode != "undo") {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
                  "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
                  "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-                 "FILE...|screen]\n");
+                 "FILE...|screen|template|undo]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -180,6 +182,15 @@ int main(int argc, char** argv) {
     Screen = quorvel::demo::MakeScreenDemo(Path);
     Screen->setWindowTitle("EDF screen over the demo night");
     Screen->move(10, 10);
+  }
+  std::unique_ptr<QWidget> Templates;
+  if (Mode == "template" || Mode == "undo") {
+    const std::string Path = (QDir::tempPath() + "/quorvel-screen-demo.edf").toStdString();
+    Templates = Mode == "template" ? quorvel::demo::MakeTemplateDemo(
+                                         Path, (QDir::tempPath() + "/quorvel-template-night.edf").toStdString())
+                                   : quorvel::demo::MakeUndoDropDownDemo(Path);
+    Templates->setWindowTitle(Mode == "template" ? "Template applied to a second night" : "Undo drop-down");
+    Templates->move(10, 10);
   }
   return App.exec();
 }
