@@ -18,7 +18,7 @@ void TUndoRedoLines::AddHistory(const TCustomUndoRedoList& History) {
   for (int32_t I = History.Count() - 1; I >= 0; --I) {
     const TCustomUndoRedoListItem& Item = History.GetItem(I);
     if (TCustomUndoRedoList::IsLastKnownStateItem(Item)) continue;
-    AddItem(Item.Text, I);
+    AddItem("\"" + std::string(Item.Flagged ? "TIMEACTION: " : "") + Item.Text + "\"", I);
   }
   Position = History.Position();
 }

@@ -38,7 +38,8 @@ class TUndoRedoLines {
   // Appends a step line; the caller adds the steps from the newest to the oldest.
   void AddItem(const std::string& Text, int32_t StepIndex);
   // The steps of History, newest first, without its entry for the state before undoing
-  // began; Position becomes the history's.
+  // began, each in double quotes ("TIMEACTION: " before the name of a time action);
+  // Position becomes the history's.
   void AddHistory(const TCustomUndoRedoList& History);
   void SetActionRunning(bool Running);
   bool ActionRunning() const { return FActionRunning; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LayoutTestSupport.h"
 #include "viewer/display/layout/FrmPopupUndoRedo.h"
 
 namespace quorvel {
@@ -88,6 +89,34 @@ TEST(FrmPopupUndoRedoTest, EscAndAClickOutsideCancel) {
     EXPECT_EQ(Form.Chosen, -1);
     EXPECT_FALSE(Form.isVisible());
   }
+}
+
+TEST(FrmPopupUndoRedoTest, AChoiceMovesTheScreensHistoryThere) {
+  test::TLayoutScreen Screen;
+  Screen.Open();
+  Screen->SetWindowPeriodNoSync(0, test::NightTime(0), test::NightTime(600));
+  Screen->SetDisplayedPatientID("P1 M 01-JAN-1970 Test");
+  Screen->UndoRedoList().Clear();
+  const std::string Start = Screen->GetLayoutText(true);
+  Screen->AddSignal(0, "0:(+0)", -1, 0);
+  Screen->AddSignal(0, "0:(+1)", -1, 0);
+  const std::string End = Screen->GetLayoutText(true);
+  TUndoRedoLines Lines;
+  Lines.AddHistory(Screen->UndoRedoList());
+  Lines.Prepare();
+  // The oldest step undone: the screen before both.
+  CarryOutUndoRedoChoice(*Screen.C, *Lines.ChoiceFor(Lines.Count() - 1));
+  EXPECT_EQ(Screen->GetLayoutText(true), Start);
+  EXPECT_EQ(Screen->UndoRedoList().Position(), 0);
+  // Nothing runs: the request to abort changes nothing.
+  CarryOutUndoRedoChoice(*Screen.C, TUndoRedoLines::AbortRequest);
+  EXPECT_EQ(Screen->GetLayoutText(true), Start);
+  // The newest step redone: the screen after both.
+  TUndoRedoLines Again;
+  Again.AddHistory(Screen->UndoRedoList());
+  Again.Prepare();
+  CarryOutUndoRedoChoice(*Screen.C, *Again.ChoiceFor(2));
+  EXPECT_EQ(Screen->GetLayoutText(true), End);
 }
 
 }  // namespace

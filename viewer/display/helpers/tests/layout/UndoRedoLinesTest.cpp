@@ -93,15 +93,17 @@ TEST(UndoRedoLinesTest, StepsWithoutIndexGoAndTheSizeFollowsTheTexts) {
 TEST(UndoRedoLinesTest, AHistoryFillsTheLinesWithoutItsLastKnownState) {
   TCustomUndoRedoList History;
   History.OnCreateItem = [] { return std::make_unique<TCustomUndoRedoListItem>(); };
-  for (const char* Step : {"Add signal", "New time window", "Page forward"}) History.AddState(Step, false, 0);
+  History.AddState("Add signal", false, 0);
+  History.AddState("New time window", false, 0);
+  History.AddState("Page forward", true, 0);
   History.Undo();
   ASSERT_EQ(History.Count(), 4);
   TUndoRedoLines Lines;
   Lines.AddHistory(History);
   Lines.Prepare();
   EXPECT_EQ(Texts(Lines),
-            (std::vector<std::string>{"Abort current action", "-", "Redo Page forward", "-- Current layout --",
-                                      "Undo New time window", "Undo Add signal"}));
+            (std::vector<std::string>{"Abort current action", "-", "Redo \"TIMEACTION: Page forward\"",
+                                      "-- Current layout --", "Undo \"New time window\"", "Undo \"Add signal\""}));
   // Redoing the newest step goes to the entry of the state before undoing began.
   EXPECT_EQ(Lines.ChoiceFor(2), 3);
 }
