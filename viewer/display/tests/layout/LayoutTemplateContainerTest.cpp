@@ -45,7 +45,7 @@ std::string WriteRecording(const TLayoutFolder& Folder, const std::string& Name,
           [](double T) { return 50 * std::sin(T); }));
     }
   }
-  const std::string Path = (Folder.Folder / Name).string();
+  std::string Path = (Folder.Folder / Name).string();
   B.WriteTo(Path);
   return Path;
 }
@@ -101,7 +101,7 @@ const char* kTemplateRows = "0:(+3);0:(+11)[@@ECG];0:(+11)[RECORD] | 0:(+0);0:(+
 
 // The template's text as saved.
 std::string SaveTemplate(TLayoutScreen& S, const std::string& Name) {
-  const std::string Path = (S.Folder.Folder / Name).string();
+  std::string Path = (S.Folder.Folder / Name).string();
   TErrorMessage Errors;
   EXPECT_TRUE(S->SaveLayout(Path, Errors)) << Errors.GetText();
   return Path;
