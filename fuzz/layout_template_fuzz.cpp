@@ -1,8 +1,8 @@
 // Fuzz target for applying a layout as a template: any bytes are loaded as a layout
 // document and rewritten for a fixed pairing of three template files with two open files.
 // The rewriting must never raise or read outside its maps; what it leaves must load again,
-// every window left must hold a row and no start, and every sampled definition left must
-// read and use only the open files' signals that the maps lead to. Anything else (a crash,
+// list only the open files, every window left must hold a row and no start, and every
+// definition left must read and use only the open files' signals that the maps lead to. Anything else (a crash,
 // a sanitizer report, an escaping exception, a broken invariant) is a finding.
 #include <cstdint>
 #include <cstdio>
@@ -56,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
   TQVXMLLayout Document;
   if (!Document.LoadFromXML(Bytes) || !Document.IsLayoutDocument()) return 0;
-  RemapTimeWindows(Document, kFileMap, kSignalMap);
-  RemapOpenFileList(Document, kFileMap, {{"/data/a.edf", {"EEG", "EOG"}}, {"/data/b.edf", {"Flow"}}});
-  ReplaceLayoutPatientIDs(Document, {"P1"}, "P1");
+  const std::vector<TLayoutFile> Open = {{"/data/a.edf", {"EEG", "EOG"}}, {"/data/b.edf", {"Flow"}}};
+  RemapTemplateDocument(Document, kFileMap, kSignalMap, Open, {"P1"}, "P1");
+
+  // The files a restore reads are the open ones.
+  for (const std::string& Name : ReadLayoutFileNames(Document))
+    if (Name != Open[0].FileName && Name != Open[1].FileName) Fail("a file of the template is left in the list");
 
   TXMLNode List = FindLayoutElement(Document, Document.Document(), "TimeWindowList");
   for (TXMLNode Window : LayoutEntries(Document, List)) {

@@ -140,11 +140,9 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreMatchedLayout(const std::string& Layo
     Errors.Add("Unable to match files and signals");
     return false;
   }
-  RemapOpenFileList(Document, FileMap, OpenLayoutFiles());
   TCustomEDFFilesList* Files = FilesList();
-  ReplaceLayoutPatientIDs(Document, Files != nullptr ? Files->PatientIds() : TDynStringArray{},
-                          GetDisplayedPatientID());
-  RemapTimeWindows(Document, FileMap, SignalMap);
+  RemapTemplateDocument(Document, FileMap, SignalMap, OpenLayoutFiles(),
+                        Files != nullptr ? Files->PatientIds() : TDynStringArray{}, GetDisplayedPatientID());
   bool Result = false;
   if (!LayoutHasTimeWindows(Document)) {
     Errors.Add("There are no matching files and/or signals found.");

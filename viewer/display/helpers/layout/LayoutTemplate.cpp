@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "foundation/FileNamePatterns.h"
 #include "foundation/TextHelpers.h"
@@ -77,6 +78,39 @@ int32_t RemapRows(TQVXMLLayout& Document, TXMLNode Window, const TDynIntegerArra
     }
   }
   return KeptRows;
+}
+
+void RemapWindowList(TQVXMLLayout& Document, TXMLNode List, const TDynIntegerArray& FileMap,
+                     const TDynIntegerArrayArray& SignalMap) {
+  for (TXMLNode Window : LayoutEntries(Document, List)) {
+    if (RemapRows(Document, Window, FileMap, SignalMap) == 0) {
+      Document.RemoveNode(Window);
+    } else {
+      RemoveChildren(Document, Window, "StartDateTime");
+    }
+  }
+}
+
+void RemapFileList(TQVXMLLayout& Document, TXMLNode List, const TDynIntegerArray& FileMap,
+                   const std::vector<TLayoutFile>& OpenFiles) {
+  std::vector<bool> Paired(OpenFiles.size(), false);
+  const TXMLNodeList Entries = LayoutEntries(Document, List);
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    const int32_t F = MapAt(FileMap, I);
+    if (F < 0 || static_cast<size_t>(F) >= OpenFiles.size()) {
+      Document.RemoveNode(Entries[I]);
+      continue;
+    }
+    TXMLNode Name = FindLayoutElement(Document, Entries[I], "FileName");
+    if (Name == nullptr) Name = Document.AddElement(Entries[I], "FileName");
+    Document.SetNodeText(Name, OpenFiles[static_cast<size_t>(F)].FileName);
+    Paired[static_cast<size_t>(F)] = true;
+  }
+  for (size_t F = 0; F < OpenFiles.size(); ++F) {
+    if (Paired[F]) continue;
+    if (List == nullptr) List = Document.AddElement(Document.GetDocumentElement(), "OpenFileList");
+    WriteLayoutFileNode(Document, List, OpenFiles[F]);
+  }
 }
 
 }  // namespace
@@ -194,37 +228,12 @@ TRemappedRowSources RemapRowSources(const std::string& Combination, const std::s
 }
 
 void RemapTimeWindows(TQVXMLLayout& Document, const TDynIntegerArray& FileMap, const TDynIntegerArrayArray& SignalMap) {
-  TXMLNode List = FindLayoutElement(Document, Document.Document(), "TimeWindowList");
-  for (TXMLNode Window : LayoutEntries(Document, List)) {
-    if (RemapRows(Document, Window, FileMap, SignalMap) == 0) {
-      Document.RemoveNode(Window);
-    } else {
-      RemoveChildren(Document, Window, "StartDateTime");
-    }
-  }
+  RemapWindowList(Document, FindLayoutElement(Document, Document.Document(), "TimeWindowList"), FileMap, SignalMap);
 }
 
 void RemapOpenFileList(TQVXMLLayout& Document, const TDynIntegerArray& FileMap,
                        const std::vector<TLayoutFile>& OpenFiles) {
-  TXMLNode List = FindLayoutElement(Document, Document.Document(), "OpenFileList");
-  std::vector<bool> Paired(OpenFiles.size(), false);
-  const TXMLNodeList Entries = LayoutEntries(Document, List);
-  for (size_t I = 0; I < Entries.size(); ++I) {
-    const int32_t F = MapAt(FileMap, I);
-    if (F < 0 || static_cast<size_t>(F) >= OpenFiles.size()) {
-      Document.RemoveNode(Entries[I]);
-      continue;
-    }
-    TXMLNode Name = FindLayoutElement(Document, Entries[I], "FileName");
-    if (Name == nullptr) Name = Document.AddElement(Entries[I], "FileName");
-    Document.SetNodeText(Name, OpenFiles[static_cast<size_t>(F)].FileName);
-    Paired[static_cast<size_t>(F)] = true;
-  }
-  for (size_t F = 0; F < OpenFiles.size(); ++F) {
-    if (Paired[F]) continue;
-    if (List == nullptr) List = Document.AddElement(Document.GetDocumentElement(), "OpenFileList");
-    WriteLayoutFileNode(Document, List, OpenFiles[F]);
-  }
+  RemapFileList(Document, FindLayoutElement(Document, Document.Document(), "OpenFileList"), FileMap, OpenFiles);
 }
 
 void ReplaceLayoutPatientIDs(TQVXMLLayout& Document, const TDynStringArray& Ids, const std::string& Displayed) {
@@ -238,6 +247,27 @@ void ReplaceLayoutPatientIDs(TQVXMLLayout& Document, const TDynStringArray& Ids,
     AddLayoutText(Document, Root, "DisplayedPatientID", Displayed);
   } else {
     Document.SetNodeText(Shown, Displayed);
+  }
+}
+
+void RemapTemplateDocument(TQVXMLLayout& Document, const TDynIntegerArray& FileMap,
+                           const TDynIntegerArrayArray& SignalMap, const std::vector<TLayoutFile>& OpenFiles,
+                           const TDynStringArray& Ids, const std::string& Displayed) {
+  // Removed nodes stay with the document until it goes, so a node seen is never another one.
+  std::set<TXMLNode> Done;
+  for (bool Changed = true; Changed;) {
+    Changed = false;
+    ReplaceLayoutPatientIDs(Document, Ids, Displayed);
+    TXMLNode Files = FindLayoutElement(Document, Document.Document(), "OpenFileList");
+    if (Files != nullptr && Done.insert(Files).second) {
+      RemapFileList(Document, Files, FileMap, OpenFiles);
+      Changed = true;
+    }
+    TXMLNode Windows = FindLayoutElement(Document, Document.Document(), "TimeWindowList");
+    if (Windows != nullptr && Done.insert(Windows).second) {
+      RemapWindowList(Document, Windows, FileMap, SignalMap);
+      Changed = true;
+    }
   }
 }
 

@@ -60,7 +60,8 @@ TRemappedRowSources RemapRowSources(const std::string& Combination, const std::s
 // row without any kept sampled source loses its scale, marker, Combination and Filter, and
 // its "@@" bars, which belong to the row's own signal); rows that keep no source go, windows
 // that keep no row go, and the windows that stay lose their StartDateTime so that they
-// start at the files' first start.
+// start at the files' first start. The list rewritten is the first TimeWindowList of the
+// document, the one a restore reads (RemapTemplateDocument rewrites a document whole).
 void RemapTimeWindows(TQVXMLLayout& Document, const TDynIntegerArray& FileMap, const TDynIntegerArrayArray& SignalMap);
 
 // Rewrites OpenFileList for the open files: unpaired entries go, paired ones get the open
@@ -70,6 +71,14 @@ void RemapOpenFileList(TQVXMLLayout& Document, const TDynIntegerArray& FileMap,
                        const std::vector<TLayoutFile>& OpenFiles);
 // ValidPatientIDList gets Ids as its entries, DisplayedPatientID the text Displayed.
 void ReplaceLayoutPatientIDs(TQVXMLLayout& Document, const TDynStringArray& Ids, const std::string& Displayed);
+
+// The whole document for the open files: OpenFileList, the patient ids and the windows. The
+// reader takes the first list of each name anywhere in the document, and a template may hide
+// one inside an entry that the rewriting removes; the rewriting goes on until the lists a
+// restore will read are the ones rewritten.
+void RemapTemplateDocument(TQVXMLLayout& Document, const TDynIntegerArray& FileMap,
+                           const TDynIntegerArrayArray& SignalMap, const std::vector<TLayoutFile>& OpenFiles,
+                           const TDynStringArray& Ids, const std::string& Displayed);
 
 // Whether the document still has a time window (an element entry of TimeWindowList).
 bool LayoutHasTimeWindows(TQVXMLLayout& Document);
