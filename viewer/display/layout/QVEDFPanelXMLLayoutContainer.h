@@ -130,8 +130,6 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   bool ApplySignalRows(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors, int32_t W);
   bool ApplyAnnotationSources(const TLayoutLinkedAnnotations& Annotations, TErrorMessage& Errors, int32_t Row,
                               int32_t W);
-
- protected:
   // Pairs the unpaired template files: the user is asked (unless a map was given), the
   // files chosen are paired and opened, and the rest are paired by name with the open files.
   // False when the user cancelled.
@@ -140,7 +138,7 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // OnMatchFiles for a template being opened; false when it is unset or cancels.
   bool AskTemplateFiles(const std::string& LayoutFileName, const TDynStringArray& LayoutFiles, bool FreshFiles,
                         TDynStringArray& Result);
-  // The open files' names, their labels, and both as layout file entries.
+  // The open files' names; the same with their signal labels as layout file entries.
   TDynStringArray OpenFileNames() const;
   std::vector<TLayoutFile> OpenLayoutFiles() const;
   // The index of the open file Name (the same file, however named); -1 when it is not open.
