@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "LayoutTestSupport.h"
 
@@ -227,9 +226,10 @@ TEST(LayoutTemplateContainerTest, AFailedTemplateChangesNothing) {
   const std::string Good = Source->GetLayoutText(false);
   const std::string Other = ReplaceAll(Good, PlusC, "C:\\Lab\\XYZ.bdf");
   // The first row's height beyond any screen fails the restore.
-  const std::string BadRow =
-      std::regex_replace(Good, std::regex("<Signal><HeightPercentage>[0-9.]+"), "<Signal><HeightPercentage>200000",
-                         std::regex_constants::format_first_only);
+  std::string BadRow = Good;
+  const std::string Tag = "<Signal><HeightPercentage>";
+  const size_t From = BadRow.find(Tag) + Tag.size();
+  BadRow.replace(From, BadRow.find('<', From) - From, "200000");
   ASSERT_NE(BadRow, Good);
 
   struct TCase {
