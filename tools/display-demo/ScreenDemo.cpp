@@ -1,15 +1,19 @@
 // The display demo's EDF screen over the demo night.
 #include "tools/display-demo/ScreenDemo.h"
 
+#include <QCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <vector>
 
+#include "foundation/gui/controls/CustomHint.h"
 #include "recording/files/EDFFilesList.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
-#include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
 
 namespace quorvel::demo {
 
@@ -21,7 +25,7 @@ class TScreenDemoWindow final : public QWidget {
   explicit TScreenDemoWindow(const std::string& Path) {
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
-    FContainer = new TQVEDFPanelContainer;
+    FContainer = new TQVEDFPanelXMLLayoutContainerGUI;
     FContainer->setObjectName("PanelContainer");
     FContainer->SetParent(this);
     Layout->addWidget(FContainer);
@@ -96,9 +100,62 @@ class TScreenDemoWindow final : public QWidget {
     }
   }
 
+  // What the pointer does for a screenshot: "hint" rests on an arousal and shows its hint,
+  // "measure" drags across the ECG in measuring mode, "menu-duration" opens the end-time
+  // menu of the 30-s window, "menu-row" the menu of the ECG row.
+  void Point(const std::string& Show) {
+    TQVEDFPanelContainer& C = *FContainer;
+    TQVCustomFilePanel& Page = *C.GetFilePanel(0);
+    TEDFCalibrationLinksList& Rows = *C.GetCalibrationLinks(0);
+    if (Show == "hint") {
+      for (int32_t R = 0; R < Rows.GetCount(); ++R) {
+        TEDFSourceDataToScreenSignalLink* Source = Rows.GetItem(R)->GetSource(0);
+        auto* Bars = dynamic_cast<TCustomBufferedAnnotationSignal*>(Source->GetPanelSignal());
+        if (Bars == nullptr || Bars->Count() == 0) continue;
+        TRect Item{0, 0, -1, -1};
+        Bars->GetItemRect(0, Item);
+        // The hint stands at the mouse and stays for the screenshot; the pointer is moved
+        // there first, so that the panel it leaves has left before the hint shows.
+        const QPoint At((Item.Left + Item.Right) / 2 + 1, (Item.Top + Item.Bottom) / 2);
+        QCursor::setPos(Page.mapToGlobal(At));
+        C.Hint().HidePauseMs = 600000;
+        QTimer::singleShot(1000, this, [this, At] {
+          TQVEDFPanelContainer& Screen = *FContainer;
+          bool Redraw = true;
+          Screen.PanelMouseMove(Screen.GetFilePanel(0), 0, Redraw, acSignalArea, At.x(), At.y());
+          Screen.HintTimerTick();
+        });
+        return;
+      }
+    } else if (Show == "measure") {
+      Page.SetSelectionStyle(5);
+      for (int32_t R = 0; R < Rows.GetCount(); ++R) {
+        TEDFSourceDataToScreenSignalLink* Source = Rows.GetItem(R)->GetSource(0);
+        if (Source->GetCalibration()->Label() != "ECG II") continue;
+        const TRect Row = Source->GetCalibration()->RowRect();
+        Page.MouseDown(TMouseButton::mbLeft, ssLeft, 400, (Row.Top + Row.Bottom) / 2);
+        Page.MouseMove(ssLeft, 700, Row.Top + 5);
+        return;
+      }
+    } else if (Show == "menu-duration") {
+      const TRect End = Page.EndTextRect();
+      C.ShowPopupMenu(&Page, acEndTimeText, Page.mapToGlobal(QPoint(End.Left, End.Top)));
+    } else if (Show == "menu-row") {
+      TQVCustomSignalCalibrationPanel& Labels = *C.GetCalibrationPanel(0);
+      for (int32_t R = 0; R < Labels.GetCalibrationCount(); ++R) {
+        if (Labels.GetCalibration(R)->Label() != "ECG II") continue;
+        const TRect Row = Labels.GetCalibration(R)->RowRect();
+        const QPoint At((Row.Left + Row.Right) / 2, (Row.Top + Row.Bottom) / 2);
+        Labels.GetAreaAt(At.x(), At.y());
+        C.ShowPopupMenu(&Labels, acRowLabel, Labels.mapToGlobal(At));
+        return;
+      }
+    }
+  }
+
  private:
   TEDFFilesList FFiles;
-  TQVEDFPanelContainer* FContainer = nullptr;
+  TQVEDFPanelXMLLayoutContainerGUI* FContainer = nullptr;
 };
 
 }  // namespace
@@ -108,10 +165,15 @@ void WriteScreenDemoRecording(const std::string& Path) {
   demodata::MakeDemoRecording(std::make_shared<demodata::DemoNight>()).WriteTo(Path);
 }
 
-std::unique_ptr<QWidget> MakeScreenDemo(const std::string& Path) {
+std::unique_ptr<QWidget> MakeScreenDemo(const std::string& Path, const std::string& Show) {
   auto Window = std::make_unique<TScreenDemoWindow>(Path);
   Window->show();
   Window->Fill();
+  if (!Show.empty()) {
+    TScreenDemoWindow* Shown = Window.get();
+    Window->activateWindow();
+    QTimer::singleShot(1000, Shown, [Shown, Show] { Shown->Point(Show); });
+  }
   return Window;
 }
 

@@ -14,7 +14,8 @@ namespace quorvel::demo {
 
 // Writes the demo night to Path unless a file is there already.
 void WriteScreenDemoRecording(const std::string& Path);
-// A window holding the screen over the recording at Path.
-std::unique_ptr<QWidget> MakeScreenDemo(const std::string& Path);
+// A window holding the screen over the recording at Path; Show names what the pointer does
+// a second later ("hint", "measure", "menu-duration", "menu-row"; empty: nothing).
+std::unique_ptr<QWidget> MakeScreenDemo(const std::string& Path, const std::string& Show = std::string());
 
 }  // namespace quorvel::demo

@@ -15,8 +15,9 @@
 // "addsignal-properties", "addsignal-remove", "addsignal-filter", "addsignal-bars",
 // "addsignal-enter": the screen after adding, a composition, the information mode, the time-window properties, the
 // remove dialog, the filter of the first row, its annotation bars, the dialog confirmed); "screen" the EDF screen
-// reading and drawing the demo night; "template" a screen over the demo night saved as a template and applied to a
-// second night; "undo" the undo drop-down after five steps and two undos.
+// reading and drawing the demo night ("screen-hint", "screen-measure", "screen-menu-duration", "screen-menu-row":
+// with an annotation's hint, a measuring drag, the end-time menu or a row's menu); "template" a screen over the demo
+// night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -61,12 +62,13 @@ int main(int argc, char** argv) {
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
-      Mode.rfind("addsignal", 0) != 0 && Mode != "screen" && Mode != "template" && Mode != "undo") {
+      Mode.rfind("addsignal", 0) != 0 && Mode != "screen" && Mode.rfind("screen-", 0) != 0 && Mode != "template" &&
+      Mode != "undo") {
     std::fprintf(stderr,
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
                  "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
                  "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-                 "FILE...|screen|template|undo]\n");
+                 "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo]\n");
     return 2;
   }
   if (Mode == "pages") {
@@ -176,10 +178,10 @@ int main(int argc, char** argv) {
     AddSignal->show();
   }
   std::unique_ptr<QWidget> Screen;
-  if (Mode == "screen") {
+  if (Mode == "screen" || Mode.rfind("screen-", 0) == 0) {
     const std::string Path = (QDir::tempPath() + "/quorvel-screen-demo.edf").toStdString();
     quorvel::demo::WriteScreenDemoRecording(Path);
-    Screen = quorvel::demo::MakeScreenDemo(Path);
+    Screen = quorvel::demo::MakeScreenDemo(Path, Mode == "screen" ? "" : Mode.substr(7));
     Screen->setWindowTitle("EDF screen over the demo night");
     Screen->move(10, 10);
   }

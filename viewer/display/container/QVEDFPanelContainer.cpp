@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-TQVEDFPanelContainer::TQVEDFPanelContainer() = default;
+TQVEDFPanelContainer::TQVEDFPanelContainer() { CreateHintTimer(); }
 
 TQVEDFPanelContainer::~TQVEDFPanelContainer() {
   if (FFilesList != nullptr) FFilesList->Changes().Remove(this, &TQVEDFPanelContainer::FilesListChange);
@@ -228,8 +228,6 @@ void TQVEDFPanelContainer::RelayoutTimeWindow(int32_t W) {
   FRowLists[static_cast<size_t>(W)]->ApplyAllCalibrations();
 }
 
-void TQVEDFPanelContainer::UpdateMouseMarker(int32_t /*W*/, int32_t /*R*/) {}
-
 // ---- Windows and rows ----
 
 int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClass,
@@ -269,6 +267,7 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
                                          bool ContinuesReading, bool& Handled) {
     DrawFileDataHandler(Sender, DataStart, DataEnd, ReloadRequired, BuffersInvalid, ContinuesReading, Handled);
   };
+  ConnectPointerHandlers(W);
   ApplyTimeLimits();
   // A new window shows the first data record from the first start (the whole span when no
   // file has records of a positive duration).

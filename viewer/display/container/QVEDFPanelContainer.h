@@ -5,11 +5,14 @@
 // scaling, clip and dialog commands of rows and windows, links the scoring annotations to
 // the rows, puts the DC un-attenuator on signals recorded DC-attenuated, and holds the
 // open-files list it is given, the in-memory video list and the displayed-annotations
-// notification with its hold counter. The mouse marker is a hook for the pointer code.
+// notification with its hold counter; what the pointer, the keys and the context menus do
+// over the windows comes from QVEDFPanelContainer_Pointer.cpp and _Popup.cpp.
 //
 // GUI thread only. The open-files list is the owner's (the main window), not the
 // container's; the row lists are the container's and go before their panels.
 #pragma once
+
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -20,13 +23,17 @@
 
 #include "foundation/MultiCastEvent.h"
 #include "foundation/gui/graphics/Graphics.h"
+#include "foundation/UndoRedo.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/container/QVCustomPanelContainerGUI.h"
 #include "viewer/display/helpers/VideoInfoList.h"
 #include "viewer/display/panels/QVEDFFilePanel.h"
 #include "viewer/display/rows/RowListContainer.h"
+#include "viewer/display/rows/PCPanelDragInfo.h"
 #include "viewer/display/rows/SignalRows.h"
+
+class QTimer;
 
 namespace quorvel {
 
@@ -100,8 +107,11 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   void EndScreenUpdate() override;
   // The row list's selection follows the active row; the page is drawn again.
   void SetActiveSignalRow(int32_t W, int32_t R) override;
-  // The mouse marker of a row (-1, -1: all); a hook for the marker code.
-  virtual void UpdateMouseMarker(int32_t W, int32_t R);
+  // The mouse marker of row R of window W (W -1: the active window; R -1: its active row)
+  // given to the window's signal page: its width and height in pixels from the row's marker
+  // settings (-1 when the row has none), the row's top and bottom. The row's bottom; -1 and
+  // nothing stored for a window or row that does not exist.
+  virtual int32_t UpdateMouseMarker(int32_t W, int32_t R);
   // AddSignal with the adding-without-follow-ups flag set to Flag for the call (no linked
   // scoring sources, no sources of the same signal in other files).
   TEDFSourceDataToScreenSignalLink* AddSignalNoFollowUps(int32_t W, const std::string& Definition, int32_t Row,
@@ -258,6 +268,45 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
 
   void BeginUpdate() override { TQVPanelContainerGUIDefaultInterface::BeginUpdate(); }
   void EndUpdate() override { TQVPanelContainerGUIDefaultInterface::EndUpdate(); }
+  // ---- The pointer, the keys and the menus ----
+
+  static constexpr int32_t HintDelay = 500;
+  // The source of window W nearest to (X, Y) whose panel signal lies within MaxDistance
+  // pixels: first among the annotation sources (AnnotationsFirst) or the sampled ones, then,
+  // when none was found, among the other kind; a kind whose hint setting is off is not
+  // searched. Item receives the winner's nearest drawn item. Null when none.
+  TEDFSourceDataToScreenSignalLink* FindSourceAtPoint(int32_t W, int32_t X, bool AnnotationsFirst, int32_t MaxDistance,
+                                                      int32_t Y, int32_t& Item) const;
+  // The hint for (X, Y) of window W: the table of the annotations drawn there, or the row's
+  // label with the value of its trace in column X; empty when nothing is there.
+  std::string GetHintText(int32_t W, int32_t X, bool AnnotationsFirst, int32_t Y) const;
+  // Highlights the label of the row under the pointer, keeps the mouse marker on it and
+  // starts the hint's delay (HintTimer); reads only what the panels drew.
+  void FilePanelMouseMove(TShiftState Shift, TUserEventInfo& EventInfo, bool& Redraw) override;
+  void FilePanelMouseDown(TMouseButton Button, TShiftState Shift, TUserEventInfo& EventInfo) override;
+  // The pointer left a signal page: no label highlighted, no hint.
+  void FilePanelMouseLeave(TQVCustomPanel* Panel);
+  // The drags of the signal pages (phases dpStart, dpMove, dpEnd and PanelDragCancel): the
+  // step "Dragging active time", kept only for moves of the marked period and signal-area
+  // drags; the measuring text of a signal-area drag.
+  static constexpr uint16_t PanelDragCancel = 4;
+  void HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase, bool& Handled, TPanelDragInfo& DragInfo);
+  // The mouse-marker dialog for Row (null: the active row, with the choice of applying it to
+  // all rows); whether OK was pressed.
+  bool EditMouseMarkerDimensions(TQVCustomSignalCalibrationPanel* Panel, TQVEDFCalibration* Row);
+  // Moves window W to the onset of the next (or previous) annotation of row R's annotation
+  // sources after (before) the start of its marked period, keeping its duration.
+  void GotoAdjacentAnnotation(int32_t W, int32_t R, bool Next);
+  void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
+  void DoCommand(int32_t CommandId, TUserEventInfo& EventInfo) override;
+  std::unique_ptr<QMenu> BuildPopupMenu(TQVCustomPanel* Panel, TPanelArea AreaCode, TUserEventInfo& EventInfo) override;
+  // The measuring box of a signal-area drag at column X: the time there, the time and the
+  // value differences from the drag's start ("Invalid" when the latter fails).
+  static std::string MeasuringText(TQVCustomFilePanel& Page, const TPCPanelDragInfo& Info, int32_t X);
+  // Shows the hint that the last mouse move left waiting (the hint timer's tick).
+  void HintTimerTick();
+  QTimer* HintTimer() const { return FHintTimer; }
+  const std::string& PendingHint() const { return FPendingHint; }
 
   // ---- TRowListOwner ----
 
@@ -268,6 +317,18 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   void PrepareAnnotationSignal(TCustomAnnotationSignal& Signal) const override;
 
  protected:
+  // The commands whose dialogs the screen's dialog layer supplies (window properties, adding
+  // and removing signals, a row's composition, annotation bars and filter): whether one is
+  // there for the command and the event's row, and running it (whether it was not cancelled).
+  virtual bool HasCommandDialog(int32_t CommandId, const TUserEventInfo& EventInfo) const;
+  virtual bool RunCommandDialog(int32_t CommandId, TUserEventInfo& EventInfo);
+  // Hooks the pointer handling into a new window's panels.
+  void ConnectPointerHandlers(int32_t W);
+  void CreateHintTimer();
+  // The drags of the label column: the step "Calibration(s) changed" around a drag of a
+  // row's label or values.
+  void CalibrationPanelDrag(TQVCustomPanel* Panel, uint16_t Phase, TPanelDragInfo& DragInfo);
+
   // A source for Definition in row Row (a new row for -1) with a panel signal of its kind.
   TEDFSourceDataToScreenSignalLink* AddSource(int32_t W, const std::string& Definition, int32_t Row, int32_t Height);
 
@@ -311,6 +372,12 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   TMultiCastBooleanValue FScreenSaverState;
   // The calibration whose change is being handled (CalibrationChanged); null otherwise.
   TQVCustomCalibration* FChangedCalibration = nullptr;
+  QTimer* FHintTimer = nullptr;
+  std::string FPendingHint;
+  QPoint FPendingHintPos;
+  // The step of the running signal-page drag.
+  std::unique_ptr<TUndoStep> FDragStep;
+  std::unique_ptr<TUndoStep> FCalibrationDragStep;
 };
 
 }  // namespace quorvel

@@ -132,6 +132,9 @@ class TQVEDFPanelXMLLayoutContainerGUI : public TQVEDFPanelXMLLayoutContainer, p
   TContainerDialogs Dialogs;
 
  protected:
+  // The screen's menu commands that run the dialogs above.
+  bool HasCommandDialog(int32_t CommandId, const TUserEventInfo& EventInfo) const override;
+  bool RunCommandDialog(int32_t CommandId, TUserEventInfo& EventInfo) override;
   void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
   void keyPressEvent(QKeyEvent* Event) override;
   // Called with every source that a composition edit made, before the row is adjusted: a

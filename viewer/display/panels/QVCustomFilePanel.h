@@ -223,6 +223,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   int32_t MarkerHeight() const { return FMarkerHeight; }
   void SetMarkerWidth(int32_t Value) { FMarkerWidth = Value; }
   void SetMarkerHeight(int32_t Value) { FMarkerHeight = Value; }
+  // The row the mouse marker was last sized for (-1: none); kept by the owner.
+  int32_t MarkerRowIndex() const { return FMarkerRowIndex; }
+  void SetMarkerRowIndex(int32_t Value) { FMarkerRowIndex = Value; }
   uint8_t SelectionStyle() const { return FSelectionStyle; }
   void SetSelectionStyle(uint8_t Value) { FSelectionStyle = Value; }
   uint32_t MouseMoveOptions() const { return FMouseMoveOptions; }
@@ -304,6 +307,7 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   bool FSidePanelsEnabled = true;
   int32_t FMarkerWidth = 100;
   int32_t FMarkerHeight = 100;
+  int32_t FMarkerRowIndex = -1;
   uint8_t FSelectionStyle = 1;
   uint32_t FMouseMoveOptions = 0;
   TRect FLeftHandleRect{0, 0, -1, -1};
