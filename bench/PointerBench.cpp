@@ -99,9 +99,15 @@ class TScreen {
   TEDFSourceDataToScreenSignalLink* Notes = nullptr;
 };
 
-TScreen& Screen() {
-  static TScreen S;
+// Made at the first benchmark, gone before the application object.
+std::unique_ptr<TScreen>& ScreenHolder() {
+  static std::unique_ptr<TScreen> S;
   return S;
+}
+
+TScreen& Screen() {
+  if (!ScreenHolder()) ScreenHolder() = std::make_unique<TScreen>();
+  return *ScreenHolder();
 }
 
 // Moves over a row, alternating between two columns so that every move finds a new place.
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
   QApplication App(QtArgc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  quorvel::ScreenHolder().reset();
   benchmark::Shutdown();
   return 0;
 }

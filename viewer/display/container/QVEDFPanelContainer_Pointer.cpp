@@ -148,7 +148,15 @@ TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::FindSourceAtPoint(int32_
         TCustomPanelSignal* Signal = Source->GetPanelSignal();
         if (Signal == nullptr) continue;
         int32_t Index = -1;
-        const int32_t Distance = Signal->DistanceTo(X, Y, Index);
+        // Traces and bars are searched only near X: the search runs twice on every move.
+        int32_t Distance = 0;
+        if (auto* Trace = dynamic_cast<TCustomBufferedSampleSignal*>(Signal)) {
+          Distance = Trace->DistanceWithin(X, Y, MaxDistance, Index);
+        } else if (auto* Bars = dynamic_cast<TCustomBufferedAnnotationSignal*>(Signal)) {
+          Distance = Bars->DistanceWithin(X, Y, MaxDistance, Index);
+        } else {
+          Distance = Signal->DistanceTo(X, Y, Index);
+        }
         // A later source wins only when it is strictly nearer.
         if (Distance <= MaxDistance && (Best == nullptr || Distance < BestDistance)) {
           Best = Source;
@@ -183,9 +191,11 @@ std::string TQVEDFPanelContainer::GetHintText(int32_t W, int32_t X, bool Annotat
       auto* Signal = dynamic_cast<TCustomBufferedAnnotationSignal*>(Row->GetSource(S)->GetPanelSignal());
       if (Signal == nullptr || !Row->GetSource(S)->IsAnnotationSource()) continue;
       int32_t Nearest = -1;
-      if (Signal->DistanceTo(X, Y, Nearest) > AnnotationHintDistance) continue;
+      if (Signal->DistanceWithin(X, Y, AnnotationHintDistance, Nearest) > AnnotationHintDistance) continue;
       for (int32_t I = 0; I < Signal->Count(); ++I) {
-        if (!Signal->Items(I).Used || Signal->ItemDistance(X, Y, I) > AnnotationHintDistance) continue;
+        if (Signal->ItemColumnGap(X, I) > AnnotationHintDistance ||
+            Signal->ItemDistance(X, Y, I) > AnnotationHintDistance)
+          continue;
         try {
           const std::string Line = AnnotationHintLine(*Signal, I, SameDay);
           if (Any) Body += "\r\n";

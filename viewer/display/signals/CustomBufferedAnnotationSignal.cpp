@@ -155,6 +155,32 @@ int32_t TCustomBufferedAnnotationSignal::ItemDistance(int32_t X, int32_t Y, int3
   return static_cast<int32_t>(RoundAwayFromZero(std::min(2147483647.0L, Distance(0, 0, DX, DY))));
 }
 
+int32_t TCustomBufferedAnnotationSignal::ItemColumnGap(int32_t X, int32_t Index) const {
+  if (Index < 0 || Index >= FCount || !FItems[static_cast<size_t>(Index)].Used) return 2147483647;
+  if (X == NotSet) return 0;
+  // The columns of the item's rectangle as GetItemRect and ItemDistance take them.
+  const TAnnotationsRedrawBuffer& Item = FItems[static_cast<size_t>(Index)];
+  const int64_t Left = Item.X1;
+  const int64_t Right = std::max<int64_t>(
+      IsValueBar(Item) ? (Item.X1 == INT32_MAX ? INT32_MAX : int64_t{Item.X1} + 1) : int64_t{Item.X2}, Left + 1);
+  const int64_t Gap = X < Left ? Left - X : (X > Right ? X - Right : 0);
+  return static_cast<int32_t>(std::min<int64_t>(Gap, 2147483647));
+}
+
+int32_t TCustomBufferedAnnotationSignal::DistanceWithin(int32_t X, int32_t Y, int32_t Limit, int32_t& Index) const {
+  Index = -2147483647;
+  int32_t Best = 2147483647;
+  for (int32_t I = 0; I < FCount && Best > 0; ++I) {
+    if (ItemColumnGap(X, I) > Limit) continue;
+    const int32_t D = ItemDistance(X, Y, I);
+    if (Index == -2147483647 || D < Best) {
+      Best = D;
+      Index = I;
+    }
+  }
+  return Best;
+}
+
 int32_t TCustomBufferedAnnotationSignal::DistanceTo(int32_t X, int32_t Y, int32_t& Index) {
   Index = -2147483647;
   int32_t Best = 2147483647;

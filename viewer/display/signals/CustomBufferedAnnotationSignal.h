@@ -86,6 +86,14 @@ class TCustomBufferedAnnotationSignal : public TCustomAnnotationSignal {
   // The rounded distance from (X, Y) to the item's rectangle (at least two columns wide),
   // 0 inside; a coordinate -2147483647 of the point matches any.
   int32_t ItemDistance(int32_t X, int32_t Y, int32_t Index) const;
+  // The columns between X and the item's rectangle (0 over it, and for X -2147483647); a
+  // bound below ItemDistance that needs no rows. 2147483647 for an unused item or an index
+  // outside the items.
+  int32_t ItemColumnGap(int32_t X, int32_t Index) const;
+  // DistanceTo for a caller that only needs distances up to Limit: items farther than Limit
+  // in columns are passed over. Up to Limit it gives what DistanceTo gives (distance and
+  // Index); a larger result only says that nothing lies within Limit.
+  int32_t DistanceWithin(int32_t X, int32_t Y, int32_t Limit, int32_t& Index) const;
   // Clears every selected flag; whether one was set.
   bool ClearSelection();
   // Room for Capacity items (the count is cut to it).

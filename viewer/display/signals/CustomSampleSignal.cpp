@@ -91,7 +91,28 @@ bool TCustomBufferedSampleSignal::GetValuesAt(int32_t X, double& First, double& 
 }
 
 int32_t TCustomBufferedSampleSignal::DistanceTo(int32_t X, int32_t Y, int32_t& Index) {
+  return DistanceInRange(X, Y, 0, FEngine->RedrawBuffer().Data().size(), Index);
+}
+
+int32_t TCustomBufferedSampleSignal::DistanceWithin(int32_t X, int32_t Y, int32_t Limit, int32_t& Index) {
   const TDynSamplesRedrawDataArray& Records = FEngine->RedrawBuffer().Data();
+  const auto N = static_cast<int64_t>(Records.size());
+  // A segment across the whole rectangle is the only record: nothing to narrow.
+  if (N == 0 || Limit < 0 || (Records[0].Used && Records[0].X == NoColumn)) return DistanceTo(X, Y, Index);
+  // Records are kept by column. Everything drawn lies on or between used records, so the
+  // used records that bracket the columns within Limit of X hold every element that can
+  // come nearer than Limit; the first of equal distances stays the first.
+  int64_t First = std::clamp<int64_t>(int64_t{X} - Limit - 1, 0, N - 1);
+  while (First > 0 && !Records[static_cast<size_t>(First)].Used) --First;
+  int64_t Last = std::clamp<int64_t>(int64_t{X} + Limit + 1, 0, N - 1);
+  while (Last < N - 1 && !Records[static_cast<size_t>(Last)].Used) ++Last;
+  if (First > Last) return DistanceTo(X, Y, Index);
+  return DistanceInRange(X, Y, static_cast<size_t>(First), static_cast<size_t>(Last) + 1, Index);
+}
+
+int32_t TCustomBufferedSampleSignal::DistanceInRange(int32_t X, int32_t Y, size_t From, size_t To, int32_t& Index) {
+  const TDynSamplesRedrawDataArray& Records = FEngine->RedrawBuffer().Data();
+  To = std::min(To, Records.size());
   int64_t Best = 2147483647;
   Index = NoColumn;
   auto Offer = [&](int64_t Distance, int32_t Column) {
@@ -110,7 +131,7 @@ int32_t TCustomBufferedSampleSignal::DistanceTo(int32_t X, int32_t Y, int32_t& I
     return RoundAwayFromZero(std::min(2147483647.0L, Distance(X, Y, PX, PY)));
   };
   const TSamplesRedrawData* Before = nullptr;
-  for (size_t I = 0; I < Records.size(); ++I) {
+  for (size_t I = From; I < To; ++I) {
     const TSamplesRedrawData& R = Records[I];
     if (!R.Used) continue;
     const int32_t Column = static_cast<int32_t>(I);

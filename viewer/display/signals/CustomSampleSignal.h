@@ -82,6 +82,10 @@ class TCustomBufferedSampleSignal : public TCustomSampleSignal {
   // The pixels from (X, Y) to the nearest drawn point, segment or bar (at most
   // 2147483647); Index is that column. No drawn data: Index -2147483647, 2147483647.
   int32_t DistanceTo(int32_t X, int32_t Y, int32_t& Index) override;
+  // DistanceTo for a caller that only needs distances up to Limit: looks only at the
+  // columns near X. Up to Limit it gives what DistanceTo gives (distance and Index); a
+  // larger result only says that nothing lies within Limit.
+  int32_t DistanceWithin(int32_t X, int32_t Y, int32_t Limit, int32_t& Index);
   double MaxDrawnValue() const { return FEngine->RedrawBuffer().MaxValue(); }
   double MinDrawnValue() const { return FEngine->RedrawBuffer().MinValue(); }
 
@@ -89,6 +93,10 @@ class TCustomBufferedSampleSignal : public TCustomSampleSignal {
   std::unique_ptr<TCustomPanelSignal> NewOfSameClass(TCustomDrawPanel* Panel) const override {
     return std::make_unique<TCustomBufferedSampleSignal>(Panel);
   }
+
+ private:
+  // DistanceTo over the records From .. To - 1.
+  int32_t DistanceInRange(int32_t X, int32_t Y, size_t From, size_t To, int32_t& Index);
 };
 
 // A buffered trace that draws sleep stages as levels when its hypnogram mode is on. Jumps

@@ -259,6 +259,31 @@ TEST(EDFPointerTest, OnlyMovesOfThePeriodAndSignalAreaDragsLeaveAStep) {
   EXPECT_EQ(S->UndoRedoList().LockCount(), 0);
 }
 
+// Dragging a row's label pans its range: one step for the whole drag.
+TEST(EDFPointerTest, DraggingARowsLabelIsOneStep) {
+  TPointerScreen S;
+  ASSERT_NE(S->AddSignal(0, "0:(+1)", -1, 0), nullptr);
+  S.Row(0).SetLabel("EOG");
+  S.Row(0).SetRange(50, -50);
+  S.Show();
+  S->GetCalibrationPanel(0)->Repaint();
+  S->UndoRedoList().Clear();
+  TQVCustomSignalCalibrationPanel& Labels = *S->GetCalibrationPanel(0);
+  const TRect Row = S.Row(0).RowRect();
+  const int32_t Y = (Row.Top + Row.Bottom) / 2;
+  int32_t X = 0;
+  while (X < Labels.width() && Labels.GetAreaAt(X, Y) != acRowLabel) ++X;
+  ASSERT_EQ(Labels.GetAreaAt(X, Y), acRowLabel);
+  Labels.MouseDown(TMouseButton::mbLeft, ssLeft, X, Y);
+  Labels.MouseMove(ssLeft, X, Y + 10);
+  Labels.MouseMove(ssLeft, X, Y + 20);
+  Labels.MouseUp(TMouseButton::mbLeft, 0, X, Y + 20);
+  EXPECT_NE(S.Row(0).Maximum(), 50);
+  ASSERT_EQ(S->UndoRedoList().Count(), 1);
+  EXPECT_EQ(S->UndoRedoList().GetItem(0).Text, "Calibration(s) changed");
+  EXPECT_EQ(S->UndoRedoList().LockCount(), 0);
+}
+
 TEST(EDFPointerTest, MouseMarkerFromTheRowsMarkerSettings) {
   TPointerScreen S;
   ASSERT_NE(S->AddSignal(0, "0:(+1)", -1, 0), nullptr);

@@ -123,4 +123,21 @@ TEST(CustomBufferedAnnotationSignal, ItemRectanglesAndDistances) {
   TAnnotationSpy Empty(Panel.Panel);
   EXPECT_EQ(Empty.DistanceTo(1, 1, Index), 2147483647);
   EXPECT_EQ(Index, -2147483647);
+  // The search near a column agrees with the whole search up to its limit, and the column
+  // gap never exceeds the distance.
+  for (const int32_t Limit : {0, 3, 10}) {
+    for (int32_t X = -5; X <= 160; X += 2) {
+      for (int32_t Y = 20; Y <= 70; Y += 3) {
+        int32_t Whole = 0, Near = 0;
+        const int32_t D = S.DistanceTo(X, Y, Whole), N = S.DistanceWithin(X, Y, Limit, Near);
+        if (D <= Limit) {
+          ASSERT_EQ(N, D) << X << ", " << Y;
+          ASSERT_EQ(Near, Whole) << X << ", " << Y;
+        } else {
+          ASSERT_GT(N, Limit) << X << ", " << Y;
+        }
+        for (int32_t I = 0; I < 4; ++I) ASSERT_LE(S.ItemColumnGap(X, I), S.ItemDistance(X, Y, I));
+      }
+    }
+  }
 }

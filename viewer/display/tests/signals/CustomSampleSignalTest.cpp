@@ -156,6 +156,42 @@ TEST(CustomSampleSignal, DistanceFromTheTrace) {
   EXPECT_EQ(Index, -2147483647);
 }
 
+// The search near a column agrees with the whole search up to its limit: sparse points
+// joined by long lines, dense bars, and a stroke that starts outside the panel.
+TEST(CustomSampleSignal, DistanceWithinALimitAgreesWithTheWholeSearch) {
+  struct Case {
+    int32_t X1, X2;
+    TDynDoubleArray Samples;
+  };
+  const Case Cases[] = {
+      {0, 59, {10, 40, -20, 5, 30}},
+      {0, 3, {3, 9, -2, 4, 5, 1, 20, -30, 0, 7, 8, 9}},
+      {-30, 50, {40, -40, 10}},
+  };
+  for (const Case& C : Cases) {
+    THostedPanel<> Panel(60, 100);
+    TCustomBufferedSampleSignal S(Panel.Panel);
+    S.SetOffset(50);
+    Stroke(S, C.X1, C.X2, C.Samples);
+    for (const int32_t Limit : {0, 4, 10}) {
+      for (int32_t X = -5; X <= 65; ++X) {
+        for (int32_t Y = 0; Y <= 100; Y += 3) {
+          SCOPED_TRACE(std::to_string(X) + "," + std::to_string(Y) + " limit " + std::to_string(Limit));
+          int32_t Whole = 0, Near = 0;
+          const int32_t D = S.DistanceTo(X, Y, Whole);
+          const int32_t N = S.DistanceWithin(X, Y, Limit, Near);
+          if (D <= Limit) {
+            ASSERT_EQ(N, D);
+            ASSERT_EQ(Near, Whole);
+          } else {
+            ASSERT_GT(N, Limit);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CustomSampleSignal, MemoryCloneAndRedraw) {
   THostedPanel<> Panel(40, 40);
   TCustomBufferedSampleSignal S(Panel.Panel);
