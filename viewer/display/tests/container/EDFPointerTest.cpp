@@ -309,7 +309,7 @@ TEST(EDFPointerTest, MouseMarkerFromTheRowsMarkerSettings) {
     EXPECT_EQ(S.Page().MarkerHeight(), Case.Pixels);
     // 30 s of the 5-minute page: a tenth of its width.
     if (Case.Pixels > 0) {
-      EXPECT_NEAR(S.Page().MarkerWidth(), S.Page().width() / 10, 3);
+      EXPECT_NEAR(S.Page().MarkerWidth(), S.Page().width() / 10.0, 3);
     }
   }
   // A window or row that does not exist stores nothing.

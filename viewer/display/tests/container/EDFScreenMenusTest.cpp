@@ -37,9 +37,10 @@ class TMenuScreen : public TQVEDFPanelContainer {
     for (const QAction* Item : Menu->actions()) {
       if (!Item->isVisible()) continue;
       std::string Text = Item->isSeparator() ? "-" : Item->text().section('\t', 0, 0).toStdString();
-      if (!Item->isEnabled()) Text = "~" + Text;
+      if (!Item->isEnabled()) Text.insert(0, "~");
       if (Item->isChecked()) Text += " *";
-      Lines.push_back(Indent + Text);
+      Lines.push_back(Indent);
+      Lines.back() += Text;
       if (Item->menu() != nullptr) List(Item->menu(), Indent + "  ", Lines);
     }
   }
