@@ -325,6 +325,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   // Hooks the pointer handling into a new window's panels.
   void ConnectPointerHandlers(int32_t W);
   void CreateHintTimer();
+  // Highlights the label of Under (null: none) among the rows of window W.
+  void HighlightRowLabel(int32_t W, const TQVCustomCalibration* Under);
   // The drags of the label column: the step "Calibration(s) changed" around a drag of a
   // row's label or values.
   void CalibrationPanelDrag(TQVCustomPanel* Panel, uint16_t Phase, TPanelDragInfo& DragInfo);

@@ -110,9 +110,10 @@ void TQVEDFPanelContainer::CalibrationPanelDrag(TQVCustomPanel* Panel, uint16_t 
   const int32_t X = DragInfo.CurrentPoint.X, Y = DragInfo.CurrentPoint.Y;
   switch (Phase) {
     case dpStart:
-      Panel->DoDragStart(X, Y);
-      // Dragging a row's label or values changes its range: one step for the whole drag.
+      // Dragging a row's label or values changes its range: one step for the whole drag,
+      // opened before the panel highlights the dragged text (a change of its own).
       if (Range) FCalibrationDragStep = std::make_unique<TUndoStep>(UndoRedoList(), "Calibration(s) changed");
+      Panel->DoDragStart(X, Y);
       break;
     case dpMove: Panel->DoDragMove(X, Y); break;
     case dpEnd:
@@ -276,13 +277,8 @@ void TQVEDFPanelContainer::FilePanelMouseMove(TShiftState Shift, TUserEventInfo&
     bool AnyHighlighted = false;
     for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R)
       AnyHighlighted = AnyHighlighted || Labels->GetCalibration(R)->HighlightLabel();
-    if ((Under == nullptr && AnyHighlighted) || (Under != nullptr && !Under->HighlightLabel())) {
-      const TFreeze Freeze(Labels);
-      for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R) {
-        TQVCustomCalibration* Row = Labels->GetCalibration(R);
-        Row->SetHighlightLabel(Row == Under);
-      }
-    }
+    if ((Under == nullptr && AnyHighlighted) || (Under != nullptr && !Under->HighlightLabel()))
+      HighlightRowLabel(W, Under);
   }
 
   if ((Page->MouseMoveOptions() & mmoMarkerOnRow) != 0) {
@@ -310,6 +306,31 @@ void TQVEDFPanelContainer::FilePanelMouseMove(TShiftState Shift, TUserEventInfo&
   TQVPanelContainerGUIDefaultInterface::FilePanelMouseMove(Shift, EventInfo, Redraw);
 }
 
+void TQVEDFPanelContainer::HighlightRowLabel(int32_t W, const TQVCustomCalibration* Under) {
+  TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+  // One repaint of the label column at the end of the freeze. A highlight is no change of
+  // the row: its change event, which applies the row again and repaints the page, stays
+  // quiet, and the row's modified flag stays as it was (a real change later still reports).
+  const TFreeze Freeze(Labels);
+  for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R) {
+    TQVCustomCalibration* Row = Labels->GetCalibration(R);
+    if (Row->HighlightLabel() == (Row == Under)) continue;
+    struct TQuiet {
+      TQVCustomCalibration& Row;
+      TQVCustomCalibration::TCalibrationEvent Saved;
+      explicit TQuiet(TQVCustomCalibration& ARow) : Row(ARow), Saved(std::move(ARow.OnChange)) {
+        Row.OnChange = nullptr;
+      }
+      ~TQuiet() { Row.OnChange = std::move(Saved); }
+      TQuiet(const TQuiet&) = delete;
+      TQuiet& operator=(const TQuiet&) = delete;
+    } Quiet(*Row);
+    const bool Modified = Row->Modified();
+    Row->SetHighlightLabel(Row == Under);
+    Row->SetModified(Modified);
+  }
+}
+
 void TQVEDFPanelContainer::HintTimerTick() {
   FHintTimer->stop();
   if (FPendingHint.empty()) return;
@@ -327,8 +348,7 @@ void TQVEDFPanelContainer::FilePanelMouseLeave(TQVCustomPanel* Panel) {
   const int32_t W = IndexOfPanel(Panel);
   if (IsValidWindow(W) && GetFilePanel(W) == Panel) {
     const THistoryLock Lock(UndoRedoList());
-    TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
-    for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R) Labels->GetCalibration(R)->SetHighlightLabel(false);
+    HighlightRowLabel(W, nullptr);
   }
   FHintTimer->stop();
   FPendingHint.clear();

@@ -245,16 +245,22 @@ void TQVEDFPanelContainer::DoCommand(int32_t CommandId, TUserEventInfo& EventInf
         }
       });
       break;
+    case cmSetCalibrations:
+      Later([this](int32_t W, TEDFCalibrationToSignalsLink*, TUserEventInfo&) { EditCalibrations(W); });
+      break;
+    case cmSetFilters:
+      Later([this](int32_t W, TEDFCalibrationToSignalsLink*, TUserEventInfo&) { EditFilters(W); });
+      break;
+    case cmSetMarkerSizes:
+      Later([this](int32_t W, TEDFCalibrationToSignalsLink*, TUserEventInfo&) { SetMarkerSizes(W, true); });
+      break;
     case cmWindowProperties:
     case cmAddSignals:
     case cmComposeSignals:
     case cmComposeAnnotations:
     case cmSignalFilter:
     case cmRemovePanes:
-    case cmFrequencyAnalysis:
-    case cmSetFilters:
-    case cmSetCalibrations:
-    case cmSetMarkerSizes: Dialog(CommandId); break;
+    case cmFrequencyAnalysis: Dialog(CommandId); break;
     default: TQVPanelContainerGUIDefaultInterface::DoCommand(CommandId, EventInfo); break;
   }
 }
@@ -369,9 +375,7 @@ std::unique_ptr<QMenu> TQVEDFPanelContainer::BuildPopupMenu(TQVCustomPanel* Pane
       SetMenuItemEnabled(Menu.get(), cmAddSignals, FilesOpen && HasCommandDialog(cmAddSignals, EventInfo));
       SetMenuItemsEnabled(
           Menu.get(), {cmAllScaleMenu, cmAllClipMenu, cmAllPanesEqualSize, cmAllLogScaleMenu, cmRemoveAllPanes}, Draws);
-      SetMenuItemEnabled(Menu.get(), cmSetCalibrations, Draws && HasCommandDialog(cmSetCalibrations, EventInfo));
-      SetMenuItemEnabled(Menu.get(), cmSetFilters, Draws && HasCommandDialog(cmSetFilters, EventInfo));
-      SetMenuItemEnabled(Menu.get(), cmSetMarkerSizes, HasCommandDialog(cmSetMarkerSizes, EventInfo));
+      SetMenuItemsEnabled(Menu.get(), {cmSetCalibrations, cmSetFilters}, Draws);
       if (!HasCommandDialog(cmRemovePanes, EventInfo)) SetMenuItemEnabled(Menu.get(), cmRemovePanes, false);
       return Menu;
     }

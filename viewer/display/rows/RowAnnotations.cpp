@@ -144,6 +144,10 @@ void DrawRowAnnotations(TEDFCalibrationToSignalsLink& Row, bool Flush) {
   Page->GetSignalAreaRect(Area);
   Page->PushClipRect(Area.Left, Area.Top, Area.Right, Area.Bottom);
   try {
+    // The bars are laid out anew from what the sources collected: the ones drawn before go,
+    // or every repaint of the page would add them again.
+    for (int32_t I = 0; I < Row.GetSourceCount(); ++I)
+      if (TCustomBufferedAnnotationSignal* Signal = AnnotationPanelSignalOf(*Row.GetSource(I))) Signal->Reset();
     CollectRowAnnotations(Row);
     if (Calibration->Orientation() == AnnotationBars)
       for (int32_t I = 0; I < Row.GetSourceCount(); ++I) {

@@ -111,8 +111,16 @@ TEST(EDFPointerTest, AnnotationHintsListTheAnnotationsUnderThePointer) {
     TCustomBufferedAnnotationSignal& Signal = AnnotationSignal(Notes);
     const TPoint At = ItemCentre(Signal, "Arousal@@EEG");
     // The hint is computed one column left of the pointer; the tag is not shown.
-    EXPECT_EQ(S.MoveAndTick(At.X + 1, At.Y),
-              std::string(Case.Heading) + "\r\n" + Colours(Signal) + Case.Time + "\t00:00:05\tArousal");
+    const std::string Hint = std::string(Case.Heading) + "\r\n" + Colours(Signal) + Case.Time + "\t00:00:05\tArousal";
+    EXPECT_EQ(S.MoveAndTick(At.X + 1, At.Y), Hint);
+    // Repaints lay the bars out again, not once more.
+    const int32_t Items = Signal.Count();
+    for (int I = 0; I < 2; ++I) {
+      S.Page().FreeSnapshot();
+      S.Page().Repaint();
+    }
+    EXPECT_EQ(Signal.Count(), Items);
+    EXPECT_EQ(S.MoveAndTick(At.X + 2, At.Y), Hint);
     // A bar drawn without an annotation behind it.
     const int32_t Lone = Signal.AddBandItem(At.X + 200, At.X + 210, "?", 0, nullptr, false);
     TRect R;

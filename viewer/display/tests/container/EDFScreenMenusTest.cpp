@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ class TMenuScreen : public TQVEDFPanelContainer {
  public:
   std::vector<std::string> Shown;
   std::vector<int32_t> Dialogs;
+  std::vector<std::string> Executed;
   std::vector<int32_t> Offered{cmWindowProperties, cmAddSignals, cmRemovePanes, cmComposeSignals, cmSignalFilter};
 
   // Every visible item: "-" for a separator, submenu items indented, "~" before a disabled
@@ -56,6 +58,11 @@ class TMenuScreen : public TQVEDFPanelContainer {
   bool RunCommandDialog(int32_t CommandId, TUserEventInfo&) override {
     Dialogs.push_back(CommandId);
     return true;
+  }
+  // The screen's own dialogs are cancelled.
+  int ExecuteDialog(QDialog& Dialog) override {
+    Executed.push_back(Dialog.objectName().toStdString());
+    return QDialog::Rejected;
   }
 };
 
@@ -208,9 +215,11 @@ TEST(EDFScreenMenusTest, RowMenusAndTheMenuBelowTheRows) {
                         "-", "-",        "Remove Pane"};
   EXPECT_EQ(M.Menu(acRowLabel, 0, 1), Notes);
   // "Show as Hypnogram" for a range of 0 .. 9, not 0 .. 10.
+  // (A new row of a 0 .. 9 signal already shows it as a hypnogram: the item is checked.)
   const TLines Stages = M.Menu(acRowLabel, 0, 2), Level = M.Menu(acRowLabel, 0, 3);
-  EXPECT_NE(std::find(Stages.begin(), Stages.end(), "Show as Hypnogram"), Stages.end());
-  EXPECT_EQ(std::find(Level.begin(), Level.end(), "Show as Hypnogram"), Level.end());
+  const auto Hypnogram = [](const std::string& Line) { return Line.rfind("Show as Hypnogram", 0) == 0; };
+  EXPECT_NE(std::find_if(Stages.begin(), Stages.end(), Hypnogram), Stages.end());
+  EXPECT_EQ(std::find_if(Level.begin(), Level.end(), Hypnogram), Level.end());
 
   const TLines Below = {"Add new signal(s)...",
                         "-",
@@ -224,6 +233,9 @@ TEST(EDFScreenMenusTest, RowMenusAndTheMenuBelowTheRows) {
                         "All panes logarithmic scale",
                         "  On",
                         "  Off",
+                        "Set calibration(s)...",
+                        "Set filter(s)...",
+                        "Set marker size(s)...",
                         "-",
                         "Remove Pane(s)...",
                         "Remove All Panes",
@@ -233,7 +245,7 @@ TEST(EDFScreenMenusTest, RowMenusAndTheMenuBelowTheRows) {
   // Nothing drawn, no files: only what needs neither.
   M.C->RemoveAllSignals(0);
   M.Files.Clear();
-  EXPECT_EQ(M.Menu(acBelowRows), (TLines{"-", "-", "-", "Remove timewindow"}));
+  EXPECT_EQ(M.Menu(acBelowRows), (TLines{"-", "Set marker size(s)...", "-", "-", "Remove timewindow"}));
 }
 
 TEST(EDFScreenMenusTest, CommandsReachTheirOperations) {
@@ -278,6 +290,9 @@ TEST(EDFScreenMenusTest, CommandsReachTheirOperations) {
       {cmComposeSignals, acRowLabel, Dialog(cmComposeSignals)},
       {cmSignalFilter, acRowLabel, Dialog(cmSignalFilter)},
       {cmRemovePanes, acBelowRows, Dialog(cmRemovePanes)},
+      {cmSetCalibrations, acBelowRows, [&] { EXPECT_EQ(C.Executed, std::vector<std::string>{"FrmSetCalibrations"}); }},
+      {cmSetFilters, acBelowRows, [&] { EXPECT_EQ(C.Executed, std::vector<std::string>{"FrmSetSignalFilters"}); }},
+      {cmSetMarkerSizes, acBelowRows, Step("Set signal(s) marker sizes")},
       // Not offered: nothing happens.
       {cmComposeAnnotations, acRowLabel, [&] { EXPECT_TRUE(C.Dialogs.empty()); }},
       {cmFrequencyAnalysis, acRowLabel, [&] { EXPECT_TRUE(C.Dialogs.empty()); }},
@@ -288,6 +303,7 @@ TEST(EDFScreenMenusTest, CommandsReachTheirOperations) {
     SCOPED_TRACE(Case.Id);
     M.Period(300);
     C.Dialogs.clear();
+    C.Executed.clear();
     C.UndoRedoList().Clear();
     C.SetActiveSignalRow(0, 0);
     TQVCustomPanel* Panel = Case.Area >= acRowBody ? static_cast<TQVCustomPanel*>(C.GetCalibrationPanel(0))
