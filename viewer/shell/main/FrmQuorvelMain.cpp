@@ -423,6 +423,11 @@ bool TFrmQuorvelMain::AddTestMenuItems() { return os::IsDebuggerAttached(); }
 void TFrmQuorvelMain::FinalizeWindow() {
   if (FFilesList) FFilesList->Changes().Remove(this, &TFrmQuorvelMain::FilesListChange);
   delete FReadingAnnotations.data();
+  // The annotations window watches the screen and the files: it goes first.
+  if (FAnnotationsWindow != nullptr) {
+    FAnnotationsWindow->SetContainer(nullptr);
+    delete FAnnotationsWindow.data();
+  }
   if (FLabelHeader != nullptr) FLabelHeader->removeEventFilter(this);
   FLabelHeader = nullptr;
   if (FContainer != nullptr) {
@@ -550,7 +555,35 @@ std::string TFrmQuorvelMain::DefaultLayoutName() const { return quorvel::Default
 void TFrmQuorvelMain::SelectionChanged() { UpdateMenus(); }
 
 void TFrmQuorvelMain::RefreshAnnotationsWindow() {
-  // The annotations window is not in the program yet.
+  if (FAnnotationsWindow != nullptr) FAnnotationsWindow->RefreshList();
+}
+
+void TFrmQuorvelMain::ShowAnnotationsWindow() {
+  if (FAnnotationsWindow != nullptr) {
+    FAnnotationsWindow->close();
+    return;
+  }
+  auto* Window = new TFrmShowAnnotations(this);
+  Window->setWindowFlag(Qt::Tool);
+  Window->setAttribute(Qt::WA_DeleteOnClose);
+  FAnnotationsWindow = Window;
+  // Closed by its own close box: the menu item is unchecked (queued, once the pointer is cleared).
+  connect(
+      Window, &QObject::destroyed, this,
+      [this] {
+        if (!FDestroying) UpdateMenus();
+      },
+      Qt::QueuedConnection);
+  FContainer->ConnectAnnotationsWindow(*Window);
+  FContainer->OnFocusMainWindow = [this] {
+    activateWindow();
+    raise();
+  };
+  // 10 px inside the main window's right edge, 10 px below the top of the screen's windows.
+  const QRect Frame = frameGeometry();
+  const int32_t Top = FContainer->mapToGlobal(QPoint(0, 0)).y() + 10;
+  Window->move(Frame.right() - Window->width() - 10, Top);
+  Window->show();
 }
 
 void TFrmQuorvelMain::ActiveTimeWindowChanged() {
@@ -585,6 +618,7 @@ TPanelsAndSignalsInfo TFrmQuorvelMain::GetPanelsAndSignalsInfo() const {
       I.AnySignals = true;
   if (I.HasActiveWindow) FillRowInfo(C, I);
   I.TimeSynchronisationMode = C.TimeSynchronisationMode();
+  I.AnnotationsWindowOpen = FAnnotationsWindow != nullptr;
   return I;
 }
 

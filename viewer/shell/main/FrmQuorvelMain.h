@@ -28,6 +28,7 @@
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/mru/MRUListSettingsStorage.h"
 #include "recording/files/EDFFilesList.h"
+#include "viewer/display/annotations/FrmShowAnnotations.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
 #include "viewer/shell/main/MainCommands.h"
 
@@ -143,6 +144,10 @@ class TFrmQuorvelMain : public QWidget {
   void ReportPreReadErrors(TCustomEDFPlusFile* File);
   void RefreshAnnotationLinks();
   TFrmBlinkMessage* ReadingAnnotationsWindow() const { return FReadingAnnotations.data(); }
+  // The floating list of the screen's annotations: opened by "Annotations list", closed by
+  // the same command or its own close box.
+  void ShowAnnotationsWindow();
+  TFrmShowAnnotations* AnnotationsListWindow() const { return FAnnotationsWindow.data(); }
 
   // The notice of DC-attenuated signals (Reason 0: the un-attenuator was put on Links),
   // unless the user chose not to see it again.
@@ -265,6 +270,7 @@ class TFrmQuorvelMain : public QWidget {
   TMRUListSettingsStorage MRUStorageOpenTemplate;
   TMRUListSettingsStorage MRUStorageApplyTemplate;
   QPointer<TFrmBlinkMessage> FReadingAnnotations;
+  QPointer<TFrmShowAnnotations> FAnnotationsWindow;
   std::string FLastLayoutFile;
   std::string FCaption;
   bool FReadOnly = false;

@@ -136,6 +136,7 @@ void TFrmQuorvelMain::WireCommands() {
           [this] { WithActiveRow([this](int32_t, int32_t R, auto&) { FContainer->SetActiveSignal(R - 1); }); });
   Connect("MenuItem_ActiveSignalActivationDown",
           [this] { WithActiveRow([this](int32_t, int32_t R, auto&) { FContainer->SetActiveSignal(R + 1); }); });
+  Connect("MenuItem_ViewAnnotationsList", [this] { ShowAnnotationsWindow(); });
   Connect("MenuItem_ActiveSignalMoveUp", [this] { FContainer->MoveSignalUpDown(true); });
   Connect("MenuItem_ActiveSignalMoveDown", [this] { FContainer->MoveSignalUpDown(false); });
   Connect("MenuItem_AllSignalsRemove", [this] { FContainer->RemoveAllSignals(ActiveWindow()); });

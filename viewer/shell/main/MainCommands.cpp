@@ -242,7 +242,7 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt};
+  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow};
   return Features;
 }
 

@@ -39,6 +39,7 @@
 #include "testkit/ScopedEnvironment.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/gui/FrmSequentialFiles.h"
+#include "viewer/display/annotations/AnnotationLinesModel.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
@@ -500,6 +501,28 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   EXPECT_EQ(Window->MRUOpen().Items().front(), PathJoin(GetLayoutDirectory(), "night.XML"));
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
   EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+}
+
+TEST_F(FrmQuorvelMainTest, AnnotationsListOpensOverTheScreenAndClosesFromTheMenu) {
+  std::vector<std::string> Names{Recording("night1.edf")};
+  ASSERT_TRUE(Window->OpenFiles(Names));
+  ASSERT_TRUE(Enabled("MenuItem_ViewAnnotationsList"));
+  QAction* Item = Window->Action("MenuItem_ViewAnnotationsList");
+  Item->trigger();
+  TFrmShowAnnotations* List = Window->AnnotationsListWindow();
+  ASSERT_NE(List, nullptr);
+  EXPECT_TRUE(List->isVisible());
+  EXPECT_TRUE(Item->isChecked());
+  for (int I = 0; I < 6000 && List->Lines().LineCount() == 0; ++I) {
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  ASSERT_EQ(List->Lines().LineCount(), 1);
+  EXPECT_EQ(List->Lines().AnnotationText(0), "Sleep stage W");
+  Item->trigger();
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  EXPECT_EQ(Window->AnnotationsListWindow(), nullptr);
+  EXPECT_FALSE(Item->isChecked());
 }
 
 TEST_F(FrmQuorvelMainTest, DCAttenuationNoticeUntilTheUserSaysNoMore) {
