@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release programs and starts the viewer on the given recordings (or layout), or on
 # the demo night with its layout when none are given. Without a display it runs under Xvfb,
-# saves a picture of the first page, prints its path and ends.
+# saves a picture of the first page, prints its path and ends. QUORVEL_JOBS sets the build's parallel
+# jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,7 +11,7 @@ cd "$(dirname "$0")"
 BUILD_DIR=build/release
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" >&2
+cmake --build "$BUILD_DIR" -j "${QUORVEL_JOBS:-$(nproc)}" >&2
 
 DEMO_DIR=${QUORVEL_DEMO_DIR:-$PWD/build/demo}
 if [ $# -eq 0 ]; then

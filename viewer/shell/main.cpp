@@ -11,12 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/ExceptionGuard.h"
 #include "foundation/MessagePump.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/os/ScreenSaverMonitor.h"
+#include "platform/qt/DBusScreenSaverMonitor.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtPrompter.h"
 #include "viewer/display/controls/DragCursors.h"
@@ -65,6 +69,9 @@ int main(int argc, char** argv) {
   quorvel::SetMessagePump(&Pump);
   quorvel::TQtPrompter Prompter;
   quorvel::SetPrompter(&Prompter);
+  // The desktop's screen saver, asked through the session bus.
+  auto ScreenSaver = std::make_shared<quorvel::TDBusScreenSaverMonitor>(quorvel::TDBusScreenSaverMonitor::DesktopBus());
+  quorvel::os::SetScreenSaverMonitor(ScreenSaver);
   int Result = 0;
   try {
     quorvel::InitializeDisplayHelpers();
@@ -74,6 +81,9 @@ int main(int argc, char** argv) {
     Window.FormCreate();
     Window.SetParameters(std::vector<std::string>(argv + 1, argv + argc));
     Window.show();
+    QObject::connect(
+        ScreenSaver.get(), &quorvel::TDBusScreenSaverMonitor::Started, &Window,
+        quorvel::Guarded("FrmQuorvelMain", "ApplicationEventsMessage", [&Window] { Window.ScreenSaveMessage(); }));
     if (const char* Shot = std::getenv("QUORVEL_SCREENSHOT"); Shot != nullptr && *Shot != 0)
       ScheduleScreenshot(Window, Shot);
     Result = QApplication::exec();
@@ -82,6 +92,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: %s\n", E.what());
     Result = 1;
   }
+  quorvel::os::SetScreenSaverMonitor(nullptr);
+  ScreenSaver.reset();
   quorvel::SetPrompter(nullptr);
   quorvel::SetMessagePump(nullptr);
   quorvel::FreeSettings();

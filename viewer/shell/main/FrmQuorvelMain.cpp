@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -246,10 +247,8 @@ void TFrmQuorvelMain::BuildControls() {
   Layout->addLayout(Body, 1);
   connect(BtnUndo, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "BtnUndoClick", [this] { BtnUndoClick(); }));
   connect(BtnRedo, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "BtnRedoClick", [this] { BtnRedoClick(); }));
-  connect(TBMouseMode, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "TBMouseModeClick", [this] {
-            FContainer->SetMouseMoveDrawOptions(
-                MRUSizeFromSetting(GetSettings().GetValue(kvTimeWindowMouseMoveDrawOptions, slAll, "3")));
-          }));
+  connect(TBMouseMode, &QToolButton::clicked, this,
+          Guarded("FrmQuorvelMain", "TBMouseModeClick", [this] { TBMouseModeClick(); }));
   // The undo drop-down list is not in the program yet.
   BtnUndoDropDown->setEnabled(false);
   // Most of the screen unless a stored placement says otherwise (HandleShow).
@@ -512,6 +511,7 @@ class TQtScreens final : public IScreenLayout {
 void TFrmQuorvelMain::HandleShow() {
   TWidgetPlacement Placement(*this);
   RestoreFormPlacement(GetSettings(), TQtScreens(), Placement, kvDlgMainForm, true, true);
+  TBMouseModeClick();
 }
 
 void TFrmQuorvelMain::HandleResize() {
@@ -542,12 +542,26 @@ void TFrmQuorvelMain::HandleClose(bool& CanClose) {
 
 void TFrmQuorvelMain::SetCaption(const std::string& Text) {
   FCaption = Text;
-  setWindowTitle(QString::fromStdString(GetCaption()));
+  ApplyWindowTitle();
 }
 
 void TFrmQuorvelMain::UpdateApplicationTitle() {
   QApplication::setApplicationDisplayName(
       QString::fromStdString(ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>())));
+  ApplyWindowTitle();
+}
+
+void TFrmQuorvelMain::ApplyWindowTitle() {
+  // The desktop has no title of the application apart from its windows' titles, so the main
+  // window shows the open files ("Quorvel - night*.edf") unless its caption says more (read-only).
+  const std::string Caption = GetCaption();
+  const std::string Title = Caption == "Quorvel"
+                                ? ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>())
+                                : Caption;
+  setWindowTitle(QString::fromStdString(Title));
+  // On X11 the platform window takes the application title into its title only when the title
+  // is set; it is set again there after each change of the application title.
+  if (QWindow* Handle = windowHandle(); Handle != nullptr) Handle->setTitle(QString::fromStdString(Title));
 }
 
 std::string TFrmQuorvelMain::DefaultLayoutName() const { return quorvel::DefaultLayoutName(FFilesList->FileNames()); }
@@ -584,13 +598,9 @@ void TFrmQuorvelMain::ShowAnnotationsWindow() {
   const int32_t Top = FContainer->mapToGlobal(QPoint(0, 0)).y() + 10;
   Window->move(Frame.right() - Window->width() - 10, Top);
   Window->show();
+  ActiveTimeWindowChanged();
+  activateWindow();
 }
-
-void TFrmQuorvelMain::ActiveTimeWindowChanged() {
-  // The video indicator and the annotations window follow the active window once they exist.
-}
-
-void TFrmQuorvelMain::UpdateMarkerMenus() {}
 
 void TFrmQuorvelMain::BeforeFileClose(TCustomEDFFilesList*, int32_t) {}
 
@@ -665,8 +675,6 @@ void TFrmQuorvelMain::BtnRedoClick() { Redo(); }
 void TFrmQuorvelMain::Redo() {
   if (!FContainer->IsBusy()) FContainer->Redo();
 }
-
-void TFrmQuorvelMain::SetMouseCursorMode(int32_t) {}
 
 void TFrmQuorvelMain::OpenInBrowser(const std::string& Address) {
   QDesktopServices::openUrl(QUrl(QString::fromStdString(Address)));

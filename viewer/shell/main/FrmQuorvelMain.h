@@ -39,6 +39,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPagedPaintDevice;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -110,6 +111,9 @@ class TFrmQuorvelMain : public QWidget {
   virtual bool FirstIdle();
   virtual void UpdateApplicationTitle();
   virtual void SetCaption(const std::string& Text);
+  // The screen hears that the screen saver started (true) or ended (false).
+  virtual void ScreenSaverStarted();
+  virtual void ScreenSaverStopped();
 
   // ---- Last layout ----
 
@@ -177,6 +181,29 @@ class TFrmQuorvelMain : public QWidget {
   // when it cannot be written.
   bool SaveScreenImage(const std::string& FileName);
   void PrintScreen(QPagedPaintDevice& Device);
+
+  // ---- Screen saver ----
+
+  // The desktop's notice that its screen saver started (the screen-saver monitor's on Linux,
+  // where no screen-save command reaches the window): the screen hears of it and the watch
+  // timer runs until the screen saver has ended.
+  void ScreenSaveMessage();
+  // The watch timer's tick: nothing while the screen saver runs; then the timer stops, the
+  // screen hears of the end and pending events are processed.
+  void CheckScreenSaverTimerTimer();
+  QTimer* CheckScreenSaverTimer() const { return FCheckScreenSaverTimer; }
+
+  // ---- Mouse cursor ----
+
+  // The menu of TBMouseMode's arrow: the markers, cursor tracking and the marker size.
+  QMenu* PopupMenuMouseCursor() const { return FPopupMenuMouseCursor; }
+  // 1 selection with time-span readout, 5 cursor tracking.
+  int32_t MouseCursorMode() const { return FMouseCursorMode; }
+  void TBMouseModeClick();
+  void PopupMenuMouseCursorPopup();
+  void MenuItem_ActiveSignalMarkerClick();
+  void MenuItem_MarkerFollowsPaneClick();
+  void MenuItem_SignalSetMarkerSizeClick();
 
   // ---- Parts ----
 
@@ -246,6 +273,11 @@ class TFrmQuorvelMain : public QWidget {
   // The filter (Filters) or calibration dialog over the active window's rows, as one step.
   void EditRowsOfActiveWindow(bool Filters);
   void SetMouseCursorMode(int32_t Mode);
+  // The screen's commands of the menus: event paging, marker sizes, the mouse-cursor menu and
+  // the screen-saver watch.
+  void WireScreenCommands();
+  // The title bar: the caption, or the application title while the caption is the plain one.
+  void ApplyWindowTitle();
 
   QPointer<TQVEDFPanelXMLLayoutContainerGUI> FContainer;
   QPointer<QWidget> FLabelHeader;
@@ -271,6 +303,9 @@ class TFrmQuorvelMain : public QWidget {
   TMRUListSettingsStorage MRUStorageApplyTemplate;
   QPointer<TFrmBlinkMessage> FReadingAnnotations;
   QPointer<TFrmShowAnnotations> FAnnotationsWindow;
+  QMenu* FPopupMenuMouseCursor = nullptr;
+  QTimer* FCheckScreenSaverTimer = nullptr;
+  int32_t FMouseCursorMode = 1;
   std::string FLastLayoutFile;
   std::string FCaption;
   bool FReadOnly = false;

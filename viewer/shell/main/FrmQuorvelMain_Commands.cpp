@@ -150,6 +150,7 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_HelpFile", [this] { MenuItem_HelpFileClick(); });
   Connect("MenuItem_ContactInformation", [this] { MenuItem_ContactInformationClick(); });
   Connect("MenuItem_About", [this] { MenuItem_AboutClick(); });
+  WireScreenCommands();
 }
 
 void TFrmQuorvelMain::WithActiveRow(

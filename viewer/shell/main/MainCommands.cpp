@@ -1,7 +1,7 @@
 // The main menu's table and its enabling rules.
 #include "viewer/shell/main/MainCommands.h"
 
-#include <initializer_list>
+#include <iterator>
 
 namespace quorvel {
 
@@ -18,9 +18,9 @@ TMainCommand Item(const char* Name, const char* Caption, const char* Parent, con
 }
 
 std::vector<TMainCommand> BuildTable() {
-  std::vector<TMainCommand> T;
-  const auto Add = [&T](std::initializer_list<TMainCommand> Items) { T.insert(T.end(), Items); };
-  Add({
+  // One array rather than inserts of initializer lists, which GCC 12 at -O3 takes for writes
+  // past their end (-Warray-bounds).
+  const TMainCommand Rows[] = {
       Menu("MenuItem_File", "&File", ""),
       Menu("MenuItem_Open", "&Open", "MenuItem_File"),
       Item("MenuItem_OpenFiles", "&Recording(s)...", "MenuItem_Open", "Ctrl+O"),
@@ -56,8 +56,6 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_OpenFileInformation", "File &information...", "MenuItem_File"),
       Item("MenuItem_CheckEDF", "Chec&k EDF files...", "MenuItem_File", "", F::fsChecker),
       Item("MenuItem_Exit", "E&xit", "MenuItem_File", "Alt+F4"),
-  });
-  Add({
       Menu("MenuItem_TimeWindows", "&Time windows", ""),
       Item("MenuItem_AddNewTimeWindow", "&Add time window", "MenuItem_TimeWindows", "Ctrl+T"),
       Item("MenuItem_RemoveActiveTimeWindow", "&Remove active time window", "MenuItem_TimeWindows"),
@@ -75,13 +73,11 @@ std::vector<TMainCommand> BuildTable() {
       Menu("MenuItem_GoForward", "&Forward", "MenuItem_ActiveTimeWindowPage"),
       Item("MenuItem_GoForward1Page", "&1 page", "MenuItem_GoForward", "F4"),
       Item("MenuItem_GoForward10Pages", "1&0 pages", "MenuItem_GoForward", "Shift+F4"),
-      Item("MenuItem_GoForward1ActiveEvent", "Next &event of the active row", "MenuItem_GoForward", "Ctrl+F4",
-           F::fsScreenTools),
+      Item("MenuItem_GoForward1ActiveEvent", "Next &event of the active row", "MenuItem_GoForward", "Ctrl+F4"),
       Menu("MenuItem_GoBackward", "&Backward", "MenuItem_ActiveTimeWindowPage"),
       Item("MenuItem_GoBackward1Page", "&1 page", "MenuItem_GoBackward", "F3"),
       Item("MenuItem_GoBackward10Pages", "1&0 pages", "MenuItem_GoBackward", "Shift+F3"),
-      Item("MenuItem_GoBackward1ActiveEvent", "Previous &event of the active row", "MenuItem_GoBackward", "Ctrl+F3",
-           F::fsScreenTools),
+      Item("MenuItem_GoBackward1ActiveEvent", "Previous &event of the active row", "MenuItem_GoBackward", "Ctrl+F3"),
       Menu("MenuItem_ActiveTimeWindowDuration", "&Duration", "MenuItem_TimeWindows"),
       Item("MenuItem_Duration1s", "1 second", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 1),
       Item("MenuItem_Duration10s", "10 seconds", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 10),
@@ -91,19 +87,15 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_Duration10min", "10 minutes", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 600),
       Item("MenuItem_Duration1hour", "1 hour", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 3600),
       Item("MenuItem_Duration24hours", "24 hours", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 86400),
-      Item("MenuItem_DurationDiv2", "Duration / 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools, -10100),
-      Item("MenuItem_DurationMul2", "Duration x 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools, -10101),
-      Item("MenuItem_DurationDiv10", "Duration / 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools,
-           -10102),
-      Item("MenuItem_DurationMul10", "Duration x 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsScreenTools,
-           -10103),
+      Item("MenuItem_DurationDiv2", "Duration / 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10100),
+      Item("MenuItem_DurationMul2", "Duration x 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10101),
+      Item("MenuItem_DurationDiv10", "Duration / 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10102),
+      Item("MenuItem_DurationMul10", "Duration x 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10103),
       Item("MenuItem_WholeRecording", "&Whole recording", "MenuItem_ActiveTimeWindowDuration", "Ctrl+R", F::fsBuilt,
            -1100),
       Item("MenuItem_UserDefinedTiming", "&User defined...", "MenuItem_ActiveTimeWindowDuration", "Ctrl+U", F::fsBuilt,
            -1000),
       Item("MenuItem_ActiveTimeWindowProperties", "P&roperties...", "MenuItem_TimeWindows"),
-  });
-  Add({
       Menu("MenuItem_Signals", "&Signals", ""),
       Item("MenuItem_AddNewSignals", "&Add signals...", "MenuItem_Signals", "Ctrl+A"),
       Item("MenuItem_Removesignals", "&Remove signals...", "MenuItem_Signals"),
@@ -134,21 +126,16 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_AllSignalsEqualPanes", "&Equal panes", "MenuItem_AllSignals"),
       Item("MenuItem_AllSignalsSetCalibration", "Set c&alibrations...", "MenuItem_AllSignals"),
       Item("MenuItem_AllSignalsSetFilters", "Set fil&ters...", "MenuItem_AllSignals"),
-      Item("MenuItem_AllSignalsSetDefaultMarkerSizes", "Default &marker sizes", "MenuItem_AllSignals", "",
-           F::fsScreenTools),
-  });
-  Add({
+      Item("MenuItem_AllSignalsSetDefaultMarkerSizes", "Default &marker sizes", "MenuItem_AllSignals"),
       Menu("MenuItem_View", "&View", ""),
       Item("MenuItem_ViewAnnotationsList", "&Annotations list", "MenuItem_View", "", F::fsAnnotationsWindow),
       Item("MenuItem_ScreenInformation", "Signal &details...", "MenuItem_View", "", F::fsDetails),
-      Item("MenuItem_Frequencyanalysis", "&Frequency analysis", "MenuItem_View", "", F::fsScreenTools),
-      Item("MenuItem_ShowFrequencyAnalysis", "Show frequency analysis", "MenuItem_View", "", F::fsScreenTools),
+      Item("MenuItem_Frequencyanalysis", "&Frequency analysis", "MenuItem_View", "", F::fsFrequencyAnalysis),
+      Item("MenuItem_ShowFrequencyAnalysis", "Show frequency analysis", "MenuItem_View", "", F::fsFrequencyAnalysis),
       Item("MenuItem_ShowVideo", "&Video", "MenuItem_View", "", F::fsVideo),
       Item("MenuItem_SyncVideoFiles", "&Synchronise video files...", "MenuItem_View", "", F::fsVideo),
       Item("MenuItem_ViewRKSleepStaging", "Sleep staging pad", "MenuItem_View", "", F::fsScoring),
       Item("MenuItem_ViewAddAnnotation", "Add annotation", "MenuItem_View", "", F::fsScoring),
-  });
-  Add({
       Menu("MenuItem_Analysis", "&Analysis", ""),
       Item("MenuItem_SleepScoring", "&Sleep scoring", "MenuItem_Analysis", "", F::fsScoring),
       Item("MenuItem_StopManualAnalysis", "S&top manual analysis", "MenuItem_Analysis", "", F::fsScoring),
@@ -158,18 +145,14 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsAnalyses),
       Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
       Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsAnalyses),
-  });
-  Add({
       Menu("MenuItem_Tools", "T&ools", ""),
       Item("MenuItem_Options", "&Options...", "MenuItem_Tools", "", F::fsOptions),
-  });
-  Add({
       Menu("MenuItem_Help", "&Help", ""),
       Item("MenuItem_HelpFile", "&Contents", "MenuItem_Help", "F1"),
       Item("MenuItem_ContactInformation", "C&ontact information", "MenuItem_Help"),
       Item("MenuItem_About", "&About...", "MenuItem_Help"),
-  });
-  return T;
+  };
+  return std::vector<TMainCommand>(std::begin(Rows), std::end(Rows));
 }
 
 // The rule of the screen alone for each item that has one; items without stay enabled.

@@ -26,8 +26,7 @@ enum class TShellFeature {
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses and the report
   fsScoring,            // manual scoring
-  fsScreenTools,        // screen commands still to come: event paging, marker sizes, relative durations,
-                        // the frequency analysis
+  fsFrequencyAnalysis,  // the frequency analysis of a row and its window
 };
 
 // The screen as the menus see it (made for one UpdateMenus).

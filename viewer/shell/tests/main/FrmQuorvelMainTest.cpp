@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -32,6 +33,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/MessagePump.h"
+#include "platform/os/ScreenSaverMonitor.h"
 #include "platform/qt/QtMessagePump.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
@@ -113,10 +115,24 @@ void WriteRecording(const std::string& Path, const std::string& Patient, int Hou
   B.WriteTo(Path);
 }
 
-// The screen with its own dialogs answered Cancel (the add-signal dialog that opening offers).
+// The screen with its own dialogs answered Cancel (the add-signal dialog that opening offers);
+// it lists the dialogs it was asked to show.
 class TQuietContainer final : public TQVEDFPanelXMLLayoutContainerGUI {
+ public:
+  std::vector<std::string> Shown;
+
  protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
+  int ExecuteDialog(QDialog& Dialog) override {
+    Shown.push_back(Dialog.objectName().toStdString());
+    return QDialog::Rejected;
+  }
+};
+
+// The desktop's screen saver as the tests set it.
+class TFakeScreenSaver final : public os::IScreenSaverMonitor {
+ public:
+  bool Running = false;
+  bool IsScreenSaverRunning() override { return Running; }
 };
 
 class TTestWindow final : public TFrmQuorvelMain {
@@ -234,7 +250,7 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
                          "\nFiles that are not valid EDF/EDF+ files\n- " + Tree / "bad.edf" +
                          "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf");
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
-  EXPECT_EQ(Window->windowTitle(), "Quorvel");
+  EXPECT_EQ(Window->windowTitle(), "Quorvel - Multiple Files");
   EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - Multiple Files");
 }
 
@@ -482,6 +498,9 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   const std::string B = Recording("night2.edf", "P1 M 01-JAN-1970 Test", 22);
   std::vector<std::string> Names{A, B};
   ASSERT_TRUE(Window->OpenFiles(Names));
+  // The title bar shows the open files, as the application title does.
+  EXPECT_EQ(Window->windowTitle(), "Quorvel - night*.edf");
+  EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - night*.edf");
   EXPECT_TRUE(Enabled("MenuItem_CloseAll"));
   EXPECT_FALSE(Enabled("MenuItem_ActiveSignalRemove"));
   ShowSignals(0, 0);
@@ -501,6 +520,7 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   EXPECT_EQ(Window->MRUOpen().Items().front(), PathJoin(GetLayoutDirectory(), "night.XML"));
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
   EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+  EXPECT_EQ(Window->windowTitle(), "Quorvel");
 }
 
 TEST_F(FrmQuorvelMainTest, AnnotationsListOpensOverTheScreenAndClosesFromTheMenu) {
@@ -523,6 +543,109 @@ TEST_F(FrmQuorvelMainTest, AnnotationsListOpensOverTheScreenAndClosesFromTheMenu
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   EXPECT_EQ(Window->AnnotationsListWindow(), nullptr);
   EXPECT_FALSE(Item->isChecked());
+}
+
+TEST_F(FrmQuorvelMainTest, PagingByEventsMarkerSizesAndTheMouseMarkers) {
+  const std::string A = Recording("night.edf");
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  ShowSignals(0, 0);
+  EXPECT_FALSE(Enabled("MenuItem_GoForward1ActiveEvent"));
+  // The annotation row becomes the active row: its events page the window.
+  ASSERT_NE(C.AddSignal(0, "0:(+2)", -1, 0), nullptr);
+  Window->UpdateMenus();
+  ASSERT_TRUE(Enabled("MenuItem_GoForward1ActiveEvent"));
+  Window->Action("MenuItem_ViewAnnotationsList")->trigger();
+  TQVCustomFilePanel* Page = C.GetFilePanel(0);
+  const auto Offset = [&] { return Page->GetStartTime()->SecondsSince(Window->FilesList()->GetStartTime()); };
+  const auto Settle = [] {
+    for (int I = 0; I < 10; ++I) QApplication::processEvents();
+  };
+  Window->Action("MenuItem_Duration10s")->trigger();
+  ASSERT_NEAR(static_cast<double>(Offset()), 0, 1e-6);
+  Window->Action("MenuItem_GoForward1ActiveEvent")->trigger();
+  Settle();
+  EXPECT_NEAR(static_cast<double>(Offset()), 5, 1e-6);
+  EXPECT_NEAR(static_cast<double>(Page->GetEndTime()->SecondsSince(Page->GetStartTime())), 10, 1e-6);
+  Window->Action("MenuItem_GoForward1Page")->trigger();
+  Window->Action("MenuItem_GoForward1Page")->trigger();
+  Window->Action("MenuItem_GoBackward1ActiveEvent")->trigger();
+  Settle();
+  EXPECT_NEAR(static_cast<double>(Offset()), 5, 1e-6);
+  // The annotations window marks the event now inside the active window.
+  ASSERT_NE(Window->AnnotationsListWindow(), nullptr);
+  for (int I = 0; I < 6000 && Window->AnnotationsListWindow()->Lines().LineCount() == 0; ++I) {
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  EXPECT_TRUE(Window->AnnotationsListWindow()->Lines().InActivePeriod(0));
+
+  // Default marker sizes for every row, as one step.
+  TCustomUndoRedoList& History = C.UndoRedoList();
+  Window->Action("MenuItem_AllSignalsSetDefaultMarkerSizes")->trigger();
+  EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Set signal(s) marker sizes");
+
+  // The mouse markers: the tool button takes the setting (a non-number counts as 3), the menu
+  // switches the marker at the pointer and the one following the row, never both.
+  auto& Quiet = dynamic_cast<TQuietContainer&>(C);
+  GetSettings().SetValue(kvTimeWindowMouseMoveDrawOptions, "abc", slUser);
+  Window->TBMouseModeClick();
+  EXPECT_EQ(C.MouseMoveDrawOptions(), 3);
+  EXPECT_EQ(Window->MouseCursorMode(), 1);
+  QMenu* Popup = Window->PopupMenuMouseCursor();
+  ASSERT_NE(Popup, nullptr);
+  QAction* AtPointer = Window->Action("MenuItem_ActiveSignalMarker");
+  QAction* FollowsRow = Window->Action("MenuItem_MarkerFollowsPane");
+  EXPECT_FALSE(Window->Action("MenuItem_CursorTrack")->isEnabled());
+  // The annotation row has no marker size: switching the marker on asks for one.
+  C.GetActiveSignalRow()->GetCalibration()->SetMarkerHeight(-1);
+  Quiet.Shown.clear();
+  AtPointer->trigger();
+  EXPECT_EQ(C.MouseMoveDrawOptions(), 3 | 256);
+  EXPECT_EQ(Quiet.Shown.size(), 1u);
+  FollowsRow->trigger();
+  EXPECT_EQ(C.MouseMoveDrawOptions(), 3 | 512);
+  emit Popup->aboutToShow();
+  EXPECT_FALSE(AtPointer->isChecked());
+  EXPECT_TRUE(FollowsRow->isChecked());
+  FollowsRow->trigger();
+  EXPECT_EQ(C.MouseMoveDrawOptions(), 3);
+  // Switching the marker off asks nothing.
+  AtPointer->trigger();
+  Quiet.Shown.clear();
+  AtPointer->trigger();
+  EXPECT_EQ(C.MouseMoveDrawOptions(), 3);
+  EXPECT_TRUE(Quiet.Shown.empty());
+  Window->Action("MenuItem_SignalSetMarkerSize")->trigger();
+  EXPECT_EQ(Quiet.Shown.size(), 1u);
+}
+
+TEST_F(FrmQuorvelMainTest, TheScreenHearsWhenTheScreenSaverStartsAndEnds) {
+  auto Saver = std::make_shared<TFakeScreenSaver>();
+  os::SetScreenSaverMonitor(Saver);
+  struct TListener : TObject {
+    std::vector<bool> Heard;
+    void Changed(TObject*, bool Value) { Heard.push_back(Value); }
+  } Listener;
+  TMultiCastBooleanValue& State = Window->Container()->ScreenSaverState();
+  State.Add(&Listener, &TListener::Changed);
+  Saver->Running = true;
+  Window->ScreenSaveMessage();
+  EXPECT_EQ(Listener.Heard, std::vector<bool>{true});
+  EXPECT_TRUE(Window->CheckScreenSaverTimer()->isActive());
+  // Still running: the watch goes on.
+  Window->CheckScreenSaverTimerTimer();
+  EXPECT_EQ(Listener.Heard, std::vector<bool>{true});
+  EXPECT_TRUE(Window->CheckScreenSaverTimer()->isActive());
+  // Ended: lowered at the next tick, once.
+  Saver->Running = false;
+  Window->CheckScreenSaverTimerTimer();
+  EXPECT_EQ(Listener.Heard, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(State.Value);
+  EXPECT_FALSE(Window->CheckScreenSaverTimer()->isActive());
+  State.RemoveObjectMethods(&Listener);
+  os::SetScreenSaverMonitor(nullptr);
 }
 
 TEST_F(FrmQuorvelMainTest, DCAttenuationNoticeUntilTheUserSaysNoMore) {
@@ -562,6 +685,14 @@ TEST_F(FrmQuorvelMainTest, ASessionOpensPagesClosesAndReopensFromTheList) {
   const auto Length = [&] { return Page->GetEndTime()->SecondsSince(Page->GetStartTime()); };
   Window->Action("MenuItem_Duration10s")->trigger();
   EXPECT_NEAR(static_cast<double>(Length()), 10, 1e-6);
+  // The relative durations, back to 10 s.
+  for (const auto& [Item, Seconds] : std::vector<std::pair<const char*, double>>{{"MenuItem_DurationMul2", 20},
+                                                                                 {"MenuItem_DurationDiv10", 2},
+                                                                                 {"MenuItem_DurationMul10", 20},
+                                                                                 {"MenuItem_DurationDiv2", 10}}) {
+    Window->Action(Item)->trigger();
+    EXPECT_NEAR(static_cast<double>(Length()), Seconds, 1e-6) << Item;
+  }
   Window->Action("MenuItem_GoForward1Page")->trigger();
   Window->Action("MenuItem_GoForward1Page")->trigger();
   EXPECT_NEAR(static_cast<double>(Offset()), 20, 1e-6);
@@ -700,6 +831,8 @@ TEST_F(FrmQuorvelMainTest, CommandLine) {
   EXPECT_TRUE(Window->ProcessCommandLine(P));
   EXPECT_EQ(OpenNames().size(), 2u);
   EXPECT_TRUE(Dialogs.empty());
+  // Read-only stays in the title with files open.
+  EXPECT_EQ(Window->windowTitle(), "Quorvel (readonly)");
   // Nothing found: the box.
   Prompts.Answers = {mrOk};
   P = {Tree / "nothing*.edf"};

@@ -48,6 +48,12 @@ TEST(MainCommands, TableNamesAreUniqueAndParentsComeFirst) {
   }
 }
 
+// The screen with an active row that shows annotations.
+TPanelsAndSignalsInfo WithEvents(TPanelsAndSignalsInfo I) {
+  I.ActiveRowHasAnnotations = true;
+  return I;
+}
+
 TEST(MainCommands, ScreenMatrix) {
   struct TCase {
     const char* Name;
@@ -77,6 +83,16 @@ TEST(MainCommands, ScreenMatrix) {
       {"MenuItem_AllSignalsEqualPanes", Screen(true, 1, 0, 2, 0), true},
       {"MenuItem_Analysis", Screen(true, 1, 0, 2, 0), true},
       {"MenuItem_Report", Screen(true, 1, 0, 2, 0), false},
+      {"MenuItem_GoForward1ActiveEvent", Screen(true, 1, 0, 2, 1), false},
+      {"MenuItem_GoForward1ActiveEvent", WithEvents(Screen(true, 1, 0, 2, -1)), false},
+      {"MenuItem_GoForward1ActiveEvent", WithEvents(Screen(true, 1, 0, 2, 1)), true},
+      {"MenuItem_GoBackward1ActiveEvent", WithEvents(Screen(true, 1, 0, 2, 0)), true},
+      {"MenuItem_DurationDiv2", Screen(true, 1, 0, 1, 0), true},
+      {"MenuItem_DurationMul10", Screen(false, 1, 0, 0, -1), true},
+      {"MenuItem_AllSignalsSetDefaultMarkerSizes", Screen(true, 1, 0, 0, -1), false},
+      {"MenuItem_AllSignalsSetDefaultMarkerSizes", Screen(true, 1, 0, 2, -1), true},
+      {"MenuItem_Frequencyanalysis", Screen(true, 1, 0, 2, -1), false},
+      {"MenuItem_Frequencyanalysis", Screen(true, 1, 0, 2, 1), true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -100,6 +116,15 @@ TEST(MainCommands, CommandsOfMissingFeaturesAreDisabledWhateverTheScreen) {
   EXPECT_FALSE(States.at("MenuItem_ViewAnnotationsList").Enabled);
   // Submenus stay open so that their disabled items show.
   EXPECT_TRUE(States.at("MenuItem_OpenTemplate").Enabled);
+  // The program's own features: the screen's commands are in, the frequency analysis is not.
+  const auto Program = ComputeMenuStates(WithEvents(Full), false, AvailableShellFeatures());
+  for (const char* Name : {"MenuItem_GoForward1ActiveEvent", "MenuItem_GoBackward1ActiveEvent", "MenuItem_DurationDiv2",
+                           "MenuItem_DurationMul2", "MenuItem_DurationDiv10", "MenuItem_DurationMul10",
+                           "MenuItem_AllSignalsSetDefaultMarkerSizes"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_TRUE(Program.at(Name).Enabled);
+  }
+  EXPECT_FALSE(Program.at("MenuItem_Frequencyanalysis").Enabled);
 }
 
 TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
