@@ -258,6 +258,12 @@ bool TFrmQuorvelMain::CloseAllFiles() {
       FContainer->RemoveAllTimeWindows();
       FFilesList->Clear();
       FContainer->VideoList().Clear();
+      // The navigator forgets the recordings' span and its period.
+      if (TQVTimeNavigatorPanel* Navigator = FContainer->Navigator(); Navigator != nullptr) {
+        Navigator->SetFirstStartTime(nullptr);
+        Navigator->SetLastEndTime(nullptr);
+        Navigator->SetPeriod(nullptr, nullptr);
+      }
       FContainer->NewTimeWindow(true);
       FLastLayoutFile.clear();
     } catch (...) {

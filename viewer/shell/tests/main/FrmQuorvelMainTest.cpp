@@ -521,6 +521,9 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
   EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
   EXPECT_EQ(Window->windowTitle(), "Quorvel");
+  // The navigator no longer spans the closed recordings.
+  EXPECT_FALSE(Window->Container()->Navigator()->FirstStartTime());
+  EXPECT_FALSE(Window->Container()->Navigator()->LastEndTime());
 }
 
 TEST_F(FrmQuorvelMainTest, AnnotationsListOpensOverTheScreenAndClosesFromTheMenu) {
