@@ -259,9 +259,17 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
   const std::weak_ptr<int> Alive = FAlive;
   const uint64_t Version = FStructureVersion;
   const int32_t Window = GetWindowIndex();
-  // Whether the list, its rows and its page are still those the load began with.
+  // Whether the list, its rows and its page are still those the load began with. A page that
+  // changed its width meanwhile (the window laid out while the load pumped) has new columns:
+  // what this load would still draw lands on the old ones, so it stops and the page reads
+  // again for its new width.
+  const int32_t Width = Area.Right - Area.Left;
   auto Unchanged = [&] {
-    return !Alive.expired() && FStructureVersion == Version && GetWindowIndex() == Window && GetFilePanel() == Page;
+    if (Alive.expired() || FStructureVersion != Version || GetWindowIndex() != Window || GetFilePanel() != Page)
+      return false;
+    TRect Now;
+    Page->GetSignalAreaRect(Now);
+    return Now.Right - Now.Left == Width;
   };
 
   bool Done = false;

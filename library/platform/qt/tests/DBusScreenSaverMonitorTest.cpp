@@ -11,32 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include "FakeScreenSaverService.h"
+
 #include <memory>
 
 namespace quorvel {
 namespace {
 
-// The desktop's service as the monitor sees it: GetActive answers the state, and setting it
-// sends ActiveChanged. Lives in a thread of its own so that the monitor's blocking call is
-// answered.
-class TFakeScreenSaver : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-
- public:
-  std::atomic<bool> Active{false};
-
- public slots:
-  bool GetActive() { return Active; }
-  void SetActive(bool Value) {
-    Active = Value;
-    emit ActiveChanged(Value);
-  }
-
- signals:
-  void ActiveChanged(bool Active);
-};
+// The service lives in a thread of its own, so that the monitor's blocking call is answered.
+using TFakeScreenSaver = test::TFakeScreenSaverService;
 
 class DBusScreenSaverMonitorTest : public ::testing::Test {
  protected:
@@ -114,5 +97,3 @@ TEST_F(DBusScreenSaverMonitorTest, AsksTheServiceAndTellsOnceWhenItStarts) {
 
 }  // namespace
 }  // namespace quorvel
-
-#include "DBusScreenSaverMonitorTest.moc"

@@ -34,12 +34,12 @@ const TSamplesRedrawBuffer& Records(TEDFSourceDataToScreenSignalLink& Source) {
 // between those of the span without its border samples and those of the span widened by
 // one sample on each side.
 void ExpectColumnsMatchSamples(TLoadScreen& S, TEDFSourceDataToScreenSignalLink& Source, const tb::EdfBuilder& B,
-                               int64_t RecordCount, int Rate) {
+                               int64_t RecordCount, int Rate, int32_t W = 0) {
   std::vector<int32_t> ColumnOf;
   std::vector<double> Values;
   for (int64_t R = 0; R < RecordCount; ++R)
     for (int I = 0; I < Rate; ++I) {
-      ColumnOf.push_back(S.Page().TimeToPixel(LoadTime(B.SampleTime(0, R, I)), true));
+      ColumnOf.push_back(S.Page(W).TimeToPixel(LoadTime(B.SampleTime(0, R, I)), true));
       Values.push_back(B.PhysicalSample(0, R, I));
     }
   auto Range = [&](size_t From, size_t To, double& Lo, double& Hi) {
@@ -171,6 +171,46 @@ TEST(EDFPageLoadTest, ALongLoadFlushesAboutEvery300MsAndARepaintStopsItAtTheNext
   Source->OnLoadStart.Remove(&Spy, &TSpy::Start);
   Source->OnSamples.Remove(&Spy, &TSpy::Samples);
   Source->OnLoadEnd.Remove(&Spy, &TSpy::End);
+}
+
+TEST(EDFPageLoadTest, APageNarrowedWhileItLoadsEndsWithTheColumnsOfItsNewWidth) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  // A page of a few seconds above a whole-night-like page of several samples per column.
+  const tb::EdfBuilder Night = LoadRecording(200, 10, Wave);
+  TLoadScreen S;
+  S.Open(Folder.Write("night.edf", Night));
+  S->NewTimeWindow(true);
+  S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(5));
+  S->SetWindowPeriodNoSync(1, LoadTime(0), LoadTime(200));
+  ASSERT_NE(S->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  TEDFSourceDataToScreenSignalLink* Source = S->AddSignal(1, "0:(+0)", -1, 0);
+  ASSERT_NE(Source, nullptr);
+  TRect Before;
+  S.Page(1).GetSignalAreaRect(Before);
+  // The screen is laid out narrower in the middle of the whole page's load, a load too short
+  // to reach its first flush (where a repaint asked for meanwhile would stop it).
+  Hooks.Step = 1;
+  Hooks.Pumps = 0;
+  Hooks.OnPump = [&](int32_t Pump) {
+    if (Pump != 8) return;
+    S.Host->resize(900, 600);
+    S->setGeometry(0, 0, 900, 600);
+  };
+  S.Reload(1);
+  Hooks.OnPump = nullptr;
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  S.Page(1).Repaint();
+  TRect After;
+  S.Page(1).GetSignalAreaRect(After);
+  ASSERT_LT(After.Right - After.Left, Before.Right - Before.Left);
+  EXPECT_FALSE(Source->NeedsReload());
+  // Every drawn column holds the samples of its span at the new width, up to the last one.
+  ExpectColumnsMatchSamples(S, *Source, Night, 200, 10, 1);
+  int32_t Last = -1;
+  for (const TSamplesRedrawData& Column : Records(*Source).Data())
+    if (Column.Used) Last = std::max(Last, Column.X);
+  EXPECT_NEAR(Last, S.Page(1).TimeToPixel(LoadTime(199.9), true), 1);
 }
 
 TEST(EDFPageLoadTest, APaintWithoutReloadReadsNothingAndRedrawsFromTheBuffers) {
