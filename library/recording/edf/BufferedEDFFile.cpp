@@ -104,10 +104,8 @@ bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer)
     return TFile::ReadRecord(Record, Buffer);
   }
   std::unique_lock Lock(FCache.Lock());
-  for (int32_t I = 0; I < Count; ++I) {
-    const int16_t* Samples = FCache.PublishLocked(Record + I, Cells[static_cast<size_t>(I)], Length);
-    if (I == 0 && Samples != nullptr) std::copy(Samples, Samples + Length, Buffer.begin());
-  }
+  const int16_t* Samples = FCache.PublishManyLocked(Record, Count, Cells.data(), Length);
+  if (Samples != nullptr) std::copy(Samples, Samples + Length, Buffer.begin());
   FNextSequential.store(Record + Count, std::memory_order_relaxed);
   return true;
 }

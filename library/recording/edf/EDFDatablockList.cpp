@@ -151,10 +151,11 @@ bool TEDFDatablockList::GetLocked(int32_t Record, TDynSmallIntArray& Samples) {
   return true;
 }
 
-void TEDFDatablockList::StoreCell(int32_t Record, TCustomEDFDatablock& Block, int16_t* Cell, size_t Length) {
+void TEDFDatablockList::StoreCell(int32_t Record, TCustomEDFDatablock& Block, int16_t* Cell, size_t Length,
+                                  TDateTime Stamp) {
   Block.FSamples = Cell;
   Block.FLength = Length;
-  Block.SetLastUse(FClock());
+  Block.SetLastUse(Stamp);
   ++FCachedCount;
   if (FLimit.load(std::memory_order_relaxed) > 0) {
     // Entries of freed and restamped records pile up between evictions; past twice the
@@ -175,7 +176,7 @@ bool TEDFDatablockList::PutLocked(int32_t Record, const TDynSmallIntArray& Sampl
   int16_t* Cell = FArena->Allocate(Samples.size());
   std::memcpy(Cell, Samples.data(), Samples.size() * sizeof(int16_t));
   FCurrentBytes.fetch_add(static_cast<int64_t>(Samples.size()) * 2, std::memory_order_relaxed);
-  StoreCell(Record, SlotForStore(static_cast<size_t>(Record)), Cell, Samples.size());
+  StoreCell(Record, SlotForStore(static_cast<size_t>(Record)), Cell, Samples.size(), FClock());
   return true;
 }
 
@@ -187,6 +188,21 @@ int16_t* TEDFDatablockList::ReserveLocked(size_t Length) {
 }
 
 const int16_t* TEDFDatablockList::PublishLocked(int32_t Record, int16_t* Cell, size_t Length) {
+  return PublishStamped(Record, Cell, Length, FClock());
+}
+
+const int16_t* TEDFDatablockList::PublishManyLocked(int32_t First, int32_t Count, int16_t* const* Cells,
+                                                    size_t Length) {
+  const TDateTime Stamp = FClock();
+  const int16_t* Result = nullptr;
+  for (int32_t I = 0; I < Count; ++I) {
+    const int16_t* Samples = PublishStamped(First + I, Cells[I], Length, Stamp);
+    if (I == 0) Result = Samples;
+  }
+  return Result;
+}
+
+const int16_t* TEDFDatablockList::PublishStamped(int32_t Record, int16_t* Cell, size_t Length, TDateTime Stamp) {
   if (Record < 0 || static_cast<size_t>(Record) >= FSlotCount) {
     ReleaseLocked(Cell, Length);
     return nullptr;
@@ -194,10 +210,10 @@ const int16_t* TEDFDatablockList::PublishLocked(int32_t Record, int16_t* Cell, s
   TCustomEDFDatablock& Block = SlotForStore(static_cast<size_t>(Record));
   if (Block.Cached()) {
     ReleaseLocked(Cell, Length);
-    Block.SetLastUse(FClock());
+    Block.SetLastUse(Stamp);
     return Block.FSamples;
   }
-  StoreCell(Record, Block, Cell, Length);
+  StoreCell(Record, Block, Cell, Length, Stamp);
   return Cell;
 }
 

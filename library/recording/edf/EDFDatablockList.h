@@ -85,6 +85,10 @@ class TEDFDatablockList {
   // gives it back. Publish returns the record's samples in the cache.
   int16_t* ReserveLocked(size_t Length);
   const int16_t* PublishLocked(int32_t Record, int16_t* Cell, size_t Length);
+  // Publishes Cells[0..Count-1] as records First onwards in one go: the clock is read once
+  // for all of them, as it would read the same time for each within one hold of the
+  // lock. Returns the samples of record First in the cache (nullptr when it has no slot).
+  const int16_t* PublishManyLocked(int32_t First, int32_t Count, int16_t* const* Cells, size_t Length);
   void ReleaseLocked(int16_t* Cell, size_t Length);
 
   // The slots of one page.
@@ -123,8 +127,9 @@ class TEDFDatablockList {
   TCustomEDFDatablock& SlotForStore(size_t Record);
   // Frees the samples of a cached slot and takes them off the byte count.
   void FreeSlot(TCustomEDFDatablock& Block);
-  // Puts Cell (counted already) into the empty slot of Record.
-  void StoreCell(int32_t Record, TCustomEDFDatablock& Block, int16_t* Cell, size_t Length);
+  // Puts Cell (counted already) into the empty slot of Record, stamped with Stamp.
+  void StoreCell(int32_t Record, TCustomEDFDatablock& Block, int16_t* Cell, size_t Length, TDateTime Stamp);
+  const int16_t* PublishStamped(int32_t Record, int16_t* Cell, size_t Length, TDateTime Stamp);
   void PushEvictionEntry(int32_t Record, const TCustomEDFDatablock& Block);
   // The entry that goes first, taken out; false when there is none.
   bool PopOldestEntry(TEvictionEntry& Entry);

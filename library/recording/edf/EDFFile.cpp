@@ -227,9 +227,19 @@ bool TCustomBaseEDFFile::ReadRecordsInto(int32_t Record, int32_t Count, int16_t*
       if (!StreamReadAt(Position + I * Bytes, Cells[I], Bytes)) return false;
     }
   } else {
-    // preadv takes at most IOV_MAX buffers and may deliver fewer bytes than asked.
-    std::vector<iovec> Parts(static_cast<size_t>(Count));
-    for (int32_t I = 0; I < Count; ++I) Parts[static_cast<size_t>(I)] = {Cells[I], static_cast<size_t>(Bytes)};
+    // preadv takes at most IOV_MAX buffers and may deliver fewer bytes than asked. Cells
+    // that lie one after the other become one buffer: the system copies a long buffer
+    // faster than many short ones.
+    std::vector<iovec> Parts;
+    Parts.reserve(static_cast<size_t>(Count));
+    for (int32_t I = 0; I < Count; ++I) {
+      if (!Parts.empty() &&
+          static_cast<char*>(Parts.back().iov_base) + Parts.back().iov_len == reinterpret_cast<char*>(Cells[I])) {
+        Parts.back().iov_len += static_cast<size_t>(Bytes);
+      } else {
+        Parts.push_back({Cells[I], static_cast<size_t>(Bytes)});
+      }
+    }
     size_t Next = 0;
     int64_t Offset = Position;
     while (Next < Parts.size()) {

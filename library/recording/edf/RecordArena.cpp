@@ -35,7 +35,10 @@ char* MapBlock(size_t& Bytes) {
   const bool Huge = Bytes >= HugePage;
   Bytes = RoundUp(Bytes, Huge ? HugePage : PageSize());
   const size_t Mapped = Huge ? Bytes + HugePage : Bytes;
-  void* Address = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // A small block is filled within the next few reads: its pages are made in the one call
+  // instead of one fault at a time (a huge block takes one fault per huge page anyway).
+  const int Populate = Huge ? 0 : MAP_POPULATE;
+  void* Address = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | Populate, -1, 0);
   if (Address == MAP_FAILED) throw std::bad_alloc();
   char* Base = static_cast<char*>(Address);
   if (Huge) {
@@ -98,16 +101,19 @@ int16_t* TRecordArena::Allocate(size_t Length) {
   // high block can empty and be given back.
   TBlock* Target = nullptr;
   for (TBlock& Block : FBlocks) {
-    if (!Block.Free.empty() || Block.Carved < Block.Cells) {
+    if (Block.HasFree() || Block.Carved < Block.Cells) {
       Target = &Block;
       break;
     }
   }
   if (Target == nullptr) Target = &AddBlock();
   int16_t* Cell;
-  if (!Target->Free.empty()) {
-    Cell = Target->Free.back();
-    Target->Free.pop_back();
+  if (Target->HasFree()) {
+    Cell = Target->Free[Target->FreeHead++];
+    if (Target->FreeHead == Target->Free.size()) {
+      Target->Free.clear();
+      Target->FreeHead = 0;
+    }
   } else {
     Cell = reinterpret_cast<int16_t*>(Target->Base + Target->Carved * FCellLength * sizeof(int16_t));
     ++Target->Carved;
@@ -130,6 +136,12 @@ void TRecordArena::Release(int16_t* Cell, size_t Length) {
     FreeBlock(Block);
     FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(Index));
     return;
+  }
+  if (Block.FreeHead > 0 && Block.FreeHead >= Block.Free.size() / 2) {
+    // The taken front goes once it is half the list, so moving the rest costs no more
+    // than taking the front did.
+    Block.Free.erase(Block.Free.begin(), Block.Free.begin() + static_cast<std::ptrdiff_t>(Block.FreeHead));
+    Block.FreeHead = 0;
   }
   Block.Free.push_back(Cell);
 }

@@ -41,7 +41,14 @@ class TRecordArena {
     size_t Cells = 0;
     size_t Carved = 0;
     size_t Live = 0;
+    // Freed cells, reused first in first out from FreeHead on: a pass through a
+    // recording frees its oldest records in the order it read them, so their cells come
+    // back in the order they were carved and the next records are read into ascending
+    // addresses, which lets one read fill many cells and copies faster than into cells
+    // running backwards.
     std::vector<int16_t*> Free;
+    size_t FreeHead = 0;
+    bool HasFree() const { return FreeHead < Free.size(); }
   };
 
   TBlock& AddBlock();

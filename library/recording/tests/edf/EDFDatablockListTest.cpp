@@ -227,6 +227,46 @@ TEST(RecordArena, CellsAreDistinctReusedAndGivenBack) {
   EXPECT_EQ(Arena.BlockCount(), 1u);
 }
 
+// Freed cells are reused first in, first out, so a pass reads into ascending addresses;
+// under random churn no cell is handed out while in use and every live cell keeps its
+// samples.
+TEST(RecordArena, FreedCellsComeBackInOrderAndNeverTwice) {
+  TRecordArena Arena;
+  constexpr size_t Length = 1024;  // 2 KiB cells fill blocks of whole pages exactly
+  std::vector<int16_t*> Cells;
+  for (int I = 0; I < 64; ++I) Cells.push_back(Arena.Allocate(Length));  // three full blocks
+  std::vector<int16_t*> Freed(Cells.begin() + 2, Cells.begin() + 14);    // of the first block
+  for (int16_t* Cell : Freed) Arena.Release(Cell, Length);
+  for (int16_t* Cell : Freed) EXPECT_EQ(Arena.Allocate(Length), Cell);
+
+  std::mt19937 Random(16);
+  std::map<int16_t*, int16_t> Live;
+  for (int16_t* Cell : Cells) {
+    std::fill(Cell, Cell + Length, int16_t{0});
+    Live[Cell] = 0;
+  }
+  for (int Step = 0; Step < 20000; ++Step) {
+    if (Live.size() > 40 && Random() % 2 == 0) {
+      auto It = Live.begin();
+      std::advance(It, static_cast<std::ptrdiff_t>(Random() % Live.size()));
+      ASSERT_EQ(It->first[0], It->second);
+      ASSERT_EQ(It->first[Length - 1], It->second);
+      Arena.Release(It->first, Length);
+      Live.erase(It);
+    } else {
+      int16_t* Cell = Arena.Allocate(Length);
+      ASSERT_EQ(Live.count(Cell), 0u) << Step;
+      const auto Mark = static_cast<int16_t>(Step);
+      std::fill(Cell, Cell + Length, Mark);
+      Live[Cell] = Mark;
+    }
+  }
+  for (auto& [Cell, Mark] : Live) {
+    ASSERT_EQ(Cell[Length / 2], Mark);
+    Arena.Release(Cell, Length);
+  }
+}
+
 // A memory stream that counts the reads reaching it (each one a disk read of the file).
 class TCountingStream : public TEDFMemoryStream {
  public:
