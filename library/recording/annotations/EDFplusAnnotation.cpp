@@ -23,8 +23,6 @@ bool IsValidAnnotationText(std::string_view Text) {
   return Text.find_first_of(std::string_view("\0\x14\x15", 3)) == std::string_view::npos;
 }
 
-bool IsTALTime(long double Seconds) { return std::isfinite(Seconds) && std::fabs(Seconds) <= MaxTALSeconds; }
-
 TEDFPlusAnnotation::TEDFPlusAnnotation(TCustomEDFplusAnnotationList* List, int32_t AnnotationSignal, std::string Text,
                                        long double Duration, long double Onset, int32_t DataRecord)
     : FText(std::move(Text)),

@@ -7,6 +7,7 @@
 #include "foundation/HPDateTime.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,8 +45,9 @@ bool IsValidAnnotationText(std::string_view Text);
 // a date, exact to well below a millisecond. A TAL that holds a larger number cannot be
 // read.
 inline constexpr long double MaxTALSeconds = 1e15L;
-// Whether Seconds is finite and within MaxTALSeconds of 0.
-bool IsTALTime(long double Seconds);
+// Whether Seconds is finite and within MaxTALSeconds of 0. Inline: passing an extended
+// value to a call goes through memory, which stalls a parse that checks every number.
+inline bool IsTALTime(long double Seconds) { return std::isfinite(Seconds) && std::fabs(Seconds) <= MaxTALSeconds; }
 
 // One annotation: a text at an onset (seconds from the list start) with an optional
 // duration, in one annotation signal, kept in the block of one data record.
