@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,13 +82,20 @@ std::string Fixture(const char* Name, tb::EdfBuilder (*Make)()) {
   return Path;
 }
 
-// Seconds to read the whole file with read() in 1-MiB blocks.
+// Seconds to read the whole file with read() in 1-MiB blocks into a page-aligned buffer.
+// The system's copy slows to between a sixth and two fifths of its speed when the buffer
+// starts 1 to 31 bytes past the file position within a page (on this kind of processor a
+// store then seems to alias the loads that follow it), so a buffer wherever the heap put
+// it made the yardstick move between about 3 and 20 GB/s from one program to the next;
+// page-aligned, it is the fast case.
 double PlainRead(const std::string& Path, int64_t& Bytes) {
+  constexpr size_t BlockBytes = size_t{1} << 20;
   const auto Start = std::chrono::steady_clock::now();
   const int Fd = ::open(Path.c_str(), O_RDONLY);
-  std::vector<char> Block(1 << 20);
+  const std::unique_ptr<char, decltype(&std::free)> Block(static_cast<char*>(std::aligned_alloc(4096, BlockBytes)),
+                                                          &std::free);
   Bytes = 0;
-  for (ssize_t N; (N = ::read(Fd, Block.data(), Block.size())) > 0;) Bytes += N;
+  for (ssize_t N; (N = ::read(Fd, Block.get(), BlockBytes)) > 0;) Bytes += N;
   ::close(Fd);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
