@@ -1,14 +1,12 @@
 // The one-signal filter dialog around the filter chain editor.
 #include "viewer/display/dialogs/FrmEditSignalFilter.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "foundation/ExceptionGuard.h"
 #include "viewer/display/dialogs/FrameSampledSignalFilter.h"
+#include "viewer/display/dialogs/OkCancelPanel.h"
 
 namespace quorvel {
 
@@ -17,24 +15,10 @@ TFrmEditSignalFilter::TFrmEditSignalFilter(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("Signal filter");
   Frame = new TFrameSampledSignalFilter(this);
   Frame->SetShowApplyButtons(false);
-  PnlBottom = new QWidget(this);
-  PnlBottom->setObjectName("PnlBottom");
-  BtnOk = new QPushButton("OK", PnlBottom);
-  BtnOk->setObjectName("BtnOk");
-  BtnCancel = new QPushButton("Cancel", PnlBottom);
-  BtnCancel->setObjectName("BtnCancel");
-  // OK ends 10 pixels left of the panel's middle, Cancel starts 10 pixels right of it.
-  const int ButtonWidth = std::max(BtnOk->sizeHint().width(), BtnCancel->sizeHint().width());
-  BtnOk->setFixedWidth(ButtonWidth);
-  BtnCancel->setFixedWidth(ButtonWidth);
-  auto* Buttons = new QHBoxLayout(PnlBottom);
-  Buttons->setContentsMargins(0, 6, 0, 6);
-  Buttons->setSpacing(0);
-  Buttons->addStretch(1);
-  Buttons->addWidget(BtnOk);
-  Buttons->addSpacing(20);
-  Buttons->addWidget(BtnCancel);
-  Buttons->addStretch(1);
+  const TOkCancelPanel Bottom = MakeOkCancelPanel(this, false);
+  PnlBottom = Bottom.PnlBottom;
+  BtnOk = Bottom.BtnOk;
+  BtnCancel = Bottom.BtnCancel;
   auto* Main = new QVBoxLayout(this);
   Main->addWidget(Frame, 1);
   Main->addWidget(PnlBottom);

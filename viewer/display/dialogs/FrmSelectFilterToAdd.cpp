@@ -1,15 +1,13 @@
 // The filter-type picker.
 #include "viewer/display/dialogs/FrmSelectFilterToAdd.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "foundation/ExceptionGuard.h"
 #include "recording/filters/FilterFactory.h"
+#include "viewer/display/dialogs/OkCancelPanel.h"
 
 namespace quorvel {
 
@@ -22,25 +20,10 @@ TFrmSelectFilterToAdd::TFrmSelectFilterToAdd(QWidget* Parent) : QDialog(Parent) 
     const std::string Name = FilterShortName(I);
     LBAvailableFilters->addItem(QString::fromStdString(Name + " (" + FilterDescriptionOfName(Name) + ")"));
   }
-  PnlBottom = new QWidget(this);
-  PnlBottom->setObjectName("PnlBottom");
-  BtnOk = new QPushButton("OK", PnlBottom);
-  BtnOk->setObjectName("BtnOk");
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton("Cancel", PnlBottom);
-  BtnCancel->setObjectName("BtnCancel");
-  // Both buttons of one width, 20 pixels apart around the panel's middle.
-  const int ButtonWidth = std::max(BtnOk->sizeHint().width(), BtnCancel->sizeHint().width());
-  BtnOk->setFixedWidth(ButtonWidth);
-  BtnCancel->setFixedWidth(ButtonWidth);
-  auto* Buttons = new QHBoxLayout(PnlBottom);
-  Buttons->setContentsMargins(0, 6, 0, 6);
-  Buttons->setSpacing(0);
-  Buttons->addStretch(1);
-  Buttons->addWidget(BtnOk);
-  Buttons->addSpacing(20);
-  Buttons->addWidget(BtnCancel);
-  Buttons->addStretch(1);
+  const TOkCancelPanel Bottom = MakeOkCancelPanel(this, true);
+  PnlBottom = Bottom.PnlBottom;
+  BtnOk = Bottom.BtnOk;
+  BtnCancel = Bottom.BtnCancel;
   auto* Main = new QVBoxLayout(this);
   Main->addWidget(LBAvailableFilters, 1);
   Main->addWidget(PnlBottom);

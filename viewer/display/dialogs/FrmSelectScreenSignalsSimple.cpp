@@ -1,17 +1,15 @@
 // The picker of rows with a sampled signal of one sample frequency.
 #include "viewer/display/dialogs/FrmSelectScreenSignalsSimple.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/dialogs/OkCancelPanel.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -32,25 +30,10 @@ TFrmSelectScreenSignalsSimple::TFrmSelectScreenSignalsSimple(QWidget* Parent) : 
   setObjectName("FrmSelectScreenSignalsSimple");
   setWindowTitle("Select signal(s)");
   Frame = new TFrameTreeViewSelectSignals(this);
-  PnlBottom = new QWidget(this);
-  PnlBottom->setObjectName("PnlBottom");
-  BtnOk = new QPushButton("OK", PnlBottom);
-  BtnOk->setObjectName("BtnOk");
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton("Cancel", PnlBottom);
-  BtnCancel->setObjectName("BtnCancel");
-  // Both buttons of one width, 20 pixels apart around the panel's middle.
-  const int32_t ButtonWidth = std::max(BtnOk->sizeHint().width(), BtnCancel->sizeHint().width());
-  BtnOk->setFixedWidth(ButtonWidth);
-  BtnCancel->setFixedWidth(ButtonWidth);
-  auto* Buttons = new QHBoxLayout(PnlBottom);
-  Buttons->setContentsMargins(0, 6, 0, 6);
-  Buttons->setSpacing(0);
-  Buttons->addStretch(1);
-  Buttons->addWidget(BtnOk);
-  Buttons->addSpacing(20);
-  Buttons->addWidget(BtnCancel);
-  Buttons->addStretch(1);
+  const TOkCancelPanel Bottom = MakeOkCancelPanel(this, true);
+  PnlBottom = Bottom.PnlBottom;
+  BtnOk = Bottom.BtnOk;
+  BtnCancel = Bottom.BtnCancel;
   auto* Main = new QVBoxLayout(this);
   Main->addWidget(Frame, 1);
   Main->addWidget(PnlBottom);
