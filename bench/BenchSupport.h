@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "testkit/TempFolder.h"
@@ -88,13 +89,18 @@ inline int RunBenchmarks(int argc, char** argv) {
 }
 
 // The body of main() for a program that needs an application object of class TApplication
-// (QApplication, QGuiApplication) while its benchmarks run.
+// (QApplication, QGuiApplication) while its benchmarks run. BeforeQuit runs after the
+// benchmarks, while the application object still exists (for fixtures kept between them).
 template <class TApplication>
-int RunBenchmarksWithApplication(int argc, char** argv) {
+int RunBenchmarksWithApplication(int argc, char** argv, const std::function<void()>& BeforeQuit = {}) {
   UseOffscreenPlatformUnlessSet();
   int QtArgc = 1;
   TApplication Application(QtArgc, argv);
-  return RunBenchmarks(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (BeforeQuit) BeforeQuit();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace quorvel::bench

@@ -9,28 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "BenchScreens.h"
 #include "BenchSupport.h"
-#include "edf-builder/EdfBuilder.h"
 #include "foundation/DateTime.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "recording/signals/EDFCombiSignalArray.h"
-#include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 #include "viewer/display/panels/QVEDFFilePanel.h"
 
 namespace quorvel {
 namespace {
-
-namespace tb = quorvel::testsupport;
 
 constexpr int Signals = 20;
 constexpr int Rate = 256;
@@ -42,56 +32,17 @@ IHPDateTime At(long double Seconds) {
 
 // One recording of 8 hours, 20 signals at 256 Hz in records of 1 s (about 295 MB), written
 // once per run.
-class TNight {
- public:
-  TNight() {
-    Folder = std::filesystem::temp_directory_path() / ("quorvel-page-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-    tb::EdfBuilder B;
-    B.Format(tb::EdfFormat::EdfPlusC)
-        .Start(2024, 1, 1, 22)
-        .RecordDuration(1)
-        .Records(static_cast<int64_t>(Hours) * 3600);
-    for (int S = 0; S < Signals; ++S)
-      B.AddSignal(tb::EdfSignal("S" + std::to_string(S))
-                      .Dimension("uV")
-                      .Physical(-200, 200)
-                      .SamplesPerRecord(Rate)
-                      .Values([S](double T) { return 150 * std::sin(0.9 * T + S) + 30 * std::sin(31 * T); }));
-    B.AddAnnotationSignal();
-    Path = (Folder / "night.edf").string();
-    B.WriteTo(Path);
-  }
-  ~TNight() {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
-  }
-  TNight(const TNight&) = delete;
-  TNight& operator=(const TNight&) = delete;
-
-  std::filesystem::path Folder;
-  std::string Path;
-};
-
-TNight& Night() {
-  static TNight N;
-  return N;
+const std::string& Night() {
+  static const std::string Path = bench::WriteSineNight("night.edf", Signals, Rate, Hours, 31);
+  return Path;
 }
 
 // A shown screen of 1600 x 1000, one window of the 20 signals.
 class TScreen : public bench::TBenchContainer {
  public:
-  TScreen() : TBenchContainer(Night().Path, 1600, 1000) {
-    for (int S = 0; S < Signals; ++S) C->AddSignal(0, "0:(+" + std::to_string(S) + ")", -1, 0);
-    C->UndoRedoList().Clear();
-  }
+  TScreen() : TBenchContainer(Night(), 1600, 1000) { AddSignalRows(Signals); }
 
-  void Load(long double Seconds) {
-    C->SetWindowPeriodNoSync(0, At(0), At(Seconds));
-    TQVCustomFilePanel& Page = *C->GetFilePanel(0);
-    Page.SetReloadRequired(true);
-    Page.Repaint();
-  }
+  void Load(long double Seconds) { Show(At(0), At(Seconds)); }
 };
 
 // The same samples read through a combination array, nothing drawn.
@@ -121,14 +72,13 @@ BENCHMARK(BM_Load30s)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmar
 void BM_Redraw30s(benchmark::State& State) {
   TScreen Screen;
   Screen.Load(30);
-  TQVCustomFilePanel& Page = *Screen.C->GetFilePanel(0);
-  for (auto _ : State) Page.Repaint();
+  for (auto _ : State) Screen.Page().Repaint();
 }
 BENCHMARK(BM_Redraw30s)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_BareRead30s(benchmark::State& State) {
   TEDFFilesList Files;
-  Files.Add(Night().Path, false, true, false);
+  Files.Add(Night(), false, true, false);
   for (auto _ : State) BareRead(Files, 30);
   Files.Clear();
 }
@@ -142,7 +92,7 @@ BENCHMARK(BM_Load8h)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true)-
 
 void BM_BareRead8h(benchmark::State& State) {
   TEDFFilesList Files;
-  Files.Add(Night().Path, false, true, false);
+  Files.Add(Night(), false, true, false);
   for (auto _ : State) BareRead(Files, Hours * 3600);
   Files.Clear();
 }

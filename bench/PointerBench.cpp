@@ -8,94 +8,34 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include "edf-builder/EdfBuilder.h"
-#include "recording/files/EDFFilesList.h"
-#include "viewer/display/container/QVEDFPanelContainer.h"
+#include "BenchScreens.h"
+#include "BenchSupport.h"
 #include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
 
 namespace quorvel {
 namespace {
-
-namespace tb = quorvel::testsupport;
 
 constexpr int Signals = 20;
 constexpr int Rate = 10;
 constexpr int Hours = 8;
 constexpr int Annotations = 10000;
 
-// The night, written once per run.
-class TNight {
- public:
-  TNight() {
-    Folder = std::filesystem::temp_directory_path() / ("quorvel-pointer-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-    tb::EdfBuilder B;
-    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(1).Records(int64_t{Hours} * 3600);
-    for (int S = 0; S < Signals; ++S)
-      B.AddSignal(tb::EdfSignal("S" + std::to_string(S))
-                      .Dimension("uV")
-                      .Physical(-200, 200)
-                      .SamplesPerRecord(Rate)
-                      .Values([S](double T) { return 150 * std::sin(0.9 * T + S) + 30 * std::sin(3.1 * T); }));
-    B.AddAnnotationSignal();
-    const double Step = Hours * 3600.0 / Annotations;
-    for (int I = 0; I < Annotations; ++I)
-      B.Annotate(I * Step, I % 3 == 0 ? "Arousal" : (I % 3 == 1 ? "Obstructive apnea" : "Limb movement"), 1.5);
-    Path = (Folder / "night.edf").string();
-    B.WriteTo(Path);
-  }
-  ~TNight() {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
-  }
-  TNight(const TNight&) = delete;
-  TNight& operator=(const TNight&) = delete;
-
-  std::filesystem::path Folder;
-  std::string Path;
-};
-
 // A shown, active screen of 1600 x 1000 with the whole night read and drawn.
-class TScreen {
+class TScreen : public bench::TBenchContainer {
  public:
-  TScreen() {
-    Files.Add(Night.Path, false, true, false);
-    Host->resize(1600, 1000);
-    C->SetParent(Host.get());
-    C->setGeometry(0, 0, 1600, 1000);
-    C->SetFilesList(&Files);
-    Host->show();
+  TScreen() : TBenchContainer(bench::WriteSineNight("night.edf", Signals, Rate, Hours, 3.1, Annotations), 1600, 1000) {
     Host->activateWindow();
     QApplication::processEvents();
-    for (int S = 0; S < Signals; ++S) C->AddSignal(0, "0:(+" + std::to_string(S) + ")", -1, 0);
+    AddSignalRows(Signals);
     Notes = C->AddSignal(0, "0:(+" + std::to_string(Signals) + ")", Signals / 2, 0);
     C->SetActiveTimeWindow(0);
-    C->SetWindowPeriodNoSync(0, Files.GetStartTime(), Files.GetEndTime());
-    Page().SetReloadRequired(true);
-    Page().Repaint();
+    Show(Files.GetStartTime(), Files.GetEndTime());
     C->UndoRedoList().Clear();
   }
-  ~TScreen() {
-    Host.reset();
-    Files.Clear();
-  }
-  TScreen(const TScreen&) = delete;
-  TScreen& operator=(const TScreen&) = delete;
 
-  TQVCustomFilePanel& Page() const { return *C->GetFilePanel(0); }
-
-  TNight Night;
-  TEDFFilesList Files;
-  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
-  TQVEDFPanelContainer* C = new TQVEDFPanelContainer;
   TEDFSourceDataToScreenSignalLink* Notes = nullptr;
 };
 
@@ -153,12 +93,6 @@ BENCHMARK(BM_RedrawFromBuffers)->Repetitions(5)->ReportAggregatesOnly(true)->Uni
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int QtArgc = 1;
-  QApplication App(QtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  quorvel::ScreenHolder().reset();
-  benchmark::Shutdown();
-  return 0;
+  return quorvel::bench::RunBenchmarksWithApplication<QApplication>(argc, argv,
+                                                                    [] { quorvel::ScreenHolder().reset(); });
 }
