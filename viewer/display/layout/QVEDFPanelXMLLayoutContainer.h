@@ -128,6 +128,8 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   TLayoutTimeWindow GatherTimeWindow(int32_t W, bool Snapshot) const;
   // Puts the read rows onto window W.
   bool ApplySignalRows(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors, int32_t W);
+  // ApplySignalRows with the window's label column frozen.
+  bool ApplySignalRowsFrozen(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors, int32_t W);
   bool ApplyAnnotationSources(const TLayoutLinkedAnnotations& Annotations, TErrorMessage& Errors, int32_t Row,
                               int32_t W);
   // Pairs the unpaired template files: the user is asked (unless a map was given), the

@@ -329,6 +329,20 @@ bool TQVEDFPanelXMLLayoutContainer::ReadSignalRows(TQVXMLLayout& Document, TXMLN
 bool TQVEDFPanelXMLLayoutContainer::ApplySignalRows(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors,
                                                     int32_t W) {
   const TFreeze Freeze(GetFilePanel(W));
+  TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+  bool Ok = false;
+  {
+    // The label column draws once with every row in: each row added or changed would draw
+    // the whole column again, which made opening a layout of many rows quadratic.
+    const TFreeze LabelsFreeze(Labels);
+    Ok = ApplySignalRowsFrozen(Rows, Errors, W);
+  }
+  if (Labels != nullptr) Labels->Repaint();
+  return Ok;
+}
+
+bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLayoutRow>& Rows, TErrorMessage& Errors,
+                                                          int32_t W) {
   return Prefixed(Errors, "SetXMLLayout_PanelSignals: ", [&] {
     TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
     TEDFCalibrationLinksList& Links = *GetCalibrationLinks(W);
