@@ -36,6 +36,7 @@
 #include "foundation/gui/controls/MenuBar.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
+#include "foundation/gui/graphics/Graphics.h"
 #include "foundation/settings/FormPlacement.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/PlatformOS.h"
@@ -147,7 +148,46 @@ void FillRowInfo(const TQVEDFPanelXMLLayoutContainerGUI& C, TPanelsAndSignalsInf
   }
 }
 
+// The viewer's settings. The ids of manual scoring (1, 51, 74 to 79) are read by the
+// scoring window, which this program does not have yet: they are passed over here, where the
+// base would refuse them as unhandled and end the start-up.
+class TViewerSettingsApplication final : public TSettingsApplication {
+ public:
+  using TSettingsApplication::TSettingsApplication;
+  void ApplySettingChange(TQuorvelKeyValueId Id, TQuorvelKeyValueIds& Changed) override {
+    switch (Id) {
+      case kvAnalysisAutoSaveInterval:
+      case kvManualAnalysisUsers:
+      case kvSleepAnalysisAutopage:
+      case kvSleepAnalysisDefaultReportTemplate:
+      case kvSleepAnalysisEpochDuration:
+      case kvSleepAnalysisMode:
+      case kvSleepAnalysisTimeWindowSidePanelWidthLeft:
+      case kvSleepAnalysisTimeWindowSidePanelWidthRight: return;
+      default: TSettingsApplication::ApplySettingChange(Id, Changed);
+    }
+  }
+};
+
 }  // namespace
+
+// What the settings change in the window itself: its MRU lists with their storages, the
+// layout folder's trimming and the annotations window's font.
+class TFrmQuorvelMain::TSettingsHost final : public ISettingsApplicationHost {
+ public:
+  explicit TSettingsHost(TFrmQuorvelMain& Window) : FWindow(Window) {}
+  TCustomMRUList* MRUApplyTemplate() override { return &FWindow.FMRUApplyTemplate; }
+  TCustomMRUList* MRUOpen() override { return &FWindow.FMRUOpen; }
+  TCustomMRUList* MRUOpenTemplate() override { return &FWindow.FMRUOpenTemplate; }
+  TCustomMRUListStorage* MRUStorageApplyTemplate() override { return &FWindow.MRUStorageApplyTemplate; }
+  TCustomMRUListStorage* MRUStorageOpen() override { return &FWindow.MRUStorageOpen; }
+  TCustomMRUListStorage* MRUStorageOpenTemplate() override { return &FWindow.MRUStorageOpenTemplate; }
+  void RemoveOldLayouts() override { FWindow.RemoveOldLayouts(); }
+  QWidget* AnnotationsWindow() override { return FWindow.FAnnotationsWindow.data(); }
+
+ private:
+  TFrmQuorvelMain& FWindow;
+};
 
 TFrmQuorvelMain::TFrmQuorvelMain() {
   setObjectName("FrmQuorvelMain");
@@ -155,6 +195,7 @@ TFrmQuorvelMain::TFrmQuorvelMain() {
     return QtFileDialog(this, R, Chosen);
   };
   ExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
+  ShowUndoPopup = [](TFrmPopupUndoRedo& Popup) { return Popup.ShowModal(); };
 }
 
 void TFrmQuorvelMain::FormCreate() {
@@ -174,19 +215,14 @@ void TFrmQuorvelMain::InitializeWindow() {
   SetupHelp();
   BuildControls();
   BuildMenus();
-  const TQuorvelSettingsINIStorage& S = GetSettings();
-  FMRUApplyTemplate.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrApplyTemplate, slAll, "10")));
-  FMRUOpen.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrOpenFile, slAll, "10")));
-  FMRUOpenTemplate.SetMaxHistory(MRUSizeFromSetting(S.GetValue(kvHistoryNrOpenTemplate, slAll, "10")));
   TBMenu->SetMenu(FMainMenu);
   ImgEDF->setToolTip("https://www.edfplus.info");
   ImgVideo->setToolTip("No video available");
   CreateDisplayContainer();
   WireContainer();
-  FContainer->DefaultCalibrations().SetAsText(S.GetValue(kvDefaultCalibrations, slAll, ""));
-  FContainer->DefaultMarkerSizes().SetAsText(S.GetValue(kvDefaultMarkerSizes, slAll, ""));
-  // The settings application takes over from here once it is in the program; until then the
-  // container keeps its own defaults.
+  // Every setting: the MRU sizes, the annotation font, the default calibrations and marker
+  // sizes (a list text that cannot be read leaves the built-in list) and the display.
+  FSettingsApplication->ApplyChangedSettings({}, true);
   BindMRUStorage(FMRUOpen, MRUStorageOpen, kvMRUOpenFile);
   BindMRUStorage(FMRUOpenTemplate, MRUStorageOpenTemplate, kvMRUOpenTemplate);
   BindMRUStorage(FMRUApplyTemplate, MRUStorageApplyTemplate, kvMRUApplyTemplate);
@@ -195,6 +231,8 @@ void TFrmQuorvelMain::InitializeWindow() {
     std::error_code Ec;
     std::filesystem::remove(PathJoin(KrelFolder, "krelparam.txt"), Ec);
   }
+  // Once more, now that the MRU lists are bound to their storages.
+  FSettingsApplication->ApplyChangedSettings({}, true);
   RemoveOldLayouts();
   QTimer::singleShot(0, this, Guarded("FrmQuorvelMain", "FirstIdle", [this] { FirstIdle(); }));
   UpdateMenus();
@@ -249,7 +287,9 @@ void TFrmQuorvelMain::BuildControls() {
   connect(BtnRedo, &QToolButton::clicked, this, Guarded("FrmQuorvelMain", "BtnRedoClick", [this] { BtnRedoClick(); }));
   connect(TBMouseMode, &QToolButton::clicked, this,
           Guarded("FrmQuorvelMain", "TBMouseModeClick", [this] { TBMouseModeClick(); }));
-  // The undo drop-down list is not in the program yet.
+  connect(BtnUndoDropDown, &QToolButton::clicked, this,
+          Guarded("FrmQuorvelMain", "BtnUndoDropDownClick", [this] { BtnUndoDropDownClick(); }));
+  // Enabled by the undo history (UndoHistoryChanged).
   BtnUndoDropDown->setEnabled(false);
   // Most of the screen unless a stored placement says otherwise (HandleShow).
   if (const QScreen* S = QGuiApplication::primaryScreen(); S != nullptr) {
@@ -295,10 +335,24 @@ void TFrmQuorvelMain::BuildMenus() {
                            "MenuItem_ViewAnnotationsList", "MenuItem_ShowVideo"})
     FActions.at(Name)->setCheckable(true);
   FMRUOpen.SetParentMenuItem(FMenus.at("MenuItem_Reopen"));
+  // The templates used last follow the template commands, below a separator.
+  FMenus.at("MenuItem_OpenTemplate")->addSeparator();
+  FMenus.at("MenuItem_ApplyTemplate")->addSeparator();
+  FMRUOpenTemplate.SetParentMenuItem(FMenus.at("MenuItem_OpenTemplate"));
   FMRUApplyTemplate.SetParentMenuItem(FMenus.at("MenuItem_ApplyTemplate"));
-  FMRUOpen.OnGetMenuCaption = [this](TObject*, std::string& Caption) { MRUOpenGetMenuCaption(Caption); };
+  for (TMenuMRUList* List : {&FMRUOpen, &FMRUOpenTemplate, &FMRUApplyTemplate})
+    List->OnGetMenuCaption = [this](TObject*, std::string& Caption) { MRUOpenGetMenuCaption(Caption); };
   FMRUOpen.OnMRUClick = [this](TObject*, const std::string& Name) {
-    GuardCall("FrmQuorvelMain", "MRUOpenMRUFileClick", [&] { MRUOpenMRUFileClick(Name); });
+    GuardCall("FrmQuorvelMain", "MRUOpenMRUFileClick", [&] {
+      MRUOpenMRUFileClick(Name);
+      UpdateMenus();
+    });
+  };
+  FMRUOpenTemplate.OnMRUClick = [this](TObject*, const std::string& Name) {
+    GuardCall("FrmQuorvelMain", "MRUOpenTemplateMRUFileClick", [&] { MRUOpenTemplateMRUFileClick(Name); });
+  };
+  FMRUApplyTemplate.OnMRUClick = [this](TObject*, const std::string& Name) {
+    GuardCall("FrmQuorvelMain", "MRUApplyTemplateMRUFileClick", [&] { MRUApplyTemplateMRUFileClick(Name); });
   };
   WireCommands();
 }
@@ -365,6 +419,15 @@ void TFrmQuorvelMain::CreateDisplayContainer() {
   };
   FFilesList->OnBeforeRemove = [this](TObject*, int32_t Index) { BeforeFileClose(FFilesList.get(), Index); };
   FContainer->SetFilesList(FFilesList.get());
+  // The files chosen for a template being opened are offered their continuing recordings.
+  FContainer->OnBeforeTemplateFilesOpen = [this](TQVEDFPanelXMLLayoutContainer*, TDynStringArray& Names) {
+    FindSequentialFiles(nullptr, &Names);
+  };
+  FSettingsHost = std::make_unique<TSettingsHost>(*this);
+  FSettingsApplication = std::make_unique<TViewerSettingsApplication>(GetSettings(), *FSettingsHost);
+  FSettingsApplication->SetContainer(FContainer);
+  // Opening, closing and clearing files share the record caches out again.
+  FSettingsApplication->SetFilesList(FFilesList.get());
 }
 
 std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> TFrmQuorvelMain::NewDisplayContainer() {
@@ -386,6 +449,10 @@ void TFrmQuorvelMain::WireContainer() {
   C.UndoRedoList().OnChange = [this](TObject*) { UndoHistoryChanged(); };
   C.SetOnTimeWindowPeriodChange([this](QObject*) { ActiveTimeWindowChanged(); });
   C.OnDisplayedAnnotationsChange = [this](QObject*) { RefreshAnnotationsWindow(); };
+  C.OnMatchFiles = [this](const std::string& Name, const TDynStringArray& Files, const TDynStringArray* Open,
+                          TDynStringArray& Result) {
+    return MatchMissingFiles(Name, Files, Open, Result, MatchContext());
+  };
   C.OnSourceLinksNotify = [this](TQVEDFPanelContainer*, const TDynLinkArray& Links, uint8_t Kind) {
     GuardCall("FrmQuorvelMain", "ShowDCAttenuatedNotice", [&] { ShowDCAttenuatedNotice(Links, Kind); });
   };
@@ -398,9 +465,16 @@ void TFrmQuorvelMain::WireContainer() {
   FFilesList->Changes().Add(this, &TFrmQuorvelMain::FilesListChange);
 }
 
-void TFrmQuorvelMain::FilesListChange(TObject*, TEDFFilesListChange) {
-  // The share-out of record-cache memory joins this handler with the settings application.
-  UpdateApplicationTitle();
+void TFrmQuorvelMain::FilesListChange(TObject*, TEDFFilesListChange) { UpdateApplicationTitle(); }
+
+TMatchFilesContext TFrmQuorvelMain::MatchContext() {
+  TMatchFilesContext Context = MatchFilesContext;
+  Context.Owner = this;
+  const QPointer<TQVEDFPanelXMLLayoutContainerGUI> C = FContainer;
+  Context.LockPanels = [C](bool Locked) {
+    if (C != nullptr) C->SetInteractionLocked(Locked);
+  };
+  return Context;
 }
 
 bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
@@ -420,6 +494,10 @@ bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
 bool TFrmQuorvelMain::AddTestMenuItems() { return os::IsDebuggerAttached(); }
 
 void TFrmQuorvelMain::FinalizeWindow() {
+  if (FSettingsApplication) {
+    FSettingsApplication->SetFilesList(nullptr);
+    FSettingsApplication->SetContainer(nullptr);
+  }
   if (FFilesList) FFilesList->Changes().Remove(this, &TFrmQuorvelMain::FilesListChange);
   delete FReadingAnnotations.data();
   // The annotations window watches the screen and the files: it goes first.
@@ -581,6 +659,7 @@ void TFrmQuorvelMain::ShowAnnotationsWindow() {
   Window->setWindowFlag(Qt::Tool);
   Window->setAttribute(Qt::WA_DeleteOnClose);
   FAnnotationsWindow = Window;
+  if (FSettingsApplication) Window->setFont(ToQFont(FSettingsApplication->AnnotationFont()));
   // Closed by its own close box: the menu item is unchecked (queued, once the pointer is cleared).
   connect(
       Window, &QObject::destroyed, this,
@@ -671,6 +750,22 @@ void TFrmQuorvelMain::BtnUndoClick() {
 }
 
 void TFrmQuorvelMain::BtnRedoClick() { Redo(); }
+
+void TFrmQuorvelMain::BtnUndoDropDownClick() {
+  if (FContainer->InteractionLocked()) return;
+  FContainer->SetInteractionLocked(true);
+  try {
+    TFrmPopupUndoRedo Popup(this);
+    Popup.Lines().AddHistory(FContainer->UndoRedoList());
+    Popup.SetActionRunning(FContainer->IsBusy());
+    Popup.move(BtnUndoDropDown->mapToGlobal(QPoint(0, BtnUndoDropDown->height())));
+    if (ShowUndoPopup(Popup) == mrOk) CarryOutUndoRedoChoice(*FContainer, Popup.Chosen);
+  } catch (...) {
+    FContainer->SetInteractionLocked(false);
+    throw;
+  }
+  FContainer->SetInteractionLocked(false);
+}
 
 void TFrmQuorvelMain::Redo() {
   if (!FContainer->IsBusy()) FContainer->Redo();

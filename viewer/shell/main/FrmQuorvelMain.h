@@ -29,7 +29,10 @@
 #include "foundation/mru/MRUListSettingsStorage.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/annotations/FrmShowAnnotations.h"
+#include "viewer/display/layout/FrmPopupUndoRedo.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/shell/MatchMissingFiles.h"
+#include "viewer/shell/SettingsApplication.h"
 #include "viewer/shell/main/MainCommands.h"
 
 class QAction;
@@ -215,6 +218,8 @@ class TFrmQuorvelMain : public QWidget {
   TMenuMRUList& MRUOpen() { return FMRUOpen; }
   TMenuMRUList& MRUOpenTemplate() { return FMRUOpenTemplate; }
   TMenuMRUList& MRUApplyTemplate() { return FMRUApplyTemplate; }
+  // Applies the settings to the screen and the window, and shares the record caches out.
+  TSettingsApplication* SettingsApplication() const { return FSettingsApplication.get(); }
   bool ActiveWindowShowsSignals() const { return FActiveWindowShowsSignals; }
   // The last snapshot UpdateMenus made.
   const TPanelsAndSignalsInfo& LastMenuInfo() const { return FLastInfo; }
@@ -226,6 +231,22 @@ class TFrmQuorvelMain : public QWidget {
   std::function<bool(const TFileDialogRequest& Request, std::vector<std::string>& Chosen)> ChooseFiles;
   // Runs a modal dialog; its result.
   std::function<int(QDialog& Dialog)> ExecDialog;
+  // Shows the undo drop-down (filled and placed) and returns its modal result.
+  std::function<TModalResult(TFrmPopupUndoRedo& Popup)> ShowUndoPopup;
+  // What the file choice of a template gets besides the window and the panel lock (tests
+  // script its grid through ShowModal).
+  TMatchFilesContext MatchFilesContext;
+
+  // ---- Templates ----
+
+  // The template file dialog in Folder: Browse lets the user leave it. True with the chosen name.
+  bool AskTemplateFile(const std::string& Folder, std::string& FileName, bool Browse);
+  // The template applied to the open files; its errors in the box "Apply layout error", else
+  // it joins the list of applied templates. True without errors.
+  bool ApplyLayoutTemplate(const std::string& FileName);
+  // The template opened on files the user chooses; its errors in the box "Open template
+  // error", else it joins the list of opened templates. True without errors.
+  bool OpenLayoutTemplate(const std::string& FileName);
 
   // ---- Menu handlers ----
 
@@ -246,8 +267,20 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ContactInformationClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
+  void MRUOpenTemplateMRUFileClick(const std::string& Name);
+  void MRUApplyTemplateMRUFileClick(const std::string& Name);
+  void MenuItem_OpenTemplateLaboratoryClick();
+  void MenuItem_OpenTemplatePersonalClick();
+  void MenuItem_OpenTemplateBrowseClick();
+  void MenuItem_ApplyLaboratoryClick();
+  void MenuItem_ApplyTemplatePersonalClick();
+  void MenuItem_ApplyBrowseClick();
+  void MenuItem_SaveAsTemplateBrowseClick();
+  // Also the handler of the laboratory item (Laboratory true): the lab-template folder.
+  void MenuItem_SaveAsTemplatePersonalClick(bool Laboratory = false);
   void BtnUndoClick();
   void BtnRedoClick();
+  void BtnUndoDropDownClick();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -278,6 +311,16 @@ class TFrmQuorvelMain : public QWidget {
   void WireScreenCommands();
   // The title bar: the caption, or the application title while the caption is the plain one.
   void ApplyWindowTitle();
+  // The template commands: a template file from Folder (Browse: from anywhere, remembered in
+  // LastBrowsePath/OpenTemplate), applied or opened once no page is loading.
+  void TemplateCommand(const std::string& Folder, bool Browse, bool Apply);
+  // Runs a template operation once no page is loading (a running load is aborted first).
+  void RunTemplate(std::function<void()> Operation);
+  // The save dialog of a template; saves the layout there and adds it to the opened templates.
+  bool SaveAsTemplate(const std::string& Folder, bool Browse);
+  TMatchFilesContext MatchContext();
+
+  class TSettingsHost;
 
   QPointer<TQVEDFPanelXMLLayoutContainerGUI> FContainer;
   QPointer<QWidget> FLabelHeader;
@@ -301,6 +344,8 @@ class TFrmQuorvelMain : public QWidget {
   TMRUListSettingsStorage MRUStorageOpen;
   TMRUListSettingsStorage MRUStorageOpenTemplate;
   TMRUListSettingsStorage MRUStorageApplyTemplate;
+  std::unique_ptr<TSettingsHost> FSettingsHost;
+  std::unique_ptr<TSettingsApplication> FSettingsApplication;
   QPointer<TFrmBlinkMessage> FReadingAnnotations;
   QPointer<TFrmShowAnnotations> FAnnotationsWindow;
   QMenu* FPopupMenuMouseCursor = nullptr;

@@ -76,7 +76,7 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
 }
 
 bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
-                                         TErrorMessage&) {
+                                         TErrorMessage& Errors) {
   if (Arguments.empty()) return false;
   std::vector<std::string> Found;
   std::string StartFolder = std::filesystem::current_path().string();
@@ -98,8 +98,12 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
   }
   if (Cancelled || Found.empty()) return false;
   AddFiles(Found, false);
-  // Templates are not in the program yet: a template given stays unapplied.
-  (void)TemplateFileName;
+  if (!TemplateFileName.empty()) {
+    // Its errors are collected and not shown: the screen keeps what the template reached.
+    bool TemplateCancelled = false;
+    FContainer->ApplyTemplate(TemplateFileName, TemplateCancelled, Errors);
+    FContainer->UndoRedoList().Modified = false;
+  }
   return true;
 }
 
@@ -115,6 +119,10 @@ bool TFrmQuorvelMain::ReadKrelParameterFile(const std::string& FileName) {
       FContainer->BeginUpdate();
       try {
         Result = ApplyKrelFilePair(Lines, ErrorText) || ApplyKrelPatientAndFilePair(Lines, ErrorText);
+        // The lab's own screen for the acquisition program's recordings, when there is one.
+        const std::string DefaultLayout = PathJoin(GetKrelDirectory(), "Default Krel Layout.xml");
+        std::error_code Ec;
+        if (Result && std::filesystem::is_regular_file(DefaultLayout, Ec)) ApplyLayoutTemplate(DefaultLayout);
       } catch (...) {
         FContainer->EndUpdate();
         throw;

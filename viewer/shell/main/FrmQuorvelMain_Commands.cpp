@@ -1,6 +1,6 @@
 // TFrmQuorvelMain: the menu commands. Most hand over to the container; this file also holds
-// the layouts (last layout, open, save), the MRU lists, "close all", the screen image and
-// its print, and the about box.
+// the layouts (last layout, open, save), the templates, the MRU lists, "close all", the
+// screen image and its print, and the about box.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -70,6 +70,15 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_OpenFiles", [this] { MenuItem_OpenFilesClick(); });
   Connect("MenuItem_GroupofFiles", [this] { MenuItem_GroupofFilesClick(); });
   Connect("MenuItem_PreviousLayout", [this] { MenuItem_PreviousLayoutClick(); });
+  Connect("MenuItem_OpenTemplateLaboratory", [this] { MenuItem_OpenTemplateLaboratoryClick(); });
+  Connect("MenuItem_OpenTemplatePersonal", [this] { MenuItem_OpenTemplatePersonalClick(); });
+  Connect("MenuItem_OpenTemplateBrowse", [this] { MenuItem_OpenTemplateBrowseClick(); });
+  Connect("MenuItem_ApplyLaboratory", [this] { MenuItem_ApplyLaboratoryClick(); });
+  Connect("MenuItem_ApplyPersonal", [this] { MenuItem_ApplyTemplatePersonalClick(); });
+  Connect("MenuItem_ApplyBrowse", [this] { MenuItem_ApplyBrowseClick(); });
+  Connect("MenuItem_SaveAsTemplateLaboratory", [this] { MenuItem_SaveAsTemplatePersonalClick(true); });
+  Connect("MenuItem_SaveAsTemplatePersonal", [this] { MenuItem_SaveAsTemplatePersonalClick(false); });
+  Connect("MenuItem_SaveAsTemplateBrowse", [this] { MenuItem_SaveAsTemplateBrowseClick(); });
   Connect("MenuItem_SaveCurrentLayout", [this] { MenuItem_SaveCurrentLayoutClick(); });
   Connect("MenuItem_CloseAll", [this] { MenuItem_CloseAllClick(); });
   Connect("MenuItem_ScreenToClipboard", [this] { MenuItem_ScreenToClipboardClick(); });
@@ -382,6 +391,135 @@ void TFrmQuorvelMain::MRUOpenGetMenuCaption(std::string& Caption) {
   Folders.emplace_back(GetLabTemplateDirectory(), "[LabTemplate]");
   Folders.emplace_back(GetUserTemplateDirectory(), "[UserTemplate]");
   AbbreviateFolders(Caption, Folders);
+}
+
+// ---- Templates ----
+
+namespace {
+
+// The folder the template browse dialogs start in: the one remembered last, else the
+// lab-template folder.
+std::string TemplateBrowseFolder() {
+  const std::string Folder = ExpandPath(GetSettings().GetValue(kvLastBrowsePathOpenTemplate, slAll, ""));
+  std::error_code Ec;
+  return !Folder.empty() && std::filesystem::is_directory(Folder, Ec) ? Folder : GetLabTemplateDirectory();
+}
+
+}  // namespace
+
+bool TFrmQuorvelMain::AskTemplateFile(const std::string& Folder, std::string& FileName, bool Browse) {
+  TFileDialogRequest R;
+  R.ObjectName = "DlgOpen";
+  R.Title = "Open Template";
+  R.Folder = Folder;
+  R.Filter = LayoutFilter;
+  if (!Browse) R.BaseFolder = Folder;
+  return ChooseOne(R, FileName);
+}
+
+bool TFrmQuorvelMain::ApplyLayoutTemplate(const std::string& FileName) {
+  TErrorMessage Errors;
+  bool Cancelled = false;
+  const bool Applied = FContainer->ApplyTemplate(FileName, Cancelled, Errors);
+  if (Errors.HasErrors) {
+    MessageDlg(Errors.GetText(), TMsgDlgType::mtError, mbOK, "Apply layout error");
+    return false;
+  }
+  if (Applied) FMRUApplyTemplate.Add(FileName);
+  return Applied;
+}
+
+bool TFrmQuorvelMain::OpenLayoutTemplate(const std::string& FileName) {
+  TErrorMessage Errors;
+  bool Cancelled = false;
+  const bool Opened = FContainer->OpenTemplate(FileName, Cancelled, true, Errors);
+  if (Errors.HasErrors) {
+    MessageDlg(Errors.GetText(), TMsgDlgType::mtError, mbOK, "Open template error");
+  } else if (Opened) {
+    // A file choice the user cancelled opened nothing: the template does not join the list.
+    FMRUOpenTemplate.Add(FileName);
+  }
+  UpdateApplicationTitle();
+  return Opened && !Errors.HasErrors;
+}
+
+void TFrmQuorvelMain::RunTemplate(std::function<void()> Operation) {
+  // A template restores the whole screen: a page that is loading is aborted first and the
+  // template follows once the load has unwound.
+  const QPointer<TFrmQuorvelMain> Self(this);
+  FContainer->RunWhenIdle([Self, Operation = std::move(Operation)] {
+    if (Self == nullptr) return;
+    Operation();
+    Self->UpdateMenus();
+  });
+}
+
+void TFrmQuorvelMain::TemplateCommand(const std::string& Folder, bool Browse, bool Apply) {
+  std::string Name;
+  if (!AskTemplateFile(Folder, Name, Browse)) return;
+  if (Browse) GetSettings().SetValue(kvLastBrowsePathOpenTemplate, ExtractFilePath(Name), slUser);
+  RunTemplate([this, Name, Apply] {
+    if (Apply)
+      ApplyLayoutTemplate(Name);
+    else
+      OpenLayoutTemplate(Name);
+  });
+}
+
+void TFrmQuorvelMain::MenuItem_OpenTemplateLaboratoryClick() {
+  TemplateCommand(GetLabTemplateDirectory(), false, false);
+}
+
+void TFrmQuorvelMain::MenuItem_OpenTemplatePersonalClick() {
+  TemplateCommand(GetUserTemplateDirectory(), false, false);
+}
+
+void TFrmQuorvelMain::MenuItem_OpenTemplateBrowseClick() { TemplateCommand(TemplateBrowseFolder(), true, false); }
+
+void TFrmQuorvelMain::MenuItem_ApplyLaboratoryClick() { TemplateCommand(GetLabTemplateDirectory(), false, true); }
+
+void TFrmQuorvelMain::MenuItem_ApplyTemplatePersonalClick() {
+  TemplateCommand(GetUserTemplateDirectory(), false, true);
+}
+
+void TFrmQuorvelMain::MenuItem_ApplyBrowseClick() { TemplateCommand(TemplateBrowseFolder(), true, true); }
+
+void TFrmQuorvelMain::MRUOpenTemplateMRUFileClick(const std::string& Name) {
+  RunTemplate([this, Name] { OpenLayoutTemplate(Name); });
+}
+
+void TFrmQuorvelMain::MRUApplyTemplateMRUFileClick(const std::string& Name) {
+  RunTemplate([this, Name] { ApplyLayoutTemplate(Name); });
+}
+
+bool TFrmQuorvelMain::SaveAsTemplate(const std::string& Folder, bool Browse) {
+  TFileDialogRequest R;
+  R.ObjectName = "DlgSave";
+  R.Title = "Save Screen Template As";
+  R.Folder = Folder;
+  if (!Browse) R.BaseFolder = Folder;
+  R.Filter = "Layout files (*.xml)|*.xml";
+  R.DefaultExt = "xml";
+  R.ProposedName = DefaultLayoutName();
+  R.Save = true;
+  R.OverwritePrompt = true;
+  std::string Name;
+  if (!ChooseOne(R, Name)) return false;
+  TErrorMessage Errors;
+  if (!FContainer->SaveLayout(Name, Errors)) {
+    MessageDlg("The template could not be saved.\r\n\r\n" + Errors.GetText(), TMsgDlgType::mtError, mbOK,
+               "Save template error");
+    return false;
+  }
+  FMRUOpenTemplate.Add(Name);
+  if (Browse) GetSettings().SetValue(kvLastBrowsePathOpenTemplate, ExtractFilePath(Name), slUser);
+  return true;
+}
+
+void TFrmQuorvelMain::MenuItem_SaveAsTemplateBrowseClick() { SaveAsTemplate(TemplateBrowseFolder(), true); }
+
+void TFrmQuorvelMain::MenuItem_SaveAsTemplatePersonalClick(bool Laboratory) {
+  SaveAsTemplate(Laboratory ? GetLabTemplateDirectory() : GetUserTemplateDirectory(), false);
 }
 
 // ---- Time windows ----

@@ -225,7 +225,8 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow};
+  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow,
+                                                TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown};
   return Features;
 }
 

@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPrinter>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -34,14 +36,17 @@
 #include "foundation/Prompter.h"
 #include "foundation/MessagePump.h"
 #include "platform/os/ScreenSaverMonitor.h"
+#include "platform/os/MemoryQuery.h"
 #include "platform/qt/QtMessagePump.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
+#include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/display/annotations/AnnotationLinesModel.h"
+#include "viewer/shell/FrmMatchFirstFile.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
@@ -150,7 +155,13 @@ class FrmQuorvelMainTest : public ::testing::Test {
     Env.Set("XDG_STATE_HOME", Tree / "state");
     Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
     Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    fs::create_directories(Tree / "first");
+    fs::create_directories(Tree / "second");
     CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    Start();
+  }
+  // Makes the window with its seams scripted and creates it.
+  void Start() {
     Window = std::make_unique<TTestWindow>();
     Window->ExecDialog = [this](QDialog& D) {
       Dialogs.push_back(D.objectName().toStdString());
@@ -165,6 +176,15 @@ class FrmQuorvelMainTest : public ::testing::Test {
     };
     Window->FormCreate();
     Window->resize(1200, 800);
+  }
+  // The window again, over the settings files as Edit leaves them (the settings are closed
+  // meanwhile, so that nothing writes over them).
+  void Restart(const std::function<void()>& Edit) {
+    Window.reset();
+    FreeSettings();
+    Edit();
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    Start();
   }
   void TearDown() override {
     Window.reset();
@@ -186,6 +206,20 @@ class FrmQuorvelMainTest : public ::testing::Test {
     Window->UpdateMenus();
   }
   bool Enabled(const char* Name) const { return Window->Action(Name)->isEnabled(); }
+  // A template of two rows written from first/night.edf, which is closed again; the screen is
+  // left with one empty window.
+  std::string MakeTemplate() {
+    std::vector<std::string> Names{Recording("first/night.edf")};
+    EXPECT_TRUE(Window->AddFiles(Names, false));
+    ShowSignals(0, 0);
+    TErrorMessage Errors;
+    const std::string Template = PathJoin(GetUserTemplateDirectory(), "night template.xml");
+    EXPECT_TRUE(Window->Container()->SaveLayout(Template, Errors)) << Errors.GetText();
+    Window->Container()->UndoRedoList().Modified = false;
+    EXPECT_TRUE(Window->CloseAllFiles());
+    return Template;
+  }
+  int32_t RowCount(int32_t W) const { return Window->Container()->GetCalibrationLinks(W)->GetCount(); }
 
   test::TTree Tree;
   testsupport::TScopedEnvironment Env;
@@ -204,7 +238,8 @@ TEST_F(FrmQuorvelMainTest, StartsWithItsMenuAndDisabledRowsAndSavesItsPlacementO
   EXPECT_NE(Window->findChild<QWidget*>("BtnUndo"), nullptr);
   EXPECT_TRUE(Enabled("MenuItem_OpenFiles"));
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
-  EXPECT_FALSE(Enabled("MenuItem_OpenTemplateLaboratory"));
+  EXPECT_TRUE(Enabled("MenuItem_OpenTemplateLaboratory"));
+  EXPECT_FALSE(Enabled("MenuItem_SaveAsTemplate"));  // no files: the submenu is closed
   EXPECT_FALSE(Enabled("MenuItem_ActiveTimeWindowToEDF"));
   EXPECT_FALSE(Window->findChild<QWidget*>("BtnUndoDropDown")->isEnabled());
   // A disabled command's shortcut does nothing.
@@ -903,6 +938,240 @@ TEST_F(FrmQuorvelMainTest, FirstIdleWithALayoutOpensItWithoutAskingForSignals) {
   EXPECT_EQ(Window->LastLayoutFile(), Tree / "night.XML");
   EXPECT_FALSE(Window->Container()->UndoRedoList().Modified);
   EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
+}
+
+// ---- Settings, templates and the undo drop-down ----
+
+class TFixedMemory final : public os::IMemoryQuery {
+ public:
+  explicit TFixedMemory(uint64_t Bytes) : FBytes(Bytes) {}
+  std::optional<uint64_t> AvailablePhysicalMemory() override { return FBytes; }
+
+ private:
+  uint64_t FBytes;
+};
+
+TEST_F(FrmQuorvelMainTest, TheSettingsApplyAtStartAndOpeningFilesSharesTheCachesOut) {
+  const std::string A = Recording("a.edf");
+  const std::string B = Recording("b.edf");
+  const std::string C = Recording("c.edf");
+  // Every setting is applied, the scoring ones passed over (the base refuses them).
+  ASSERT_NO_THROW(Restart([&] {
+    std::ofstream Ini(Tree / "config/Quorvel/quorvel_user.ini");
+    Ini << "[Main]\nFileVersion=2\n[Annotations]\nFontName=DejaVu "
+           "Serif\nFontSize=13\n[SystemInfo]\nHistoryNrOpenFile=2\n"
+        << "[MRUOpenFile]\nFilename_Count=3\nFilename_Item0=" << A << "\nFilename_Item1=" << B
+        << "\nFilename_Item2=" << C << "\n";
+  }));
+  const TFont* Font = Window->Container()->AnnotationFont();
+  ASSERT_NE(Font, nullptr);
+  EXPECT_EQ(Font->Name, "DejaVu Serif");
+  EXPECT_EQ(Font->Size(), 13);
+  EXPECT_EQ(Window->MRUOpen().MaxHistory(), 2);
+  EXPECT_EQ(Window->MRUOpen().Items(), (std::vector<std::string>{A, B}));
+  EXPECT_EQ(Window->MRUOpenTemplate().MaxHistory(), 10);
+
+  // With no memory to spare, an opened recording keeps ten data records in its cache.
+  os::SetMemoryQuery(std::make_shared<TFixedMemory>(0));
+  std::vector<std::string> Names{A};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TCustomBaseEDFFile* File = Window->FilesList()->Files(0);
+  const auto& Info = File->FileInfo();
+  EXPECT_EQ(dynamic_cast<TBufferedEDFplusFile&>(*File).Cache().LimitBytes(),
+            TenRecordBytes(File->GetFileSize(), Info.HeaderBytes(), Info.NumberOfRecords()));
+  os::SetMemoryQuery(nullptr);
+
+  // The annotations window takes the annotation font.
+  Window->Action("MenuItem_ViewAnnotationsList")->trigger();
+  ASSERT_NE(Window->AnnotationsListWindow(), nullptr);
+  EXPECT_EQ(Window->AnnotationsListWindow()->font().family(), "DejaVu Serif");
+  EXPECT_EQ(Window->AnnotationsListWindow()->font().pixelSize(), ToQFont(*Font).pixelSize());
+}
+
+TEST_F(FrmQuorvelMainTest, ATemplateFromTheMenuGivesTheOpenRecordingItsRowsInOneStep) {
+  const std::string Template = MakeTemplate();
+  std::vector<std::string> Names{Recording("second/night.edf", "P1 M 01-JAN-1970 Test", 23)};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ASSERT_EQ(RowCount(0), 0);
+  Window->UpdateMenus();
+  EXPECT_TRUE(Enabled("MenuItem_ApplyTemplate"));
+  TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
+  const int32_t Steps = History.UndoCount();
+  FileAnswers = {{Template}};
+  Window->Action("MenuItem_ApplyPersonal")->trigger();
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].Title, "Open Template");
+  EXPECT_EQ(Requests[0].BaseFolder, GetUserTemplateDirectory());
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  // The same-named night pairs without a question: its two rows, one step.
+  EXPECT_EQ(OpenNames(), Names);
+  EXPECT_EQ(RowCount(0), 2);
+  ASSERT_EQ(History.UndoCount(), Steps + 1);
+  EXPECT_EQ(History.GetItem(Steps).Text, "Apply template");
+  EXPECT_EQ(Window->MRUApplyTemplate().Items(), std::vector<std::string>{Template});
+  Window->BtnUndoClick();
+  EXPECT_EQ(RowCount(0), 0);
+  // From the list of applied templates in the menu, its folder abbreviated (the user template
+  // folder lies in the user's settings folder here).
+  QAction* Entry = nullptr;
+  for (QAction* A : Window->SubMenu("MenuItem_ApplyTemplate")->actions())
+    if (A->text().endsWith("night template.xml")) Entry = A;
+  ASSERT_NE(Entry, nullptr);
+  EXPECT_TRUE(Entry->text().startsWith("[User]/"));
+  Entry->trigger();
+  EXPECT_EQ(RowCount(0), 2);
+  EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Apply template");
+}
+
+TEST_F(FrmQuorvelMainTest, AFailingTemplateShowsItsBoxAndChangesNothing) {
+  std::vector<std::string> Names{Recording("a.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  const std::string Bad = PathJoin(GetLabTemplateDirectory(), "bad.xml");
+  std::ofstream(Bad) << "not a layout";
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  const std::string Screen = C.GetLayoutText(false);
+  const int32_t Steps = C.UndoRedoList().UndoCount();
+  struct TCase {
+    const char* Item;
+    const char* Caption;
+  };
+  for (const TCase& Case : {TCase{"MenuItem_ApplyLaboratory", "Apply layout error"},
+                            TCase{"MenuItem_OpenTemplateLaboratory", "Open template error"}}) {
+    SCOPED_TRACE(Case.Item);
+    FileAnswers = {{Bad}};
+    Prompts.Answers = {mrOk};
+    Window->Action(Case.Item)->trigger();
+    EXPECT_EQ(Requests.back().BaseFolder, GetLabTemplateDirectory());
+    ASSERT_FALSE(Prompts.Prompts.empty());
+    EXPECT_EQ(Prompts.Prompts.back().Caption, Case.Caption);
+    EXPECT_NE(Prompts.Prompts.back().Text.find("Unable to load layout file"), std::string::npos);
+    EXPECT_EQ(C.GetLayoutText(false), Screen);
+    EXPECT_EQ(OpenNames(), Names);
+    EXPECT_EQ(C.UndoRedoList().UndoCount(), Steps);
+  }
+  EXPECT_EQ(Window->MRUApplyTemplate().Count(), 0);
+  EXPECT_EQ(Window->MRUOpenTemplate().Count(), 0);
+}
+
+TEST_F(FrmQuorvelMainTest, OpeningATemplateOpensTheChosenRecordingWithItsRows) {
+  const std::string Template = MakeTemplate();
+  const std::string Second = Recording("second/night.edf", "P1 M 01-JAN-1970 Test", 23);
+  std::vector<std::string> Asked;
+  Window->MatchFilesContext.ChooseFirstFile = [&](const std::string& Expected, std::string& Chosen) {
+    Asked.push_back(Expected);
+    Chosen = Second;
+    return MatchFileChosen;
+  };
+  FileAnswers = {{Template}};
+  Window->Action("MenuItem_OpenTemplateBrowse")->trigger();
+  EXPECT_TRUE(Requests.back().BaseFolder.empty());
+  EXPECT_EQ(Asked, std::vector<std::string>{Tree / "first/night.edf"});
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{Second});
+  EXPECT_EQ(RowCount(0), 2);
+  const TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
+  EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Open template");
+  EXPECT_EQ(Window->MRUOpenTemplate().Items().front(), Template);
+  EXPECT_EQ(GetSettings().GetValue(kvLastBrowsePathOpenTemplate, slAll, ""), ExtractFilePath(Template));
+  EXPECT_TRUE(Prompts.Prompts.empty());
+}
+
+TEST_F(FrmQuorvelMainTest, TheCommandLineTemplateIsAppliedToTheFilesItOpens) {
+  const std::string Template = MakeTemplate();
+  const std::string Second = Recording("second/night.edf", "P1 M 01-JAN-1970 Test", 23);
+  std::vector<std::string> P{"-template=" + Template, Tree / "second"};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{Second});
+  EXPECT_EQ(RowCount(0), 2);
+  EXPECT_FALSE(Window->Container()->UndoRedoList().Modified);
+  // A template that cannot be read: the files open, nothing is shown.
+  ASSERT_TRUE(Window->CloseAllFiles());
+  P = {"/TEMPLATE:" + Tree / "missing.xml", Second};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{Second});
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(FrmQuorvelMainTest, TheUndoDropDownGoesSeveralStepsAtOnce) {
+  std::vector<std::string> Names{Recording("a.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  TCustomUndoRedoList& History = C.UndoRedoList();
+  const int32_t Base = History.UndoCount();
+  for (int32_t I = 1; I <= 5; ++I) {
+    C.NewTimeWindow(true);
+    ASSERT_EQ(History.UndoCount(), Base + I);
+  }
+  Window->BtnUndoClick();
+  Window->BtnUndoClick();
+  ASSERT_EQ(C.GetTimeWindowCount(), 4);
+  auto* Button = Window->findChild<QToolButton*>("BtnUndoDropDown");
+  ASSERT_TRUE(Button->isEnabled());
+
+  // Each opening is driven through the drop-down's own handlers.
+  std::function<void(TFrmPopupUndoRedo&)> Act;
+  std::vector<std::string> Lines;
+  bool LockedWhileOpen = false;
+  int32_t Opened = 0;
+  Window->ShowUndoPopup = [&](TFrmPopupUndoRedo& Popup) {
+    ++Opened;
+    LockedWhileOpen = C.InteractionLocked();
+    Popup.FormShow();
+    Lines.clear();
+    for (int32_t L = 0; L < Popup.Lines().Count(); ++L) Lines.push_back(Popup.Lines().DisplayText(L));
+    Act(Popup);
+    return Popup.ModalResult();
+  };
+  // The line whose choice goes to history position Target.
+  const auto LineFor = [](TFrmPopupUndoRedo& Popup, int32_t Target) {
+    for (int32_t L = 0; L < Popup.Lines().Count(); ++L)
+      if (Popup.Lines().ChoiceFor(L) == Target) return L;
+    return -1;
+  };
+
+  // Three steps back at once: the screen after the first step.
+  Act = [&](TFrmPopupUndoRedo& Popup) { Popup.Choose(LineFor(Popup, Base + 1)); };
+  Button->click();
+  EXPECT_TRUE(LockedWhileOpen);
+  EXPECT_FALSE(C.InteractionLocked());
+  ASSERT_GE(Lines.size(), 8u);
+  EXPECT_EQ(Lines[0], "Abort current action");
+  EXPECT_EQ(Lines[2].rfind("Redo \"", 0), 0u);
+  EXPECT_EQ(Lines[4], "-- Current layout --");
+  EXPECT_EQ(Lines[5].rfind("Undo \"", 0), 0u);
+  EXPECT_EQ(C.GetTimeWindowCount(), 2);
+  EXPECT_EQ(History.UndoCount(), Base + 1);
+
+  // Four forward: the newest step's redo line.
+  Act = [&](TFrmPopupUndoRedo& Popup) { Popup.Choose(LineFor(Popup, Base + 5)); };
+  Button->click();
+  EXPECT_EQ(C.GetTimeWindowCount(), 6);
+  EXPECT_EQ(History.UndoCount(), Base + 5);
+
+  // Esc, and the abort line while nothing runs: nothing changes.
+  for (const auto& Cancel : std::vector<std::function<void(TFrmPopupUndoRedo&)>>{
+           [](TFrmPopupUndoRedo& Popup) {
+             QKeyEvent Esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(Popup.LBUndoRedoItems, &Esc);
+           },
+           [](TFrmPopupUndoRedo& Popup) { Popup.Choose(0); }}) {
+    Act = Cancel;
+    Button->click();
+    EXPECT_EQ(C.GetTimeWindowCount(), 6);
+    EXPECT_FALSE(C.InteractionLocked());
+  }
+
+  // Panels locked by another window: the drop-down does not open.
+  Opened = 0;
+  C.SetInteractionLocked(true);
+  Window->BtnUndoDropDownClick();
+  EXPECT_EQ(Opened, 0);
+  C.SetInteractionLocked(false);
+  // An exception while it is open unlocks the panels too.
+  Act = [](TFrmPopupUndoRedo&) { throw EQuorvel("lost"); };
+  EXPECT_THROW(Window->BtnUndoDropDownClick(), EQuorvel);
+  EXPECT_FALSE(C.InteractionLocked());
 }
 
 }  // namespace
