@@ -213,7 +213,7 @@ class FrmQuorvelMainTest : public ::testing::Test {
     EXPECT_TRUE(Window->AddFiles(Names, false));
     ShowSignals(0, 0);
     TErrorMessage Errors;
-    const std::string Template = PathJoin(GetUserTemplateDirectory(), "night template.xml");
+    std::string Template = PathJoin(GetUserTemplateDirectory(), "night template.xml");
     EXPECT_TRUE(Window->Container()->SaveLayout(Template, Errors)) << Errors.GetText();
     Window->Container()->UndoRedoList().Modified = false;
     EXPECT_TRUE(Window->CloseAllFiles());
@@ -1091,6 +1091,23 @@ TEST_F(FrmQuorvelMainTest, TheCommandLineTemplateIsAppliedToTheFilesItOpens) {
   EXPECT_EQ(OpenNames(), std::vector<std::string>{Second});
   EXPECT_TRUE(Prompts.Prompts.empty());
   EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(FrmQuorvelMainTest, TheAcquisitionProgramsDefaultLayoutIsAppliedAsTemplate) {
+  const std::string Template = MakeTemplate();
+  const std::string Default = PathJoin(GetKrelDirectory(), "Default Krel Layout.xml");
+  fs::copy_file(Template, Default);
+  const std::string A = Recording("second/night.edf", "P1 M 01-JAN-1970 Test", 23);
+  const std::string B = Recording("b.edf", "P1 M 01-JAN-1970 Test", 23);
+  const std::string P = Tree / "krel.txt";
+  std::ofstream(P) << "This is Krel calling Quorvel.\r\n" << A << "\r\n" << B << "\r\n";
+  ASSERT_TRUE(Window->ReadKrelParameterFile(P));
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  // The template's one window with its two rows of the night that pairs with its file.
+  EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, B}));
+  ASSERT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+  EXPECT_EQ(RowCount(0), 2);
+  EXPECT_EQ(Window->MRUApplyTemplate().Items(), std::vector<std::string>{Default});
 }
 
 TEST_F(FrmQuorvelMainTest, TheUndoDropDownGoesSeveralStepsAtOnce) {
