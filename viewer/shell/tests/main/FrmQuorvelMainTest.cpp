@@ -46,6 +46,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/display/annotations/AnnotationLinesModel.h"
+#include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/shell/FrmMatchFirstFile.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
@@ -188,6 +189,8 @@ class FrmQuorvelMainTest : public ::testing::Test {
   }
   void TearDown() override {
     Window.reset();
+    // The window's settings put the annotation font into the application's hint window.
+    UninstallUnicodeHintWindow();
     FreeSettings();
     Env.Restore();
   }
