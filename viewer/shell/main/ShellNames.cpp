@@ -74,11 +74,22 @@ std::string ApplicationTitleFor(const std::vector<std::string>& FileNames) {
 }
 
 void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::string, std::string>>& Folders) {
+  // On Linux the layout and template folders live inside the user settings folder. Replacing the
+  // user folder first would leave "[User]/Layout/..."; a folder inside another one is therefore
+  // replaced before the folder that holds it. Unrelated folders keep the given order.
+  std::vector<std::pair<std::string, std::string>> Ordered;
   for (const auto& [Folder, Abbreviation] : Folders) {
-    const std::string F = WithoutTrailingSlash(Folder);
+    std::string F = WithoutTrailingSlash(Folder);
     if (F.empty() || F == "/") continue;
-    ReplaceText(Caption, F, Abbreviation);
+    Ordered.emplace_back(std::move(F), Abbreviation);
   }
+  const auto Inside = [](const std::string& Inner, const std::string& Outer) {
+    return Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0 && Inner[Outer.size()] == '/';
+  };
+  for (size_t I = 1; I < Ordered.size(); ++I)
+    for (size_t J = I; J > 0 && Inside(Ordered[J].first, Ordered[J - 1].first); --J)
+      std::swap(Ordered[J], Ordered[J - 1]);
+  for (const auto& [F, Abbreviation] : Ordered) ReplaceText(Caption, F, Abbreviation);
 }
 
 const std::vector<TDemoLayoutFile>& DemoLayoutFiles() {

@@ -19,6 +19,7 @@ std::string DefaultLayoutName(const std::vector<std::string>& FileNames);
 std::string ApplicationTitleFor(const std::vector<std::string>& FileNames);
 
 // Replaces, in order and ignoring case, each folder of Folders (without its trailing "/")
+// (a folder inside another one of the list before the one that holds it)
 // that Caption contains by its abbreviation ("[Layout]"). Empty folders are skipped.
 void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::string, std::string>>& Folders);
 

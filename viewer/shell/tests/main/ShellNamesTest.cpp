@@ -44,8 +44,11 @@ TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
                                                                  {"/data/templates/user", "[UserTemplate]"}};
   std::string Caption = "/HOME/u/.config/Quorvel/Layout/night.xml";
   AbbreviateFolders(Caption, Folders);
-  // The user folder comes first and holds the layout folder: the longer name loses its start.
-  EXPECT_EQ(Caption, "[User]/Layout/night.xml");
+  // The user folder comes first but holds the layout folder: the inner folder is named.
+  EXPECT_EQ(Caption, "[Layout]/night.xml");
+  Caption = "/home/u/.config/Quorvel/settings.xml";
+  AbbreviateFolders(Caption, Folders);
+  EXPECT_EQ(Caption, "[User]/settings.xml");
   Caption = "/data/templates/user/t.xml";
   AbbreviateFolders(Caption, Folders);
   EXPECT_EQ(Caption, "[UserTemplate]/t.xml");
