@@ -1015,12 +1015,12 @@ TEST_F(FrmQuorvelMainTest, ATemplateFromTheMenuGivesTheOpenRecordingItsRowsInOne
   Window->BtnUndoClick();
   EXPECT_EQ(RowCount(0), 0);
   // From the list of applied templates in the menu, its folder abbreviated (the user template
-  // folder lies in the user's settings folder here).
+  // folder lies in the user's settings folder here; the inner folder is named).
   QAction* Entry = nullptr;
   for (QAction* A : Window->SubMenu("MenuItem_ApplyTemplate")->actions())
     if (A->text().endsWith("night template.xml")) Entry = A;
   ASSERT_NE(Entry, nullptr);
-  EXPECT_TRUE(Entry->text().startsWith("[User]/"));
+  EXPECT_TRUE(Entry->text().startsWith("[UserTemplate]/")) << Entry->text().toStdString();
   Entry->trigger();
   EXPECT_EQ(RowCount(0), 2);
   EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Apply template");
