@@ -1,6 +1,7 @@
 // The main window's derived names and its start-up steps on the layout folder.
 #include "viewer/shell/main/ShellNames.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -86,9 +87,14 @@ void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::st
   const auto Inside = [](const std::string& Inner, const std::string& Outer) {
     return Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0 && Inner[Outer.size()] == '/';
   };
+  // Each folder moves in front of the first earlier folder that holds it.
   for (size_t I = 1; I < Ordered.size(); ++I)
-    for (size_t J = I; J > 0 && Inside(Ordered[J].first, Ordered[J - 1].first); --J)
-      std::swap(Ordered[J], Ordered[J - 1]);
+    for (size_t K = 0; K < I; ++K)
+      if (Inside(Ordered[I].first, Ordered[K].first)) {
+        std::rotate(Ordered.begin() + static_cast<std::ptrdiff_t>(K), Ordered.begin() + static_cast<std::ptrdiff_t>(I),
+                    Ordered.begin() + static_cast<std::ptrdiff_t>(I) + 1);
+        break;
+      }
   for (const auto& [F, Abbreviation] : Ordered) ReplaceText(Caption, F, Abbreviation);
 }
 

@@ -38,10 +38,12 @@ TEST(ShellNames, DefaultLayoutNameAndTitle) {
 }
 
 TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
-  const std::vector<std::pair<std::string, std::string>> Folders{{"/home/u/.config/Quorvel/", "[User]"},
-                                                                 {"/home/u/.config/Quorvel/Layout/", "[Layout]"},
-                                                                 {"", "[Krel]"},
-                                                                 {"/data/templates/user", "[UserTemplate]"}};
+  const std::vector<std::pair<std::string, std::string>> Folders{
+      {"/home/u/.config/Quorvel/", "[User]"},
+      {"/home/u/.config/Quorvel/Layout/", "[Layout]"},
+      {"", "[Krel]"},
+      {"/data/templates/lab", "[LabTemplate]"},
+      {"/home/u/.config/Quorvel/Template", "[UserTemplate]"}};
   std::string Caption = "/HOME/u/.config/Quorvel/Layout/night.xml";
   AbbreviateFolders(Caption, Folders);
   // The user folder comes first but holds the layout folder: the inner folder is named.
@@ -49,7 +51,11 @@ TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
   Caption = "/home/u/.config/Quorvel/settings.xml";
   AbbreviateFolders(Caption, Folders);
   EXPECT_EQ(Caption, "[User]/settings.xml");
-  Caption = "/data/templates/user/t.xml";
+  Caption = "/data/templates/lab/t.xml";
+  AbbreviateFolders(Caption, Folders);
+  EXPECT_EQ(Caption, "[LabTemplate]/t.xml");
+  // Inside the user folder too, but listed after an unrelated folder.
+  Caption = "/home/u/.config/Quorvel/Template/t.xml";
   AbbreviateFolders(Caption, Folders);
   EXPECT_EQ(Caption, "[UserTemplate]/t.xml");
   Caption = "/elsewhere/x.edf";
