@@ -18,9 +18,8 @@
 //  - Memory, on the 24-hour night of 19 signals (about 600 MB): peak resident memory of a
 //    fresh process over opening the night (19 rows, 30-s page), 20 pages forward and the
 //    whole night, beside the peak of the record caches sampled after every step; the
-//    window as it is (fixed cache limits), and with the record caches shared out (as the
-//    settings application does) over the default budget and over 256 MB of available
-//    memory injected through the memory query. EDFbrowser's peak (VmHWM) over the same
+//    window shares its record caches out over the default budget and over 256 MB of
+//    available memory injected through the memory query. EDFbrowser's peak (VmHWM) over the same
 //    steps beside them. Target: ours at most 200 MB above the caches' peak.
 // The lines at the end give the medians of the rounds, the ratios and the load average.
 // EDFbrowser (bench/install-deps) is skipped with a message when it is not installed.
@@ -67,7 +66,6 @@
 #include "recording/edf/EDFplusFile.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "viewer/display/controls/DragCursors.h"
-#include "viewer/shell/SettingsApplication.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 extern char** environ;
@@ -591,19 +589,6 @@ int64_t CacheBytes(TEDFFilesList& Files) {
   return Sum;
 }
 
-// The settings application's share-out wants a host; the benchmark has nothing to give it.
-class TNoHost final : public ISettingsApplicationHost {
- public:
-  TCustomMRUList* MRUApplyTemplate() override { return nullptr; }
-  TCustomMRUList* MRUOpen() override { return nullptr; }
-  TCustomMRUList* MRUOpenTemplate() override { return nullptr; }
-  TCustomMRUListStorage* MRUStorageApplyTemplate() override { return nullptr; }
-  TCustomMRUListStorage* MRUStorageOpen() override { return nullptr; }
-  TCustomMRUListStorage* MRUStorageOpenTemplate() override { return nullptr; }
-  void RemoveOldLayouts() override {}
-  QWidget* AnnotationsWindow() override { return nullptr; }
-};
-
 class TFixedMemory final : public os::IMemoryQuery {
  public:
   explicit TFixedMemory(uint64_t Bytes) : FBytes(Bytes) {}
@@ -613,19 +598,13 @@ class TFixedMemory final : public os::IMemoryQuery {
   uint64_t FBytes;
 };
 
-// The child: Mode "fixed" (the window as it is), "shared" (the share-out over the
-// available memory) or "shared-256" (over 256 MB injected). Prints "peak_MB caches_peak_MB".
+// The child: the window shares its record caches out of the available memory, Mode "shared"
+// as the system reports it, "shared-256" over 256 MB injected. Prints "peak_MB caches_peak_MB".
 int MemoryChild(const std::string& Mode) {
   PrepareViewer();
   const TRecording& R = Night24h();
   if (Mode == "shared-256") os::SetMemoryQuery(std::make_shared<TFixedMemory>(uint64_t{256} << 20));
   auto Window = NewWindow();
-  TNoHost Host;
-  std::unique_ptr<TSettingsApplication> Share;
-  if (Mode != "fixed") {
-    Share = std::make_unique<TSettingsApplication>(GetSettings(), Host);
-    Share->SetFilesList(Window->FilesList());
-  }
   int64_t CachesPeak = 0;
   const auto Sample = [&] { CachesPeak = std::max(CachesPeak, CacheBytes(*Window->FilesList())); };
   if (!Window->OpenLayout(R.Layout)) return 1;
@@ -641,7 +620,6 @@ int MemoryChild(const std::string& Mode) {
   Sample();
   std::printf("%.1f %.1f\n", PeakResidentMB(::getpid()), static_cast<double>(CachesPeak) / (1 << 20));
   std::fflush(stdout);
-  if (Share) Share->SetFilesList(nullptr);
   Window.reset();
   FreeSettings();
   return 0;
@@ -701,12 +679,12 @@ double TheirsMemoryRound(const std::string& Program) {
   return Peak;
 }
 
-const char* const kMemoryModes[] = {"fixed", "shared", "shared-256"};
+const char* const kMemoryModes[] = {"shared", "shared-256"};
 
 void BM_PeakMemory24h(benchmark::State& State) {
   Night24h();
   TMemory& M = Memory();
-  RunMemoryChild("fixed");  // warms the page cache
+  RunMemoryChild("shared");  // warms the page cache
   for (auto _ : State) {
     for (const char* Mode : kMemoryModes) {
       const std::string Line = RunMemoryChild(Mode);
@@ -730,8 +708,7 @@ void ReportMemory() {
   if (M.Peak.empty()) return;
   std::printf("\nPeak resident memory on the 24-hour night of 19 signals (open, %d pages, whole night), medians:\n",
               kMemoryPages);
-  const std::pair<const char*, const char*> Titles[] = {{"fixed", "the window as it is (fixed cache limits)"},
-                                                        {"shared", "caches shared out, default budget"},
+  const std::pair<const char*, const char*> Titles[] = {{"shared", "caches shared out, default budget"},
                                                         {"shared-256", "caches shared out, 256 MB available"}};
   for (const auto& [Mode, Title] : Titles) {
     const double Peak = Median(M.Peak[Mode]), Caches = Median(M.Caches[Mode]);
