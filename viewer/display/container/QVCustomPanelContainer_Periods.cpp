@@ -120,6 +120,9 @@ void TQVCustomPanelContainer::ApplySynchronisedPeriod(int32_t W, const IHPDateTi
 
 void TQVCustomPanelContainer::MarkActivePeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) {
   TQVCustomFilePanel* Panel = GetFilePanel(W);
+  // The active window marks its own page when it loads it: after a page step the mark is
+  // already drawn, and the freeze below would draw the whole page a second time.
+  if (Panel->ShowsPeriod(Start, End)) return;
   const TFreeze Freeze(Panel);
   Panel->SetPeriod(Start, End);
 }

@@ -116,6 +116,7 @@ void TFGDrawPanel::PaintBuffer() {
 }
 
 void TFGDrawPanel::CopyToFront(const QRect& Rect) {
+  ++FFrontChanges;
   if (FFront.size() != FBuffer.Image().size()) {
     FFront = FBuffer.Image().copy();
   } else {
@@ -154,9 +155,12 @@ void TFGDrawPanel::paintEvent(QPaintEvent* Event) {
 
 std::unique_ptr<TDrawPanelSnapshot> TFGDrawPanel::CreateSnapshot() {
   if (!IsBufferReady()) return nullptr;
-  raster::TRasterBuffer Copy = FBuffer.Copy();
-  if (Copy.IsNull()) return nullptr;
-  return std::make_unique<TFGDrawPanelSnapshot>(std::move(Copy));
+  // The snapshot shares the buffer's pixels; the first drawing into the buffer while the
+  // snapshot lives copies them (every write into the image detaches it). Most snapshots
+  // (the frozen image, the picture of the last repaint) are replaced or dropped before the
+  // buffer changes, so the copy of a whole panel is made only when a later drawing needs it.
+  raster::TRasterBuffer Shared = FBuffer;
+  return std::make_unique<TFGDrawPanelSnapshot>(std::move(Shared));
 }
 
 void TFGDrawPanel::RestoreSnapshot(const TDrawPanelSnapshot& Snapshot) {

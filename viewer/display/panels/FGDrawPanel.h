@@ -85,6 +85,8 @@ class TFGDrawPanel : public TCustomVBDrawPanel {
 
   // What the screen shows when not frozen: the buffer as of the last flush.
   const QImage& FrontImage() const { return FFront; }
+  // Counts the copies into the front image: a picture seen on screen is changed only by one.
+  uint64_t FrontChanges() const { return FFrontChanges; }
   // The buffer (tests and tools read it).
   const raster::TRasterBuffer& Buffer() const { return FBuffer; }
 
@@ -101,6 +103,7 @@ class TFGDrawPanel : public TCustomVBDrawPanel {
 
   raster::TRasterBuffer FBuffer;
   QImage FFront;
+  uint64_t FFrontChanges = 0;
   uint32_t FBackground = 0;
   // The last pen colour LineTo converted, and the kit's colour of it.
   TColor FLinePenColor = clBlack;

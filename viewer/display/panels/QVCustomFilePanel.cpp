@@ -313,10 +313,14 @@ void TQVCustomFilePanel::ExchangeSignals(int32_t I, int32_t J) {
 // ---- Repainting ----
 
 void TQVCustomFilePanel::Repaint() {
-  if (IsUpdating() || FRepaintHold > 0) return;
+  if (IsUpdating() || FRepaintHold > 0) {
+    FPictureCurrent = false;
+    return;
+  }
   if (IsBusy()) {
     // A data draw is running (this is a call from inside its message pump): it stops at
     // its next check and the loop below draws the page again.
+    FPictureCurrent = false;
     SetRepaintRequested(true);
     SetAbortRequested(true);
     return;
@@ -334,7 +338,20 @@ void TQVCustomFilePanel::Repaint() {
     // read nothing: the reload stays due.
     if (FPageDrawn) FReloadRequired = false;
   }
+  FPictureCurrent = FPageDrawn;
+  FDrawnPeriodStart = CopyHPDateTime(PeriodStart());
+  FDrawnPeriodEnd = CopyHPDateTime(PeriodEnd());
+  FDrawnFrontChanges = FrontChanges();
   TakeSnapshot();
+}
+
+bool TQVCustomFilePanel::ShowsPeriod(const IHPDateTime& Start, const IHPDateTime& End) {
+  if (!FPictureCurrent || IsBusy() || FrontChanges() != FDrawnFrontChanges) return false;
+  IHPDateTime Stop = End;
+  const long double Length = GetPeriodDuration();
+  if (Start && !Stop && !std::isnan(Length)) Stop = CopyHPDateTimePlusSeconds(Start, Length);
+  return SameTime(Start, FDrawnPeriodStart) && SameTime(Stop, FDrawnPeriodEnd) && SameTime(Start, PeriodStart()) &&
+         SameTime(Stop, PeriodEnd());
 }
 
 void TQVCustomFilePanel::RedrawPage() {

@@ -121,6 +121,10 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   // Marks the active window's period; repaints when the old or the new mark is on the page.
   // The panel's visibility is left alone.
   void SetPeriod(const IHPDateTime& Start, const IHPDateTime& End) override;
+  // The screen shows the picture of the last whole repaint, drawn with Start..End (End
+  // empty: the period's length from Start) as the marked period, and nothing has changed
+  // it since: marking that period again would draw the same picture.
+  bool ShowsPeriod(const IHPDateTime& Start, const IHPDateTime& End);
   // Only with DataStart and DataEnd.
   void DrawVideoRanges(const TRect& Rect, int32_t BandHeight) override;
   // Nothing while frozen; while busy it asks the running pass to stop and go again;
@@ -332,6 +336,11 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   int32_t FRepaintHold = 0;
   // The last pass of the repaint loop drew the page.
   bool FPageDrawn = false;
+  // The marked period and the front image's change count of the last repaint that drew the
+  // page; cleared when a repaint is put off (frozen or held) or the page was not drawn.
+  bool FPictureCurrent = false;
+  IHPDateTime FDrawnPeriodStart, FDrawnPeriodEnd;
+  uint64_t FDrawnFrontChanges = 0;
   // The picture at the start of a drag of the period, its ends or the time marker.
   std::unique_ptr<TDrawPanelSnapshot> FDragSnapshot;
   // Where the mouse was last seen over the panel (the key hooks find its area again).

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DisplayTestSupport.h"
@@ -189,6 +191,32 @@ TEST(VBDrawPanel, Snapshots) {
   P->RestoreStoredSnapshot(Blue9.get());
   EXPECT_EQ(P.At(5, 5), Blue);
   EXPECT_EQ(P.At(15, 5), White);
+
+  // A snapshot keeps the picture of its moment whatever draws into the buffer next.
+  const std::vector<std::pair<const char*, std::function<void()>>> Draws = {
+      {"fill",
+       [&] {
+         Fill(*P.Panel, clRed, {0, 0, 59, 39});
+       }},
+      {"line",
+       [&] {
+         P->MoveTo(0, 20);
+         P->LineTo(59, 20);
+       }},
+      {"circle", [&] { P->Circle(30, 20, 10); }},
+      {"text", [&] { P->TextOutEx(nullptr, 2, 2, "WWWW", haLeft, vaTop); }},
+      {"clear", [&] { P->Clear(); }},
+  };
+  for (const auto& [Name, Draw] : Draws) {
+    SCOPED_TRACE(Name);
+    Fill(*P.Panel, clBlue, {0, 0, 9, 9});
+    const QImage Before = P->Buffer().Image().copy();
+    const std::unique_ptr<TDrawPanelSnapshot> Taken = P->CreateSnapshot();
+    Draw();
+    EXPECT_NE(P->Buffer().Image(), Before);
+    P->RestoreStoredSnapshot(Taken.get());
+    EXPECT_EQ(P->Buffer().Image(), Before);
+  }
 
   // A snapshot of a larger panel is cut to this one.
   THostedPanel<> Large(100, 100);

@@ -106,6 +106,34 @@ TEST(PanelContainerPeriods, PagingKeepsTheLastFiveNavigationSteps) {
   EXPECT_EQ(H.Steps(), (std::vector<std::string>{"All timewindows same size"}));
 }
 
+// A page step draws each window once: what it shows afterwards, marked period included, is
+// what a repaint draws. A picture changed after that repaint is drawn anew when its mark is set.
+TEST(PanelContainerPeriods, APageStepShowsTheMarkedPeriodAsARepaintDrawsIt) {
+  THostedContainer H;
+  H.Windows(2);
+  H.OpenRecording(23 * 3600, 30);
+  H->SetActiveTimeWindow(0);
+  H->SetTimeSynchronisationMode(0);
+  H->PageForward(1);
+  EXPECT_EQ(H.Starts(), (std::vector<long double>{23 * 3600 + 30, 23 * 3600}));
+  for (int32_t W : {0, 1}) {
+    SCOPED_TRACE(W);
+    TQVCustomFilePanel* P = H->GetFilePanel(W);
+    EXPECT_EQ(Sec(P->PeriodStart()), 23 * 3600 + 30);
+    const QImage Shown = P->FrontImage().copy();
+    P->Repaint();
+    EXPECT_EQ(P->FrontImage(), Shown);
+  }
+  TQVCustomFilePanel* Active = H->GetFilePanel(0);
+  const QImage Page = Active->FrontImage().copy();
+  Active->GetBrush().Color = clRed;
+  Active->FillRect({0, 0, 40, 40});
+  Active->Flush();
+  ASSERT_NE(Active->FrontImage(), Page);
+  H->MarkActivePeriod(0, Active->PeriodStart(), Active->PeriodEnd());
+  EXPECT_EQ(Active->FrontImage(), Page);
+}
+
 TEST(PanelContainerPeriods, Durations) {
   struct TCase {
     long double Seconds;
