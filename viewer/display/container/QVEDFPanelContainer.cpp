@@ -442,9 +442,11 @@ void TQVEDFPanelContainer::DrawFileDataHandler(TQVCustomFilePanel* Sender, const
     const TQVEDFCalibration* Calibration = Row->GetCalibration();
     const bool Clip = Calibration != nullptr && Calibration->ClipToPane();
     if (Clip) Sender->PushClipRect(Area.Left, Calibration->RowRect().Top, Area.Right, Calibration->RowRect().Bottom);
+    // Annotation bars are laid out below; everything else draws from its buffer, also a
+    // hypnogram that an annotation source converts into samples.
     for (int32_t I = 0; I < Row->GetSourceCount(); ++I)
       if (TCustomPanelSignal* Signal = Row->GetSource(I)->GetPanelSignal();
-          Signal != nullptr && !Row->GetSource(I)->IsAnnotationSource())
+          Signal != nullptr && Row->GetSource(I)->GetPanelSignalKind() != PanelSignalAnnotations)
         Signal->Redraw();
     if (Clip) Sender->PopClipRect();
   }

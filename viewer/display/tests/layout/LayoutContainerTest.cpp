@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "LayoutTestSupport.h"
 #include "foundation/Prompter.h"
@@ -505,6 +508,43 @@ TEST(LayoutContainerTest, TheDisplayedAnnotationsChangeOnceForARestoreThatChange
   ASSERT_TRUE(Screen->RestoreLayoutText(Screen->GetLayoutText(true), Errors));
   EXPECT_EQ(Fired, 0);
   EXPECT_EQ(Screen->DisplayedAnnotationsHold(), 0);
+}
+
+// The dark pixels (traces, not the background or the marked period) that window W's page
+// shows in the band of its row R.
+int32_t InkInRow(TLayoutScreen& Screen, int32_t W, int32_t R) {
+  QApplication::processEvents();
+  const QImage Image = Screen->GetFilePanel(W)->grab().toImage();
+  const TRect Band = Screen.Row(W, R).RowRect();
+  int32_t Ink = 0;
+  for (int32_t Y = std::max(Band.Top + 1, 0); Y < std::min(Band.Bottom, Image.height()); ++Y)
+    for (int32_t X = 0; X < Image.width(); ++X)
+      if (qGray(Image.pixel(X, Y)) < 180) ++Ink;
+  return Ink;
+}
+
+TEST(LayoutContainerTest, AHypnogramRowStaysDrawnWhenAnotherWindowChanges) {
+  TLayoutScreen Screen;
+  Screen.BuildSample();
+  Grab(Screen);
+  TTestLayoutContainer& C = *Screen.C;
+  ASSERT_TRUE(C.GetCalibrationLinks(1)->GetItem(1)->GetShowAsHypnogram());
+  const int32_t Width = C.GetFilePanel(1)->width();
+  ASSERT_GT(InkInRow(Screen, 1, 1), Width / 2);
+  // Each change redraws the whole night's window from its buffers (a new window also gives
+  // it a new height); the hypnogram, converted from annotations, must be drawn again too.
+  C.SetActiveTimeWindow(0);
+  const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+      {"page forward", [&] { C.PageForward(1); }},
+      {"undo", [&] { C.Undo(); }},
+      {"new window", [&] { C.NewTimeWindow(true); }},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    SCOPED_TRACE(Name);
+    Change();
+    EXPECT_GT(InkInRow(Screen, 1, 1), Width / 2);
+    EXPECT_GT(InkInRow(Screen, 1, 0), Width / 2);
+  }
 }
 
 }  // namespace
