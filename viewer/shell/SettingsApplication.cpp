@@ -115,6 +115,20 @@ std::vector<int64_t> ShareOutCacheLimits(const std::vector<TCacheShareFile>& Fil
   return Limits;
 }
 
+bool IsManualScoringSetting(TQuorvelKeyValueId Id) {
+  switch (Id) {
+    case kvAnalysisAutoSaveInterval:
+    case kvManualAnalysisUsers:
+    case kvSleepAnalysisAutopage:
+    case kvSleepAnalysisDefaultReportTemplate:
+    case kvSleepAnalysisEpochDuration:
+    case kvSleepAnalysisMode:
+    case kvSleepAnalysisTimeWindowSidePanelWidthLeft:
+    case kvSleepAnalysisTimeWindowSidePanelWidthRight: return true;
+    default: return false;
+  }
+}
+
 uint8_t AnnotationOpacity(const std::string& TransparencyText) {
   int32_t Percent = 0;
   if (!TryStrToInt(TransparencyText, Percent)) Percent = 0;

@@ -83,6 +83,10 @@ std::vector<int64_t> ShareOutCacheLimits(const std::vector<TCacheShareFile>& Fil
 // 255 rounded half away from zero, held within 0 .. 255; a text that is no integer counts as 0.
 uint8_t AnnotationOpacity(const std::string& TransparencyText);
 
+// The settings of manual scoring (ids 1, 51, 74 to 79): the scoring window reads and applies
+// them, so a program without that window passes them over.
+bool IsManualScoringSetting(TQuorvelKeyValueId Id);
+
 class TSettingsApplication {
  public:
   TSettingsApplication(TQuorvelSettingsINIStorage& Settings, ISettingsApplicationHost& Host);

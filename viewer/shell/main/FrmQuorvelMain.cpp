@@ -155,17 +155,7 @@ class TViewerSettingsApplication final : public TSettingsApplication {
  public:
   using TSettingsApplication::TSettingsApplication;
   void ApplySettingChange(TQuorvelKeyValueId Id, TQuorvelKeyValueIds& Changed) override {
-    switch (Id) {
-      case kvAnalysisAutoSaveInterval:
-      case kvManualAnalysisUsers:
-      case kvSleepAnalysisAutopage:
-      case kvSleepAnalysisDefaultReportTemplate:
-      case kvSleepAnalysisEpochDuration:
-      case kvSleepAnalysisMode:
-      case kvSleepAnalysisTimeWindowSidePanelWidthLeft:
-      case kvSleepAnalysisTimeWindowSidePanelWidthRight: return;
-      default: TSettingsApplication::ApplySettingChange(Id, Changed);
-    }
+    if (!IsManualScoringSetting(Id)) TSettingsApplication::ApplySettingChange(Id, Changed);
   }
 };
 

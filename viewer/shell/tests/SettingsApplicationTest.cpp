@@ -94,17 +94,7 @@ class TRecordingApplication : public TSettingsApplication {
   void ApplySettingChange(TQuorvelKeyValueId Id, TQuorvelKeyValueIds& Changed) override {
     Calls.push_back("Change " + std::to_string(Id));
     if (Container() != nullptr) UpdateCounts.push_back(Container()->UpdateCount());
-    switch (Id) {
-      case kvAnalysisAutoSaveInterval:
-      case kvManualAnalysisUsers:
-      case kvSleepAnalysisAutopage:
-      case kvSleepAnalysisDefaultReportTemplate:
-      case kvSleepAnalysisEpochDuration:
-      case kvSleepAnalysisMode:
-      case kvSleepAnalysisTimeWindowSidePanelWidthLeft:
-      case kvSleepAnalysisTimeWindowSidePanelWidthRight: return;
-      default: TSettingsApplication::ApplySettingChange(Id, Changed);
-    }
+    if (!IsManualScoringSetting(Id)) TSettingsApplication::ApplySettingChange(Id, Changed);
   }
   void ApplyFontSettings(TQuorvelKeyValueIds& Changed) override {
     Calls.push_back("Font");
