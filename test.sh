@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy on our sources
-# (scripts/check-tidy; QUORVEL_TIDY=0 skips it) and runs every test.
+# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy on the sources that
+# changed since the last fully checked commit (scripts/check-tidy; QUORVEL_TIDY=0 skips it, QUORVEL_TIDY=full checks
+# everything) and runs every test but the long soak runs (label "soak": ctest -L soak runs them).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,7 +15,7 @@ JOBS=${QUORVEL_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" \
-  -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON >/dev/null
+  -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON -DQUORVEL_BENCH_KIND=QT >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 if [ "${QUORVEL_TIDY:-1}" != 0 ]; then
   ./scripts/check-tidy "$BUILD_DIR" "$JOBS"
@@ -26,4 +27,4 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -LE soak

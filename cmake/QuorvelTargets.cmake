@@ -9,6 +9,13 @@
 #  - Only targets declared QT may link Qt or a Qt target of ours, and moc runs on those alone.
 
 set(QUORVEL_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+
+# Build speed (HACKING.md, "How CI spends its time"): under the sanitizers most of a unit's compile time goes into
+# the code that the headers' inline functions and templates generate in every unit, so CI compiles our libraries
+# and test programs in unity batches.
+option(QUORVEL_UNITY "Compile our libraries and test programs in unity batches" OFF)
+set(QUORVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(QUORVEL_TEST_SOURCES "" CACHE STRING "When set, a regular expression: test programs compile only the test files it matches")
 set(QUORVEL_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
 
 function(quorvel_warnings target)
@@ -20,6 +27,43 @@ function(quorvel_warnings target)
   # (a known false positive of -Wrestrict in char_traits.h), so the optimised builds would not compile.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+endfunction()
+
+# With QUORVEL_UNITY, target compiles its sources in batches of up to QUORVEL_UNITY_BATCH, one unit per batch: the
+# headers and the inline code they instantiate are compiled once per batch instead of once per source. Sources
+# that define the same file-scope name (two helpers "Make" in unnamed namespaces) would clash in one unit, so
+# cmake/unity-groups.py puts a source into the first batch that has room and none of its names. The batches are
+# made when CMake configures: a clash that a later edit brings (or that the scan misses) shows as a redefinition
+# error in a unity_*.cxx unit; configure again, or give one of the two names another spelling.
+find_package(Python3 COMPONENTS Interpreter)
+function(_quorvel_unity target)
+  if(NOT QUORVEL_UNITY)
+    return()
+  endif()
+  if(NOT Python3_Interpreter_FOUND)
+    message(FATAL_ERROR "QUORVEL_UNITY needs python3 to group the sources")
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  if(NOT _sources)
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity-groups.py ${QUORVEL_UNITY_BATCH}
+                          ${_sources}
+                  OUTPUT_VARIABLE _groups OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "cmake/unity-groups.py failed for ${target}")
+  endif()
+  separate_arguments(_groups UNIX_COMMAND "${_groups}")
+  foreach(_source _group IN ZIP_LISTS _sources _groups)
+    set_source_files_properties(${_source} PROPERTIES UNITY_GROUP "${target}_${_group}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes the sources of a batch for headers and warns that a test fixture in an unnamed namespace is the
+  # base of a test class; in a batch that is as intended.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -119,6 +163,7 @@ function(quorvel_library name)
   _quorvel_include_root(${name} "${_headers}")
   _quorvel_link(${name} "${QL_QT}" FALSE "${QL_LINK}" "${QL_PUBLIC_LINK}")
   quorvel_warnings(${name})
+  _quorvel_unity(${name})
 endfunction()
 
 # quorvel_program(<name> [QT] LINK <targets...>)
@@ -140,6 +185,17 @@ function(quorvel_tests name)
     return()
   endif()
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(QUORVEL_TEST_SOURCES)
+    # A build for a few suites (the ThreadSanitizer run) compiles only the test files that hold them, with the
+    # support sources beside them; a test program without such a file is not made.
+    set(_chosen ${_sources})
+    list(FILTER _chosen INCLUDE REGEX "${QUORVEL_TEST_SOURCES}")
+    if(NOT _chosen)
+      return()
+    endif()
+    list(FILTER _sources EXCLUDE REGEX "Test\\.cpp$")
+    list(APPEND _sources ${_chosen})
+  endif()
   if(NOT _sources)
     return()
   endif()
@@ -160,5 +216,6 @@ function(quorvel_tests name)
   target_compile_definitions(${name} PRIVATE QUORVEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   quorvel_warnings(${name})
+  _quorvel_unity(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

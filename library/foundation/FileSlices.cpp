@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -28,7 +29,10 @@ struct TCopyGuard {
   const char* Begin = nullptr;
   const char* End = nullptr;
 };
-thread_local TCopyGuard* ActiveGuard = nullptr;
+// Only the signal handler reads the marker while it is set, so to the optimiser its setting
+// before the copy looks like a dead store: volatile keeps every store, and the signal fences
+// below keep them on their side of the copy.
+thread_local TCopyGuard* volatile ActiveGuard = nullptr;
 
 struct sigaction PreviousBusAction;
 
@@ -69,8 +73,10 @@ bool CopyMapped(const char* Base, size_t Bytes, int64_t First, int64_t Stride, i
     return false;
   }
   ActiveGuard = &Guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   for (int64_t I = 0; I < Count; ++I)
     std::memcpy(Out + I * Length, Base + First + I * Stride, static_cast<size_t>(Length));
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   ActiveGuard = nullptr;
   return true;
 }

@@ -5,7 +5,7 @@
 #include "UserLocaleParam.h"
 
 using namespace quorvel;
-using quorvel::testing::UserLocaleTest;
+using quorvel::testhelpers::UserLocaleTest;
 
 namespace {
 

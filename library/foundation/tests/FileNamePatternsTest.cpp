@@ -24,7 +24,7 @@ TEST(FileNamePatterns, SameExtensionAndFolder) {
       {{"a.edf", "/r/b.edf"}, true, false},
   };
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(testing::PrintToString(C.Names));
+    SCOPED_TRACE(::testing::PrintToString(C.Names));
     EXPECT_EQ(HaveSameExtension(C.Names), C.SameExtension);
     EXPECT_EQ(HaveSameDirectory(C.Names), C.SameDirectory);
   }

@@ -9,8 +9,8 @@
 #include "foundation/Exceptions.h"
 
 using namespace quorvel;
-using quorvel::testing::CommaDecimalSettings;
-using quorvel::testing::UserLocaleTest;
+using quorvel::testhelpers::CommaDecimalSettings;
+using quorvel::testhelpers::UserLocaleTest;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 using namespace quorvel;
 using namespace std::string_literals;
-using quorvel::testing::CommaDecimalSettings;
-using quorvel::testing::UserLocaleTest;
+using quorvel::testhelpers::CommaDecimalSettings;
+using quorvel::testhelpers::UserLocaleTest;
 using quorvel::testsupport::CheckCalls;
 
 namespace {

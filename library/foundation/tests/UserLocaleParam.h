@@ -10,7 +10,7 @@
 
 #include "foundation/Locale.h"
 
-namespace quorvel::testing {
+namespace quorvel::testhelpers {
 
 // A user locale with "," as decimal and "." as thousands separator.
 inline TFormatSettings CommaDecimalSettings() {
@@ -41,11 +41,11 @@ class UserLocaleTest : public ::testing::TestWithParam<TUserLocale> {
   std::unique_ptr<TScopedUserFormatSettings> FScope;
 };
 
-}  // namespace quorvel::testing
+}  // namespace quorvel::testhelpers
 
 // Instantiates a UserLocaleTest-derived suite for both user locales.
-#define QUORVEL_BOTH_USER_LOCALES(Suite)                                                                            \
-  INSTANTIATE_TEST_SUITE_P(                                                                                         \
-      Locales, Suite,                                                                                               \
-      ::testing::Values(::quorvel::testing::TUserLocale::EnglishUS, ::quorvel::testing::TUserLocale::CommaDecimal), \
-      ::quorvel::testing::UserLocaleName)
+#define QUORVEL_BOTH_USER_LOCALES(Suite)                                                         \
+  INSTANTIATE_TEST_SUITE_P(Locales, Suite,                                                       \
+                           ::testing::Values(::quorvel::testhelpers::TUserLocale::EnglishUS,     \
+                                             ::quorvel::testhelpers::TUserLocale::CommaDecimal), \
+                           ::quorvel::testhelpers::UserLocaleName)

@@ -362,16 +362,6 @@ namespace {
 constexpr const char* LogFloatExpression = R"(((?i)sign\*LN\[sign\*\(.*\)/\(.*\)\]\/\(.*\)))";
 constexpr const char* LogFloatExpressionCased = R"((sign\*LN\[sign\*\(.*\)/\(.*\)\]\/\(.*\)))";
 
-char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    if (AsciiLower(A[I]) != AsciiLower(B[I])) return false;
-  }
-  return true;
-}
-
 bool EndsWithText(std::string_view S, std::string_view Suffix) {
   return S.size() >= Suffix.size() && SameText(S.substr(S.size() - Suffix.size()), Suffix);
 }

@@ -29,6 +29,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/Format.h"
 #include "foundation/gui/forms/FormDisabling.h"
+#include "recording/gui/Named.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "foundation/MessagePump.h"
@@ -55,12 +56,6 @@ QString DisplayText(const std::string& Text) {
   return QString::fromStdU16String(AnsiToWideString(Text));
 }
 
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(Name);
-  return Widget;
-}
-
 QLineEdit* FieldEdit(QWidget* Parent, const char* Name) {
   auto* Edit = Named(new QLineEdit(Parent), Name);
   Edit->setReadOnly(true);
@@ -85,20 +80,6 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   Parts.push_back(Text.substr(From));
   return Parts;
 }
-
-// Shows a window as if modal for the lifetime of the object: the other windows take no
-// input meanwhile; at the end they are enabled again and the window is freed.
-class TShownDisablingOthers {
- public:
-  explicit TShownDisablingOthers(QWidget* Form) : FForm(Form) { ShowFormDisablingOthers(FForm, FOthers); }
-  ~TShownDisablingOthers() { CloseFormEnablingOthers(FForm, FOthers); }
-  TShownDisablingOthers(const TShownDisablingOthers&) = delete;
-  TShownDisablingOthers& operator=(const TShownDisablingOthers&) = delete;
-
- private:
-  QWidget* FForm;
-  TWindowList FOthers;
-};
 
 // Restores a stream's position when it goes.
 class TKeepPosition {

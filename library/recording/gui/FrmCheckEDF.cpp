@@ -34,20 +34,6 @@ namespace {
 
 constexpr const char* Caption = "Check EDF/EDF+";
 
-// Shows a window as if modal for the lifetime of the object: the other windows take no
-// input meanwhile; at the end they are enabled again and the window is freed.
-class TShownDisablingOthers {
- public:
-  explicit TShownDisablingOthers(QWidget* Form) : FForm(Form) { ShowFormDisablingOthers(FForm, FOthers); }
-  ~TShownDisablingOthers() { CloseFormEnablingOthers(FForm, FOthers); }
-  TShownDisablingOthers(const TShownDisablingOthers&) = delete;
-  TShownDisablingOthers& operator=(const TShownDisablingOthers&) = delete;
-
- private:
-  QWidget* FForm;
-  TWindowList FOthers;
-};
-
 }  // namespace
 
 TFrmCheckEDF::TFrmCheckEDF(QWidget* Parent) : QDialog(Parent) {

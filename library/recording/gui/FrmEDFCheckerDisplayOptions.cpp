@@ -8,18 +8,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/ExceptionGuard.h"
+#include "recording/gui/Named.h"
 
 namespace quorvel {
-
-namespace {
-
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(Name);
-  return Widget;
-}
-
-}  // namespace
 
 TFrmEDFCheckerDisplayOptions::TFrmEDFCheckerDisplayOptions(QWidget* Parent) : QDialog(Parent) {
   setObjectName("FrmEDFCheckerDisplayOptions");

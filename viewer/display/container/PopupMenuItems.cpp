@@ -2,9 +2,9 @@
 #include "viewer/display/container/PopupMenuItems.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
+#include "foundation/TextHelpers.h"
 #include "viewer/display/panels/PanelInput.h"
 
 namespace quorvel {
@@ -70,14 +70,6 @@ constexpr std::array<std::pair<std::string_view, TShortCut>, 3> Modifiers = {{
     {"Ctrl+", scCtrl},
     {"Alt+", scAlt},
 }};
-
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
-  }
-  return true;
-}
 
 uint16_t KeyOfName(std::string_view Name) {
   if (Name.size() == 1) {

@@ -25,11 +25,6 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   }
 }
 
-double EnglishNumber(const std::string& Text) {
-  double Value = 0;
-  return TryStrToFloat(Text, Value, EnglishFormatSettings()) ? Value : 0;
-}
-
 std::string Upper(std::string S) {
   std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return static_cast<char>(std::toupper(C)); });
   return S;
@@ -44,6 +39,11 @@ std::string QuoteDefaultsText(const std::string& Text) {
     if (C == '"') Result += '"';
   }
   return Result + '"';
+}
+
+double DefaultsTextNumber(const std::string& Text) {
+  double Value = 0;
+  return TryStrToFloat(Text, Value, EnglishFormatSettings()) ? Value : 0;
 }
 
 std::string UnquoteDefaultsText(const std::string& Text) {
@@ -68,8 +68,9 @@ void TQVDefaultCalibrationValuesList::SetAsText(const std::string& Text) {
     if (Parts.size() < 4) {
       throw EConvertError("Invalid default calibration '" + Item + "': four fields expected");
     }
-    auto Values = std::make_unique<TQVDefaultCalibrationValues>(
-        UnquoteDefaultsText(Parts[0]), UnquoteDefaultsText(Parts[3]), EnglishNumber(Parts[1]), EnglishNumber(Parts[2]));
+    auto Values =
+        std::make_unique<TQVDefaultCalibrationValues>(UnquoteDefaultsText(Parts[0]), UnquoteDefaultsText(Parts[3]),
+                                                      DefaultsTextNumber(Parts[1]), DefaultsTextNumber(Parts[2]));
     if (Values->Minimum == Values->Maximum) continue;
     FItems.push_back(std::move(Values));
   }

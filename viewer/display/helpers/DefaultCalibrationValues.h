@@ -54,5 +54,7 @@ class TQVDefaultCalibrationValuesList {
 // is not quoted comes back trimmed and unchanged).
 std::string QuoteDefaultsText(const std::string& Text);
 std::string UnquoteDefaultsText(const std::string& Text);
+// A number of a defaults text, always in the English format; 0 when it is none.
+double DefaultsTextNumber(const std::string& Text);
 
 }  // namespace quorvel

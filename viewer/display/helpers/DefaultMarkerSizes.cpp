@@ -85,11 +85,6 @@ class TFieldReader {
   bool FCleanEnd = true;
 };
 
-double EnglishNumber(const std::string& Text) {
-  double Value = 0;
-  return TryStrToFloat(Text, Value, EnglishFormatSettings()) ? Value : 0;
-}
-
 std::unique_ptr<TQVDefaultMarkerSize> ReadItem(const std::string& Item, bool MayUnwrap = true) {
   TFieldReader Reader(Item);
   bool Quoted = false;
@@ -104,8 +99,8 @@ std::unique_ptr<TQVDefaultMarkerSize> ReadItem(const std::string& Item, bool May
   if (IsPercentage) HeightText.pop_back();
   const std::string Dimension = Reader.Next();
   const std::string WidthText = Reader.Next();
-  return std::make_unique<TQVDefaultMarkerSize>(Name, IsPercentage, EnglishNumber(WidthText), Dimension,
-                                                EnglishNumber(HeightText), Regex);
+  return std::make_unique<TQVDefaultMarkerSize>(Name, IsPercentage, DefaultsTextNumber(WidthText), Dimension,
+                                                DefaultsTextNumber(HeightText), Regex);
 }
 
 }  // namespace

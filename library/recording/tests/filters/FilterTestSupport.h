@@ -9,7 +9,7 @@
 #include "recording/filters/Filter.h"
 #include "recording/filters/FilterFactory.h"
 
-namespace quorvel::testing {
+namespace quorvel::testhelpers {
 
 // The filter of Text at sample frequency Fs, reading and writing doubles.
 inline std::unique_ptr<TCustomFilter> MakeFilter(const std::string& Text, double Fs) {
@@ -30,4 +30,4 @@ inline std::vector<double> RunFilter(TCustomFilter& F, std::vector<double> Input
   return Output;
 }
 
-}  // namespace quorvel::testing
+}  // namespace quorvel::testhelpers

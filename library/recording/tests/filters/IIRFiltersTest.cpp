@@ -24,8 +24,8 @@
 #include "filters/FilterTestSupport.h"
 
 using namespace quorvel;
-using quorvel::testing::MakeFilter;
-using quorvel::testing::RunFilter;
+using quorvel::testhelpers::MakeFilter;
+using quorvel::testhelpers::RunFilter;
 
 namespace {
 

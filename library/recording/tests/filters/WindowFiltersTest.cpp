@@ -12,8 +12,8 @@
 #include "recording/filters/PointFilters.h"
 
 using namespace quorvel;
-using quorvel::testing::MakeFilter;
-using quorvel::testing::RunFilter;
+using quorvel::testhelpers::MakeFilter;
+using quorvel::testhelpers::RunFilter;
 
 TEST(WindowFilters, HandWorkedStreams) {
   struct Case {
