@@ -22,7 +22,7 @@ inline constexpr double FileStartDay = 45292;
 class TAnnotationFile {
  public:
   // Records x 30 s; with a Fraction, data record 0 starts that many seconds after the header's start.
-  explicit TAnnotationFile(int64_t Records = 1200, double Fraction = 0) {
+  explicit TAnnotationFile(int64_t Records = 200, double Fraction = 0) {
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30);
     std::vector<double> Onsets;
