@@ -52,6 +52,9 @@ quorvel_layering_probe(quorvel_display_engine HIDES "viewer/display/panels/Custo
 # The display's helpers stay free of Qt and of the panels above them.
 quorvel_layering_probe(quorvel_display_helpers HIDES "QWidget")
 quorvel_layering_probe(quorvel_display_helpers HIDES "viewer/display/panels/FGDrawPanel.h")
+# The report computations stay free of Qt and of the display.
+quorvel_layering_probe(quorvel_reports HIDES "QWidget")
+quorvel_layering_probe(quorvel_reports HIDES "viewer/display/helpers/QVLib.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
@@ -60,3 +63,4 @@ quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")
 quorvel_layering_probe(quorvel_shell SEES "foundation/gui/forms/FrmWait.h")
 quorvel_layering_probe(quorvel_display_engine SEES "foundation/NumericHelpers.h")
 quorvel_layering_probe(quorvel_display_helpers SEES "recording/annotations/EDFplusAnnotationList.h")
+quorvel_layering_probe(quorvel_reports SEES "recording/annotations/EDFplusAnnotationListIterator.h")

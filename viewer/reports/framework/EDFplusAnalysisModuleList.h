@@ -1,0 +1,54 @@
+// The list of report modules that one report runs: it owns the modules, runs them in its order and hands
+// every module the recordings, the annotation file and the answers document.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "foundation/Root.h"
+#include "viewer/reports/framework/EDFplusAnalysisModule.h"
+
+namespace quorvel {
+
+class TCustomEDFplusAnalysisModuleList : public TObject {
+ public:
+  TCustomEDFplusAnalysisModuleList() = default;
+  ~TCustomEDFplusAnalysisModuleList() override = default;
+  TCustomEDFplusAnalysisModuleList(const TCustomEDFplusAnalysisModuleList&) = delete;
+  TCustomEDFplusAnalysisModuleList& operator=(const TCustomEDFplusAnalysisModuleList&) = delete;
+
+  // Gives the module the list's files list, annotation file, document and the list itself, then appends it.
+  // Returns the module, which the list owns from then on.
+  TCustomEDFplusAnalysisModule* Add(std::unique_ptr<TCustomEDFplusAnalysisModule> Module);
+  int32_t Count() const { return static_cast<int32_t>(FModules.size()); }
+  TCustomEDFplusAnalysisModule* Items(int32_t Index) const { return FModules.at(static_cast<size_t>(Index)).get(); }
+  // Frees module Index.
+  void Delete(int32_t Index);
+  // The first module of class T (or derived from it) whose PeriodIndex equals PeriodIndex; -1 when none.
+  template <class T>
+  int32_t IndexOfClass(int32_t PeriodIndex) const {
+    for (size_t I = 0; I < FModules.size(); ++I) {
+      if (dynamic_cast<const T*>(FModules[I].get()) != nullptr && FModules[I]->PeriodIndex() == PeriodIndex)
+        return static_cast<int32_t>(I);
+    }
+    return -1;
+  }
+
+  TEDFFilesList* FilesList() const { return FFilesList; }
+  TCustomBaseEDFFile* EDFFile() const { return FEDFFile; }
+  TXMLTree* Document() const { return FDocument; }
+  // Each stores the value and passes it to every module in order.
+  void SetFilesList(TEDFFilesList* FilesList);
+  void SetEDFFile(TCustomBaseEDFFile* EDFFile);
+  void SetDocument(TXMLTree* Document);
+
+ private:
+  std::vector<std::unique_ptr<TCustomEDFplusAnalysisModule>> FModules;
+  TEDFFilesList* FFilesList = nullptr;
+  TCustomBaseEDFFile* FEDFFile = nullptr;
+  TXMLTree* FDocument = nullptr;
+};
+
+}  // namespace quorvel

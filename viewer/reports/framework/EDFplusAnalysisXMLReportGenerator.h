@@ -1,0 +1,81 @@
+// The report XML generator: owns the module list and the answers document, runs every module over the report
+// period and over each split period that split-report annotations cut out of it, writes the answers and checks
+// the document against its schema. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/DynamicArray.h"
+#include "foundation/Root.h"
+#include "foundation/xml/XMLTree.h"
+#include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
+
+namespace quorvel {
+
+// Periods, numbered by the modules' PeriodIndex, with split points s1 ... sn: 0 is the report period; 1 runs
+// from the report start to s1, i (2 <= i <= n) from s(i-1) to s(i), n + 1 from s(n) to the report end. Without
+// split points only period 0 runs.
+class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
+ public:
+  // Makes the module list (the "class" of the list).
+  using TModuleListFactory = std::function<std::unique_ptr<TCustomEDFplusAnalysisModuleList>()>;
+
+  // An empty document and a list of class TCustomEDFplusAnalysisModuleList.
+  TCustomEDFplusAnalysisXMLReportGenerator();
+  ~TCustomEDFplusAnalysisXMLReportGenerator() override = default;
+  TCustomEDFplusAnalysisXMLReportGenerator(const TCustomEDFplusAnalysisXMLReportGenerator&) = delete;
+  TCustomEDFplusAnalysisXMLReportGenerator& operator=(const TCustomEDFplusAnalysisXMLReportGenerator&) = delete;
+
+  // The last run completed successfully.
+  bool HasRun() const { return FHasRun; }
+  TCustomEDFplusAnalysisModuleList& ModuleList() { return *FModuleList; }
+  // Frees the present list with its modules, makes a new one, gives it the document; HasRun := false.
+  void SetModuleListClass(TModuleListFactory Factory);
+  // Onsets of the split-report annotations of the report period, in iterator order.
+  const TDynExtendedArray& SplitPoints() const { return FSplitPoints; }
+  long double ReportEnd() const { return FReportEnd; }
+  long double ReportStart() const { return FReportStart; }
+  TXMLTree& Document() { return *FDocument; }
+
+  void SetFilesList(TEDFFilesList* FilesList) { FModuleList->SetFilesList(FilesList); }
+  void SetEDFFile(TCustomBaseEDFFile* EDFFile) { FModuleList->SetEDFFile(EDFFile); }
+  TEDFFilesList* GetFilesList() const { return FModuleList ? FModuleList->FilesList() : nullptr; }
+  TCustomBaseEDFFile* GetEDFFile() const { return FModuleList ? FModuleList->EDFFile() : nullptr; }
+
+  // Runs the report over [Start, End] (seconds from the annotation file start): false without touching the
+  // document when the period is empty or reversed; otherwise the document is rebuilt from nothing, the split
+  // points are found and Execute runs.
+  bool Run(long double Start, long double End);
+  // Every period while the result is true: DoAnalysis, then WriteXML. HasRun := the result.
+  virtual bool Execute();
+  // Runs the modules over one period; the base stops at the first module that fails.
+  virtual bool DoAnalysis(int32_t PeriodIndex, long double Start, long double End);
+  // HasRun := false, and every module's configuration is cleared.
+  virtual void Clear();
+  // Every module's WriteXML (WriteResults) in list order while the results are true.
+  virtual bool WriteXML();
+  virtual bool WriteResults();
+  // WriteXML (WriteResults), then, when it succeeded, the schema check of the document.
+  bool WriteXMLAndValidate();
+  bool WriteResultsAndValidate();
+
+  // The number of periods (1 without split points, else n + 2) and the span of period Index.
+  int32_t PeriodCount() const;
+  void GetPeriod(int32_t Index, long double& Start, long double& End) const;
+
+ private:
+  void FindSplitPoints();
+
+  bool FHasRun = false;
+  // Declared before the list, which goes first: its modules point at the document.
+  std::unique_ptr<TXMLTree> FDocument;
+  std::unique_ptr<TCustomEDFplusAnalysisModuleList> FModuleList;
+  TModuleListFactory FModuleListClass;
+  TDynExtendedArray FSplitPoints;
+  long double FReportEnd = 0;
+  long double FReportStart = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,402 @@
+// The hypnogram module: its epoch grid, the epochs built from stage annotations, the descriptions, a golden
+// answers document of a hand-scored night in each scoring mode, and sleep times checked against a plain
+// recomputation from random stage strings.
+#include "viewer/reports/sleep/HypnogramAnalysisModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReportsTestSupport.h"
+#include "foundation/log/ApplicationLog.h"
+#include "testkit/log/LogCapture.h"
+#include "viewer/reports/framework/AnswersDocument.h"
+#include "viewer/reports/sleep/SleepAnalysisXMLReportGenerator.h"
+
+namespace quorvel {
+namespace {
+
+using reportstest::TAnnotationFile;
+
+// A hypnogram module over a test file, outside any report.
+struct THypnogram {
+  explicit THypnogram(uint8_t ScoreSet = SleepScoreSetAll) : Module(nullptr) {
+    Module.SetEDFFile(&Night.File);
+    Module.SetSleepScoreSet(ScoreSet);
+  }
+  bool Run(long double Start, long double End) { return Module.SetPeriodAndExecute(Start, End); }
+
+  TAnnotationFile Night;
+  THypnogramModule Module;
+};
+
+TEST(HypnogramModule, EpochLengthAndGrid) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<long double>> Stages;  // onset, duration
+    long double Start, End;
+    bool Grid;
+    int32_t Epoch;
+    long double GridStart, GridEnd;
+  };
+  const std::vector<TCase> Cases = {
+      {"30-s stages", {{100, 30}, {130, 30}}, 107, 200, true, 30, 100, 220},
+      {"30 and 60 s", {{100, 60}, {160, 30}}, 107, 200, true, 30, 100, 220},
+      {"a grid line after the start", {{100, 30}}, 35, 200, true, 30, 40, 220},
+      {"20-s stages", {{100, 20}, {120, 20}}, 107, 147, true, 20, 100, 140},
+      {"90-s stages become 30", {{100, 90}}, 107, 200, true, 30, 100, 220},
+      {"no stage annotation: 30 s from 0", {}, 107, 200, true, 30, 90, 210},
+      {"20 and 30 s give 10, refused", {{100, 20}, {120, 30}}, 100, 200, false, 10, NAN, NAN},
+      {"40 s refused", {{100, 40}}, 100, 200, false, 10, NAN, NAN},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    THypnogram H;
+    for (const auto& S : C.Stages) H.Night.Add(S[0], S[1], "Sleep stage 2");
+    H.Module.Iterator().SetStartTime(C.Start);
+    H.Module.Iterator().SetEndTime(C.End);
+    EXPECT_EQ(H.Module.DetermineEpochGrid(), C.Grid);
+    EXPECT_EQ(H.Module.Epoch(), C.Epoch);
+    if (C.Grid) {
+      EXPECT_EQ(H.Module.GridStart(), C.GridStart);
+      EXPECT_EQ(H.Module.GridEnd(), C.GridEnd);
+    } else {
+      EXPECT_TRUE(std::isnan(H.Module.GridStart()));
+      EXPECT_TRUE(std::isnan(H.Module.GridEnd()));
+      // A refused grid fails the run before any epoch is counted.
+      EXPECT_FALSE(H.Run(C.Start, C.End));
+      EXPECT_EQ(H.Module.TIB(), 0);
+    }
+  }
+}
+
+TEST(HypnogramModule, EpochsFromStageAnnotations) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::vector<long double>, const char*>> Notes;  // onset, duration; text
+    long double Start, End;
+    bool Built;
+    std::string Epochs;
+    const char* Error;
+  };
+  const std::vector<TCase> Cases = {
+      {"clipped at both ends",
+       {{{0, 120}, "Sleep stage W"}, {{120, 60}, "Sleep stage N2"}, {{180, 300}, "Sleep stage R@@scorer"}},
+       60,
+       240,
+       true,
+       "WW22RR",
+       ""},
+      {"later annotations overwrite earlier ones",
+       {{{0, 150}, "Sleep stage 2"}, {{30, 30}, "Movement time"}, {{90, 30}, "Sleep stage ?"}},
+       0,
+       150,
+       true,
+       "2M2?2",
+       ""},
+      {"epochs no stage covers stay unscored; other texts count as unscored",
+       {{{0, 30}, "Sleep stage 3"}, {{60, 30}, "Sleep stage N3"}, {{90, 30}, "Sleep stage 4"}},
+       0,
+       150,
+       true,
+       "3 34 ",
+       ""},
+      {"an onset off the grid",
+       {{{0, 30}, "Sleep stage W"}, {{45, 30}, "Sleep stage 1"}},
+       0,
+       90,
+       false,
+       "WWW",
+       "Sleep score not aligned to epoch."},
+      {"a duration that is no whole number of seconds",
+       {{{0, 30.5L}, "Sleep stage W"}},
+       0,
+       90,
+       false,
+       "",
+       "Sleep score duration is not an integer value."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    THypnogram H;
+    for (const auto& [Span, Text] : C.Notes) H.Night.Add(Span[0], Span[1], Text);
+    EXPECT_EQ(H.Run(C.Start, C.End), C.Built);
+    if (C.Built) {
+      EXPECT_EQ(H.Module.Epochs(), C.Epochs);
+    }
+    EXPECT_EQ(H.Module.ErrorText(), C.Error);
+  }
+  // The score set decides which stage texts are taken: without any, nothing is built.
+  THypnogram RK(SleepScoreSetRK);
+  RK.Night.Add(0, 60, "Sleep stage N2");
+  EXPECT_FALSE(RK.Run(0, 60));
+  THypnogram AASM(SleepScoreSetAASM);
+  AASM.Night.Add(0, 30, "Sleep stage N2");
+  AASM.Night.Add(30, 30, "Sleep stage 2");
+  ASSERT_TRUE(AASM.Run(0, 60));
+  EXPECT_EQ(AASM.Module.Epochs(), "2 ");
+}
+
+TEST(HypnogramModule, DescriptionsFollowTheSwitchesAndScoringMode) {
+  struct TCase {
+    uint8_t Mode;
+    bool Switches;
+    const char *SO, *TSP, *TST;
+  };
+  const std::vector<TCase> Cases = {
+      {0, false, "Sleep Onset. First epoch with stage 2,3,4 or REM",
+       "Total Sleep Period. From SO till last epoch with stage 2,3,4 or REM",
+       "Total Sleep Time. All epochs with stage 2,3,4 or REM"},
+      {0, true, "Sleep Onset. First epoch with stage 1,2,3,4 or REM",
+       "Total Sleep Period. From SO till last epoch with stage 1,2,3,4 or REM",
+       "Total Sleep Time. All epochs with stage 1,2,3,4 or REM"},
+      {1, false, "Sleep Onset. First epoch with stage N2,N3 or REM",
+       "Total Sleep Period. From SO till last epoch with stage N2,N3 or REM",
+       "Total Sleep Time. All epochs with stage N2,N3 or REM"},
+      {1, true, "Sleep Onset. First epoch with stage N1,N2,N3 or REM",
+       "Total Sleep Period. From SO till last epoch with stage N1,N2,N3 or REM",
+       "Total Sleep Time. All epochs with stage N1,N2,N3 or REM"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Mode) + (C.Switches ? " on" : " off"));
+    THypnogramModule M(nullptr);
+    M.SetScoringMode(C.Mode);
+    M.SetSleepOnsetIncludesStage1(C.Switches);
+    M.SetTSPIncludesStage1(C.Switches);
+    M.SetTSTIncludesStage1(C.Switches);
+    TNameValueLines Lines;
+    ASSERT_TRUE(M.GetParameterDescriptions(Lines));
+    ASSERT_EQ(Lines.Count(), 7);
+    EXPECT_EQ(Lines.Values("SO"), C.SO);
+    EXPECT_EQ(Lines.Values("TSP"), C.TSP);
+    EXPECT_EQ(Lines.Values("TST"), C.TST);
+    EXPECT_EQ(Lines.Name(6), "WASO");
+    EXPECT_EQ(Lines.Values("TIB"), "Time In Bed. Time the patient spend in bed (=report period)");
+  }
+}
+
+// The answers document of a hand-scored night of 20 epochs run over 7 .. 590 s: the grid runs from 0 to 600 s,
+// so the "Report" answers are 22:00:00 and 22:10:00 on 2024-01-01. Counted by hand from the stage string
+// (W, W, 1, 2, 2, 3, 4, R, W, 2, 2, R, R, unscored, 2, W, W, 1, W, W; AASM: stage 3 in place of 4) with
+// stage 1 counting everywhere, as the report sets it: sleep onset epoch 2, last sleep epoch 17, 12 sleep epochs.
+std::string GoldenNight(bool AASM) {
+  const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<answers>";
+  const auto A = [](const char* Id, const char* Type, const std::string& Value) {
+    return std::string("<answer Id=\"") + Id + "\" Type=\"" + Type + "\" Value=\"" + Value + "\"/>";
+  };
+  const std::string Stages = AASM ? "N1,N2,N3 or REM" : "1,2,3,4 or REM";
+  std::string Doc = Head + "<category Name=\"Report\">" +
+                    A("20081021_Report_Start", "datetime", "45292.9166666666667") +
+                    A("20081021_Report_End", "datetime", "45292.9236111111111") +
+                    A("20091029_Report_Duration", "datetime", "600") + "</category>";
+  Doc += "<category Name=\"Descriptions\">" + A("SO", "string", "Sleep Onset. First epoch with stage " + Stages) +
+         A("TIB", "string", "Time In Bed. Time the patient spend in bed (=report period)") +
+         A("TSP", "string", "Total Sleep Period. From SO till last epoch with stage " + Stages) +
+         A("TST", "string", "Total Sleep Time. All epochs with stage " + Stages) +
+         A("SOLAT", "string", "Sleep Onset LATency. Time from Sleep Mark till SO") +
+         A("REMLAT", "string", "REM LATency. Time from SOLAT till first stage R") +
+         A("WASO", "string", "Wake After Sleep Onset. All epochs W from SO till lights on") + "</category>";
+  Doc += "<category Name=\"PSG_Hypnogram\">" + A("20081021_PSGHyp_AnalysisStart", "datetime", "45292.9166666666667") +
+         A("20081021_PSGHyp_AnalysisEnd", "datetime", "45292.9236111111111") +
+         A("20081021_PSGHyp_EpochDuration", "integer", "30") + A("20081021_PSGHyp_TST", "integer", "360") +
+         A("20081021_PSGHyp_TSP", "integer", "480") + A("20081021_PSGHyp_TIB", "integer", "600") +
+         A("20081021_PSGHyp_SOLAT", "integer", "60") + A("20081021_PSGHyp_REMLAT", "integer", "150") +
+         A("20100116_PSGHyp_WASO", "integer", "150") +
+         A("20081021_PSGHyp_Count_SleepStage", "string", AASM ? "[7,2,5,2,0,3,0,0,1]" : "[7,2,5,1,1,3,0,0,1]") +
+         A("20081021_PSGHyp_TSP_StagesCount", "string", AASM ? "[3,2,5,2,0,3,0,0,1]" : "[3,2,5,1,1,3,0,0,1]") +
+         A("20081021_PSGHyp_Count_StageShifts", "string",
+           std::string("[[3,2,1,0,0,0,0,0,0][1,0,1,0,0,0,0,0,0][1,0,2,1,0,1,0,0,0]") +
+               (AASM ? "[0,0,0,1,0,1,0,0,0][0,0,0,0,0,0,0,0,0]" : "[0,0,0,0,1,0,0,0,0][0,0,0,0,0,1,0,0,0]") +
+               "[1,0,0,0,0,1,0,0,1][0,0,0,0,0,0,0,0,0][0,0,0,0,0,0,0,0,0][0,0,1,0,0,0,0,0,0]]") +
+         A("20081021_PSGHyp_TSP_TstageW", "integer", "90") + A("20081021_PSGHyp_TSP_Tstage1", "integer", "60") +
+         A("20081021_PSGHyp_TSP_Tstage2", "integer", "150") +
+         A("20081021_PSGHyp_TSP_Tstage3", "integer", AASM ? "60" : "30") +
+         A("20081021_PSGHyp_TSP_Tstage4", "integer", AASM ? "0" : "30") +
+         A("20081021_PSGHyp_TSP_TstageSW", "integer", "60") + A("20081021_PSGHyp_TSP_TstageREM", "integer", "90") +
+         A("20081021_PSGHyp_TSP_TstageMovement", "integer", "0") +
+         A("20081021_PSGHyp_TSP_TstageUnknown", "integer", "30") +
+         A("20081021_PSGHyp_Count_ShiftStage2toW", "integer", "1") +
+         A("20081021_PSGHyp_Count_ShiftStage3toW", "integer", "0") +
+         A("20081021_PSGHyp_Count_ShiftStage4toW", "integer", "0") +
+         A("20081021_PSGHyp_Count_ShiftStageSWtoW", "integer", "0") +
+         A("20081021_PSGHyp_Count_ShiftStageREMtoW", "integer", "1") + "</category></answers>\n";
+  return Doc;
+}
+
+TEST(HypnogramModule, GoldenAnswersOfAScoredNight) {
+  for (bool AASM : {false, true}) {
+    SCOPED_TRACE(AASM ? "AASM" : "R&K");
+    TAnnotationFile Night;
+    Night.AddStages(AASM ? "WWabbccRWbbRR bWWaWW" : "WW12234RW22RR 2WW1WW");
+    TEDFplusSleepAnalysisXMLReportGenerator Generator;
+    Generator.SetEDFFile(&Night.File);
+    // A module before the hypnogram writes the "Report" answers, over the grid span it was given.
+    Generator.ModuleList().Add(std::make_unique<TCustomEDFplusAnalysisModule>(&Generator.ModuleList()));
+    auto* Hypnogram = static_cast<THypnogramModule*>(
+        Generator.ModuleList().Add(std::make_unique<THypnogramModule>(&Generator.ModuleList())));
+    Hypnogram->SetSleepOnsetIncludesStage1(true);
+    Hypnogram->SetTSPIncludesStage1(true);
+    Hypnogram->SetTSTIncludesStage1(true);
+    Hypnogram->SetScoringMode(AASM ? 1 : 0);
+    ASSERT_TRUE(Generator.Run(7, 590));
+    EXPECT_EQ(Generator.Document().GetXML(), GoldenNight(AASM));
+    EXPECT_TRUE(ValidateAnswersDocument(&Generator.Document()));
+  }
+}
+
+// The values of a stage string worked out directly from the definitions: one character per epoch of "W1234RM? ".
+struct TSleepTimes {
+  int32_t TST = 0, TSP = 0, SOLAT = 0, REMLAT = -1, WASO = -1;
+  std::vector<int32_t> BeforeOnset = std::vector<int32_t>(9), AfterSleep = std::vector<int32_t>(9);
+  std::vector<std::vector<int32_t>> Shifts = std::vector<std::vector<int32_t>>(9, std::vector<int32_t>(9));
+};
+
+TSleepTimes Recompute(const std::string& S, int32_t Epoch, bool TST1, bool Onset1, bool TSP1) {
+  const std::string Classes = "W1234RM? ";
+  const auto Class = [&Classes](char C) { return static_cast<int32_t>(Classes.find(C)); };
+  const auto IsSleep = [](char C, bool With1) {
+    return C == '2' || C == '3' || C == '4' || C == 'R' || (With1 && C == '1');
+  };
+  const auto N = static_cast<int32_t>(S.size());
+  int32_t Onset = -1, Last = -1, Sleep = 0, FirstREM = -1;
+  for (int32_t I = 0; I < N; ++I) {
+    if (Onset < 0 && IsSleep(S[I], Onset1)) Onset = I;
+    if (IsSleep(S[I], TSP1)) Last = I;
+    if (IsSleep(S[I], TST1)) ++Sleep;
+    if (FirstREM < 0 && S[I] == 'R') FirstREM = I;
+  }
+  TSleepTimes T;
+  for (int32_t I = 0; I < N; ++I) {
+    if (Onset < 0 || I < Onset) ++T.BeforeOnset[Class(S[I])];
+    if (Last >= 0 && I > Last) ++T.AfterSleep[Class(S[I])];
+    if (I > 0) ++T.Shifts[Class(S[I - 1])][Class(S[I])];
+  }
+  T.TST = Sleep * Epoch;
+  if (T.TST > 0) {
+    T.SOLAT = Onset * Epoch;
+    T.TSP = (Last + 1 - Onset) * Epoch;
+    if (FirstREM >= 0) T.REMLAT = (FirstREM - Onset) * Epoch;
+    int32_t Wake = 0;
+    for (int32_t I = std::max(Onset, 0); Onset >= 0 && I < N; ++I) Wake += S[I] == 'W';
+    T.WASO = Wake * Epoch;
+  }
+  return T;
+}
+
+TEST(HypnogramModule, SleepTimesMatchARecomputationFromTheStageString) {
+  std::mt19937 Random(20241215);
+  const std::string Alphabet = "W1234RM? ";
+  for (int Round = 0; Round < 150; ++Round) {
+    const int32_t Epoch = Random() % 3 == 0 ? 20 : 30;
+    std::string Stages(1 + Random() % 40, ' ');
+    for (char& C : Stages) C = Alphabet[Random() % (C == ' ' && Random() % 4 == 0 ? 6 : Alphabet.size())];
+    const bool TST1 = Random() % 2 == 0, Onset1 = Random() % 2 == 0, TSP1 = Random() % 2 == 0;
+    SCOPED_TRACE("\"" + Stages + "\" epoch " + std::to_string(Epoch) + (TST1 ? " TST1" : "") + (Onset1 ? " SO1" : "") +
+                 (TSP1 ? " TSP1" : ""));
+    // Runs of one stage become one annotation; stages 1-3 are written in either scoring's text.
+    THypnogram H;
+    for (size_t I = 0; I < Stages.size();) {
+      size_t J = I;
+      while (J < Stages.size() && Stages[J] == Stages[I]) ++J;
+      std::string Text = TAnnotationFile::StageText(Stages[I]);
+      if (Stages[I] >= '1' && Stages[I] <= '3' && Random() % 2 == 0)
+        Text = TAnnotationFile::StageText(static_cast<char>(Stages[I] - '1' + 'a'));
+      if (!Text.empty())
+        H.Night.Add(static_cast<long double>(I) * Epoch, static_cast<long double>(J - I) * Epoch, Text);
+      I = J;
+    }
+    H.Module.SetTSTIncludesStage1(TST1);
+    H.Module.SetSleepOnsetIncludesStage1(Onset1);
+    H.Module.SetTSPIncludesStage1(TSP1);
+    const bool Scored = Stages.find_first_not_of(' ') != std::string::npos;
+    // A grid of 20-s epochs needs a stage annotation whose length shows it.
+    const long double End = static_cast<long double>(Stages.size()) * Epoch;
+    const bool Ran = H.Run(0, End);
+    if (!Scored) {
+      EXPECT_FALSE(Ran);
+      continue;
+    }
+    if (Epoch == 20 && H.Module.Epoch() != 20) continue;  // runs of 60 s or 120 s read as 30-s epochs
+    ASSERT_TRUE(Ran);
+    ASSERT_EQ(H.Module.Epochs(), Stages);
+    const TSleepTimes T = Recompute(Stages, Epoch, TST1, Onset1, TSP1);
+    EXPECT_EQ(H.Module.TST(), T.TST);
+    EXPECT_EQ(H.Module.TSP(), T.TSP);
+    EXPECT_EQ(H.Module.SOLAT(), T.SOLAT);
+    EXPECT_EQ(H.Module.REMLAT(), T.REMLAT);
+    EXPECT_EQ(H.Module.WASO(), T.WASO);
+    EXPECT_EQ(H.Module.TIB(), static_cast<int32_t>(End));
+    EXPECT_EQ(std::vector<int32_t>(H.Module.StageCountBeforeSO().begin(), H.Module.StageCountBeforeSO().end()),
+              T.BeforeOnset);
+    EXPECT_EQ(std::vector<int32_t>(H.Module.StageCountAfterTSP().begin(), H.Module.StageCountAfterTSP().end()),
+              T.AfterSleep);
+    for (size_t K = 0; K < 9; ++K) {
+      EXPECT_EQ(std::vector<int32_t>(H.Module.StageShifts()[K].begin(), H.Module.StageShifts()[K].end()), T.Shifts[K]);
+    }
+  }
+}
+
+// A module of a sleep report that records the hypnogram it was given and the period it ran over.
+class TSleepProbe : public TCustomSleepModule {
+ public:
+  explicit TSleepProbe(TCustomEDFplusAnalysisModuleList* List) : TCustomSleepModule(List) {}
+  bool Execute() override {
+    if (!TCustomSleepModule::Execute()) return false;
+    Seen.push_back(HypnogramModule());
+    Periods.push_back({PeriodStart(), PeriodEnd()});
+    if (Raise) throw EQuorvel("probe broke");
+    return !Fail;
+  }
+  bool Fail = false;
+  bool Raise = false;
+  std::vector<TCustomHypnogramModule*> Seen;
+  std::vector<std::pair<long double, long double>> Periods;
+};
+
+TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
+  testsupport::TLogCapture Log;
+  ApplicationLog().SetCategories(lcProgress | lcException | lcObjectCheck);
+  TAnnotationFile Night;
+  Night.AddStages("WW22R", 100);
+  TEDFplusSleepAnalysisXMLReportGenerator Generator;
+  Generator.SetEDFFile(&Night.File);
+  TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
+  auto* First = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
+  auto* Hypnogram = static_cast<THypnogramModule*>(List.Add(std::make_unique<THypnogramModule>(&List)));
+  auto* Failing = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
+  auto* Last = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
+  Failing->Fail = true;
+
+  // The hypnogram ran first: the others see it and run over its grid; a failing one stops nothing.
+  EXPECT_FALSE(Generator.Run(120, 200));
+  EXPECT_FALSE(Generator.HasRun());
+  for (TSleepProbe* P : {First, Failing, Last}) {
+    ASSERT_EQ(P->Seen.size(), 1U);
+    EXPECT_EQ(P->Seen[0], Hypnogram);
+    EXPECT_EQ(P->Periods[0].first, 100);
+    EXPECT_EQ(P->Periods[0].second, 190);
+  }
+  EXPECT_TRUE(
+      Log.Contains("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: Calculation error (Module TSleepProbe)"));
+  EXPECT_TRUE(Log.Contains("Module: ClasName=TSleepProbe"));
+
+  // Without stage annotations in the period the hypnogram fails and the others keep the report period.
+  Failing->Fail = false;
+  EXPECT_TRUE(Generator.Run(300, 400));
+  EXPECT_EQ(Last->Periods.back().first, 300);
+  EXPECT_EQ(Last->Periods.back().second, 400);
+
+  // An exception ends the period: the modules after it do not run.
+  Failing->Raise = true;
+  const size_t Before = Last->Periods.size();
+  EXPECT_FALSE(Generator.Run(120, 200));
+  EXPECT_EQ(Last->Periods.size(), Before);
+  EXPECT_TRUE(Log.Contains("probe broke"));
+}
+
+}  // namespace
+}  // namespace quorvel
