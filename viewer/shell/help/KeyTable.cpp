@@ -27,7 +27,7 @@ std::string MenuPath(const TMainCommand& Command) {
   std::string Path = WithoutAccelerator(Command.Caption);
   for (const TMainCommand* Parent = FindMainCommand(Command.Parent); Parent != nullptr;
        Parent = FindMainCommand(Parent->Parent))
-    Path = WithoutAccelerator(Parent->Caption) + " > " + Path;
+    Path.insert(0, WithoutAccelerator(Parent->Caption) + " > ");
   return Path;
 }
 
