@@ -288,7 +288,7 @@ class TFrmQuorvelMain : public QWidget {
   void BtnUndoDropDownClick();
   // Test menu: the wait message captioned "ASCII Export", for five seconds.
   void MenuItem_TestWaitmessageClick();
-  // A debugger is attached, the build is a debug build, or QUORVEL_TEST_MENU is 1.
+  // A debugger is attached, or QUORVEL_TEST_MENU is 1.
   static bool TestMenuWanted();
 
  protected:

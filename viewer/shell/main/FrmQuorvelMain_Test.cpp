@@ -1,5 +1,5 @@
 // TFrmQuorvelMain: the test menu of developers. It appears where the design shows it under a
-// debugger; on Linux a debugger, a debug build or QUORVEL_TEST_MENU=1 stands in for that.
+// debugger; on Linux an attached debugger or QUORVEL_TEST_MENU=1 stands in for that.
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -25,12 +25,8 @@ constexpr int TestWaitMessageTime = 5000;
 
 bool TFrmQuorvelMain::TestMenuWanted() {
   if (os::IsDebuggerAttached()) return true;
-#ifndef NDEBUG
-  return true;
-#else
   const char* Switch = std::getenv("QUORVEL_TEST_MENU");
   return Switch != nullptr && std::string(Switch) == "1";
-#endif
 }
 
 void TFrmQuorvelMain::BuildTestMenu() {
