@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/HtmlHelp.h"
 #include "foundation/MessagePump.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/ScreenSaverMonitor.h"
 #include "platform/qt/DBusScreenSaverMonitor.h"
+#include "platform/qt/HelpFolderControl.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtPrompter.h"
 #include "viewer/display/controls/DragCursors.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
   quorvel::SetMessagePump(&Pump);
   quorvel::TQtPrompter Prompter;
   quorvel::SetPrompter(&Prompter);
+  // Help requests show the pages of the help folder beside the program in the desktop's browser.
+  quorvel::THelpFolderControl Help;
+  quorvel::SetHtmlHelpControl(&Help);
   // The desktop's screen saver, asked through the session bus.
   auto ScreenSaver = std::make_shared<quorvel::TDBusScreenSaverMonitor>(quorvel::TDBusScreenSaverMonitor::DesktopBus());
   quorvel::os::SetScreenSaverMonitor(ScreenSaver);
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
   }
   quorvel::os::SetScreenSaverMonitor(nullptr);
   ScreenSaver.reset();
+  quorvel::SetHtmlHelpControl(nullptr);
   quorvel::SetPrompter(nullptr);
   quorvel::SetMessagePump(nullptr);
   quorvel::FreeSettings();

@@ -301,6 +301,12 @@ int32_t TQVCustomPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelC
     static_cast<TCustomDrawPanel*>(File)->SetCaption(PlaceholderText);
     File->SetTickMarks(FTimeTickFormat);
     File->SetMouseMoveOptions(static_cast<uint32_t>(FMouseMoveDrawOptions));
+    File->SetMouseCursorMode(FMouseCursorMode);
+    // A tracked cursor stands at the pointer's instant in every other window.
+    File->OnCursorTrack = [this](TQVCustomFilePanel* S, const IHPDateTime& Time) {
+      for (const auto& Panel : FFilePanels)
+        if (Panel.get() != S) Panel->ShowTrackedCursor(Time);
+    };
     File->SetSidePanelWidthLeft(SidePanelWidthLeft);
     File->SetSidePanelWidthRight(SidePanelWidthRight);
     File->SetSidePanelsEnabled(true);
@@ -747,6 +753,11 @@ void TQVCustomPanelContainer::SetMouseMoveDrawOptions(int32_t Value) {
   FMouseMoveDrawOptions = Value;
   const TUpdateScope Update(*this);
   for (const auto& Panel : FFilePanels) Panel->SetMouseMoveOptions(static_cast<uint32_t>(Value));
+}
+
+void TQVCustomPanelContainer::SetMouseCursorMode(int32_t Mode) {
+  FMouseCursorMode = Mode;
+  for (const auto& Panel : FFilePanels) Panel->SetMouseCursorMode(Mode);
 }
 
 void TQVCustomPanelContainer::SetTimeTickMarksFormat(const std::string& Text) {

@@ -193,6 +193,8 @@ class TQVCustomPanelContainer : public QWidget {
 
   void SetAutoClearSelections(bool Value);
   void SetMouseMoveDrawOptions(int32_t Value);
+  // The mouse cursor's mode of every file panel, new ones too (mcmSelection, mcmCursorTracking).
+  void SetMouseCursorMode(int32_t Mode);
   void SetTimeTickMarksFormat(const std::string& Text);
   void SetShowRangeInSignalPane(bool Value);
   void RebuildAllCalibrationLines();
@@ -239,6 +241,7 @@ class TQVCustomPanelContainer : public QWidget {
   int32_t SidePanelWidthLeft = 0;
   int32_t SidePanelWidthRight = 0;
   int32_t MouseMoveDrawOptions() const { return FMouseMoveDrawOptions; }
+  int32_t MouseCursorMode() const { return FMouseCursorMode; }
   bool ShowRangeInSignalPane() const { return FShowRangeInSignalPane; }
   uint8_t TimeSynchronisationMode() const { return FTimeSynchronisationMode; }
   const std::string& TimeTickFormat() const { return FTimeTickFormat; }
@@ -361,6 +364,7 @@ class TQVCustomPanelContainer : public QWidget {
 
   bool FAutoClearSelections = true;
   int32_t FMouseMoveDrawOptions = 0;
+  int32_t FMouseCursorMode = mcmSelection;
   bool FShowRangeInSignalPane = false;
   uint8_t FTimeSynchronisationMode = 2;
   std::string FTimeTickFormat;

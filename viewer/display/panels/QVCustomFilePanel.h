@@ -54,6 +54,12 @@ inline constexpr uint32_t mmoHorizontalLine = 4;
 inline constexpr uint32_t mmoMarkerAtCursor = 256;
 inline constexpr uint32_t mmoMarkerOnRow = 512;
 
+// The mouse cursor's modes: selecting with the time-span readout, or cursor tracking (the
+// pointer's instant shown as the cursor line and its time box in the window under it and in
+// every other window whose page holds that instant; a click starts no selection).
+inline constexpr int32_t mcmSelection = 1;
+inline constexpr int32_t mcmCursorTracking = 5;
+
 class TQVCustomFilePanel : public TQVCustomTimingPanel {
   Q_OBJECT
 
@@ -189,6 +195,12 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   const std::string& Caption() const { return FTimeBarCaption; }
   void SetTickMarks(const std::string& Text);
   void SetMouseMoveOptions(uint32_t Options);
+  // Leaving cursor tracking erases a tracked cursor.
+  void SetMouseCursorMode(int32_t Mode);
+  // Cursor tracking: the pointer is over another window at Time. The cursor line and its time
+  // box stand at Time when the page holds it; otherwise (and for an empty Time) the page is put
+  // back as it was drawn.
+  void ShowTrackedCursor(const IHPDateTime& Time);
   void SetActive(bool Value);
   // Percent of the signal area, held within 0 .. 100.
   void SetSidePanelWidthLeft(double Percent);
@@ -233,6 +245,7 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   uint8_t SelectionStyle() const { return FSelectionStyle; }
   void SetSelectionStyle(uint8_t Value) { FSelectionStyle = Value; }
   uint32_t MouseMoveOptions() const { return FMouseMoveOptions; }
+  int32_t MouseCursorMode() const { return FMouseCursorMode; }
   bool ContinuesReading() const { return FContinuesReading; }
   bool BuffersInvalid() const { return FBuffersInvalid; }
   TQVCustomFilePanelSelectionList& Selections() { return FSelections; }
@@ -258,6 +271,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   TDrawFileDataEvent DrawFileData;
   // Selection style 3 draws in this band.
   TRowBandEvent OnGetRowBand;
+  // Cursor tracking: the instant under the pointer as it moves over the page (empty when the
+  // pointer leaves it).
+  std::function<void(TQVCustomFilePanel* Sender, const IHPDateTime& Time)> OnCursorTrack;
 
  protected:
   // Holds BeginBusy / EndBusy for a scope, also when it is left by an exception.
@@ -314,6 +330,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   int32_t FMarkerRowIndex = -1;
   uint8_t FSelectionStyle = 1;
   uint32_t FMouseMoveOptions = 0;
+  int32_t FMouseCursorMode = mcmSelection;
+  // A tracked cursor of another window's pointer is drawn over the page.
+  bool FTrackedCursorShown = false;
   TRect FLeftHandleRect{0, 0, -1, -1};
   TRect FRightHandleRect{0, 0, -1, -1};
   TRect FCentreRect{0, 0, -1, -1};

@@ -91,7 +91,8 @@ TPanelArea TQVCustomFilePanel::GetAreaAt(int32_t X, int32_t Y) {
 
 bool TQVCustomFilePanel::IsAreaDraggable(TPanelArea Area) {
   switch (Area) {
-    case acSignalArea: return FIsActive && FPageStart && FPageEnd;
+    // A click while the cursor is tracked starts no selection.
+    case acSignalArea: return FIsActive && FPageStart && FPageEnd && FMouseCursorMode != mcmCursorTracking;
     // The period and its ends move only when both ends are known.
     case acPeriod:
     case acPeriodStart:
@@ -145,10 +146,13 @@ void TQVCustomFilePanel::KeyUpHook(uint16_t& Key, TShiftState Shift) {
 void TQVCustomFilePanel::DoExit() {
   TQVCustomTimingPanel::DoExit();
   FMouseInside = false;
-  if (!IsDragging() && FMouseMoveOptions != 0) {
+  const bool Tracking = FMouseCursorMode == mcmCursorTracking;
+  if (!IsDragging() && (FMouseMoveOptions != 0 || Tracking)) {
     RestorePanelSnapshot();
     Flush();
   }
+  // The other windows drop the instant this page showed them.
+  if (Tracking && OnCursorTrack) OnCursorTrack(this, nullptr);
 }
 
 // ---- Text boxes ----
@@ -533,9 +537,13 @@ void TQVCustomFilePanel::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y
   FMouseInside = true;
   FMousePoint = {X, Y};
   if (!IsBusy()) TQVCustomTimingPanel::HandleMouseMove(Shift, X, Y, Area, Redraw);
-  if (!ApplicationActive() || !FIsActive || FMouseMoveOptions == 0 || !FPageStart || !FPageEnd || IsDragging() ||
-      IsBusy())
-    return;
+  // The active window shows its feedback; while the cursor is tracked, every window under the
+  // pointer shows the cursor line and its time box.
+  const bool Tracking = FMouseCursorMode == mcmCursorTracking;
+  uint32_t Options = FIsActive ? FMouseMoveOptions : 0;
+  if (Tracking) Options |= mmoCursorLine | mmoTimeBox;
+  if (!ApplicationActive() || Options == 0 || !FPageStart || !FPageEnd || IsDragging() || IsBusy()) return;
+  FTrackedCursorShown = false;
   RestorePanelSnapshot();
   const TmtPenRestore SavedPen(GetPen());
   const TmtBrushRestore SavedBrush(GetBrush());
@@ -545,24 +553,57 @@ void TQVCustomFilePanel::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y
   GetPen() = TPen();
   GetPen().Color = SelectionColor;
   const int32_t Hot = ClampColumn(int64_t{X} - 1);
-  if ((FMouseMoveOptions & mmoCursorLine) != 0) {
+  if ((Options & mmoCursorLine) != 0) {
     MoveTo(Hot, 0);
     LineTo(Hot, SignalArea.Bottom);
   }
-  if ((FMouseMoveOptions & mmoHorizontalLine) != 0) {
+  if ((Options & mmoHorizontalLine) != 0) {
     MoveTo(0, Y);
     LineTo(SignalArea.Right, Y);
   }
-  if ((FMouseMoveOptions & mmoTimeBox) != 0) {
+  if ((Options & mmoTimeBox) != 0) {
     GetBrush() = TBrush();
     GetBrush().Color = TimeBoxColor;
     GetFont().Style = 0;
     DrawTimeAtPixel(Hot, Y, 3);
   }
-  if ((FMouseMoveOptions & mmoMarkerAtCursor) != 0) DrawMouseMarker(Hot, Y);
-  if ((FMouseMoveOptions & mmoMarkerOnRow) != 0)
+  if ((Options & mmoMarkerAtCursor) != 0) DrawMouseMarker(Hot, Y);
+  if ((Options & mmoMarkerOnRow) != 0)
     DrawMouseMarker(Hot, ClampColumn((int64_t{FRowTop} + FRowBottom + FMarkerHeight) / 2));
   Redraw = true;
+  if (Tracking && OnCursorTrack) OnCursorTrack(this, PixelToTime(Hot, true));
+}
+
+void TQVCustomFilePanel::SetMouseCursorMode(int32_t Mode) {
+  if (Mode == FMouseCursorMode) return;
+  FMouseCursorMode = Mode;
+  if (Mode != mcmCursorTracking) ShowTrackedCursor(nullptr);
+}
+
+void TQVCustomFilePanel::ShowTrackedCursor(const IHPDateTime& Time) {
+  if (IsBusy() || IsDragging()) return;
+  const bool Shown =
+      Time && FPageStart && FPageEnd && Time->SecondsSince(FPageStart) >= 0 && FPageEnd->SecondsSince(Time) >= 0;
+  if (!Shown && !FTrackedCursorShown) return;
+  RestorePanelSnapshot();
+  FTrackedCursorShown = Shown;
+  if (Shown) {
+    const TmtPenRestore SavedPen(GetPen());
+    const TmtBrushRestore SavedBrush(GetBrush());
+    const TmtFontRestore SavedFont(GetFont());
+    TRect SignalArea;
+    GetSignalAreaRect(SignalArea);
+    const int32_t X = TimeToPixel(Time, true);
+    GetPen() = TPen();
+    GetPen().Color = SelectionColor;
+    MoveTo(X, 0);
+    LineTo(X, SignalArea.Bottom);
+    GetBrush() = TBrush();
+    GetBrush().Color = TimeBoxColor;
+    GetFont().Style = 0;
+    DrawTimeAtPixel(X, SignalArea.Bottom, 3);
+  }
+  Flush();
 }
 
 void TQVCustomFilePanel::DrawMouseMarker(int32_t X, int32_t Y) {

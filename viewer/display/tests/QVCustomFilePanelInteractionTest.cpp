@@ -463,5 +463,39 @@ TEST_F(TPageInteraction, MouseMoveFeedbackOfTheActiveWindowAndItsErasure) {
   EXPECT_EQ(Loader->Reads, 1);
 }
 
+TEST_F(TPageInteraction, CursorTrackingShowsAnotherWindowsInstantWhenThePageHoldsIt) {
+  P->SetMouseCursorMode(mcmCursorTracking);
+  const test::TPixelSet Page = test::Ink(*P);
+  const struct {
+    long double Seconds;
+    bool Shown;
+  } Cases[] = {{15, true}, {0, true}, {30, true}, {-1, false}, {32, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(static_cast<double>(C.Seconds));
+    P->ShowTrackedCursor(At(C.Seconds));
+    const int32_t X = P->TimeToPixel(At(C.Seconds), true);
+    if (C.Shown) {
+      EXPECT_EQ(P.At(X, 10), SelectionRgb);
+      EXPECT_EQ(P->FrontImage().pixel(X, 10) & 0xFFFFFF, SelectionRgb);
+    } else {
+      EXPECT_EQ(test::Ink(*P), Page);
+    }
+  }
+  // The pointer left the other window, or tracking ends: the page is as it was drawn.
+  P->ShowTrackedCursor(At(15));
+  P->ShowTrackedCursor(nullptr);
+  EXPECT_EQ(test::Ink(*P), Page);
+  P->ShowTrackedCursor(At(15));
+  P->SetMouseCursorMode(mcmSelection);
+  EXPECT_EQ(test::Ink(*P), Page);
+  // While tracking, a press on the active page starts no selection.
+  Activate();
+  P->SetMouseCursorMode(mcmCursorTracking);
+  EXPECT_FALSE(P->IsAreaDraggable(acSignalArea));
+  P->SetMouseCursorMode(mcmSelection);
+  EXPECT_TRUE(P->IsAreaDraggable(acSignalArea));
+  EXPECT_EQ(Loader->Reads, 1);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -30,6 +30,7 @@
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -315,6 +316,8 @@ void TFrmQuorvelMain::BuildMenus() {
       Action->setShortcut(QKeySequence(QString::fromUtf8(C.ShortCut)));
       Action->setShortcutContext(Qt::WindowShortcut);
       addAction(Action);
+      // Its shortcut asks HandleShortCut first (eventFilter).
+      Action->installEventFilter(this);
     }
     if (C.Tag != 0) Action->setData(C.Tag);
     Into->addAction(Action);
@@ -345,6 +348,7 @@ void TFrmQuorvelMain::BuildMenus() {
     GuardCall("FrmQuorvelMain", "MRUApplyTemplateMRUFileClick", [&] { MRUApplyTemplateMRUFileClick(Name); });
   };
   WireCommands();
+  BuildTestMenu();
 }
 
 void TFrmQuorvelMain::Connect(const char* Name, std::function<void()> Handler) {
@@ -468,6 +472,11 @@ TMatchFilesContext TFrmQuorvelMain::MatchContext() {
 }
 
 bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Shortcut && qobject_cast<QAction*>(Watched) != nullptr) {
+    bool Handled = false;
+    GuardCall("FrmQuorvelMain", "FormShortCut", [&] { HandleShortCut(Handled); });
+    if (Handled) return true;
+  }
   if (Watched == ImgEDF && Event->type() == QEvent::MouseButtonRelease) {
     GuardCall("FrmQuorvelMain", "ImgEDFClick", [&] { OpenInBrowser(ImgEDF->toolTip().toStdString()); });
     return true;
@@ -481,7 +490,7 @@ bool TFrmQuorvelMain::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
-bool TFrmQuorvelMain::AddTestMenuItems() { return os::IsDebuggerAttached(); }
+bool TFrmQuorvelMain::AddTestMenuItems() { return TestMenuWanted(); }
 
 void TFrmQuorvelMain::FinalizeWindow() {
   if (FSettingsApplication) {
@@ -508,7 +517,19 @@ void TFrmQuorvelMain::FinalizeWindow() {
   FFilesList.reset();
 }
 
-void TFrmQuorvelMain::SetupHelp() {}
+void TFrmQuorvelMain::HandleShortCut(bool& Handled) {
+  if (FContainer != nullptr && FContainer->IsDragging()) Handled = true;
+}
+
+void TFrmQuorvelMain::SetupHelp() {
+  // The program's name with ".chm": the help control shows the pages of the help folder beside
+  // it, whose topics end in ".html".
+  std::string Name = ExtractFileName(os::ExecutablePath());
+  if (const size_t Dot = Name.find_last_of('.'); Dot != std::string::npos && Dot > 0) Name.erase(Dot);
+  TStoHtmlHelpViewer& Help = HelpViewer();
+  Help.SetApplicationHelpFile(PathJoin(GetExeFolder(), Name + ".chm"));
+  Help.SetDefaultTopicExtension(".html");
+}
 
 // ---- Events of the form ----
 

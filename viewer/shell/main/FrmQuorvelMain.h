@@ -88,7 +88,8 @@ class TFrmQuorvelMain : public QWidget {
   // ---- Virtual operations ----
 
   virtual void CreateDisplayContainer();
-  // Whether a debugger is attached (a fuller window then adds a test item).
+  // Whether the test menu is shown: a debugger is attached, or its stand-in (TestMenuWanted)
+  // holds; a fuller window then adds a test item.
   virtual bool AddTestMenuItems();
   virtual void BeforeFileClose(TCustomEDFFilesList* List, int32_t Index);
   virtual void Redo();
@@ -117,6 +118,8 @@ class TFrmQuorvelMain : public QWidget {
   // The screen hears that the screen saver started (true) or ended (false).
   virtual void ScreenSaverStarted();
   virtual void ScreenSaverStopped();
+  // A menu shortcut is taken (Handled) without running while a panel is being dragged.
+  virtual void HandleShortCut(bool& Handled);
 
   // ---- Last layout ----
 
@@ -207,6 +210,8 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ActiveSignalMarkerClick();
   void MenuItem_MarkerFollowsPaneClick();
   void MenuItem_SignalSetMarkerSizeClick();
+  // Every page tracks the pointer's instant (mode 5) until TBMouseMode switches back.
+  void MenuItem_CursorTrackClick();
 
   // ---- Parts ----
 
@@ -281,6 +286,10 @@ class TFrmQuorvelMain : public QWidget {
   void BtnUndoClick();
   void BtnRedoClick();
   void BtnUndoDropDownClick();
+  // Test menu: the wait message captioned "ASCII Export", for five seconds.
+  void MenuItem_TestWaitmessageClick();
+  // A debugger is attached, or QUORVEL_TEST_MENU is 1.
+  static bool TestMenuWanted();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -291,6 +300,8 @@ class TFrmQuorvelMain : public QWidget {
  private:
   void BuildControls();
   void BuildMenus();
+  // The test menu of developers (FrmQuorvelMain_Test.cpp).
+  void BuildTestMenu();
   void WireCommands();
   void WireContainer();
   void BindMRUStorage(TMenuMRUList& List, TMRUListSettingsStorage& Storage, TQuorvelKeyValueId Id);

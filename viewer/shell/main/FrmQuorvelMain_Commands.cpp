@@ -5,17 +5,16 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/HtmlHelp.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
@@ -604,13 +603,9 @@ void TFrmQuorvelMain::MenuItem_ExitClick() { close(); }
 
 // ---- Help ----
 
-void TFrmQuorvelMain::MenuItem_HelpFileClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathJoin(GetExeFolder(), "help/index.html"))));
-}
+void TFrmQuorvelMain::MenuItem_HelpFileClick() { HelpViewer().ShowTableOfContents(); }
 
-void TFrmQuorvelMain::MenuItem_ContactInformationClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathJoin(GetExeFolder(), "help/contact.html"))));
-}
+void TFrmQuorvelMain::MenuItem_ContactInformationClick() { HelpViewer().ShowTopicHelp("contact.html"); }
 
 void TFrmQuorvelMain::MenuItem_AboutClick() {
   TFrmAboutQuorvel About(this);

@@ -61,13 +61,14 @@ void TFrmQuorvelMain::WireScreenCommands() {
   };
   Item("MenuItem_ActiveSignalMarker", "Marker at the &pointer", true);
   Item("MenuItem_MarkerFollowsPane", "Marker follows the &row", true);
-  // The pages have no cursor-tracking mode yet: the item shows it and stays disabled.
-  Item("MenuItem_CursorTrack", "Cursor &tracking", false)->setEnabled(false);
+  // Checked while the cursor is tracked; the button itself switches back to selecting.
+  Item("MenuItem_CursorTrack", "Cursor &tracking", true);
   FPopupMenuMouseCursor->addSeparator();
   Item("MenuItem_SignalSetMarkerSize", "Marker &size...", false);
   Connect("MenuItem_ActiveSignalMarker", [this] { MenuItem_ActiveSignalMarkerClick(); });
   Connect("MenuItem_MarkerFollowsPane", [this] { MenuItem_MarkerFollowsPaneClick(); });
   Connect("MenuItem_SignalSetMarkerSize", [this] { MenuItem_SignalSetMarkerSizeClick(); });
+  Connect("MenuItem_CursorTrack", [this] { MenuItem_CursorTrackClick(); });
   connect(FPopupMenuMouseCursor, &QMenu::aboutToShow, this,
           Guarded("FrmQuorvelMain", "PopupMenuMouseCursorPopup", [this] { PopupMenuMouseCursorPopup(); }));
   TBMouseMode->setMenu(FPopupMenuMouseCursor);
@@ -115,9 +116,12 @@ void TFrmQuorvelMain::ActiveTimeWindowChanged() {
 // ---- Mouse cursor and markers ----
 
 void TFrmQuorvelMain::SetMouseCursorMode(int32_t Mode) {
-  // The pages know only selecting with the time-span readout so far; the mode is kept here.
   FMouseCursorMode = Mode;
+  FContainer->SetMouseCursorMode(Mode);
+  FActions.at("MenuItem_CursorTrack")->setChecked(Mode == mcmCursorTracking);
 }
+
+void TFrmQuorvelMain::MenuItem_CursorTrackClick() { SetMouseCursorMode(mcmCursorTracking); }
 
 void TFrmQuorvelMain::TBMouseModeClick() {
   int32_t Options = 3;
@@ -138,6 +142,7 @@ void TFrmQuorvelMain::PopupMenuMouseCursorPopup() {
   FActions.at("MenuItem_ActiveSignalMarker")->setEnabled(Page);
   FActions.at("MenuItem_MarkerFollowsPane")->setEnabled(Page && FLastInfo.WindowHasSignals);
   FActions.at("MenuItem_SignalSetMarkerSize")->setEnabled(FContainer->GetActiveSignalRow() != nullptr);
+  FActions.at("MenuItem_CursorTrack")->setChecked(FMouseCursorMode == mcmCursorTracking);
 }
 
 void TFrmQuorvelMain::MenuItem_ActiveSignalMarkerClick() {

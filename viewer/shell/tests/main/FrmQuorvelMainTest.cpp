@@ -14,8 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QKeyEvent>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -32,16 +34,21 @@
 
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/MessagePump.h"
 #include "platform/os/ScreenSaverMonitor.h"
 #include "platform/os/MemoryQuery.h"
+#include "platform/os/PlatformOS.h"
+#include "platform/qt/HelpFolderControl.h"
 #include "platform/qt/QtMessagePump.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
+#include "tools/demo-data/DemoNight.h"
+#include "tools/demo-data/DemoRecording.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/gui/FrmSequentialFiles.h"
@@ -52,6 +59,7 @@
 #include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/main/ShellNames.h"
 
 namespace quorvel {
 namespace {
@@ -638,7 +646,7 @@ TEST_F(FrmQuorvelMainTest, PagingByEventsMarkerSizesAndTheMouseMarkers) {
   ASSERT_NE(Popup, nullptr);
   QAction* AtPointer = Window->Action("MenuItem_ActiveSignalMarker");
   QAction* FollowsRow = Window->Action("MenuItem_MarkerFollowsPane");
-  EXPECT_FALSE(Window->Action("MenuItem_CursorTrack")->isEnabled());
+  EXPECT_TRUE(Window->Action("MenuItem_CursorTrack")->isEnabled());
   // The annotation row has no marker size: switching the marker on asks for one.
   C.GetActiveSignalRow()->GetCalibration()->SetMarkerHeight(-1);
   Quiet.Shown.clear();
@@ -1192,6 +1200,236 @@ TEST_F(FrmQuorvelMainTest, TheUndoDropDownGoesSeveralStepsAtOnce) {
   Act = [](TFrmPopupUndoRedo&) { throw EQuorvel("lost"); };
   EXPECT_THROW(Window->BtnUndoDropDownClick(), EQuorvel);
   EXPECT_FALSE(C.InteractionLocked());
+}
+
+// ---- Help, shortcuts during a drag, cursor tracking, demo layouts ----
+
+// The help control as the tests see it: the commands it was sent.
+class TRecordingHelp final : public IHtmlHelpControl {
+ public:
+  struct TSent {
+    THtmlHelpCommand Command;
+    std::string File;
+  };
+  std::vector<TSent> Sent;
+  void HtmlHelp(THtmlHelpCommand Command, const std::string& File, const std::string&, uint32_t) override {
+    Sent.push_back({Command, File});
+  }
+};
+
+// The window shown and active, so that its shortcuts and the pages' mouse feedback work.
+void ShowActive(QWidget& Window) {
+  Window.show();
+  Window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+}
+
+// Until no page of the screen is being drawn.
+void WaitIdle(TQVEDFPanelXMLLayoutContainerGUI& C) {
+  for (int I = 0; I < 2000 && (C.IsBusy() || C.PendingCommandCount() > 0); ++I) {
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  QApplication::processEvents();
+}
+
+TEST_F(FrmQuorvelMainTest, F1OpensTheGuideBesideTheProgramAndContactItsPage) {
+  TRecordingHelp Help;
+  SetHtmlHelpControl(&Help);
+  ShowActive(*Window);
+  QTest::keyClick(Window.get(), Qt::Key_F1);
+  Window->Action("MenuItem_ContactInformation")->trigger();
+  SetHtmlHelpControl(nullptr);
+  // The help file is the program's name with ".chm"; the help control shows the help folder's pages.
+  const std::string Chm = PathJoin(GetExeFolder(), fs::path(os::ExecutablePath()).stem().string() + ".chm");
+  ASSERT_EQ(Help.Sent.size(), 2u);
+  EXPECT_EQ(Help.Sent[0].Command, THtmlHelpCommand::HH_DISPLAY_TOC);
+  EXPECT_EQ(Help.Sent[0].File, Chm);
+  EXPECT_EQ(Help.Sent[1].Command, THtmlHelpCommand::HH_DISPLAY_TOPIC);
+  EXPECT_EQ(Help.Sent[1].File, Chm + "::/contact.html");
+  // Both pages are shipped there by the build.
+  for (const auto& [Sent, Page] :
+       {std::pair{Help.Sent[0], "help/index.html"}, std::pair{Help.Sent[1], "help/contact.html"}}) {
+    const QUrl Url = THelpFolderControl::PageOf(Sent.Command, Sent.File, "", 0);
+    EXPECT_EQ(Url.toLocalFile().toStdString(), PathJoin(GetExeFolder(), Page));
+    EXPECT_TRUE(fs::is_regular_file(Url.toLocalFile().toStdString()));
+  }
+}
+
+TEST_F(FrmQuorvelMainTest, MenuShortcutsDoNothingDuringADrag) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  ShowActive(*Window);
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  WaitIdle(C);
+  TQVCustomFilePanel* Page = C.GetFilePanel(0);
+  const int32_t X = Page->width() / 2;
+  Page->MouseDown(TMouseButton::mbLeft, ssLeft, X, 20);
+  Page->MouseMove(ssLeft, X + 40, 20);
+  ASSERT_TRUE(C.IsDragging());
+  const std::string Screen = C.GetLayoutText(true);
+  const int32_t Steps = C.UndoRedoList().UndoCount();
+  // Add time window, Close all and Whole recording, pressed mid-drag.
+  QTest::keyClick(Window.get(), Qt::Key_T, Qt::ControlModifier);
+  QTest::keyClick(Window.get(), Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(Window.get(), Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(C.GetLayoutText(true), Screen);
+  EXPECT_EQ(C.UndoRedoList().UndoCount(), Steps);
+  EXPECT_EQ(OpenNames(), Names);
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  Page->MouseUp(TMouseButton::mbLeft, 0, X + 40, 20);
+  ASSERT_FALSE(C.IsDragging());
+  // Once the drag has ended the same shortcut acts.
+  QTest::keyClick(Window.get(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(C.GetTimeWindowCount(), 2);
+}
+
+TEST_F(FrmQuorvelMainTest, CursorTrackingStandsAtThePointersInstantInEveryWindowThatHoldsIt) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  C.SetTimeSynchronisationMode(0);
+  ShowSignals(0, 0);
+  C.NewTimeWindow(true);
+  ShowSignals(1, 0);
+  C.NewTimeWindow(true);
+  ShowSignals(2, 0);
+  const IHPDateTime Start = Window->FilesList()->GetStartTime();
+  C.SetTimeWindowPeriod(0, Start, CopyHPDateTimePlusSeconds(Start, 10));
+  C.SetTimeWindowPeriod(1, Start, CopyHPDateTimePlusSeconds(Start, 10));
+  C.SetTimeWindowPeriod(2, CopyHPDateTimePlusSeconds(Start, 30), CopyHPDateTimePlusSeconds(Start, 40));
+  C.SetActiveTimeWindow(0);
+  ShowActive(*Window);
+  WaitIdle(C);
+  Window->Action("MenuItem_CursorTrack")->trigger();
+  for (int32_t W = 0; W < 3; ++W) EXPECT_EQ(C.GetFilePanel(W)->MouseCursorMode(), mcmCursorTracking);
+  EXPECT_TRUE(Window->Action("MenuItem_CursorTrack")->isChecked());
+
+  constexpr QRgb Line = 0x80D0D0;  // the cursor line's colour
+  const auto Pixel = [&C](int32_t W, int32_t X) { return C.GetFilePanel(W)->FrontImage().pixel(X, 5) & 0xFFFFFF; };
+  const QImage Third = C.GetFilePanel(2)->FrontImage().copy();
+  // The pointer over the second window, which is not the active one.
+  TQVCustomFilePanel* Under = C.GetFilePanel(1);
+  const int32_t X = Under->width() / 3;
+  Under->MouseMove(0, X, 40);
+  const IHPDateTime Instant = Under->PixelToTime(X - 1, true);
+  ASSERT_TRUE(Instant);
+  const int32_t Column = C.GetFilePanel(0)->TimeToPixel(Instant, true);
+  EXPECT_EQ(Column, X - 1);
+  EXPECT_EQ(Pixel(1, X - 1), Line);
+  EXPECT_EQ(Pixel(0, Column), Line);
+  EXPECT_NE(Pixel(0, Column + 3), Line);
+  // The third window's page does not hold the instant: it stays as it was.
+  EXPECT_EQ(C.GetFilePanel(2)->FrontImage(), Third);
+  // The pointer leaves: the first window's line goes too.
+  Under->DoExit();
+  EXPECT_NE(Pixel(0, Column), Line);
+  EXPECT_NE(Pixel(1, X - 1), Line);
+
+  // A drag on the active page selects nothing while the cursor is tracked; after the button
+  // switched back to selecting, it does. No modifier key is held (an earlier test's key clicks
+  // may leave the application's modifier state behind).
+  SetModifierKeysProvider([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+  struct TProviderScope {
+    ~TProviderScope() { SetModifierKeysProvider(nullptr); }
+  } ProviderScope;
+  TQVCustomFilePanel* Active = C.GetFilePanel(0);
+  const auto Drag = [&C, Active, X] {
+    WaitIdle(C);
+    Active->MouseDown(TMouseButton::mbLeft, ssLeft, X, 20);
+    Active->MouseMove(ssLeft, X + 40, 20);
+    Active->MouseUp(TMouseButton::mbLeft, 0, X + 40, 20);
+  };
+  Drag();
+  EXPECT_EQ(Active->Selections().Count(), 0);
+  Window->findChild<QToolButton*>("TBMouseMode")->click();
+  EXPECT_EQ(C.GetFilePanel(1)->MouseCursorMode(), mcmSelection);
+  EXPECT_FALSE(Window->Action("MenuItem_CursorTrack")->isChecked());
+  Drag();
+  EXPECT_EQ(Active->Selections().Count(), 1);
+  // Another window under the pointer shows nothing of it now.
+  Under->MouseMove(0, X, 40);
+  EXPECT_NE(Pixel(1, X - 1), Line);
+}
+
+TEST_F(FrmQuorvelMainTest, TheShippedDemoLayoutsAreCopiedAtStartAndFitTheDemoNight) {
+  // The build puts them below the program's folder; a first start copies each into the layout
+  // and the personal template folders.
+  EXPECT_EQ(CopyDemoLayoutFiles(GetExeFolder(), GetLayoutDirectory(), GetUserTemplateDirectory()), 6);
+  const std::string Night = Tree / "demo-night.edf";
+  demodata::MakeDemoRecording(std::make_shared<const demodata::DemoNight>(1800)).WriteTo(Night);
+  // The night's annotations are read in the background; their end comes through the Qt pump.
+  TQtMessagePump Pump;
+  SetMessagePump(&Pump);
+  const std::unique_ptr<TQtMessagePump, void (*)(TQtMessagePump*)> PumpScope(
+      &Pump, [](TQtMessagePump*) { SetMessagePump(nullptr); });
+  std::vector<std::string> Names{Night};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  for (int I = 0; I < 6000 && Window->ReadingAnnotationsWindow() != nullptr; ++I) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
+  const struct {
+    const char* File;
+    std::vector<std::vector<std::string>> Windows;
+  } Cases[] = {
+      {"##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml",
+       {{"EEG C3-A2", "EEG C4-A1", "EEG O2-A1", "EOG E1", "EOG E2", "EMG Chin", "ECG II", "EMG Leg L", "EMG Leg R",
+         "Resp nasal flow", "Resp thorax", "Resp abdomen", "SpO2", "Events"}}},
+      {"##02APSGscoring.xml", {{"Hypnogram"}, {"Respiratory events", "Arousals and legs", "SpO2", "Position"}}},
+      {"Calib5demo.xml",
+       {{"Resp nasal flow", "Resp thorax", "Resp abdomen", "SpO2", "Pulse", "Position", "Respiratory events"}}},
+  };
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    EXPECT_TRUE(IsDemoLayoutFile(PathJoin(GetLayoutDirectory(), Case.File), GetLayoutDirectory()));
+    ASSERT_TRUE(fs::is_regular_file(PathJoin(GetLayoutDirectory(), Case.File)));
+    ASSERT_TRUE(Window->ApplyLayoutTemplate(PathJoin(GetUserTemplateDirectory(), Case.File)));
+    EXPECT_TRUE(Prompts.Prompts.empty());
+    std::vector<std::vector<std::string>> Shown(static_cast<size_t>(C.GetTimeWindowCount()));
+    for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W)
+      for (int32_t R = 0; R < RowCount(W); ++R)
+        Shown[static_cast<size_t>(W)].push_back(C.GetCalibrationLinks(W)->GetItem(R)->GetCalibration()->Label());
+    EXPECT_EQ(Shown, Case.Windows);
+  }
+  // The hypnogram alone shows the whole night.
+  ASSERT_TRUE(Window->ApplyLayoutTemplate(PathJoin(GetUserTemplateDirectory(), "##02APSGscoring.xml")));
+  EXPECT_NEAR(static_cast<double>(C.GetFilePanel(0)->GetDuration()), 1800, 1);
+}
+
+TEST_F(FrmQuorvelMainTest, TheTestMenuAppearsOnlyWithItsSwitchAndShowsTheWaitMessage) {
+  const auto InBar = [this] {
+    const QList<QAction*> Items = Window->MainMenu()->actions();
+    return Items.contains(Window->Action("MenuItem_Test"));
+  };
+  if (!TFrmQuorvelMain::TestMenuWanted()) {
+    EXPECT_FALSE(InBar());
+    EXPECT_FALSE(Window->Action("MenuItem_Test")->isEnabled());
+    EXPECT_FALSE(Window->Action("MenuItem_Test")->isVisible());
+    EXPECT_FALSE(Window->AddTestMenuItems());
+  }
+  Restart([this] { Env.Set("QUORVEL_TEST_MENU", "1"); });
+  EXPECT_TRUE(InBar());
+  EXPECT_TRUE(Window->AddTestMenuItems());
+  EXPECT_FALSE(Window->Action("MenuItem_TestFrmExporttoASCII1")->isEnabled());
+  std::string Caption, Text;
+  bool Modal = false, CloseButton = true;
+  OnDialog = [&](QDialog& D) {
+    Caption = D.windowTitle().toStdString();
+    Text = D.findChild<QLabel*>("Message")->text().toStdString();
+    Modal = D.windowModality() == Qt::ApplicationModal;
+    CloseButton = (D.windowFlags() & Qt::WindowCloseButtonHint) != 0;
+    return int(QDialog::Accepted);
+  };
+  Window->Action("MenuItem_TestWaitmessage")->trigger();
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"DlgTestWaitmessage"});
+  EXPECT_EQ(Caption, "ASCII Export");
+  EXPECT_EQ(Text, "\nExporting signal to ASCII\n\nOne moment please...");
+  EXPECT_TRUE(Modal);
+  EXPECT_FALSE(CloseButton);
 }
 
 }  // namespace
