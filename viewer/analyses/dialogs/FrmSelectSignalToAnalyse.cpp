@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
@@ -38,6 +39,8 @@ TFrmSelectSignalToAnalyse::TFrmSelectSignalToAnalyse(QWidget* Parent) : QDialog(
   SplitterVertical = Named(new QSplitter(Qt::Horizontal, this), "SplitterVertical");
   PnlAvailableSignals = Named(new QWidget(SplitterVertical), "PnlAvailableSignals");
   PnlSelectedSignals = Named(new QWidget(SplitterVertical), "PnlSelectedSignals");
+  PnlAvailableSignals->setMinimumWidth(260);
+  PnlSelectedSignals->setMinimumWidth(260);
   SplitterVertical->addWidget(PnlAvailableSignals);
   SplitterVertical->addWidget(PnlSelectedSignals);
   SplitterVertical->setChildrenCollapsible(false);
@@ -165,7 +168,7 @@ void TFrmSelectSignalToAnalyse::ApplyMultiSelectLayout() {
   TVAvailableSignals->setSelectionMode(FMultiSelect ? QAbstractItemView::ExtendedSelection
                                                     : QAbstractItemView::SingleSelection);
   const int Handle = SplitterVertical->handleWidth();
-  const int Panel = PnlAvailableSignals->width();
+  const int Panel = std::max(PnlAvailableSignals->width(), PnlAvailableSignals->minimumWidth());
   // One panel and the splitter, or the two panels side by side.
   resize(FMultiSelect ? 2 * Panel + Handle : Panel + Handle, height());
 }
