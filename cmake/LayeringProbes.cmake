@@ -55,6 +55,9 @@ quorvel_layering_probe(quorvel_display_helpers HIDES "viewer/display/panels/FGDr
 # The report computations stay free of Qt and of the display.
 quorvel_layering_probe(quorvel_reports HIDES "QWidget")
 quorvel_layering_probe(quorvel_reports HIDES "viewer/display/helpers/QVLib.h")
+# The analyses' core stays free of Qt and writes its output files through the reader, never the test builder.
+quorvel_layering_probe(quorvel_analyses HIDES "QWidget")
+quorvel_layering_probe(quorvel_analyses HIDES "edf-builder/EdfBuilder.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")

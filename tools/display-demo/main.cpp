@@ -17,7 +17,9 @@
 // remove dialog, the filter of the first row, its annotation bars, the dialog confirmed); "screen" the EDF screen
 // reading and drawing the demo night ("screen-hint", "screen-measure", "screen-menu-duration", "screen-menu-row":
 // with an annotation's hint, a measuring drag, the end-time menu or a row's menu); "template" a screen over the demo
-// night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos.
+// night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos;
+// "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
+// chooser beside it).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -31,6 +33,7 @@
 
 #include "platform/qt/QtMessagePump.h"
 #include "tools/display-demo/AddSignalDemo.h"
+#include "tools/display-demo/AnalysisDemo.h"
 #include "tools/display-demo/ContainerDemo.h"
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
@@ -59,6 +62,16 @@ int main(int argc, char** argv) {
     if (Mode != "annotations") Annotations->show();
     return App.exec();
   }
+  if (Mode == "analyses" || Mode == "analyses-chooser") {
+    try {
+      const auto Demo =
+          quorvel::demo::ShowAnalysisDemo(argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording(), Mode != "analyses");
+      return App.exec();
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "display-demo: %s\n", E.what());
+      return 1;
+    }
+  }
   if (Mode != "cards" && Mode != "navigator" && Mode != "screentime" && Mode != "all" && Mode != "hints" &&
       Mode != "pages" && Mode != "labels" && Mode != "dialogs" && Mode != "rows" && Mode != "container" &&
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
@@ -68,7 +81,8 @@ int main(int argc, char** argv) {
                  "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
                  "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
                  "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-                 "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo]\n");
+                 "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser] "
+                 "[recording.edf]]\n");
     return 2;
   }
   if (Mode == "pages") {

@@ -402,12 +402,18 @@ std::string JsonNumber(double Value) {
 
 std::string Usage() {
   return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] [--annotations-on-demand] FILE...\n"
+         "       edf-inspect --analyse NAME --signal DEF... [--set KEY=VALUE]... FILE...\n"
          "Prints the header, signals and annotations of each recording, ending with a summary line.\n"
          "  --json                   one JSON object per file: header, signals, annotations\n"
          "  --samples L S E          physical values of signal L from S to E seconds as CSV\n"
          "  --read-all               read every sample; print count, sum and time taken\n"
          "  --annotations-on-demand  open without reading every annotation: a record's\n"
          "                           annotations are read when they are first needed\n"
+         "  --analyse NAME           run the automatic analysis NAME (LM) over the files and print\n"
+         "                           its events as JSON; --signal DEF adds an input (a combination\n"
+         "                           such as 0:(3), signal 3 of the first file), --set KEY=VALUE a\n"
+         "                           parameter (LM: Threshold, Gap, MinimumDuration, MaximumDuration,\n"
+         "                           MergeGap, BilateralWindow)\n"
          "  -h, --help               this text\n";
 }
 
@@ -434,12 +440,38 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
         return false;
       }
       I += 3;
+    } else if (A == "--analyse" || A == "--signal" || A == "--set") {
+      if (I + 1 >= Arguments.size()) {
+        Error = A + " needs a value";
+        return false;
+      }
+      const std::string& Value = Arguments[++I];
+      if (A == "--analyse") {
+        Options.Analyse = Value;
+      } else if (A == "--signal") {
+        Options.AnalysisSignals.push_back(Value);
+      } else {
+        const size_t Equals = Value.find('=');
+        if (Equals == std::string::npos || Equals == 0) {
+          Error = "--set needs KEY=VALUE";
+          return false;
+        }
+        Options.AnalysisSettings.emplace_back(Value.substr(0, Equals), Value.substr(Equals + 1));
+      }
     } else if (A.size() > 1 && A[0] == '-' && A != "-") {
       Error = "unknown option " + A;
       return false;
     } else {
       Options.Files.push_back(A);
     }
+  }
+  if (!Options.Analyse.empty() && Options.AnalysisSignals.empty() && !Options.Help) {
+    Error = "--analyse needs at least one --signal";
+    return false;
+  }
+  if (Options.Analyse.empty() && (!Options.AnalysisSignals.empty() || !Options.AnalysisSettings.empty())) {
+    Error = "--signal and --set belong to --analyse";
+    return false;
   }
   if (Options.Files.empty() && !Options.Help) {
     Error = "no files given";
@@ -479,13 +511,21 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
       }
       if (Options.Json) {
         WriteJson(Report, Out);
-      } else if (!Options.Samples && !Options.ReadAll) {
+      } else if (!Options.Samples && !Options.ReadAll && Options.Analyse.empty()) {
         WriteText(Report, Out);
       }
       if (Index >= 0 && Options.Samples && !WriteSamples(List, Index, Options, Out, Err)) ExitCode = 1;
       if (Index >= 0 && Options.ReadAll) ReadAll(List, Index, Out);
     } catch (const std::exception& E) {
       Err << Name << ": " << E.what() << "\n";
+      ExitCode = 1;
+    }
+  }
+  if (!Options.Analyse.empty() && ExitCode == 0) {
+    try {
+      if (!RunAnalysis(List, Options, Out, Err)) ExitCode = 1;
+    } catch (const std::exception& E) {
+      Err << "--analyse " << Options.Analyse << ": " << E.what() << "\n";
       ExitCode = 1;
     }
   }

@@ -9,7 +9,12 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace quorvel {
+class TCustomEDFFilesList;
+}
 
 namespace quorvel::inspect {
 
@@ -52,6 +57,11 @@ struct TInspectOptions {
   // picosecond far into a recording.
   long double SampleStart = 0;
   long double SampleEnd = 0;
+  // --analyse NAME --signal DEF... [--set KEY=VALUE]: run an automatic analysis over the files (in the
+  // order given, so DEF "0:(3)" is signal 3 of the first file) and print its events as JSON.
+  std::string Analyse;
+  std::vector<std::string> AnalysisSignals;
+  std::vector<std::pair<std::string, std::string>> AnalysisSettings;
   std::vector<std::string> Files;
 };
 
@@ -62,6 +72,11 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
 // Runs the inspection, writing to Out and problems to Err; the process exit code (0 when
 // every file could be opened and read).
 int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
+
+// Runs the analysis of Options over the open files and prints one JSON object: the analysis, whether it
+// succeeded, its messages and its events (onset and duration in seconds from the analysis start, code, text,
+// input and that input's label). False (with the reason on Err) for an unknown analysis, setting or signal.
+bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
 
 // The usage text.
 std::string Usage();

@@ -11,6 +11,7 @@
 
 #include "edf-builder/EdfBuilder.h"
 #include "testkit/TempFolder.h"
+#include "testkit/scenarios/Scenarios.h"
 
 namespace quorvel::inspect {
 namespace {
@@ -103,6 +104,11 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
       {{"--json"}, false},
       {{"--help"}, true},
       {{"-h", "a.edf"}, true},
+      {{"--analyse", "LM", "--signal", "0:(0)", "--set", "Threshold=9", "a.edf"}, true},
+      {{"--analyse", "LM", "a.edf"}, false},
+      {{"--signal", "0:(0)", "a.edf"}, false},
+      {{"--analyse", "LM", "--signal", "0:(0)", "--set", "Threshold", "a.edf"}, false},
+      {{"--analyse", "LM", "--signal"}, false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(testing::PrintToString(C.Arguments));
@@ -270,6 +276,41 @@ TEST_F(EdfInspectFileTest, SampleSpansHeaderFactsAndPlainSignalsNamedLikeAnnotat
       EXPECT_EQ(Out, C.Expected);
     }
   }
+}
+
+TEST(EdfInspectAnalyseTest, PrintsTheEventsOfAScenarioAsJson) {
+  testsupport::TTempFolder Folder;
+  testsupport::TEmgScenario S;
+  S.Seconds = 60;
+  S.Bursts = {{0, 20, 2, 50}, {1, 30, 1, 40}};
+  testsupport::WriteEmgScenario(S, Folder / "legs.edf");
+  const auto Run = [&](const std::vector<std::string>& Arguments, std::string& Out, std::string& Err) {
+    TInspectOptions Options;
+    std::string Error;
+    EXPECT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;
+    std::ostringstream OutStream, ErrStream;
+    const int Code = RunInspect(Options, OutStream, ErrStream);
+    Out = OutStream.str();
+    Err = ErrStream.str();
+    return Code;
+  };
+  std::string Out, Err;
+  ASSERT_EQ(Run({"--analyse", "LM", "--signal", "0:(0)", "--signal", "0:(1)", Folder / "legs.edf"}, Out, Err), 0)
+      << Err;
+  EXPECT_EQ(Out.rfind("{\"analysis\":\"LM\",\"ok\":true,\"errors\":[],\"events\":[\n{\"onset\":20.0", 0), 0u) << Out;
+  EXPECT_NE(Out.find(",\"code\":3000,\"text\":\"Limb movement\",\"input\":0,\"label\":\"EMG RAT\"}"),
+            std::string::npos);
+  EXPECT_NE(Out.find("\n{\"onset\":30.0"), std::string::npos);
+  EXPECT_NE(Out.find("\"input\":1,\"label\":\"EMG LAT\"}]}\n"), std::string::npos) << Out;
+  // A threshold above the bursts finds nothing; unknown names fail with a reason.
+  ASSERT_EQ(Run({"--analyse", "LM", "--signal", "0:(0)", "--set", "Threshold=60", Folder / "legs.edf"}, Out, Err), 0);
+  EXPECT_EQ(Out, "{\"analysis\":\"LM\",\"ok\":true,\"errors\":[],\"events\":[]}\n");
+  EXPECT_EQ(Run({"--analyse", "SpO2", "--signal", "0:(0)", Folder / "legs.edf"}, Out, Err), 1);
+  EXPECT_EQ(Err, "--analyse: unknown analysis SpO2 (known: LM)\n");
+  EXPECT_EQ(Run({"--analyse", "LM", "--signal", "0:(0)", "--set", "Speed=1", Folder / "legs.edf"}, Out, Err), 1);
+  EXPECT_EQ(Err, "--set: LM has no parameter Speed\n");
+  EXPECT_EQ(Run({"--analyse", "LM", "--signal", "3:(0)", Folder / "legs.edf"}, Out, Err), 1);
+  EXPECT_EQ(Err, "--analyse LM: Invalid signal definition \"3:(0)\"\n");
 }
 
 }  // namespace

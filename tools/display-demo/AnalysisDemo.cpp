@@ -1,0 +1,74 @@
+// The analysis dialogs over a recording: settings in a temporary folder, the recording opened, its leg EMG
+// offered as the screen signals "EMG RAT" and "EMG LAT".
+#include "tools/display-demo/AnalysisDemo.h"
+
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/analyses/dialogs/FrmAutomaticLMAnalysis.h"
+#include "viewer/analyses/dialogs/FrmSelectSignalToAnalyse.h"
+
+namespace quorvel::demo {
+
+namespace {
+
+class TAnalysisDemo : public QObject {
+ public:
+  explicit TAnalysisDemo(const std::string& Recording) {
+    CreateSettings(Folder.filePath("quorvel.ini").toStdString());
+    if (Files.Add(Recording, false, true, false) != 0) throw std::runtime_error("cannot open " + Recording);
+    Dialog = std::make_unique<TFrmAutomaticLMAnalysis>();
+    Dialog->SetFilesList(&Files);
+    const TCustomBaseEDFFile& File = *Files.Files(0);
+    for (int32_t S = 0; S < File.SignalCount(); ++S) {
+      const std::string& Label = File.SignalInfo(S).Label();
+      const std::string Definition = "0:(" + std::to_string(S) + ")";
+      if (Label == "EMG Leg R") Legs.emplace_back("EMG RAT", Definition);
+      if (Label == "EMG Leg L") Legs.emplace_back("EMG LAT", Definition);
+    }
+    for (const auto& [Name, Definition] : Legs) Dialog->AddAvailableSignal(Name, Definition, "");
+    Dialog->SetResultFileIndex(0);
+  }
+  ~TAnalysisDemo() override {
+    Chooser.reset();
+    Dialog.reset();
+    Files.Clear();
+    FreeSettings();
+  }
+  TAnalysisDemo(const TAnalysisDemo&) = delete;
+  TAnalysisDemo& operator=(const TAnalysisDemo&) = delete;
+
+  QTemporaryDir Folder;
+  TEDFFilesList Files;
+  std::unique_ptr<TFrmAutomaticLMAnalysis> Dialog;
+  std::unique_ptr<TFrmSelectSignalToAnalyse> Chooser;
+  // The screen signals offered: label and definition.
+  std::vector<std::pair<std::string, std::string>> Legs;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> ShowAnalysisDemo(const std::string& Recording, bool Chooser) {
+  auto Demo = std::make_unique<TAnalysisDemo>(Recording);
+  Demo->Dialog->move(20, 20);
+  Demo->Dialog->show();
+  if (Chooser) {
+    // Set up as the dialog's signal buttons set it up.
+    Demo->Chooser = std::make_unique<TFrmSelectSignalToAnalyse>();
+    Demo->Chooser->SetShowAnnotationSignals(false);
+    Demo->Chooser->SetMultiSelect(false);
+    Demo->Chooser->SetFilesList(&Demo->Files);
+    for (const auto& [Name, Definition] : Demo->Legs) Demo->Chooser->AddScreenSignal(Name, Definition, "");
+    Demo->Chooser->move(560, 20);
+    Demo->Chooser->show();
+  }
+  return Demo;
+}
+
+}  // namespace quorvel::demo

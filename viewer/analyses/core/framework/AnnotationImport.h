@@ -1,0 +1,33 @@
+// Turning detected events into annotations of a recording's list, all or nothing: the new annotations are
+// built first, then the old ones are removed and the new ones added inside one update; when anything fails
+// the list is put back as it was.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class TCustomEDFplusAnnotationList;
+class TCustomEDFSignalAnalysis;
+
+struct TAnalysisAnnotation {
+  std::string Text;
+  long double Duration = 0;
+  long double Onset = 0;  // seconds from the list start
+};
+
+// The annotations of the analysis' events, Offset seconds later: the event text when the code is negative,
+// else the code's standard text; "@@" and the input's label appended when the event names an input.
+std::vector<TAnalysisAnnotation> AnnotationsOfEvents(const TCustomEDFSignalAnalysis& Analysis, long double Offset);
+
+// Inside one update: Remove (when given) deletes the old annotations, then every annotation is added to
+// annotation signal 0. When Remove or an addition raises, or the list refuses an annotation, the list gets back
+// what was removed, loses what was added and the exception passes on (ESignalAnalysis for a refusal). Returns
+// what Remove returned (false without it).
+bool ImportAnnotations(TCustomEDFplusAnnotationList& List,
+                       const std::function<bool(TCustomEDFplusAnnotationList&)>& Remove,
+                       const std::vector<TAnalysisAnnotation>& Annotations);
+
+}  // namespace quorvel

@@ -1,0 +1,430 @@
+// The analysis base: inputs on the combination array, the analysis period, the block loop with its progress
+// and abort, and the output files (record duration, creation under a temporary name, record writing).
+#include "viewer/analyses/core/framework/SignalAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/Format.h"
+#include "foundation/MessagePump.h"
+#include "foundation/NumericHelpers.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/analyses/core/framework/AnnotationImport.h"
+
+namespace quorvel {
+
+namespace {
+
+// Text for a header field: printable ASCII only (others become '_'), cut to Width.
+std::string HeaderText(const std::string& Text, size_t Width) {
+  std::string Result = Text.substr(0, std::min(Text.size(), Width));
+  for (char& C : Result)
+    if (static_cast<unsigned char>(C) < 32 || static_cast<unsigned char>(C) > 126) C = '_';
+  return Result;
+}
+
+bool IsWhole(long double Value) { return std::fabs(Value - std::nearbyintl(Value)) < 1e-9L; }
+
+// A free name beside Target for writing it: "<name>.partial<n>.edf".
+std::string TemporaryNameFor(const std::string& Target) {
+  const std::filesystem::path Path(Target);
+  const std::string Stem = (Path.parent_path() / Path.stem()).string();
+  for (int32_t N = 0;; ++N) {
+    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : "") + ".edf";
+    std::error_code Error;
+    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
+    if (N > 1000) throw ESignalAnalysis("No temporary file name beside " + Target);
+  }
+}
+
+void RemoveFile(const std::string& Name) {
+  std::error_code Error;
+  if (!Name.empty()) std::filesystem::remove(Name, Error);
+}
+
+}  // namespace
+
+int32_t AnalysisOutputRecordDuration(const std::vector<double>& Rates, int32_t AnnotationSamplesPerSecond) {
+  for (const double Rate : Rates)
+    if (!std::isfinite(Rate) || Rate < 0) return -1;
+  for (int64_t D = 1;; ++D) {
+    int64_t S = std::max<int64_t>(32, D * AnnotationSamplesPerSecond);
+    bool Whole = true;
+    for (const double Rate : Rates) {
+      S += RoundAwayFromZero(static_cast<long double>(D) * Rate);
+      Whole = Whole && IsWhole(static_cast<long double>(D) * Rate);
+    }
+    if (2 * S > AnalysisMaxRecordBytes) return -1;
+    if (Whole) {
+      // A duration that is a multiple of D keeps every sample count whole; D itself fits (checked above).
+      const int64_t Duration = AnalysisMaxRecordBytes / (2 * S * D);
+      return static_cast<int32_t>(std::max(D, Duration / D * D));
+    }
+  }
+}
+
+TCustomEDFSignalAnalysis::TCustomEDFSignalAnalysis() = default;
+
+TCustomEDFSignalAnalysis::~TCustomEDFSignalAnalysis() { CloseFiles(false); }
+
+int32_t TCustomEDFSignalAnalysis::AddInputSignal(const TEDFAnalysisInputSignalClass& Class,
+                                                 const std::string& Expression, const std::string& Label,
+                                                 const std::string& FilterText) {
+  return AddInputSignalGroup(Class, {Expression}, Label, {FilterText});
+}
+
+int32_t TCustomEDFSignalAnalysis::AddInputSignalGroup(const TEDFAnalysisInputSignalClass& Class,
+                                                      const std::vector<std::string>& Expressions,
+                                                      const std::string& Label,
+                                                      const std::vector<std::string>& FilterTexts) {
+  if (Expressions.empty()) throw ESignalAnalysis("No signal definition");
+  std::unique_ptr<TCustomEDFAnalysisInputSignal> Input = CreateInputSignal(Class);
+  Input->SetEvents(&FEvents);
+  Input->SetSlotCount(static_cast<int32_t>(Expressions.size()));
+  if (auto* Debug = dynamic_cast<TCustomEDFAnalysisInputSignalDebug*>(Input.get())) Debug->SetDebug(FDebug);
+  std::vector<int32_t> Indices;
+  for (const std::string& Expression : Expressions) {
+    const int32_t Index = FCombiArray.AddDefinition(Expression);
+    if (Index < 0) throw ESignalAnalysis(Format("Invalid signal definition \"%s\"", {Expression}));
+    Indices.push_back(Index);
+  }
+  for (size_t Slot = 0; Slot < Indices.size(); ++Slot) {
+    if (Slot == 0)
+      Input->SetMainCombiSignal(Indices[0]);
+    else
+      Input->SetCombiSignalIndex(static_cast<int32_t>(Slot), Indices[Slot]);
+    const std::string Filter = Slot < FilterTexts.size() ? FilterTexts[Slot] : std::string();
+    FCombiArray.Signals(Indices[Slot]).SetFilterText(Filter);
+  }
+  Input->SetLabel(!Label.empty() ? Label : FCombiArray.Signals(Indices[0]).DerivedLabel());
+  Input->SetStartTime(FStartTime);
+  Input->SetEndTime(FEndTime);
+  Input->SetValidMaximum(FValidMaximum);
+  Input->SetValidMinimum(FValidMinimum);
+  FInputs.push_back(std::move(Input));
+  return static_cast<int32_t>(FInputs.size()) - 1;
+}
+
+std::unique_ptr<TCustomEDFAnalysisInputSignal> TCustomEDFSignalAnalysis::CreateInputSignal(
+    const TEDFAnalysisInputSignalClass& Class) {
+  return Class(FCombiArray);
+}
+
+void TCustomEDFSignalAnalysis::SetFilesList(TCustomEDFFilesList* List) {
+  FFilesList = List;
+  FCombiArray.SetFilesList(List);
+  FInputs.clear();
+  FCombiArray.Clear();
+}
+
+int32_t TCustomEDFSignalAnalysis::AddFileSignal(int32_t FileIndex, int32_t SignalIndex) {
+  return AddExpressionSignal(Format("%d:(%d)", {FileIndex, SignalIndex}));
+}
+
+void TCustomEDFSignalAnalysis::SetStartDateTime(const IHPDateTime& Time) {
+  FStartTime = CopyHPDateTime(Time);
+  for (auto& Input : FInputs) Input->SetStartTime(FStartTime);
+}
+
+void TCustomEDFSignalAnalysis::SetEndDateTime(const IHPDateTime& Time) {
+  FEndTime = CopyHPDateTime(Time);
+  for (auto& Input : FInputs) Input->SetEndTime(FEndTime);
+}
+
+IHPDateTime TCustomEDFSignalAnalysis::GetStartDateTime() {
+  if (FStartTime) return CopyHPDateTime(FStartTime);
+  IHPDateTime Result;
+  for (const auto& Input : FInputs) {
+    const IHPDateTime Start = FCombiArray.Signals(Input->MainCombiSignal()).GetStartTime();
+    if (Start && (!Result || Start->Compare(Result, opCmpLT))) Result = Start;
+  }
+  for (auto& Input : FInputs) Input->SetStartTime(Result);
+  return Result;
+}
+
+IHPDateTime TCustomEDFSignalAnalysis::GetEndDateTime() {
+  if (FEndTime) return CopyHPDateTime(FEndTime);
+  IHPDateTime Result;
+  for (const auto& Input : FInputs) {
+    const IHPDateTime End = FCombiArray.Signals(Input->MainCombiSignal()).GetEndTime();
+    if (End && (!Result || End->Compare(Result, opCmpGT))) Result = End;
+  }
+  for (auto& Input : FInputs) Input->SetEndTime(Result);
+  return Result;
+}
+
+void TCustomEDFSignalAnalysis::SetValidMaximum(double Value) {
+  FValidMaximum = Value;
+  for (auto& Input : FInputs) Input->SetValidMaximum(Value);
+}
+
+void TCustomEDFSignalAnalysis::SetValidMinimum(double Value) {
+  FValidMinimum = Value;
+  for (auto& Input : FInputs) Input->SetValidMinimum(Value);
+}
+
+bool TCustomEDFSignalAnalysis::Run() {
+  Errors.Clear();
+  bool Result = false;
+  try {
+    if (Initialise()) {
+      if (FDebugFile) FDebugFile->Annotations().BeginUpdate();
+      try {
+        Result = Execute();
+      } catch (...) {
+        if (FDebugFile) FDebugFile->Annotations().EndUpdate();
+        throw;
+      }
+      if (FDebugFile) FDebugFile->Annotations().EndUpdate();
+      if (Result && FOutputFile) Result = FOutputFile->SaveAnnotations();
+      if (Result && FDebugFile) Result = FDebugFile->SaveAnnotations();
+    }
+  } catch (...) {
+    CloseFiles(false);
+    throw;
+  }
+  CloseFiles(Result);
+  return Result && !Errors.HasErrors;
+}
+
+void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
+  struct TPending {
+    std::unique_ptr<TEDFplusFile>& File;
+    std::string& Temporary;
+    const TEDFSignalAnalysisOutputFileInfo* Info;
+  };
+  for (TPending P : {TPending{FOutputFile, FOutputTemporary, FOutputFileInfo.get()},
+                     TPending{FDebugFile, FDebugTemporary, FDebugFileInfo.get()}}) {
+    if (!P.File) continue;
+    bool Closed = Keep;
+    if (Keep) {
+      try {
+        P.File->Close();
+      } catch (const std::exception& E) {
+        Errors.Add(E.what());
+        Closed = false;
+      }
+    }
+    P.File.reset();
+    if (Closed && P.Info != nullptr) {
+      std::error_code Error;
+      std::filesystem::rename(P.Temporary, P.Info->FileName(), Error);
+      if (Error) {
+        Errors.Add(Format("Unable to write \"%s\": %s", {P.Info->FileName(), Error.message()}));
+        Closed = false;
+      }
+    }
+    if (!Closed) RemoveFile(P.Temporary);
+    P.Temporary.clear();
+  }
+}
+
+bool TCustomEDFSignalAnalysis::CheckContinuousPeriod() {
+  const IHPDateTime Start = GetStartDateTime();
+  const IHPDateTime End = GetEndDateTime();
+  if (!Start || !End) return true;
+  FCombiArray.SetTimeWindow(Start, End);
+  for (const auto& Input : FInputs) {
+    for (int32_t Slot = 0; Slot < Input->SlotCount(); ++Slot) {
+      TCustomEDFCombiSignal& Signal = FCombiArray.Signals(Input->CombiSignalIndex(Slot));
+      auto* Samples = dynamic_cast<TEDFSamplesCombiSignal*>(&Signal);
+      if (Samples == nullptr || Samples->IsContinuous()) continue;
+      if (Samples->TotalRemaining() > Samples->WindowSampleCount()) {
+        Errors.Add(AnalysisNotContinuousText);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool TCustomEDFSignalAnalysis::Initialise() {
+  FEvents.clear();
+  FCombiArray.FinishSignals();
+  for (auto& Input : FInputs) {
+    Input->SetEvents(&FEvents);
+    if (!Input->Initialise()) return false;
+  }
+  FOutputs.clear();
+  FDebugOutputs.clear();
+  for (auto& Input : FInputs) {
+    for (const auto& Output : Input->OutputSignals()) FOutputs.push_back(Output.get());
+    if (auto* Debug = dynamic_cast<TCustomEDFAnalysisInputSignalDebug*>(Input.get()))
+      for (const auto& Output : Debug->DebugOutputSignals()) FDebugOutputs.push_back(Output.get());
+  }
+  if (!FKeepReadingOnChange && !CheckContinuousPeriod()) return false;
+  if (!FOutputs.empty()) {
+    if (!FOutputFileInfo) {
+      Errors.Add("No output file info");
+      return false;
+    }
+    if (!CreateOutputFile(FOutputs, *FOutputFileInfo, FOutputFile, FOutputTemporary, FOutputNextRecord)) {
+      Errors.Add("Unable to initialise output file");
+      return false;
+    }
+    FOutputRecordDuration = FOutputFile->FileInfo().RecordDuration();
+  }
+  if (FDebug) {
+    if (!FDebugFileInfo ||
+        !CreateOutputFile(FDebugOutputs, *FDebugFileInfo, FDebugFile, FDebugTemporary, FDebugNextRecord)) {
+      Errors.Add("Unable to initialise debug output file");
+      return false;
+    }
+    FDebugRecordDuration = FDebugFile->FileInfo().RecordDuration();
+    for (auto& Input : FInputs)
+      if (auto* Debug = dynamic_cast<TCustomEDFAnalysisInputSignalDebug*>(Input.get()))
+        Debug->SetDebugAnnotations(&FDebugFile->Annotations());
+  }
+  return true;
+}
+
+bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
+                                                const TEDFSignalAnalysisOutputFileInfo& Info,
+                                                std::unique_ptr<TEDFplusFile>& File, std::string& TemporaryName,
+                                                int32_t& NextRecord) {
+  NextRecord = 0;
+  std::vector<double> Rates;
+  for (const auto* Output : Outputs) Rates.push_back(Output->SampleRate());
+  const int32_t Duration = AnalysisOutputRecordDuration(Rates, FAnnotationSamplesPerSecond);
+  const IHPDateTime Start = GetStartDateTime();
+  if (Duration <= 0 || !Start) return false;
+  try {
+    TemporaryName = TemporaryNameFor(Info.FileName());
+    File = std::make_unique<TEDFplusFile>();
+    File->SetFileName(TemporaryName);
+    File->CreateNew(static_cast<int32_t>(Outputs.size()), true);
+    TCustomEDFFileInfo& Header = File->FileInfo();
+    Header.SetPatient(HeaderText(Info.PatientIdentification(), 80));
+    Header.SetRecording(HeaderText(Info.RecordingIdentification(), 80));
+    Header.SetStartTime(Start);
+    Header.SetRecordDuration(Duration);
+    for (size_t I = 0; I < Outputs.size(); ++I) {
+      TEDFAnalysisSamplesOutputSignal& Output = *Outputs[I];
+      const auto Index = static_cast<int32_t>(I);
+      Output.Bind(File.get(), Index);
+      Output.SetSamplesPerRecord(static_cast<int32_t>(RoundAwayFromZero(Duration * Output.SampleRate())));
+      TCustomEDFSignalInfo& Signal = File->SignalInfo(Index);
+      Signal.SetLabel(HeaderText(Output.Label(), 16));
+      Signal.SetDigitalMinimum(Output.DigitalMinimum());
+      Signal.SetDigitalMaximum(Output.DigitalMaximum());
+      Signal.SetPhysicalMinimum(Output.PhysicalMinimum());
+      Signal.SetPhysicalMaximum(Output.PhysicalMaximum());
+      Signal.SetPhysicalDimension(HeaderText(Output.Dimension(), 8));
+      Signal.SetPrefiltering(HeaderText(Output.Prefiltering(), 80));
+      Signal.SetSamplesPerRecord(Output.SamplesPerRecord());
+      Signal.SetReserved(HeaderText(Output.Reserved(), 32));
+    }
+    const auto AnnotationSamples = std::max<int64_t>(
+        32, static_cast<int64_t>(std::ceil(static_cast<long double>(Duration) * FAnnotationSamplesPerSecond)));
+    File->SignalInfo(static_cast<int32_t>(Outputs.size())).SetSamplesPerRecord(static_cast<int32_t>(AnnotationSamples));
+    File->Flush();
+    if (!File->IsValid()) throw ESignalAnalysis("Invalid output file");
+    for (size_t I = 0; I < Outputs.size(); ++I)
+      Outputs[I]->SetSampleOffset(File->SignalInfo(static_cast<int32_t>(I)).RecordOffset());
+    return true;
+  } catch (const std::exception&) {
+    File.reset();
+    RemoveFile(TemporaryName);
+    TemporaryName.clear();
+    return false;
+  }
+}
+
+void TCustomEDFSignalAnalysis::WriteFileRecords(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
+                                                TEDFplusFile* File, int32_t& NextRecord, long double) {
+  if (File == nullptr || Outputs.empty()) return;
+  for (;;) {
+    for (const auto* Output : Outputs)
+      if (Output->SamplesPerRecord() <= 0 ||
+          const_cast<TEDFAnalysisSamplesOutputSignal*>(Output)->Fifo().Count() < Output->SamplesPerRecord())
+        return;
+    TDynSmallIntArray& Buffer = File->RecordBuffer();
+    for (auto* Output : Outputs)
+      Output->Fifo().Pop(std::span<int16_t>(Buffer.data(), Buffer.size()), Output->SampleOffset(),
+                         Output->SamplesPerRecord());
+    File->WriteDataRecord(NextRecord++);
+  }
+}
+
+void TCustomEDFSignalAnalysis::WriteRecords() {
+  WriteFileRecords(FOutputs, FOutputFile.get(), FOutputNextRecord, FOutputRecordDuration);
+  WriteFileRecords(FDebugOutputs, FDebugFile.get(), FDebugNextRecord, FDebugRecordDuration);
+}
+
+void TCustomEDFSignalAnalysis::Progress(int32_t EventCount, const std::string& Text, double Percent) {
+  if (OnProgress) OnProgress(*this, EventCount, Text, Percent);
+}
+
+double TCustomEDFSignalAnalysis::ReadPercent() const {
+  if (FInputs.empty() || FWindowSamples <= 0) return 0;
+  return static_cast<double>(FInputs.front()->SampleCounter()) / static_cast<double>(FWindowSamples) * 100.0;
+}
+
+void TCustomEDFSignalAnalysis::SetReadWindow(const IHPDateTime& Start, const IHPDateTime& End) {
+  FCombiArray.SetTimeWindow(Start, End);
+  FCombiArray.SetChanged(false);
+  FWindowSamples = 0;
+  if (FInputs.empty()) return;
+  if (auto* Samples = dynamic_cast<TEDFSamplesCombiSignal*>(&FCombiArray.Signals(FInputs.front()->MainCombiSignal())))
+    FWindowSamples = Samples->TotalRemaining();
+}
+
+void TCustomEDFSignalAnalysis::PreRead(int32_t Seconds) {
+  const IHPDateTime Start = GetStartDateTime();
+  if (Seconds <= 0 || !Start) return;
+  SetReadWindow(Start, THPDateTime::CreateOffset(Start, Seconds));
+  while (FCombiArray.ReadNext()) {
+  }
+}
+
+bool TCustomEDFSignalAnalysis::Execute() {
+  if (FInputs.empty()) return false;
+  const IHPDateTime Start = GetStartDateTime();
+  const IHPDateTime End = GetEndDateTime();
+  if (!Start || !End) return false;
+  PreRead(FLeadIn);
+  SetReadWindow(Start, End);
+  bool Failed = false;
+  do {
+    ProcessMessages();
+    for (auto& Input : FInputs)
+      if (!Input->ProcessBlock()) {
+        Failed = true;
+        break;
+      }
+    Progress(-1, "", ReadPercent());
+    if (!Failed) WriteRecords();
+    if (Abort) Failed = true;
+    if (!Failed && FKeepReadingOnChange && FCombiArray.AnyChanged()) FCombiArray.SetChanged(false);
+  } while (!Failed && FCombiArray.ReadNext());
+  if (!Failed) Failed = !FinishInputs() || !PostProcessEvents();
+  Progress(EventCount(), "", 100);
+  return !Failed;
+}
+
+bool TCustomEDFSignalAnalysis::FinishInputs() {
+  for (auto& Input : FInputs)
+    if (!Input->Finish()) return false;
+  WriteRecords();
+  return true;
+}
+
+bool TCustomEDFSignalAnalysis::PostProcessEvents() {
+  if (FSortEvents)
+    std::stable_sort(FEvents.begin(), FEvents.end(),
+                     [](const auto& A, const auto& B) { return A->Onset() < B->Onset(); });
+  return true;
+}
+
+bool TCustomEDFSignalAnalysis::EventsToAnnotations(TCustomEDFplusAnnotationList& List) {
+  try {
+    ImportAnnotations(List, nullptr, AnnotationsOfEvents(*this, 0));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace quorvel
