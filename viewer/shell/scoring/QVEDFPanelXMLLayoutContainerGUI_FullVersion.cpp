@@ -252,9 +252,10 @@ std::unique_ptr<QMenu> TQVEDFPanelXMLLayoutContainerGUI_FullVersion::BuildPopupM
     case acPeriod:
     case acSignalArea: {
       std::unique_ptr<QMenu> Menu;
-      if (TSelectedAnnotation* Selected = SelectedAnnotation()) {
+      TSelectedAnnotation* Selected = SelectedAnnotation();
+      if (TQVCustomFilePanel* Page = Selected != nullptr ? Selected->Source->GetFilePanel() : nullptr) {
         // The event's point is on the screen; the hit test works in the page's pixels.
-        const QPoint At = Selected->Source->GetFilePanel()->mapFromGlobal(QPoint(EventInfo.X, EventInfo.Y));
+        const QPoint At = Page->mapFromGlobal(QPoint(EventInfo.X, EventInfo.Y));
         if (Selected->HitTest(At.x(), At.y())) {
           Menu = std::make_unique<QMenu>();
           static constexpr TQVPopupMenuItem Items[] = {

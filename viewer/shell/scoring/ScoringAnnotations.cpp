@@ -87,10 +87,17 @@ bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List) {
     size_t From = I + 1;
     for (;;) {
       const long double End = First.Onset() + First.Duration();
-      // The first later annotation that may start at End; the list is in onset order.
-      const auto Begin = std::lower_bound(
-          Items.begin() + static_cast<std::ptrdiff_t>(From), Items.end(), End,
-          [](const TEDFPlusAnnotation* A, long double T) { return A->Onset() < T - Tolerance(A->Onset(), T); });
+      // The first later annotation that may start at End; the list is in onset order. It
+      // lies mostly a few places on: gallop there, then bisect the last step.
+      const auto Before = [End](const TEDFPlusAnnotation* A) { return A->Onset() < End - Tolerance(A->Onset(), End); };
+      size_t Low = From, Step = 1;
+      while (Low + Step < Items.size() && Before(Items[Low + Step])) {
+        Low += Step;
+        Step *= 2;
+      }
+      const size_t High = std::min(Items.size(), Low + Step + 1);
+      const auto Begin = std::partition_point(Items.begin() + static_cast<std::ptrdiff_t>(Low),
+                                              Items.begin() + static_cast<std::ptrdiff_t>(High), Before);
       size_t J = static_cast<size_t>(Begin - Items.begin());
       bool Found = false;
       for (; J < Items.size() && SameScoringTime(Items[J]->Onset(), End); ++J) {

@@ -412,6 +412,18 @@ TEST(FullVersionContainerTest, SelectionDragsAddEraseAndDelete) {
   EXPECT_EQ(S.Texts(), (std::vector<std::string>{"Sleep stage W", "Sleep stage 2", "Hypopnea", "Sleep stage 2"}));
 }
 
+TEST(FullVersionContainerTest, AltDragZoomsForwardEitherWay) {
+  TScoringScreen S;
+  const TRect Row = S->GetCalibrationPanel(0)->GetCalibration(2)->RowRect();
+  const IHPDateTime From = S.Page().PixelToTime(140, true), To = S.Page().PixelToTime(419, true);
+  SetModifierKeysProvider([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+  S.Drag(acSignalArea, 420, 140, (Row.Top + Row.Bottom) / 2);
+  SetModifierKeysProvider(nullptr);
+  EXPECT_EQ(S.Page().Selections().Count(), 0);
+  EXPECT_NEAR(S.Page().PageStart()->SecondsSince(From), 0, 1e-6);
+  EXPECT_NEAR(S.Page().PageEnd()->SecondsSince(To), 0, 1e-6);
+}
+
 TEST(FullVersionContainerTest, StagesAskAboveTenMinutesAndPageOn) {
   TScoringScreen S;
   TScriptedPrompter Prompter;
