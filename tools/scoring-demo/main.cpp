@@ -1,6 +1,6 @@
 // scoring-demo: the full program's screen over a generated 20-minute recording and its
 // scoring file (written to a temporary folder), with the scoring row below the EEG; after a
-// second the obstructive apnea of the scoring row is selected with a press on its bar and
+// second stage 1 of the scoring row is selected with a press on its bar and
 // its menu opens.
 #include <QApplication>
 #include <QTimer>
@@ -73,13 +73,13 @@ class TScoringDemoWindow final : public QWidget {
     FContainer->SetTimeWindowPeriod(0, CopyHPDateTimePlusSeconds(Start, 30), CopyHPDateTimePlusSeconds(Start, 210));
   }
 
-  // Selects the apnea with a press on its bar and opens its menu there.
+  // Selects stage 1 with a press on its bar and opens its menu there.
   void SelectAndOpenMenu() {
     auto* Signal =
         FScored != nullptr ? dynamic_cast<TCustomBufferedAnnotationSignal*>(FScored->GetPanelSignal()) : nullptr;
     for (int32_t I = 0; Signal != nullptr && I < Signal->Count(); ++I) {
       const auto* A = static_cast<const TEDFPlusAnnotation*>(Signal->Items(I).Obj);
-      if (!Signal->Items(I).Used || A == nullptr || A->Text() != "Obstructive apnea") continue;
+      if (!Signal->Items(I).Used || A == nullptr || A->Text() != "Sleep stage 1") continue;
       TRect R;
       Signal->GetItemRect(I, R);
       const QPoint At((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
