@@ -288,9 +288,15 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   void FilePanelMouseLeave(TQVCustomPanel* Panel);
   // The drags of the signal pages (phases dpStart, dpMove, dpEnd and PanelDragCancel): the
   // step "Dragging active time", kept only for moves of the marked period and signal-area
-  // drags; the measuring text of a signal-area drag.
+  // drags; the measuring text of a signal-area drag. A phase reaches the page's own drag
+  // handling only while Handled is false (a subclass that dealt with it sets Handled first).
   static constexpr uint16_t PanelDragCancel = 4;
-  void HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase, bool& Handled, TPanelDragInfo& DragInfo);
+  virtual void HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase, bool& Handled, TPanelDragInfo& DragInfo);
+  // Hands one drag phase to the dragged panel's own drag handling at the drag's current
+  // point (any other phase cancels the drag); Data and Kind go with it in the drag state
+  // (DispatchedData, DispatchedKind) for the panel to read.
+  virtual void DispatchDragEvent(TQVCustomPanel* Panel, TPanelDragInfo& DragInfo, int32_t Data, uint8_t Kind,
+                                 uint16_t Phase);
   // The mouse-marker dialog for Row (null: the active row, with the choice of applying it to
   // all rows); whether OK was pressed.
   bool EditMouseMarkerDimensions(TQVCustomSignalCalibrationPanel* Panel, TQVEDFCalibration* Row);

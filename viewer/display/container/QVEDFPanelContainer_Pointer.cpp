@@ -366,12 +366,7 @@ void TQVEDFPanelContainer::HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase
   auto Dispatch = [&](uint16_t P) {
     if (Handled) return;
     Handled = true;
-    switch (P) {
-      case dpStart: Page->DoDragStart(DragInfo.CurrentPoint.X, DragInfo.CurrentPoint.Y); break;
-      case dpMove: Page->DoDragMove(DragInfo.CurrentPoint.X, DragInfo.CurrentPoint.Y); break;
-      case dpEnd: Page->DoDragEnd(DragInfo.CurrentPoint.X, DragInfo.CurrentPoint.Y); break;
-      default: break;
-    }
+    DispatchDragEvent(Page, DragInfo, 0, 0, P);
   };
   auto Cancel = [&] {
     Page->CancelDrag();
@@ -500,6 +495,20 @@ void TQVEDFPanelContainer::HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase
       break;
     }
     default: Cancel(); break;
+  }
+}
+
+void TQVEDFPanelContainer::DispatchDragEvent(TQVCustomPanel* Panel, TPanelDragInfo& DragInfo, int32_t Data,
+                                             uint8_t Kind, uint16_t Phase) {
+  if (Panel == nullptr) return;
+  DragInfo.DispatchedData = Data;
+  DragInfo.DispatchedKind = Kind;
+  const int32_t X = DragInfo.CurrentPoint.X, Y = DragInfo.CurrentPoint.Y;
+  switch (Phase) {
+    case dpStart: Panel->DoDragStart(X, Y); break;
+    case dpMove: Panel->DoDragMove(X, Y); break;
+    case dpEnd: Panel->DoDragEnd(X, Y); break;
+    default: Panel->CancelDrag(); break;
   }
 }
 

@@ -16,6 +16,8 @@ void TPanelDragInfo::Reset() {
   DragWidth = 0;
   Text.clear();
   CurrentPoint = {0, 0};
+  DispatchedData = 0;
+  DispatchedKind = 0;
 }
 
 TPanelDragInfoClass PanelDragInfoClass() {

@@ -52,6 +52,10 @@ class TPanelDragInfo {
   // The owner, not owned.
   TQVCustomPanel* Panel;
   TPoint CurrentPoint;
+  // What the container handed over with the last phase it dispatched to the panel (for a
+  // margin of the selected annotation: 0 left, 1 right) and the kind of that dispatch.
+  int32_t DispatchedData = 0;
+  uint8_t DispatchedKind = 0;
 };
 
 // Makes the drag state of a panel: the class of the drag state, as a factory.

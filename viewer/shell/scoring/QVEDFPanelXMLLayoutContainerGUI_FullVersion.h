@@ -1,0 +1,166 @@
+// The screen of the full program: the layout screen with its dialogs plus what manual sleep
+// scoring does on the screen itself. It knows the scoring file (an annotation-only EDF+ file
+// of the open files) and the row that shows it, writes sleep stages over whole epochs of the
+// active window, selects a scoring annotation with the mouse and deletes or renames it,
+// erases by right-to-left drags, aligns windows to epochs, jumps to the first unscored epoch
+// and to the lights-off period, and keeps the scoring file when a layout is applied.
+// QVEDFPanelXMLLayoutContainerGUI_FullVersion_Editing.cpp holds the mouse, the selection and
+// the scoring operations.
+//
+// GUI thread only. The selected annotation belongs to the scoring file's list: it is dropped
+// whenever that list may have lost it (a deletion, an erase, a stage written, the files list
+// changing) and checked against the list before every use. Only annotation signal 0 of the
+// scoring file is edited here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/gui/controls/MenuMRUList.h"
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/shell/scoring/SelectedAnnotation.h"
+
+namespace quorvel {
+
+class TCustomEDFPlusFile;
+class TCustomEDFplusAnnotationList;
+
+// The popup commands this screen adds.
+inline constexpr int32_t cmDeleteSelectedAnnotation = -40000;
+inline constexpr int32_t cmEditSelectedAnnotationText = -40001;
+inline constexpr int32_t cmLightsOffOnPeriod = -40002;
+inline constexpr int32_t cmAlignToEpoch = -40003;
+
+class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayoutContainerGUI {
+  Q_OBJECT
+
+ public:
+  using TScoringFileLostEvent = std::function<void(QObject* Sender, uint8_t Mode)>;
+
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion();
+  ~TQVEDFPanelXMLLayoutContainerGUI_FullVersion() override;
+
+  // ---- Set by the main window ----
+
+  // 0 viewing, 1 sleep analysis; the scoring row is looked for again.
+  void SetAnalysisMode(uint8_t Mode);
+  uint8_t AnalysisMode() const { return FAnalysisMode; }
+  // Seconds of one epoch.
+  void SetEpochDuration(int32_t Seconds) { FEpochDuration = Seconds; }
+  int32_t EpochDuration() const { return FEpochDuration; }
+  // 0 R&K, 1 AASM labels on every window's hypnogram rows.
+  void SetHypnogramLabelMode(uint8_t Mode);
+  uint8_t HypnogramLabelMode() const { return FHypnogramLabelMode; }
+  void SetScoringRow(TEDFSourceDataToScreenSignalLink* Source) { FScoringRow = Source; }
+  // The scoring row while its source is still on the screen; null otherwise.
+  TEDFSourceDataToScreenSignalLink* ScoringRow() const;
+  // The scoring file, when ScoringFileIndex names an EDF+ file of the open files.
+  TCustomEDFPlusFile* GetScoringFile() const;
+
+  // The index of the scoring file in the open files; -1 none.
+  int32_t ScoringFileIndex = -1;
+  // After a stage is written the active window moves one page on.
+  bool Autopage = false;
+  // The row new selections snap to in delta mode; -1 none.
+  int32_t DeltaRow = -1;
+  // The annotation texts used last, offered in the selected annotation's menu (at most 10).
+  TMenuMRUList AnnotationTextMRU;
+  // The scoring file left the open files (mode 0); without a handler analysis mode ends.
+  TScoringFileLostEvent OnScoringFileLost;
+  // The scoring annotations changed (RefreshScoringAnnotations).
+  TNotifyEvent OnAnnotationsChanged;
+
+  // ---- The selected annotation ----
+
+  // The selection when its annotation is still in the scoring file's list and its source
+  // still on the screen; otherwise it is dropped and null returned.
+  TSelectedAnnotation* SelectedAnnotation();
+  // Drops the selection and clears the selected marks of every annotation source of window
+  // W; whether anything was selected there.
+  bool ClearAnnotationSelection(int32_t W);
+  // Drops the selection (no repaint).
+  void DropSelectedAnnotation();
+  // Removes the selected annotation from the scoring file; whether it was removed.
+  bool DeleteSelectedAnnotation();
+  // Asks for a new text ("Enter new annotation text"); the old tag stays.
+  void EditSelectedAnnotationText();
+  // Every source showing the scoring file is read again, their windows repainted, then
+  // OnAnnotationsChanged.
+  void RefreshScoringAnnotations();
+
+  // ---- Scoring ----
+
+  // Writes the stage of Character ("W", "1" .. "4", "R", "?", "M" for movement time) over the
+  // whole epochs of the active window (asking first for a window above 600 s).
+  void AssignSleepStage(char Character);
+  // Moves the active window to the first unscored epoch (its duration kept).
+  void GoToFirstUnscored();
+  // Lights off and on of the scoring file (analysis mode) or of the first EDF+ file that has
+  // exactly both; false when none.
+  bool FindLightsOffOn(IHPDateTime& LightsOff, IHPDateTime& LightsOn);
+  // Whether T lies on an epoch boundary of the scoring file; false without either.
+  bool IsEpochAligned(const IHPDateTime& T) const;
+  bool IsWindowEpochAligned(TQVCustomFilePanel* Page) const;
+  // Step "Align to epoch(s)": the window's period on whole epochs.
+  void AlignWindowToEpoch(int32_t W);
+  // The first row of window W whose bottom lies below Y; -1 none.
+  int32_t RowAtY(int32_t W, int32_t Y) const;
+  // Removes the scoring annotations of row R of window W between the two times; whether any.
+  bool DeleteRowAnnotationsInRange(int32_t W, int32_t R, const IHPDateTime& From, const IHPDateTime& To);
+  // The first source, hypnogram rows first, that shows the scoring file's annotations.
+  void FindScoringRow();
+
+  // ---- Overrides ----
+
+  int32_t AddTimeWindow(const TFilePanelClass& FilePanelClass, const TCalibrationPanelClass& CalibrationPanelClass,
+                        bool Visible) override;
+  void RemovePane(int32_t W, int32_t R) override;
+  void SetTimeWindowPeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) override;
+  void DoCommand(int32_t CommandId, TUserEventInfo& EventInfo) override;
+  std::unique_ptr<QMenu> BuildPopupMenu(TQVCustomPanel* Panel, TPanelArea AreaCode, TUserEventInfo& EventInfo) override;
+  void ReleasePopupMenu(std::unique_ptr<QMenu>& Menu) override;
+  void FilePanelMouseDown(TMouseButton Button, TShiftState Shift, TUserEventInfo& EventInfo) override;
+  void HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase, bool& Handled, TPanelDragInfo& DragInfo) override;
+  using TQVEDFPanelXMLLayoutContainerGUI::FilesListChanged;
+  // Drops the selected annotation; in analysis mode, a clearing or removal that takes the
+  // scoring file fires OnScoringFileLost.
+  void FilesListChanged(TObject* Sender, int32_t Kind) override;
+  bool MatchLayoutFiles(const std::string& LayoutFileName, TQVXMLLayout& Document, bool& Cancelled,
+                        TDynIntegerArrayArray& SignalMap, TDynIntegerArray& FileMap,
+                        const TDynIntegerArray* GivenMap) override;
+  bool RestoreMatchedLayout(const std::string& LayoutFileName, TQVXMLLayout& Document, TErrorMessage& Errors,
+                            bool& Cancelled, const TDynIntegerArray* GivenMap) override;
+  void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
+
+  // The folder of the scoring files, for keeping the scoring file in an applied layout.
+  std::string ManualAnalysisFolder;
+
+ protected:
+  // A drag in the signal area: the selection, or erasing right to left.
+  void FinishSelectionDrag(TQVCustomFilePanel& Page, TPanelDragInfo& DragInfo);
+  // The window's period becomes the dragged range.
+  void ZoomToDraggedRange(TQVCustomFilePanel& Page, TPanelDragInfo& DragInfo);
+  // Makes Incoming open the scoring file (analysis mode).
+  void RedirectLayoutScoringFile(TQVXMLLayout& Incoming);
+
+ private:
+  // The scoring file's annotation list; null without a scoring file.
+  TCustomEDFplusAnnotationList* ScoringAnnotations() const;
+  // Whether Source is still a source of a row on the screen.
+  bool IsScreenSource(const TEDFSourceDataToScreenSignalLink* Source) const;
+  // Whether Source is an annotation source showing the scoring file's annotation signal.
+  bool ShowsScoringFile(const TEDFSourceDataToScreenSignalLink& Source) const;
+  // Inserts the lights and epoch items before the item captioned Anchor.
+  void InsertPeriodItems(QMenu& Menu, const char* Anchor, TQVCustomPanel* Panel, bool EpochItem);
+
+  uint8_t FAnalysisMode = 0;
+  int32_t FEpochDuration = 30;
+  uint8_t FHypnogramLabelMode = 0;
+  TEDFSourceDataToScreenSignalLink* FScoringRow = nullptr;
+  std::unique_ptr<TSelectedAnnotation> FSelectedAnnotation;
+  int32_t FPopupDepth = 0;
+};
+
+}  // namespace quorvel

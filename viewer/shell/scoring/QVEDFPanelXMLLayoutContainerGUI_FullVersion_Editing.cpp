@@ -1,0 +1,367 @@
+// The full program's screen: selecting, deleting and renaming scoring annotations with the
+// mouse and the keys, erasing and selecting by drags, epochs, sleep stages and the lights
+// period (see QVEDFPanelXMLLayoutContainerGUI_FullVersion.h).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/Colors.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/UndoRedo.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/signals/CombinationDefinition.h"
+#include "viewer/display/helpers/signals/CombiSelectedSignalArray.h"
+#include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
+#include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
+#include "viewer/shell/scoring/ScoringAnnotations.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int32_t SelectDistance = 3;
+constexpr long double AskAboveSeconds = 600;
+
+// The annotation of List at the address Wanted; null when the list holds none there. Only
+// addresses are compared: Wanted may be gone already.
+TEDFPlusAnnotation* FindInList(TCustomEDFplusAnnotationList& List, const void* Wanted) {
+  if (Wanted == nullptr) return nullptr;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    if (TEDFPlusAnnotation* A = List.Items(I); A == Wanted) return A;
+  }
+  return nullptr;
+}
+
+TCustomBufferedAnnotationSignal* BufferedSignal(const TEDFSourceDataToScreenSignalLink& Source) {
+  return dynamic_cast<TCustomBufferedAnnotationSignal*>(Source.GetPanelSignal());
+}
+
+void RepaintPage(TQVCustomFilePanel& Page) {
+  Page.FreeSnapshot();
+  Page.Repaint();
+}
+
+}  // namespace
+
+// ---- The selected annotation ----
+
+TSelectedAnnotation* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::SelectedAnnotation() {
+  if (!FSelectedAnnotation) return nullptr;
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (List == nullptr || FindInList(*List, FSelectedAnnotation->Annotation) == nullptr ||
+      !IsScreenSource(FSelectedAnnotation->Source)) {
+    FSelectedAnnotation.reset();
+    return nullptr;
+  }
+  return FSelectedAnnotation.get();
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DropSelectedAnnotation() { FSelectedAnnotation.reset(); }
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ClearAnnotationSelection(int32_t W) {
+  FSelectedAnnotation.reset();
+  const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  bool Cleared = false;
+  for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+    const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+    for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+      const TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+      if (!Source->IsAnnotationSource()) continue;
+      if (TEDFAnnotationCombiSignalSelected* Combination = Source->GetAnnotationCombiSignal())
+        Cleared = Combination->ClearSelection() || Cleared;
+      if (TCustomBufferedAnnotationSignal* Signal = BufferedSignal(*Source))
+        Cleared = Signal->ClearSelection() || Cleared;
+    }
+  }
+  return Cleared;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteSelectedAnnotation() {
+  TSelectedAnnotation* Selected = SelectedAnnotation();
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (Selected == nullptr || List == nullptr) return false;
+  const int32_t W = IndexOfPanel(Selected->Source->GetFilePanel());
+  if (List->Remove(Selected->Annotation) < 0) return false;
+  FSelectedAnnotation.reset();
+  if (IsValidWindow(W)) ClearAnnotationSelection(W);
+  RefreshScoringAnnotations();
+  return true;
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::EditSelectedAnnotationText() {
+  TSelectedAnnotation* Selected = SelectedAnnotation();
+  if (Selected == nullptr) return;
+  const TEDFPlusAnnotation* Before = Selected->Annotation;
+  const std::string Old = Before->Text();
+  std::string Text = StripAnnotationTag(Old);
+  if (!Prompter().InputQuery("Enter new annotation text", "Annotation", Text) || Trim(Text).empty()) return;
+  // The question let events run: the annotation may have gone meanwhile.
+  Selected = SelectedAnnotation();
+  if (Selected == nullptr || Selected->Annotation != Before) return;
+  Selected->Annotation->SetText(HasAnnotationTag(Old) ? AddAnnotationTag(Text, AnnotationTagOf(Old)) : Text);
+  RefreshScoringAnnotations();
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RefreshScoringAnnotations() {
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+    const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+    bool Shown = false;
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+        TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+        if (!ShowsScoringFile(*Source)) continue;
+        Source->SetNeedsReload(true);
+        Shown = true;
+      }
+    }
+    if (Shown && !IsUpdating()) RepaintPage(*GetFilePanel(W));
+  }
+  if (OnAnnotationsChanged) OnAnnotationsChanged(this);
+}
+
+// ---- The mouse ----
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::FilePanelMouseDown(TMouseButton Button, TShiftState Shift,
+                                                                      TUserEventInfo& EventInfo) {
+  const int32_t W = EventInfo.TimeWindowIndex;
+  if (EventInfo.AreaCode != acSignalArea || !IsValidWindow(W)) {
+    TQVEDFPanelXMLLayoutContainerGUI::FilePanelMouseDown(Button, Shift, EventInfo);
+    return;
+  }
+  const bool Cleared = ClearAnnotationSelection(W);
+  TQVCustomFilePanel& Page = *GetFilePanel(W);
+  int32_t Item = -1;
+  TEDFSourceDataToScreenSignalLink* Source = FindSourceAtPoint(W, EventInfo.X, true, SelectDistance, EventInfo.Y, Item);
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  TCustomBufferedAnnotationSignal* Signal = Source != nullptr ? BufferedSignal(*Source) : nullptr;
+  if (Source != nullptr && Source->IsAnnotationSource() && ShowsScoringFile(*Source) && List != nullptr &&
+      Signal != nullptr && Item >= 0 && Item < Signal->Count()) {
+    if (TEDFPlusAnnotation* Annotation = FindInList(*List, Signal->Items(Item).Obj)) {
+      Signal->Items(Item).Selected = true;
+      if (TEDFAnnotationCombiSignalSelected* Combination = Source->GetAnnotationCombiSignal())
+        Combination->SetSelected(Combination->IndexOfCollected(Annotation), true);
+      FSelectedAnnotation = std::make_unique<TSelectedAnnotation>(EventInfo.X, Item, Source, Annotation, EventInfo.Y);
+      RepaintPage(Page);
+      return;
+    }
+  }
+  if (Cleared) RepaintPage(Page);
+  // A press on another file's annotation goes on; one on a trace or on nothing does not.
+  if (Source != nullptr && Source->IsAnnotationSource())
+    TQVEDFPanelXMLLayoutContainerGUI::FilePanelMouseDown(Button, Shift, EventInfo);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase, bool& Handled,
+                                                                   TPanelDragInfo& DragInfo) {
+  auto* Page = qobject_cast<TQVCustomFilePanel*>(Panel);
+  const TPanelArea Area = DragInfo.Area;
+  if (Page == nullptr || Phase != dpEnd) {
+    TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+    return;
+  }
+  if (Area == acLeftSidePanelBorder || Area == acRightSidePanelBorder) {
+    // The page moves the margin itself; the step follows once the drag's own step is closed.
+    Handled = true;
+    DispatchDragEvent(Page, DragInfo, Area == acLeftSidePanelBorder ? 0 : 1, 0, dpEnd);
+    TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+    UndoRedoList().AddState(Area == acLeftSidePanelBorder ? "Moving left margin" : "Moving right margin", false, 0);
+    return;
+  }
+  if (Area == acSignalArea) {
+    Handled = true;
+    if ((CurrentModifierKeys() & ssAlt) != 0) {
+      ZoomToDraggedRange(*Page, DragInfo);
+    } else {
+      FinishSelectionDrag(*Page, DragInfo);
+    }
+  }
+  TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ZoomToDraggedRange(TQVCustomFilePanel& Page,
+                                                                      TPanelDragInfo& DragInfo) {
+  const int32_t W = IndexOfPanel(&Page);
+  if (!IsValidWindow(W)) return;
+  int32_t X1 = DragInfo.StartX(), X2 = DragInfo.CurrentPoint.X - 1;
+  // Dragged right to left: the period still runs forward.
+  if (X2 < X1) std::swap(X1, X2);
+  const IHPDateTime Start = Page.PixelToTime(X1, true), End = Page.PixelToTime(X2, true);
+  if (!Start || !End || X1 == X2) return;
+  SetTimeWindowPeriod(W, Start, End);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::FinishSelectionDrag(TQVCustomFilePanel& Page,
+                                                                       TPanelDragInfo& DragInfo) {
+  const int32_t W = IndexOfPanel(&Page);
+  if (!IsValidWindow(W)) return;
+  TRect Area;
+  Page.GetSignalAreaRect(Area);
+  // The page's drags work one pixel left of and above the pointer.
+  const int32_t StartX = std::clamp(DragInfo.StartX(), Area.Left, Area.Right);
+  const int32_t EndX = std::clamp(DragInfo.CurrentPoint.X - 1, Area.Left, Area.Right);
+  const int32_t StartY = DragInfo.StartY(), EndY = DragInfo.CurrentPoint.Y - 1;
+  int32_t Top = std::clamp(std::min(StartY, EndY), Area.Top, Area.Bottom);
+  int32_t Bottom = std::clamp(std::max(StartY, EndY), Area.Top, Area.Bottom);
+  const bool RightToLeft = EndX < StartX;
+  const int32_t XS = std::min(StartX, EndX), XE = std::max(StartX, EndX);
+
+  const int32_t Row = DeltaRow >= 0 ? DeltaRow : RowAtY(W, StartY);
+  if (const TQVCustomCalibration* Calibration = Row >= 0 ? GetCalibrationPanel(W)->GetCalibration(Row) : nullptr) {
+    Top = Calibration->RowRect().Top;
+    Bottom = Calibration->RowRect().Bottom;
+  }
+  TQVCustomFilePanelSelectionList& Selections = Page.Selections();
+  bool SelectionsChanged = false;
+  bool Deleted = false;
+  if (!RightToLeft) {
+    Selections.Add(TQVCustomFilePanelSelection::CreateWithRect(XS, Top - 2, XE, Bottom - 2, clYellow, 100));
+    SelectionsChanged = true;
+  } else if (Selections.Count() > 0) {
+    // The erasing selection runs backwards (its right edge left of its left edge). The
+    // change event may consume it, so it is looked for again by its address only.
+    auto Eraser = TQVCustomFilePanelSelection::CreateWithRect(XE, Top - 2, XS, Bottom - 2, clYellow, 100);
+    const TQVCustomFilePanelSelection* Added = Eraser.get();
+    Selections.Add(std::move(Eraser));
+    SelectionsChanged = true;
+    if (Selections.IndexOf(Added) >= 0) {
+      for (int32_t I = Selections.Count() - 1; I >= 0; --I) {
+        const TQVCustomFilePanelSelection* Each = Selections.GetItem(I);
+        if (Each->Left >= XS && Each->Left <= XE && Each->Right >= XS && Each->Right <= XE) Selections.Delete(I);
+      }
+    }
+  } else if (ScoringRow() != nullptr && Row >= 0) {
+    Deleted = DeleteRowAnnotationsInRange(W, Row, Page.PixelToTime(XS, true), Page.PixelToTime(XE, false));
+  }
+  if (Deleted) {
+    RefreshScoringAnnotations();
+  } else if (SelectionsChanged) {
+    RepaintPage(Page);
+  }
+}
+
+int32_t TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RowAtY(int32_t W, int32_t Y) const {
+  if (!IsValidWindow(W) || Y < 0) return -1;
+  const TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
+  for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R) {
+    if (Labels->GetCalibration(R)->RowRect().Bottom > Y) return R;
+  }
+  return -1;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteRowAnnotationsInRange(int32_t W, int32_t R,
+                                                                               const IHPDateTime& From,
+                                                                               const IHPDateTime& To) {
+  const TEDFSourceDataToScreenSignalLink* Scoring = ScoringRow();
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  const TEDFCalibrationLinksList* Rows = GetCalibrationLinks(W);
+  if (Scoring == nullptr || List == nullptr || !From || !To || !List->StartDateTime() || Rows == nullptr || R < 0 ||
+      R >= Rows->GetCount())
+    return false;
+  const std::string& ScoringCombination = Scoring->GetCombiSignal()->Definition();
+  const long double FromOffset = From->SecondsSince(List->StartDateTime());
+  const long double ToOffset = To->SecondsSince(List->StartDateTime());
+  bool Deleted = false;
+  const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+  for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+    TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+    const TCustomEDFCombiSignal* Combination = Source->GetCombiSignal();
+    if (!Source->IsAnnotationSource() || Combination == nullptr ||
+        !SameCombination(Combination->Definition(), ScoringCombination, FilesList()))
+      continue;
+    if (DeleteAnnotationsInRange(*List, Combination->FilterText(), FromOffset, ToOffset)) {
+      Source->SetNeedsReload(true);
+      Deleted = true;
+    }
+  }
+  if (Deleted) FSelectedAnnotation.reset();
+  return Deleted;
+}
+
+// ---- Epochs, stages and lights ----
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsEpochAligned(const IHPDateTime& T) const {
+  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (!T || List == nullptr || !List->StartDateTime()) return false;
+  return ::quorvel::IsEpochAligned(T->SecondsSince(List->StartDateTime()), FEpochDuration);
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsWindowEpochAligned(TQVCustomFilePanel* Page) const {
+  return Page != nullptr && IsEpochAligned(Page->PageStart()) && IsEpochAligned(Page->PageEnd());
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignWindowToEpoch(int32_t W) {
+  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (!IsValidWindow(W) || List == nullptr || !List->StartDateTime()) return;
+  TQVCustomFilePanel& Page = *GetFilePanel(W);
+  if (!Page.PageStart()) return;
+  TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
+  const IHPDateTime& T0 = List->StartDateTime();
+  long double Start = Page.PageStart()->SecondsSince(T0);
+  long double End = Page.PageEnd() ? Page.PageEnd()->SecondsSince(T0) : 0;
+  if (EpochAlignPeriod(Start, End, static_cast<bool>(Page.PageEnd()), Page.GetDuration(), FEpochDuration)) {
+    SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(T0, Start), CopyHPDateTimePlusSeconds(T0, End));
+  } else {
+    Step.Cancel();
+  }
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Character) {
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  TQVCustomFilePanel* Page = GetActiveFilePanel();
+  if (List == nullptr || !List->StartDateTime() || Page == nullptr || !Page->PageStart() || !Page->PageEnd()) return;
+  {
+    const TUpdateScope Update(*this);
+    const long double Length = Page->GetDuration();
+    if (Length > AskAboveSeconds) {
+      const std::string Text = "Are you sure you want to apply RK sleep stage " + std::string(1, Character) +
+                               " to the period\r\nfrom " +
+                               HPDateTimeToStr("dd-mm-yyyy hh:nn:ss", Page->PageStart(), -1) + " till " +
+                               HPDateTimeToStr("dd-mm-yyyy hh:nn:ss", Page->PageEnd(), -1);
+      if (MessageDlg(Text, TMsgDlgType::mtWarning, mbYesNo, "Warning") != mrYes) return;
+    }
+    const std::string Stage = Character == 'M' ? "Movement time" : "Sleep stage " + std::string(1, Character);
+    const long double E = FEpochDuration;
+    const long double Onset = std::trunc(Page->PageStart()->SecondsSince(List->StartDateTime()) / E) * E;
+    const long double Duration = std::trunc(Length / E) * E;
+    FSelectedAnnotation.reset();
+    SetStageOverPeriod(*List, Stage, 0, Duration, Onset, FEpochDuration);
+    MergeAdjacentAnnotations(*List);
+    if (Autopage) PageForward(1);
+  }
+  RefreshScoringAnnotations();
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GoToFirstUnscored() {
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  const int32_t W = ActiveTimeWindow();
+  if (List == nullptr || !List->StartDateTime() || !IsValidWindow(W)) return;
+  if (const std::optional<long double> X = FirstUnscoredOffset(*List))
+    SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(List->StartDateTime(), *X), nullptr);
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::FindLightsOffOn(IHPDateTime& LightsOff, IHPDateTime& LightsOn) {
+  const auto From = [&](TCustomEDFplusAnnotationList& List) {
+    long double Off = 0, On = 0;
+    if (!List.StartDateTime() || !FindLightsOffOnIn(List, Off, On)) return false;
+    LightsOff = CopyHPDateTimePlusSeconds(List.StartDateTime(), Off);
+    LightsOn = CopyHPDateTimePlusSeconds(List.StartDateTime(), On);
+    return true;
+  };
+  if (FAnalysisMode == 1) {
+    TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+    return List != nullptr && From(*List);
+  }
+  const TCustomEDFFilesList* Files = FilesList();
+  for (int32_t I = 0; Files != nullptr && I < Files->Count(); ++I) {
+    if (auto* File = dynamic_cast<TCustomEDFPlusFile*>(Files->Files(I)); File != nullptr && From(File->Annotations()))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel
