@@ -2,6 +2,7 @@
 #include "viewer/shell/options/AvailableOptionPages.h"
 
 #include "foundation/Exceptions.h"
+#include "viewer/shell/options/display/DisplayOptionPages.h"
 
 namespace quorvel {
 
@@ -18,7 +19,8 @@ TAvailableOptionPagesList& AvailableOptionPages() {
 void RegisterOptionPages() {
   TAvailableOptionPagesList& List = AvailableOptionPages();
   List.Clear();
-  (void)List;  // the pages follow
+  // The System pages come first, the Analysis pages after the Display pages.
+  RegisterDisplayOptionPages(List);
 }
 
 }  // namespace quorvel

@@ -1,7 +1,9 @@
-// The options command of the main window offscreen: enabled without recordings and read-only.
+// The options command of the main window offscreen: enabled without recordings and read-only,
+// and OK on a changed Display page reaching the screen.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "viewer/shell/main/FrmQuorvelMain.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
 #include "viewer/shell/options/FrmOptions.h"
+#include "viewer/shell/options/display/FrmOptionsDisplayGeneral.h"
 
 namespace quorvel {
 namespace {
@@ -60,6 +63,30 @@ TEST_F(FrmQuorvelMainOptions, OptionsIsEnabledWithoutFilesAndReadOnly) {
   EXPECT_TRUE(Window->Action("MenuItem_Options")->isEnabled());
   Window->Action("MenuItem_Options")->trigger();
   EXPECT_EQ(Shown, std::vector<std::string>{"FrmOptions"});
+}
+
+TEST_F(FrmQuorvelMainOptions, OkOnAChangedDisplayPageReachesTheScreen) {
+  ASSERT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 3);
+  OnDialog = [](QDialog& D) {
+    auto& Options = dynamic_cast<TFrmOptions&>(D);
+    auto& General = dynamic_cast<TFrmOptionsDisplayGeneral&>(*Options.FindPage("TFrmOptionsDisplayGeneral"));
+    General.CBShowMouseTimeBar->setChecked(false);
+    General.CBShowMouseTimeBarTime->setChecked(false);
+    Options.BtnOkClick();
+    return Options.result();
+  };
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 0);
+  EXPECT_EQ(GetSettings().GetValue(kvTimeWindowMouseMoveDrawOptions, slUser, ""), "0");
+  // Cancel changes nothing on the screen.
+  OnDialog = [](QDialog& D) {
+    auto& Options = dynamic_cast<TFrmOptions&>(D);
+    dynamic_cast<TFrmOptionsDisplayGeneral&>(*Options.FindPage("TFrmOptionsDisplayGeneral"))
+        .CBShowMouseTimeBar->setChecked(true);
+    return int(QDialog::Rejected);
+  };
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 0);
 }
 
 }  // namespace

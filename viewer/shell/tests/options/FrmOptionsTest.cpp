@@ -23,6 +23,7 @@
 #include "viewer/shell/options/FrmLogin.h"
 #include "viewer/shell/options/FrmOptions.h"
 #include "viewer/shell/options/FrmOptionsFramework.h"
+#include "viewer/shell/options/display/DisplayOptionPages.h"
 
 namespace quorvel {
 namespace {
@@ -121,9 +122,7 @@ TEST_F(FrmOptionsTest, TheTreeFollowsTheRegistrationOrderAndFindSheetItsPaths) {
   TAvailableOptionPagesList& List = AvailableOptionPages();
   List.Clear();
   for (const char* Path : {"System/Folders", "System/Files", "System/File history"}) List.Add(Fake(Path));
-  for (const char* Path : {"Display/General", "Display/Annotation", "Display/Annotation color",
-                           "Display/Calibration (defaults)", "Display/Marker size (defaults)"})
-    List.Add(Fake(Path));
+  RegisterDisplayOptionPages(List);
   for (const char* Path : {"Analysis/General", "Analysis/Users", "Analysis/Sleep", "Analysis/Automatic/Respiratory",
                            "Analysis/Automatic/LM", "Analysis/Automatic/Position", "System/Configuration files"})
     List.Add(Fake(Path));
@@ -139,7 +138,7 @@ TEST_F(FrmOptionsTest, TheTreeFollowsTheRegistrationOrderAndFindSheetItsPaths) {
   EXPECT_EQ(Dialog.LblCategoryDescription->text(), "Sheet System/Folders");
   QWidget* General = Dialog.FindSheet("Display/General");
   ASSERT_NE(General, nullptr);
-  EXPECT_EQ(General->objectName(), "TS Display/General");
+  EXPECT_EQ(General->objectName(), "TSDisplayGeneral");
   for (const char* Same : {"display\\GENERAL", "DISPLAY/general", "Display\\General"}) {
     SCOPED_TRACE(Same);
     EXPECT_EQ(Dialog.FindSheet(Same), General);
