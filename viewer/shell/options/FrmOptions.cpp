@@ -137,7 +137,7 @@ TFrmOptions::TFrmOptions(QWidget* Parent) : QDialog(Parent) {
   OptionsLayout->addWidget(PCOptions, 1);
   OptionsLayout->addWidget(PnlOptionsBottom);
   SplitterVertical->setStretchFactor(1, 1);
-  SplitterVertical->setSizes({200, 560});
+  SplitterVertical->setSizes({240, 600});
   auto* BottomLayout = new QHBoxLayout(PnlBottom);
   BottomLayout->setContentsMargins(0, 0, 0, 0);
   BottomLayout->addWidget(BtnAdministrator);
@@ -158,7 +158,7 @@ TFrmOptions::TFrmOptions(QWidget* Parent) : QDialog(Parent) {
   Click(BtnResetDefaults, "BtnResetDefaultsClick", &TFrmOptions::BtnResetDefaultsClick);
   connect(TVCategories, &QTreeWidget::currentItemChanged, this,
           Guarded("TFrmOptions", "TVCategoriesChange", [this] { TVCategoriesChange(); }));
-  resize(820, 560);
+  resize(860, 560);
   FormCreate();
 }
 

@@ -13,13 +13,17 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "OptionsTestSupport.h"
 #include "foundation/ErrorMessage.h"
+#include "foundation/Placeholders.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
+#include "viewer/shell/options/FrmFoldernameEditor.h"
 #include "viewer/shell/options/FrmLogin.h"
 #include "viewer/shell/options/FrmOptions.h"
 #include "viewer/shell/options/FrmOptionsFramework.h"
@@ -355,9 +359,49 @@ TEST_F(FrmOptionsTest, AReadOnlyProgramFileIsRefusedBeforeAnythingIsApplied) {
   ::chmod(ProgramIni().c_str(), 0644);
 }
 
-TEST_F(FrmOptionsTest, ANewPasswordChosenAtLoginIsKeptByTheLaterMerge) {
+TEST_F(FrmOptionsTest, ThePagesFolderServices) {
+  Tree.Folder("exists");
+  struct TCase {
+    std::string Name;
+    bool Valid;
+  };
+  for (const TCase& C : std::vector<TCase>{{Tree / "exists", true},
+                                           {"%APPDATA%\\Quorvel\\New", true},
+                                           {"relative/new", true},
+                                           {"/data/a*b", false},
+                                           {"/data/a?b/c", false},
+                                           {"/" + std::string(PATH_MAX, 'a'), false},
+                                           {"", false}}) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(TFrmOptionsFramework::IsValidDirectoryName(C.Name), C.Valid);
+  }
   auto Dialog = TwoPages();
-  Dialog->ExecDialog = [](QDialog& D) {
+  TFakePage& A = Page(*Dialog, 0);
+  QWidget* InError = nullptr;
+  A.Edit->setText("/data/a*b");
+  A.CheckDirectoryName(A.Sheet(), A.Edit, InError);
+  EXPECT_EQ(InError, A.Sheet());
+  EXPECT_EQ(Dialog->Errors().GetText(), "Invalid directory name\r\n");
+  // The folder-name editor gets the edit's text and the default; after OK the edit takes the name.
+  std::vector<std::string> Seen;
+  Dialog->ExecDialog = [&](QDialog& D) {
+    auto& Editor = dynamic_cast<TFrmFoldernameEditor&>(D);
+    Seen.push_back(Editor.GetFolderName());
+    Seen.push_back(Editor.Default());
+    Editor.InsertVariable(3);
+    return int(QDialog::Accepted);
+  };
+  A.Edit->setText("/data");
+  A.EditFolderName(A.Edit, "%APPDATA%\\Quorvel");
+  EXPECT_EQ(Seen, (std::vector<std::string>{"/data", "%APPDATA%\\Quorvel"}));
+  EXPECT_EQ(A.Edit->text(), "/data/%USERNAME%");
+  A.UpdatePathHint(A.Edit, "x.ini");
+  EXPECT_EQ(A.Edit->toolTip().toStdString(), "/data/" + ExpandEnvironmentPlaceholders("%USERNAME%") + "/x.ini");
+}
+
+// Logs in to administrator mode choosing the new password "Pw1".
+void LoginWithNewPassword(TFrmOptions& Dialog) {
+  Dialog.ExecDialog = [](QDialog& D) {
     if (auto* Login = dynamic_cast<TFrmLogin*>(&D)) {
       Login->CBChangePassword->setChecked(true);
       Login->BtnOkClick();
@@ -368,13 +412,28 @@ TEST_F(FrmOptionsTest, ANewPasswordChosenAtLoginIsKeptByTheLaterMerge) {
     New.findChild<QPushButton*>("BtnOk")->click();
     return New.result();
   };
-  Dialog->BtnAdministratorClick();
+  Dialog.BtnAdministratorClick();
+}
+
+TEST_F(FrmOptionsTest, ANewPasswordChosenAtLoginIsKeptAfterCancelAndByALaterMerge) {
+  auto Dialog = TwoPages();
+  LoginWithNewPassword(*Dialog);
+  ASSERT_TRUE(Dialog->IsAdminMode());
+  Dialog->BtnCancelClick();
+  Dialog.reset();
+  OpenSettings();
+  const std::string Digest = Settings->GetValue(kvAdminPasswordMD5, slProgram, "");
+  EXPECT_EQ(Digest.size(), 32U);
+
+  Settings->DeleteValue(kvAdminPasswordMD5, slProgram);
+  Dialog = TwoPages();
+  LoginWithNewPassword(*Dialog);
   ASSERT_TRUE(Dialog->IsAdminMode());
   Page(*Dialog, 0).Edit->setText("/admin");
   Dialog->BtnOkClick();
   Dialog.reset();
   OpenSettings();
-  EXPECT_FALSE(Settings->GetValue(kvAdminPasswordMD5, slProgram, "").empty());
+  EXPECT_EQ(Settings->GetValue(kvAdminPasswordMD5, slProgram, ""), Digest);
   EXPECT_EQ(Settings->GetValue(kvDirEDFExport, slProgram, ""), "/admin");
 }
 
