@@ -129,6 +129,13 @@ TColor ColorToRGB(TColor Color) {
   return Color & 0x00FFFFFF;
 }
 
+std::vector<std::string> ColorIdents() {
+  std::vector<std::string> Names;
+  Names.reserve(ColorNames.size());
+  for (const TColorName& Entry : ColorNames) Names.emplace_back(Entry.Name);
+  return Names;
+}
+
 bool ColorToIdent(TColor Color, std::string& Name) {
   for (const TColorName& Entry : ColorNames) {
     if (Entry.Color == Color) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -90,6 +91,8 @@ inline constexpr bool IsSystemColor(TColor C) { return (C & 0xFF000000) == clSys
 // keeps its low 24 bits.
 TColor ColorToRGB(TColor Color);
 
+// Every name of the table, in its order (the standard colours first, then the system ones).
+std::vector<std::string> ColorIdents();
 // The name of a colour ("clRed"), when the table has one.
 bool ColorToIdent(TColor Color, std::string& Name);
 // The colour of a name, compared without case.

@@ -1,6 +1,10 @@
 // Special-folder and environment placeholders.
 #include "foundation/Placeholders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -53,9 +57,31 @@ std::string ReplaceAllIgnoringCase(const std::string& S, const std::string& Patt
   return Result;
 }
 
+std::string HostName() {
+  std::array<char, 256> Buffer{};
+  if (::gethostname(Buffer.data(), Buffer.size() - 1) != 0) return {};
+  return Buffer.data();
+}
+
+// The NIS domain when one is set; Linux reports "(none)" for none.
+std::string DomainName() {
+  std::array<char, 256> Buffer{};
+  if (::getdomainname(Buffer.data(), Buffer.size() - 1) != 0) return {};
+  const std::string Name = Buffer.data();
+  return Name == "(none)" ? std::string() : Name;
+}
+
+std::string AccountName() {
+  if (const char* User = std::getenv("USER"); User != nullptr && *User != 0) return User;
+  if (const passwd* Entry = ::getpwuid(::geteuid()); Entry != nullptr && Entry->pw_name != nullptr)
+    return Entry->pw_name;
+  return {};
+}
+
 std::string EnvironmentValue(const std::string& Name) {
   const char* Value = std::getenv(Name.c_str());
-  return Value != nullptr ? std::string(Value) : std::string();
+  if (Value != nullptr && *Value != 0) return Value;
+  return IdentityPlaceholderValue(Name);
 }
 
 std::string AppDataFolder() {
@@ -112,6 +138,17 @@ std::string ExpandEnvironment(const std::string& Source, bool AppDataFallback) {
 }
 
 }  // namespace
+
+std::string IdentityPlaceholderValue(const std::string& Name) {
+  const std::string Key = Upper(Name);
+  if (Key == "USERNAME") return AccountName();
+  if (Key == "COMPUTERNAME") return HostName();
+  if (Key == "USERDOMAIN") {
+    const std::string Domain = DomainName();
+    return Domain.empty() ? HostName() : Domain;
+  }
+  return {};
+}
 
 std::string ExpandCSIDLPlaceholders(const std::string& S) {
   std::string Result = S;

@@ -29,7 +29,14 @@ std::string GetSpecialFolderPath(int32_t FolderNumber);
 // for the same name.
 std::string ExpandCSIDLPlaceholders(const std::string& S);
 
-// Replaces "%NAME%" by the environment variable NAME, from the first "%" on, and goes
+// The values that stand for the user and machine names a Windows session sets in its
+// environment, which a Linux desktop mostly leaves unset: "USERNAME" is $USER (else the
+// account name), "USERDOMAIN" the host's domain (else the host name), "COMPUTERNAME" the
+// host name; names compared without case. Empty for any other name.
+std::string IdentityPlaceholderValue(const std::string& Name);
+
+// Replaces "%NAME%" by the environment variable NAME (for the three names above, their
+// value when the variable is unset or empty), from the first "%" on, and goes
 // on from the start while a "%" follows the inserted value (so values may hold further
 // placeholders). Stops at the first placeholder whose variable is unset or empty, and
 // at a placeholder that came out of its own variable's value (directly or through

@@ -28,6 +28,7 @@
 #include "viewer/display/controls/DragCursors.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 #include "viewer/shell/main/ShellNames.h"
+#include "viewer/shell/options/AvailableOptionPages.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   int Result = 0;
   try {
     quorvel::InitializeDisplayHelpers();
+    quorvel::RegisterOptionPages();
     quorvel::CopyDemoLayoutFiles(quorvel::GetExeFolder(), quorvel::GetLayoutDirectory(),
                                  quorvel::GetUserTemplateDirectory());
     quorvel::TFrmQuorvelMain Window;

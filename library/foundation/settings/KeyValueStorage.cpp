@@ -66,8 +66,8 @@ bool CopyChangedValues(const TCustomKeyValueStorageINI& Self, TCustomKeyValueSto
       std::string Theirs;
       std::string Ours;
       Other.IniDocument().ReadString(Section, Name, Theirs);
-      // Values that differ only in letter case count as equal.
-      if (Self.IniDocument().ReadString(Section, Name, Ours) && SameTextAscii(Ours, Theirs)) continue;
+      // Values compare exactly: a folder or a name changed only in letter case is another one.
+      if (Self.IniDocument().ReadString(Section, Name, Ours) && Ours == Theirs) continue;
       Found = true;
       if (List != nullptr) List->push_back(KeyText(Section, Name));
       if (Target != nullptr) Target->WriteString(KeyText(Section, Name), Theirs);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/Exceptions.h"
 
 namespace quorvel {
@@ -29,6 +32,11 @@ TEST(ColorsTest, TextsRoundTripByNameOrHexNumber) {
     EXPECT_EQ(ColorToString(C.Color), C.Text);
     EXPECT_EQ(StringToColor(C.Text), C.Color);
   }
+  // The list of names is the table: every name reads back to a colour that has that name.
+  const std::vector<std::string> Names = ColorIdents();
+  ASSERT_EQ(Names.size(), 52U);
+  EXPECT_EQ(Names.front(), "clBlack");
+  for (const std::string& Name : Names) EXPECT_EQ(ColorToString(StringToColor(Name)), Name);
 }
 
 TEST(ColorsTest, ReadsNamesWithoutCaseAndNumbersInEveryForm) {

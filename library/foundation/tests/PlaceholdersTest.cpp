@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TableCheck.h"
@@ -91,4 +97,36 @@ TEST_F(Placeholders, EnvironmentVariables) {
       QUORVEL_CALL(ExpandEnvironmentOrAppData("%QV_SELF%/%QV_DIR%"), "a%QV_SELF%/%QV_DIR%"),
       QUORVEL_CALL(ExpandEnvironmentOrAppData("100%"), "100%"),
   });
+}
+
+TEST_F(Placeholders, UserAndMachineNamesStandInForTheWindowsSessionVariables) {
+  // The kernel's own record of the names, read without the code under test.
+  const auto KernelName = [](const char* File) {
+    std::string Line;
+    std::ifstream(std::string("/proc/sys/kernel/") + File) >> Line;
+    return Line;
+  };
+  const std::string Host = KernelName("hostname");
+  const std::string NisDomain = KernelName("domainname");
+  const std::string Domain = NisDomain.empty() || NisDomain == "(none)" ? Host : NisDomain;
+  Env.Unset("USERNAME");
+  Env.Unset("USERDOMAIN");
+  Env.Unset("COMPUTERNAME");
+  Env.Set("USER", "bob");
+  CheckCalls({
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%USERNAME%"), "bob"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%UserName%/x"), "bob/x"),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%COMPUTERNAME%"), Host),
+      QUORVEL_CALL(ExpandEnvironmentPlaceholders("%USERDOMAIN%"), Domain),
+      // Not the application-data folder, as an unset variable would give.
+      QUORVEL_CALL(ExpandEnvironmentOrAppData("%USERNAME%"), "bob"),
+      QUORVEL_CALL(IdentityPlaceholderValue("HOME"), ""),
+  });
+  // Without $USER the account of the process names the user; a set variable still wins.
+  Env.Unset("USER");
+  const passwd* Account = ::getpwuid(::geteuid());
+  ASSERT_NE(Account, nullptr);
+  EXPECT_EQ(ExpandEnvironmentPlaceholders("%USERNAME%"), Account->pw_name);
+  Env.Set("COMPUTERNAME", "desk");
+  EXPECT_EQ(ExpandEnvironmentPlaceholders("%COMPUTERNAME%"), "desk");
 }

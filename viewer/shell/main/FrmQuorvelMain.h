@@ -270,6 +270,8 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_AboutClick();
   void MenuItem_HelpFileClick();
   void MenuItem_ContactInformationClick();
+  // The options dialog over the settings; after OK the changed settings are applied.
+  void MenuItem_OptionsClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);

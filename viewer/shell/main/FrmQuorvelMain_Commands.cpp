@@ -30,6 +30,7 @@
 #include "viewer/shell/main/FrmQuorvelMain.h"
 #include "viewer/shell/main/KrelPath.h"
 #include "viewer/shell/main/ShellNames.h"
+#include "viewer/shell/options/FrmOptions.h"
 
 namespace quorvel {
 
@@ -85,6 +86,7 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_ScreentoPrinter", [this] { MenuItem_ScreentoPrinterClick(); });
   Connect("MenuItem_OpenFileInformation", [this] { FContainer->ShowOpenFileInformation(); });
   Connect("MenuItem_Exit", [this] { MenuItem_ExitClick(); });
+  Connect("MenuItem_Options", [this] { MenuItem_OptionsClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
   Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
   Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });
@@ -600,6 +602,18 @@ void TFrmQuorvelMain::MenuItem_ScreentoPrinterClick() {
 }
 
 void TFrmQuorvelMain::MenuItem_ExitClick() { close(); }
+
+// ---- Options ----
+
+void TFrmQuorvelMain::MenuItem_OptionsClick() {
+  FSettingsApplication->ShowOptions([this](TQuorvelSettingsINIStorage& Settings) {
+    TFrmOptions Options(this);
+    Options.ExecDialog = ExecDialog;
+    Options.SetSettings(&Settings);
+    return ExecDialog(Options) == QDialog::Accepted;
+  });
+  UpdateMenus();
+}
 
 // ---- Help ----
 

@@ -226,7 +226,8 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
   static const std::set<TShellFeature> Features{TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow,
-                                                TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown};
+                                                TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown,
+                                                TShellFeature::fsOptions};
   return Features;
 }
 

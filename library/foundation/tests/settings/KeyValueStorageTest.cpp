@@ -117,16 +117,20 @@ TEST(KeyValueStorage, SyncWithPerformsOneStepPerCall) {
   EXPECT_EQ(Mine->IniDocument().Text(), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n");
   EXPECT_FALSE(Mine->SyncWith(*Theirs, nullptr));
 
-  // Deleting keys is the middle step; values that differ only in case are equal.
+  // Deleting keys is the middle step; values that differ only in case differ.
   auto Extra = TextStore({"[A]", "x=ON", "w=1"});
   auto Lower = TextStore({"[A]", "x=on"});
   Changes.clear();
   EXPECT_FALSE(Extra->SameAs(*Lower, &Changes));
   EXPECT_EQ(Changes, (std::vector<std::string>{"A/w"}));
   EXPECT_TRUE(Extra->SyncWith(*Lower, nullptr));
+  Changes.clear();
+  EXPECT_FALSE(Extra->SameAs(*Lower, &Changes));
+  EXPECT_EQ(Changes, (std::vector<std::string>{"A/x"}));
+  EXPECT_TRUE(Extra->SyncWith(*Lower, nullptr));
   EXPECT_TRUE(Extra->SameAs(*Lower, nullptr));
   Extra->ReadValue("A/x", V);
-  EXPECT_EQ(V, "ON");
+  EXPECT_EQ(V, "on");
 }
 
 TEST(KeyValueStorage, TheBaseClassListsNothing) {

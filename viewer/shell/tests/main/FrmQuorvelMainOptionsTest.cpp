@@ -1,0 +1,93 @@
+// The options command of the main window offscreen: enabled without recordings and read-only,
+// and OK on a changed Display page reaching the screen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
+#include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/options/AvailableOptionPages.h"
+#include "viewer/shell/options/FrmOptions.h"
+#include "viewer/shell/options/display/FrmOptionsDisplayGeneral.h"
+
+namespace quorvel {
+namespace {
+
+class FrmQuorvelMainOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Tree / "config");
+    Env.Set("XDG_DATA_HOME", Tree / "data");
+    Env.Set("XDG_STATE_HOME", Tree / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
+    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    RegisterOptionPages();
+    Window = std::make_unique<TFrmQuorvelMain>();
+    Window->ExecDialog = [this](QDialog& D) {
+      Shown.push_back(D.objectName().toStdString());
+      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
+    };
+    Window->FormCreate();
+  }
+  void TearDown() override {
+    Window.reset();
+    UninstallUnicodeHintWindow();
+    FreeSettings();
+    AvailableOptionPages().Clear();
+    Env.Restore();
+  }
+
+  test::TTree Tree;
+  testsupport::TScopedEnvironment Env;
+  TScriptedPrompter Prompts;
+  TScopedPrompter PrompterScope{Prompts};
+  std::unique_ptr<TFrmQuorvelMain> Window;
+  std::vector<std::string> Shown;
+  std::function<int(QDialog&)> OnDialog;
+};
+
+TEST_F(FrmQuorvelMainOptions, OptionsIsEnabledWithoutFilesAndReadOnly) {
+  EXPECT_TRUE(Window->Action("MenuItem_Options")->isEnabled());
+  std::vector<std::string> P{"-readonly"};
+  Window->ProcessCommandLine(P);
+  Window->UpdateMenus();
+  EXPECT_TRUE(Window->Action("MenuItem_Options")->isEnabled());
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Shown, std::vector<std::string>{"FrmOptions"});
+}
+
+TEST_F(FrmQuorvelMainOptions, OkOnAChangedDisplayPageReachesTheScreen) {
+  ASSERT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 3);
+  OnDialog = [](QDialog& D) {
+    auto& Options = dynamic_cast<TFrmOptions&>(D);
+    auto& General = dynamic_cast<TFrmOptionsDisplayGeneral&>(*Options.FindPage("TFrmOptionsDisplayGeneral"));
+    General.CBShowMouseTimeBar->setChecked(false);
+    General.CBShowMouseTimeBarTime->setChecked(false);
+    Options.BtnOkClick();
+    return Options.result();
+  };
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 0);
+  EXPECT_EQ(GetSettings().GetValue(kvTimeWindowMouseMoveDrawOptions, slUser, ""), "0");
+  // Cancel changes nothing on the screen.
+  OnDialog = [](QDialog& D) {
+    auto& Options = dynamic_cast<TFrmOptions&>(D);
+    dynamic_cast<TFrmOptionsDisplayGeneral&>(*Options.FindPage("TFrmOptionsDisplayGeneral"))
+        .CBShowMouseTimeBar->setChecked(true);
+    return int(QDialog::Rejected);
+  };
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 0);
+}
+
+}  // namespace
+}  // namespace quorvel
