@@ -402,9 +402,8 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       // The share was written of the rows area (the column less its time bar): read against
       // the same, or every save and undo would move the rows by the time bar's share.
       const int32_t RowsArea = Labels->GetRowsHeight();
-      const long double Height =
-          static_cast<long double>(RowsArea > 0 ? RowsArea : Labels->contentsRect().height()) * Row.HeightPercentage /
-          100;
+      const long double Height = static_cast<long double>(RowsArea > 0 ? RowsArea : Labels->contentsRect().height()) *
+                                 Row.HeightPercentage / 100;
       Calibration->SetHeight(LayoutRoundAwayFromZero(Height, "HeightPercentage"));
     }
     UpdateLinkedScoringAnnotations(W);
