@@ -57,6 +57,11 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
   return Prompter().MessageDlg(TPrompt{Type, Caption, Text, Buttons, 0});
 }
 
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption,
+                        TMsgDlgButtons DefaultButton) {
+  return Prompter().MessageDlg(TPrompt{Type, Caption, Text, Buttons, 0, DefaultButton});
+}
+
 void ShowMessage(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtCustom, mbOK); }
 
 TModalResult MessageDlgTimeout(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t TimeoutMs) {

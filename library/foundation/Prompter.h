@@ -59,6 +59,8 @@ struct TPrompt {
   std::string Text;
   TMsgDlgButtons Buttons = mbOK;
   int32_t TimeoutMs = 0;
+  // The button that Enter presses (one of Buttons); 0: the box's own choice.
+  TMsgDlgButtons DefaultButton = 0;
 };
 
 // GUI thread only.
@@ -83,6 +85,9 @@ IPrompter& Prompter();
 // Shorthands for the installed prompter.
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                         const std::string& Caption = "");
+// The same with the button that Enter presses.
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption,
+                        TMsgDlgButtons DefaultButton);
 void ShowMessage(const std::string& Text);
 // A message box that closes itself with mrOk after TimeoutMs milliseconds (an analysis
 // reports success with an information box that closes after 1000 ms).

@@ -113,8 +113,8 @@ std::string StrictReason(const std::string& Raw) {
   return "it breaks the strict rules";
 }
 
-// One sentence per status bit of an EDF+ opening that makes the file no EDF+ file.
-void StatusFaults(TEDFplusFile& File, std::vector<std::string>& Faults) {
+// One sentence per status bit of an opening that makes the file no EDF or EDF+ file.
+void StatusFaults(TCustomBaseEDFFile& File, std::vector<std::string>& Faults) {
   using E = TEDFHeaderErrorType;
   const TEDFHeaderErrorTypes Status = File.Status();
   if (Status & EDFStatusBit(E::EDFPlusMissingAnnotationSignal))
@@ -128,8 +128,9 @@ void StatusFaults(TEDFplusFile& File, std::vector<std::string>& Faults) {
   if (Status & EDFStatusBit(E::EDFPlusAnnotationOffsetError)) {
     Faults.emplace_back("the first or the last data record has no time-keeping annotation");
   }
-  for (size_t I = 0; I < File.AnnotationErrors().Count(); ++I) {
-    std::string Text = File.AnnotationErrors().Message(I).Text;
+  auto* Plus = dynamic_cast<TEDFplusFile*>(&File);
+  for (size_t I = 0; Plus != nullptr && I < Plus->AnnotationErrors().Count(); ++I) {
+    std::string Text = Plus->AnnotationErrors().Message(I).Text;
     if (!Text.empty()) Text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(Text[0])));
     Faults.push_back(Text);
   }
@@ -194,6 +195,28 @@ TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName) {
                                   std::to_string(EDFRecommendedRecordBytes) + " bytes");
   }
   return Result;
+}
+
+std::vector<std::string> EDFFileFaults(const std::string& FileName) {
+  try {
+    std::error_code Error;
+    const auto Size = std::filesystem::file_size(FileName, Error);
+    if (!Error && Size < static_cast<uintmax_t>(EDFMainHeaderSize))
+      return {"the file is shorter than the " + std::to_string(EDFMainHeaderSize) + " bytes of a header"};
+    TEDFplusLeniency Probe = ProbeEDFplusLeniency(FileName);
+    if (Probe.Valid || Probe.ValidWhenLenient) return {};
+    if (Probe.ClaimsEDFplus) return std::move(Probe.Faults);
+    TEDFFile File;
+    File.SetFileName(FileName);
+    File.SetReadOnly(true);
+    File.SetStrict(false);
+    File.SetActive(true);
+    std::vector<std::string> Faults;
+    if (!File.IsValid()) StatusFaults(File, Faults);
+    return Faults;
+  } catch (const std::exception& E) {
+    return {E.what()};
+  }
 }
 
 bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IHPDateTime& End, bool UseDataEnd) {

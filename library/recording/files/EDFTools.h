@@ -42,6 +42,12 @@ struct TEDFplusLeniency {
 };
 TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName);
 
+// Why the reader refuses a file, one sentence each: a file shorter than a header; the faults
+// of the EDF+ reading when the header says EDF+, else those of the plain reading (the fields
+// and checks that failed). Empty when the file reads as EDF or EDF+; an error while opening
+// gives its message.
+std::vector<std::string> EDFFileFaults(const std::string& FileName);
+
 // Narrows Start and End (either may be empty: open) to the time every file covers; with
 // UseDataEnd an EDF+ file ends with its last data record. A start or an end that falls
 // into a gap of an EDF+D file is moved onto data (the start to the next record, the end to

@@ -183,11 +183,18 @@ std::string TQVCustomCalibration::ValueText(double V, bool Upwards) const {
   long double Shown = V;
   if (FPrecision > 0) {
     try {
+      // The binary value of an exact decimal (0.2) lies just beside it; to 15 significant
+      // digits it is that decimal, which is shown as it is rather than rounded outwards.
+      const auto Fits = [](long double Rounded, long double Value) {
+        return std::fabs(Rounded - Value) <= std::fabs(Value) * 1e-15L;
+      };
       if (std::pow(10.0L, FPrecision) > std::fabs(Shown)) {
-        Shown = RoundToSignificant(Shown, FPrecision, Upwards ? rsCeiling : rsFloor);
+        const long double Nearest = RoundToSignificant(Shown, FPrecision, rsAwayFromZero);
+        Shown = Fits(Nearest, Shown) ? Nearest : RoundToSignificant(Shown, FPrecision, Upwards ? rsCeiling : rsFloor);
       } else {
         // Too large for the digits: the magnitude up to a whole number.
-        Shown = std::copysign(std::ceil(std::fabs(Shown)), Shown);
+        const long double Whole = std::round(Shown);
+        Shown = Fits(Whole, Shown) ? Whole : std::copysign(std::ceil(std::fabs(Shown)), Shown);
       }
     } catch (...) {
       Shown = V;

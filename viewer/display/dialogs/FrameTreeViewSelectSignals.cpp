@@ -21,6 +21,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/graphics/Canvas.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/helpers/DefaultCalibrationValues.h"
@@ -163,7 +164,8 @@ QVariant TSignalTreeModel::data(const QModelIndex& Index, int Role) const {
   if (Role == Qt::DisplayRole) {
     const auto Column = static_cast<size_t>(Index.column());
     if (Column >= FFrame.FColumns.size()) return {};
-    return QString::fromStdString(
+    // Labels and dimensions come from headers and may hold code-page bytes.
+    return ByteTextToQString(
         SignalTreeCellText(*Entry.Row, Entry.SourceIndex, Entry.Parent < 0, FFrame.FColumns[Column]));
   }
   if (Role == Qt::ToolTipRole) {

@@ -27,6 +27,7 @@
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/graphics/Canvas.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFFileInfo.h"
 #include "recording/edf/EDFSignalInfo.h"
@@ -37,7 +38,8 @@ namespace quorvel {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+// The dialog shows header texts, which may hold code-page bytes.
+QString Q(const std::string& Text) { return ByteTextToQString(Text); }
 
 const char* const Sender = "TFrmAddScreenSignal";
 

@@ -66,7 +66,31 @@ void TCustomBresenhamBuffered::WriteRecord(int64_t X, TSamplesRedrawData Data) {
   Data.Used = true;
   Data.PenUp = FPenUpPending;
   FPenUpPending = false;
-  *R = Data;
+  // Within a stroke every column is written once; a column already used was drawn by an
+  // earlier stroke of the same pass (the next segment of a discontinuous recording starts
+  // in the column where the previous one ended), and keeps what both drew.
+  if (R->Used && R->X == Data.X && Data.X != NoColumn) {
+    *R = MergedRecord(*R, Data);
+  } else {
+    *R = Data;
+  }
+}
+
+TSamplesRedrawData TCustomBresenhamBuffered::MergedRecord(const TSamplesRedrawData& Old,
+                                                          const TSamplesRedrawData& New) {
+  TSamplesRedrawData Result = Old;
+  Result.Single = false;
+  // fmin and fmax pass over the NaN of a value not drawn.
+  Result.Value = std::fmin(Old.Value, New.Value);
+  Result.Max = std::fmax(Old.Single ? Old.Value : Old.Max, New.Single ? New.Value : New.Max);
+  // Entered as the earlier stroke entered it, left as the later one leaves it.
+  Result.First = Old.EntryValue();
+  Result.Last = New.ExitValue();
+  if (New.NextX != NoColumn) {
+    Result.NextX = New.NextX;
+    Result.NextValue = New.NextValue;
+  }
+  return Result;
 }
 
 void TCustomBresenhamBuffered::DrawSamples(const TDynDoubleArray& Samples, int32_t First, int32_t Last) {
@@ -151,23 +175,21 @@ void TCustomBresenhamBuffered::CompleteColumn(double Last) {
   MoveTo(X, FMax);
   LineTo(X, 1, FMin);
   MoveTo(X, Last);
-  if (TSamplesRedrawData* R = Record(FX)) {
-    R->Used = true;
-    R->PenUp = FPenUpPending;
-    R->X = X;
-    R->Single = false;
-    R->Value = FMin;
-    R->Max = FMax;
-    R->First = FFirst;
-    R->Last = Last;
-    R->NextX = NoColumn;
-    R->NextValue = std::numeric_limits<double>::quiet_NaN();
+  if (Record(FX) != nullptr) {
+    TSamplesRedrawData Data;
+    Data.X = X;
+    Data.Single = false;
+    Data.Value = FMin;
+    Data.Max = FMax;
+    Data.First = FFirst;
+    Data.Last = Last;
     // A stroke entering from the left is drawn from its last point outside; the record
     // keeps that point so that a redraw draws the same line.
-    const bool Entering = FPrevColumn != NoColumn && FPrevColumn < FRect.Left;
-    R->PrevX = Entering ? Column(FPrevColumn) : NoColumn;
-    R->PrevValue = Entering ? FColumnPrevSample : std::numeric_limits<double>::quiet_NaN();
-    FPenUpPending = false;
+    if (FPrevColumn != NoColumn && FPrevColumn < FRect.Left) {
+      Data.PrevX = Column(FPrevColumn);
+      Data.PrevValue = FColumnPrevSample;
+    }
+    WriteRecord(FX, Data);
   }
   ResetColumn();
   FPrevColumn = FX;

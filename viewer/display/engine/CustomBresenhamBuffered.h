@@ -55,8 +55,12 @@ class TCustomBresenhamBuffered : public TCustomBresenham {
   // The record of column X when the rectangle keeps one (null otherwise).
   TSamplesRedrawData* Record(int64_t X) { return FBuffer.Valid(X) ? &FBuffer[static_cast<int32_t>(X)] : nullptr; }
   // Writes Data into the record of column X (when kept), with the pending pen-up; the
-  // pen-up is then no longer pending.
+  // pen-up is then no longer pending. A column an earlier stroke of the pass drew keeps
+  // the minimum and maximum of both (see MergedRecord).
   void WriteRecord(int64_t X, TSamplesRedrawData Data);
+  // The record of a column that Old's stroke drew and New's stroke draws too: a minimum/
+  // maximum column over both, entered as Old and left as New.
+  static TSamplesRedrawData MergedRecord(const TSamplesRedrawData& Old, const TSamplesRedrawData& New);
   // Forgets the samples collected for the current column.
   void ResetColumn() {
     FMax = -1.7e308;

@@ -193,6 +193,8 @@ void TQVEDFPanelXMLLayoutContainerGUI::EditSignalFilter(TEDFCalibrationToSignals
   }
   if (!First) Row.GetCalibration()->SetUnit(Agree ? Dimension : "?");
   if (TQVCustomSignalCalibrationPanel* Panel = Row.GetCalibrationPanel()) Panel->Repaint();
+  // The page is read again through the new filter now, not at the next page change.
+  if (TQVCustomFilePanel* Panel = Row.GetFilePanel()) Panel->Repaint();
 }
 
 bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSignalsLink& Row) {

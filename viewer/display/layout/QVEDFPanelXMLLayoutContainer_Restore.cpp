@@ -399,7 +399,11 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       Calibration->SetShowRange(Link->GetSamplesCombiSignalCount() > 0 || Row.ShowAsHypnogram);
       if (std::fabs(Row.HeightPercentage) > 100000)
         throw EConvertError("HeightPercentage out of range: " + FormatLayoutNumber(Row.HeightPercentage));
-      const long double Height = static_cast<long double>(Labels->contentsRect().height()) * Row.HeightPercentage / 100;
+      // The share was written of the rows area (the column less its time bar): read against
+      // the same, or every save and undo would move the rows by the time bar's share.
+      const int32_t RowsArea = Labels->GetRowsHeight();
+      const long double Height = static_cast<long double>(RowsArea > 0 ? RowsArea : Labels->contentsRect().height()) *
+                                 Row.HeightPercentage / 100;
       Calibration->SetHeight(LayoutRoundAwayFromZero(Height, "HeightPercentage"));
     }
     UpdateLinkedScoringAnnotations(W);

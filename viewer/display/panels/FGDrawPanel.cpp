@@ -12,6 +12,7 @@
 
 #include "viewer/display/graphics/TextLayout.h"
 #include "foundation/ExceptionGuard.h"
+#include "foundation/gui/graphics/Canvas.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 
 namespace quorvel {
@@ -31,9 +32,8 @@ int32_t ClampToInt32(double V) {
   return static_cast<int32_t>(std::lround(std::clamp(V, -2147483647.0, 2147483647.0)));
 }
 
-QString ToQString(const std::string& Text) {
-  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+// Labels and header texts may hold code-page bytes.
+QString ToQString(const std::string& Text) { return ByteTextToQString(Text); }
 
 }  // namespace
 

@@ -23,8 +23,10 @@ std::string TAddFilesError::Heading(int32_t Code) {
   }
 }
 
-void TAddFilesError::Add(int32_t Code, const std::string& Name) {
-  if (!Heading(Code).empty()) FNames[Code].push_back(Name);
+void TAddFilesError::Add(int32_t Code, const std::string& Name, const std::string& Reason) {
+  if (Heading(Code).empty()) return;
+  FNames[Code].push_back(Name);
+  FReasons[Code].push_back(Reason);
 }
 
 const std::vector<std::string>& TAddFilesError::Names(int32_t Code) const {
@@ -45,9 +47,11 @@ std::string TAddFilesError::DetailsText() const {
     const std::vector<std::string>& List = Names(Code);
     if (List.empty()) continue;
     Text = AppendLine(Text, Heading(Code));
-    for (const std::string& Name : List) {
+    const std::vector<std::string>& Reasons = FReasons.at(Code);
+    for (size_t I = 0; I < List.size(); ++I) {
       std::string Line = "- ";
-      Line += Name;
+      Line += List[I];
+      if (!Reasons[I].empty()) Line += ": " + Reasons[I];
       Text = AppendLine(Text, Line);
     }
   }

@@ -18,15 +18,19 @@ class TAddFilesError {
   static const std::vector<int32_t>& Codes();
   // The heading of a code; empty for a code that is not one of the five.
   static std::string Heading(int32_t Code);
-  // Records Name under Code; a code that is not one of the five records nothing.
-  void Add(int32_t Code, const std::string& Name);
+  // Records Name under Code, with what was found wrong with it when Reason is not empty; a
+  // code that is not one of the five records nothing.
+  void Add(int32_t Code, const std::string& Name, const std::string& Reason = "");
   const std::vector<std::string>& Names(int32_t Code) const;
   int32_t Count() const;
-  // The result window's details: per code with names, its heading and "- name" lines.
+  // The result window's details: per code with names, its heading and "- name" lines
+  // ("- name: reason" with a reason).
   std::string DetailsText() const;
 
  private:
   std::map<int32_t, std::vector<std::string>> FNames;
+  // The reasons by code, one per name (empty: none).
+  std::map<int32_t, std::vector<std::string>> FReasons;
 };
 
 // The one-day rule: true when the new recording starts more than 86400 s after OpenEnd, or

@@ -27,6 +27,8 @@ TFrmAddFilesResult::TFrmAddFilesResult(QWidget* Parent) : QDialog(Parent) {
   auto* Buttons = new QHBoxLayout;
   BtnMoreInfo = new QPushButton("Details >>", this);
   BtnMoreInfo->setObjectName("BtnMoreInfo");
+  // Return presses OK also while the details button has the focus.
+  BtnMoreInfo->setAutoDefault(false);
   BtnOk = new QPushButton("OK", this);
   BtnOk->setObjectName("BtnOk");
   BtnOk->setDefault(true);
@@ -36,6 +38,8 @@ TFrmAddFilesResult::TFrmAddFilesResult(QWidget* Parent) : QDialog(Parent) {
   Layout->addLayout(Buttons);
   Layout->addWidget(MemoDetails, 1);
   Layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The window is as wide as its title needs, with room for the title bar's buttons.
+  LblResult->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
   connect(BtnMoreInfo, &QPushButton::clicked, this,
           Guarded("FrmAddFilesResult", "BtnMoreInfoClick", [this] { BtnMoreInfoClick(); }));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);

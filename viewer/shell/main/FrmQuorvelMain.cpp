@@ -249,6 +249,8 @@ void TFrmQuorvelMain::BuildControls() {
     B->setText(Text);
     B->setToolTip(Hint);
     B->setAutoRaise(true);
+    // The screen keeps the focus (its keys are the arrows the buttons would move between).
+    B->setFocusPolicy(Qt::NoFocus);
     TBUnRedo->addWidget(B);
     return B;
   };
@@ -312,7 +314,10 @@ void TFrmQuorvelMain::BuildMenus() {
     }
     auto* Action = new QAction(QString::fromUtf8(C.Caption), this);
     Action->setObjectName(C.Name);
-    if (*C.ShortCut != 0) {
+    if (C.ScreenKey) {
+      // Shown beside the caption only: the screen acts on the key when it has the focus.
+      Action->setText(QString::fromUtf8(C.Caption) + '\t' + QString::fromUtf8(C.ShortCut));
+    } else if (*C.ShortCut != 0) {
       Action->setShortcut(QKeySequence(QString::fromUtf8(C.ShortCut)));
       Action->setShortcutContext(Qt::WindowShortcut);
       addAction(Action);
@@ -815,7 +820,10 @@ bool TFrmQuorvelMain::FirstIdle() {
     std::error_code Ec;
     if (!std::filesystem::is_regular_file(P, Ec)) AllFiles = false;
   }
-  if (Opened && AllFiles && FContainer != nullptr) {
+  // Rows a template made are not covered by the dialog.
+  const TEDFCalibrationLinksList* Rows =
+      FContainer != nullptr ? FContainer->GetCalibrationLinks(FContainer->ActiveTimeWindow()) : nullptr;
+  if (Opened && AllFiles && FContainer != nullptr && (Rows == nullptr || Rows->GetCount() == 0)) {
     FAddSignalsPosted = true;
     QPointer<TQVEDFPanelXMLLayoutContainerGUI> C = FContainer;
     QTimer::singleShot(0, this, Guarded("FrmQuorvelMain", "AddSignals", [C] {

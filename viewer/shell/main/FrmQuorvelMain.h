@@ -170,6 +170,8 @@ class TFrmQuorvelMain : public QWidget {
   // Parameters loses the switches and named values it takes.
   bool ProcessCommandLine(std::vector<std::string>& Parameters);
   bool OpenParameterFile(const std::string& FileName, TErrorMessage& Errors);
+  // The error window of a layout that cannot be applied, Details behind its details button.
+  void ShowApplyLayoutError(const std::string& Details);
   bool SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
                           TErrorMessage& Errors);
   bool ReadKrelParameterFile(const std::string& FileName);

@@ -62,7 +62,8 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
   bool Accepted = false;
   bool IsLayout = false;
   if (std::filesystem::is_regular_file(FileName, Ec) && SameText(Ext, ".XML")) {
-    FContainer->ReadLayoutFromFile(FileName, Errors);
+    // A layout that cannot be applied says why, as opening it from the menu does.
+    if (!FContainer->ReadLayoutFromFile(FileName, Errors) || Errors.HasErrors) ShowApplyLayoutError(Errors.GetText());
     Accepted = true;
     IsLayout = true;
   } else if (SameText(Ext, ".TXT") && ReadKrelParameterFile(FileName)) {
@@ -81,10 +82,12 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
   std::vector<std::string> Found;
   std::string StartFolder = std::filesystem::current_path().string();
   bool Cancelled = false;
+  bool Named = false;
   for (const std::string& Argument : Arguments) {
     const TSearchArgument A = ClassifyArgument(Argument);
     if (A.Kind == TSearchArgument::TKind::File) {
       Found.push_back(Argument);
+      Named = true;
       continue;
     }
     if (!A.Folder.empty()) StartFolder = A.Folder;
@@ -97,7 +100,9 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
     }
   }
   if (Cancelled || Found.empty()) return false;
-  AddFiles(Found, false);
+  // A recording named on the command line that is refused is reported as File > Open does;
+  // what folder and mask searches find besides recordings is passed over in silence.
+  AddFiles(Found, Named);
   if (!TemplateFileName.empty()) {
     // Its errors are collected and not shown: the screen keeps what the template reached.
     bool TemplateCancelled = false;

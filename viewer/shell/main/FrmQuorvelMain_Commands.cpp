@@ -295,6 +295,16 @@ void TFrmQuorvelMain::MenuItem_CloseAllClick() {
 
 // ---- Layouts ----
 
+void TFrmQuorvelMain::ShowApplyLayoutError(const std::string& Details) {
+  TFrmShowErrorMsg Box(this);
+  Box.setWindowTitle("Unable to apply layout");
+  Box.SetErrorMessage(
+      "Unable to apply selected layout file.\r\n\r\nPossible errors:\r\n- Invalid layout file format\r\n- File is "
+      "opened by another application\r\n- Unable to open files specified in the layout file");
+  Box.SetExtendedInfo(Details);
+  ExecDialog(Box);
+}
+
 bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
   const std::string Before = FContainer->GetLayoutText(true);
   FContainer->AbortDrawing();
@@ -318,13 +328,7 @@ bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
     } catch (const std::exception& E) {
       RestoreErrors.Add(E.what());
     }
-    TFrmShowErrorMsg Box(this);
-    Box.setWindowTitle("Unable to apply layout");
-    Box.SetErrorMessage(
-        "Unable to apply selected layout file.\r\n\r\nPossible errors:\r\n- Invalid layout file format\r\n- File is "
-        "opened by another application\r\n- Unable to open files specified in the layout file");
-    Box.SetExtendedInfo(AppendLine(Errors.GetText(), RestoreErrors.GetText()));
-    ExecDialog(Box);
+    ShowApplyLayoutError(AppendLine(Errors.GetText(), RestoreErrors.GetText()));
   }
   FContainer->SetInteractionLocked(WasLocked);
   UpdateApplicationTitle();

@@ -20,6 +20,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFInfo.h"
+#include "recording/files/EDFTools.h"
 #include "recording/files/EdfSequentialFileFinder.h"
 #include "recording/files/EdfSequentialFileFinderSelector.h"
 #include "recording/gui/FrmSequentialFiles.h"
@@ -115,8 +116,14 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
         }
         const int32_t Code = FirstCode(Temporary);
         // A name that fails for another reason (the same recording twice in one batch) is not
-        // counted as opened.
-        Errors.Add(Code == flecCannotOpen || Code == flecInvalidFormat ? Code : flecCannotOpen, Name);
+        // counted as opened. A file that is no recording says which field or check failed.
+        if (Code == flecInvalidFormat) {
+          std::string Reason;
+          for (const std::string& Fault : EDFFileFaults(Name)) Reason += (Reason.empty() ? "" : "; ") + Fault;
+          Errors.Add(Code, Name, Reason);
+        } else {
+          Errors.Add(flecCannotOpen, Name);
+        }
       }
       FileNames.clear();
       bool Go = Temporary.Count() > 0;
@@ -138,7 +145,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           if (MessageDlg("The recorded periods of the file(s) you are \r\nadding are more than 1 day apart from the "
                          "\r\nones you have already opened.\r\n\r\nAre you sure you want to open the selected "
                          "file(s)?",
-                         TMsgDlgType::mtWarning, mbYesNo, "Recorded periods are different") != mrYes) {
+                         TMsgDlgType::mtWarning, mbYesNo, "Recorded periods are different", mbNo) != mrYes) {
             Go = false;
             Report = false;
           }
@@ -188,6 +195,8 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
   });
   if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(Opened), Errors);
   UpdateApplicationTitle();
+  // The screen takes the keys of the recordings just opened (paging with the arrows).
+  if (Result && FContainer != nullptr) FContainer->setFocus();
   return Result;
 }
 

@@ -16,6 +16,11 @@ TMainCommand Item(const char* Name, const char* Caption, const char* Parent, con
                   F Needs = F::fsBuilt, int32_t Tag = 0) {
   return TMainCommand{Name, Caption, Parent, ShortCut, Needs, false, Tag};
 }
+// An item whose key the screen itself handles.
+TMainCommand ScreenKeyItem(const char* Name, const char* Caption, const char* Parent, const char* Key,
+                           int32_t Tag = 0) {
+  return TMainCommand{Name, Caption, Parent, Key, F::fsBuilt, false, Tag, true};
+}
 
 std::vector<TMainCommand> BuildTable() {
   // One array rather than inserts of initializer lists, which GCC 12 at -O3 takes for writes
@@ -71,13 +76,15 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_FirstPage", "&First page", "MenuItem_ActiveTimeWindowPage", "Ctrl+Home"),
       Item("MenuItem_LastPage", "&Last page", "MenuItem_ActiveTimeWindowPage", "Ctrl+End"),
       Menu("MenuItem_GoForward", "&Forward", "MenuItem_ActiveTimeWindowPage"),
-      Item("MenuItem_GoForward1Page", "&1 page", "MenuItem_GoForward", "F4"),
-      Item("MenuItem_GoForward10Pages", "1&0 pages", "MenuItem_GoForward", "Shift+F4"),
-      Item("MenuItem_GoForward1ActiveEvent", "Next &event of the active row", "MenuItem_GoForward", "Ctrl+F4"),
+      ScreenKeyItem("MenuItem_GoForward1Page", "&1 page", "MenuItem_GoForward", "Right"),
+      ScreenKeyItem("MenuItem_GoForward10Pages", "1&0 pages", "MenuItem_GoForward", "Shift+Right"),
+      ScreenKeyItem("MenuItem_GoForward1ActiveEvent", "Next &event of the active row", "MenuItem_GoForward",
+                    "Ctrl+Right"),
       Menu("MenuItem_GoBackward", "&Backward", "MenuItem_ActiveTimeWindowPage"),
-      Item("MenuItem_GoBackward1Page", "&1 page", "MenuItem_GoBackward", "F3"),
-      Item("MenuItem_GoBackward10Pages", "1&0 pages", "MenuItem_GoBackward", "Shift+F3"),
-      Item("MenuItem_GoBackward1ActiveEvent", "Previous &event of the active row", "MenuItem_GoBackward", "Ctrl+F3"),
+      ScreenKeyItem("MenuItem_GoBackward1Page", "&1 page", "MenuItem_GoBackward", "Left"),
+      ScreenKeyItem("MenuItem_GoBackward10Pages", "1&0 pages", "MenuItem_GoBackward", "Shift+Left"),
+      ScreenKeyItem("MenuItem_GoBackward1ActiveEvent", "Previous &event of the active row", "MenuItem_GoBackward",
+                    "Ctrl+Left"),
       Menu("MenuItem_ActiveTimeWindowDuration", "&Duration", "MenuItem_TimeWindows"),
       Item("MenuItem_Duration1s", "1 second", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 1),
       Item("MenuItem_Duration10s", "10 seconds", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 10),
@@ -87,10 +94,10 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_Duration10min", "10 minutes", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 600),
       Item("MenuItem_Duration1hour", "1 hour", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 3600),
       Item("MenuItem_Duration24hours", "24 hours", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, 86400),
-      Item("MenuItem_DurationDiv2", "Duration / 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10100),
-      Item("MenuItem_DurationMul2", "Duration x 2", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10101),
-      Item("MenuItem_DurationDiv10", "Duration / 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10102),
-      Item("MenuItem_DurationMul10", "Duration x 10", "MenuItem_ActiveTimeWindowDuration", "", F::fsBuilt, -10103),
+      ScreenKeyItem("MenuItem_DurationDiv2", "Duration / 2", "MenuItem_ActiveTimeWindowDuration", "F3", -10100),
+      ScreenKeyItem("MenuItem_DurationMul2", "Duration x 2", "MenuItem_ActiveTimeWindowDuration", "F4", -10101),
+      ScreenKeyItem("MenuItem_DurationDiv10", "Duration / 10", "MenuItem_ActiveTimeWindowDuration", "Shift+F3", -10102),
+      ScreenKeyItem("MenuItem_DurationMul10", "Duration x 10", "MenuItem_ActiveTimeWindowDuration", "Shift+F4", -10103),
       Item("MenuItem_WholeRecording", "&Whole recording", "MenuItem_ActiveTimeWindowDuration", "Ctrl+R", F::fsBuilt,
            -1100),
       Item("MenuItem_UserDefinedTiming", "&User defined...", "MenuItem_ActiveTimeWindowDuration", "Ctrl+U", F::fsBuilt,
@@ -111,8 +118,8 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_ActiveSignalSetFilters", "Set fil&ters...", "MenuItem_ActiveSignal"),
       Item("MenuItem_ActiveSignalComposition", "C&omposition...", "MenuItem_ActiveSignal"),
       Item("MenuItem_ActiveSignalAddViewAnnotations", "Annotation &bars...", "MenuItem_ActiveSignal"),
-      Item("MenuItem_ActiveSignalActivationUp", "Activate row a&bove", "MenuItem_ActiveSignal", "Ctrl+Up"),
-      Item("MenuItem_ActiveSignalActivationDown", "Activate row b&elow", "MenuItem_ActiveSignal", "Ctrl+Down"),
+      ScreenKeyItem("MenuItem_ActiveSignalActivationUp", "Activate row a&bove", "MenuItem_ActiveSignal", "Up"),
+      ScreenKeyItem("MenuItem_ActiveSignalActivationDown", "Activate row b&elow", "MenuItem_ActiveSignal", "Down"),
       Item("MenuItem_ActiveSignalMoveUp", "Move &up", "MenuItem_ActiveSignal", "Ctrl+Shift+Up"),
       Item("MenuItem_ActiveSignalMoveDown", "Move do&wn", "MenuItem_ActiveSignal", "Ctrl+Shift+Down"),
       Menu("MenuItem_AllSignals", "A&ll signals", "MenuItem_Signals"),

@@ -65,6 +65,9 @@ struct TMainCommand {
   TShellFeature Needs;
   bool IsSubMenu = false;
   int32_t Tag = 0;  // the container command id of a duration item
+  // ShortCut is a key of the screen: the menu shows it, the screen handles it (a window
+  // shortcut would take it from the screen).
+  bool ScreenKey = false;
 };
 
 // The command table in menu order (submenus before their items).

@@ -27,6 +27,9 @@ void TMenuBar::SetMenu(QMenuBar* Menu) {
       auto* Button = new QToolButton(this);
       Button->setAutoRaise(true);
       Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      // As a menu bar's items, the buttons never hold the focus: a menu closed again leaves
+      // it where it was.
+      Button->setFocusPolicy(Qt::NoFocus);
       addWidget(Button);
       FButtons.push_back(Button);
     } catch (...) {

@@ -66,6 +66,14 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const TPrompt& Prompt, QWidget*
   auto Box = std::make_unique<QMessageBox>(IconOf(Prompt.Type), BoxCaption(Prompt.Caption),
                                            QString::fromStdString(Prompt.Text), QtButtonsOf(Prompt.Buttons), Parent);
   Box->setObjectName("MessageDlg");
+  if ((Prompt.DefaultButton & Prompt.Buttons) != 0) {
+    for (const auto& [Ours, Qt] : ButtonMap) {
+      if ((Prompt.DefaultButton & Ours) != 0 && Box->button(Qt) != nullptr) {
+        Box->setDefaultButton(Qt);
+        break;
+      }
+    }
+  }
   return Box;
 }
 

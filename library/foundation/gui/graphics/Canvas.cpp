@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "foundation/AnsiCodePage.h"
+#include "foundation/UTF8Detection.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 
 namespace quorvel {
@@ -20,8 +22,7 @@ class TQtTextMeasurer final : public ITextMeasurer {
  public:
   TSize TextExtent(const TFont& Font, std::string_view Text) override {
     const QFontMetrics Metrics(ToQFont(Font));
-    const QString S = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-    return {Metrics.horizontalAdvance(S), Metrics.height()};
+    return {Metrics.horizontalAdvance(ByteTextToQString(Text)), Metrics.height()};
   }
   int32_t Ascent(const TFont& Font) override { return QFontMetrics(ToQFont(Font)).ascent(); }
 };
@@ -29,7 +30,7 @@ class TQtTextMeasurer final : public ITextMeasurer {
 TQtTextMeasurer QtTextMeasurer;
 ITextMeasurer* InstalledMeasurer = nullptr;
 
-QString ToQString(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+QString ToQString(std::string_view Text) { return ByteTextToQString(Text); }
 
 // How a pen mode paints: the composition mode, a colour that replaces the pen's and
 // brush's (black and white modes), or nothing at all.
@@ -168,6 +169,17 @@ void FillScanLines(QImage& Image, int32_t X, int32_t Y, QRgb Target, bool Border
 }
 
 }  // namespace
+
+QString ByteTextToQString(std::string_view Text) {
+  for (size_t I = 0; I < Text.size();) {
+    char32_t CodePoint = 0;
+    const size_t Length = DecodeUTF8Char(Text, I, CodePoint);
+    // A byte that starts no well-formed sequence: the whole text is in the code page.
+    if (Length == 0) return QString::fromStdU16String(AnsiToWideString(Text));
+    I += Length;
+  }
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
 
 void SetTextMeasurer(ITextMeasurer* Measurer) { InstalledMeasurer = Measurer; }
 

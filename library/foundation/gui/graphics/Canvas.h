@@ -33,6 +33,10 @@ class ITextMeasurer {
 void SetTextMeasurer(ITextMeasurer* Measurer);
 ITextMeasurer& TextMeasurer();
 
+// A byte text for the screen: as UTF-8 when it is well-formed UTF-8, else read in the system
+// code page (Windows-1252), as the header texts of recordings are written.
+QString ByteTextToQString(std::string_view Text);
+
 // The colour GetPixel returns outside the image.
 inline constexpr TColor CLR_INVALID = 0xFFFFFFFF;
 

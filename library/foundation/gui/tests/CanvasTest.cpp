@@ -248,5 +248,26 @@ TEST(CanvasTest, ColoursConvertBothWays) {
   EXPECT_EQ(ToQRgb(clBlue), qRgb(0, 0, 255));
 }
 
+// Byte texts of recordings reach the screen as UTF-8 when they are, else in Windows-1252.
+TEST(CanvasTest, ByteTextsAreUTF8OrTheCodePage) {
+  struct TCase {
+    std::string Bytes;
+    std::u16string Shown;
+  };
+  const std::vector<TCase> Cases = {
+      {"Temp rectal", u"Temp rectal"},
+      {"\xB0"
+       "C",
+       u"\u00B0C"},  // the degree sign of a header label
+      {"\xC2\xB0"
+       "C",
+       u"\u00B0C"},                         // the same in UTF-8
+      {"\x80 \xE9", u"\u20AC \u00E9"},      // code-page bytes that are not UTF-8
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // UTF-8 beyond the Basic Multilingual Plane
+      {"", u""},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(ByteTextToQString(C.Bytes).toStdU16String(), C.Shown) << C.Bytes;
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -150,6 +150,11 @@ TEST_F(FormsTest, MessageBoxWithATimeOutAnswersOkOrTheButtonChosenFirst) {
   EXPECT_EQ(Box->windowTitle(), QApplication::applicationName());
   EXPECT_EQ(Box->icon(), QMessageBox::Critical);
   EXPECT_EQ(Box->standardButtons(), QMessageBox::Ok);
+  // A prompt may name the button that Enter presses; one it does not offer changes nothing.
+  const auto No = CreateMessageDialog({TMsgDlgType::mtWarning, "", "x", mbYesNo, 0, mbNo}, nullptr);
+  EXPECT_EQ(No->defaultButton(), No->button(QMessageBox::No));
+  const auto Absent = CreateMessageDialog({TMsgDlgType::mtWarning, "", "x", mbYesNo, 0, mbCancel}, nullptr);
+  EXPECT_NE(Absent->defaultButton(), Absent->button(QMessageBox::No));
 }
 
 TEST_F(FormsTest, ThreadWaitEndsWithOkWhenTheThreadEndsAndCancelWhenAsked) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -196,6 +197,52 @@ TEST(CustomBresenhamBuffered, ASecondStrokeStartsWithItsPenUp) {
   EXPECT_FALSE(E.RedrawBuffer()[1].PenUp);
   EXPECT_TRUE(E.RedrawBuffer()[10].PenUp);
   EXPECT_EQ(E.RedrawBuffer()[4].Value, 5);
+}
+
+// Two strokes that share a column (segments of a discontinuous recording whose gap is
+// narrower than a column): the column keeps the minimum and maximum of both, so that a
+// redraw, the largest drawn value and the values under the pointer still show the first
+// stroke's last sample.
+TEST(CustomBresenhamBuffered, AColumnTwoStrokesShareKeepsBoth) {
+  struct Case {
+    std::string Name;
+    int32_t Count;  // samples per stroke, over columns 0 .. 3 and 3 .. 6
+    TDynDoubleArray First, Second;
+    std::string Record;
+  };
+  const std::vector<Case> Cases = {
+      {"dense",
+       8,
+       {1, 1, 2, 2, 3, 3, 5, 40},
+       {0, 2, 4, 4, 5, 5, 6, 6},
+       "bar 0.000000..40.000000 first 5.000000 last 2.000000 at 3"},
+      {"sparse", 4, {1, 2, 3, 40}, {0, 4, 5, 6}, "bar 0.000000..40.000000 first 40.000000 last 0.000000 at 3"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEngine E;
+    Bound(E, 9);
+    E.BeginDraw(0, 3, C.Count, true, true);
+    E.DrawSamples(C.First, 0, C.Count - 1);
+    E.BeginDraw(3, 6, C.Count, true, false);
+    E.DrawSamples(C.Second, 0, C.Count - 1);
+    EXPECT_EQ(Describe(E.RedrawBuffer()[3]), C.Record);
+    EXPECT_EQ(E.RedrawBuffer().MaxValue(), 40);
+    double A = NaN, B = NaN;
+    ASSERT_TRUE(E.RedrawBuffer().GetValuesAt(3, A, B));
+    EXPECT_EQ(A, 0);
+    EXPECT_EQ(B, 40);
+    // The redraw still reaches the spike at column 3 and joins column 2 to it.
+    E.Calls.clear();
+    E.Redraw();
+    double Top = -1;
+    for (const TCall& Call : E.Calls)
+      if (Call.X == 3) Top = std::max(Top, Call.Value);
+    EXPECT_EQ(Top, 40);
+    bool Joined = false;
+    for (const std::string& S : test::Segments(E.Calls)) Joined = Joined || S.rfind("2/", 0) == 0;
+    EXPECT_TRUE(Joined);
+  }
 }
 
 // An engine whose drawing fails on the third call: the redraw stops there and says nothing.

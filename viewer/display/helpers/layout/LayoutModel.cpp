@@ -345,7 +345,9 @@ bool ReadLayoutTimeWindows(TQVXMLLayout& Document, bool& HasTimeWindowList, std:
   return WithPrefix(Errors, "SetXMLLayout_FilePanels: ", [&] {
     for (TXMLNode Entry : LayoutEntries(Document, List)) {
       TLayoutTimeWindow Window;
-      Window.HeightPercentage = ReadLayoutNumber(Document, Find(Document, Entry, "HeightPercentage"), -1);
+      // The window's own elements, never those of its rows below it (a row's annotations have
+      // a Duration and a HeightPercentage too).
+      Window.HeightPercentage = ReadLayoutNumber(Document, FindLayoutChild(Document, Entry, "HeightPercentage"), -1);
       Window.SidePanelWidthLeft = ReadLayoutNumber(Document, Find(Document, Entry, "SidePanelWidthLeft"), 0);
       Window.SidePanelWidthRight = ReadLayoutNumber(Document, Find(Document, Entry, "SidePanelWidthRight"), 0);
       Window.SidePanelsEnabled = ReadLayoutBoolean(Document, Find(Document, Entry, "SidePanelsEnabled"), true);
@@ -362,7 +364,7 @@ bool ReadLayoutTimeWindows(TQVXMLLayout& Document, bool& HasTimeWindowList, std:
         const TDateTime Older = ReadLayoutDateTime(Document, Start, 0);
         if (Older > 0) Window.Start = THPDateTime::Create(Older);
       }
-      Window.Duration = ReadLayoutNumber(Document, Find(Document, Entry, "Duration"), 1);
+      Window.Duration = ReadLayoutNumber(Document, FindLayoutChild(Document, Entry, "Duration"), 1);
       Window.ActiveSignal = ReadLayoutInteger(Document, Find(Document, Entry, "ActiveSignal"), 0);
       TXMLNode Rows = Find(Document, Entry, "SignalList");
       Window.HasSignalList = Rows != nullptr;

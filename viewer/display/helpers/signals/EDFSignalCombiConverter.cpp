@@ -143,7 +143,10 @@ void StageSpan(const std::vector<TStage>& Stages, long double& FirstOnset, long 
 }  // namespace
 
 double SleepStageValueOfCode(int32_t Code) {
-  return Code >= 1000 && Code <= 1006 ? static_cast<double>(Code - 1000) : 9.0;
+  if (Code >= 1000 && Code <= 1006) return static_cast<double>(Code - 1000);
+  // The AASM stages N1 to N3 are drawn on the levels of stages 1 to 3.
+  if (Code >= 1008 && Code <= 1010) return static_cast<double>(Code - 1007);
+  return 9.0;
 }
 
 TSleepStageAnnotationToSampleConverter::TSleepStageAnnotationToSampleConverter() {

@@ -146,7 +146,8 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
   bool FConverted = false;
 };
 
-// The stage value of a sleep-stage code: 1000 to 1006 give 0 to 6, any other code 9.
+// The stage value of a sleep-stage code: 1000 to 1006 give 0 to 6, the AASM stages N1 to N3
+// (1008 to 1010) 1 to 3, any other code 9.
 double SleepStageValueOfCode(int32_t Code);
 
 }  // namespace quorvel

@@ -74,6 +74,10 @@ TEST(CalibrationTest, ValueTextsRoundOutwardsToThePrecision) {
       {true, 2, -12.3456, -12.3456, "-12 uV", "-13 uV"},
       {true, 0, 12.3456, -0.5, "12.3456 uV", "-0.5 uV"},
       {true, 0, 1e20, 1e-5, "1E020 uV", "1E-005 uV"},
+      // Exact decimals stay: their binary value lies just beside them.
+      {true, 4, 0.2, -0.2, "0.2 uV", "-0.2 uV"},
+      {true, 4, 1.1, -0.1, "1.1 uV", "-0.1 uV"},
+      {true, 4, 0.0002, -0.0002, "0.0002 uV", "-0.0002 uV"},
       {false, 0, 12.5, -12.5, "digital 13", "digital -13"},
       {false, 4, 2047.5, -2048, "digital 2048", "digital -2048"},
   };

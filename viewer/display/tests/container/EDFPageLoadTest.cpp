@@ -113,6 +113,34 @@ TEST(EDFPageLoadTest, EveryColumnShowsTheSamplesOfItsSpanAndGapsStayEmpty) {
   EXPECT_GT(After, 100);
 }
 
+// Ten segments of 30 s, 0.05 s apart, each ending in a spike, shown whole (about half a
+// second a column): a segment's last column is mostly the next one's first, and every spike
+// stays drawn there.
+TEST(EDFPageLoadTest, EverySegmentsEndStaysWhereAGapIsNarrowerThanAColumn) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  constexpr double Segment = 30, Gap = 0.05;
+  std::vector<double> Onsets;
+  for (int K = 0; K < 10; ++K)
+    for (int R = 0; R < Segment; ++R) Onsets.push_back(K * (Segment + Gap) + R);
+  // 10 Hz: the last sample of a segment lies 0.1 s before its end.
+  const auto Spiky = [&](double T) {
+    const double InSegment = T - std::floor((T + 1e-6) / (Segment + Gap)) * (Segment + Gap);
+    return InSegment > Segment - 0.15 ? 90.0 : 20 * std::sin(2 * Pi * 0.2 * T);
+  };
+  TLoadScreen S;
+  S.Open(Folder.Write("segments.edf", LoadRecording(0, 10, Spiky, Onsets)));
+  S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(10 * (Segment + Gap)));
+  TEDFSourceDataToScreenSignalLink* Source = S->AddSignal(0, "0:(+0)", -1, 0);
+  ASSERT_NE(Source, nullptr);
+  S.Reload();
+  std::vector<int32_t> Spikes;
+  for (const TSamplesRedrawData& Column : Records(*Source).Data())
+    if (Column.Used && (Column.Single ? Column.Value : Column.Max) > 89) Spikes.push_back(Column.X);
+  EXPECT_EQ(Spikes.size(), 10u);
+  EXPECT_NEAR(Records(*Source).MaxValue(), 90, 0.01);
+}
+
 TEST(EDFPageLoadTest, ALongLoadFlushesAboutEvery300MsAndARepaintStopsItAtTheNextFlush) {
   TManualLoadHooks Hooks;
   TLoadFolder Folder;

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
@@ -98,6 +100,25 @@ TEST_F(TAddSignalFixture, ListsAPlainRecordingWithItsIdentificationAndRates) {
   Form.BtnAddClick();
   EXPECT_EQ(Form.Result(), (std::vector<std::string>{"0:(0)", "0:(1)", "0:(2)", "0:(3)", "0:(4)", "0:(5)", "0:(6)"}));
   EXPECT_EQ(Form.result(), QDialog::Accepted);
+}
+
+// Header texts are bytes of the Windows code page: the degree sign (B0 hex) is shown as one.
+TEST_F(TAddSignalFixture, HeaderTextsAreShownInTheCodePage) {
+  const testsupport::TTempFolder Temp;
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::Edf).Start(2024, 1, 1).RecordDuration(1).Records(2);
+  B.AddSignal(testsupport::EdfSignal("Temp \xB0"
+                                     "C")
+                  .Dimension("\xB0"
+                             "C")
+                  .Physical(30, 40)
+                  .SamplesPerRecord(1));
+  const std::string Name = Temp.File("degree.edf");
+  B.WriteTo(Name);
+  Open({Name});
+  ASSERT_EQ(Form.LBSignals->topLevelItemCount(), 1);
+  EXPECT_EQ(Form.LBSignals->topLevelItem(0)->text(1).toStdU16String(), u"Temp \u00B0C");
+  EXPECT_EQ(Form.LBSignals->topLevelItem(0)->text(3).toStdU16String(), u"\u00B0C");
 }
 
 TEST_F(TAddSignalFixture, ARememberedFileBeyondTheOpenFilesSelectsTheFirst) {

@@ -154,6 +154,8 @@ TEST_F(TDialogs, TheSampledFilterDialogSetsAPendingEditOnOk) {
   EXPECT_EQ(Shown, "LP(1/2)");
   for (int32_t S = 0; S < 2; ++S) EXPECT_EQ(Filter(0, S), "LP(1/2)");
   EXPECT_EQ(Steps(), (std::vector<std::string>{"Edit filter(s)"}));
+  // The page was read again through the new filter, not left for the next page change.
+  EXPECT_FALSE(Row(0).NeedsReload());
   // Cancel: the filter and the history stay.
   C->Scripts.clear();
   C->EditSignalFilter(Row(0));

@@ -469,6 +469,41 @@ TEST(LayoutContainerTest, EveryActionIsOneStepThatUndoesAndRedoesTheWholeScreen)
   EXPECT_EQ(C.UndoRedoList().Count(), static_cast<int32_t>(Expected.size()) + 1);
 }
 
+// A layout written and read on the same column keeps every row's pixel height: saving and
+// opening again, and every undo or redo (which restore the layout text), over and over.
+TEST(LayoutContainerTest, RowHeightsSurviveSavingAndUndoing) {
+  TLayoutScreen Screen;
+  Screen.Open();
+  Screen->SetWindowPeriodNoSync(0, NightTime(0), NightTime(30));
+  for (const char* D : {"0:(+0)", "0:(+1)", "0:(+2)", "1:(+0)"}) Screen->AddSignal(0, D, -1, 0);
+  // Heights that the old reading against the whole column moved on every pass.
+  TQVCustomSignalCalibrationPanel* Labels = Screen->GetCalibrationPanel(0);
+  Labels->SetRowHeights({97, 69, 201, -1});
+  auto Heights = [&] {
+    std::vector<int32_t> H;
+    for (int32_t R = 0; R < Labels->GetCalibrationCount(); ++R) H.push_back(Labels->GetCalibration(R)->Height());
+    return H;
+  };
+  const std::vector<int32_t> Set = Heights();
+  ASSERT_EQ(Set[0], 97);
+  ASSERT_EQ(Set[2], 201);
+  for (int I = 0; I < 20; ++I) {
+    SCOPED_TRACE("reopened " + std::to_string(I + 1) + " times");
+    TErrorMessage Errors;
+    ASSERT_TRUE(Screen->RestoreLayoutText(Screen->GetLayoutText(false), Errors)) << Errors.GetText();
+    ASSERT_EQ(Heights(), Set);
+  }
+  Screen->UndoRedoList().Clear();
+  Screen->PageForward(1);
+  for (int I = 0; I < 20; ++I) {
+    SCOPED_TRACE("undone and redone " + std::to_string(I + 1) + " times");
+    Screen->Undo();
+    ASSERT_EQ(Heights(), Set);
+    Screen->Redo();
+    ASSERT_EQ(Heights(), Set);
+  }
+}
+
 TEST(LayoutContainerTest, SavedLayoutsAreReplacedWholeAndAFailedWriteIsReported) {
   TLayoutScreen Screen;
   Screen.BuildSample();

@@ -14,12 +14,13 @@ TEST(AddFilesError, ListsByCodeInTheWindowsOrder) {
   E.Add(flecCannotOpen, "gone.edf");
   E.Add(flecInvalidFormat, "bad.edf");
   E.Add(flecLenientEDFplus, "noted.edf");  // not a refusal: nothing recorded
-  E.Add(flecInvalidFormat, "bad2.edf");
+  E.Add(flecInvalidFormat, "bad2.edf", "the header field \"start date\" is invalid");
   EXPECT_EQ(E.Count(), 5);
   EXPECT_EQ(E.DetailsText(),
             "Files that do not exist or are locked exclusivly\r\n- gone.edf\r\n"
             "Files that are already open\r\n- a.edf\r\n"
-            "Files that are not valid EDF/EDF+ files\r\n- bad.edf\r\n- bad2.edf\r\n"
+            "Files that are not valid EDF/EDF+ files\r\n- bad.edf\r\n"
+            "- bad2.edf: the header field \"start date\" is invalid\r\n"
             "Files that have a datablock size that is too large (> 10MB)\r\n- big.edf");
   EXPECT_EQ(TAddFilesError::Heading(flecInvalidPatientId), "Files that do not have a validated PatientId");
 }

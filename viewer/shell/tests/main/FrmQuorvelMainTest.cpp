@@ -3,6 +3,7 @@
 // refusal, layouts, the menus, the screen image and print, and the command line.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <cmath>
 
@@ -294,6 +296,7 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
   EXPECT_EQ(Details, "Files that do not exist or are locked exclusivly\n- " + Tree / "missing.edf" +
                          "\nFiles that are already open\n- " + Tree / "./a.edf" +
                          "\nFiles that are not valid EDF/EDF+ files\n- " + Tree / "bad.edf" +
+                         ": the file is shorter than the 256 bytes of a header" +
                          "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf");
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
   EXPECT_EQ(Window->windowTitle(), "Quorvel - Multiple Files");
@@ -368,6 +371,8 @@ TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
   EXPECT_FALSE(Window->AddFiles(Names, true));
   ASSERT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Recorded periods are different");
+  // Enter does not open them.
+  EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
   EXPECT_EQ(OpenNames().size(), 1u);
   Names = {Write("near.edf", 0)};
   EXPECT_TRUE(Window->AddFiles(Names, true));
@@ -951,6 +956,20 @@ TEST_F(FrmQuorvelMainTest, FirstIdleWithALayoutOpensItWithoutAskingForSignals) {
   EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
 }
 
+// A layout refused on the command line says why instead of leaving an empty screen.
+TEST_F(FrmQuorvelMainTest, ACommandLineLayoutThatIsRefusedSaysWhy) {
+  std::ofstream(Tree / "broken.xml") << "<Quorvel_Layout><TimeWindowList><TimeWindow>";
+  std::string Caption;
+  OnDialog = [&](QDialog& D) {
+    Caption = D.windowTitle().toStdString();
+    return int(QDialog::Accepted);
+  };
+  Window->SetParameters({Tree / "broken.xml"});
+  EXPECT_TRUE(Window->FirstIdle());
+  EXPECT_EQ(Caption, "Unable to apply layout");
+  EXPECT_FALSE(Window->AddSignalsPosted());
+}
+
 // ---- Settings, templates and the undo drop-down ----
 
 class TFixedMemory final : public os::IMemoryQuery {
@@ -1102,6 +1121,16 @@ TEST_F(FrmQuorvelMainTest, TheCommandLineTemplateIsAppliedToTheFilesItOpens) {
   EXPECT_EQ(OpenNames(), std::vector<std::string>{Second});
   EXPECT_TRUE(Prompts.Prompts.empty());
   EXPECT_TRUE(Dialogs.empty());
+}
+
+// The rows a command-line template made are not covered by the add-signal dialog.
+TEST_F(FrmQuorvelMainTest, FirstIdleWithATemplateAsksForNoSignals) {
+  const std::string Template = MakeTemplate();
+  Recording("second/night.edf", "P1 M 01-JAN-1970 Test", 23);
+  Window->SetParameters({"-template:" + Template, Tree / "second/night.edf"});
+  EXPECT_TRUE(Window->FirstIdle());
+  EXPECT_EQ(RowCount(0), 2);
+  EXPECT_FALSE(Window->AddSignalsPosted());
 }
 
 TEST_F(FrmQuorvelMainTest, TheAcquisitionProgramsDefaultLayoutIsAppliedAsTemplate) {
@@ -1430,6 +1459,102 @@ TEST_F(FrmQuorvelMainTest, TheTestMenuAppearsOnlyWithItsSwitchAndShowsTheWaitMes
   EXPECT_EQ(Text, "\nExporting signal to ASCII\n\nOne moment please...");
   EXPECT_TRUE(Modal);
   EXPECT_FALSE(CloseButton);
+}
+
+// The screen's keys as a user gives them: to the focused widget of the shown window, with the
+// window's shortcuts in between. After opening the screen holds the focus, the tool bar never
+// takes it (so closing a menu or a dialog gives it back), and no menu shortcut takes a key of
+// the screen: F3 and F4 set the duration, Ctrl+Down moves the row.
+TEST_F(FrmQuorvelMainTest, TheScreenTakesItsKeysThroughTheWindow) {
+  Window->show();
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  // The wait window of opening took the activation; the window manager gives it back.
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  for (QAbstractButton* B : Window->findChild<QWidget*>("PnlTopBar")->findChildren<QAbstractButton*>())
+    EXPECT_EQ(B->focusPolicy(), Qt::NoFocus) << B->objectName().toStdString();
+  QWidget* Focus = QApplication::focusWidget();
+  ASSERT_TRUE(Focus == &C || C.isAncestorOf(Focus)) << (Focus ? Focus->objectName().toStdString() : "none");
+  C.SetTimeWindowDuration(0, 10);
+  const IHPDateTime FileStart = Window->FilesList()->GetStartTime();
+  const auto Label = [&](int32_t R) { return C.GetCalibrationLinks(0)->GetItem(R)->GetCalibration()->Label(); };
+  struct TKey {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    double Duration, Start;
+    int32_t ActiveRow;
+    const char* FirstRow;
+  };
+  const TKey Keys[] = {
+      {Qt::Key_F4, Qt::NoModifier, 20, 0, 1, "EEG Fpz-Cz"},     {Qt::Key_F3, Qt::ShiftModifier, 2, 0, 1, "EEG Fpz-Cz"},
+      {Qt::Key_F4, Qt::ShiftModifier, 20, 0, 1, "EEG Fpz-Cz"},  {Qt::Key_F3, Qt::NoModifier, 10, 0, 1, "EEG Fpz-Cz"},
+      {Qt::Key_Right, Qt::NoModifier, 10, 10, 1, "EEG Fpz-Cz"}, {Qt::Key_Left, Qt::NoModifier, 10, 0, 1, "EEG Fpz-Cz"},
+      {Qt::Key_Up, Qt::NoModifier, 10, 0, 0, "EEG Fpz-Cz"},     {Qt::Key_Down, Qt::ControlModifier, 10, 0, 1, "Resp"},
+  };
+  for (const TKey& K : Keys) {
+    SCOPED_TRACE(QKeySequence(static_cast<int>(K.Key) | static_cast<int>(K.Modifiers)).toString().toStdString());
+    QTest::keyClick(QApplication::focusWidget(), K.Key, K.Modifiers);
+    QApplication::processEvents();
+    TQVCustomFilePanel* Page = C.GetFilePanel(0);
+    EXPECT_NEAR(static_cast<double>(Page->GetDuration()), K.Duration, 1e-6);
+    EXPECT_NEAR(static_cast<double>(Page->PageStart()->SecondsSince(FileStart)), K.Start, 1e-6);
+    EXPECT_EQ(C.GetCalibrationPanel(0)->GetActiveSignalIndex(), K.ActiveRow);
+    EXPECT_EQ(Label(0), K.FirstRow);
+  }
+  // The menus show the screen's keys beside the commands they do.
+  for (const auto& [Name, Key] :
+       std::vector<std::pair<const char*, const char*>>{{"MenuItem_GoForward1Page", "Right"},
+                                                        {"MenuItem_DurationMul2", "F4"},
+                                                        {"MenuItem_DurationDiv10", "Shift+F3"},
+                                                        {"MenuItem_ActiveSignalActivationDown", "Down"}}) {
+    EXPECT_TRUE(Window->Action(Name)->text().endsWith(QString("\t") + Key)) << Name;
+    EXPECT_TRUE(Window->Action(Name)->shortcut().isEmpty()) << Name;
+  }
+}
+
+// A recording named on the command line that is refused gets the result window of File >
+// Open, with what the reader found wrong; the window fits its title and Return presses OK.
+TEST_F(FrmQuorvelMainTest, ACommandLineRefusalIsReportedWithItsReason) {
+  const std::string A = Recording("a.edf");
+  std::ofstream(Tree / "short.edf") << "not a recording";
+  // A recording whose start date (bytes 168 to 175) is no date.
+  const std::string Field = Recording("field.edf");
+  {
+    std::fstream F(Field, std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(168);
+    F << "xx.yy.zz";
+  }
+  std::string Result, Details;
+  bool FitsTitle = false, ReturnIsOk = false;
+  OnDialog = [&](QDialog& D) {
+    auto& R = dynamic_cast<TFrmAddFilesResult&>(D);
+    Result = R.LblResult->text().toStdString();
+    R.BtnMoreInfoClick();
+    Details = R.MemoDetails->toPlainText().toStdString();
+    R.BtnMoreInfoClick();
+    R.show();
+    R.BtnMoreInfo->setFocus();
+    QApplication::processEvents();
+    FitsTitle = R.width() >= R.fontMetrics().horizontalAdvance(R.windowTitle()) + 100;
+    QTest::keyClick(&R, Qt::Key_Return);
+    ReturnIsOk = R.result() == QDialog::Accepted && !R.DetailsShown();
+    return R.result();
+  };
+  std::vector<std::string> P{A, Tree / "short.edf", Field};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
+  EXPECT_EQ(Result, "1 of 3 files are succesfully opened");
+  EXPECT_EQ(Details, "Files that are not valid EDF/EDF+ files\n- " + Tree / "short.edf" +
+                         ": the file is shorter than the 256 bytes of a header\n- " + Field +
+                         ": the header field \"start date\" is invalid");
+  EXPECT_TRUE(FitsTitle);
+  EXPECT_TRUE(ReturnIsOk);
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{A});
 }
 
 }  // namespace

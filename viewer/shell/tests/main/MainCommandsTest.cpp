@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
+
+#include "viewer/display/container/ContainerKeys.h"
 #include "viewer/shell/main/MainCommands.h"
 
 namespace quorvel {
@@ -46,6 +49,35 @@ TEST(MainCommands, TableNamesAreUniqueAndParentsComeFirst) {
       EXPECT_TRUE(Seen.count(C.Parent) == 1) << "parent after child";
     }
   }
+}
+
+// A window shortcut is taken before the focused screen sees the key, so none may be a key
+// the screen acts on (its key table, and the keys of the EDF screen for the duration, the adjacent
+// events and fitting the scale); the screen's keys are shown in the menus only.
+TEST(MainCommands, NoWindowShortcutTakesAKeyOfTheScreen) {
+  TContainerKeyState Screen;
+  Screen.ActiveWindow = 0;
+  Screen.WindowCount = 2;
+  Screen.ActiveRow = 1;
+  Screen.RowCount = 3;
+  Screen.HasStart = true;
+  const std::set<std::string> EDFScreenKeys = {"F3",        "F4",         "Shift+F3", "Shift+F4",
+                                               "Ctrl+Left", "Ctrl+Right", "Ctrl+F",   "Ctrl+Shift+F"};
+  int32_t ScreenKeys = 0;
+  for (const TMainCommand& C : MainCommands()) {
+    if (*C.ShortCut == 0) continue;
+    SCOPED_TRACE(std::string(C.Name) + " " + C.ShortCut);
+    const QKeyCombination Key = QKeySequence(QString::fromUtf8(C.ShortCut))[0];
+    const uint16_t VirtualKey = VirtualKeyFromQtKey(Key.key());
+    ASSERT_NE(VirtualKey, 0);
+    const TShiftState Shift = ShiftStateFromQt(Key.keyboardModifiers(), Qt::NoButton);
+    const TContainerKeyAction Action = ContainerKeyDown(VirtualKey, Shift, Screen);
+    const bool OfScreen = (Action != TContainerKeyAction::Inherited && Action != TContainerKeyAction::Consumed) ||
+                          EDFScreenKeys.count(C.ShortCut) > 0;
+    EXPECT_EQ(C.ScreenKey, OfScreen);
+    ScreenKeys += C.ScreenKey ? 1 : 0;
+  }
+  EXPECT_GT(ScreenKeys, 0);
 }
 
 // The screen with an active row that shows annotations.

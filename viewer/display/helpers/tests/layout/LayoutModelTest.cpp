@@ -288,6 +288,14 @@ TEST(LayoutModelTest, ReadersTakeDefaultsAndOlderForms) {
          EXPECT_EQ(S.Windows[0].Rows[0].Maximum, 1);
          EXPECT_EQ(S.Windows[0].Rows[0].HeightPercentage, 0);
        }},
+      {"the window's Duration and HeightPercentage are its own, never a row's",
+       OneRow("<HeightPercentage>40</HeightPercentage><LinkedAnnotations><Duration>0</Duration><SignalList/>"
+              "</LinkedAnnotations>"),
+       [](const TLayoutScreen& S) {
+         EXPECT_EQ(S.Windows[0].Duration, 1);
+         EXPECT_EQ(S.Windows[0].HeightPercentage, -1);
+         EXPECT_EQ(S.Windows[0].Rows[0].HeightPercentage, 40);
+       }},
       {"a date-time start of the older form",
        OneRow("", "<StartDateTime><Year>2024</Year><Month>1</Month><Day>2</Day><Hour>6</Hour></StartDateTime>"),
        [](const TLayoutScreen& S) {
