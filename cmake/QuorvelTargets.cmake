@@ -15,6 +15,8 @@ set(QUORVEL_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
 # and test programs in unity batches.
 option(QUORVEL_UNITY "Compile our libraries and test programs in unity batches" OFF)
 set(QUORVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(QUORVEL_TEST_SHARDS 0 CACHE STRING
+    "When above 0, each test program is that many ctest tests (GoogleTest shards) instead of one per test")
 set(QUORVEL_TEST_SOURCES "" CACHE STRING "When set, a regular expression: test programs compile only the test files it matches")
 set(QUORVEL_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
 
@@ -217,5 +219,16 @@ function(quorvel_tests name)
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   quorvel_warnings(${name})
   _quorvel_unity(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(QUORVEL_TEST_SHARDS GREATER 0)
+    # Each ctest test runs a part of the program's tests in one process (GoogleTest's sharding): starting a
+    # sanitizer program costs more than most of its tests, and the tests of a program pass in one process.
+    math(EXPR _last "${QUORVEL_TEST_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+      add_test(NAME ${name}.shard${_shard} COMMAND ${name})
+      set_tests_properties(${name}.shard${_shard} PROPERTIES TIMEOUT 600 ENVIRONMENT
+                           "GTEST_TOTAL_SHARDS=${QUORVEL_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
