@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -34,6 +35,11 @@ int64_t PerformDiskCall(const TDiskCall& Call) {
     case TDiskOperation::Sync: return ::fsync(Call.Handle);
     case TDiskOperation::Remove: return ::unlink(Call.Path);
     case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
+    case TDiskOperation::Rename:
+      // Without overwriting: a file system that cannot refuse it that way gets a link.
+      if (::renameat2(AT_FDCWD, Call.Path, AT_FDCWD, Call.Target, RENAME_NOREPLACE) == 0) return 0;
+      if (errno != EINVAL || ::link(Call.Path, Call.Target) != 0) return -1;
+      return ::unlink(Call.Path);
   }
   errno = EINVAL;
   return -1;

@@ -34,11 +34,13 @@ enum class TDiskOperation {
   Sync,      // fsync of Handle (a file or a folder): 0
   Remove,    // unlink of Path: 0
   Open,      // open of Path for reading and writing (an existing file): the handle
+  Rename,    // rename of Path to Target, which must not exist yet (link, then unlink): 0
 };
 struct TDiskCall {
   TDiskOperation Operation = TDiskOperation::Write;
   int Handle = -1;
   const char* Path = nullptr;
+  const char* Target = nullptr;
   int64_t Offset = 0;
   const void* Buffer = nullptr;
   int64_t Count = 0;

@@ -81,9 +81,10 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   // A save that a crash interrupted is rolled back before the file is probed, so that the
   // report reaches the list's messages.
   std::string Report;
-  switch (RecoverInterruptedSave(FileName, Report)) {
+  switch (RecoverInterruptedSave(FileName, ReadOnly, Report)) {
     case TJournalRecovery::RolledBack: OpeningNotes.push_back({Report, EDFErrorSaveRolledBack}); break;
     case TJournalRecovery::NotRestored: OpeningNotes.push_back({Report, EDFErrorJournalNotApplied}); break;
+    case TJournalRecovery::KeptAside: OpeningNotes.push_back({Report, EDFErrorJournalKeptAside}); break;
     default: break;
   }
   std::unique_ptr<TCustomBaseEDFFile> Result;
@@ -122,7 +123,15 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   Result->SetReadOnly(ReadOnly);
   Result->SetActive(true);
   // What opening met (opened read-only because another program writes the file).
-  for (size_t I = 0; I < Result->Errors().Count(); ++I) OpeningNotes.push_back(Result->Errors().Message(I));
+  // A journal the list met before probing is met again by the file (read-only, or kept
+  // where it could not be applied): it is said once.
+  for (size_t I = 0; I < Result->Errors().Count(); ++I) {
+    const TErrorMessage::TMessage& Note = Result->Errors().Message(I);
+    const bool Said = std::any_of(OpeningNotes.begin(), OpeningNotes.end(), [&](const TErrorMessage::TMessage& M) {
+      return M.Code == Note.Code && M.Text == Note.Text;
+    });
+    if (!Said) OpeningNotes.push_back(Note);
+  }
   return Result;
 }
 
