@@ -58,6 +58,12 @@ void SetDiskHook(TDiskHook Hook);
 // The text of the system error Error (errno), as strerror gives it.
 std::string SystemErrorText(int Error);
 
+// Opens a user's file with Flags (O_RDONLY, O_WRONLY or O_RDWR; the handle is closed on
+// exec) without waiting on what is not a regular file (a pipe, a device), which is
+// refused: the handle, or -1 with Reason in the system's words or NotRegularFileText.
+inline constexpr const char* NotRegularFileText = "not a regular file";
+int OpenRegularFile(const std::string& FileName, int Flags, std::string& Reason);
+
 class TStream : public TObject {
  public:
   // Number of bytes delivered / written; 0 when nothing could be (also on errors).

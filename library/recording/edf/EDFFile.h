@@ -45,6 +45,7 @@ constexpr int32_t EDFErrorOpenedReadOnly = 2003;     // another program writes t
 constexpr int32_t EDFErrorRecordRead = 2004;         // a data record could not be read
 constexpr int32_t EDFErrorRecordWrite = 2005;        // a data record could not be written
 constexpr int32_t EDFErrorJournalKeptAside = 2006;   // a journal that does not belong to the file: never applied
+constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records or bytes at the end left out
 
 class TCustomBaseEDFFile;
 class TInPlaceSave;

@@ -110,7 +110,7 @@ bool WriteAllAt(int Handle, int64_t Offset, std::string_view Bytes, int& Error) 
 }
 
 // The leading bytes of a file that identify it with its journal: its headers, mostly.
-constexpr int64_t ContextLimit = 64 * 1024;
+constexpr int64_t ContextLimit = int64_t{64} * 1024;
 
 struct TJournalRange {
   uint64_t Offset = 0;
@@ -235,7 +235,7 @@ bool JournalFitsFile(int Handle, const TJournal& Journal) {
 // "<journal>.unmatched", "<journal>.unmatched-2", ...: the new name, or empty (Error set).
 std::string KeepAside(const std::string& Journal, int& Error) {
   for (int N = 1; N < 1000; ++N) {
-    const std::string Target = Journal + ".unmatched" + (N == 1 ? std::string() : "-" + std::to_string(N));
+    std::string Target = Journal + ".unmatched" + (N == 1 ? std::string() : "-" + std::to_string(N));
     TDiskCall Call;
     Call.Operation = TDiskOperation::Rename;
     Call.Path = Journal.c_str();
