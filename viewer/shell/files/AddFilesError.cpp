@@ -39,6 +39,10 @@ int32_t TAddFilesError::Count() const {
   return static_cast<int32_t>(N);
 }
 
+void TAddFilesError::AddNote(const std::string& Name, const std::string& Text) {
+  if (!Text.empty()) FNotes.push_back(Name + ": " + Text);
+}
+
 std::string TAddFilesError::DetailsText() const {
   std::string Text;
   for (const int32_t Code : Codes()) {
@@ -50,6 +54,12 @@ std::string TAddFilesError::DetailsText() const {
       Line += Name;
       Text = AppendLine(Text, Line);
     }
+  }
+  if (!FNotes.empty()) Text = AppendLine(Text, "Notes on opening");
+  for (const std::string& Note : FNotes) {
+    std::string Line = "- ";
+    Line += Note;
+    Text = AppendLine(Text, Line);
   }
   return Text;
 }

@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "foundation/Format.h"
+#include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -62,7 +65,21 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
   bool Accepted = false;
   bool IsLayout = false;
   if (std::filesystem::is_regular_file(FileName, Ec) && SameText(Ext, ".XML")) {
-    FContainer->ReadLayoutFromFile(FileName, Errors);
+    try {
+      FContainer->ReadLayoutFromFile(FileName, Errors);
+    } catch (const std::exception& E) {
+      Errors.Add(E.what());
+    }
+    // Said as File > Open Layout says it; the screen keeps what the layout reached.
+    if (Errors.HasErrors) {
+      TFrmShowErrorMsg Box(this);
+      Box.setWindowTitle("Unable to apply layout");
+      Box.SetErrorMessage(
+          "Unable to apply selected layout file.\r\n\r\nPossible errors:\r\n- Invalid layout file format\r\n- File "
+          "is opened by another application\r\n- Unable to open files specified in the layout file");
+      Box.SetExtendedInfo(Errors.GetText());
+      ExecDialog(Box);
+    }
     Accepted = true;
     IsLayout = true;
   } else if (SameText(Ext, ".TXT") && ReadKrelParameterFile(FileName)) {
@@ -97,7 +114,12 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
     }
   }
   if (Cancelled || Found.empty()) return false;
-  AddFiles(Found, false);
+  // Files named one by one get the result window of File > Open (refusals, notes on how
+  // they were opened); what a search finds besides recordings is not reported.
+  const bool NamedOnly = std::all_of(Arguments.begin(), Arguments.end(), [](const std::string& Argument) {
+    return ClassifyArgument(Argument).Kind == TSearchArgument::TKind::File;
+  });
+  AddFiles(Found, NamedOnly);
   if (!TemplateFileName.empty()) {
     // Its errors are collected and not shown: the screen keeps what the template reached.
     bool TemplateCancelled = false;

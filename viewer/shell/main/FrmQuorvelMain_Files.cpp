@@ -17,6 +17,7 @@
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/gui/forms/FrmWait.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFInfo.h"
@@ -114,6 +115,11 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           continue;
         }
         const int32_t Code = FirstCode(Temporary);
+        // The reason, where it says more than the heading of its list.
+        for (size_t I = 0; I < Temporary.Errors().Count(); ++I) {
+          const std::string& Reason = Temporary.Errors().Message(I).Text;
+          if (Reason != "Invalid file format") Errors.AddNote(Name, Reason);
+        }
         // A name that fails for another reason (the same recording twice in one batch) is not
         // counted as opened.
         Errors.Add(Code == flecCannotOpen || Code == flecInvalidFormat ? Code : flecCannotOpen, Name);
@@ -163,6 +169,10 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           }
           if (FFilesList->Add(Name, true, true, false) >= 0) {
             FileNames.push_back(Name);
+            // How it was opened (a save rolled back, records left out, read leniently).
+            for (size_t K = 0; K < FFilesList->Errors().Count(); ++K) {
+              Errors.AddNote(Name, FFilesList->Errors().Message(K).Text);
+            }
             continue;
           }
           const int32_t Code = FirstCode(*FFilesList);
@@ -186,6 +196,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
   const auto Opened = std::count_if(FileNames.begin(), FileNames.end(), [&](const std::string& Name) {
     return std::find(Given.begin(), Given.end(), Name) != Given.end();
   });
+  for (const std::string& Note : Errors.Notes()) ApplicationLog().LogMessage("Opening " + Note, lcAlways);
   if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(Opened), Errors);
   UpdateApplicationTitle();
   return Result;
@@ -243,7 +254,7 @@ void TFrmQuorvelMain::FindSequentialFiles(TCustomEDFFilesList* FilesList, std::v
 }
 
 void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors) {
-  if (Opened == Total) return;
+  if (Opened == Total && Errors.Notes().empty()) return;
   TFrmAddFilesResult Dialog(this);
   Dialog.SetResult(Opened, Total, Errors.DetailsText());
   ExecDialog(Dialog);

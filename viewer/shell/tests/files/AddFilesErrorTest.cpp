@@ -22,6 +22,12 @@ TEST(AddFilesError, ListsByCodeInTheWindowsOrder) {
             "Files that are not valid EDF/EDF+ files\r\n- bad.edf\r\n- bad2.edf\r\n"
             "Files that have a datablock size that is too large (> 10MB)\r\n- big.edf");
   EXPECT_EQ(TAddFilesError::Heading(flecInvalidPatientId), "Files that do not have a validated PatientId");
+  // Notes follow the lists; they are no refusals.
+  E.AddNote("night.edf", "An interrupted save of \"night.edf\" was rolled back");
+  E.AddNote("quiet.edf", "");
+  EXPECT_EQ(E.Count(), 5);
+  EXPECT_EQ(E.DetailsText().substr(E.DetailsText().find("- big.edf")),
+            "- big.edf\r\nNotes on opening\r\n- night.edf: An interrupted save of \"night.edf\" was rolled back");
 }
 
 TEST(AddFilesError, OneDayRule) {
