@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -34,6 +35,11 @@ int64_t PerformDiskCall(const TDiskCall& Call) {
     case TDiskOperation::Sync: return ::fsync(Call.Handle);
     case TDiskOperation::Remove: return ::unlink(Call.Path);
     case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
+    case TDiskOperation::Rename:
+      // Without overwriting: a file system that cannot refuse it that way gets a link.
+      if (::renameat2(AT_FDCWD, Call.Path, AT_FDCWD, Call.Target, RENAME_NOREPLACE) == 0) return 0;
+      if (errno != EINVAL || ::link(Call.Path, Call.Target) != 0) return -1;
+      return ::unlink(Call.Path);
   }
   errno = EINVAL;
   return -1;
@@ -81,15 +87,38 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   int Flags = O_RDONLY;
   if ((Mode & 3) == fmOpenWrite) Flags = O_WRONLY;
   if ((Mode & 3) == fmOpenReadWrite) Flags = O_RDWR;
-  FHandle = ::open(FileName.c_str(), Flags | O_CLOEXEC);
-  if (FHandle >= 0) {
-    struct stat Info {};
-    if (::fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-      ::close(FHandle);
-      FHandle = -1;
-    }
+  std::string Reason;
+  FHandle = OpenRegularFile(FileName, Flags, Reason);
+  if (FHandle < 0) {
+    throw EFOpenError("Cannot open file " + FileName + (Reason == NotRegularFileText ? ": " + Reason : ""));
   }
-  if (FHandle < 0) throw EFOpenError("Cannot open file " + FileName);
+}
+
+int OpenRegularFile(const std::string& FileName, int Flags, std::string& Reason) {
+  // Not blocking: opening a pipe waits for its other end otherwise.
+  const int Handle = ::open(FileName.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Handle < 0) {
+    const int Error = errno;
+    // A pipe without a reader refuses a writer (ENXIO): it is no regular file either.
+    struct stat Info {};
+    Reason = Error == ENXIO && ::stat(FileName.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode) ? NotRegularFileText
+                                                                                              : SystemErrorText(Error);
+    return -1;
+  }
+  struct stat Info {};
+  if (::fstat(Handle, &Info) != 0) {
+    Reason = SystemErrorText(errno);
+    ::close(Handle);
+    return -1;
+  }
+  if (!S_ISREG(Info.st_mode)) {
+    Reason = S_ISDIR(Info.st_mode) ? SystemErrorText(EISDIR) : NotRegularFileText;
+    ::close(Handle);
+    return -1;
+  }
+  const int Status = ::fcntl(Handle, F_GETFL);
+  if (Status >= 0) ::fcntl(Handle, F_SETFL, Status & ~O_NONBLOCK);
+  return Handle;
 }
 
 TFileStream::~TFileStream() {

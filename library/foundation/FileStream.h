@@ -34,11 +34,13 @@ enum class TDiskOperation {
   Sync,      // fsync of Handle (a file or a folder): 0
   Remove,    // unlink of Path: 0
   Open,      // open of Path for reading and writing (an existing file): the handle
+  Rename,    // rename of Path to Target, which must not exist yet (link, then unlink): 0
 };
 struct TDiskCall {
   TDiskOperation Operation = TDiskOperation::Write;
   int Handle = -1;
   const char* Path = nullptr;
+  const char* Target = nullptr;
   int64_t Offset = 0;
   const void* Buffer = nullptr;
   int64_t Count = 0;
@@ -55,6 +57,12 @@ void SetDiskHook(TDiskHook Hook);
 
 // The text of the system error Error (errno), as strerror gives it.
 std::string SystemErrorText(int Error);
+
+// Opens a user's file with Flags (O_RDONLY, O_WRONLY or O_RDWR; the handle is closed on
+// exec) without waiting on what is not a regular file (a pipe, a device), which is
+// refused: the handle, or -1 with Reason in the system's words or NotRegularFileText.
+inline constexpr const char* NotRegularFileText = "not a regular file";
+int OpenRegularFile(const std::string& FileName, int Flags, std::string& Reason);
 
 class TStream : public TObject {
  public:

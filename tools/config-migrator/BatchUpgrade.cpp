@@ -9,7 +9,9 @@ namespace quorvel::configmigrator {
 
 std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind) {
   if (Kind == TUpgradeKind::Program) return std::make_unique<TQVProgramINIUpgradeV0toV2>();
-  return std::make_unique<TQVUserINIUpgradeV0toV2>();
+  auto User = std::make_unique<TQVUserINIUpgradeV0toV2>();
+  User->StopOnBadAutoPage = true;
+  return User;
 }
 
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook) {

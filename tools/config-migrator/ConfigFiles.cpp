@@ -80,10 +80,11 @@ mode_t DefaultFileMode() {
   return 0666 & ~Mask;
 }
 
-// Writes Data to a fresh temporary file beside Target, gives it Mode (and, when given, the
-// modification time), syncs it and renames it over Target.
-bool ReplaceWith(const std::string& Target, const std::string& Data, mode_t Mode, const struct timespec* ModTime,
-                 std::string& Error, const TWriteHook& Hook) {
+// Writes Data to a fresh temporary file beside Target, gives it Mode, the owner and group
+// of Owner when given (and, when given, the modification time), syncs it and renames it
+// over Target.
+bool ReplaceWith(const std::string& Target, const std::string& Data, mode_t Mode, const struct stat* Owner,
+                 const struct timespec* ModTime, std::string& Error, const TWriteHook& Hook) {
   std::string Temp = Target + ".XXXXXX";
   const int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
   if (Fd < 0) {
@@ -96,6 +97,11 @@ bool ReplaceWith(const std::string& Target, const std::string& Data, mode_t Mode
     return Done;
   };
   const struct timespec Times[2] = {{0, UTIME_OMIT}, ModTime ? *ModTime : timespec{0, UTIME_OMIT}};
+  // The owner and group go first: changing them may clear set-id bits of the mode. Who may
+  // not give the file away (not root) keeps at least the group when it can.
+  if (Owner != nullptr && ::fchown(Fd, Owner->st_uid, Owner->st_gid) != 0 && errno == EPERM) {
+    (void)::fchown(Fd, static_cast<uid_t>(-1), Owner->st_gid);
+  }
   const bool Written = Check(WriteAll(Fd, Data)) && Check(::fchmod(Fd, Mode) == 0) &&
                        Check(::futimens(Fd, Times) == 0) && Check(::fsync(Fd) == 0);
   if (!Check(::close(Fd) == 0) || !Written) {
@@ -130,15 +136,16 @@ bool SaveLinesReplacing(const std::string& FileName, const std::vector<std::stri
                         const TWriteHook& Hook) {
   const std::string Target = ThroughLink(FileName);
   struct stat Info {};
-  const mode_t Mode = ::stat(Target.c_str(), &Info) == 0 ? (Info.st_mode & 07777) : DefaultFileMode();
-  return ReplaceWith(Target, JoinTextLines(Lines), Mode, nullptr, Error, Hook);
+  const bool Exists = ::stat(Target.c_str(), &Info) == 0;
+  const mode_t Mode = Exists ? (Info.st_mode & 07777) : DefaultFileMode();
+  return ReplaceWith(Target, JoinTextLines(Lines), Mode, Exists ? &Info : nullptr, nullptr, Error, Hook);
 }
 
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error, const TWriteHook& Hook) {
   std::string Data;
   struct stat Info {};
   if (!ReadAll(Source, Data, Info, Error)) return false;
-  return ReplaceWith(ThroughLink(Backup), Data, Info.st_mode & 07777, &Info.st_mtim, Error, Hook);
+  return ReplaceWith(ThroughLink(Backup), Data, Info.st_mode & 07777, &Info, &Info.st_mtim, Error, Hook);
 }
 
 bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::string& Error) {

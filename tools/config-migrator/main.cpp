@@ -4,6 +4,7 @@
 // line on standard error.
 #include <QApplication>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 #include "tools/config-migrator/ConfigMigratorStart.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << "usage: ConfigMigrator [<settings file> -user|-program [<output file>]]\n"
+                 "Upgrades a settings file in batch (in place after a .bak copy, or into the output file);\n"
+                 "without them the interactive window opens.\n";
+    return 0;
+  }
   QApplication Application(argc, argv);
   quorvel::TQtPrompter QtPrompter;
   quorvel::TScopedPrompter ScopedPrompter(QtPrompter);

@@ -8,13 +8,20 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "tools/demo-data/DemoLayout.h"
 #include "tools/demo-data/DemoRecording.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: quorvel-demo-data <output.edf>\n";
+  const char* Usage = "usage: quorvel-demo-data <output.edf>\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << Usage;
+    return 0;
+  }
+  // A name that starts with "-" is an option this program does not know, never a file to write.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::cerr << Usage;
     return 2;
   }
   try {

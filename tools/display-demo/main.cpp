@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <cstring>
 #include <vector>
 
 #include "platform/qt/QtMessagePump.h"
@@ -47,7 +48,22 @@
 #include "tools/display-demo/TemplateDemo.h"
 #include "viewer/display/controls/DragCursors.h"
 
+namespace {
+
+const char* const DisplayDemoUsage =
+    "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
+    "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
+    "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
+    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser] "
+    "[recording.edf]]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(DisplayDemoUsage, stdout);
+    return 0;
+  }
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
   const std::string Mode = argc > 1 ? argv[1] : "cards";
@@ -77,12 +93,7 @@ int main(int argc, char** argv) {
       Mode != "container-drag" && Mode != "container-menu" && Mode != "signal-filters" &&
       Mode.rfind("addsignal", 0) != 0 && Mode != "screen" && Mode.rfind("screen-", 0) != 0 && Mode != "template" &&
       Mode != "undo") {
-    std::fprintf(stderr,
-                 "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
-                 "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
-                 "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-                 "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser] "
-                 "[recording.edf]]\n");
+    std::fputs(DisplayDemoUsage, stderr);
     return 2;
   }
   if (Mode == "pages") {

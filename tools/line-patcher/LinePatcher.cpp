@@ -36,20 +36,18 @@ std::string ErrnoText(const std::string& What, const std::string& Name, int Erro
   return What + " " + Name + ": " + std::strerror(Error);
 }
 
-// Reads the whole regular file Name into Content and gives its permission bits.
-bool ReadWholeFile(const std::string& Name, std::string& Content, mode_t& Mode, std::string& Error) {
+// Reads the whole regular file Name into Content and gives its permission bits, owner and group.
+bool ReadWholeFile(const std::string& Name, std::string& Content, struct stat& Info, std::string& Error) {
   const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (Fd < 0) {
     Error = ErrnoText("cannot open", Name, errno);
     return false;
   }
-  struct stat Info {};
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
     Error = "not a file: " + Name;
     ::close(Fd);
     return false;
   }
-  Mode = Info.st_mode & 07777;
   Content.clear();
   char Buffer[65536];
   for (;;) {
@@ -84,10 +82,11 @@ bool WriteAll(int Fd, std::string_view Data) {
 }
 
 // Creates Name afresh (an earlier file of that name is removed first, so that a link or a
-// hard-linked file under that name is never written through), writes Data, gives it Mode
-// and syncs it. On failure the half-written file is removed again.
-bool WriteFreshFile(const std::string& Name, std::string_view Data, mode_t Mode, const TPatchEnvironment& Environment,
-                    std::string& Error) {
+// hard-linked file under that name is never written through), writes Data, gives it the
+// mode, owner and group of Like and syncs it. On failure the half-written file is removed
+// again.
+bool WriteFreshFile(const std::string& Name, std::string_view Data, const struct stat& Like,
+                    const TPatchEnvironment& Environment, std::string& Error) {
   if (::unlink(Name.c_str()) != 0 && errno != ENOENT) {
     Error = ErrnoText("cannot replace", Name, errno);
     return false;
@@ -99,7 +98,12 @@ bool WriteFreshFile(const std::string& Name, std::string_view Data, mode_t Mode,
   }
   bool Ok = WriteAll(Fd, Data);
   if (!Ok) Error = ErrnoText("cannot write", Name, errno);
-  if (Ok && ::fchmod(Fd, Mode) != 0) {
+  // The owner and group go first: changing them may clear set-id bits of the mode. Who
+  // may not give the file away (not root) keeps at least the group when it can.
+  if (Ok && ::fchown(Fd, Like.st_uid, Like.st_gid) != 0 && errno == EPERM) {
+    (void)::fchown(Fd, static_cast<uid_t>(-1), Like.st_gid);
+  }
+  if (Ok && ::fchmod(Fd, Like.st_mode & 07777) != 0) {
     Ok = false;
     Error = ErrnoText("cannot set the permissions of", Name, errno);
   }
@@ -176,7 +180,7 @@ std::vector<std::string> SplitLines(std::string_view Text) {
   return Lines;
 }
 
-TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std::string_view Replacement,
+TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::string_view Replacement,
                        const TPatchEnvironment& Environment) {
   TPatchResult Result;
   const auto Step = [&](TPatchStep S) {
@@ -188,12 +192,23 @@ TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std
   const auto Rename = [&](const std::string& A, const std::string& B) {
     return Environment.Rename ? Environment.Rename(A.c_str(), B.c_str()) : ::rename(A.c_str(), B.c_str());
   };
+  // A symbolic link keeps pointing at the file it names: that file is patched.
+  std::string FileName = Given;
+  std::error_code FollowError;
+  if (std::filesystem::is_symlink(Given, FollowError)) {
+    const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Given, FollowError);
+    if (FollowError) {
+      Result.Error = "cannot follow the link " + Given + ": " + FollowError.message();
+      return Result;
+    }
+    FileName = Resolved.string();
+  }
   const std::string OldName = FileName + ".old";
   const std::string NewName = FileName + ".new";
 
   std::string Content;
-  mode_t Mode = 0;
-  if (!ReadWholeFile(FileName, Content, Mode, Result.Error)) return Result;
+  struct stat Info {};
+  if (!ReadWholeFile(FileName, Content, Info, Result.Error)) return Result;
 
   std::string Patched;
   Patched.reserve(Content.size() + Content.size() / 8);
@@ -201,7 +216,7 @@ TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std
     Patched += ReplaceIgnoringAnsiCase(Line, Search, Replacement);
     Patched += "\r\n";
   }
-  if (!WriteFreshFile(NewName, Patched, Mode, Environment, Result.Error)) return Result;
+  if (!WriteFreshFile(NewName, Patched, Info, Environment, Result.Error)) return Result;
   Step(TPatchStep::NewWritten);
 
   // Keep the old content under F.old without ever taking F away; an existing F.old stops
@@ -253,7 +268,7 @@ TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std
 }
 
 std::string RunLinePatcher(const std::vector<std::string>& Arguments) {
-  if (Arguments.size() != 3) return "usage: LinePatcher <file> <search text> <replacement>";
+  if (Arguments.size() != 3) return LinePatcherUsage;
   struct stat Info {};
   if (::stat(Arguments[0].c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return "no such file: " + Arguments[0];
   return PatchFile(Arguments[0], Arguments[1], Arguments[2]).Error;

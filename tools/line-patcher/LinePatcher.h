@@ -51,15 +51,17 @@ struct TPatchResult {
   std::string Error;
 };
 
-// Patches FileName as described at the top of this file. Never throws; a failure leaves
-// F with its old content (F.new may stay behind), and when only the removal of F.old
-// fails, F has its new content and Error says so.
-TPatchResult PatchFile(const std::string& FileName, std::string_view Search, std::string_view Replacement,
+// Patches the file Given as described at the top of this file (a symbolic link: the file
+// it names; F is that file, which keeps its mode, owner and group). Never throws; a
+// failure leaves F with its old content (F.new may stay behind), and when only the
+// removal of F.old fails, F has its new content and Error says so.
+TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::string_view Replacement,
                        const TPatchEnvironment& Environment = {});
 
 // The program: acts only on exactly three arguments (file, search text, replacement) whose
 // first names an existing file. Returns the line to write on standard error, empty when
 // the patch succeeded.
+inline constexpr const char* LinePatcherUsage = "usage: LinePatcher <file> <search text> <replacement>";
 std::string RunLinePatcher(const std::vector<std::string>& Arguments);
 
 }  // namespace quorvel::linepatcher

@@ -8,6 +8,10 @@
 #include "tools/line-patcher/LinePatcher.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << quorvel::linepatcher::LinePatcherUsage << "\n";
+    return 0;
+  }
   const std::string Error = quorvel::linepatcher::RunLinePatcher(std::vector<std::string>(argv + 1, argv + argc));
   if (!Error.empty()) std::cerr << "LinePatcher: " << Error << "\n";
   return 0;

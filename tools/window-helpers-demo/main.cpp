@@ -81,6 +81,10 @@ QWidget* ErrorWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << "usage: window-helpers-demo [error|splitter|all]\n";
+    return 0;
+  }
   QApplication App(argc, argv);
   App.setApplicationName("Quorvel");
   TQtMessagePump Pump;

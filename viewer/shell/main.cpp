@@ -18,6 +18,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/MessagePump.h"
+#include "foundation/Prompter.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/ScreenSaverMonitor.h"
@@ -66,12 +67,14 @@ void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& Fil
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   QApplication::setApplicationName("Quorvel");
+  // The prompter comes first: a start that fails on the settings says why in a box, not
+  // only on standard error, which a desktop user never sees.
+  quorvel::TQtPrompter Prompter;
+  quorvel::SetPrompter(&Prompter);
   quorvel::InitializeSettings();
   quorvel::InitializeApplicationLog();
   quorvel::TQtMessagePump Pump;
   quorvel::SetMessagePump(&Pump);
-  quorvel::TQtPrompter Prompter;
-  quorvel::SetPrompter(&Prompter);
   // Help requests show the pages of the help folder beside the program in the desktop's browser.
   quorvel::THelpFolderControl Help;
   quorvel::SetHtmlHelpControl(&Help);
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& E) {
     quorvel::ApplicationLog().LogExceptionIn(E, nullptr, "Main", quorvel::lcException);
     std::fprintf(stderr, "quorvel: %s\n", E.what());
+    quorvel::MessageDlg(E.what(), quorvel::TMsgDlgType::mtError, quorvel::mbOK, "Quorvel");
     Result = 1;
   }
   quorvel::os::SetScreenSaverMonitor(nullptr);

@@ -64,7 +64,7 @@ void TCustomMRUList::Loaded() {
 }
 
 void TCustomMRUList::SetMaxHistory(int32_t Value) {
-  FMaxHistory = std::max(0, Value);
+  FMaxHistory = std::clamp(Value, 0, MaxHistoryLimit);
   while (Count() > FMaxHistory) Delete(Count() - 1);
 }
 

@@ -48,8 +48,12 @@ class TCustomMRUList : public TObject {
   // What reading the list's form did once its storage was set: loads without Changed.
   virtual void Loaded();
 
+  // No menu shows more entries; a larger count from the settings would only make loading
+  // the list read that many keys.
+  static constexpr int32_t MaxHistoryLimit = 1000;
   int32_t MaxHistory() const { return FMaxHistory; }
-  // A negative value counts as 0. Entries beyond it go from the end, each with Changed.
+  // A negative value counts as 0, one beyond MaxHistoryLimit as that. Entries beyond it go
+  // from the end, each with Changed.
   virtual void SetMaxHistory(int32_t Value);
   bool AutoSaveList() const { return FAutoSaveList; }
   // Switching it on saves at once.

@@ -91,12 +91,9 @@ bool PathExists(const std::string& Name) {
 }
 
 std::string ReadSettingsFileText(const std::string& FileName) {
-  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat St {};
-  if (Fd < 0 || ::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
-    if (Fd >= 0) ::close(Fd);
-    throw EFOpenError("Cannot open file " + FileName);
-  }
+  std::string Reason;
+  const int Fd = OpenRegularFile(FileName, O_RDONLY, Reason);
+  if (Fd < 0) throw EFOpenError("Cannot open file " + FileName + (Reason == NotRegularFileText ? ": " + Reason : ""));
   std::string Text;
   char Buffer[65536];
   for (;;) {

@@ -150,6 +150,8 @@ void TQVUserINIUpgradeV0toV2::UpgradeSleepScoring(const std::string& Section, co
       bool Value = false;
       if (TryStrToBool(Old, Value)) {
         WriteKeyBool(kvSleepAnalysisAutopage, Value);
+      } else if (StopOnBadAutoPage) {
+        WriteKeyBool(kvSleepAnalysisAutopage, StrToBool(Old));  // raises the conversion error
       } else {
         // One bad flag must not keep the viewer from starting: the key is dropped, so the
         // built-in default applies.

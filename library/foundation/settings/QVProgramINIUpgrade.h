@@ -87,6 +87,10 @@ class TQVUserINIUpgradeV0toV2 : public TCustomQVProgramINIUpgrade {
   // An MRU list's count beyond this many entries is cut to it.
   static constexpr int32_t MaxMRUItems = 1000;
 
+  // The migration tool stops at a non-Boolean AutoPage and tells the user; the viewer's
+  // own upgrade goes on without the key (false, the default).
+  bool StopOnBadAutoPage = false;
+
  protected:
   void UpgradeSections() override;
   // "OpenFilesDialog" goes to "LastBrowsePath/OpenFile"; other keys are dropped.
@@ -94,7 +98,8 @@ class TQVUserINIUpgradeV0toV2 : public TCustomQVProgramINIUpgrade {
   // Every key with its value into the section of the same name.
   virtual void CopySection(const std::string& Section, const std::vector<std::string>& Keys);
   // "AutoPage" as a Boolean to "SleepAnalysis/Autopage" (a value that is not a Boolean
-  // is logged and dropped), "DefaultReportTemplate" unchanged; others are dropped.
+  // is logged and dropped, or with StopOnBadAutoPage raises EConvertError),
+  // "DefaultReportTemplate" unchanged; others are dropped.
   virtual void UpgradeSleepScoring(const std::string& Section, const std::vector<std::string>& Keys);
   // The six time-window keys to their new places; others are dropped.
   virtual void UpgradeTimeWindow(const std::string& Section, const std::vector<std::string>& Keys);

@@ -1,6 +1,7 @@
 #include "foundation/MinimalReadBufferSizeFileStream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "foundation/settings/KeyValueStorage.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
@@ -163,6 +165,30 @@ TEST(ReadAheadStreamLarge, ReadsAtTheEndOfAFileBeyondFourGiB) {
   EXPECT_EQ(std::string(Part, 3), "END");
   EXPECT_EQ(S.Read(Part, 4), 4);
   EXPECT_EQ(std::string(Part, 4), "MARK");
+}
+
+TEST(FileStream, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  testsupport::TTempFolder Folder;
+  // A pipe nobody writes: opening it the plain way waits for a writer forever.
+  const std::string Fifo = Folder / "pipe";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  ::alarm(10);
+  for (uint16_t Mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenReadWrite), uint16_t(fmOpenWrite)}) {
+    SCOPED_TRACE(Mode);
+    try {
+      TFileStream S(Fifo, Mode);
+      ADD_FAILURE();
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.Message(), "Cannot open file " + Fifo + ": not a regular file");
+    }
+  }
+  EXPECT_THROW(ReadSettingsFileText(Fifo), EFOpenError);
+  std::string Reason;
+  EXPECT_EQ(OpenRegularFile(Fifo, O_RDONLY, Reason), -1);
+  EXPECT_EQ(Reason, "not a regular file");
+  EXPECT_EQ(OpenRegularFile(Folder / "missing", O_RDONLY, Reason), -1);
+  EXPECT_EQ(Reason, "No such file or directory");
+  ::alarm(0);
 }
 
 TEST(FileStream, OpenAndCreateErrorsNameTheFile) {

@@ -275,9 +275,10 @@ void TCustomBaseEDFFile::Open() {
   if (!FCreating && !FInMemory && !OnCreateStream) {
     // A save that a crash interrupted is undone before anything is read.
     std::string Report;
-    const TJournalRecovery Found = RecoverInterruptedSave(FFileName, Report);
+    const TJournalRecovery Found = RecoverInterruptedSave(FFileName, FReadOnly, Report);
     if (Found == TJournalRecovery::RolledBack) FErrors.Add(Report, EDFErrorSaveRolledBack);
     if (Found == TJournalRecovery::NotRestored) FErrors.Add(Report, EDFErrorJournalNotApplied);
+    if (Found == TJournalRecovery::KeptAside) FErrors.Add(Report, EDFErrorJournalKeptAside);
   }
   CreateStream();
   if (FCreating) return;

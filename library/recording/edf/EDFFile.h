@@ -44,6 +44,8 @@ constexpr int32_t EDFErrorJournalNotApplied = 2002;  // opening found an interru
 constexpr int32_t EDFErrorOpenedReadOnly = 2003;     // another program writes the file: opened read-only
 constexpr int32_t EDFErrorRecordRead = 2004;         // a data record could not be read
 constexpr int32_t EDFErrorRecordWrite = 2005;        // a data record could not be written
+constexpr int32_t EDFErrorJournalKeptAside = 2006;   // a journal that does not belong to the file: never applied
+constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records or bytes at the end left out
 
 class TCustomBaseEDFFile;
 class TInPlaceSave;

@@ -2,7 +2,10 @@
 // records with their onsets.
 #include "recording/edf/EDFplusFile.h"
 
+#include <charconv>
 #include <cmath>
+
+#include "recording/annotations/TALCodec.h"
 
 namespace quorvel {
 
@@ -64,6 +67,7 @@ void TCustomEDFPlusFile::ReadSignalHeaders() {
 void TCustomEDFPlusFile::Open() {
   if (FActive) return;
   ClearAnnotations();
+  FTimingFault.clear();
   TCustomBaseEDFFile::Open();
   if (!FActive || FCreating) return;
   FAnnotations->SetRecordCount(FileInfo().NumberOfRecords());
@@ -97,6 +101,7 @@ void TCustomEDFPlusFile::CheckOpenedFile() {
   }
   if (!FValid) return;
 
+  if (!FStrict) LeaveOutDamagedTail();
   const int32_t Count = Info.NumberOfRecords();
   const bool Read = ReadAnnotationBlock(0) && (Count <= 1 || ReadAnnotationBlock(Count - 1));
   if (!Read) {
@@ -115,6 +120,52 @@ void TCustomEDFPlusFile::CheckOpenedFile() {
   if (Count > 1 && std::isnan(RecordOnset(Count - 1))) {
     FValid = false;
     SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationOffsetError);
+  } else if (Count > 1 && RecordOnset(Count - 1) < First) {
+    // No period starts after it ends: the time-keeping of such a file means nothing.
+    FValid = false;
+    FTimingFault = "data record " + std::to_string(Count - 1) + " starts at " +
+                   FormatTALNumber(RecordOnset(Count - 1), 15) + " s, before data record 0 (at " +
+                   FormatTALNumber(First, 15) + " s)";
+  }
+}
+
+void TCustomEDFPlusFile::LeaveOutDamagedTail() {
+  TCustomEDFFileInfo& Info = FileInfo();
+  const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
+  if (RecordBytes <= 0) return;
+  // The header's count, when it gives one: bytes beyond those records are not read.
+  std::string Text = Info.RawFields().NumberOfRecords();
+  Text.erase(0, Text.find_first_not_of(' '));
+  Text.erase(Text.find_last_not_of(' ') + 1);
+  int64_t HeaderCount = -1;
+  const auto Parsed = std::from_chars(Text.data(), Text.data() + Text.size(), HeaderCount);
+  if (Text.empty() || Parsed.ec != std::errc() || Parsed.ptr != Text.data() + Text.size()) HeaderCount = -1;
+  int32_t Count = Info.NumberOfRecords();
+  if (HeaderCount >= 0 && Count > HeaderCount) Count = static_cast<int32_t>(HeaderCount);
+  const int64_t Extra = GetFileSize() - Info.HeaderBytes() - static_cast<int64_t>(Count) * RecordBytes;
+  if (Extra > 0 && (HeaderCount < 0 || Count < HeaderCount)) {
+    Errors().Add("The last data record is cut short (" + std::to_string(Extra) + " of " + std::to_string(RecordBytes) +
+                     " bytes): it is left out",
+                 EDFErrorRecordsLeftOut);
+  } else if (Extra > 0) {
+    Errors().Add(std::to_string(Extra) + " bytes after the last data record are not read", EDFErrorRecordsLeftOut);
+  } else if (HeaderCount > Count) {
+    Errors().Add("The file ends after data record " + std::to_string(Count - 1) + " of the " +
+                     std::to_string(HeaderCount) + " the header gives",
+                 EDFErrorRecordsLeftOut);
+  }
+  // Records at the end whose time-keeping cannot be read are left out: their times would
+  // be guesses. The loop stops at a damage that is no tail.
+  constexpr int32_t MaxLeftOut = 64;
+  for (int32_t Left = 0; Count > 1 && Left < MaxLeftOut; ++Left) {
+    if (ReadAnnotationBlock(Count - 1) && !std::isnan(RecordOnset(Count - 1))) break;
+    --Count;
+    Errors().Add("Data record " + std::to_string(Count) + " is left out: its time-keeping annotation cannot be read",
+                 EDFErrorRecordsLeftOut);
+  }
+  if (Count != Info.NumberOfRecords()) {
+    Info.SetNumberOfRecordsUnmodified(Count);
+    FAnnotations->SetRecordCount(Count);
   }
 }
 
@@ -154,7 +205,9 @@ bool TCustomEDFPlusFile::IsValid() {
         FileInfo().HeaderBytes() + static_cast<int64_t>(FileInfo().NumberOfRecords()) * RecordBytes;
     if (GetFileSize() != Expected) {
       SetStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
-      Result = false;
+      // Lenient: a record cut short is left out and bytes after the last record are not
+      // read (CheckOpenedFile says so), as long as one whole record is there.
+      if (FStrict || RecordBytes <= 0 || GetFileSize() < FileInfo().HeaderBytes() + RecordBytes) Result = false;
     }
     FInIsValid = false;
   }

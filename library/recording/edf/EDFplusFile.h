@@ -124,6 +124,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   long double RecordOnset(int32_t Record) const;
   // The end of the latest annotation; empty when there is none.
   IHPDateTime GetLastAnnotationEndTime() const;
+  // Why the opening found the times of the records impossible (the last record starts
+  // before the first); empty when they are not.
+  const std::string& TimingFault() const { return FTimingFault; }
   // The start of the annotations moved to Start (empty: day 0), with Block0Onset as the
   // onset of data record 0.
   void MoveAnnotationStart(const IHPDateTime& Start, long double Block0Onset);
@@ -171,6 +174,11 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
  private:
   // The EDF+ checks of opening: duration 0, annotations of the first and last record.
   void CheckOpenedFile();
+  // Lenient openings: leaves out a record cut short, bytes after the records the header
+  // gives and records at the end whose time-keeping cannot be read, each said in Errors
+  // (EDFErrorRecordsLeftOut).
+  void LeaveOutDamagedTail();
+  std::string FTimingFault;
 
   // Keeps a record whose annotations could not all be read (any thread), once.
   void NoteDamagedRecord(int32_t Record, int32_t TALError);

@@ -1,10 +1,20 @@
 // The rollback journal of in-place saves and its recovery at opening.
 //
-// Journal layout (little-endian): "QVJRNL01", the original file length (8 bytes), the
-// number of ranges (8 bytes), then per range its offset and length (8 bytes each) and its
-// original bytes, then "QVJRNLOK" and an FNV-1a checksum (8 bytes) of everything before
-// it. A journal is complete only with that trailer and a matching checksum: a crash while
-// it is written leaves it incomplete, and the file has not been touched then.
+// Journal layout (little-endian): "QVJRNL02", the file's length before the save and after
+// it (8 bytes each), the size and FNV-1a digest of the file's leading bytes (8 bytes each;
+// the bytes the save changes count as zeros), the number of ranges (8 bytes), then per
+// range its offset, its length and the length of its original bytes (8 bytes each), the
+// original bytes and the bytes the save writes there; then "QVJRNLOK" and an FNV-1a
+// checksum (8 bytes) of everything before it. A journal is complete only with that
+// trailer and a matching checksum: a crash while it is written leaves it incomplete, and
+// the file has not been touched then.
+//
+// A journal belongs to one state of one file: it is applied only to a file whose length
+// lies between the two lengths, whose leading bytes have the digest, and whose bytes in
+// every range are the original or the new ones (a save cut short leaves some of each).
+// Anything else (another file that took the name, a file changed since) keeps the journal
+// aside under a new name, unapplied. Journals of the first format ("QVJRNL01") name no
+// file state, so they are never applied either: they are kept aside the same way.
 #include "recording/edf/RollbackJournal.h"
 
 #include <fcntl.h>
@@ -21,7 +31,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr char JournalMagic[] = "QVJRNL01";
+constexpr char JournalMagic[] = "QVJRNL02";
+constexpr char FirstJournalMagic[] = "QVJRNL01";
 constexpr char JournalTrailer[] = "QVJRNLOK";
 constexpr size_t MagicSize = 8;
 
@@ -98,33 +109,146 @@ bool WriteAllAt(int Handle, int64_t Offset, std::string_view Bytes, int& Error) 
   return true;
 }
 
-// A journal read back: its original length and ranges; false when it is not complete.
-struct TJournal {
-  uint64_t Length = 0;
-  std::vector<std::pair<uint64_t, std::string>> Ranges;
+// The leading bytes of a file that identify it with its journal: its headers, mostly.
+constexpr int64_t ContextLimit = int64_t{64} * 1024;
+
+struct TJournalRange {
+  uint64_t Offset = 0;
+  std::string Original;  // the bytes before the save, as far as the file reached
+  std::string New;       // the bytes the save writes
 };
+
+// A journal read back; false when it is not complete. A journal of the first format has
+// only Length and the ranges' original bytes, and FirstFormat set.
+struct TJournal {
+  bool FirstFormat = false;
+  uint64_t Length = 0;
+  uint64_t NewLength = 0;
+  uint64_t ContextSize = 0;
+  uint64_t ContextDigest = 0;
+  std::vector<TJournalRange> Ranges;
+};
+
+bool TakeBytes(std::string_view& In, uint64_t Size, std::string& Out) {
+  if (Size > In.size()) return false;
+  Out.assign(In.substr(0, static_cast<size_t>(Size)));
+  In.remove_prefix(static_cast<size_t>(Size));
+  return true;
+}
 
 bool ParseJournal(const std::string& Bytes, TJournal& Journal) {
   const size_t TrailerSize = MagicSize + 8;
   if (Bytes.size() < MagicSize + 16 + TrailerSize) return false;
   const std::string_view Body(Bytes.data(), Bytes.size() - TrailerSize);
   std::string_view Trailer(Bytes.data() + Body.size(), TrailerSize);
-  if (Body.substr(0, MagicSize) != std::string_view(JournalMagic, MagicSize)) return false;
+  const std::string_view Magic = Body.substr(0, MagicSize);
+  Journal.FirstFormat = Magic == std::string_view(FirstJournalMagic, MagicSize);
+  if (!Journal.FirstFormat && Magic != std::string_view(JournalMagic, MagicSize)) return false;
   if (Trailer.substr(0, MagicSize) != std::string_view(JournalTrailer, MagicSize)) return false;
   Trailer.remove_prefix(MagicSize);
   uint64_t Sum = 0;
   if (!TakeNumber(Trailer, Sum) || Sum != Checksum(Body)) return false;
   std::string_view In = Body.substr(MagicSize);
   uint64_t Count = 0;
-  if (!TakeNumber(In, Journal.Length) || !TakeNumber(In, Count)) return false;
-  for (uint64_t I = 0; I < Count; ++I) {
-    uint64_t Offset = 0;
-    uint64_t Size = 0;
-    if (!TakeNumber(In, Offset) || !TakeNumber(In, Size) || Size > In.size()) return false;
-    Journal.Ranges.emplace_back(Offset, std::string(In.substr(0, Size)));
-    In.remove_prefix(Size);
+  if (!TakeNumber(In, Journal.Length)) return false;
+  if (!Journal.FirstFormat && (!TakeNumber(In, Journal.NewLength) || !TakeNumber(In, Journal.ContextSize) ||
+                               !TakeNumber(In, Journal.ContextDigest))) {
+    return false;
   }
-  return In.empty() && Journal.Length <= static_cast<uint64_t>(INT64_MAX);
+  if (!TakeNumber(In, Count)) return false;
+  for (uint64_t I = 0; I < Count; ++I) {
+    TJournalRange R;
+    uint64_t Size = 0;
+    uint64_t OriginalSize = 0;
+    if (!TakeNumber(In, R.Offset) || !TakeNumber(In, Size)) return false;
+    if (Journal.FirstFormat) {
+      if (!TakeBytes(In, Size, R.Original)) return false;
+    } else if (!TakeNumber(In, OriginalSize) || OriginalSize > Size || !TakeBytes(In, OriginalSize, R.Original) ||
+               !TakeBytes(In, Size, R.New)) {
+      return false;
+    }
+    Journal.Ranges.push_back(std::move(R));
+  }
+  return In.empty() && Journal.Length <= static_cast<uint64_t>(INT64_MAX) &&
+         Journal.NewLength <= static_cast<uint64_t>(INT64_MAX);
+}
+
+bool ReadAt(int Handle, int64_t Offset, char* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N =
+        ::pread(Handle, Buffer + Done, static_cast<size_t>(Count - Done), static_cast<off_t>(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Done += N;
+  }
+  return true;
+}
+
+// The digest of the file's first Size bytes, the bytes of the ranges counted as zeros;
+// false when they cannot be read.
+template <typename TRanges, typename TSpan>
+bool ContextDigestOf(int Handle, int64_t Size, const TRanges& Ranges, TSpan SpanOf, uint64_t& Digest) {
+  std::string Bytes(static_cast<size_t>(Size), '\0');
+  if (!ReadAt(Handle, 0, Bytes.data(), Size)) return false;
+  for (const auto& R : Ranges) {
+    const auto [Offset, Count] = SpanOf(R);
+    for (int64_t I = Offset; I < std::min<int64_t>(Offset + Count, Size); ++I) Bytes[static_cast<size_t>(I)] = '\0';
+  }
+  Digest = Checksum(Bytes);
+  return true;
+}
+
+// Whether the file open on Handle is in a state the journal was written for: before its
+// save, after it, or anywhere between.
+bool JournalFitsFile(int Handle, const TJournal& Journal) {
+  if (Journal.FirstFormat) return false;
+  struct stat Info {};
+  if (::fstat(Handle, &Info) != 0) return false;
+  const auto Length = static_cast<uint64_t>(Info.st_size);
+  if (Length < Journal.Length || Length > std::max(Journal.Length, Journal.NewLength)) return false;
+  if (Journal.ContextSize > Journal.Length) return false;
+  uint64_t Digest = 0;
+  const auto SpanOf = [](const TJournalRange& R) {
+    return std::pair<int64_t, int64_t>(static_cast<int64_t>(R.Offset), static_cast<int64_t>(R.New.size()));
+  };
+  if (!ContextDigestOf(Handle, static_cast<int64_t>(Journal.ContextSize), Journal.Ranges, SpanOf, Digest) ||
+      Digest != Journal.ContextDigest) {
+    return false;
+  }
+  for (const TJournalRange& R : Journal.Ranges) {
+    if (R.Offset >= Length) continue;
+    const uint64_t Count = std::min<uint64_t>(R.New.size(), Length - R.Offset);
+    std::string Now(static_cast<size_t>(Count), '\0');
+    if (!ReadAt(Handle, static_cast<int64_t>(R.Offset), Now.data(), static_cast<int64_t>(Count))) return false;
+    for (size_t I = 0; I < Now.size(); ++I) {
+      // Bytes past the old end may still be a hole the save had not reached.
+      const bool Fits = Now[I] == R.New[I] || (I < R.Original.size() && Now[I] == R.Original[I]) ||
+                        (R.Offset + I >= Journal.Length && Now[I] == '\0');
+      if (!Fits) return false;
+    }
+  }
+  return true;
+}
+
+// Moves a journal that must not be applied out of the way, under the first free name of
+// "<journal>.unmatched", "<journal>.unmatched-2", ...: the new name, or empty (Error set).
+std::string KeepAside(const std::string& Journal, int& Error) {
+  for (int N = 1; N < 1000; ++N) {
+    std::string Target = Journal + ".unmatched" + (N == 1 ? std::string() : "-" + std::to_string(N));
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Rename;
+    Call.Path = Journal.c_str();
+    Call.Target = Target.c_str();
+    if (DiskCall(Call) == 0) {
+      int Ignored = 0;
+      SyncFolder(Journal, Ignored);
+      return Target;
+    }
+    if (errno != EEXIST) break;
+  }
+  Error = errno;
+  return {};
 }
 
 std::string Quoted(const std::string& FileName) { return "\"" + FileName + "\""; }
@@ -190,6 +314,15 @@ bool TInPlaceSave::ReadOriginals(int64_t OldLength) {
     R.Original = R.Original.substr(First, std::min(End, Old) - std::min(First, Old));
   }
   std::erase_if(FRanges, [](const TRange& R) { return R.Bytes.empty(); });
+  // The journal names the file it belongs to by its leading bytes, those the save leaves.
+  FContextSize = std::min(OldLength, ContextLimit);
+  const auto SpanOf = [](const TRange& R) {
+    return std::pair<int64_t, int64_t>(R.Offset, static_cast<int64_t>(R.Bytes.size()));
+  };
+  if (!FRanges.empty() && !ContextDigestOf(FFile->Handle(), FContextSize, FRanges, SpanOf, FContextDigest)) {
+    Fail("Reading " + Quoted(FFileName) + " failed", errno != 0 ? errno : EIO);
+    return false;
+  }
   return true;
 }
 
@@ -210,12 +343,19 @@ bool TInPlaceSave::WriteRanges(bool Original, int64_t OldLength) {
 
 bool TInPlaceSave::WriteJournal(int64_t OldLength) {
   std::string Out(JournalMagic, MagicSize);
+  int64_t NewLength = OldLength;
+  for (const TRange& R : FRanges) NewLength = std::max(NewLength, R.Offset + static_cast<int64_t>(R.Bytes.size()));
   PutNumber(Out, static_cast<uint64_t>(OldLength));
+  PutNumber(Out, static_cast<uint64_t>(NewLength));
+  PutNumber(Out, static_cast<uint64_t>(FContextSize));
+  PutNumber(Out, FContextDigest);
   PutNumber(Out, FRanges.size());
   for (const TRange& R : FRanges) {
     PutNumber(Out, static_cast<uint64_t>(R.Offset));
+    PutNumber(Out, R.Bytes.size());
     PutNumber(Out, R.Original.size());
     Out += R.Original;
+    Out += R.Bytes;
   }
   const uint64_t Sum = Checksum(Out);
   Out.append(JournalTrailer, MagicSize);
@@ -286,9 +426,20 @@ bool TInPlaceSave::RestoreLeftover() {
   std::ifstream In(FJournalPath, std::ios::binary);
   const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   TJournal Journal;
-  if (ParseJournal(Bytes, Journal)) {
-    for (const auto& [Offset, Original] : Journal.Ranges) {
-      FStream.SetPosition(static_cast<int64_t>(Offset));
+  const bool Complete = ParseJournal(Bytes, Journal);
+  if (Complete && !JournalFitsFile(FFile->Handle(), Journal)) {
+    // Not this file's: it is kept, never applied (the opening has said so).
+    int Error = 0;
+    if (KeepAside(FJournalPath, Error).empty()) {
+      Fail("Keeping the rollback journal " + Quoted(FJournalPath) + " aside failed", Error);
+      return false;
+    }
+    return true;
+  }
+  if (Complete) {
+    for (const TJournalRange& R : Journal.Ranges) {
+      const std::string& Original = R.Original;
+      FStream.SetPosition(static_cast<int64_t>(R.Offset));
       if (FStream.Write(Original.data(), static_cast<int64_t>(Original.size())) !=
           static_cast<int64_t>(Original.size())) {
         Fail("Rolling back an earlier save of " + Quoted(FFileName) + " failed", FFile->LastError());
@@ -344,7 +495,7 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
 
 // ---- Recovery ----
 
-TJournalRecovery RecoverInterruptedSave(const std::string& FileName, std::string& Report) {
+TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report) {
   Report.clear();
   if (FileName.empty()) return TJournalRecovery::None;
   const std::string Path = RollbackJournalPath(FileName);
@@ -356,35 +507,70 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, std::string
   TJournal Journal;
   const bool Complete = In.good() || In.eof() ? ParseJournal(Bytes, Journal) : false;
 
-  TDiskCall Opening;
-  Opening.Operation = TDiskOperation::Open;
-  Opening.Path = FileName.c_str();
-  const int Handle = static_cast<int>(DiskCall(Opening));
+  // For writing when the opening may write; else (or when the file cannot be written)
+  // only for reading, which never blocks and never changes the file.
+  int Handle = -1;
+  int WriteError = 0;
+  if (!ReadOnly) {
+    TDiskCall Opening;
+    Opening.Operation = TDiskOperation::Open;
+    Opening.Path = FileName.c_str();
+    Handle = static_cast<int>(DiskCall(Opening));
+    if (Handle < 0) WriteError = errno;
+  }
   if (Handle < 0) {
-    if (errno == ENOENT || !Complete) return Complete ? TJournalRecovery::None : TJournalRecovery::Incomplete;
-    Report = "An interrupted save of " + Quoted(FileName) +
-             " left its rollback journal, which cannot be applied here (" + SystemErrorText(errno) +
-             "): the file may hold part of that save";
-    return TJournalRecovery::NotRestored;
+    Handle = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Handle < 0) {
+      if (errno == ENOENT || !Complete) return Complete ? TJournalRecovery::None : TJournalRecovery::Incomplete;
+      Report = "An interrupted save of " + Quoted(FileName) +
+               " left its rollback journal, which cannot be applied here (" +
+               SystemErrorText(WriteError != 0 ? WriteError : errno) + "): the file may hold part of that save";
+      return TJournalRecovery::NotRestored;
+    }
   }
   struct TCloser {
     int Handle;
     ~TCloser() { ::close(Handle); }
   } Closer{Handle};
+  if (::fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) return TJournalRecovery::None;
+  const bool Writable = !ReadOnly && WriteError == 0;
   struct flock Lock {};
   Lock.l_type = F_WRLCK;
   Lock.l_whence = SEEK_SET;
-  if (::fcntl(Handle, F_OFD_SETLK, &Lock) != 0) return TJournalRecovery::InUse;
+  if (Writable ? ::fcntl(Handle, F_OFD_SETLK, &Lock) != 0
+               : ::fcntl(Handle, F_OFD_GETLK, &Lock) == 0 && Lock.l_type != F_UNLCK) {
+    return TJournalRecovery::InUse;
+  }
 
   int Error = 0;
   if (!Complete) {
     // Cut short before the file was touched: the file is whole.
-    RemoveFile(Path, Error);
+    if (Writable) RemoveFile(Path, Error);
     return TJournalRecovery::Incomplete;
   }
+  if (!JournalFitsFile(Handle, Journal)) {
+    Report = "A rollback journal beside " + Quoted(FileName) +
+             " does not belong to the file as it is now (another file of that name, or a file changed since): " +
+             "it was not applied";
+    if (!Writable) {
+      Report += ", and is kept as " + Quoted(Path) + " while the file is opened read-only";
+    } else if (const std::string Aside = KeepAside(Path, Error); !Aside.empty()) {
+      Report += " and is kept as " + Quoted(Aside);
+    } else {
+      Report += ", and could not be kept aside (" + SystemErrorText(Error) + ")";
+    }
+    return TJournalRecovery::KeptAside;
+  }
+  if (!Writable) {
+    Report = "An interrupted save of " + Quoted(FileName) + " left its rollback journal, which " +
+             (ReadOnly ? std::string("is not applied while the file is opened read-only")
+                       : "cannot be applied here (" + SystemErrorText(WriteError) + ")") +
+             ": the file may hold part of that save";
+    return TJournalRecovery::NotRestored;
+  }
   bool Ok = true;
-  for (const auto& [Offset, Original] : Journal.Ranges) {
-    if (Ok) Ok = WriteAllAt(Handle, static_cast<int64_t>(Offset), Original, Error);
+  for (const TJournalRange& R : Journal.Ranges) {
+    if (Ok) Ok = WriteAllAt(Handle, static_cast<int64_t>(R.Offset), R.Original, Error);
   }
   if (Ok) {
     TDiskCall Call;

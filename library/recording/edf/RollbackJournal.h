@@ -61,6 +61,8 @@ class TInPlaceSave {
   std::string FFileName;
   std::string FJournalPath;
   std::vector<TRange> FRanges;
+  int64_t FContextSize = 0;     // the leading bytes that name the file in the journal
+  uint64_t FContextDigest = 0;  // and their digest
   int FError = 0;
   std::string FMessage;
 };
@@ -69,15 +71,20 @@ class TInPlaceSave {
 enum class TJournalRecovery {
   None,         // no journal
   Incomplete,   // a journal cut short (the crash came before the file was touched): removed
+                // when the file is opened for writing
   RolledBack,   // a complete journal: the file was put back, the journal removed
   InUse,        // another opening of the file holds it for writing: its save is running
-  NotRestored,  // a complete journal that could not be applied (a read-only medium, an
-                // error): the file and the journal are left as they are
+  NotRestored,  // a complete journal that could not be applied (opened read-only, a
+                // read-only medium, an error): the file and the journal are left as they are
+  KeptAside,    // a journal that does not belong to the file as it is (another file of the
+                // name, a file changed since, a journal that names no file state): never
+                // applied; moved aside under a new name when the file is opened for writing
 };
 
 // Looks for the rollback journal of FileName and deals with it (see TJournalRecovery).
-// Report says what happened, for the cases the user must hear of (RolledBack and
-// NotRestored). Never raises.
-TJournalRecovery RecoverInterruptedSave(const std::string& FileName, std::string& Report);
+// A read-only opening (ReadOnly) writes nothing: it only reports. Report says what
+// happened, for the cases the user must hear of (RolledBack, NotRestored, KeptAside).
+// Never raises.
+TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report);
 
 }  // namespace quorvel

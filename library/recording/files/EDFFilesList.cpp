@@ -35,10 +35,9 @@ int CompareTextAscii(const std::string& A, const std::string& B) {
 // Why FileName cannot be opened with the access the list needs, in the system's words;
 // empty when it can.
 std::string OpenFailure(const std::string& FileName, bool ReadOnly) {
-  std::error_code Error;
-  if (std::filesystem::is_directory(FileName, Error)) return std::generic_category().message(EISDIR);
-  const int Handle = ::open(FileName.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (Handle < 0) return std::generic_category().message(errno);
+  std::string Reason;
+  const int Handle = OpenRegularFile(FileName, ReadOnly ? O_RDONLY : O_RDWR, Reason);
+  if (Handle < 0) return Reason;
   ::close(Handle);
   return {};
 }
@@ -81,9 +80,10 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   // A save that a crash interrupted is rolled back before the file is probed, so that the
   // report reaches the list's messages.
   std::string Report;
-  switch (RecoverInterruptedSave(FileName, Report)) {
+  switch (RecoverInterruptedSave(FileName, ReadOnly, Report)) {
     case TJournalRecovery::RolledBack: OpeningNotes.push_back({Report, EDFErrorSaveRolledBack}); break;
     case TJournalRecovery::NotRestored: OpeningNotes.push_back({Report, EDFErrorJournalNotApplied}); break;
+    case TJournalRecovery::KeptAside: OpeningNotes.push_back({Report, EDFErrorJournalKeptAside}); break;
     default: break;
   }
   std::unique_ptr<TCustomBaseEDFFile> Result;
@@ -91,6 +91,10 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   // of its records can be: as plain EDF its annotations, gaps and record order would be
   // lost. Whatever makes the difference is said.
   const TEDFplusLeniency Probe = ProbeEDFplusLeniency(FileName);
+  if (!Probe.TimingFault.empty()) {
+    OpeningNotes.push_back({"Invalid file format: " + Probe.TimingFault, flecInvalidFormat});
+    return nullptr;
+  }
   if (Probe.ValidWhenLenient) {
     for (const std::string& Fault : Probe.StrictFaults) OpeningNotes.push_back({Fault, flecLenientEDFplus});
   } else if (Probe.ClaimsEDFplus && !Probe.Valid) {
@@ -122,7 +126,15 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   Result->SetReadOnly(ReadOnly);
   Result->SetActive(true);
   // What opening met (opened read-only because another program writes the file).
-  for (size_t I = 0; I < Result->Errors().Count(); ++I) OpeningNotes.push_back(Result->Errors().Message(I));
+  // A journal the list met before probing is met again by the file (read-only, or kept
+  // where it could not be applied): it is said once.
+  for (size_t I = 0; I < Result->Errors().Count(); ++I) {
+    const TErrorMessage::TMessage& Note = Result->Errors().Message(I);
+    const bool Said = std::any_of(OpeningNotes.begin(), OpeningNotes.end(), [&](const TErrorMessage::TMessage& M) {
+      return M.Code == Note.Code && M.Text == Note.Text;
+    });
+    if (!Said) OpeningNotes.push_back(Note);
+  }
   return Result;
 }
 
@@ -141,7 +153,12 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
     return -1;
   }
   if (!File) {
-    FErrors.Add("Invalid file format", flecInvalidFormat);
+    // The reason, when the probe gave one.
+    if (OpeningNotes.empty() || OpeningNotes.back().Code != flecInvalidFormat) {
+      FErrors.Add("Invalid file format", flecInvalidFormat);
+    } else {
+      FErrors.Add(OpeningNotes.back().Text, flecInvalidFormat);
+    }
     return -1;
   }
   const int32_t Index = AddFile(File, CheckPatientId, CloseAfterAdd);

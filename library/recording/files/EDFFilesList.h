@@ -84,7 +84,7 @@ class TCustomEDFFilesList : public TObject {
 
   // The messages of the last Add: why a file was refused, or notes on how an accepted
   // file was opened (codes flecLenientEDFplus, flecReadAsPlainEDF, and the file's own:
-  // EDFErrorSaveRolledBack, EDFErrorJournalNotApplied, EDFErrorOpenedReadOnly).
+  // EDFErrorSaveRolledBack, EDFErrorJournalNotApplied, EDFErrorJournalKeptAside, EDFErrorOpenedReadOnly).
   TErrorMessage& Errors() { return FErrors; }
 
   // Opens the file and adds it: its index, or -1 with Errors filled (codes flec...). A file

@@ -170,6 +170,7 @@ TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName) {
   Lenient.SetStrict(false);
   Lenient.SetActive(true);
   Result.ValidWhenLenient = Lenient.IsValid();
+  Result.TimingFault = Lenient.TimingFault();
   if (!Result.ValidWhenLenient) {
     StatusFaults(Lenient, Result.Faults);
     return Result;

@@ -39,6 +39,9 @@ struct TEDFplusLeniency {
   std::vector<std::string> StrictFaults;
   // Why the file is no EDF+ file even then, one sentence each (without it).
   std::vector<std::string> Faults;
+  // Why the times of its records are impossible (the last record starts before the
+  // first): such a file is refused, neither EDF+ nor plain EDF.
+  std::string TimingFault;
 };
 TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName);
 

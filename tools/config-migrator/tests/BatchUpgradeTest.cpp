@@ -66,6 +66,16 @@ TEST(BatchUpgradeTest, BatchStep) {
       {"current file", CurrentIni, Program, false, "", false, CurrentIni, {}, {}},
       {"missing file", {}, Program, false, MsgFileDoesNotExist, true, {}, {}, {}},
       {"AutoPage no Boolean", OldProgramIni(""), Program, false, "", true, OldProgramIni(""), {}, {}},
+      // The tool stops where the viewer's own upgrade only logs and drops the key.
+      {"user file, AutoPage no Boolean",
+       "[SleepScoring]\r\nAutoPage=maybe\r\n",
+       TUpgradeKind::User,
+       true,
+       "",
+       true,
+       "[SleepScoring]\r\nAutoPage=maybe\r\n",
+       {},
+       {}},
       {"user file",
        "[SleepScoring]\r\nAutoPage=0\r\n",
        TUpgradeKind::User,
@@ -112,6 +122,23 @@ TEST(BatchUpgradeTest, BackupKeepsDateAndPermissions) {
   EXPECT_EQ(Backup.st_mode & 0777, 0640u);
   EXPECT_EQ(Upgraded.st_mode & 0777, 0640u);
   EXPECT_EQ(ReadFileIfPresent(X + ".bak"), OldProgramIni());
+}
+
+// Run as root (an installer), the upgraded file stays with its owner and group, so that
+// the viewer's users can still read it.
+TEST(BatchUpgradeTest, TheUpgradedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  TTempFolder Dir;
+  const std::string X = Dir / "x.ini";
+  WriteWholeFile(X, OldProgramIni());
+  ASSERT_EQ(::chown(X.c_str(), 1234, 2345), 0);
+  ASSERT_EQ(::chmod(X.c_str(), 0640), 0);
+  EXPECT_TRUE(RunBatchUpgrade({true, X, TUpgradeKind::Program, ""}).Upgraded);
+  struct stat Upgraded {};
+  ASSERT_EQ(::stat(X.c_str(), &Upgraded), 0);
+  EXPECT_EQ(Upgraded.st_uid, 1234u);
+  EXPECT_EQ(Upgraded.st_gid, 2345u);
+  EXPECT_EQ(Upgraded.st_mode & 07777, 0640u);
 }
 
 // A settings file reached through a symbolic link: the file it names gets the upgrade.

@@ -3,6 +3,7 @@
 #include "tools/edf-inspect/EdfInspect.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -219,6 +220,13 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_EQ(Run({Missing}, Out), 1);
   EXPECT_EQ(Out,
             "File: " + Missing + "\nError 1000: Cannot open file \"" + Missing + "\": No such file or directory\n");
+  // A pipe nobody writes is refused at once.
+  const std::string Fifo = Folder.File("pipe.edf");
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  ::alarm(10);
+  EXPECT_EQ(Run({Fifo}, Out), 1);
+  ::alarm(0);
+  EXPECT_EQ(Out, "File: " + Fifo + "\nError 1000: Cannot open file \"" + Fifo + "\": not a regular file\n");
   const std::string Junk = Folder.MakeFile("junk.edf", "not a recording");
   EXPECT_EQ(Run({Junk}, Out), 1);
   EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: Invalid file format\n");

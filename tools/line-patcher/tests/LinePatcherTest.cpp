@@ -186,6 +186,30 @@ TEST(LinePatcherTest, RelativeFileName) {
   EXPECT_EQ(ReadFileIfPresent(Dir / "f.txt"), "key=new\r\n");
 }
 
+TEST(LinePatcherTest, ALinkIsWrittenThroughAndThePatchedFileKeepsOwnerGroupAndMode) {
+  TTempFolder Dir;
+  const std::string Target = Dir / "settings.ini";
+  WriteWholeFile(Target, "key=OLD\n");
+  ASSERT_EQ(::chmod(Target.c_str(), 0640), 0);
+  // Another owner and group, as an installer running as root finds them (needs root).
+  const bool Root = ::geteuid() == 0;
+  if (Root) {
+    ASSERT_EQ(::chown(Target.c_str(), 1234, 2345), 0);
+  }
+  fs::create_symlink(Target, Dir / "link.ini");
+  const TPatchResult Result = PatchFile(Dir / "link.ini", "old", "new");
+  EXPECT_TRUE(Result.Patched) << Result.Error;
+  EXPECT_TRUE(fs::is_symlink(Dir / "link.ini"));
+  EXPECT_EQ(ReadFileIfPresent(Target), "key=new\r\n");
+  struct stat Info {};
+  ASSERT_EQ(::stat(Target.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 0640u);
+  if (Root) {
+    EXPECT_EQ(Info.st_uid, 1234u);
+    EXPECT_EQ(Info.st_gid, 2345u);
+  }
+}
+
 // System calls that fail where a test cannot make them fail: what F, F.new and F.old
 // hold afterwards.
 TEST(LinePatcherTest, FailingCalls) {

@@ -41,6 +41,10 @@ int32_t TAddFilesError::Count() const {
   return static_cast<int32_t>(N);
 }
 
+void TAddFilesError::AddNote(const std::string& Name, const std::string& Text) {
+  if (!Text.empty()) FNotes.push_back(Name + ": " + Text);
+}
+
 std::string TAddFilesError::DetailsText() const {
   std::string Text;
   for (const int32_t Code : Codes()) {
@@ -54,6 +58,12 @@ std::string TAddFilesError::DetailsText() const {
       if (!Reasons[I].empty()) Line += ": " + Reasons[I];
       Text = AppendLine(Text, Line);
     }
+  }
+  if (!FNotes.empty()) Text = AppendLine(Text, "Notes on opening");
+  for (const std::string& Note : FNotes) {
+    std::string Line = "- ";
+    Line += Note;
+    Text = AppendLine(Text, Line);
   }
   return Text;
 }

@@ -23,14 +23,19 @@ class TAddFilesError {
   void Add(int32_t Code, const std::string& Name, const std::string& Reason = "");
   const std::vector<std::string>& Names(int32_t Code) const;
   int32_t Count() const;
-  // The result window's details: per code with names, its heading and "- name" lines
-  // ("- name: reason" with a reason).
+  // A note on how Name was opened or why it was refused (a save rolled back, records left
+  // out, the reason of a refusal), said in the details after the lists.
+  void AddNote(const std::string& Name, const std::string& Text);
+  const std::vector<std::string>& Notes() const { return FNotes; }
+  // The result window's details: per code with names, its heading and "- name" lines;
+  // then the notes, one "- name: note" line each.
   std::string DetailsText() const;
 
  private:
   std::map<int32_t, std::vector<std::string>> FNames;
   // The reasons by code, one per name (empty: none).
   std::map<int32_t, std::vector<std::string>> FReasons;
+  std::vector<std::string> FNotes;  // "name: note"
 };
 
 // The one-day rule: true when the new recording starts more than 86400 s after OpenEnd, or

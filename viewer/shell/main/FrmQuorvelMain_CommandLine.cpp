@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "foundation/Format.h"
+#include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -62,8 +65,15 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
   bool Accepted = false;
   bool IsLayout = false;
   if (std::filesystem::is_regular_file(FileName, Ec) && SameText(Ext, ".XML")) {
-    // A layout that cannot be applied says why, as opening it from the menu does.
-    if (!FContainer->ReadLayoutFromFile(FileName, Errors) || Errors.HasErrors) ShowApplyLayoutError(Errors.GetText());
+    bool Applied = false;
+    try {
+      Applied = FContainer->ReadLayoutFromFile(FileName, Errors);
+    } catch (const std::exception& E) {
+      Errors.Add(E.what());
+    }
+    // A layout that cannot be applied says why, as opening it from the menu does; the screen keeps
+    // what the layout reached.
+    if (!Applied || Errors.HasErrors) ShowApplyLayoutError(Errors.GetText());
     Accepted = true;
     IsLayout = true;
   } else if (SameText(Ext, ".TXT") && ReadKrelParameterFile(FileName)) {
@@ -82,12 +92,10 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
   std::vector<std::string> Found;
   std::string StartFolder = std::filesystem::current_path().string();
   bool Cancelled = false;
-  bool Named = false;
   for (const std::string& Argument : Arguments) {
     const TSearchArgument A = ClassifyArgument(Argument);
     if (A.Kind == TSearchArgument::TKind::File) {
       Found.push_back(Argument);
-      Named = true;
       continue;
     }
     if (!A.Folder.empty()) StartFolder = A.Folder;
@@ -100,9 +108,12 @@ bool TFrmQuorvelMain::SearchAndOpenFiles(const std::vector<std::string>& Argumen
     }
   }
   if (Cancelled || Found.empty()) return false;
-  // A recording named on the command line that is refused is reported as File > Open does;
-  // what folder and mask searches find besides recordings is passed over in silence.
-  AddFiles(Found, Named);
+  // Files named one by one get the result window of File > Open (refusals, notes on how
+  // they were opened); what a search finds besides recordings is not reported.
+  const bool NamedOnly = std::all_of(Arguments.begin(), Arguments.end(), [](const std::string& Argument) {
+    return ClassifyArgument(Argument).Kind == TSearchArgument::TKind::File;
+  });
+  AddFiles(Found, NamedOnly);
   if (!TemplateFileName.empty()) {
     // Its errors are collected and not shown: the screen keeps what the template reached.
     bool TemplateCancelled = false;

@@ -17,6 +17,7 @@
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/gui/forms/FrmWait.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFInfo.h"
@@ -115,6 +116,11 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           continue;
         }
         const int32_t Code = FirstCode(Temporary);
+        // The reason, where it says more than the heading of its list.
+        for (size_t I = 0; I < Temporary.Errors().Count(); ++I) {
+          const std::string& Reason = Temporary.Errors().Message(I).Text;
+          if (Reason != "Invalid file format") Errors.AddNote(Name, Reason);
+        }
         // A name that fails for another reason (the same recording twice in one batch) is not
         // counted as opened. A file that is no recording says which field or check failed.
         if (Code == flecInvalidFormat) {
@@ -170,6 +176,10 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           }
           if (FFilesList->Add(Name, true, true, false) >= 0) {
             FileNames.push_back(Name);
+            // How it was opened (a save rolled back, records left out, read leniently).
+            for (size_t K = 0; K < FFilesList->Errors().Count(); ++K) {
+              Errors.AddNote(Name, FFilesList->Errors().Message(K).Text);
+            }
             continue;
           }
           const int32_t Code = FirstCode(*FFilesList);
@@ -193,6 +203,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
   const auto Opened = std::count_if(FileNames.begin(), FileNames.end(), [&](const std::string& Name) {
     return std::find(Given.begin(), Given.end(), Name) != Given.end();
   });
+  for (const std::string& Note : Errors.Notes()) ApplicationLog().LogMessage("Opening " + Note, lcAlways);
   if (Report) ShowAddFilesResult(Total, static_cast<int32_t>(Opened), Errors);
   UpdateApplicationTitle();
   // The screen takes the keys of the recordings just opened (paging with the arrows).
@@ -252,7 +263,7 @@ void TFrmQuorvelMain::FindSequentialFiles(TCustomEDFFilesList* FilesList, std::v
 }
 
 void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors) {
-  if (Opened == Total) return;
+  if (Opened == Total && Errors.Notes().empty()) return;
   TFrmAddFilesResult Dialog(this);
   Dialog.SetResult(Opened, Total, Errors.DetailsText());
   ExecDialog(Dialog);

@@ -23,6 +23,9 @@ bool HasKrelHeader(const std::vector<std::string>& Lines) {
 
 bool ReadKrelLines(const std::string& FileName, std::vector<std::string>& Lines, size_t MaxBytes) {
   Lines.clear();
+  // A pipe or a device would hold the reading up: only regular files are read.
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(FileName, Error)) return false;
   std::ifstream In(FileName, std::ios::binary);
   if (!In) return false;
   std::string Text;

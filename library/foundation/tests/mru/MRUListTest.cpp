@@ -101,6 +101,10 @@ TEST_F(MRUListTest, MaxHistoryAndDelete) {
   EXPECT_THROW(List.Delete(-1), ERangeError);
   List.SetMaxHistory(-4);
   EXPECT_EQ(List.MaxHistory(), 0);
+  // A count from the settings that no menu could show is cut to the limit.
+  List.SetMaxHistory(2147483647);
+  EXPECT_EQ(List.MaxHistory(), 1000);
+  List.SetMaxHistory(0);
   List.Add("z");
   EXPECT_EQ(List.Count(), 0);
 }

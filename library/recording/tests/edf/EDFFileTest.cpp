@@ -105,7 +105,11 @@ TEST(EDFFile, StatusWordAndValidity) {
          B.Format(tb::EdfFormat::EdfPlusC).AddSignal(tb::EdfSignal("A").Physical(-1, 1).Digital(-10, 10));
        },
        false, Bit(E::EDFPlusMissingAnnotationSignal)},
+      // Lenient: the record beyond the header's count is not read (and said in Errors).
       {"EDF+, size mismatch, lenient", true, false,
+       [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "2"); }, true,
+       Bit(E::EDFFileSizeMismatchError)},
+      {"EDF+, size mismatch, strict", true, true,
        [](tb::EdfBuilder& B) { B.RawField(tb::MainField::NumberOfRecords, "2"); }, false,
        Bit(E::EDFFileSizeMismatchError)},
       // The TALs cannot be read, so record 0 has no onset.

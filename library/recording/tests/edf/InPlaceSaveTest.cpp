@@ -164,9 +164,10 @@ TStates StatesOf(const TSaveFolder& Dir, const TScenario& S) {
   return Result;
 }
 
-// The file at Path, once opened (which rolls back an interrupted save), is whole: all old
-// or all new, bytes and annotations alike.
+// The file at Path, once opened for writing (which rolls back an interrupted save), is
+// whole: all old or all new, bytes and annotations alike.
 void ExpectOldOrNew(const std::string& Path, const TStates& States) {
+  OpenFile(Path).reset();
   auto File = OpenFile(Path, true);
   ASSERT_TRUE(File->Valid());
   const std::vector<TRow> Read = Rows(File->Annotations());
@@ -333,10 +334,22 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
     ASSERT_NE(ReadWholeFile(Path), States.OldBytes);
   };
 
-  // Read-only openings roll it back too, and say so once.
+  // A read-only opening writes nothing: it says the file may hold part of the save.
   LeaveJournal();
+  const std::string Half = ReadWholeFile(Path);
+  const std::string Left = ReadWholeFile(Journal);
   {
     auto File = OpenFile(Path, true);
+    EXPECT_TRUE(File->Errors().HasCode(EDFErrorJournalNotApplied));
+    EXPECT_NE(File->Errors().GetText().find("opened read-only"), std::string::npos);
+    EXPECT_EQ(File->Errors().Count(), 1u);
+  }
+  EXPECT_EQ(ReadWholeFile(Path), Half);
+  EXPECT_EQ(ReadWholeFile(Journal), Left);
+
+  // An opening for writing rolls it back, and says so once.
+  {
+    auto File = OpenFile(Path);
     EXPECT_TRUE(File->Valid());
     EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveRolledBack));
     EXPECT_EQ(File->Errors().Count(), 1u);
@@ -350,7 +363,7 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
   LeaveJournal();
   {
     TEDFFilesList List;
-    ASSERT_EQ(List.Add(Path, false, true, false), 0);
+    ASSERT_EQ(List.Add(Path, false, false, false), 0);
     EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorSaveRolledBack});
     EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
   }
@@ -365,7 +378,7 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
       errno = EROFS;
       return -1;
     });
-    auto File = OpenFile(Path, true);
+    auto File = OpenFile(Path);
     SetDiskHook({});
     EXPECT_TRUE(File->Errors().HasCode(EDFErrorJournalNotApplied));
     EXPECT_NE(File->Errors().GetText().find(SystemErrorText(EROFS)), std::string::npos);
@@ -373,15 +386,106 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
   EXPECT_EQ(ReadWholeFile(Path), Torn);
   EXPECT_EQ(ReadWholeFile(Journal), JournalBytes);
 
-  // A journal cut short: the file was never touched; the journal goes without a word.
+  // A journal cut short: the file was never touched; the journal goes without a word
+  // (when the file is opened for writing).
   WriteWholeFile(Path, States.OldBytes);
   WriteWholeFile(Journal, JournalBytes.substr(0, JournalBytes.size() - 3));
-  {
-    auto File = OpenFile(Path, true);
-    EXPECT_FALSE(File->Errors().HasErrors);
-  }
+  EXPECT_FALSE(OpenFile(Path, true)->Errors().HasErrors);
+  EXPECT_TRUE(std::filesystem::exists(Journal));
+  EXPECT_FALSE(OpenFile(Path)->Errors().HasErrors);
   EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
   EXPECT_FALSE(std::filesystem::exists(Journal));
+}
+
+// FNV-1a, as the journal's checksum: the test writes a journal of the first format by hand.
+uint64_t Fnv1a(std::string_view Bytes) {
+  uint64_t Hash = 14695981039346656037ULL;
+  for (unsigned char C : Bytes) {
+    Hash ^= C;
+    Hash *= 1099511628211ULL;
+  }
+  return Hash;
+}
+
+void PutLE(std::string& Out, uint64_t Value) {
+  for (int I = 0; I < 8; ++I) Out.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
+}
+
+TEST(InPlaceSave, AJournalThatDoesNotBelongToTheFileIsNeverApplied) {
+  TSaveFolder Dir;
+  const TScenario& S = Scenarios()[1];
+  const TStates States = StatesOf(Dir, S);
+  const std::string Path = Dir.File("night.edf");
+  const std::string Journal = RollbackJournalPath(Path);
+  const std::string Aside = Journal + ".unmatched";
+  tb::EdfBuilder Other = Fixture();
+  Other.Records(6).Annotate(4.5, "another night");
+  const std::string OtherBytes = Other.Bytes();
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Leave;  // leaves a journal beside the other recording at Path
+  };
+  const std::vector<TCase> Cases = {
+      {"a save interrupted, then another recording of the same name",
+       [&] {
+         WriteWholeFile(Path, States.OldBytes);
+         auto File = OpenFile(Path);
+         S.Edit(File->Annotations());
+         TDiskFaults Faults(TFault::FailAlways, States.Units - 3);
+         EXPECT_FALSE(File->SaveAnnotations());
+         File.reset();
+         ASSERT_TRUE(std::filesystem::exists(Journal));
+         WriteWholeFile(Path, OtherBytes);
+       }},
+      {"a journal of the first format, which names no file state",
+       [&] {
+         WriteWholeFile(Path, OtherBytes);
+         // It would put back the first bytes of the header and the file's length.
+         std::string Out("QVJRNL01");
+         PutLE(Out, OtherBytes.size());
+         PutLE(Out, 1);
+         PutLE(Out, 0);
+         PutLE(Out, 8);
+         Out += "0       ";
+         const uint64_t Sum = Fnv1a(Out);
+         Out += "QVJRNLOK";
+         PutLE(Out, Sum);
+         WriteWholeFile(Journal, Out);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(Aside);
+    C.Leave();
+    const std::string JournalBytes = ReadWholeFile(Journal);
+    // Read-only: nothing is written, the journal stays where it is, the user hears of it.
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      auto File = OpenFile(Path, true);
+      EXPECT_TRUE(File->Valid());
+      EXPECT_EQ(File->Errors().GetCodes(), TDynIntegerArray{EDFErrorJournalKeptAside});
+      EXPECT_NE(File->Errors().GetText().find("does not belong to the file"), std::string::npos);
+    }
+    {
+      TEDFFilesList List;
+      ASSERT_EQ(List.Add(Path, false, true, false), 0);
+      EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorJournalKeptAside});
+    }
+    EXPECT_EQ(ReadWholeFile(Path), OtherBytes);
+    EXPECT_EQ(ReadWholeFile(Journal), JournalBytes);
+    // For writing: the journal is put aside under a new name, named in the report.
+    {
+      TEDFFilesList List;
+      ASSERT_EQ(List.Add(Path, false, false, false), 0);
+      EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorJournalKeptAside});
+      EXPECT_NE(List.Errors().GetText().find(Aside), std::string::npos);
+    }
+    EXPECT_EQ(ReadWholeFile(Path), OtherBytes);
+    EXPECT_FALSE(std::filesystem::exists(Journal));
+    EXPECT_EQ(ReadWholeFile(Aside), JournalBytes);
+    EXPECT_FALSE(OpenFile(Path)->Errors().HasErrors);
+    EXPECT_EQ(ReadWholeFile(Path), OtherBytes);
+  }
 }
 
 TEST(InPlaceSave, ASecondWriterGetsTheFileReadOnly) {

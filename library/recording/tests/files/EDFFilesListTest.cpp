@@ -4,6 +4,8 @@
 #include "recording/files/EDFFilesList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "foundation/MessagePump.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFTools.h"
 
 namespace quorvel {
 namespace {
@@ -127,6 +130,21 @@ TEST_F(EDFFilesListTest, AddCodes) {
   List.MaxRecordBytes = 600;
   List.Add(Folder.File("big.edf"), false, true, false);
   EXPECT_EQ(List.Errors().Message(0).Text, "Invalid data block size (exceeds 600 bytes)");
+}
+
+TEST_F(EDFFilesListTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  // A pipe nobody writes: opening it the plain way waits for a writer forever.
+  const std::string Fifo = Folder.File("pipe.edf");
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  ::alarm(10);
+  for (bool ReadOnly : {true, false}) {
+    SCOPED_TRACE(ReadOnly);
+    EXPECT_EQ(List.Add(Fifo, false, ReadOnly, false), -1);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{1000});
+    EXPECT_EQ(List.Errors().GetText(), "Cannot open file \"" + Fifo + "\": not a regular file\r\n");
+  }
+  EXPECT_FALSE(IsEDFFile(Fifo, false));
+  ::alarm(0);
 }
 
 TEST_F(EDFFilesListTest, ChangeNotifications) {
@@ -488,6 +506,66 @@ TEST_F(EDFFilesListTest, FilesThatSayEDFplusKeepTheirAnnotationsOrSayWhyNot) {
   ASSERT_EQ(List.Add(Place(Folder, "edited.edf", Edited), false, true, false), 0);
   EXPECT_EQ(dynamic_cast<TCustomEDFPlusFile*>(List.Files(0))->AnnotationErrors().GetText(),
             "Data record 2 of a continuous recording starts at 65 s instead of 60 s\r\n");
+}
+
+TEST_F(EDFFilesListTest, ADamagedEDFplusDKeepsTheTimesOfItsReadableRecords) {
+  // A night with pauses; the damaged copies keep the times of the records they can read,
+  // leave the rest out and say so.
+  const auto Twin = [] {
+    EdfBuilder B = Night(22, 6, EdfFormat::EdfPlusD);
+    B.Signal(1) = EdfSignal::Annotations(20);
+    B.RecordOnsets({0, 30, 300, 330, 3600, 3630}).Annotate(31, "x");
+    return B;
+  };
+  const EdfBuilder Whole = Twin();
+  const int64_t RecordSize = Whole.RecordSize();
+  struct TCase {
+    std::string Name;
+    std::function<void(EdfBuilder&)> Damage;
+    int32_t Records;   // kept
+    std::string Note;  // said with code EDFErrorRecordsLeftOut
+  };
+  const std::vector<TCase> Cases{
+      {"damaged last annotation block", [](EdfBuilder& B) { B.RawAnnotationBytes(5, 0, "garbage"); }, 5,
+       "Data record 5 is left out: its time-keeping annotation cannot be read"},
+      {"cut short", [&](EdfBuilder& B) { B.TruncateAt(B.FileSize() - RecordSize / 2); }, 5,
+       "The last data record is cut short (" + std::to_string(RecordSize - RecordSize / 2) + " of " +
+           std::to_string(RecordSize) + " bytes): it is left out"},
+      {"bytes appended", [](EdfBuilder& B) { B.AppendBytes(std::string(100, 'z')); }, 6,
+       "100 bytes after the last data record are not read"},
+      {"a record's worth appended", [&](EdfBuilder& B) { B.AppendBytes(std::string(RecordSize, 'z')); }, 6,
+       std::to_string(RecordSize) + " bytes after the last data record are not read"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EdfBuilder B = Twin();
+    C.Damage(B);
+    List.Clear();
+    ASSERT_EQ(List.Add(Place(Folder, C.Name + ".edf", B), false, true, false), 0);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{EDFErrorRecordsLeftOut});
+    EXPECT_EQ(List.Errors().GetText(), C.Note + "\r\n");
+    auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+    ASSERT_NE(Plus, nullptr);
+    EXPECT_FALSE(Plus->FileInfo().GetContinuous());
+    ASSERT_EQ(Plus->FileInfo().NumberOfRecords(), C.Records);
+    for (int32_t R = 0; R < C.Records; ++R) EXPECT_EQ(Plus->RecordOnset(R), Whole.RecordOnset(R)) << "record " << R;
+    EXPECT_EQ(Plus->FileInfo().GetRecordsEndTime()->SecondsSince(Plus->FileInfo().GetStartTime()),
+              Whole.RecordOnset(C.Records - 1) + 30);
+  }
+}
+
+TEST_F(EDFFilesListTest, RecordTimesThatRunBackwardsAreRefused) {
+  // The first record at +100000 s, the last at 60 s: no period has its start before its end.
+  EdfBuilder B = Night(22, 3, EdfFormat::EdfPlusD);
+  B.Signal(1) = EdfSignal::Annotations(20);
+  B.RecordOnsets({100000, 30, 60});
+  for (EdfFormat Format : {EdfFormat::EdfPlusD, EdfFormat::EdfPlusC}) {
+    B.Format(Format);
+    EXPECT_EQ(List.Add(Place(Folder, "backwards.edf", B), false, true, false), -1);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{flecInvalidFormat});
+    EXPECT_EQ(List.Errors().GetText(),
+              "Invalid file format: data record 2 starts at 60 s, before data record 0 (at 100000 s)\r\n");
+  }
 }
 
 }  // namespace

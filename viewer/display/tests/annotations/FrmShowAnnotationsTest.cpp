@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../helpers/tests/annotations/AnnotationTestSupport.h"
 #include "testkit/log/LogCapture.h"
 #include "foundation/DateTime.h"
@@ -160,9 +162,11 @@ TEST_F(TWindow, ListsEveryAnnotationWithItsTexts) {
   EXPECT_EQ(Str(Model().AnnotationText(5)), "X@@Flow");
 
   // The UTF-8 text of a real recording.
+  const std::string Utf8 = QUORVEL_TESTDATA_DIR "/edf/mne_test_utf8_annotations.edf";
+  if (!std::filesystem::exists(Utf8)) GTEST_SKIP() << "the shared test recordings are not present";
   TEDFFilesList Files;
   Files.SetAnnotationLoadMode(AnnotationsAtOpening);
-  ASSERT_EQ(Files.Add(QUORVEL_TESTDATA_DIR "/edf/mne_test_utf8_annotations.edf", false, true, false), 0);
+  ASSERT_EQ(Files.Add(Utf8, false, true, false), 0);
   TFakeScreen Other;
   Other.Files = &Files;
   Form.SetContainer(&Other);

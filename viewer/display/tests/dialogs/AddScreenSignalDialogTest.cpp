@@ -43,11 +43,14 @@ struct TAddSignalFixture : ::testing::Test {
   TScopedPrompter Installed{Prompts};
   TFrmAddScreenSignal Form;
 
-  void Open(const std::vector<std::string>& Names) {
-    for (const std::string& Name : Names) {
+  // A skip inside a helper would not end the test: the fixture skips before it starts.
+  void SetUp() override {
+    for (const std::string& Name : {Psg, PlusC, PlusD}) {
       if (!std::filesystem::exists(Name)) GTEST_SKIP() << "the shared test recordings are not present";
-      ASSERT_GE(Files.Add(Name, false, true, false), 0) << Name;
     }
+  }
+  void Open(const std::vector<std::string>& Names) {
+    for (const std::string& Name : Names) ASSERT_GE(Files.Add(Name, false, true, false), 0) << Name;
     Form.SetFilesList(&Files);
   }
   void Select(const std::vector<int32_t>& Signals) { Form.SelectSignals(Signals); }
@@ -128,7 +131,6 @@ TEST_F(TAddSignalFixture, ARememberedFileBeyondTheOpenFilesSelectsTheFirst) {
   EXPECT_EQ(Form.GetFileIndex(), 1);
   TFrmAddScreenSignal Other;
   TEDFFilesList One;
-  if (!std::filesystem::exists(Psg)) GTEST_SKIP();
   ASSERT_EQ(One.Add(Psg, false, true, false), 0);
   Other.SetFileIndex(0);
   Other.SetFilesList(&Files);

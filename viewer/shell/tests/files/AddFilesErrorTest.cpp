@@ -23,6 +23,12 @@ TEST(AddFilesError, ListsByCodeInTheWindowsOrder) {
             "- bad2.edf: the header field \"start date\" is invalid\r\n"
             "Files that have a datablock size that is too large (> 10MB)\r\n- big.edf");
   EXPECT_EQ(TAddFilesError::Heading(flecInvalidPatientId), "Files that do not have a validated PatientId");
+  // Notes follow the lists; they are no refusals.
+  E.AddNote("night.edf", "An interrupted save of \"night.edf\" was rolled back");
+  E.AddNote("quiet.edf", "");
+  EXPECT_EQ(E.Count(), 5);
+  EXPECT_EQ(E.DetailsText().substr(E.DetailsText().find("- big.edf")),
+            "- big.edf\r\nNotes on opening\r\n- night.edf: An interrupted save of \"night.edf\" was rolled back");
 }
 
 TEST(AddFilesError, OneDayRule) {

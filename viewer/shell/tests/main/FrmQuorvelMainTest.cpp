@@ -108,6 +108,7 @@ class TGatedMessagePump final : public IMessagePump {
   std::vector<std::function<void()>> FHeld;
 };
 using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
 using testsupport::EdfSignal;
 
 // A small EDF+ recording of two signals: Records seconds from Hour o'clock on 1 March 2024.
@@ -297,10 +298,49 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
                          "\nFiles that are already open\n- " + Tree / "./a.edf" +
                          "\nFiles that are not valid EDF/EDF+ files\n- " + Tree / "bad.edf" +
                          ": the file is shorter than the 256 bytes of a header" +
-                         "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf");
+                         "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf" +
+                         "\nNotes on opening\n- " + Tree / "missing.edf" + ": Cannot open file \"" +
+                         Tree / "missing.edf" + "\": No such file or directory");
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
   EXPECT_EQ(Window->windowTitle(), "Quorvel - Multiple Files");
   EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - Multiple Files");
+}
+
+TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) {
+  // An EDF+ night whose last record was cut short: opened without it, and the user is told.
+  EdfBuilder Short;
+  Short.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).Records(3);
+  Short.AddSignal(EdfSignal("EEG").SamplesPerRecord(100)).AddAnnotationSignal();
+  Short.TruncateAt(Short.FileSize() - 10);
+  Short.WriteTo(Tree / "short.edf");
+  std::string Result, Details;
+  OnDialog = [&](QDialog& D) {
+    auto& R = dynamic_cast<TFrmAddFilesResult&>(D);
+    Result = R.LblResult->text().toStdString();
+    Details = R.MemoDetails->toPlainText().toStdString();
+    return int(QDialog::Accepted);
+  };
+  std::vector<std::string> Names{Tree / "short.edf"};
+  EXPECT_TRUE(Window->AddFiles(Names, true));
+  EXPECT_EQ(Result, "1 of 1 files are succesfully opened");
+  EXPECT_EQ(Details, "Notes on opening\n- " + Tree / "short.edf" + ": The last data record is cut short (" +
+                         std::to_string(Short.RecordSize() - 10) + " of " + std::to_string(Short.RecordSize()) +
+                         " bytes): it is left out");
+  // Named on the command line: the same window, for a refusal too.
+  Window->CloseAllFiles();
+  Dialogs.clear();
+  std::ofstream(Tree / "bad.edf") << "not a recording";
+  std::vector<std::string> P{Tree / "short.edf", Tree / "bad.edf"};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
+  EXPECT_EQ(Result, "1 of 2 files are succesfully opened");
+  // A broken layout: the error window of File > Open Layout says so.
+  Dialogs.clear();
+  std::ofstream(Tree / "broken.xml") << "<Quorvel_Layout><TimeWindowList><TimeWindow>";
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  P = {Tree / "broken.xml"};
+  Window->ProcessCommandLine(P);
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowErrorMsg"});
 }
 
 TEST_F(FrmQuorvelMainTest, AFailedBatchLeavesTheOpenFilesAndTheirWindowsAlone) {
@@ -360,7 +400,7 @@ TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
   // A ends at 00:01:00 on 1 March; 86400 s later is 00:01:00 on 2 March, one more second is too far.
   const auto Write = [this](const std::string& Name, int Second) {
     EdfBuilder B;
-    B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 2, 0, 1, Second).Records(10);
+    B.Format(EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 2, 0, 1, Second).Records(10);
     B.AddSignal(
         EdfSignal("EEG").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(4).Values([](double) { return 0.0; }));
     B.WriteTo(Tree / Name);
@@ -384,7 +424,7 @@ TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
 TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
   const auto Write = [this](const std::string& Name, int Minute) {
     EdfBuilder B;
-    B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, Minute, 0).Records(60);
+    B.Format(EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, Minute, 0).Records(60);
     B.AddSignal(
         EdfSignal("EEG").Physical(-1, 1).Digital(-100, 100).SamplesPerRecord(4).Values([](double) { return 0.0; }));
     B.WriteTo(Tree / Name);
