@@ -18,9 +18,19 @@ TCustomEDFplusAnalysisModule* TCustomEDFplusAnalysisModuleList::Add(
   return FModules.back().get();
 }
 
+TCustomEDFplusAnalysisModuleList::~TCustomEDFplusAnalysisModuleList() {
+  while (!FModules.empty()) {
+    std::unique_ptr<TCustomEDFplusAnalysisModule> Module = std::move(FModules.back());
+    FModules.pop_back();
+    Module.reset();
+  }
+}
+
 void TCustomEDFplusAnalysisModuleList::Delete(int32_t Index) {
   if (Index < 0 || Index >= Count()) throw ERangeError("List index out of bounds (" + IntToStr(Index) + ")");
+  std::unique_ptr<TCustomEDFplusAnalysisModule> Module = std::move(FModules[static_cast<size_t>(Index)]);
   FModules.erase(FModules.begin() + Index);
+  Module.reset();
 }
 
 void TCustomEDFplusAnalysisModuleList::SetFilesList(TEDFFilesList* FilesList) {

@@ -15,7 +15,9 @@ namespace quorvel {
 class TCustomEDFplusAnalysisModuleList : public TObject {
  public:
   TCustomEDFplusAnalysisModuleList() = default;
-  ~TCustomEDFplusAnalysisModuleList() override = default;
+  // Frees the modules from the last to the first, each after it has left the list, so that a module may
+  // remove modules it added (the leg-movement module its histogram) while it goes.
+  ~TCustomEDFplusAnalysisModuleList() override;
   TCustomEDFplusAnalysisModuleList(const TCustomEDFplusAnalysisModuleList&) = delete;
   TCustomEDFplusAnalysisModuleList& operator=(const TCustomEDFplusAnalysisModuleList&) = delete;
 
@@ -24,7 +26,7 @@ class TCustomEDFplusAnalysisModuleList : public TObject {
   TCustomEDFplusAnalysisModule* Add(std::unique_ptr<TCustomEDFplusAnalysisModule> Module);
   int32_t Count() const { return static_cast<int32_t>(FModules.size()); }
   TCustomEDFplusAnalysisModule* Items(int32_t Index) const { return FModules.at(static_cast<size_t>(Index)).get(); }
-  // Frees module Index.
+  // Frees module Index after it has left the list.
   void Delete(int32_t Index);
   // The first module of class T (or derived from it) whose PeriodIndex equals PeriodIndex; -1 when none.
   template <class T>

@@ -2,9 +2,13 @@
 // sleep times and stage epochs), which the sleep report generator hands them before every period.
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "viewer/reports/framework/EDFplusAnalysisModule.h"
 
 namespace quorvel {
+
+// A scored annotation that a sleep module cannot analyse ("Unrecognized Apnea annotation").
+QUORVEL_DECLARE_EXCEPTION(EEDFplusAnalysisException, Exception);
 
 class TCustomHypnogramModule;
 
