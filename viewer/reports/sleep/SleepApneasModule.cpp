@@ -83,6 +83,8 @@ long double TCustomRespiratorySleepModule::ReferenceHours(TReferenceTime Referen
 
 TReferenceIndexes TCustomRespiratorySleepModule::IndexesOf(int32_t Events) const {
   TReferenceIndexes Result = NaNIndexes();
+  // A period without any event of the module has no indexes at all.
+  if (FDurations.Count == 0) return Result;
   for (int32_t R = 0; R < ReferenceTimeCount; ++R) {
     const long double Hours = ReferenceHours(static_cast<TReferenceTime>(R));
     if (!std::isnan(Hours)) Result[static_cast<size_t>(R)] = Events / Hours;

@@ -56,7 +56,8 @@ class TCustomRespiratorySleepModule : public TCustomSleepModule {
   // The hours of a reference time, NaN when it is not used: the period, the hypnogram module's TST and TSP
   // (when there is one and the value is above 0), and the span from the first to the last counted onset.
   long double ReferenceHours(TReferenceTime Reference) const;
-  // Events per hour of each reference time (NaN where the time is not used).
+  // Events per hour of each reference time (NaN where the time is not used, and everywhere while the module
+  // counted no event).
   TReferenceIndexes IndexesOf(int32_t Events) const;
 
  protected:
