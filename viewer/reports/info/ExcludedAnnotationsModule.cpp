@@ -98,10 +98,11 @@ bool TExcludedAnnotationsModule::Execute() {
 
   SetRowCount(static_cast<int32_t>(FAnnotations.size()));
   if (FAnnotations.size() > 1) {
-    std::stable_sort(FAnnotations.begin(), FAnnotations.end(), [](const TEDFPlusAnnotation* A, const TEDFPlusAnnotation* B) {
-      if (A->Onset() != B->Onset()) return A->Onset() < B->Onset();
-      return OrderKeyBefore(A->OrderKey(), B->OrderKey());
-    });
+    std::stable_sort(FAnnotations.begin(), FAnnotations.end(),
+                     [](const TEDFPlusAnnotation* A, const TEDFPlusAnnotation* B) {
+                       if (A->Onset() != B->Onset()) return A->Onset() < B->Onset();
+                       return OrderKeyBefore(A->OrderKey(), B->OrderKey());
+                     });
   }
   return true;
 }
@@ -115,8 +116,8 @@ void TExcludedAnnotationsModule::GetValue(const std::string& Column, TVariant& V
   if (SameText(Column, "OnsetSeconds")) {
     Value = static_cast<double>(A.Onset());
   } else if (SameText(Column, "OnsetDateTime")) {
-    Value = static_cast<double>(A.List() != nullptr ? HPDateTimePlusSecondsToDateTime(A.List()->StartDateTime(), A.Onset())
-                                                    : A.Onset());
+    Value = static_cast<double>(
+        A.List() != nullptr ? HPDateTimePlusSecondsToDateTime(A.List()->StartDateTime(), A.Onset()) : A.Onset());
   } else if (SameText(Column, "Duration")) {
     Value = static_cast<double>(A.Duration());
   } else if (SameText(Column, "Text")) {

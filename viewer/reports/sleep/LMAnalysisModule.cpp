@@ -180,8 +180,7 @@ void TCustomLMAnalysisModule::ForCategories(int32_t Index, const std::function<v
   const int32_t Stage = StageCategoryOfClass(M.StageClass);
   if (Stage >= 0) {
     Add(static_cast<size_t>(Stage));
-    if ((Stage == LMCategoryNREM || Stage == LMCategoryREM) && InSleepWindow(M.Annotation->Onset()))
-      Add(LMCategoryTST);
+    if ((Stage == LMCategoryNREM || Stage == LMCategoryREM) && InSleepWindow(M.Annotation->Onset())) Add(LMCategoryTST);
   }
   Add(LMCategoryTIB);
 }
@@ -249,8 +248,8 @@ void TCustomLMAnalysisModule::IntervalWindow(int32_t IntervalType, long double& 
 }
 
 std::optional<std::vector<int32_t>> TCustomLMAnalysisModule::FindSequences(int32_t IntervalType, int32_t MinCount,
-                                                                          long double MinInterval,
-                                                                          long double MaxInterval) {
+                                                                           long double MinInterval,
+                                                                           long double MaxInterval) {
   try {
     long double Start = 0;
     long double End = 0;
@@ -339,7 +338,8 @@ std::string TCustomLMAnalysisModule::HistogramText(int32_t Category) const {
   std::string Text = "[[1," + std::to_string(Bins[0]) + "]";
   for (int32_t K = 1; K < LMHistogramBinCount; ++K) {
     const std::string Count = std::to_string(Bins[static_cast<size_t>(K)]);
-    Text += "[" + std::to_string(2 * K) + "," + Count + "][" + std::to_string(2 * K + 1) + "," + Count + "]";
+    for (const int32_t X : {2 * K, 2 * K + 1})
+      Text.append("[").append(std::to_string(X)).append(",").append(Count).append("]");
   }
   return Text + "]";
 }
@@ -353,7 +353,8 @@ bool TCustomLMAnalysisModule::WriteXML() {
       for (const auto& [Id, C] : FamilyIds(BaseId)) SetIntegerAnswer(Category, Id, Values[C]);
     };
     const auto Floats = [&](const std::string& BaseId, const TLMCategoryValues& Values) {
-      for (const auto& [Id, C] : FamilyIds(BaseId)) SetFloatAnswer(Category, Id, Values[C], TFloatFormat::ffGeneral, 18, 0);
+      for (const auto& [Id, C] : FamilyIds(BaseId))
+        SetFloatAnswer(Category, Id, Values[C], TFloatFormat::ffGeneral, 18, 0);
     };
     Counts("20081021_PSGLM_LM_Count", FLM.Count);
     Floats("20081021_PSGLM_LM_PerHour", FLM.PerHour);
@@ -383,13 +384,15 @@ bool TCustomLMAnalysisModule::WriteXML() {
 }
 
 bool TCustomLMAnalysisModule::GetParameterDescriptions(TNameValueLines& Lines) {
-  Lines.SetValue("PLM", Format("Sequence of at least %d LM's, onset-onset interval %g-%g seconds ",
-                               {PLMMinCount, static_cast<double>(PLMMinInterval), static_cast<double>(PLMMaxInterval)}) +
-                            "(analysed period " + IntervalTypeName(PLMIntervalType) + ")");
-  Lines.SetValue("Periodicity Index",
-                 Format("#Periodic LM intervals (at least %d LM's, onset-onset interval %g-%g seconds) / #LM intervals ",
-                        {PIMinCount, static_cast<double>(PIMinInterval), static_cast<double>(PIMaxInterval)}) +
-                     "(analysed period " + IntervalTypeName(PIIntervalType) + ")");
+  Lines.SetValue("PLM",
+                 Format("Sequence of at least %d LM's, onset-onset interval %g-%g seconds ",
+                        {PLMMinCount, static_cast<double>(PLMMinInterval), static_cast<double>(PLMMaxInterval)}) +
+                     "(analysed period " + IntervalTypeName(PLMIntervalType) + ")");
+  Lines.SetValue(
+      "Periodicity Index",
+      Format("#Periodic LM intervals (at least %d LM's, onset-onset interval %g-%g seconds) / #LM intervals ",
+             {PIMinCount, static_cast<double>(PIMinInterval), static_cast<double>(PIMaxInterval)}) +
+          "(analysed period " + IntervalTypeName(PIIntervalType) + ")");
   Lines.SetValue("LM interval histogram",
                  Format("LM onset-onset interval (%g-%gs), bin width %ds, counted during %s",
                         {static_cast<double>(HistogramMinInterval), static_cast<double>(HistogramMaxInterval), 2,

@@ -47,8 +47,8 @@ std::string QuotedExportField(const std::string& Text) {
 }
 
 int32_t DefaultRandomPause() {
-  static std::minstd_rand Generator(static_cast<std::minstd_rand::result_type>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::minstd_rand Generator(
+      static_cast<std::minstd_rand::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()));
   return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 99)(Generator));
 }
 
@@ -58,7 +58,8 @@ void DefaultSleep(int32_t Milliseconds) { std::this_thread::sleep_for(std::chron
 
 std::string TCustomLMAnalysisModule::ExportHeaderLine() {
   std::string Line = "Id;BirthDate;Name;Gender;RecordingStart;Interval05_2";
-  for (int32_t From = 2; From < 100; From += 2) Line += ";Interval" + std::to_string(From) + "_" + std::to_string(From + 2);
+  for (int32_t From = 2; From < 100; From += 2)
+    Line += ";Interval" + std::to_string(From) + "_" + std::to_string(From + 2);
   // The last bin holds only intervals of exactly 100 s.
   Line += ";Interval100_100";
   return Line + ExportLineEnd;
@@ -96,7 +97,8 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
         ApplicationLog().LogMessage("Cannot lock " + FileName + ": " + SystemErrorText(Error), lcException);
         return false;
       }
-      const int32_t Pause = FExportPauses.RandomMilliseconds ? FExportPauses.RandomMilliseconds() : DefaultRandomPause();
+      const int32_t Pause =
+          FExportPauses.RandomMilliseconds ? FExportPauses.RandomMilliseconds() : DefaultRandomPause();
       if (FExportPauses.Sleep)
         FExportPauses.Sleep(Pause);
       else

@@ -115,7 +115,8 @@ void TSleepApneasModule::ClearResults() {
 void TSleepApneasModule::CountEvent(const TEDFPlusAnnotation& Annotation) {
   const int32_t Code = TEDFplusApneaAnnotations::Class().CodeOfText(StripAnnotationTag(Annotation.Text()));
   const int32_t Class = Code - 2000;
-  if (Code < 0 || Class < 0 || Class >= ApneaClassCount) throw EEDFplusAnalysisException("Unrecognized Apnea annotation");
+  if (Code < 0 || Class < 0 || Class >= ApneaClassCount)
+    throw EEDFplusAnalysisException("Unrecognized Apnea annotation");
   ++FClassCount[static_cast<size_t>(Class)];
   const long double Duration = Annotation.Duration();
   if (Class < ApneaClassHypopnea) FApnea.Add(Duration);
@@ -149,18 +150,24 @@ bool TSleepApneasModule::WriteXML() {
     const char* Id;
     int32_t From, To;
   };
-  for (const TCountAnswer& A : {TCountAnswer{"20081021_PSGResp_Count", 0, 5}, {"20081021_PSGResp_Count_Obstructive", 0, 0},
-                                {"20081021_PSGResp_Count_Central", 1, 1}, {"20081021_PSGResp_Count_Mixed", 2, 2},
-                                {"20081021_PSGResp_Count_Apnea", 3, 3}, {"20081021_PSGResp_Count_AllApnea", 0, 3},
+  for (const TCountAnswer& A : {TCountAnswer{"20081021_PSGResp_Count", 0, 5},
+                                {"20081021_PSGResp_Count_Obstructive", 0, 0},
+                                {"20081021_PSGResp_Count_Central", 1, 1},
+                                {"20081021_PSGResp_Count_Mixed", 2, 2},
+                                {"20081021_PSGResp_Count_Apnea", 3, 3},
+                                {"20081021_PSGResp_Count_AllApnea", 0, 3},
                                 {"20081021_PSGResp_Count_ApneaHypopnea", 0, 4},
-                                {"20081021_PSGResp_Count_Hypopnea", 4, 4}, {"20081021_PSGResp_Count_RERA", 5, 5}}) {
+                                {"20081021_PSGResp_Count_Hypopnea", 4, 4},
+                                {"20081021_PSGResp_Count_RERA", 5, 5}}) {
     SetIntegerAnswer(Category, A.Id, A.From == 0 && A.To == 5 ? Count() : Classes(A.From, A.To));
   }
-  for (const TCountAnswer& A :
-       {TCountAnswer{"20081021_PSGResp_Percentage_Obstructive", 0, 0}, {"20081021_PSGResp_Percentage_Central", 1, 1},
-        {"20081021_PSGResp_Percentage_Mixed", 2, 2}, {"20081021_PSGResp_Percentage_Apnea", 3, 3},
-        {"20081021_PSGResp_Percentage_AllApnea", 0, 3}, {"20081021_PSGResp_Percentage_Hypopnea", 4, 4},
-        {"20081021_PSGResp_Percentage_RERA", 5, 5}}) {
+  for (const TCountAnswer& A : {TCountAnswer{"20081021_PSGResp_Percentage_Obstructive", 0, 0},
+                                {"20081021_PSGResp_Percentage_Central", 1, 1},
+                                {"20081021_PSGResp_Percentage_Mixed", 2, 2},
+                                {"20081021_PSGResp_Percentage_Apnea", 3, 3},
+                                {"20081021_PSGResp_Percentage_AllApnea", 0, 3},
+                                {"20081021_PSGResp_Percentage_Hypopnea", 4, 4},
+                                {"20081021_PSGResp_Percentage_RERA", 5, 5}}) {
     if (Count() == 0) {
       SetIntegerAnswer(Category, A.Id, 0);
     } else {
@@ -173,7 +180,8 @@ bool TSleepApneasModule::WriteXML() {
     const char* Prefix;
     const TEventDurations* Durations;
   };
-  for (const TDurationAnswers& D : {TDurationAnswers{"20081021_PSGResp_", &FDurations}, {"20081021_PSGResp_Apnea_", &FApnea},
+  for (const TDurationAnswers& D : {TDurationAnswers{"20081021_PSGResp_", &FDurations},
+                                    {"20081021_PSGResp_Apnea_", &FApnea},
                                     {"20081021_PSGResp_Hypopnea_", &FHypopnea},
                                     {"20081021_PSGResp_ApneaHypopnea_", &FApneaHypopnea},
                                     {"20081021_PSGResp_RERA_", &FRERA}}) {
@@ -188,14 +196,22 @@ bool TSleepApneasModule::WriteXML() {
     const TReferenceIndexes* Values;
     TReferenceTime Reference;
   };
-  for (const TIndexAnswer& A : {TIndexAnswer{"20081021_PSGResp_AItsp", &FAI, rtTSP}, {"20081021_PSGResp_AItst", &FAI, rtTST},
-                                {"20081021_PSGResp_AIscore", &FAI, rtScore}, {"20081021_PSGResp_AIreport", &FAI, rtReport},
-                                {"20090304_PSGResp_HItsp", &FHI, rtTSP}, {"20090304_PSGResp_HItst", &FHI, rtTST},
-                                {"20090304_PSGResp_HIscore", &FHI, rtScore}, {"20090304_PSGResp_HIreport", &FHI, rtReport},
-                                {"20081021_PSGResp_AHIreport", &FAHI, rtReport}, {"20081021_PSGResp_AHItsp", &FAHI, rtTSP},
-                                {"20081021_PSGResp_AHItst", &FAHI, rtTST}, {"20081021_PSGResp_AHIscore", &FAHI, rtScore},
-                                {"20081021_PSGResp_RDIreport", &FRDI, rtReport}, {"20081021_PSGResp_RDItsp", &FRDI, rtTSP},
-                                {"20081021_PSGResp_RDItst", &FRDI, rtTST}, {"20081021_PSGResp_RDIscore", &FRDI, rtScore}}) {
+  for (const TIndexAnswer& A : {TIndexAnswer{"20081021_PSGResp_AItsp", &FAI, rtTSP},
+                                {"20081021_PSGResp_AItst", &FAI, rtTST},
+                                {"20081021_PSGResp_AIscore", &FAI, rtScore},
+                                {"20081021_PSGResp_AIreport", &FAI, rtReport},
+                                {"20090304_PSGResp_HItsp", &FHI, rtTSP},
+                                {"20090304_PSGResp_HItst", &FHI, rtTST},
+                                {"20090304_PSGResp_HIscore", &FHI, rtScore},
+                                {"20090304_PSGResp_HIreport", &FHI, rtReport},
+                                {"20081021_PSGResp_AHIreport", &FAHI, rtReport},
+                                {"20081021_PSGResp_AHItsp", &FAHI, rtTSP},
+                                {"20081021_PSGResp_AHItst", &FAHI, rtTST},
+                                {"20081021_PSGResp_AHIscore", &FAHI, rtScore},
+                                {"20081021_PSGResp_RDIreport", &FRDI, rtReport},
+                                {"20081021_PSGResp_RDItsp", &FRDI, rtTSP},
+                                {"20081021_PSGResp_RDItst", &FRDI, rtTST},
+                                {"20081021_PSGResp_RDIscore", &FRDI, rtScore}}) {
     SetFloatAnswer(Category, A.Id, (*A.Values)[A.Reference], TFloatFormat::ffGeneral, 18, 0);
   }
   return true;

@@ -116,17 +116,27 @@ TEST(InformationModules, PatientWithAndWithoutAFile) {
     std::vector<std::string> Answers;
   };
   const std::vector<TCase> Cases = {
-      {"a known patient", true, 'F', EncodeDate(1961, 3, 5),
+      {"a known patient",
+       true,
+       'F',
+       EncodeDate(1961, 3, 5),
        {"PatientInformation/20081021_PatInfo_Id string P-17", "PatientInformation/20081021_PatInfo_Name string Ann Lee",
         "PatientInformation/20081021_PatInfo_Gender string F",
         "PatientInformation/20081021_PatInfo_BirthDate datetime 22345"}},
-      {"unknown sex and birth date", true, 0, std::numeric_limits<double>::quiet_NaN(),
+      {"unknown sex and birth date",
+       true,
+       0,
+       std::numeric_limits<double>::quiet_NaN(),
        {"PatientInformation/20081021_PatInfo_Id string P-17", "PatientInformation/20081021_PatInfo_Name string Ann Lee",
         "PatientInformation/20081021_PatInfo_Gender string ",
         "PatientInformation/20081021_PatInfo_BirthDate datetime NAN"}},
-      {"no file", false, 'F', 0,
+      {"no file",
+       false,
+       'F',
+       0,
        {"PatientInformation/20081021_PatInfo_Id string ", "PatientInformation/20081021_PatInfo_Name string ",
-        "PatientInformation/20081021_PatInfo_Gender string ", "PatientInformation/20081021_PatInfo_BirthDate datetime 0"}},
+        "PatientInformation/20081021_PatInfo_Gender string ",
+        "PatientInformation/20081021_PatInfo_BirthDate datetime 0"}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -152,7 +162,7 @@ std::string WriteNightFile(const testsupport::TTempFolder& Folder, const std::st
   B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, Hour, 0, 0).RecordDuration(30).Records(20);
   B.AddAnnotationSignal(80);
   for (const auto& [Onset, Text] : Notes) B.Annotate(Onset, Text, 5.0);
-  const std::string Path = Folder.File(Name);
+  std::string Path = Folder.File(Name);
   B.WriteTo(Path);
   return Path;
 }
@@ -167,8 +177,8 @@ TEST(InformationModules, RecordedFiles) {
     SCOPED_TRACE("no list");
     ASSERT_TRUE(Module.WriteXML());
     EXPECT_EQ(InfoAnswers(Document), (std::vector<std::string>{"RecordedFiles/20081021_Files_Mask string ",
-                                                              "RecordedFiles/20081021_Files_Start datetime 0",
-                                                              "RecordedFiles/20081021_Files_End datetime 0"}));
+                                                               "RecordedFiles/20081021_Files_Start datetime 0",
+                                                               "RecordedFiles/20081021_Files_End datetime 0"}));
   }
   {
     SCOPED_TRACE("an empty list");
@@ -187,9 +197,10 @@ TEST(InformationModules, RecordedFiles) {
     Module.SetFilesList(&List);
     ASSERT_TRUE(Module.WriteXML());
     // 22:00 to 23:10 (20 records of 30 s) on 2024-01-01 (day 45292); an item holds a date-time as a double.
-    EXPECT_EQ(InfoAnswers(Two), (std::vector<std::string>{"RecordedFiles/20081021_Files_Mask string night_*.edf",
-                                                         "RecordedFiles/20081021_Files_Start datetime 45292.9166666666642",
-                                                         "RecordedFiles/20081021_Files_End datetime 45292.965277777781"}));
+    EXPECT_EQ(InfoAnswers(Two),
+              (std::vector<std::string>{"RecordedFiles/20081021_Files_Mask string night_*.edf",
+                                        "RecordedFiles/20081021_Files_Start datetime 45292.9166666666642",
+                                        "RecordedFiles/20081021_Files_End datetime 45292.965277777781"}));
   }
 }
 
@@ -252,8 +263,8 @@ TEST(ExcludedAnnotationsModule, AFurtherFileIsMergedByOnsetInItsOwnFile) {
   testsupport::TTempFolder Folder;
   TEDFFilesList Files;
   Files.SetAnnotationLoadMode(AnnotationsAtOpening);
-  ASSERT_EQ(Files.Add(WriteNightFile(Folder, "a.edf", 22, {{50, "Lights off"}, {100, "Note A"}, {300, "Note C"}}), false,
-                      true, false),
+  ASSERT_EQ(Files.Add(WriteNightFile(Folder, "a.edf", 22, {{50, "Lights off"}, {100, "Note A"}, {300, "Note C"}}),
+                      false, true, false),
             0);
   ASSERT_EQ(Files.Add(WriteNightFile(Folder, "b.edf", 23, {{200, "Note B"}, {300, "Note D"}, {310, "Desaturation"}}),
                       false, true, false),
@@ -289,7 +300,8 @@ TEST(ParameterDescriptionsModule, LinesOfEveryModuleByNameInPlace) {
   List.Add(std::make_unique<THypnogramModule>(&List));
   List.Add(std::make_unique<TLMAnalysisModule>(&List));
   List.Add(std::make_unique<TRetitle>(&List));
-  auto* Module = static_cast<TParameterDescriptionsModule*>(List.Add(std::make_unique<TParameterDescriptionsModule>(&List)));
+  auto* Module =
+      static_cast<TParameterDescriptionsModule*>(List.Add(std::make_unique<TParameterDescriptionsModule>(&List)));
   TInfoRows Rows;
   Module->SetDataSet(&Rows);
   ASSERT_TRUE(Module->SetPeriodAndExecute(0, 60));

@@ -43,7 +43,8 @@ TEST(DemoNightReport, CountsAndIndexesMatchThePlannedNight) {
   // The plan's hypnogram: sleep time, sleep onset and the end of the last sleep epoch.
   double TST = 0;
   double SleepStart = -1, SleepEnd = -1;
-  for (size_t E = 0; E < Plan.Epochs().size() && (static_cast<double>(E) + 1) * DemoNight::EpochSeconds <= NightEnd; ++E) {
+  for (size_t E = 0; E < Plan.Epochs().size() && (static_cast<double>(E) + 1) * DemoNight::EpochSeconds <= NightEnd;
+       ++E) {
     if (Plan.Epochs()[E] == Stage::W) continue;
     TST += DemoNight::EpochSeconds;
     if (SleepStart < 0) SleepStart = static_cast<double>(E) * DemoNight::EpochSeconds;

@@ -87,9 +87,10 @@ TEST(LMAnalysisModule, PeriodicSequences) {
 
 // Maximal runs of links (both onsets in the window, interval within the bounds) of at least MinCount
 // movements, written straight from that definition: the first and last movement of each.
-std::vector<std::pair<int32_t, int32_t>> BruteForceSequences(const std::vector<long double>& Onsets, long double WindowStart,
-                                         long double WindowEnd, int32_t MinCount, long double MinInterval,
-                                         long double MaxInterval) {
+std::vector<std::pair<int32_t, int32_t>> BruteForceSequences(const std::vector<long double>& Onsets,
+                                                             long double WindowStart, long double WindowEnd,
+                                                             int32_t MinCount, long double MinInterval,
+                                                             long double MaxInterval) {
   const auto In = [&](size_t I) { return WindowStart <= Onsets[I] && Onsets[I] <= WindowEnd; };
   std::vector<bool> Link(Onsets.size(), false);
   for (size_t J = 0; J + 1 < Onsets.size(); ++J) {
@@ -251,11 +252,13 @@ TEST(LMAnalysisModule, DescriptionsVerbatim) {
   TNameValueLines Lines;
   ASSERT_TRUE(Module.GetParameterDescriptions(Lines));
   ASSERT_EQ(Lines.Count(), 3);
-  EXPECT_EQ(Lines.Values("PLM"), "Sequence of at least 4 LM's, onset-onset interval 5-90 seconds (analysed period TIB)");
+  EXPECT_EQ(Lines.Values("PLM"),
+            "Sequence of at least 4 LM's, onset-onset interval 5-90 seconds (analysed period TIB)");
   EXPECT_EQ(Lines.Values("Periodicity Index"),
             "#Periodic LM intervals (at least 4 LM's, onset-onset interval 10-90 seconds) / #LM intervals (analysed "
             "period TIB)");
-  EXPECT_EQ(Lines.Values("LM interval histogram"), "LM onset-onset interval (0.5-100s), bin width 2s, counted during TST");
+  EXPECT_EQ(Lines.Values("LM interval histogram"),
+            "LM onset-onset interval (0.5-100s), bin width 2s, counted during TST");
   Module.PLMIntervalType = 2;
   EXPECT_THROW(Module.GetParameterDescriptions(Lines), ERangeError);
   EXPECT_THROW(LMCategoryName(5), ERangeError);

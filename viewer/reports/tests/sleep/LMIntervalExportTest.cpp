@@ -61,7 +61,8 @@ struct TExportRun {
     Info->BirthDate = EncodeDate(1961, 3, 5);
     Info->RecordingStart = EncodeDate(2024, 1, 1) + EncodeTime(22, 0, 5, 0);
     Module.SetExportInfo(std::move(Info));
-    Module.SetExportPauses({[] { return 7; }, [this](int32_t Milliseconds) {
+    Module.SetExportPauses({[] { return 7; },
+                            [this](int32_t Milliseconds) {
                               Pauses.push_back(Milliseconds);
                               if (OnPause) OnPause();
                             }});
@@ -90,7 +91,8 @@ TEST(LMIntervalExport, HeaderAndDataLines) {
       {"a name with quotes", EncodeDate(1961, 3, 5), 'M', "Smith \"Bob\"",
        "P-17;05-03-1961;\"Smith \"\"Bob\"\"\";M;01-01-2024 22:00:05"},
       {"unknown birth date and sex", NaN, 0, "X", "P-17;;\"X\";;01-01-2024 22:00:05"},
-      {"a name with the separator", EncodeDate(2000, 12, 31), 'F', "A;B", "P-17;31-12-2000;\"A;B\";F;01-01-2024 22:00:05"},
+      {"a name with the separator", EncodeDate(2000, 12, 31), 'F', "A;B",
+       "P-17;31-12-2000;\"A;B\";F;01-01-2024 22:00:05"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -126,7 +126,8 @@ TEST(SleepApneasModule, GoldenAnswersOfAScoredNight) {
 // One module run outside a report over [Start, End], with a hypnogram module of the stage string when given.
 struct TRespiratoryRun {
   explicit TRespiratoryRun(const std::string& Stages = "") : Hypnogram(nullptr), Apneas(nullptr), Desats(nullptr) {
-    for (TCustomEDFplusAnalysisModule* M : std::initializer_list<TCustomEDFplusAnalysisModule*>{&Hypnogram, &Apneas, &Desats})
+    for (TCustomEDFplusAnalysisModule* M :
+         std::initializer_list<TCustomEDFplusAnalysisModule*>{&Hypnogram, &Apneas, &Desats})
       M->SetEDFFile(&Night.File);
     Apneas.SetDocument(&Document);
     Night.AddStages(Stages);
@@ -144,8 +145,9 @@ struct TRespiratoryRun {
   }
   std::string Answer(const std::string& Id) {
     TXMLNode Node = Document.SelectSingleNode("//answer[@Id='" + Id + "']", nullptr);
-    return Node != nullptr ? Document.GetAttributeValue(Node, "Type", "") + " " + Document.GetAttributeValue(Node, "Value", "")
-                           : "<none>";
+    return Node != nullptr
+               ? Document.GetAttributeValue(Node, "Type", "") + " " + Document.GetAttributeValue(Node, "Value", "")
+               : "<none>";
   }
 
   TAnnotationFile Night;
@@ -186,13 +188,46 @@ TEST(SleepApneasModule, IndexesWithoutEventsWithOneEventAndWithoutSleep) {
     const char* AHIscore;
   };
   const std::vector<TCase> Cases = {
-      {"no events", "2222", {}, "integer 0", "integer 0", "float NAN", "float 0", "float NAN", "float NAN", "float NAN"},
-      {"one event", "2222", {30}, "integer 1", "float 100", "float 10", "float 10", "float 30", "float 30",
+      {"no events",
+       "2222",
+       {},
+       "integer 0",
+       "integer 0",
+       "float NAN",
+       "float 0",
+       "float NAN",
+       "float NAN",
        "float NAN"},
-      {"no hypnogram", "", {30, 60}, "integer 2", "float 100", "float 10", "float 10", "float 60", "float NAN",
+      {"one event",
+       "2222",
+       {30},
+       "integer 1",
+       "float 100",
+       "float 10",
+       "float 10",
+       "float 30",
+       "float 30",
+       "float NAN"},
+      {"no hypnogram",
+       "",
+       {30, 60},
+       "integer 2",
+       "float 100",
+       "float 10",
+       "float 10",
+       "float 60",
+       "float NAN",
        "float 240"},
-      {"no sleep: TST 0", "WWWW", {30, 60}, "integer 2", "float 100", "float 10", "float 10", "float 60",
-       "float NAN", "float 240"},
+      {"no sleep: TST 0",
+       "WWWW",
+       {30, 60},
+       "integer 2",
+       "float 100",
+       "float 10",
+       "float 10",
+       "float 60",
+       "float NAN",
+       "float 240"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -201,7 +236,8 @@ TEST(SleepApneasModule, IndexesWithoutEventsWithOneEventAndWithoutSleep) {
     R.Run(0, 120);
     EXPECT_EQ(R.Answer("20081021_PSGResp_Count"), C.Count);
     EXPECT_EQ(R.Answer("20081021_PSGResp_Percentage_Hypopnea"), C.Percentage);
-    EXPECT_EQ(R.Answer("20081021_PSGResp_Percentage_RERA"), C.Count == std::string("integer 0") ? "integer 0" : "float 0");
+    EXPECT_EQ(R.Answer("20081021_PSGResp_Percentage_RERA"),
+              C.Count == std::string("integer 0") ? "integer 0" : "float 0");
     EXPECT_EQ(R.Answer("20081021_PSGResp_MeanDuration"), C.Mean);
     EXPECT_EQ(R.Answer("20081021_PSGResp_MinDuration"), C.Minimum);
     EXPECT_EQ(R.Answer("20081021_PSGResp_RERA_MeanDuration"), "float NAN");
