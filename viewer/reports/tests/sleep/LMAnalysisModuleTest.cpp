@@ -247,6 +247,35 @@ TEST(LMAnalysisModule, OneMovementNoHypnogramAndAMovementAfterItsStage) {
   }
 }
 
+TEST(LMAnalysisModule, AnswersInWritingOrder) {
+  TLMRun R("2222");
+  R.Movements({0, 20, 40, 60});
+  ASSERT_TRUE(R.Run(0, 120));
+  ASSERT_TRUE(R.Module.WriteXML());
+  std::vector<std::string> Ids;
+  for (TXMLNode Node : R.Document.SelectNodes("/answers/category[@Name='PSG_LimbMovements']/answer", nullptr))
+    Ids.push_back(R.Document.GetAttributeValue(Node, "Id", "") + " " + R.Document.GetAttributeValue(Node, "Type", ""));
+  std::vector<std::string> Expected;
+  for (const char* Family :
+       {"20081021_PSGLM_LM_Count", "20081021_PSGLM_LM_PerHour", "20081021_PSGLM_LMarrousal_Count",
+        "20081021_PSGLM_LMarrousal_PerHour", "20120319_PSGLM_LM_MeanDuration", "20120319_PSGLM_LM_MeanInterval",
+        "20120319_PSGLM_PLM_Count", "20120319_PSGLM_PLM_PerHour", "20120319_PSGLM_PLMarrousal_Count",
+        "20120319_PSGLM_PLMarrousal_PerHour", "20120319_PSGLM_PLM_MeanDuration", "20120319_PSGLM_PLM_MeanInterval",
+        "20120319_PSGLM_ILM_Count", "20120319_PSGLM_ILM_PerHour", "20120319_PSGLM_ILMarr_Count",
+        "20120319_PSGLM_ILMarr_PerHour", "20120319_PSGLM_ILM_MeanDuration", "20120319_PSGLM_ILM_MeanInterval",
+        "20120319_PSGLM_PeriodicityIndex"}) {
+    const std::string Type = std::string(Family).find("_Count") != std::string::npos ? " integer" : " float";
+    for (const char* Suffix : {"", "_Wake", "_TST", "_NREM", "_REM"})
+      Expected.push_back(Family + std::string(Suffix) + Type);
+  }
+  EXPECT_EQ(Ids, Expected);
+  // Four movements 20 s apart in stage 2 of a 2-minute night: one PLM sequence, periodicity 3 of 3 intervals.
+  EXPECT_EQ(R.Answer("20120319_PSGLM_PLM_Count_TST"), "4");
+  EXPECT_EQ(R.Answer("20120319_PSGLM_PLM_PerHour_NREM"), "120");
+  EXPECT_EQ(R.Answer("20120319_PSGLM_PeriodicityIndex_TST"), "1");
+  EXPECT_EQ(R.Answer("20120319_PSGLM_ILM_Count"), "0");
+}
+
 TEST(LMAnalysisModule, DescriptionsVerbatim) {
   TLMAnalysisModule Module(nullptr);
   TNameValueLines Lines;
