@@ -48,6 +48,14 @@ int TAnnotationTreeNode::Row() const {
   return -1;
 }
 
+std::string AnnotationGroupPath(const std::string& Category, const std::string& SubCategory) {
+  if (Category.empty()) return SubCategory;
+  std::string Path = Category;
+  Path += ':';
+  Path += SubCategory;
+  return Path;
+}
+
 int CompareAnnotationNodes(const TAnnotationTreeNode& A, const TAnnotationTreeNode& B, bool ByShortcuts) {
   if (!ByShortcuts) return CompareIgnoringCase(A.Text, B.Text);
   if (A.Item == nullptr || B.Item == nullptr) {

@@ -38,6 +38,10 @@ struct TAnnotationTreeNode {
   int Row() const;
 };
 
+// The path of a subcategory's group node: "Category:SubCategory", or the subcategory alone
+// below no category.
+std::string AnnotationGroupPath(const std::string& Category, const std::string& SubCategory);
+
 // Negative when A sorts before B in ascending order. ByShortcuts compares the items' stored
 // shortcut texts, otherwise the node texts; both ignore case.
 int CompareAnnotationNodes(const TAnnotationTreeNode& A, const TAnnotationTreeNode& B, bool ByShortcuts);

@@ -402,7 +402,7 @@ void TFrmAddUserAnnotationList::FillGroup(TAnnotationTreeNode& Parent, TUserAnno
   }
   // Items of the category without a subcategory are not shown then.
   for (const std::string& Sub : SubCategories) {
-    const std::string Path = Category.empty() ? Sub : Category + ":" + Sub;
+    const std::string Path = AnnotationGroupPath(Category, Sub);
     TAnnotationTreeNode* Node = Parent.AddChild(Sub, nullptr, Path);
     for (int32_t I = 0; I < FItems.Count(); ++I) {
       TUserAnnotationListItem* Item = FItems.Items(I);
@@ -453,10 +453,11 @@ void TFrmAddUserAnnotationList::FitColumns(int ChangedColumn) {
   QHeaderView* Header = VTAnnotations->header();
   const int Room = VTAnnotations->viewport()->width();
   const auto Width = [&](int C) { return Header->isSectionHidden(C) ? 0 : Header->sectionSize(C); };
-  if (ChangedColumn < 0) {
+  if (ChangedColumn < 0 && !Header->isSectionHidden(0)) {
     // The tree was resized: column 0 takes what the other two leave.
-    if (!Header->isSectionHidden(0)) Header->resizeSection(0, std::max(20, Room - Width(1) - Width(2)));
+    Header->resizeSection(0, std::max(20, Room - Width(1) - Width(2)));
   } else if (ChangedColumn != 2) {
+    // A column was resized (or column 0 is hidden): the keys take the rest.
     Header->resizeSection(2, std::max(20, Room - Width(0) - Width(1)));
   }
   FFittingColumns = false;

@@ -123,7 +123,7 @@ TFrmEditAnnotationsList::TFrmEditAnnotationsList(QWidget* Parent)
   VTAnnotations->setUniformRowHeights(true);
   VTAnnotations->header()->setStretchLastSection(true);
   VTAnnotations->header()->setSectionsClickable(true);
-  VTAnnotations->header()->resizeSection(0, 220);
+  VTAnnotations->header()->resizeSection(0, 170);
   VTAnnotations->header()->viewport()->installEventFilter(this);
   FModel->CellData = [this](const TAnnotationTreeNode& Node, int Column, int Role) {
     return CellData(Node, Column, Role);
@@ -286,7 +286,7 @@ void TFrmEditAnnotationsList::RebuildTree() {
         if (OfKind(*Item) && SameText(Item->Category, Category)) CategoryNode->AddChild(Item->Text, Item);
       }
       for (const std::string& Sub : Subs) {
-        const std::string Path = Category + ":" + Sub;
+        const std::string Path = AnnotationGroupPath(Category, Sub);
         TAnnotationTreeNode* SubNode = CategoryNode->AddChild(Sub, nullptr, Path);
         SubNode->Expanded = Stored(Path);
         for (int32_t I = 0; I < FItems.Count(); ++I) {

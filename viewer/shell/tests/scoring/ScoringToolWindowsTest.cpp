@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -353,6 +354,32 @@ TEST_F(PaletteTest, FreeTextIsUsedTrimmedAndRemembered) {
   EXPECT_EQ(Palette->CBFreeText->currentText().toStdString(), "");
   ASSERT_EQ(Palette->CBFreeText->count(), 1);
   EXPECT_EQ(Palette->CBFreeText->itemText(0).toStdString(), "Bathroom break");
+}
+
+TEST_F(PaletteTest, TheMouseLeavingMakesItTranslucentAndRemembersTheFreeTextFocus) {
+  Palette->move(400, 300);
+  QCursor::setPos(5, 5);
+  EXPECT_DOUBLE_EQ(Palette->windowOpacity(), cPaletteAlphaInactive / 255.0);
+  Palette->FormMouseEnter();
+  EXPECT_DOUBLE_EQ(Palette->windowOpacity(), 1.0);
+  Palette->CBFreeText->setFocus();
+  // Not while the screen is being dragged on.
+  Palette->SetContainerDragging(true);
+  Palette->FormMouseLeave();
+  EXPECT_DOUBLE_EQ(Palette->windowOpacity(), 1.0);
+  Palette->SetContainerDragging(false);
+  Palette->FormMouseLeave();
+  EXPECT_DOUBLE_EQ(Palette->windowOpacity(), cPaletteAlphaInactive / 255.0);
+  Palette->VTAnnotations->setFocus();
+  Palette->FormMouseEnter();
+  EXPECT_TRUE(Palette->CBFreeText->isAncestorOf(Palette->focusWidget()) ||
+              Palette->focusWidget() == Palette->CBFreeText);
+  // After the free text was used the tree keeps the focus.
+  Palette->CBFreeText->setEditText("x");
+  Palette->BtnUseClick();
+  Palette->FormMouseLeave();
+  Palette->FormMouseEnter();
+  EXPECT_EQ(Palette->focusWidget(), Palette->VTAnnotations);
 }
 
 TEST_F(PaletteTest, ShortcutsOnlyNarrowsTheWindowAndHidesTheTextColumn) {
