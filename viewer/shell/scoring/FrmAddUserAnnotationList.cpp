@@ -673,6 +673,8 @@ void TFrmAddUserAnnotationList::SetShortcutsOnly(bool Value) {
 
 void TFrmAddUserAnnotationList::MenuItem_EditClick(TUserAnnotationsListType Kind) {
   TFrmEditAnnotationsList Editor(nullptr);
+  // Without an owner the editor would open beneath the palette, which stays on top.
+  Editor.setWindowFlag(Qt::WindowStaysOnTopHint);
   TUserAnnotationList& EditorItems = Editor.Items();
   EditorItems.BeginUpdate();
   EditorItems.Clear();
