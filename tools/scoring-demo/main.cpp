@@ -1,8 +1,17 @@
 // scoring-demo: the full program's screen over a generated 20-minute recording and its
 // scoring file (written to a temporary folder), with the scoring row below the EEG; after a
 // second stage 1 of the scoring row is selected with a press on its bar and
-// its menu opens.
+// its menu opens. With a mode it shows a scoring tool window instead of the menu:
+//   palette            the annotation palette by categories, "Apnea" locked, beside the screen
+//   palette-shortcuts  the palette with its shortcuts only
+//   pad-rk, pad-aasm   the sleep-staging pad of either scoring method
+//   editor-error       the list editor refusing a new item
+//   duplicate          the shortcut editor with a key that another item uses
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,10 +20,17 @@
 #include <string>
 
 #include "edf-builder/EdfBuilder.h"
+#include "platform/qt/QtPrompter.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/controls/DragCursors.h"
 #include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
+#include "viewer/shell/scoring/AnnotationTreeModel.h"
+#include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
+#include "viewer/shell/scoring/FrmEditAnnotationsList.h"
+#include "viewer/shell/scoring/FrmEditShortcuts.h"
+#include "viewer/shell/scoring/FrmSleepStaging.h"
 #include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
+#include "viewer/shell/scoring/UserAnnotationResources.h"
 
 namespace {
 
@@ -96,17 +112,86 @@ class TScoringDemoWindow final : public QWidget {
   TEDFSourceDataToScreenSignalLink* FScored = nullptr;
 };
 
+// The palette with the R&K list and a small user list, right of the screen.
+std::unique_ptr<TFrmAddUserAnnotationList> MakePalette(bool ShortcutsOnly) {
+  auto Palette = std::make_unique<TFrmAddUserAnnotationList>();
+  TUserAnnotationList& Items = Palette->Items();
+  Items.LoadFromText(ualtProgramDefault, UserAnnotationResourceText("XMLDefaultRKUserAnnotations"));
+  Items.AddNew(ualtUser, "Notes", "Patient", -1, -1, -1, "\"b\"", true, false, "Bathroom break", "", -1);
+  Items.AddNew(ualtUser, "Notes", "Patient", -1, -1, -1, "", true, false, "Talking", "", -1);
+  Palette->AddAction("Next page", 20, "One page on", false, "\"n\"");
+  Palette->RefreshTree();
+  Palette->MenuItem_ShowCategoriesClick();
+  Palette->setGeometry(1215, 40, 330, 640);
+  if (ShortcutsOnly) Palette->MenuItem_ShowshortcutsonlyClick();
+  for (int32_t I = 0; I < Items.Count(); ++I) {
+    if (Items.Items(I)->Text != "Apnea") continue;
+    TAnnotationTreeModel& Model = Palette->TreeModel();
+    Palette->VTAnnotationsClick(Model.IndexOfNode(Model.FindItemNode(Items.Items(I)), 1));
+  }
+  return Palette;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
+  TQtPrompter Prompter;
+  SetPrompter(&Prompter);
+  const std::string Mode = argc > 1 ? argv[1] : "";
+  if (Mode == "pad-rk" || Mode == "pad-aasm") {
+    TFrmSleepStaging Pad;
+    Pad.SetScoringMethod(Mode == "pad-rk" ? 0 : 1);
+    Pad.setGeometry(100, 100, 260, 160);
+    Pad.show();
+    return QApplication::exec();
+  }
+  if (Mode == "editor-error") {
+    TFrmEditAnnotationsList Editor;
+    Editor.Items().AddNew(ualtLaboratory, "Resp", "Apneas", 10, -1, -1, "\"a\"", true, true, "Apnea", "", -1);
+    Editor.Items().AddNew(ualtLaboratory, "Notes", "Patient", -1, -1, -1, "", true, false, "Awake", "", -1);
+    Editor.SetListKind(ualtLaboratory);
+    Editor.move(60, 60);
+    Editor.show();
+    Editor.BtnAddClick();
+    Editor.CBCategory->setEditText("A category name that is far too long");
+    Editor.EdtDefDuration->setText("-0.5");
+    Editor.EdtDurationMin->setText("10");
+    Editor.EdtDurationMax->setText("5");
+    QTimer::singleShot(500, &Editor, [&Editor] { Editor.ValidateDetails(); });
+    return QApplication::exec();
+  }
+  if (Mode == "duplicate") {
+    TUserAnnotationList Items;
+    Items.LoadFromText(ualtProgramDefault, UserAnnotationResourceText("XMLDefaultRKUserAnnotations"));
+    TFrmEditShortcuts Editor;
+    Editor.SetItems(&Items);
+    Editor.SetShortcutsText("\"x\"");
+    Editor.move(60, 60);
+    Editor.show();
+    Editor.BtnAddClick();
+    QTimer::singleShot(500, &Editor, [&Editor] {
+      QKeyEvent Press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+      QCoreApplication::sendEvent(Editor.EdtShortcut, &Press);
+    });
+    return QApplication::exec();
+  }
   const std::filesystem::path Folder = std::filesystem::temp_directory_path() / "quorvel-scoring-demo";
   std::filesystem::create_directories(Folder);
   WriteFiles(Folder);
   TScoringDemoWindow Window(Folder);
   Window.show();
   Window.Fill();
-  QTimer::singleShot(1000, &Window, [&Window] { Window.SelectAndOpenMenu(); });
-  return QApplication::exec();
+  std::unique_ptr<TFrmAddUserAnnotationList> Palette;
+  if (Mode == "palette" || Mode == "palette-shortcuts") {
+    Window.move(0, 0);
+    Palette = MakePalette(Mode == "palette-shortcuts");
+    Palette->show();
+  } else {
+    QTimer::singleShot(1000, &Window, [&Window] { Window.SelectAndOpenMenu(); });
+  }
+  const int Result = QApplication::exec();
+  SetPrompter(nullptr);
+  return Result;
 }

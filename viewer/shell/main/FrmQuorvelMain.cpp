@@ -37,8 +37,8 @@
 #include "foundation/gui/controls/MenuBar.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
+#include "foundation/gui/forms/WidgetPlacement.h"
 #include "foundation/gui/graphics/Graphics.h"
-#include "foundation/settings/FormPlacement.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/os/PlatformOS.h"
 #include "viewer/shell/main/KrelPath.h"
@@ -558,49 +558,6 @@ void TFrmQuorvelMain::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   if (!FDestroying) GuardCall("FrmQuorvelMain", "FormResize", [&] { HandleResize(); });
 }
-
-namespace {
-
-// The window as the placement rules see it.
-class TWidgetPlacement final : public IPlacementForm {
- public:
-  explicit TWidgetPlacement(QWidget& W) : FW(W) {}
-  TRect Bounds() const override {
-    const QRect G = FW.geometry();
-    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
-  }
-  void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override {
-    FW.setGeometry(Left, Top, Width, Height);
-  }
-  TWindowState WindowState() const override {
-    if (FW.isMaximized()) return TWindowState::wsMaximized;
-    return FW.isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
-  }
-  void SetWindowState(TWindowState State) override {
-    if (State == TWindowState::wsMaximized) FW.setWindowState(FW.windowState() | Qt::WindowMaximized);
-  }
-  TRect NormalBounds() const override {
-    const QRect G = FW.normalGeometry().isValid() ? FW.normalGeometry() : FW.geometry();
-    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
-  }
-  void SetNormalBounds(const TRect& B) override { FW.setGeometry(B.Left, B.Top, B.Right - B.Left, B.Bottom - B.Top); }
-
- private:
-  QWidget& FW;
-};
-
-class TQtScreens final : public IScreenLayout {
- public:
-  TRect MonitorBoundsNearest(const TPoint& Point) const override {
-    QScreen* S = QGuiApplication::screenAt(QPoint(Point.X, Point.Y));
-    if (S == nullptr) S = QGuiApplication::primaryScreen();
-    if (S == nullptr) return TRect{0, 0, 1920, 1080};
-    const QRect G = S->availableGeometry();
-    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
-  }
-};
-
-}  // namespace
 
 void TFrmQuorvelMain::HandleShow() {
   TWidgetPlacement Placement(*this);
