@@ -64,7 +64,6 @@ TFrmOptionsManualAnalysisSleep::TFrmOptionsManualAnalysisSleep(TFrmOptions& Dial
   RBTimeGridCustom = Named(new QRadioButton("Custom:", PnlTimeGrid), "RBTimeGridCustom");
   edtTimeGridCustom = Named(new QSpinBox(PnlTimeGrid), "edtTimeGridCustom");
   edtTimeGridCustom->setRange(1, 3600);
-  edtTimeGridCustom->setSuffix(" s");
   auto* Grid = new QHBoxLayout(PnlTimeGrid);
   Grid->setContentsMargins(0, 0, 0, 0);
   for (QWidget* W : std::initializer_list<QWidget*>{LblEpochDuration, RBTimeGrid20, RBTimeGrid30, RBTimeGridCustom,

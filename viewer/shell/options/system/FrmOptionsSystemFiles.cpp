@@ -97,7 +97,11 @@ TFrmOptionsSystemFiles::TFrmOptionsSystemFiles(TFrmOptions& Dialog) : TFrmOption
   lblVideoFilesMinLeadCharacters =
       Named(new QLabel("Minimum number of equal leading characters:"), "lblVideoFilesMinLeadCharacters");
   edtVideoMinNrChar = Named(new QSpinBox, "edtVideoMinNrChar");
-  for (QSpinBox* Spin : {edtSeqMinNrChar, edtVideoMinNrChar}) Spin->setRange(0, 255);
+  for (QSpinBox* Spin : {edtSeqMinNrChar, edtVideoMinNrChar}) {
+    Spin->setRange(0, 255);
+    Spin->setFixedWidth(70);
+  }
+  edtInterRecDuration->setFixedWidth(110);
   auto* Video = new QGridLayout(pnlVideoFileSettings);
   Video->setContentsMargins(20, 0, 0, 0);
   Video->addWidget(lblVideoFilesMinLeadCharacters, 0, 0);

@@ -101,11 +101,11 @@ TEST(SystemOptionTexts, SeparationTextAndSeconds) {
   };
   for (const TBack& C : std::vector<TBack>{{"000:99:00:00", 356400},
                                            {"001:01:01:01", 90061},
-                                           {"000:00:99:99", 99 * 60 + 99},
+                                           {"000:00:99:99", 6039},
                                            {"1__:__:_1:1_", 0},
-                                           {"002:  :  :05", 2 * 86400 + 5},
+                                           {"002:  :  :05", 172805},
                                            {"", 0},
-                                           {"7", 7 * 86400}}) {
+                                           {"7", 604800}}) {
     SCOPED_TRACE(C.Text);
     EXPECT_EQ(SeparationSeconds(C.Text), C.Seconds);
   }
@@ -299,7 +299,7 @@ TEST_F(SystemPages, TypedSeparationBlanksBecomeZeros) {
   QFocusEvent Out(QEvent::FocusOut);
   QCoreApplication::sendEvent(E, &Out);
   EXPECT_EQ(E->EditText(), "005:00:00:00");
-  EXPECT_EQ(Files().Separation(), 5 * 86400);
+  EXPECT_EQ(Files().Separation(), 432000);
 }
 
 TEST_F(SystemPages, ALayoutLimitOfZeroIsRefused) {
