@@ -28,7 +28,7 @@ namespace {
 
 QString Q(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
-void Uncheck(QRadioButton* Radio) {
+void UncheckSleepRadio(QRadioButton* Radio) {
   Radio->setAutoExclusive(false);
   Radio->setChecked(false);
   Radio->setAutoExclusive(true);
@@ -162,13 +162,13 @@ void TFrmOptionsManualAnalysisSleep::LoadControls(TSettingsLayerMask Mask, QWidg
   BeginLoad();
   const auto Text = [this, Mask](TQuorvelKeyValueId Id) { return Settings()->GetValue(Id, Mask, ""); };
   const std::string Mode = Text(kvSleepAnalysisMode);
-  Uncheck(RBScoringModeRK);
-  Uncheck(RBScoringModeAASM2007);
+  UncheckSleepRadio(RBScoringModeRK);
+  UncheckSleepRadio(RBScoringModeAASM2007);
   if (SameText(Mode, "R&K")) RBScoringModeRK->setChecked(true);
   if (SameText(Mode, "AASM2007")) RBScoringModeAASM2007->setChecked(true);
 
   const std::string Epoch = Trim(Text(kvSleepAnalysisEpochDuration));
-  for (QRadioButton* Radio : {RBTimeGrid20, RBTimeGrid30, RBTimeGridCustom}) Uncheck(Radio);
+  for (QRadioButton* Radio : {RBTimeGrid20, RBTimeGrid30, RBTimeGridCustom}) UncheckSleepRadio(Radio);
   int64_t Custom = 0;
   if (Epoch == "20") {
     RBTimeGrid20->setChecked(true);
@@ -194,7 +194,8 @@ void TFrmOptionsManualAnalysisSleep::LoadControls(TSettingsLayerMask Mask, QWidg
 
 void TFrmOptionsManualAnalysisSleep::ClearControls() {
   BeginLoad();
-  for (QRadioButton* Radio : {RBScoringModeRK, RBScoringModeAASM2007, RBTimeGrid20, RBTimeGrid30}) Uncheck(Radio);
+  for (QRadioButton* Radio : {RBScoringModeRK, RBScoringModeAASM2007, RBTimeGrid20, RBTimeGrid30})
+    UncheckSleepRadio(Radio);
   CBAutopage->setChecked(false);
   EdtTW_SidePanelWidthLeft->setValue(0);
   EdtTW_SidePanelWidthRight->setValue(0);

@@ -47,45 +47,49 @@ struct TRowDesign {
   const char* NetworkName;
 };
 
-using enum TFrmOptionsSystemDirectories::TRights;
+using TDirectoryRights = TFrmOptionsSystemDirectories::TRights;
 
 // In the order the page reads and shows them.
 constexpr TRowDesign DirectoryRows[TFrmOptionsSystemDirectories::RowCount] = {
     {"EdtUserSettings", "BtnBrowseUserSettings", "LblUserSettings", "User settings folder:", kvUserIniFilename,
-     Administrator, "Users\\%USERNAME%"},
-    {"EdtUserLayouts", "BtnBrowseUserLayouts", "LblUserLayouts", "User layouts:", kvDirUserLayout, Administrator,
-     "Users\\%USERNAME%\\Layout"},
+     TDirectoryRights::Administrator, "Users\\%USERNAME%"},
+    {"EdtUserLayouts", "BtnBrowseUserLayouts", "LblUserLayouts", "User layouts:", kvDirUserLayout,
+     TDirectoryRights::Administrator, "Users\\%USERNAME%\\Layout"},
     {"EdtUserTemplates", "BtnBrowseUserTemplates", "LblUserTemplates", "User templates:", kvDirUserTemplate,
-     Administrator, "Users\\%USERNAME%\\Templates"},
+     TDirectoryRights::Administrator, "Users\\%USERNAME%\\Templates"},
     {"EdtLabTemplates", "BtnBrowseLaboratoryTemplates", "LblLabTemplates", "Laboratory templates:", kvDirLabTemplate,
-     Administrator, "Templates"},
-    {"EdtDefaultExport", "BtnBrowseDefaultExport", "LblDefaultExport", "Default export:", kvDirEDFExport, Everyone, ""},
+     TDirectoryRights::Administrator, "Templates"},
+    {"EdtDefaultExport", "BtnBrowseDefaultExport", "LblDefaultExport", "Default export:", kvDirEDFExport,
+     TDirectoryRights::Everyone, ""},
     {"EdtConsensusHypnogram", "BtnBrowseConsensusHypnogram", "LblConsensusHypnogram",
-     "Consensus hypnograms:", kvDirConsensusHypnogram, Administrator, "Consensus"},
+     "Consensus hypnograms:", kvDirConsensusHypnogram, TDirectoryRights::Administrator, "Consensus"},
     {"EdtManualAnalysis", "BtnBrowseManualAnalysis", "LblManualAnalysisDir", "Manual analysis:", kvDirManualAnalysis,
-     Administrator, "Manual Analysis"},
+     TDirectoryRights::Administrator, "Manual Analysis"},
     {"EdtAutomaticAnalysis", "BtnBrowseAutomaticAnalysis", "LblAutomaticAnalysis",
-     "Automatic analysis:", kvDirAutomaticAnalysis, Administrator, "Automatic Analysis"},
-    {"EdtOverviewFiles", "BtnBrowseOverviewFiles", "LblOverviewFiles", "Overview files:", kvDirOverview, Administrator,
-     "Overview"},
+     "Automatic analysis:", kvDirAutomaticAnalysis, TDirectoryRights::Administrator, "Automatic Analysis"},
+    {"EdtOverviewFiles", "BtnBrowseOverviewFiles", "LblOverviewFiles", "Overview files:", kvDirOverview,
+     TDirectoryRights::Administrator, "Overview"},
     {"EdtMCAnalysis", "BtnBrowseMCAnalysis", "LblMCAnalysisResults",
-     "Neuro loop gain results:", kvDirNeuroLoopGainAnalysisResult, Everyone, ""},
+     "Neuro loop gain results:", kvDirNeuroLoopGainAnalysisResult, TDirectoryRights::Everyone, ""},
     {"EdtThresholdAnalysis", "BtnBrowseThresholdAnalysis", "LblThresholdAnalysis",
-     "Threshold analysis results:", kvDirThresholdAnalysisResult, Everyone, ""},
+     "Threshold analysis results:", kvDirThresholdAnalysisResult, TDirectoryRights::Everyone, ""},
     {"EdtTonicEMGAnalysis", "BtnBrowseTonicEMGAnalysis", "LblTonicEMGAnalysis",
-     "Tonic EMG results:", kvDirTonicEMGAnalysisResult, TonicEMG, ""},
-    {"EdtKrel", "BtnBrowseKrel", "LblKrel", "Krel:", kvDirKrel, Hidden, "Krel"},
+     "Tonic EMG results:", kvDirTonicEMGAnalysisResult, TDirectoryRights::TonicEMG, ""},
+    {"EdtKrel", "BtnBrowseKrel", "LblKrel", "Krel:", kvDirKrel, TDirectoryRights::Hidden, "Krel"},
     {"EdtReportTemplates", "BtnBrowseReportTemplates", "LblReportTemplates", "Report templates:", kvDirReportTemplate,
-     Administrator, "ReportTemplates"},
+     TDirectoryRights::Administrator, "ReportTemplates"},
     {"EdtVideoInfoFiles", "BtnBrowseVideoInfoFiles", "lblVideoInfoFiles",
-     "Video information files:", kvDirVideoInfoFiles, Administrator, "VideoInfoFiles"},
-    {"EdtVideoFiles", "BtnBrowseVideoFiles", "LblVideoFiles", "Video files:", kvDirVideoFiles, Administrator, "Video"},
+     "Video information files:", kvDirVideoInfoFiles, TDirectoryRights::Administrator, "VideoInfoFiles"},
+    {"EdtVideoFiles", "BtnBrowseVideoFiles", "LblVideoFiles", "Video files:", kvDirVideoFiles,
+     TDirectoryRights::Administrator, "Video"},
 };
 
 // Rows whose value only the administrator checks and writes.
-bool AdminWritten(TFrmOptionsSystemDirectories::TRights Rights) { return Rights == Administrator || Rights == Hidden; }
+bool DirectoryAdminWritten(TFrmOptionsSystemDirectories::TRights Rights) {
+  return Rights == TDirectoryRights::Administrator || Rights == TDirectoryRights::Hidden;
+}
 
-bool Shown(const QWidget* Edit) { return Edit->isEnabled() && !Edit->isHidden(); }
+bool DirectoryRowShown(const QWidget* Edit) { return Edit->isEnabled() && !Edit->isHidden(); }
 
 }  // namespace
 
@@ -200,7 +204,7 @@ void TFrmOptionsSystemDirectories::LoadControls(TSettingsLayerMask Mask, QWidget
   BeginLoad();
   for (TRow& Row : FRows) {
     // The built-in values go only where the user can see and change them.
-    if (Mask == slDefaults && !Shown(Row.Edit)) continue;
+    if (Mask == slDefaults && !DirectoryRowShown(Row.Edit)) continue;
     std::string Value = Stored(Row.Id, Mask);
     if (Row.Id == kvUserIniFilename) Value = StoredFolderPart(Value);
     Row.Edit->setText(Q(Value));
@@ -224,11 +228,11 @@ void TFrmOptionsSystemDirectories::ApplyChanges() {
   if (Settings() == nullptr) return;
   if (IsAdminMode()) {
     for (const TRow& Row : FRows) {
-      if (AdminWritten(Row.Rights)) WriteStringIfChanged(ValueOf(Row), Row.Id, slProgram);
+      if (DirectoryAdminWritten(Row.Rights)) WriteStringIfChanged(ValueOf(Row), Row.Id, slProgram);
     }
   }
   for (const TRow& Row : FRows) {
-    if (!AdminWritten(Row.Rights)) WriteStringIfChanged(ValueOf(Row), Row.Id, WriteLayer());
+    if (!DirectoryAdminWritten(Row.Rights)) WriteStringIfChanged(ValueOf(Row), Row.Id, WriteLayer());
   }
 }
 
@@ -236,11 +240,11 @@ QWidget* TFrmOptionsSystemDirectories::FindInvalidSheet() {
   QWidget* InError = nullptr;
   if (IsAdminMode()) {
     for (const TRow& Row : FRows) {
-      if (AdminWritten(Row.Rights)) CheckDirectoryName(TSEnvironmentDirectories, Row.Edit, InError);
+      if (DirectoryAdminWritten(Row.Rights)) CheckDirectoryName(TSEnvironmentDirectories, Row.Edit, InError);
     }
   }
   for (const TRow& Row : FRows) {
-    if (!AdminWritten(Row.Rights)) CheckDirectoryName(TSEnvironmentDirectories, Row.Edit, InError);
+    if (!DirectoryAdminWritten(Row.Rights)) CheckDirectoryName(TSEnvironmentDirectories, Row.Edit, InError);
   }
   return InError;
 }
@@ -248,7 +252,7 @@ QWidget* TFrmOptionsSystemDirectories::FindInvalidSheet() {
 void TFrmOptionsSystemDirectories::UpdateEditRights() {
   const bool Admin = IsAdminMode();
   for (TRow& Row : FRows) {
-    if (Row.Rights == Everyone) continue;
+    if (Row.Rights == TDirectoryRights::Everyone) continue;
     Row.Edit->setEnabled(Admin);
     Row.Browse->setEnabled(Admin);
   }
@@ -282,10 +286,10 @@ void TFrmOptionsSystemDirectories::btnDefaultNetworkClick() {
   std::string Base;
   if (!ChooseNetworkBase || !ChooseNetworkBase("Please select your network base folder", Base)) return;
   for (TRow& Row : FRows) {
-    if (AdminWritten(Row.Rights)) {
+    if (DirectoryAdminWritten(Row.Rights)) {
       // Hidden and disabled folders too: the whole installation moves to the base folder.
       if (IsAdminMode()) Row.Edit->setText(Q(PathJoin(Base, Row.NetworkName)));
-    } else if (Shown(Row.Edit)) {
+    } else if (DirectoryRowShown(Row.Edit)) {
       Row.Edit->setText(Q(Stored(Row.Id, slDefaults)));
     }
   }

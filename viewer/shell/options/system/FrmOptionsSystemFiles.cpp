@@ -52,7 +52,7 @@ std::string ZeroBlanks(const std::string& Text, int32_t Position) {
 
 namespace {
 
-bool BoolOr(const std::string& Text, bool Default) {
+bool FilesBoolOr(const std::string& Text, bool Default) {
   bool Value = Default;
   return TryStrToBool(Text, Value) ? Value : Default;
 }
@@ -178,11 +178,11 @@ void TFrmOptionsSystemFiles::LoadControls(TSettingsLayerMask Mask, QWidget* Shee
   if (Settings() == nullptr || (Sheet != nullptr && Sheet != TSSystemFiles)) return;
   BeginLoad();
   const auto Text = [this, Mask](TQuorvelKeyValueId Id) { return Settings()->GetValue(Id, Mask, ""); };
-  cbSeqSearchEnabled->setChecked(BoolOr(Text(kvSequentialFileSearchEnabled), true));
+  cbSeqSearchEnabled->setChecked(FilesBoolOr(Text(kvSequentialFileSearchEnabled), true));
   edtSeqMinNrChar->setValue(static_cast<int>(StrToInt64Def(Text(kvSequentialFileSearchMinCharacters), 10)));
   edtInterRecDuration->SetEditText(SeparationText(StrToInt64Def(Text(kvSequentialFileSearchMaxSeparation), 600)));
-  cbSequentialFilesSearchSubDirs->setChecked(BoolOr(Text(kvSequentialFileSearchSubdirectories), false));
-  cbVideoSearchEnabled->setChecked(BoolOr(Text(kvVideoFileSearchEnabled), true));
+  cbSequentialFilesSearchSubDirs->setChecked(FilesBoolOr(Text(kvSequentialFileSearchSubdirectories), false));
+  cbVideoSearchEnabled->setChecked(FilesBoolOr(Text(kvVideoFileSearchEnabled), true));
   edtVideoMinNrChar->setValue(static_cast<int>(StrToInt64Def(Text(kvVideoFileSearchMinCharacters), 10)));
   pnlSeqFilesSettings->setEnabled(cbSeqSearchEnabled->isChecked());
   pnlVideoFileSettings->setEnabled(cbVideoSearchEnabled->isChecked());
