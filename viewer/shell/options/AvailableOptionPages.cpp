@@ -2,7 +2,9 @@
 #include "viewer/shell/options/AvailableOptionPages.h"
 
 #include "foundation/Exceptions.h"
+#include "viewer/shell/options/analysis/AnalysisOptionPages.h"
 #include "viewer/shell/options/display/DisplayOptionPages.h"
+#include "viewer/shell/options/system/SystemOptionPages.h"
 
 namespace quorvel {
 
@@ -20,7 +22,9 @@ void RegisterOptionPages() {
   TAvailableOptionPagesList& List = AvailableOptionPages();
   List.Clear();
   // The System pages come first, the Analysis pages after the Display pages.
+  RegisterSystemOptionPages(List);
   RegisterDisplayOptionPages(List);
+  RegisterAnalysisOptionPages(List);
 }
 
 }  // namespace quorvel

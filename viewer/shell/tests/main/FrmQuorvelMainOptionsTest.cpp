@@ -1,9 +1,12 @@
 // The options command of the main window offscreen: enabled without recordings and read-only,
-// and OK on a changed Display page reaching the screen.
+// OK on a changed Display page reaching the screen, a cleared recently-used list emptying the
+// window's menu, and a changed sleep scoring setting passed over.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <string>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "viewer/shell/main/FrmQuorvelMain.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
 #include "viewer/shell/options/FrmOptions.h"
+#include "viewer/shell/options/analysis/FrmOptionsManualAnalysisSleep.h"
 #include "viewer/shell/options/display/FrmOptionsDisplayGeneral.h"
+#include "viewer/shell/options/system/FrmOptionsFileHistory.h"
 
 namespace quorvel {
 namespace {
@@ -87,6 +92,41 @@ TEST_F(FrmQuorvelMainOptions, OkOnAChangedDisplayPageReachesTheScreen) {
   };
   Window->Action("MenuItem_Options")->trigger();
   EXPECT_EQ(Window->Container()->MouseMoveDrawOptions() & 3, 0);
+}
+
+TEST_F(FrmQuorvelMainOptions, AClearedOpenFileListEmptiesTheMenuOnlyAfterOk) {
+  Window->MRUOpen().Add("/data/a.edf");
+  Window->MRUOpen().Add("/data/b.edf");
+  const auto Clear = [](int Result) {
+    return [Result](QDialog& D) {
+      auto& Options = dynamic_cast<TFrmOptions&>(D);
+      dynamic_cast<TFrmOptionsFileHistory&>(*Options.FindPage("TFrmOptionsFileHistory")).BtnOpenFileClear->click();
+      if (Result == QDialog::Accepted) Options.BtnOkClick();
+      return Result == QDialog::Accepted ? Options.result() : Result;
+    };
+  };
+  OnDialog = Clear(QDialog::Rejected);
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->MRUOpen().Count(), 2);
+  OnDialog = Clear(QDialog::Accepted);
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_EQ(Window->MRUOpen().Count(), 0);
+  EXPECT_TRUE(Prompts.Prompts.empty());
+}
+
+TEST_F(FrmQuorvelMainOptions, AChangedSleepEpochIsWrittenAndPassedOver) {
+  OnDialog = [](QDialog& D) {
+    auto& Options = dynamic_cast<TFrmOptions&>(D);
+    auto& Sleep = dynamic_cast<TFrmOptionsManualAnalysisSleep&>(*Options.FindPage("TFrmOptionsManualAnalysisSleep"));
+    Sleep.RBScoringModeRK->click();
+    Sleep.RBTimeGrid20->click();
+    Options.BtnOkClick();
+    return Options.result();
+  };
+  Window->Action("MenuItem_Options")->trigger();
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisEpochDuration, slUser, ""), "20");
+  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisMode, slUser, ""), "R&K");
 }
 
 }  // namespace

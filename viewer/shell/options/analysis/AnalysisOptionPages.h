@@ -1,0 +1,11 @@
+// The option pages of the category "Analysis", registered in their order.
+#pragma once
+
+namespace quorvel {
+
+class TAvailableOptionPagesList;
+
+// Adds, in order: General, Users, Sleep, Automatic/Respiratory, Automatic/LM.
+void RegisterAnalysisOptionPages(TAvailableOptionPagesList& List);
+
+}  // namespace quorvel

@@ -1,0 +1,442 @@
+// The Analysis pages over temporary settings: the autosave interval, the scorer accounts and
+// their editor, the sleep scoring defaults with their faults, the automatic analyses' number
+// checks and recently used signals, and a first run from an empty home folder to a scorer
+// account made through the dialog alone.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OptionsTestSupport.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "viewer/shell/options/AvailableOptionPages.h"
+#include "viewer/shell/options/FrmLogin.h"
+#include "viewer/shell/options/FrmNewPassword.h"
+#include "viewer/shell/options/FrmOptions.h"
+#include "viewer/shell/options/analysis/FrmEditManualAnalysisScorer.h"
+#include "viewer/shell/options/analysis/FrmOptionsAnalysisGeneral.h"
+#include "viewer/shell/options/analysis/FrmOptionsAnalysisUsers.h"
+#include "viewer/shell/options/analysis/FrmOptionsAutomaticLMAnalysis.h"
+#include "viewer/shell/options/analysis/FrmOptionsAutomaticRespiratoryAnalysis.h"
+#include "viewer/shell/options/analysis/FrmOptionsManualAnalysisSleep.h"
+#include "viewer/shell/options/system/FrmOptionsSystemDirectories.h"
+
+namespace quorvel {
+namespace {
+
+// An account line as the program INI holds it.
+std::string AccountLine(const std::string& Name, const std::string& Password, const std::string& Ext) {
+  TManualAnalysisUser User;
+  User.SetName(Name);
+  User.SetPassword(TManualAnalysisUser::PasswordDigest(Password));
+  User.SetFileExt(Ext);
+  User.SetFullName(Name + " Full");
+  return User.ToCSV();
+}
+
+class AnalysisPages : public ::testing::Test, public test::TOptionsFixture {
+ protected:
+  void SetUp() override { RegisterOptionPages(); }
+  void TearDown() override {
+    Dialog.reset();
+    AvailableOptionPages().Clear();
+  }
+  void Open(bool Admin = false) {
+    Dialog.reset();
+    OpenSettings();
+    Dialog = std::make_unique<TFrmOptions>();
+    Dialog->ExecDialog = [this](QDialog& D) { return OnDialog ? OnDialog(D) : int(QDialog::Rejected); };
+    Dialog->SetSettings(Settings.get());
+    if (Admin) Dialog->SetAdminMode(true);
+  }
+  void WriteUser(const std::string& Lines, bool Admin = false) {
+    std::ofstream(UserIni()) << Lines;
+    Open(Admin);
+  }
+  void WritePrograms(const std::string& Lines) {
+    std::ofstream(ProgramIni()) << "[Main]\nUserINIFileName=" << UserIni() << "\n" << Lines;
+  }
+  template <class TPage>
+  TPage& Page(const char* Name) {
+    return dynamic_cast<TPage&>(*Dialog->FindPage(Name));
+  }
+  TFrmOptionsAnalysisGeneral& General() { return Page<TFrmOptionsAnalysisGeneral>("TFrmOptionsAnalysisGeneral"); }
+  TFrmOptionsAnalysisUsers& Users() { return Page<TFrmOptionsAnalysisUsers>("TFrmOptionsAnalysisUsers"); }
+  TFrmOptionsManualAnalysisSleep& Sleep() {
+    return Page<TFrmOptionsManualAnalysisSleep>("TFrmOptionsManualAnalysisSleep");
+  }
+  TFrmOptionsAutomaticRespiratoryAnalysis& Respiratory() {
+    return Page<TFrmOptionsAutomaticRespiratoryAnalysis>("TFrmOptionsAutomaticRespiratoryAnalysis");
+  }
+  TFrmOptionsAutomaticLMAnalysis& LM() {
+    return Page<TFrmOptionsAutomaticLMAnalysis>("TFrmOptionsAutomaticLMAnalysis");
+  }
+  std::vector<std::string> ListItems(const QListWidget* List) {
+    std::vector<std::string> Items;
+    for (int I = 0; I < List->count(); ++I) Items.push_back(List->item(I)->text().toStdString());
+    return Items;
+  }
+  // Applies; the one prompt's text when Apply was refused.
+  std::string ApplyFault() {
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    if (Dialog->ApplyAll()) {
+      Prompts.Answers.clear();
+      return "";
+    }
+    return Prompts.Prompts.empty() ? "(no prompt)" : Prompts.Prompts.back().Text;
+  }
+
+  std::unique_ptr<TFrmOptions> Dialog;
+  std::function<int(QDialog&)> OnDialog;
+};
+
+TEST_F(AnalysisPages, TheAutosaveIntervalLoadsClampedAndTheBoxFollowsIt) {
+  struct TCase {
+    const char* Stored;
+    int Minutes;
+    const char* Hint;
+  };
+  for (const TCase& C : std::vector<TCase>{{"500", 120, "Manual analysis will be autosaved every 120 minutes"},
+                                           {"x", 5, "Manual analysis will be autosaved every 5 minutes"},
+                                           {"1", 1, "Manual analysis will autosaved every minute"},
+                                           {"0", 0, "Manual analysis will NOT be autosaved"},
+                                           {"-3", 0, "Manual analysis will NOT be autosaved"}}) {
+    SCOPED_TRACE(C.Stored);
+    WriteUser(std::string("[ManualAnalysis]\nAutoSaveInterval=") + C.Stored + "\n");
+    EXPECT_EQ(General().EdtAutoSaveInterval->value(), C.Minutes);
+    EXPECT_EQ(General().CBAutoSaveEnabled->isChecked(), C.Minutes > 0);
+    EXPECT_EQ(General().EdtAutoSaveInterval->isEnabled(), C.Minutes > 0);
+    EXPECT_EQ(General().CBAutoSaveEnabled->toolTip().toStdString(), C.Hint);
+  }
+  // Unchecking writes 0; checking again brings the stored interval back.
+  WriteUser("[ManualAnalysis]\nAutoSaveInterval=7\n");
+  General().CBAutoSaveEnabled->setChecked(false);
+  EXPECT_EQ(General().EdtAutoSaveInterval->value(), 0);
+  EXPECT_TRUE(Dialog->BtnApplyChanges->isEnabled());
+  General().CBAutoSaveEnabled->setChecked(true);
+  EXPECT_EQ(General().EdtAutoSaveInterval->value(), 7);
+  EXPECT_FALSE(Dialog->HasChanges());
+  General().CBAutoSaveEnabled->setChecked(false);
+  ASSERT_TRUE(Dialog->ApplyAll());
+  EXPECT_EQ(Settings->GetValue(kvAnalysisAutoSaveInterval, slUser, ""), "0");
+  // With a stored 0 the box unchecks itself again.
+  General().CBAutoSaveEnabled->setChecked(true);
+  EXPECT_FALSE(General().CBAutoSaveEnabled->isChecked());
+  EXPECT_FALSE(General().EdtAutoSaveInterval->isEnabled());
+}
+
+TEST_F(AnalysisPages, NewUserNamesAreRefusedWhenBlankOrExistingAndACancelledOneIsRemoved) {
+  WritePrograms("[ManualAnalysisUsers]\nUser0=" + AccountLine("jd", "pw", "jd") +
+                "\nUser1=" + AccountLine("ann", "pw2", "an") + "\n");
+  Open();
+  EXPECT_EQ(ListItems(Users().LBUsers), (std::vector<std::string>{"jd", "ann"}));
+  EXPECT_FALSE(Users().BtnAddUser->isEnabled());
+  Users().LBUsers->setCurrentRow(1);
+  EXPECT_EQ(Users().EdtFullName->text(), "ann Full");
+  EXPECT_EQ(Users().EdtFileExt->text(), "an");
+  EXPECT_EQ(Users().EdtPassword->text(), TFrmEditManualAnalysisScorer::PasswordPlaceholder);
+  EXPECT_FALSE(Users().BtnModifyUser->isEnabled());
+
+  Dialog->SetAdminMode(true);
+  EXPECT_TRUE(Users().BtnAddUser->isEnabled());
+  EXPECT_TRUE(Users().BtnRemoveUser->isEnabled());
+  struct TCase {
+    const char* Typed;
+    const char* Caption;
+    const char* Text;
+  };
+  for (const TCase& C :
+       std::vector<TCase>{{"   ", "Invalid username", "The username can not be empty.\r\n\r\nPlease try again."},
+                          {"JD", "User exists", "The username you typed already exists."}}) {
+    SCOPED_TRACE(C.Typed);
+    Prompts.Prompts.clear();
+    Prompts.InputAnswers = {{true, C.Typed}};
+    Prompts.Answers = {mrOk};
+    Users().BtnAddUser->click();
+    ASSERT_EQ(Prompts.Prompts.size(), 1U);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, C.Caption);
+    EXPECT_EQ(Prompts.Prompts[0].Text, C.Text);
+    EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Prompts.InputPrompts.back().Caption, "Add new user");
+    EXPECT_EQ(Prompts.InputPrompts.back().Text, "Username");
+  }
+  // A new user whose editor is cancelled goes again, and the selection comes back.
+  std::vector<std::string> Edited;
+  OnDialog = [&](QDialog& D) {
+    Edited.push_back(dynamic_cast<TFrmEditManualAnalysisScorer&>(D).UserName());
+    return int(QDialog::Rejected);
+  };
+  Prompts.InputAnswers = {{true, "bob"}};
+  Users().BtnAddUser->click();
+  EXPECT_EQ(Edited, std::vector<std::string>{"bob"});
+  EXPECT_EQ(ListItems(Users().LBUsers), (std::vector<std::string>{"jd", "ann"}));
+  EXPECT_EQ(Users().LBUsers->currentRow(), 1);
+  EXPECT_FALSE(Dialog->HasChanges());
+
+  // Removing asks first; No keeps the account.
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrNo, mrYes};
+  Users().BtnRemoveUser->click();
+  EXPECT_EQ(Users().Users()->Count(), 2);
+  Users().BtnRemoveUser->click();
+  ASSERT_EQ(Prompts.Prompts.size(), 2U);
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Are you sure you want to remove this user\r\nfrom the manual analysis scorer list?");
+  EXPECT_EQ(Prompts.Prompts[0].Buttons, mbYesNo);
+  EXPECT_EQ(ListItems(Users().LBUsers), std::vector<std::string>{"jd"});
+  EXPECT_TRUE(Dialog->HasChanges());
+  ASSERT_TRUE(Dialog->ApplyAll());
+  std::string Line;
+  EXPECT_TRUE(Settings->ReadString("ManualAnalysisUsers/User0", Line, slProgram));
+  EXPECT_EQ(Line, AccountLine("jd", "pw", "jd"));
+}
+
+TEST_F(AnalysisPages, TheAccountEditorKeepsAnUntouchedDigestAndChecksItsFields) {
+  const std::string Digest = TManualAnalysisUser::PasswordDigest("pw");
+  const auto Editor = [&] {
+    auto E = std::make_unique<TFrmEditManualAnalysisScorer>();
+    E->SetUserName("jd");
+    E->SetPasswordDigest(Digest);
+    E->SetFileExt(" jd ");
+    E->SetOtherUserNames({"ann"});
+    return E;
+  };
+  auto E = Editor();
+  E->BtnOkClick();
+  EXPECT_EQ(E->result(), QDialog::Accepted);
+  EXPECT_EQ(E->PasswordDigest(), Digest);
+  EXPECT_EQ(E->FileExt(), "jd");
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  // The placeholder typed back counts as untouched.
+  E = Editor();
+  E->EdtPassword->setText("x");
+  EXPECT_TRUE(E->PasswordEdited());
+  E->EdtPassword->setText(TFrmEditManualAnalysisScorer::PasswordPlaceholder);
+  EXPECT_FALSE(E->PasswordEdited());
+  EXPECT_EQ(E->PasswordDigest(), Digest);
+  E->EdtPassword->setText("new");
+  EXPECT_EQ(E->PasswordDigest(), TManualAnalysisUser::PasswordDigest("new"));
+
+  struct TCase {
+    std::function<void(TFrmEditManualAnalysisScorer&)> Change;
+    const char* Caption;
+  };
+  for (const TCase& C :
+       std::vector<TCase>{{[](auto& Ed) { Ed.EdtPassword->clear(); }, "Invalid password"},
+                          {[](auto& Ed) { Ed.EdtPassword->setText(QString::fromUtf8("\xe2\x82\xac\xe4\xb8\x80")); },
+                           "Invalid password"},
+                          {[](auto& Ed) { Ed.EdtUsername->setText("  "); }, "Invalid username"},
+                          {[](auto& Ed) { Ed.EdtUsername->setText("ANN"); }, "User exists"},
+                          {[](auto& Ed) { Ed.EdtFileExt->setText("../x"); }, "Invalid File Extension"}}) {
+    SCOPED_TRACE(C.Caption);
+    E = Editor();
+    C.Change(*E);
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    E->BtnOkClick();
+    EXPECT_NE(E->result(), QDialog::Accepted);
+    ASSERT_EQ(Prompts.Prompts.size(), 1U);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, C.Caption);
+  }
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Please type a valid filename extension.\r\n\r\nYou can use only valid Windows filename characters.\r\n"
+            "Leading and trailing spaces will be stripped.");
+  // A new account without a password.
+  TFrmEditManualAnalysisScorer Fresh;
+  Fresh.SetUserName("new");
+  Fresh.SetFileExt("nw");
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  Fresh.BtnOkClick();
+  ASSERT_EQ(Prompts.Prompts.size(), 1U);
+  EXPECT_EQ(Prompts.Prompts[0].Text, "Please type a password");
+
+  struct TExt {
+    const char* Ext;
+    bool Valid;
+  };
+  for (const TExt& C : std::vector<TExt>{{"jd", true},
+                                         {" jd2 ", true},
+                                         {"", false},
+                                         {"  ", false},
+                                         {"a/b", false},
+                                         {"a\\b", false},
+                                         {"..", false},
+                                         {".", false},
+                                         {"a:b", false},
+                                         {"a*", false},
+                                         {"a.b", true}}) {
+    SCOPED_TRACE(C.Ext);
+    EXPECT_EQ(IsValidScorerFileExt(C.Ext), C.Valid);
+  }
+}
+
+TEST_F(AnalysisPages, SleepScoringModeLocksTheEpochAndEveryFaultIsReported) {
+  WriteUser("[SleepAnalysis]\nMode=r&k\nEpochDuration=25\n");
+  EXPECT_TRUE(Sleep().RBScoringModeRK->isChecked());
+  EXPECT_TRUE(Sleep().RBTimeGridCustom->isChecked());
+  EXPECT_EQ(Sleep().edtTimeGridCustom->value(), 25);
+  EXPECT_TRUE(Sleep().edtTimeGridCustom->isEnabled());
+  EXPECT_EQ(ApplyFault(), "");
+
+  Sleep().RBScoringModeAASM2007->click();
+  EXPECT_TRUE(Sleep().RBTimeGrid30->isChecked());
+  for (QWidget* W : std::initializer_list<QWidget*>{Sleep().RBTimeGrid20, Sleep().RBTimeGrid30,
+                                                    Sleep().RBTimeGridCustom, Sleep().edtTimeGridCustom})
+    EXPECT_FALSE(W->isEnabled()) << W->objectName().toStdString();
+  Sleep().RBScoringModeRK->click();
+  EXPECT_TRUE(Sleep().RBTimeGrid30->isChecked());
+  EXPECT_TRUE(Sleep().RBTimeGrid20->isEnabled());
+  EXPECT_FALSE(Sleep().edtTimeGridCustom->isEnabled());
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_EQ(Settings->GetValue(kvSleepAnalysisEpochDuration, slUser, ""), "30");
+  EXPECT_EQ(Settings->GetValue(kvSleepAnalysisMode, slUser, ""), "R&K");
+
+  for (const char* Epoch : {"0", "x"}) {
+    SCOPED_TRACE(Epoch);
+    WriteUser(std::string("[SleepAnalysis]\nEpochDuration=") + Epoch + "\n");
+    EXPECT_FALSE(Sleep().RBTimeGrid20->isChecked() || Sleep().RBTimeGrid30->isChecked() ||
+                 Sleep().RBTimeGridCustom->isChecked());
+    EXPECT_EQ(ApplyFault(), "Select a sleep analysis epoch duration\r\n");
+    EXPECT_EQ(Dialog->PCOptions->currentWidget(), Sleep().TSAnalysisSleep);
+  }
+  WriteUser("[SleepAnalysis]\nMode=N/A\nEpochDuration=0\nDefaultReportTemplate=" + (Tree / "none.fr3") + "\n");
+  EXPECT_EQ(
+      ApplyFault(),
+      "Select a sleep analysis mode\r\nSelect a sleep analysis epoch duration\r\nInvalid default report layout\r\n");
+  // An existing template passes; the text is taken as typed.
+  Sleep().RBScoringModeAASM2007->click();
+  Sleep().EdtDefaultReportTemplate->setText(QString::fromStdString(Tree.File("lab.fr3")));
+  EXPECT_EQ(ApplyFault(), "");
+  EXPECT_EQ(Settings->GetValue(kvSleepAnalysisDefaultReportTemplate, slUser, ""), Tree / "lab.fr3");
+}
+
+TEST_F(AnalysisPages, AutomaticAnalysisNumbersAreChecked) {
+  Open();
+  EXPECT_EQ(Respiratory().EdtValidFrom->value(), 50);
+  EXPECT_EQ(Respiratory().EdtValidTill->value(), 100);
+  EXPECT_EQ(LM().EdtDetectionThreshold->text(), "7");
+  EXPECT_FALSE(Dialog->HasChanges());
+  Respiratory().EdtValidTill->setValue(40);
+  EXPECT_EQ(ApplyFault(), "From value > Till value\r\n");
+  EXPECT_EQ(Dialog->PCOptions->currentWidget(), Respiratory().TSAutomaticRespiratoryAnalysis);
+  Respiratory().EdtValidTill->setValue(50);
+  LM().EdtDetectionThreshold->setText("seven");
+  EXPECT_EQ(ApplyFault(), "Invalid value\r\n");
+  EXPECT_EQ(Dialog->PCOptions->currentWidget(), LM().TSAutomaticLMAnalysis);
+  LM().EdtDetectionThreshold->setText("7.5");
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_EQ(Settings->GetValue(kvAutomaticLMAnalysisThreshold, slUser, ""), "7.5");
+  EXPECT_EQ(Settings->GetValue(kvAutomaticSaO2AnalysisValidMax, slUser, ""), "50");
+}
+
+TEST_F(AnalysisPages, RecentSignalsAreTheUsersAndHiddenInAdministratorMode) {
+  const std::string Stored =
+      "[MRUAutomaticRespiratoryAnalysis]\nSignalRespFlow_Count=3\nSignalRespFlow_Item0=Flow\n"
+      "SignalRespFlow_Item1=Nasal\nSignalRespFlow_Item2=Thermistor\n"
+      "[MRUAutomaticLMAnalysis]\nSignalEMGLAT_Count=1\nSignalEMGLAT_Item0=Leg L\n";
+  WriteUser(Stored, true);
+  for (QListWidget* List : {Respiratory().LBRespiratoryFlow, LM().LBLeftLimb}) EXPECT_EQ(List->count(), 0);
+  EXPECT_FALSE(Respiratory().BtnRemoveFlow->isEnabled());
+  EXPECT_FALSE(Dialog->HasChanges());
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_EQ(test::FileText(UserIni()), Stored);
+
+  Dialog->SetAdminMode(false);
+  EXPECT_EQ(ListItems(Respiratory().LBRespiratoryFlow), (std::vector<std::string>{"Flow", "Nasal", "Thermistor"}));
+  EXPECT_EQ(ListItems(LM().LBLeftLimb), std::vector<std::string>{"Leg L"});
+  EXPECT_FALSE(Dialog->HasChanges());
+  Respiratory().LBRespiratoryFlow->item(0)->setSelected(true);
+  Respiratory().LBRespiratoryFlow->item(2)->setSelected(true);
+  EXPECT_TRUE(Respiratory().BtnRemoveFlow->isEnabled());
+  Respiratory().BtnRemoveFlow->click();
+  EXPECT_EQ(ListItems(Respiratory().LBRespiratoryFlow), std::vector<std::string>{"Nasal"});
+  EXPECT_TRUE(Dialog->BtnApplyChanges->isEnabled());
+  ASSERT_EQ(ApplyFault(), "");
+  Open();
+  EXPECT_EQ(ListItems(Respiratory().LBRespiratoryFlow), std::vector<std::string>{"Nasal"});
+  EXPECT_EQ(ListItems(LM().LBLeftLimb), std::vector<std::string>{"Leg L"});
+}
+
+// Logs in with the empty password of a new installation and chooses "Admin1"; the scorer
+// "jd" is typed into the account editor.
+int FirstRunDialogs(QDialog& D) {
+  if (auto* Login = dynamic_cast<TFrmLogin*>(&D)) {
+    Login->CBChangePassword->setChecked(true);
+    Login->BtnOkClick();
+    return Login->result();
+  }
+  if (auto* New = dynamic_cast<TFrmNewPassword*>(&D)) {
+    for (QLineEdit* Edit : New->findChildren<QLineEdit*>()) Edit->setText("Admin1");
+    New->findChild<QPushButton*>("BtnOk")->click();
+    return New->result();
+  }
+  auto& Editor = dynamic_cast<TFrmEditManualAnalysisScorer&>(D);
+  Editor.EdtFullname->setText("J. Doe");
+  Editor.EdtPassword->setText("scorer-pw");
+  Editor.EdtFileExt->setText("jd");
+  Editor.BtnOkClick();
+  return Editor.result();
+}
+
+TEST_F(AnalysisPages, AFirstRunMakesAScorerThroughTheDialogAlone) {
+  std::filesystem::remove(ProgramIni());
+  Open();
+  Dialog->ExecDialog = FirstRunDialogs;
+  const std::string UserFile = Settings->GetLayerFileName(slUser);
+  const bool UserFileExisted = std::filesystem::exists(UserFile);
+  Dialog->BtnAdministratorClick();
+  ASSERT_TRUE(Dialog->IsAdminMode());
+  Prompts.InputAnswers = {{true, "jd"}};
+  Users().BtnAddUser->click();
+  EXPECT_EQ(ListItems(Users().LBUsers), std::vector<std::string>{"jd"});
+  EXPECT_EQ(Users().LBUsers->currentRow(), 0);
+  auto& Folders = Page<TFrmOptionsSystemDirectories>("TFrmOptionsSystemDirectories");
+  const std::string Scoring = Tree / "scoring";
+  Folders.Rows()[6].Edit->setText(QString::fromStdString(Scoring));
+  ASSERT_EQ(Folders.Rows()[6].Id, kvDirManualAnalysis);
+  Dialog->BtnOkClick();
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  ASSERT_EQ(Dialog->result(), QDialog::Accepted);
+
+  const std::string Program = test::FileText(ProgramIni());
+  EXPECT_NE(Program.find("AdminId="), std::string::npos);
+  EXPECT_NE(Program.find("ManualAnalysis=" + Scoring), std::string::npos);
+  EXPECT_EQ(std::filesystem::exists(UserFile), UserFileExisted);
+  if (UserFileExisted) {
+    EXPECT_EQ(test::FileText(UserFile).find("ManualAnalysis"), std::string::npos);
+  }
+
+  // The scorer can log in with the account as stored.
+  OpenSettings();
+  TManualAnalysisUserList Accounts;
+  Accounts.SetSettingsStore(Settings.get());
+  ASSERT_TRUE(Accounts.Load(slProgram));
+  ASSERT_EQ(Accounts.Count(), 1);
+  EXPECT_TRUE(Accounts.GetUser(0).IsValid());
+  EXPECT_TRUE(Accounts.GetUser(0).MatchesPassword("scorer-pw"));
+  EXPECT_EQ(Accounts.GetUser(0).FileExt(), "jd");
+  EXPECT_EQ(Accounts.GetUser(0).FullName(), "J. Doe");
+  EXPECT_EQ(Program.find("scorer-pw"), std::string::npos);
+
+  // Back in user mode the folders are shown read-only.
+  Open();
+  auto& Again = Page<TFrmOptionsSystemDirectories>("TFrmOptionsSystemDirectories");
+  EXPECT_EQ(Again.Rows()[6].Edit->text().toStdString(), Scoring);
+  EXPECT_FALSE(Again.Rows()[6].Edit->isEnabled());
+  EXPECT_EQ(ListItems(Users().LBUsers), std::vector<std::string>{"jd"});
+  EXPECT_FALSE(Users().BtnAddUser->isEnabled());
+}
+
+}  // namespace
+}  // namespace quorvel
