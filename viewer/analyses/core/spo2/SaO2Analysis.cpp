@@ -70,6 +70,18 @@ bool TSaO2AnalysisSignal::ConvertThreshold() {
   return FThreshold > 0;
 }
 
+bool TSaO2AnalysisSignal::BaselineFiltersValid() {
+  if (!(FRate > 0)) return false;
+  try {
+    ResetBaselineFilters();
+    for (const auto& Filter : FBaselineFilters)
+      if (Filter->FirstInvalidSetting() != 0) return false;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool TSaO2AnalysisSignal::Initialise() {
   if (!TEDFAnalysisSamplesInAnnotationsOutSignal::Initialise()) return false;
   ResetBaselineFilters();
@@ -191,9 +203,17 @@ void TSaO2AnalysisSignal::AddHistogramEvent() {
 }
 
 bool InitialiseSaO2Input(TSaO2AnalysisSignal& Input, TErrorMessage& Errors) {
-  if (Input.ConvertThreshold()) return true;
-  Errors.Add(Format("Signal \"%s\" is not %s calibrated", {Input.Label(), std::string("%")}));
-  return false;
+  if (!Input.ConvertThreshold()) {
+    Errors.Add(Format("Signal \"%s\" is not %s calibrated", {Input.Label(), std::string("%")}));
+    return false;
+  }
+  // Said here rather than as a failed block without a reason.
+  if (!Input.BaselineFiltersValid()) {
+    Errors.Add(Format("Signal \"%s\" is sampled too slowly for the baseline filter %s",
+                      {Input.Label(), Input.BaselineFilterText()}));
+    return false;
+  }
+  return true;
 }
 
 TSaO2Analysis::TSaO2Analysis() {

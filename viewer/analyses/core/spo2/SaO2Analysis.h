@@ -43,6 +43,9 @@ class TSaO2AnalysisSignal : public TEDFAnalysisSamplesInAnnotationsOutSignal {
   void Configure(long double Rate, const std::string& Dimension);
   // Converts the threshold into the dimension's unit; false when it is then not above 0.
   bool ConvertThreshold();
+  // Whether every baseline filter accepts its settings at the signal's rate (the rise of 0.2 Hz needs at
+  // least 0.4 Hz).
+  bool BaselineFiltersValid();
 
   double MinimumDuration() const { return FMinimumDuration; }
   void SetMinimumDuration(double Seconds) { FMinimumDuration = Seconds; }
