@@ -46,16 +46,20 @@ void TCustomRespiratoryAnalysisSignal::SetRate(long double Rate) {
 }
 
 void TCustomRespiratoryAnalysisSignal::SetMainCombiSignal(int32_t Index) {
-  TEDFAnalysisSamplesInAnnotationsOutSignal::SetMainCombiSignal(Index);
+  // The rate first: the debug outputs made by the base step are sampled at it.
   if (Index >= 0 && Index < CombiArray().Count())
     if (auto* Samples = dynamic_cast<TEDFSamplesCombiSignal*>(&CombiArray().Signals(Index)))
       SetRate(Samples->SampleFrequency());
+  TEDFAnalysisSamplesInAnnotationsOutSignal::SetMainCombiSignal(Index);
 }
 
 void TCustomRespiratoryAnalysisSignal::CreateDebugOutputs() {
-  for (const std::string& Name : {Label().empty() ? std::string("Resp") : Label(), Format("Q1(%s)", {Label()}),
-                                  Format("Q3(%s)", {Label()}), Format("LastExtreme(%s)", {Label()})})
-    AddDebugOutputSignal(Name, -32768, "RespAnalysis", "", "", 32767, -32768, "", 32767, static_cast<double>(FRate));
+  // The outputs are made before the analysis labels the input: an input without a label of its own is
+  // labelled as its combination signal.
+  const std::string Name = !Label().empty() ? Label() : CombiArray().Signals(MainCombiSignal()).DerivedLabel();
+  for (const std::string& Output :
+       {Name, Format("Q1(%s)", {Name}), Format("Q3(%s)", {Name}), Format("LastExtreme(%s)", {Name})})
+    AddDebugOutputSignal(Output, -32768, "RespAnalysis", "", "", 32767, -32768, "", 32767, static_cast<double>(FRate));
 }
 
 bool TCustomRespiratoryAnalysisSignal::Initialise() {

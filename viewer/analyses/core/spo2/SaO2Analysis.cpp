@@ -35,10 +35,11 @@ void TSaO2AnalysisSignal::SetValidMaximum(double Value) {
 }
 
 void TSaO2AnalysisSignal::SetMainCombiSignal(int32_t Index) {
+  // Configured first: the debug outputs made by the base step are sampled at the signal's rate.
+  if (Index >= 0 && Index < CombiArray().Count())
+    if (auto* Samples = dynamic_cast<TEDFSamplesCombiSignal*>(&CombiArray().Signals(Index)))
+      Configure(Samples->SampleFrequency(), Samples->GetPhysicalDimension());
   TEDFAnalysisSamplesInAnnotationsOutSignal::SetMainCombiSignal(Index);
-  if (Index < 0 || Index >= CombiArray().Count()) return;
-  if (auto* Samples = dynamic_cast<TEDFSamplesCombiSignal*>(&CombiArray().Signals(Index)))
-    Configure(Samples->SampleFrequency(), Samples->GetPhysicalDimension());
 }
 
 void TSaO2AnalysisSignal::Configure(long double Rate, const std::string& Dimension) {
@@ -60,9 +61,10 @@ void TSaO2AnalysisSignal::Configure(long double Rate, const std::string& Dimensi
 }
 
 void TSaO2AnalysisSignal::CreateDebugOutputs() {
-  AddDebugOutputSignal(Label(), -32768, "SaO2Analysis", "", "", 32767, -32768, "", 32767, static_cast<double>(FRate));
-  AddDebugOutputSignal(Format("F(%s)", {Label()}), -32768, "SaO2Analysis", "", "", 32767, -32768, "", 32767,
-                       static_cast<double>(FRate));
+  // Made before the analysis labels the input: without a label of its own, the combination signal's.
+  const std::string Name = !Label().empty() ? Label() : CombiArray().Signals(MainCombiSignal()).DerivedLabel();
+  for (const std::string& Output : {Name, Format("F(%s)", {Name})})
+    AddDebugOutputSignal(Output, -32768, "SaO2Analysis", "", "", 32767, -32768, "", 32767, static_cast<double>(FRate));
 }
 
 bool TSaO2AnalysisSignal::ConvertThreshold() {

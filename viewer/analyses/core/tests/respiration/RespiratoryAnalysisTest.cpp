@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "AnalysisTestSupport.h"
+#include "recording/edf/EDFplusFile.h"
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "viewer/analyses/core/spo2/SaO2Analysis.h"
@@ -48,8 +50,8 @@ std::vector<TScored> Scored(const TCustomEDFSignalAnalysis& A) {
   std::vector<TScored> Result;
   for (int32_t I = 0; I < A.EventCount(); ++I)
     if (A.GetEvent(I).Code() >= 0)
-      Result.push_back({A.GetEvent(I).Code(), static_cast<double>(A.GetEvent(I).Onset()),
-                        static_cast<double>(A.GetEvent(I).End())});
+      Result.push_back(
+          {A.GetEvent(I).Code(), static_cast<double>(A.GetEvent(I).Onset()), static_cast<double>(A.GetEvent(I).End())});
   return Result;
 }
 
@@ -63,10 +65,9 @@ TEST(RespiratoryAnalysis, ScoresEachKindOfScenarioEvent) {
     int32_t Code;
   };
   const TRow Rows[] = {
-      {ObstructiveSpan, 12, 2000}, {ObstructiveSpan, 30, 2000}, {ObstructiveSpan, 60, 2000},
-      {CentralSpan, 12, 2001},     {CentralSpan, 30, 2001},     {CentralSpan, 60, 2001},
-      {MixedSpan, 18, 2002},       {MixedSpan, 30, 2002},       {MixedSpan, 60, 2002},
-      {HypopneaSpan, 12, 2004},    {HypopneaSpan, 30, 2004},    {HypopneaSpan, 60, 2004},
+      {ObstructiveSpan, 12, 2000}, {ObstructiveSpan, 30, 2000}, {ObstructiveSpan, 60, 2000}, {CentralSpan, 12, 2001},
+      {CentralSpan, 30, 2001},     {CentralSpan, 60, 2001},     {MixedSpan, 18, 2002},       {MixedSpan, 30, 2002},
+      {MixedSpan, 60, 2002},       {HypopneaSpan, 12, 2004},    {HypopneaSpan, 30, 2004},    {HypopneaSpan, 60, 2004},
   };
   TRespiratoryScenario S;
   double Onset = 300;
@@ -154,9 +155,9 @@ TEST(RespiratoryAnalysis, InputsByKindWithTheirFilters) {
     EXPECT_EQ(SaO2.Histogram().size(), 101u);
     EXPECT_EQ(SaO2.MinimumDuration(), 2.5);
     EXPECT_EQ(SaO2.ValidMinimum(), 60);
-    for (const auto& Add : std::vector<std::function<void()>>{[&] { A.AddSignalOfKind("0:(0)", 3); },
-                                                              [&] { A.AddSignal("0:(0)", "", ""); },
-                                                              [&] { A.AddFileSignal(0, 0); }}) {
+    for (const auto& Add :
+         std::vector<std::function<void()>>{[&] { A.AddSignalOfKind("0:(0)", 3); },
+                                            [&] { A.AddSignal("0:(0)", "", ""); }, [&] { A.AddFileSignal(0, 0); }}) {
       try {
         Add();
         ADD_FAILURE() << "no exception";
@@ -196,6 +197,44 @@ TEST(RespiratoryAnalysis, TheSameEventsWhateverTheRecordSize) {
   EXPECT_EQ(Runs[0].size(), 5u);  // histogram, three events, one desaturation
   EXPECT_EQ(Runs[1], Runs[0]);
   EXPECT_EQ(Runs[2], Runs[0]);
+}
+
+TEST(RespiratoryAnalysis, DebugOutputsAndAnnotationsWhenSwitchedOn) {
+  TRespiratoryScenario S;
+  S.Seconds = 600;
+  S.Spans = {ObstructiveSpan(300, 20)};
+  S.Drops = {{400, 20, 6, 0}};
+  TTempFolder Dir;
+  WriteRespiratoryScenario(S, Dir / "r.edf");
+  const auto R = RunRespiratory(Dir / "r.edf", {0, -1, -1, 2}, [&](TRespiratoryAnalysis& A) {
+    // Only tests switch it on; it must come before the inputs are added.
+    ASSERT_EQ(A.InputCount(), 2);
+    A.SetDebugFileInfo(std::make_unique<TEDFSignalAnalysisOutputFileInfo>(Dir / "debug.edf", "X", "Y"));
+  });
+  EXPECT_TRUE(R->Ok);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "debug.edf")) << "debug output is off unless switched on";
+
+  auto List = OpenList(Dir / "r.edf");
+  TRespiratoryAnalysis A;
+  A.SetFilesList(List.get());
+  A.SetDebug(true);
+  A.AddSignalOfKind("0:(0)", 0);
+  A.AddSignalOfKind("0:(3)", 2);
+  A.SetDebugFileInfo(std::make_unique<TEDFSignalAnalysisOutputFileInfo>(Dir / "debug.edf", "X", "Y"));
+  ASSERT_TRUE(A.Run()) << A.Errors.GetText();
+  auto Debug = OpenList(Dir / "debug.edf");
+  TCustomBaseEDFFile& File = *Debug->Files(0);
+  std::vector<std::string> Labels;
+  for (int32_t I = 0; I < File.SignalCount(); ++I) Labels.push_back(File.SignalInfo(I).Label());
+  // Labels cut to the header's 16 characters.
+  EXPECT_EQ(Labels, (std::vector<std::string>{"Resp oro-nasal", "Q1(Resp oro-nasa", "Q3(Resp oro-nasa",
+                                              "LastExtreme(Resp", "SaO2", "F(SaO2)", "EDF Annotations"}));
+  EXPECT_DOUBLE_EQ(File.SignalInfo(0).SamplesPerRecord() / File.FileInfo().RecordDuration(), 32);
+  auto& Annotations = static_cast<TCustomEDFPlusFile&>(File).Annotations();
+  std::vector<std::string> Texts;
+  for (int32_t I = 0; I < Annotations.Count(); ++I) Texts.push_back(Annotations.Items(I)->Text());
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "ApnoFlow"), Texts.end());
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "Desaturation"), Texts.end());
 }
 
 TEST(RespiratoryAnalysis, CancelAtHalfwayStopsTheRunWithRisingProgressAndOnePumpPerBlock) {
