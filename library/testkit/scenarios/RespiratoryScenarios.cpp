@@ -81,7 +81,8 @@ EdfBuilder MakeRespiratoryRecording(const TRespiratoryScenario& S) {
           .Digital(-32767, 32767);
     B.AddSignal(Signal.SamplesPerRecord(static_cast<int>(SpO2 ? SpO2PerRecord : BreathingPerRecord)).Blocks(Blocks));
   }
-  B.AddAnnotationSignal(64);
+  // Room for the annotations an analysis adds, its histogram document (about 2 KB) among them.
+  B.AddAnnotationSignal(2048);
   return B;
 }
 

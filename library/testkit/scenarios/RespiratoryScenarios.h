@@ -38,8 +38,9 @@ struct TSpO2Drop {
 };
 
 // The recording's channels, in this order: flow, chest, abdomen (uV, BreathingRate Hz), SpO2 ("%", SpO2Rate
-// Hz, resolution 0.1 %), and an annotation signal. Each breath's amplitude varies by up to AmplitudeNoise (a
-// fraction) and every sample carries uniform noise of 1 % of the amplitude. EDF+C starting 01.01.24 22.00.00.
+// Hz, resolution 0.1 %), and an annotation signal of 4 KB a record. Each breath's amplitude varies by up to
+// AmplitudeNoise (a fraction) and every sample carries uniform noise of 1 % of the amplitude. EDF+C starting
+// 01.01.24 22.00.00.
 struct TRespiratoryScenario {
   double Seconds = 900;
   double RecordDuration = 1;
