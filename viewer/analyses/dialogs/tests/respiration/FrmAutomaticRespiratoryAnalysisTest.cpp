@@ -269,5 +269,35 @@ TEST_F(RespiratoryDialogTest, RunImportsTheScoredEvents) {
   EXPECT_NEAR(static_cast<double>(Annotations().Items(1)->Onset()), 300, 4);
 }
 
+TEST_F(RespiratoryDialogTest, SaO2RunImportsDesaturationsAndTheHistogramAndFailsWithoutASignal) {
+  TRespiratoryScenario S;
+  S.Seconds = 400;
+  S.Drops = {{200, 30, 6, 0}};
+  Open(S);
+  auto D = Dialog<TFrmAutomaticOxygenSaturationAnalysis>();
+  D->ShowForm();
+  Prompter.Answers = {mrOk};
+  D->BtnStartAnalysis->click();
+  ASSERT_EQ(Prompter.Prompts.size(), 1u);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Analysis ready") << Prompter.Prompts[0].Text;
+  auto T = Texts();
+  ASSERT_EQ(T.size(), 2u);
+  EXPECT_NE(T[0].find("<Name>Oxygen Saturation histogram</Name>"), std::string::npos) << T[0];
+  EXPECT_EQ(T[1], "Desaturation@@SaO2");
+  EXPECT_NEAR(static_cast<double>(Annotations().Items(1)->Onset()), 200, 1);
+
+  // Nothing chosen: the run has no input and fails with the general message; nothing changes.
+  Open({"Resp oro-nasal", "Resp Chest", "Resp abdomen", "Oxygen"});
+  auto Without = Dialog<TFrmAutomaticOxygenSaturationAnalysis>();
+  Without->ShowForm();
+  EXPECT_EQ(Without->DefinitionSaO2(), "");
+  Prompter.Answers = {mrOk};
+  Without->BtnStartAnalysis->click();
+  ASSERT_EQ(Prompter.Prompts.size(), 2u);
+  EXPECT_EQ(Prompter.Prompts[1].Caption, "Analysis error");
+  EXPECT_EQ(Prompter.Prompts[1].Text, "There was an error during the automatic analysis.");
+  EXPECT_TRUE(Texts().empty());
+}
+
 }  // namespace
 }  // namespace quorvel
