@@ -83,6 +83,12 @@ bool TRespiratoryAnalysis::Initialise() {
   FHasEffortInput = false;
   for (int32_t I = 0; I < InputCount(); ++I) {
     if (dynamic_cast<TRespiratoryEffortAnalysisSignal*>(&Input(I)) != nullptr) FHasEffortInput = true;
+    // Said here rather than as a failed first block without a reason (an annotation signal has no rate).
+    if (auto* Breathing = dynamic_cast<TCustomRespiratoryAnalysisSignal*>(&Input(I));
+        Breathing && !(Breathing->Rate() > 0)) {
+      Errors.Add(Format("Signal \"%s\" has no sample rate", {Breathing->Label()}));
+      return false;
+    }
     if (auto* SaO2 = dynamic_cast<TSaO2AnalysisSignal*>(&Input(I))) {
       SaO2->SetValidMaximum(FSaO2ValidMaximum);
       SaO2->SetValidMinimum(FSaO2ValidMinimum);

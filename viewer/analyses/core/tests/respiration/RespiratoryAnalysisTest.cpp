@@ -168,7 +168,7 @@ TEST(RespiratoryAnalysis, InputsByKindWithTheirFilters) {
   }
 }
 
-TEST(RespiratoryAnalysis, TheSaO2SignalMustBePercentCalibrated) {
+TEST(RespiratoryAnalysis, RefusesSignalsItCannotRead) {
   TRespiratoryScenario S;
   S.Seconds = 200;
   S.SpO2Dimension = "V";
@@ -177,6 +177,10 @@ TEST(RespiratoryAnalysis, TheSaO2SignalMustBePercentCalibrated) {
   const auto R = RunRespiratory(Dir / "r.edf");
   EXPECT_FALSE(R->Ok);
   EXPECT_EQ(R->Analysis.Errors.GetText(), "Signal \"SaO2\" is not % calibrated\r\n");
+  // Nor can the annotation signal be read as breathing.
+  const auto Notes = RunRespiratory(Dir / "r.edf", {-1, -1, -1, -1, 0});
+  EXPECT_FALSE(Notes->Ok);
+  EXPECT_EQ(Notes->Analysis.Errors.GetText(), "Signal \"EDF Annotations\" has no sample rate\r\n");
 }
 
 TEST(RespiratoryAnalysis, TheSameEventsWhateverTheRecordSize) {
