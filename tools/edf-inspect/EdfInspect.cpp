@@ -409,11 +409,15 @@ std::string Usage() {
          "  --read-all               read every sample; print count, sum and time taken\n"
          "  --annotations-on-demand  open without reading every annotation: a record's\n"
          "                           annotations are read when they are first needed\n"
-         "  --analyse NAME           run the automatic analysis NAME (LM) over the files and print\n"
-         "                           its events as JSON; --signal DEF adds an input (a combination\n"
-         "                           such as 0:(3), signal 3 of the first file), --set KEY=VALUE a\n"
-         "                           parameter (LM: Threshold, Gap, MinimumDuration, MaximumDuration,\n"
-         "                           MergeGap, BilateralWindow)\n"
+         "  --analyse NAME           run the automatic analysis NAME (LM, SaO2, Resp) over the files\n"
+         "                           and print its events as JSON; --signal DEF adds an input (a\n"
+         "                           combination such as 0:(3), signal 3 of the first file; Resp takes\n"
+         "                           flow=DEF, effort=DEF or sao2=DEF), --set KEY=VALUE a parameter\n"
+         "                           (LM: Threshold, Gap, MinimumDuration, MaximumDuration, MergeGap,\n"
+         "                           BilateralWindow; SaO2: ValidMinimum, ValidMaximum,\n"
+         "                           DesaturationThreshold, DesaturationDurationMin; Resp:\n"
+         "                           SaO2ValidMinimum, SaO2ValidMaximum, DesaturationThreshold,\n"
+         "                           DesaturationDurationMin)\n"
          "  -h, --help               this text\n";
 }
 

@@ -12,6 +12,7 @@
 
 #include "edf-builder/EdfBuilder.h"
 #include "testkit/TempFolder.h"
+#include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
 
 namespace quorvel::inspect {
@@ -314,11 +315,49 @@ TEST(EdfInspectAnalyseTest, PrintsTheEventsOfAScenarioAsJson) {
   ASSERT_EQ(Run({"--analyse", "LM", "--signal", "0:(0)", "--set", "Threshold=60", Folder / "legs.edf"}, Out, Err), 0);
   EXPECT_EQ(Out, "{\"analysis\":\"LM\",\"ok\":true,\"errors\":[],\"events\":[]}\n");
   EXPECT_EQ(Run({"--analyse", "SpO2", "--signal", "0:(0)", Folder / "legs.edf"}, Out, Err), 1);
-  EXPECT_EQ(Err, "--analyse: unknown analysis SpO2 (known: LM)\n");
+  EXPECT_EQ(Err, "--analyse: unknown analysis SpO2 (known: LM, SaO2, Resp)\n");
   EXPECT_EQ(Run({"--analyse", "LM", "--signal", "0:(0)", "--set", "Speed=1", Folder / "legs.edf"}, Out, Err), 1);
   EXPECT_EQ(Err, "--set: LM has no parameter Speed\n");
   EXPECT_EQ(Run({"--analyse", "LM", "--signal", "3:(0)", Folder / "legs.edf"}, Out, Err), 1);
   EXPECT_EQ(Err, "--analyse LM: Invalid signal definition \"3:(0)\"\n");
+}
+
+TEST(EdfInspectAnalyseTest, RunsTheSaO2AndRespiratoryAnalyses) {
+  testsupport::TTempFolder Folder;
+  testsupport::TRespiratoryScenario S;
+  S.Seconds = 600;
+  S.Spans = {testsupport::ObstructiveSpan(300, 20)};
+  S.Drops = {{400, 20, 6, 0}};
+  testsupport::WriteRespiratoryScenario(S, Folder / "r.edf");
+  const auto Run = [&](const std::vector<std::string>& Arguments, std::string& Out, std::string& Err) {
+    TInspectOptions Options;
+    std::string Error;
+    EXPECT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;
+    std::ostringstream OutStream, ErrStream;
+    const int Code = RunInspect(Options, OutStream, ErrStream);
+    Out = OutStream.str();
+    Err = ErrStream.str();
+    return Code;
+  };
+  std::string Out, Err;
+  ASSERT_EQ(Run({"--analyse", "Resp", "--signal", "flow=0:(0)", "--signal", "effort=0:(1)", "--signal", "effort=0:(2)",
+                 "--signal", "sao2=0:(3)", "--set", "DesaturationThreshold=5", Folder / "r.edf"},
+                Out, Err),
+            0)
+      << Err;
+  EXPECT_EQ(Out.rfind("{\"analysis\":\"Resp\",\"ok\":true,\"errors\":[],\"events\":[\n{\"onset\":0,", 0), 0u) << Out;
+  EXPECT_NE(Out.find("\"code\":2000,\"text\":\"Obstructive apnea\",\"input\":0,\"label\":\"Resp oro-nasal\"}"),
+            std::string::npos)
+      << Out;
+  EXPECT_NE(Out.find("\"code\":10000,\"text\":\"Desaturation\",\"input\":3,\"label\":\"SaO2\"}"), std::string::npos);
+  ASSERT_EQ(
+      Run({"--analyse", "SaO2", "--signal", "0:(3)", "--set", "DesaturationThreshold=6", Folder / "r.edf"}, Out, Err),
+      0);
+  EXPECT_EQ(Out.find("Desaturation"), std::string::npos) << "a 6 % drop is not above a threshold of 6";
+  EXPECT_EQ(Run({"--analyse", "Resp", "--signal", "0:(0)", Folder / "r.edf"}, Out, Err), 1);
+  EXPECT_EQ(Err, "--signal 0:(0): Resp takes flow=DEF, effort=DEF or sao2=DEF\n");
+  EXPECT_EQ(Run({"--analyse", "SaO2", "--signal", "0:(3)", "--set", "Threshold=3", Folder / "r.edf"}, Out, Err), 1);
+  EXPECT_EQ(Err, "--set: SaO2 has no parameter Threshold\n");
 }
 
 }  // namespace
