@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "report/engine/PreparedReport.h"
 
@@ -23,5 +24,27 @@ bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std
 
 // Asks for the printer (QPrintDialog) and prints. False when the user cancels or printing fails.
 bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error);
+
+// Where a prepared report is exported to; the reporter is handed one (not owned) by the report dialog.
+class TReportExportFilter {
+ public:
+  virtual ~TReportExportFilter() = default;
+  // False with Error when the export fails.
+  virtual bool Export(const TPreparedReport& Prepared, std::string& Error) = 0;
+};
+
+// Export to the PDF file FileName.
+class TReportPdfExportFilter final : public TReportExportFilter {
+ public:
+  explicit TReportPdfExportFilter(std::string FileName = {}) : FFileName(std::move(FileName)) {}
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  bool Export(const TPreparedReport& Prepared, std::string& Error) override {
+    return ExportReportToPdf(Prepared, FFileName, Error);
+  }
+
+ private:
+  std::string FFileName;
+};
 
 }  // namespace quorvel

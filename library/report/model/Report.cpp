@@ -125,8 +125,8 @@ TReportUserDataSet& TReport::AddUserDataSet(const std::string& Name) {
   return Result;
 }
 
-TReportTableDataSet& TReport::AddTableDataSet(const std::string& Name) {
-  auto DataSet = std::make_unique<TReportTableDataSet>();
+TReportDBDataSet& TReport::AddDBDataSet(const std::string& Name) {
+  auto DataSet = std::make_unique<TReportDBDataSet>();
   DataSet->SetName(Name);
   auto& Result = *DataSet;
   FDataSets.push_back(std::move(DataSet));

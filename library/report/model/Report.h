@@ -75,7 +75,7 @@ class TReport {
   std::vector<std::unique_ptr<TReportDataSet>>& DataSets() { return FDataSets; }
   const std::vector<std::unique_ptr<TReportDataSet>>& DataSets() const { return FDataSets; }
   TReportUserDataSet& AddUserDataSet(const std::string& Name);
-  TReportTableDataSet& AddTableDataSet(const std::string& Name);
+  TReportDBDataSet& AddDBDataSet(const std::string& Name);
   TReportDataSet* FindDataSet(const std::string& Name) const;
   // A data set, band or object of that name (ignoring case), nullptr when none.
   TReportComponent* FindComponent(const std::string& Name) const;

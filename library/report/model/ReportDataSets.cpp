@@ -61,4 +61,18 @@ bool TReportTableDataSet::GetFieldValue(const std::string& Field, TVariant& Valu
   return true;
 }
 
+int32_t TReportDBDataSet::RecordCount() const { return FDataSet != nullptr ? FDataSet->RecordCount() : 0; }
+
+std::vector<std::string> TReportDBDataSet::FieldNames() const {
+  return FDataSet != nullptr ? FDataSet->FieldNames() : std::vector<std::string>{};
+}
+
+bool TReportDBDataSet::GetFieldValue(const std::string& Field, TVariant& Value) {
+  if (FDataSet == nullptr) return false;
+  // The table walks with this data set's row.
+  FDataSet->First();
+  for (int32_t Row = 0; Row < RecNo(); ++Row) FDataSet->Next();
+  return FDataSet->GetFieldValue(Field, Value);
+}
+
 }  // namespace quorvel

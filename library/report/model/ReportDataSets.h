@@ -1,6 +1,7 @@
 // The data sets a report walks through: a user data set (a list of field names, a row count and a value
-// callback that is asked for a field while the data set stands on a row) and a table data set (typed fields
-// and records held in memory, an unset value being Null). Master data bands print one band per row.
+// callback that is asked for a field while the data set stands on a row), a table data set (typed fields
+// and records held in memory, an unset value being Null) and a data-base data set that shows such a table.
+// Master data bands print one band per row.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,21 @@ class TReportTableDataSet final : public TReportDataSet {
   std::vector<TReportFieldDef> FFieldDefs;
   std::vector<std::vector<TVariant>> FRecords;
   bool FActive = false;
+};
+
+// A data set of the report that shows a table held elsewhere (the program binds it by name); unbound it has no
+// rows. The table is not owned and must outlive the binding.
+class TReportDBDataSet final : public TReportDataSet {
+ public:
+  TReportTableDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TReportTableDataSet* Value) { FDataSet = Value; }
+
+  int32_t RecordCount() const override;
+  std::vector<std::string> FieldNames() const override;
+  bool GetFieldValue(const std::string& Field, TVariant& Value) override;
+
+ private:
+  TReportTableDataSet* FDataSet = nullptr;
 };
 
 }  // namespace quorvel

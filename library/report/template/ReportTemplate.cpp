@@ -87,7 +87,7 @@ class TTemplateReader {
          Node = FTree.GetNextSibling(Node, NODE_ELEMENT)) {
       const std::string Name = Attribute(Node, "name", "");
       if (XMLNodeName(Node) == "TableDataSet") {
-        Report.AddTableDataSet(Name);
+        Report.AddDBDataSet(Name);
         continue;
       }
       TReportUserDataSet& DataSet = Report.AddUserDataSet(Name);
