@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "foundation/TextHelpers.h"
@@ -281,15 +282,13 @@ class TBandEngine {
     const std::string Text = Expand(Memo.Text, Memo.Name());
     const double InnerWidth = std::max(0.0, Memo.Width - 2 * ReportMemoGapX);
     const bool Wrap = Memo.WordWrap && !Memo.AutoSize;
-    const std::vector<std::string> Lines = WrapReportText(FMeasurer, Memo.Font, Text, InnerWidth, Wrap);
-    const double LineHeight = FMeasurer.TextExtent(Memo.Font, "").Height;
-    const double Ascent = FMeasurer.Ascent(Memo.Font);
     std::vector<double> Widths;
+    const std::vector<std::string> Lines = WrapReportText(FMeasurer, Memo.Font, Text, InnerWidth, Wrap, &Widths);
+    const TFontMetrics& Metrics = MetricsOf(Memo.Font);
+    const double LineHeight = Metrics.LineHeight;
+    const double Ascent = Metrics.Ascent;
     double Widest = 0;
-    for (const auto& Line : Lines) {
-      Widths.push_back(Line.empty() ? 0 : FMeasurer.TextExtent(Memo.Font, Line).Width);
-      Widest = std::max(Widest, Widths.back());
-    }
+    for (const double Width : Widths) Widest = std::max(Widest, Width);
     TReportRect Box{Memo.Left, Memo.Top, Memo.AutoSize ? Widest + 2 * ReportMemoGapX : Memo.Width, Memo.Height};
     const double TextHeight = static_cast<double>(Lines.size()) * LineHeight + 2 * ReportMemoGapY;
     if (Memo.Stretch || Memo.AutoSize) Box.Height = std::max(Box.Height, TextHeight);
@@ -320,6 +319,20 @@ class TBandEngine {
     if (HasSide('r'))
       AddLine(Layout, Box.Right(), Box.Top, Box.Right(), Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
     return Memo.Stretch || Memo.AutoSize ? Box.Bottom() : Memo.Top + Memo.Height;
+  }
+
+  struct TFontMetrics {
+    double LineHeight = 0;
+    double Ascent = 0;
+  };
+
+  // The line height and ascent of a font, measured once per preparation.
+  const TFontMetrics& MetricsOf(const TReportFont& Font) {
+    for (const auto& [Known, Metrics] : FFontMetrics) {
+      if (Known == Font) return Metrics;
+    }
+    FFontMetrics.emplace_back(Font, TFontMetrics{FMeasurer.TextExtent(Font, "").Height, FMeasurer.Ascent(Font)});
+    return FFontMetrics.back().second;
   }
 
   static void AddLine(TBandLayout& Layout, double X1, double Y1, double X2, double Y2, double Width, TColor Color) {
@@ -435,6 +448,8 @@ class TBandEngine {
   IReportMeasurer& FMeasurer;
   TPreparedReport& FPrepared;
   TEngineContext FContext;
+  // Few fonts per report: a list is enough. A deque keeps the references MetricsOf gives valid.
+  std::deque<std::pair<TReportFont, TFontMetrics>> FFontMetrics;
   TReportPage* FPage = nullptr;
   TReportBand* FPageHeader = nullptr;
   TReportBand* FPageFooter = nullptr;

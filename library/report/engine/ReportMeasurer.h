@@ -41,7 +41,8 @@ class TFixedReportMeasurer final : public IReportMeasurer {
 // Text broken into lines: at line breaks always, and, with WordWrap, after the last blank that keeps a line
 // within Width (a word wider than Width is broken between characters). Trailing blanks of a wrapped line are
 // dropped. Never returns fewer than one line.
+// Widths, when given, receives the measured width of every line.
 std::vector<std::string> WrapReportText(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text,
-                                        double Width, bool WordWrap);
+                                        double Width, bool WordWrap, std::vector<double>* Widths = nullptr);
 
 }  // namespace quorvel

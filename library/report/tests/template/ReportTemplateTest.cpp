@@ -2,10 +2,9 @@
 // the schema or carry bad pictures are refused with a clear error and leave the report as it was.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "ReportTestSupport.h"
 #include "report/template/ReportTemplate.h"
+#include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
@@ -120,9 +119,8 @@ TEST(ReportTemplate, RefusesWhatIsNoSoundTemplate) {
 }
 
 TEST(ReportTemplate, FilesAreReplacedWholeAndErrorsNameTheFile) {
-  const auto Folder = std::filesystem::temp_directory_path() / ("quorvel-report-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(Folder);
-  const std::string FileName = (Folder / "report.fr3").string();
+  testsupport::TTempFolder Folder;
+  const std::string FileName = Folder / "report.fr3";
   TReport Report;
   std::string Error;
   ASSERT_TRUE(LoadReportTemplate(Report, ReadTemplateFile("group.fr3"), Error)) << Error;
@@ -132,11 +130,10 @@ TEST(ReportTemplate, FilesAreReplacedWholeAndErrorsNameTheFile) {
   EXPECT_EQ(Loaded.FileName(), FileName);
   EXPECT_EQ(SaveReportTemplateToText(Loaded), SaveReportTemplateToText(Report));
 
-  EXPECT_FALSE(LoadReportTemplateFromFile(Loaded, (Folder / "missing.fr3").string(), Error));
+  EXPECT_FALSE(LoadReportTemplateFromFile(Loaded, Folder / "missing.fr3", Error));
   EXPECT_NE(Error.find("missing.fr3"), std::string::npos) << Error;
-  EXPECT_FALSE(SaveReportTemplateToFile(Report, (Folder / "no-folder" / "x.fr3").string(), Error));
+  EXPECT_FALSE(SaveReportTemplateToFile(Report, Folder / "no-folder/x.fr3", Error));
   EXPECT_EQ(Error.rfind("Cannot write the report template", 0), 0u) << Error;
-  std::filesystem::remove_all(Folder);
 }
 
 TEST(ReportTemplate, NewReportHasTheDataPageAndOnePage) {
