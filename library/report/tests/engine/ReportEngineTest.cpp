@@ -125,6 +125,56 @@ TEST(ReportEngine, CompactModeGolden) {
             "1 text 22.0,81.0,91.0,15.6 \"Compact: False\"\n");
 }
 
+// A table shown through a data-base data set: one band per record, an unset field prints empty; charts of a
+// column draw bars from 0 and a step line, scaled from the smallest to the largest value.
+TEST(ReportEngine, BoundTableAndChartsGolden) {
+  TReport Report;
+  TReportTableDataSet Table;
+  Table.FieldDefs() = {{"Stage", TReportFieldType::ftString, 10}, {"Minutes", TReportFieldType::ftFloat, 0}};
+  Table.CreateDataSet();
+  for (const auto& [Stage, Minutes] : std::vector<std::pair<const char*, double>>{{"W", 30}, {"N2", -10}, {"R", 20}}) {
+    Table.Append();
+    Table.SetField("Stage", std::string(Stage));
+    if (Minutes > 0) Table.SetField("Minutes", Minutes);
+  }
+  Report.AddDBDataSet("Stages").SetDataSet(&Table);
+  Report.SetConvertNulls(false);
+  TReportPage& Page = *Report.Pages()[1];
+  Page.LeftMargin = Page.TopMargin = 0;
+  auto Band = std::make_unique<TReportBand>();
+  Band->DataSet = "Stages";
+  Band->Height = 20;
+  auto Memo = std::make_unique<TReportMemo>();
+  Memo->Width = 200;
+  Memo->Height = 20;
+  Memo->Text = "[<Stages.\"Stage\">]:[<Stages.\"Minutes\">]";
+  Band->Objects.push_back(std::move(Memo));
+  Page.Bands.push_back(std::move(Band));
+  auto Summary = std::make_unique<TReportBand>();
+  Summary->Kind = TReportBandKind::bkReportSummary;
+  for (const TReportChartKind Kind : {TReportChartKind::ckBars, TReportChartKind::ckStepLine}) {
+    auto Chart = std::make_unique<TReportChart>();
+    Chart->ChartKind = Kind;
+    Chart->DataSet = "Stages";
+    Chart->YField = "Minutes";
+    Chart->Left = Kind == TReportChartKind::ckBars ? 0 : 100;
+    Chart->Width = 90;
+    Chart->Height = 30;
+    Summary->Objects.push_back(std::move(Chart));
+  }
+  Page.Bands.push_back(std::move(Summary));
+  EXPECT_EQ(Prepared(Report),
+            "1 text 2.0,1.0,26.0,15.6 \"W:30\"\n"
+            "1 text 2.0,21.0,19.5,15.6 \"N2:\"\n"
+            "1 text 2.0,41.0,26.0,15.6 \"R:20\"\n"
+            "1 frame 0.0,60.0,90.0,30.0\n"
+            "1 fill 3.0,60.0,24.0,30.0\n"
+            "1 fill 33.0,90.0,24.0,0.0\n"
+            "1 fill 63.0,70.0,24.0,20.0\n"
+            "1 frame 100.0,60.0,90.0,30.0\n"
+            "1 polyline 100.0,60.0,90.0,30.0 6 points\n");
+}
+
 TEST(ReportEngine, WrapsAtBlanksAndBreaksLongWords) {
   TFixedReportMeasurer Measurer;
   TReportFont Font;  // 6.5 pixels per character
