@@ -55,9 +55,14 @@ std::vector<std::string> TReportTableDataSet::FieldNames() const {
 }
 
 bool TReportTableDataSet::GetFieldValue(const std::string& Field, TVariant& Value) {
+  return GetFieldValueAt(RecNo(), Field, Value);
+}
+
+bool TReportTableDataSet::GetFieldValueAt(int32_t Row, const std::string& Field, TVariant& Value) const {
   const int32_t Index = FieldIndex(Field);
   if (Index < 0) return false;
-  Value = Eof() ? TVariant{} : FRecords[static_cast<size_t>(RecNo())][static_cast<size_t>(Index)];
+  const bool InRange = Row >= 0 && Row < RecordCount();
+  Value = InRange ? FRecords[static_cast<size_t>(Row)][static_cast<size_t>(Index)] : TVariant{};
   return true;
 }
 
@@ -68,11 +73,7 @@ std::vector<std::string> TReportDBDataSet::FieldNames() const {
 }
 
 bool TReportDBDataSet::GetFieldValue(const std::string& Field, TVariant& Value) {
-  if (FDataSet == nullptr) return false;
-  // The table walks with this data set's row.
-  FDataSet->First();
-  for (int32_t Row = 0; Row < RecNo(); ++Row) FDataSet->Next();
-  return FDataSet->GetFieldValue(Field, Value);
+  return FDataSet != nullptr && FDataSet->GetFieldValueAt(RecNo(), Field, Value);
 }
 
 }  // namespace quorvel

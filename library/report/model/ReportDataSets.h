@@ -80,6 +80,8 @@ class TReportTableDataSet final : public TReportDataSet {
   // Sets a field of the current record; false when there is no such field or no record.
   bool SetField(const std::string& Field, TVariant Value);
   const std::vector<std::vector<TVariant>>& Records() const { return FRecords; }
+  // The value of Field in record Row (Null past the records); false when there is no such field.
+  bool GetFieldValueAt(int32_t Row, const std::string& Field, TVariant& Value) const;
 
   int32_t RecordCount() const override { return static_cast<int32_t>(FRecords.size()); }
   std::vector<std::string> FieldNames() const override;
