@@ -340,6 +340,24 @@ TEST(Reporter, APreparationErrorIsShownAndPreviewFails) {
   EXPECT_EQ(Prompter.Prompts[0].Text, "Bad: Missing operand at position 4 of \"1 +\"");
 }
 
+TEST(Reporter, AFailedSchemaCheckLeavesNoVariablesAndTheDataSetsAlone) {
+  TReporterFixture F;
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(F.Reporter->Report(), TableTemplate, Error)) << Error;
+  ASSERT_TRUE(F.Run());
+  ASSERT_TRUE(F.Reporter->SetAvailableVariables());
+  auto* Unfilled = dynamic_cast<TReportUserDataSet*>(F.Reporter->Report().FindDataSet("Unfilled"));
+  Unfilled->SetRangeEndCount(5);
+  // An answer without an Id breaks the answers schema.
+  auto& Module = *static_cast<TTestModule*>(F.Reporter->XMLReportGenerator()->ModuleList().Items(0));
+  Module.Write = [](TTestModule& M) { M.SetStringAnswer(M.FindOrAddCategory("Report"), "", "x"); };
+  EXPECT_FALSE(F.Reporter->SetAvailableVariables());
+  EXPECT_EQ(F.Reporter->Report().Variables().Count(), 0);
+  EXPECT_EQ(Unfilled->RangeEndCount(), 5);
+  EXPECT_FALSE(F.Reporter->UpdateVariables());
+  EXPECT_EQ(F.Reporter->Report().Variables().Count(), 0);
+}
+
 TEST(Reporter, NewReportHasOneEmptyPage) {
   TReporterFixture F;
   std::string Error;
