@@ -78,8 +78,8 @@ struct TBandLayout {
 
 class TBandEngine {
  public:
-  TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared)
-      : FReport(Report), FMeasurer(Measurer), FPrepared(Prepared), FContext(Report) {}
+  TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, int64_t MaxItems)
+      : FReport(Report), FMeasurer(Measurer), FPrepared(Prepared), FContext(Report), FMaxItems(MaxItems) {}
 
   void Run() {
     for (size_t Index = 1; Index < FReport.Pages().size(); ++Index) RunPage(*FReport.Pages()[Index]);
@@ -253,6 +253,9 @@ class TBandEngine {
         Point.X += X;
         Point.Y += Y;
       }
+      if (++FItemCount > FMaxItems) {
+        throw EReportPrepareError("The report has more than " + std::to_string(FMaxItems) + " printed objects");
+      }
       Page.Items.push_back(std::move(Item));
     }
     FCurrentY += Limit;
@@ -348,7 +351,7 @@ class TBandEngine {
     std::shared_ptr<const IReportImage> Image = Picture.Image;
     if (Image == nullptr && !Picture.Resource.empty()) Image = FindReportResourceImage(Picture.Resource);
     TReportRect Box{Picture.Left, Picture.Top, Picture.Width, Picture.Height};
-    if (Image == nullptr) return Box.Bottom();
+    if (Image == nullptr || Image->Width() <= 0 || Image->Height() <= 0) return Box.Bottom();
     if (Picture.AutoSize) {
       Box.Width = Image->Width();
       Box.Height = Image->Height();
@@ -448,6 +451,8 @@ class TBandEngine {
   IReportMeasurer& FMeasurer;
   TPreparedReport& FPrepared;
   TEngineContext FContext;
+  int64_t FMaxItems;
+  int64_t FItemCount = 0;
   // Few fonts per report: a list is enough. A deque keeps the references MetricsOf gives valid.
   std::deque<std::pair<TReportFont, TFontMetrics>> FFontMetrics;
   TReportPage* FPage = nullptr;
@@ -460,11 +465,12 @@ class TBandEngine {
 
 }  // namespace
 
-bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error) {
+bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
+                   int64_t MaxItems) {
   Prepared.Clear();
   Error.clear();
   try {
-    TBandEngine(Report, Measurer, Prepared).Run();
+    TBandEngine(Report, Measurer, Prepared, MaxItems).Run();
     return true;
   } catch (const Exception& E) {
     Error = E.Message();

@@ -15,13 +15,18 @@
 namespace quorvel {
 
 inline constexpr int32_t MaxPreparedPages = 10000;
+// Primitives of all pages together: bands of no height repeated over many rows add primitives without adding
+// pages, so their number has a limit of its own (a 150-page table report holds about 25,000).
+inline constexpr int64_t MaxPreparedItems = 2000000;
 
 // The gap between a memo's frame and its text, in pixels.
 inline constexpr double ReportMemoGapX = 2;
 inline constexpr double ReportMemoGapY = 1;
 
 // Prepares Report into Prepared (cleared first). False with Error (an expression error, a band naming a data
-// set the report lacks, too many pages); Prepared then holds the pages made so far.
-bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error);
+// set the report lacks, more than MaxPreparedPages pages or MaxItems primitives); Prepared then holds the pages
+// made so far.
+bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
+                   int64_t MaxItems = MaxPreparedItems);
 
 }  // namespace quorvel

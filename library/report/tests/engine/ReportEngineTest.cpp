@@ -251,6 +251,23 @@ TEST(ReportEngine, PreparationStopsPastTheLastPageAllowed) {
   EXPECT_EQ(Pages.PageCount(), MaxPreparedPages);
 }
 
+// Bands of no height add primitives without adding pages: their number is limited too.
+TEST(ReportEngine, PreparationStopsPastTheLastPrimitiveAllowed) {
+  TReport Report;
+  auto Band = std::make_unique<TReportBand>();
+  Band->RowCount = 1000000;
+  auto Memo = std::make_unique<TReportMemo>();
+  Memo->Text = "x";
+  Band->Objects.push_back(std::move(Memo));
+  Report.Pages()[1]->Bands.push_back(std::move(Band));
+  TFixedReportMeasurer Measurer;
+  TPreparedReport Pages;
+  std::string Error;
+  EXPECT_FALSE(PrepareReport(Report, Measurer, Pages, Error, 1000));
+  EXPECT_EQ(Error, "The report has more than 1000 printed objects");
+  EXPECT_EQ(Pages.Pages().at(0).Items.size(), 1000u);
+}
+
 TEST(ReportEngine, ErrorsNameTheObject) {
   struct TCase {
     const char* DataSet;
