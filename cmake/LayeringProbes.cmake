@@ -52,6 +52,10 @@ quorvel_layering_probe(quorvel_display_engine HIDES "viewer/display/panels/Custo
 # The display's helpers stay free of Qt and of the panels above them.
 quorvel_layering_probe(quorvel_display_helpers HIDES "QWidget")
 quorvel_layering_probe(quorvel_display_helpers HIDES "viewer/display/panels/FGDrawPanel.h")
+# The report layer's core stays free of Qt, of its devices and of the recordings.
+quorvel_layering_probe(quorvel_report HIDES "QObject")
+quorvel_layering_probe(quorvel_report HIDES "platform/report/ReportRenderer.h")
+quorvel_layering_probe(quorvel_report HIDES "recording/edf/EDFFile.h")
 # The report computations stay free of Qt and of the display.
 quorvel_layering_probe(quorvel_reports HIDES "QWidget")
 quorvel_layering_probe(quorvel_reports HIDES "viewer/display/helpers/QVLib.h")

@@ -1,0 +1,105 @@
+// PDF export and printing of prepared reports.
+#include "platform/report/ReportOutput.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <cmath>
+
+#include "platform/report/ReportRenderer.h"
+
+namespace quorvel {
+
+namespace {
+
+// A4 when the page is A4 within a millimetre (96-dpi pixels are no whole millimetres), else its own size.
+QPageSize PageSizeOf(const TPreparedPage& Page) {
+  const QSizeF Millimetres(Page.Width * 25.4 / 96, Page.Height * 25.4 / 96);
+  const QSizeF A4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+  if (std::fabs(Millimetres.width() - A4.width()) < 1 && std::fabs(Millimetres.height() - A4.height()) < 1) {
+    return QPageSize(QPageSize::A4);
+  }
+  return QPageSize(Millimetres, QPageSize::Millimeter);
+}
+
+}  // namespace
+
+bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileName, std::string& Error) {
+  Error.clear();
+  if (Prepared.Pages().empty()) {
+    Error = "The report has no pages";
+    return false;
+  }
+  QSaveFile File(QString::fromStdString(FileName));
+  if (!File.open(QIODevice::WriteOnly)) {
+    Error = "Cannot write \"" + FileName + "\": " + File.errorString().toStdString();
+    return false;
+  }
+  {
+    QPdfWriter Writer(&File);
+    Writer.setResolution(ReportPdfDotsPerInch);
+    Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    Writer.setPageSize(PageSizeOf(Prepared.Pages().front()));
+    QPainter Painter;
+    if (!Painter.begin(&Writer)) {
+      Error = "Cannot write \"" + FileName + "\"";
+      File.cancelWriting();
+      return false;
+    }
+    TReportRenderer Renderer;
+    for (size_t Index = 0; Index < Prepared.Pages().size(); ++Index) {
+      if (Index > 0) {
+        Writer.setPageSize(PageSizeOf(Prepared.Pages()[Index]));
+        Writer.newPage();
+      }
+      Renderer.DrawPage(Painter, Prepared.Pages()[Index], ReportPdfDotsPerInch);
+    }
+    Painter.end();
+  }
+  if (File.error() != QFileDevice::NoError || !File.commit()) {
+    Error = "Cannot write \"" + FileName + "\": " + File.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
+
+bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error) {
+  Error.clear();
+  if (Prepared.Pages().empty()) {
+    Error = "The report has no pages";
+    return false;
+  }
+  int First = 1;
+  int Last = Prepared.PageCount();
+  if (Printer.printRange() == QPrinter::PageRange && Printer.fromPage() > 0) {
+    First = std::max(1, Printer.fromPage());
+    Last = std::min(Last, std::max(First, Printer.toPage()));
+  }
+  Printer.setFullPage(true);
+  Printer.setPageSize(PageSizeOf(Prepared.Pages()[static_cast<size_t>(First - 1)]));
+  QPainter Painter;
+  if (!Painter.begin(&Printer)) {
+    Error = "The printer cannot be used";
+    return false;
+  }
+  TReportRenderer Renderer;
+  for (int Page = First; Page <= Last; ++Page) {
+    if (Page > First) Printer.newPage();
+    Renderer.DrawPage(Painter, Prepared.Pages()[static_cast<size_t>(Page - 1)], Printer.resolution());
+  }
+  return Painter.end();
+}
+
+bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error) {
+  QPrinter Printer(QPrinter::HighResolution);
+  QPrintDialog Dialog(&Printer, Parent);
+  Dialog.setMinMax(1, std::max(1, Prepared.PageCount()));
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  return PrintPreparedReport(Prepared, Printer, Error);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,50 @@
+// Prepared reports to PDF files and printers, both through the one renderer.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "report/engine/PreparedReport.h"
+
+class QPrinter;
+class QWidget;
+
+namespace quorvel {
+
+// PDF files are written at this resolution.
+inline constexpr int ReportPdfDotsPerInch = 300;
+
+// Writes Prepared as a PDF file (A4 pages, or each page's own size when it is no A4) at 300 dpi with lossless
+// images, into a temporary file that replaces FileName at the end. False with Error when anything fails; the
+// old file is then untouched.
+bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileName, std::string& Error);
+
+// Prints Prepared on Printer (its page range, if any, counted from 1). False with Error when nothing prints.
+bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error);
+
+// Asks for the printer (QPrintDialog) and prints. False when the user cancels or printing fails.
+bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error);
+
+// Where a prepared report is exported to; the reporter is handed one (not owned) by the report dialog.
+class TReportExportFilter {
+ public:
+  virtual ~TReportExportFilter() = default;
+  // False with Error when the export fails.
+  virtual bool Export(const TPreparedReport& Prepared, std::string& Error) = 0;
+};
+
+// Export to the PDF file FileName.
+class TReportPdfExportFilter final : public TReportExportFilter {
+ public:
+  explicit TReportPdfExportFilter(std::string FileName = {}) : FFileName(std::move(FileName)) {}
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  bool Export(const TPreparedReport& Prepared, std::string& Error) override {
+    return ExportReportToPdf(Prepared, FFileName, Error);
+  }
+
+ private:
+  std::string FFileName;
+};
+
+}  // namespace quorvel

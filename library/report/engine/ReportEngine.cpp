@@ -1,0 +1,483 @@
+// The band engine. A band is laid out first (hooks run, texts expanded and wrapped, stretched heights found)
+// into primitives relative to the band, then placed on the page, so a band that moves to a new page is laid
+// out once.
+#include "report/engine/ReportEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "foundation/TextHelpers.h"
+#include "report/expression/ReportExpression.h"
+
+namespace quorvel {
+
+namespace {
+
+QUORVEL_DECLARE_EXCEPTION(EReportPrepareError, Exception);
+
+// Expressions of the report: its variables (text values are expressions), the fields of its data sets at
+// their current rows, its functions.
+class TEngineContext final : public IReportExpressionContext {
+ public:
+  explicit TEngineContext(TReport& Report) : FReport(Report) {}
+
+  bool GetVariable(const std::string& Name, TVariant& Value) override {
+    const TReportVariable* Variable = FReport.Variables().Find(Name);
+    if (Variable == nullptr || Name.starts_with(" ")) {
+      if (!FReport.OnGetValue()) return false;
+      Value = TVariant{};
+      FReport.OnGetValue()(Name, Value);
+      return true;
+    }
+    if (const auto* Text = std::get_if<std::string>(&Variable->Value)) {
+      ++FDepth;
+      struct TLeave {
+        int32_t& Depth;
+        ~TLeave() { --Depth; }
+      } Leave{FDepth};
+      Value = EvaluateReportExpression(*Text, *this, FDepth);
+      return true;
+    }
+    Value = Variable->Value;
+    return true;
+  }
+
+  bool GetField(const std::string& DataSetName, const std::string& Field, TVariant& Value) override {
+    TReportDataSet* DataSet = FReport.FindDataSet(DataSetName);
+    if (DataSet == nullptr || !DataSet->GetFieldValue(Field, Value)) return false;
+    if (VarIsNull(Value) && FReport.ConvertNulls()) {
+      Value = std::string();
+      if (auto* Table = dynamic_cast<TReportTableDataSet*>(DataSet)) {
+        for (const auto& Def : Table->FieldDefs()) {
+          if (SameText(Def.Name, Field) && Def.DataType != TReportFieldType::ftString) Value = int64_t{0};
+        }
+      }
+    }
+    return true;
+  }
+
+  bool CallFunction(const std::string& Name, const std::vector<TVariant>& Params, TVariant& Result) override {
+    const TReportFunction* Function = FReport.FindFunction(Name);
+    if (Function == nullptr || !Function->Dispatch) return false;
+    Result = Function->Dispatch(Function->Name, Params);
+    return true;
+  }
+
+ private:
+  TReport& FReport;
+  int32_t FDepth = 0;
+};
+
+// A band laid out: its height and its primitives relative to the band's top left corner.
+struct TBandLayout {
+  double Height = 0;
+  std::vector<TPreparedItem> Items;
+};
+
+class TBandEngine {
+ public:
+  TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, int64_t MaxItems)
+      : FReport(Report), FMeasurer(Measurer), FPrepared(Prepared), FContext(Report), FMaxItems(MaxItems) {}
+
+  void Run() {
+    for (size_t Index = 1; Index < FReport.Pages().size(); ++Index) RunPage(*FReport.Pages()[Index]);
+  }
+
+ private:
+  bool IsVisible(const std::string& Expression, const std::string& Owner) {
+    if (Trim(Expression).empty()) return true;
+    try {
+      return ReportValueIsTrue(EvaluateReportExpression(Expression, FContext));
+    } catch (const EReportExpressionError& E) {
+      throw EReportPrepareError(Owner + ": " + E.Message());
+    }
+  }
+
+  std::string Expand(const std::string& Text, const std::string& Owner) {
+    try {
+      return ExpandReportText(Text, FContext);
+    } catch (const EReportExpressionError& E) {
+      throw EReportPrepareError(Owner + ": " + E.Message());
+    }
+  }
+
+  TReportBand* FindBand(const TReportPage& Page, TReportBandKind Kind) {
+    for (const auto& Band : Page.Bands) {
+      if (Band->Kind == Kind) return Band.get();
+    }
+    return nullptr;
+  }
+
+  void RunPage(TReportPage& Page) {
+    FPage = &Page;
+    FPageHeader = FindBand(Page, TReportBandKind::bkPageHeader);
+    FPageFooter = FindBand(Page, TReportBandKind::bkPageFooter);
+    NewPage();
+    if (TReportBand* Title = FindBand(Page, TReportBandKind::bkReportTitle)) PrintBand(*Title);
+    RunDataBands(Page);
+    if (TReportBand* Summary = FindBand(Page, TReportBandKind::bkReportSummary)) PrintBand(*Summary);
+    EndPage();
+  }
+
+  // Headers and group headers belong to the master data band after them, footers to the one before them.
+  void RunDataBands(TReportPage& Page) {
+    std::vector<TReportBand*> Headers;
+    std::vector<TReportBand*> GroupHeaders;
+    const auto& Bands = Page.Bands;
+    for (size_t I = 0; I < Bands.size(); ++I) {
+      TReportBand& Band = *Bands[I];
+      switch (Band.Kind) {
+        case TReportBandKind::bkHeader: Headers.push_back(&Band); break;
+        case TReportBandKind::bkGroupHeader: GroupHeaders.push_back(&Band); break;
+        case TReportBandKind::bkFooter: PrintBand(Band); break;
+        case TReportBandKind::bkMasterData: {
+          std::vector<TReportBand*> Footers;
+          while (I + 1 < Bands.size() && Bands[I + 1]->Kind == TReportBandKind::bkFooter)
+            Footers.push_back(Bands[++I].get());
+          RunMasterData(Band, Headers, GroupHeaders, Footers);
+          Headers.clear();
+          GroupHeaders.clear();
+          break;
+        }
+        default: break;
+      }
+    }
+    // Headers without a master data band print on their own.
+    for (TReportBand* Band : Headers) PrintBand(*Band);
+    for (TReportBand* Band : GroupHeaders) PrintBand(*Band);
+  }
+
+  void RunMasterData(TReportBand& Band, const std::vector<TReportBand*>& Headers,
+                     const std::vector<TReportBand*>& GroupHeaders, const std::vector<TReportBand*>& Footers) {
+    TReportDataSet* DataSet = nullptr;
+    int32_t Rows = Band.RowCount;
+    if (!Band.DataSet.empty()) {
+      DataSet = FReport.FindDataSet(Band.DataSet);
+      if (DataSet == nullptr) {
+        throw EReportPrepareError("The band \"" + Band.Name() + "\" names the unknown data set \"" + Band.DataSet +
+                                  "\"");
+      }
+      Rows = DataSet->RecordCount();
+    }
+    if (Rows <= 0) return;
+    for (TReportBand* Header : Headers) PrintBand(*Header);
+    std::vector<std::string> GroupValues(GroupHeaders.size());
+    if (DataSet != nullptr) DataSet->First();
+    for (int32_t Row = 0; Row < Rows; ++Row) {
+      bool Changed = Row == 0;
+      for (size_t G = 0; G < GroupHeaders.size(); ++G) {
+        TReportBand& Group = *GroupHeaders[G];
+        std::string Value;
+        if (!Trim(Group.Condition).empty()) {
+          try {
+            Value = ReportValueToText(EvaluateReportExpression(Group.Condition, FContext));
+          } catch (const EReportExpressionError& E) {
+            throw EReportPrepareError(Group.Name() + ": " + E.Message());
+          }
+        }
+        // A changed outer group starts every inner group again.
+        Changed = Changed || Value != GroupValues[G];
+        GroupValues[G] = Value;
+        if (Changed) PrintBand(Group);
+      }
+      PrintBand(Band);
+      if (DataSet != nullptr) DataSet->Next();
+    }
+    for (TReportBand* Footer : Footers) PrintBand(*Footer);
+  }
+
+  double PageDataWidth() const { return FPage->Width - FPage->LeftMargin - FPage->RightMargin; }
+  double PageDataTop() const { return FPage->TopMargin; }
+  double FooterTop() const {
+    return FPage->Height - FPage->BottomMargin - (FPageFooter != nullptr ? FPageFooter->Height : 0);
+  }
+
+  void NewPage() {
+    if (FPrepared.PageCount() >= MaxPreparedPages) {
+      throw EReportPrepareError("The report has more than " + std::to_string(MaxPreparedPages) + " pages");
+    }
+    FPrepared.Pages().emplace_back();
+    FPrepared.Pages().back().Width = FPage->Width;
+    FPrepared.Pages().back().Height = FPage->Height;
+    FCurrentY = PageDataTop();
+    if (FPageHeader != nullptr && IsVisible(FPageHeader->Visible, FPageHeader->Name())) {
+      TBandLayout Layout = LayoutBand(*FPageHeader);
+      Place(Layout, std::min(Layout.Height, FooterTop() - FCurrentY));
+    }
+    FPageTop = FCurrentY;
+  }
+
+  void EndPage() {
+    if (FPageFooter == nullptr || !IsVisible(FPageFooter->Visible, FPageFooter->Name())) return;
+    TBandLayout Layout = LayoutBand(*FPageFooter);
+    FCurrentY = FooterTop();
+    Place(Layout, FPage->Height - FPage->BottomMargin - FCurrentY);
+  }
+
+  void PrintBand(TReportBand& Band) {
+    if (!IsVisible(Band.Visible, Band.Name())) return;
+    TBandLayout Layout = LayoutBand(Band);
+    if (FCurrentY + Layout.Height > FooterTop() && FCurrentY > FPageTop) {
+      EndPage();
+      NewPage();
+    }
+    // Taller than an empty page: cut at the page bottom, once.
+    Place(Layout, std::min(Layout.Height, std::max(0.0, FooterTop() - FCurrentY)));
+  }
+
+  // Moves the band's primitives to the page at the current position. A band cut at Limit loses the text lines
+  // that do not fit and the parts of other primitives below it.
+  void Place(const TBandLayout& Layout, double Limit) {
+    auto& Page = FPrepared.Pages().back();
+    const double X = FPage->LeftMargin;
+    const double Y = FCurrentY;
+    const bool Cut = Limit < Layout.Height;
+    for (TPreparedItem Item : Layout.Items) {
+      if (Cut) {
+        if (Item.Kind == TPreparedKind::pkText) {
+          if (Item.Rect.Bottom() > Limit + 0.01) continue;
+        } else if (Item.Rect.Top > Limit) {
+          continue;
+        } else if (Item.Kind != TPreparedKind::pkPolyline && Item.Rect.Bottom() > Limit) {
+          // Rectangles and vertical lines end at the cut (a sloped line would change its angle: it is dropped).
+          if (Item.Kind == TPreparedKind::pkLine && Item.Rect.Width != 0) continue;
+          Item.Rect.Height = Limit - Item.Rect.Top;
+        }
+      }
+      Item.Rect.Left += X;
+      Item.Rect.Top += Y;
+      Item.Baseline += Y;
+      for (auto& Point : Item.Points) {
+        Point.X += X;
+        Point.Y += Y;
+      }
+      if (++FItemCount > FMaxItems) {
+        throw EReportPrepareError("The report has more than " + std::to_string(FMaxItems) + " printed objects");
+      }
+      Page.Items.push_back(std::move(Item));
+    }
+    FCurrentY += Limit;
+  }
+
+  TBandLayout LayoutBand(TReportBand& Band) {
+    TBandLayout Layout;
+    Layout.Height = std::max(0.0, Band.Height);
+    for (const auto& ObjectPointer : Band.Objects) {
+      TReportObject& Object = *ObjectPointer;
+      if (FReport.OnBeforePrint()) FReport.OnBeforePrint()(Object);
+      if (!IsVisible(Object.Visible, Object.Name())) continue;
+      double Bottom = Object.Top + Object.Height;
+      switch (Object.Kind()) {
+        case TReportObjectKind::okMemo: Bottom = LayoutMemo(static_cast<TReportMemo&>(Object), Layout); break;
+        case TReportObjectKind::okPicture: Bottom = LayoutPicture(static_cast<TReportPicture&>(Object), Layout); break;
+        case TReportObjectKind::okLine: LayoutLine(static_cast<TReportLine&>(Object), Layout); break;
+        case TReportObjectKind::okChart: LayoutChart(static_cast<TReportChart&>(Object), Layout); break;
+      }
+      Layout.Height = std::max(Layout.Height, Bottom);
+    }
+    return Layout;
+  }
+
+  // Gives the memo's bottom.
+  double LayoutMemo(TReportMemo& Memo, TBandLayout& Layout) {
+    const std::string Text = Expand(Memo.Text, Memo.Name());
+    const double InnerWidth = std::max(0.0, Memo.Width - 2 * ReportMemoGapX);
+    const bool Wrap = Memo.WordWrap && !Memo.AutoSize;
+    std::vector<double> Widths;
+    const std::vector<std::string> Lines = WrapReportText(FMeasurer, Memo.Font, Text, InnerWidth, Wrap, &Widths);
+    const TFontMetrics& Metrics = MetricsOf(Memo.Font);
+    const double LineHeight = Metrics.LineHeight;
+    const double Ascent = Metrics.Ascent;
+    double Widest = 0;
+    for (const double Width : Widths) Widest = std::max(Widest, Width);
+    TReportRect Box{Memo.Left, Memo.Top, Memo.AutoSize ? Widest + 2 * ReportMemoGapX : Memo.Width, Memo.Height};
+    const double TextHeight = static_cast<double>(Lines.size()) * LineHeight + 2 * ReportMemoGapY;
+    if (Memo.Stretch || Memo.AutoSize) Box.Height = std::max(Box.Height, TextHeight);
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      const double Top = Box.Top + ReportMemoGapY + static_cast<double>(I) * LineHeight;
+      // Lines past a fixed-size memo's bottom are not printed (the first always is).
+      if (I > 0 && Top + LineHeight > Box.Bottom() + 0.01) break;
+      if (Memo.Underlines)
+        AddLine(Layout, Box.Left, Top + LineHeight, Box.Right(), Top + LineHeight, 1, Memo.FrameColor);
+      if (Lines[I].empty()) continue;
+      double Left = Box.Left + ReportMemoGapX;
+      if (Memo.HAlign == TReportHAlign::haRight) Left = Box.Right() - ReportMemoGapX - Widths[I];
+      if (Memo.HAlign == TReportHAlign::haCenter) Left = Box.Left + (Box.Width - Widths[I]) / 2;
+      TPreparedItem Item;
+      Item.Kind = TPreparedKind::pkText;
+      Item.Rect = {Left, Top, Widths[I], LineHeight};
+      Item.Baseline = Top + Ascent;
+      Item.Text = Lines[I];
+      Item.Font = Memo.Font;
+      Item.Color = Memo.Font.Color;
+      Layout.Items.push_back(std::move(Item));
+    }
+    const auto HasSide = [&Memo](char Side) { return Memo.Frame.find(Side) != std::string::npos; };
+    if (HasSide('t')) AddLine(Layout, Box.Left, Box.Top, Box.Right(), Box.Top, Memo.FrameWidth, Memo.FrameColor);
+    if (HasSide('b'))
+      AddLine(Layout, Box.Left, Box.Bottom(), Box.Right(), Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
+    if (HasSide('l')) AddLine(Layout, Box.Left, Box.Top, Box.Left, Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
+    if (HasSide('r'))
+      AddLine(Layout, Box.Right(), Box.Top, Box.Right(), Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
+    return Memo.Stretch || Memo.AutoSize ? Box.Bottom() : Memo.Top + Memo.Height;
+  }
+
+  struct TFontMetrics {
+    double LineHeight = 0;
+    double Ascent = 0;
+  };
+
+  // The line height and ascent of a font, measured once per preparation.
+  const TFontMetrics& MetricsOf(const TReportFont& Font) {
+    for (const auto& [Known, Metrics] : FFontMetrics) {
+      if (Known == Font) return Metrics;
+    }
+    FFontMetrics.emplace_back(Font, TFontMetrics{FMeasurer.TextExtent(Font, "").Height, FMeasurer.Ascent(Font)});
+    return FFontMetrics.back().second;
+  }
+
+  static void AddLine(TBandLayout& Layout, double X1, double Y1, double X2, double Y2, double Width, TColor Color) {
+    TPreparedItem Item;
+    Item.Kind = TPreparedKind::pkLine;
+    Item.Rect = {X1, Y1, X2 - X1, Y2 - Y1};
+    Item.LineWidth = Width;
+    Item.Color = Color;
+    Layout.Items.push_back(std::move(Item));
+  }
+
+  double LayoutPicture(TReportPicture& Picture, TBandLayout& Layout) {
+    std::shared_ptr<const IReportImage> Image = Picture.Image;
+    if (Image == nullptr && !Picture.Resource.empty()) Image = FindReportResourceImage(Picture.Resource);
+    TReportRect Box{Picture.Left, Picture.Top, Picture.Width, Picture.Height};
+    if (Image == nullptr || Image->Width() <= 0 || Image->Height() <= 0) return Box.Bottom();
+    if (Picture.AutoSize) {
+      Box.Width = Image->Width();
+      Box.Height = Image->Height();
+    }
+    TReportRect Target = Box;
+    if (Picture.Stretch && !Picture.AutoSize) {
+      // Scaled into the box, keeping the image's proportions, at the box's top left.
+      const double Scale = std::min(Box.Width / Image->Width(), Box.Height / Image->Height());
+      Target.Width = Image->Width() * Scale;
+      Target.Height = Image->Height() * Scale;
+    } else {
+      Target.Width = std::min<double>(Box.Width, Image->Width());
+      Target.Height = std::min<double>(Box.Height, Image->Height());
+    }
+    TPreparedItem Item;
+    Item.Kind = TPreparedKind::pkImage;
+    Item.Rect = Target;
+    Item.Image = std::move(Image);
+    Layout.Items.push_back(std::move(Item));
+    return Box.Bottom();
+  }
+
+  void LayoutLine(const TReportLine& Line, TBandLayout& Layout) {
+    const double Left = Line.BandWidth ? 0 : Line.Left;
+    const double Width = Line.BandWidth ? PageDataWidth() : Line.Width;
+    AddLine(Layout, Left, Line.Top, Left + Width, Line.Top + Line.Height, Line.LineWidth, Line.Color);
+    if (Line.DoubleLine) {
+      const bool Vertical = Width == 0;
+      const double Dx = Vertical ? 2 : 0;
+      const double Dy = Vertical ? 0 : 2;
+      AddLine(Layout, Left + Dx, Line.Top + Dy, Left + Width + Dx, Line.Top + Line.Height + Dy, Line.LineWidth,
+              Line.Color);
+    }
+  }
+
+  // The numbers of Field over the data set's rows (non-numbers count as 0); the data set's row is kept.
+  std::vector<double> ChartValues(TReportDataSet& DataSet, const std::string& Field) {
+    std::vector<double> Values;
+    const int32_t Saved = DataSet.RecNo();
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+      TVariant Value;
+      double Number = 0;
+      if (DataSet.GetFieldValue(Field, Value)) {
+        if (const auto* D = std::get_if<double>(&Value)) Number = *D;
+        if (const auto* I = std::get_if<int32_t>(&Value)) Number = *I;
+        if (const auto* L = std::get_if<int64_t>(&Value)) Number = static_cast<double>(*L);
+      }
+      Values.push_back(std::isfinite(Number) ? Number : 0);
+    }
+    DataSet.First();
+    for (int32_t I = 0; I < Saved; ++I) DataSet.Next();
+    return Values;
+  }
+
+  void LayoutChart(const TReportChart& Chart, TBandLayout& Layout) {
+    TPreparedItem Frame;
+    Frame.Kind = TPreparedKind::pkFrame;
+    Frame.Rect = {Chart.Left, Chart.Top, Chart.Width, Chart.Height};
+    Frame.Color = Chart.Color;
+    Layout.Items.push_back(Frame);
+    TReportDataSet* DataSet = FReport.FindDataSet(Chart.DataSet);
+    if (DataSet == nullptr) {
+      throw EReportPrepareError("The chart \"" + Chart.Name() + "\" names the unknown data set \"" + Chart.DataSet +
+                                "\"");
+    }
+    const std::vector<double> Values = ChartValues(*DataSet, Chart.YField);
+    if (Values.empty() || Chart.Width <= 0 || Chart.Height <= 0) return;
+    double Low = std::min(0.0, *std::min_element(Values.begin(), Values.end()));
+    double High = std::max(0.0, *std::max_element(Values.begin(), Values.end()));
+    if (High <= Low) High = Low + 1;
+    const double Step = Chart.Width / static_cast<double>(Values.size());
+    const auto YOf = [&](double V) { return Chart.Top + Chart.Height - (V - Low) / (High - Low) * Chart.Height; };
+    TPreparedItem Line;
+    Line.Kind = TPreparedKind::pkPolyline;
+    Line.Color = Chart.Color;
+    for (size_t I = 0; I < Values.size(); ++I) {
+      const double Left = Chart.Left + Step * static_cast<double>(I);
+      if (Chart.ChartKind == TReportChartKind::ckBars) {
+        TPreparedItem Bar;
+        Bar.Kind = TPreparedKind::pkFill;
+        const double Top = std::min(YOf(Values[I]), YOf(0));
+        Bar.Rect = {Left + Step * 0.1, Top, Step * 0.8, std::fabs(YOf(Values[I]) - YOf(0))};
+        Bar.Color = Chart.Color;
+        Layout.Items.push_back(Bar);
+      } else {
+        Line.Points.push_back({Left, YOf(Values[I])});
+        Line.Points.push_back({Left + Step, YOf(Values[I])});
+      }
+    }
+    if (!Line.Points.empty()) {
+      Line.Rect = {Chart.Left, Chart.Top, Chart.Width, Chart.Height};
+      Layout.Items.push_back(std::move(Line));
+    }
+  }
+
+  TReport& FReport;
+  IReportMeasurer& FMeasurer;
+  TPreparedReport& FPrepared;
+  TEngineContext FContext;
+  int64_t FMaxItems;
+  int64_t FItemCount = 0;
+  // Few fonts per report: a list is enough. A deque keeps the references MetricsOf gives valid.
+  std::deque<std::pair<TReportFont, TFontMetrics>> FFontMetrics;
+  TReportPage* FPage = nullptr;
+  TReportBand* FPageHeader = nullptr;
+  TReportBand* FPageFooter = nullptr;
+  double FCurrentY = 0;
+  // Where the bands of the current page start (below the page header).
+  double FPageTop = 0;
+};
+
+}  // namespace
+
+bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
+                   int64_t MaxItems) {
+  Prepared.Clear();
+  Error.clear();
+  try {
+    TBandEngine(Report, Measurer, Prepared, MaxItems).Run();
+    return true;
+  } catch (const Exception& E) {
+    Error = E.Message();
+  } catch (const std::bad_alloc&) {
+    Error = "Out of memory while preparing the report";
+  }
+  return false;
+}
+
+}  // namespace quorvel

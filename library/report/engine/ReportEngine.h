@@ -1,0 +1,32 @@
+// The band engine: prepares a report into pages of primitives. Each report page (every page after the data
+// page) runs as: page header on every page, report title on the first, then the bands in their order (headers,
+// group headers, master data per row and footers), the summary, and the page footer at the bottom of every
+// page. A band that does not fit goes to a new page; a band taller than an empty page is cut at the page
+// bottom once. Preparation stops with an error past MaxPreparedPages pages. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "report/engine/PreparedReport.h"
+#include "report/engine/ReportMeasurer.h"
+#include "report/model/Report.h"
+
+namespace quorvel {
+
+inline constexpr int32_t MaxPreparedPages = 10000;
+// Primitives of all pages together: bands of no height repeated over many rows add primitives without adding
+// pages, so their number has a limit of its own (a 150-page table report holds about 25,000).
+inline constexpr int64_t MaxPreparedItems = 2000000;
+
+// The gap between a memo's frame and its text, in pixels.
+inline constexpr double ReportMemoGapX = 2;
+inline constexpr double ReportMemoGapY = 1;
+
+// Prepares Report into Prepared (cleared first). False with Error (an expression error, a band naming a data
+// set the report lacks, more than MaxPreparedPages pages or MaxItems primitives); Prepared then holds the pages
+// made so far.
+bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
+                   int64_t MaxItems = MaxPreparedItems);
+
+}  // namespace quorvel

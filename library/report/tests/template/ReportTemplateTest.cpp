@@ -1,0 +1,150 @@
+// Report templates: what is saved reads back the same, and outside files that are no template of ours, break
+// the schema or carry bad pictures are refused with a clear error and leave the report as it was.
+#include <gtest/gtest.h>
+
+#include "ReportTestSupport.h"
+#include "report/template/ReportTemplate.h"
+#include "testkit/TempFolder.h"
+
+namespace quorvel {
+namespace {
+
+using reporttest::ReadTemplateFile;
+
+// A PNG signature and header of the given size (enough for the checks before decoding).
+std::string PngHeader(uint32_t Width, uint32_t Height) {
+  std::string Png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  for (const uint32_t V : {Width, Height}) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8) Png.push_back(static_cast<char>((V >> Shift) & 0xFF));
+  }
+  Png.append("\x08\x06\0\0\0", 5);
+  Png.append(8, '\0');
+  return Png;
+}
+
+std::string WithBand(const std::string& Objects, const std::string& BandAttributes = "") {
+  return "<QVReport version=\"1\"><Page name=\"P\"><Band kind=\"MasterData\" name=\"B\"" + BandAttributes + ">" +
+         Objects + "</Band></Page></QVReport>";
+}
+
+TEST(ReportTemplate, SavedTemplatesReadBackTheSame) {
+  for (const char* Name : {"three-rows.fr3", "stretch.fr3", "hidden.fr3", "group.fr3", "compact.fr3"}) {
+    SCOPED_TRACE(Name);
+    TReport Report;
+    std::string Error;
+    ASSERT_TRUE(LoadReportTemplate(Report, ReadTemplateFile(Name), Error)) << Error;
+    const std::string Saved = SaveReportTemplateToText(Report);
+    TReport Again;
+    ASSERT_TRUE(LoadReportTemplate(Again, Saved, Error)) << Error;
+    EXPECT_EQ(SaveReportTemplateToText(Again), Saved);
+  }
+}
+
+TEST(ReportTemplate, KeepsEveryPropertyAndAnEmbeddedPicture) {
+  const std::string Png = PngHeader(3, 2);
+  const std::string Text = WithBand(
+      "<Memo name=\"M\" left=\"1.5\" top=\"2\" width=\"30\" height=\"40\" visible=\"not IsReportModeCompact\" "
+      "text=\"a&#10;b [&lt;X&gt;]\" fontName=\"Liberation Serif\" fontSize=\"11\" bold=\"true\" italic=\"1\" "
+      "fontColor=\"#FF0000\" wordWrap=\"false\" stretch=\"true\" underlines=\"true\" frame=\"lb\" frameWidth=\"2\" "
+      "hAlign=\"Center\"/>"
+      "<Picture name=\"P\" tagStr=\"Hypnogram\" resource=\"BMP_YourLogo\" autoSize=\"true\">" +
+          EncodeReportBase64(Png) +
+          "</Picture><Line name=\"L\" double=\"true\" bandWidth=\"true\"/>"
+          "<Chart name=\"C\" kind=\"StepLine\" dataSet=\"D\" xField=\"x\" yField=\"y\"/>",
+      " height=\"20\" dataSet=\"D\" rowCount=\"4\" condition=\"&lt;D.&quot;x&quot;&gt;\"");
+  TReport Report;
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(Report, Text, Error)) << Error;
+  TReport Again;
+  ASSERT_TRUE(LoadReportTemplate(Again, SaveReportTemplateToText(Report), Error)) << Error;
+  const auto& Band = *Again.Pages().at(1)->Bands.at(0);
+  EXPECT_EQ(Band.RowCount, 4);
+  EXPECT_EQ(Band.Condition, "<D.\"x\">");
+  const auto& Memo = dynamic_cast<const TReportMemo&>(*Band.Objects.at(0));
+  EXPECT_EQ(Memo.Text, "a\nb [<X>]");
+  EXPECT_EQ(Memo.Font.Height, 15);  // 11 points at 96 dpi
+  EXPECT_EQ(Memo.Font.Name, "Liberation Serif");
+  EXPECT_TRUE(Memo.Font.Bold && Memo.Font.Italic && Memo.Stretch && Memo.Underlines && !Memo.WordWrap);
+  EXPECT_EQ(Memo.Font.Color, RGB(255, 0, 0));
+  EXPECT_EQ(Memo.Frame, "lb");
+  EXPECT_EQ(Memo.HAlign, TReportHAlign::haCenter);
+  EXPECT_EQ(Memo.Visible, "not IsReportModeCompact");
+  EXPECT_DOUBLE_EQ(Memo.Left, 1.5);
+  const auto& Picture = dynamic_cast<const TReportPicture&>(*Band.Objects.at(1));
+  EXPECT_EQ(Picture.TagStr, "Hypnogram");
+  EXPECT_EQ(Picture.Resource, "BMP_YourLogo");
+  ASSERT_NE(Picture.Image, nullptr);
+  EXPECT_EQ(dynamic_cast<const TReportPngImage&>(*Picture.Image).Bytes(), Png);
+  EXPECT_TRUE(dynamic_cast<const TReportLine&>(*Band.Objects.at(2)).DoubleLine);
+  EXPECT_EQ(dynamic_cast<const TReportChart&>(*Band.Objects.at(3)).ChartKind, TReportChartKind::ckStepLine);
+}
+
+TEST(ReportTemplate, RefusesWhatIsNoSoundTemplate) {
+  struct TCase {
+    const char* Why;
+    std::string Text;
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {"not XML", "PK\x03\x04 binary", "The report template is no readable XML"},
+      {"another program's format", "<TfrxReport Version=\"4.9\"><TfrxReportPage/></TfrxReport>",
+       "The file is not a report template of this program (its root element is \"TfrxReport\")"},
+      {"entity declaration", "<!DOCTYPE QVReport [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><QVReport version=\"1\"/>",
+       "The report template is no readable XML"},
+      {"unknown element", WithBand("<Script name=\"S\"/>"), "The report template is invalid"},
+      {"unknown attribute", WithBand("<Memo name=\"M\" href=\"http://x/\"/>"), "The report template is invalid"},
+      {"bad number", WithBand("<Memo name=\"M\" left=\"1e999\"/>"), "The report template is invalid"},
+      {"huge size", WithBand("<Memo name=\"M\" width=\"1000000\"/>"), "The report template is invalid"},
+      {"font of 0 points", WithBand("<Memo name=\"M\" fontSize=\"0\"/>"), "The report template is invalid"},
+      {"huge row count", WithBand("", " rowCount=\"2000000000\""), "The report template is invalid"},
+      {"newer version", "<QVReport version=\"2\"/>", "The report template is invalid: The template has version 2"},
+      {"picture not PNG",
+       WithBand("<Picture name=\"P\">" + EncodeReportBase64("GIF89a-----------------------------") + "</Picture>"),
+       "The report template is invalid: Picture \"P\": The picture is not a PNG image"},
+      {"picture too large",
+       WithBand("<Picture name=\"P\">" + EncodeReportBase64(PngHeader(100000, 100000)) + "</Picture>"),
+       "The report template is invalid: Picture \"P\": The picture's size 100000 x 100000 is not allowed"},
+      {"picture not Base64", WithBand("<Picture name=\"P\">QUJD=QUJD</Picture>"),
+       "The report template is invalid: Picture \"P\": The picture data is not Base64"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReport Report;
+    Report.Pages()[1]->SetName("Untouched");
+    std::string Error;
+    EXPECT_FALSE(LoadReportTemplate(Report, Case.Text, Error));
+    EXPECT_EQ(Error.rfind(Case.Error, 0), 0u) << Error;
+    EXPECT_EQ(Report.Pages().at(1)->Name(), "Untouched");
+  }
+}
+
+TEST(ReportTemplate, FilesAreReplacedWholeAndErrorsNameTheFile) {
+  testsupport::TTempFolder Folder;
+  const std::string FileName = Folder / "report.fr3";
+  TReport Report;
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(Report, ReadTemplateFile("group.fr3"), Error)) << Error;
+  ASSERT_TRUE(SaveReportTemplateToFile(Report, FileName, Error)) << Error;
+  TReport Loaded;
+  ASSERT_TRUE(LoadReportTemplateFromFile(Loaded, FileName, Error)) << Error;
+  EXPECT_EQ(Loaded.FileName(), FileName);
+  EXPECT_EQ(SaveReportTemplateToText(Loaded), SaveReportTemplateToText(Report));
+
+  EXPECT_FALSE(LoadReportTemplateFromFile(Loaded, Folder / "missing.fr3", Error));
+  EXPECT_NE(Error.find("missing.fr3"), std::string::npos) << Error;
+  EXPECT_FALSE(SaveReportTemplateToFile(Report, Folder / "no-folder/x.fr3", Error));
+  EXPECT_EQ(Error.rfind("Cannot write the report template", 0), 0u) << Error;
+}
+
+TEST(ReportTemplate, NewReportHasTheDataPageAndOnePage) {
+  TReport Report;
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(Report, ReadTemplateFile("three-rows.fr3"), Error)) << Error;
+  Report.NewReport();
+  ASSERT_EQ(Report.Pages().size(), 2u);
+  EXPECT_TRUE(Report.Pages()[1]->Bands.empty());
+  EXPECT_TRUE(Report.DataSets().empty());
+}
+
+}  // namespace
+}  // namespace quorvel

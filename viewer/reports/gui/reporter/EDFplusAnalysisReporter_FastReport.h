@@ -1,0 +1,86 @@
+// The reporter on our report layer: every answer becomes a report variable, every module that offers a table a
+// user data set of the report, the split periods the table "SplitAnalysis", and the eight template functions
+// are registered; the report is then designed, prepared, previewed, printed or exported through the layer.
+// GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/xml/XMLTree.h"
+#include "report/engine/PreparedReport.h"
+#include "report/model/Report.h"
+#include "viewer/reports/gui/reporter/CustomEDFplusAnalysisReporter.h"
+
+namespace quorvel {
+
+class TReportDataSetLink;
+
+class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporter {
+ public:
+  // The base, the table "SplitAnalysis", the report (nulls not converted, DoBeforePrint as its before-print
+  // hook, DoGetValue for names it does not know), CompactMode := true, the functions registered.
+  explicit TEDFplusAnalysisReporter_FastReport(TCustomEDFplusAnalysisXMLReportGenerator* Generator);
+  // Frees the report when OwnsReport, then the table; modules no longer point at the report's data sets.
+  ~TEDFplusAnalysisReporter_FastReport() override;
+
+  TReport& Report() { return *FReport; }
+  TReportTableDataSet& SplitAnalysisDataSet() { return *FSplitAnalysisDataSet; }
+  const TPreparedReport& PreparedReport() const { return FPrepared; }
+  bool OwnsReport() const { return FOwnsReport; }
+  void SetOwnsReport(bool Value) { FOwnsReport = Value; }
+  // The error of the last preparation or output that failed.
+  const std::string& LastError() const { return FLastError; }
+
+  // How the preview window is shown (exec() when empty), how a prepared report is printed (the print dialog
+  // when empty) and the designer (none yet: design then fails); tests and the report dialog set them.
+  std::function<int(QDialog&)> ShowModal;
+  std::function<bool(const TPreparedReport&, std::string&)> PrintFunction;
+  std::function<bool(TReport&)> Designer;
+
+  // The user data sets emptied, the module tables offered, "SplitAnalysis" rebuilt; true.
+  bool PrepareDataSets() override;
+  bool DoSetAvailableVariables() override;
+  bool DoUpdateVariables() override;
+  bool DoDesign() override;
+  // False without an export filter or a prepared report.
+  bool DoExport() override;
+  bool DoPreview() override;
+  bool DoPrint() override;
+
+  virtual void RegisterFunctions();
+  // A name that is no variable and no text or reference gives 'Missing variable "%s"'.
+  virtual void DoGetValue(const std::string& VarName, TVariant& Value);
+  virtual bool DoPrepareReport(bool ClearLastReport);
+  // Nothing here: the sleep report fills its pictures.
+  virtual void DoBeforePrint(TReportObject& Object);
+  virtual bool DoNewReport();
+  bool NewReport() { return DoNewReport(); }
+
+  // The split-period field name of an answer: its Id without the date, "Duration" shortened to "Dur" and then
+  // "Percentage" to "Perc" while the name has 32 characters or more.
+  static std::string SplitFieldName(const std::string& Id);
+
+ protected:
+  bool SetVariablesFromAnswers();
+  void ResetUserDataSets();
+  void CreateModuleDataSets();
+  void CreateSplitAnalysisDataSet();
+  bool CallUserFunction(const std::string& MethodName, const std::vector<TVariant>& Params, TVariant& Result);
+
+ private:
+  void DoCreateSplitAnalysisDatabase(TXMLTree& Document);
+  void SplitAnalysisDatabaseAddData(TXMLTree& Document);
+
+  std::unique_ptr<TReportTableDataSet> FSplitAnalysisDataSet;
+  bool FOwnsReport = true;
+  TReport* FReport;
+  TPreparedReport FPrepared;
+  std::string FLastError;
+  std::map<std::string, std::unique_ptr<TReportDataSetLink>> FDataSetLinks;
+};
+
+}  // namespace quorvel
