@@ -47,7 +47,7 @@ bool TCustomTonicEMGAnalysisSignal::Initialise() {
     return false;
   }
   const TEDFSamplesCombiSignal& Signal = CombiArray().SamplesSignal(MainCombiSignal());
-  const double Rate = Signal.SampleFrequency();
+  const auto Rate = static_cast<double>(Signal.SampleFrequency());
   for (const std::string& Text : TonicEMGFilterTexts(Parameters)) {
     std::unique_ptr<TCustomFilter> Filter;
     try {
@@ -70,7 +70,8 @@ bool TCustomTonicEMGAnalysisSignal::Initialise() {
   }
   FFirstBlock = true;
   ClearOutputSignals();
-  const double SourceRate = Signal.SourceCount() > 0 ? Signal.SamplesSource(0).SampleFrequency() : Rate;
+  const double SourceRate =
+      Signal.SourceCount() > 0 ? static_cast<double>(Signal.SamplesSource(0).SampleFrequency()) : Rate;
   AddOutputSignal("TonicEMG", -32767, "Tonic EMG Analysis", "", TonicEMGPrefiltering(Parameters), 30, 0,
                   Signal.GetPhysicalDimension(), 32767, SourceRate / DecimationFactor);
   FOutputSignal = OutputSignals().back().get();
@@ -117,8 +118,8 @@ bool TTonicEMGAnalysis::Initialise() {
   for (int32_t I = 0; I < InputCount(); ++I) {
     auto& Emg = static_cast<TCustomTonicEMGAnalysisSignal&>(Input(I));
     Emg.Parameters = Parameters;
-    const double Rate = CombiArray().SamplesSignal(Emg.MainCombiSignal()).SampleFrequency();
-    const int64_t Factor = OutputRate > 0 ? RoundAwayFromZero(static_cast<long double>(Rate) / OutputRate) : 0;
+    const long double Rate = CombiArray().SamplesSignal(Emg.MainCombiSignal()).SampleFrequency();
+    const int64_t Factor = OutputRate > 0 ? RoundAwayFromZero(Rate / OutputRate) : 0;
     if (Factor < 1 || Factor > INT32_MAX) {
       Errors.Add(Format("Output rate %g Hz does not fit signal \"%s\"", {OutputRate, Emg.Label()}));
       return false;

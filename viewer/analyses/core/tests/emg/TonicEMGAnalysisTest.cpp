@@ -180,7 +180,7 @@ TEST(TonicEMGAnalysis, DecimationTakesTheLastSampleOfEachGroup) {
   ASSERT_GE(Full.Samples.size(), 40u * 256);
   ASSERT_GE(Fourth.Samples.size(), 40u * 64);
   size_t Differ = 0;
-  for (size_t K = 0; K < 40 * 64; ++K) {
+  for (size_t K = 0; K < size_t{40} * 64; ++K) {
     ASSERT_EQ(Fourth.Samples[K], Full.Samples[4 * K + 3]) << K;
     Differ += Fourth.Samples[K] != Full.Samples[4 * K + 2] ? 1 : 0;
   }
