@@ -96,7 +96,7 @@ EdfBuilder MakeStepRecording(const TStepScenario& Scenario) {
                   .Digital(Scenario.DigitalMinimum, Scenario.DigitalMaximum)
                   .SamplesPerRecord(Scenario.SamplesPerRecord)
                   .Values([Scenario](double T) { return StepValueAt(Scenario, T); }));
-  B.AddAnnotationSignal(64);
+  B.AddAnnotationSignal(Scenario.AnnotationSamplesPerRecord);
   return B;
 }
 

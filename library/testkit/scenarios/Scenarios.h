@@ -68,6 +68,8 @@ struct TStepScenario {
   int DigitalMaximum = 4;
   // Sorted by onset.
   std::vector<TValueStep> Steps;
+  // Room for the annotations an analysis adds (a result document needs a few kilobytes).
+  int AnnotationSamplesPerRecord = 64;
 };
 
 // The value of Scenario at Seconds.

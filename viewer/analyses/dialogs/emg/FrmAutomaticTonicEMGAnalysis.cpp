@@ -199,8 +199,10 @@ void TFrmAutomaticTonicEMGAnalysis::EdtTonicEMGChange() {
     EdtOutputFileName->setText(QString::fromStdString(ProposeTonicEMGOutputFileName(Signal, Open, Folder)));
   }
   if (!FDefinition.empty()) FillOutputFrequencies(SignalRate());
-  BtnStartAnalysis->setEnabled(!FDefinition.empty());
+  UpdateStartButton();
 }
+
+void TFrmAutomaticTonicEMGAnalysis::UpdateStartButton() { BtnStartAnalysis->setEnabled(!FDefinition.empty()); }
 
 void TFrmAutomaticTonicEMGAnalysis::BtnBrowseClick() {
   const QString Name = QFileDialog::getSaveFileName(this, "Output file", EdtOutputFileName->text(),

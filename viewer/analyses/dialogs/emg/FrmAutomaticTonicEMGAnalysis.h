@@ -30,6 +30,8 @@ class TFrmAutomaticTonicEMGAnalysis : public TCustomFrmAutomaticAnalysis {
   void BeforeRun() override;
   void PrepareAnalysis() override;
   bool RemoveOldAnnotations(TCustomEDFplusAnnotationList&) override { return false; }
+  // Enabled exactly while a signal is chosen.
+  void UpdateStartButton() override;
 
   // The handlers.
   void BtnRestoreDefaultsClick();
