@@ -19,7 +19,7 @@
 // with an annotation's hint, a measuring drag, the end-time menu or a row's menu); "template" a screen over the demo
 // night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos;
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
-// chooser beside it).
+// chooser beside it; "analyses-tonic": the tonic EMG dialog with the chin EMG chosen).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -54,7 +54,7 @@ const char* const DisplayDemoUsage =
     "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser] "
+    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser|-tonic] "
     "[recording.edf]]\n";
 
 }  // namespace
@@ -78,10 +78,11 @@ int main(int argc, char** argv) {
     if (Mode != "annotations") Annotations->show();
     return App.exec();
   }
-  if (Mode == "analyses" || Mode == "analyses-chooser") {
+  if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-tonic") {
     try {
-      const auto Demo =
-          quorvel::demo::ShowAnalysisDemo(argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording(), Mode != "analyses");
+      const std::string Recording = argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording();
+      const auto Demo = Mode == "analyses-tonic" ? quorvel::demo::ShowTonicEMGDemo(Recording)
+                                                 : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
       return App.exec();
     } catch (const std::exception& E) {
       std::fprintf(stderr, "display-demo: %s\n", E.what());

@@ -280,7 +280,7 @@ class TFrmQuorvelMain : public QWidget {
   // (read-only, without the patient check); the row goes to the first window that shows only annotations,
   // else the first of at least 7200 s, else the first showing another file of the output's folder, else a new
   // window over the whole recording. With a Text the row's label becomes LabelFormat filled with it. False
-  // when the file cannot be opened or the signal not added.
+  // when the file cannot be opened (said in an error box) or the signal not added.
   bool ShowAnalysisOutputSignal(const std::string& FileName, int32_t SignalIndex, const std::string& LabelFormat,
                                 const std::string& Text);
   void MRUOpenMRUFileClick(const std::string& Name);

@@ -2,7 +2,10 @@
 // on the screen.
 #include <QDialog>
 
+#include <filesystem>
+
 #include "foundation/Format.h"
+#include "foundation/Prompter.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/analyses/dialogs/emg/FrmAutomaticTonicEMGAnalysis.h"
@@ -42,7 +45,9 @@ void TFrmQuorvelMain::MenuItem_AutomaticTonicEMGAnalysisClick() {
   }
   Dialog.SetResultFileIndex(-1);
   ExecDialog(Dialog);
-  if (Dialog.ModalResult() != mrOk) return;
+  // A run that failed has said so and left no output.
+  std::error_code Error;
+  if (Dialog.ModalResult() != mrOk || !std::filesystem::exists(Dialog.OutputFileName(), Error)) return;
   ShowAnalysisOutputSignal(Dialog.OutputFileName(), 0, "TonicEMG(%s)", Dialog.SignalText());
 }
 
@@ -52,7 +57,11 @@ bool TFrmQuorvelMain::ShowAnalysisOutputSignal(const std::string& FileName, int3
   if (File < 0) {
     File = FFilesList->Add(FileName, false, true, false);
     UpdateApplicationTitle();
-    if (File < 0) return false;
+    if (File < 0) {
+      MessageDlg("Unable to open \"" + FileName + "\"\r\n\r\n" + FFilesList->Errors().GetText(), TMsgDlgType::mtError,
+                 mbOK, "Analysis error");
+      return false;
+    }
   }
   int32_t W = FContainer->FindAnnotationsOnlyTimeWindow();
   if (W < 0) W = FContainer->FindTimeWindowByMinDuration(AnalysisOutputWindowSeconds);

@@ -1,5 +1,6 @@
 // The body-position analysis on position steps written at known times: the 3-s window rule worked out by
-// hand, ties, positions outside every band, the 5-s minimum, digital values, and too low sample rates.
+// hand, ties, positions outside every band, the 5-s minimum, digital values, too low sample rates, and the
+// positions the demo night plans.
 #include "viewer/analyses/core/position/BodyPositionAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "AnalysisTestSupport.h"
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/Scenarios.h"
+#include "tools/demo-data/DemoNight.h"
 
 namespace quorvel {
 namespace {
@@ -133,6 +135,36 @@ TEST(BodyPositionAnalysis, RefusesRatesWithoutAWholeSampleInThreeSeconds) {
     SCOPED_TRACE(C.RecordDuration);
     EXPECT_EQ(RunPositions(Steps({{0, 10}}, 600, 1, C.RecordDuration), Bands).Error, C.Error);
   }
+}
+
+TEST(BodyPositionAnalysis, FindsEveryPlannedPositionOfTheDemoNight) {
+  // The demo night's position channel (1 Hz, the position's number as digital value) from its plan.
+  const demodata::DemoNight Night;
+  TStepScenario S;
+  S.Seconds = Night.Seconds();
+  for (const auto& Change : Night.Positions()) S.Steps.push_back({Change.Time, static_cast<double>(Change.Value)});
+  const TPositionResult R =
+      RunPositions(S, {{0, 0, "Upright"}, {1, 1, "Supine"}, {2, 2, "Left"}, {3, 3, "Right"}, {4, 4, "Prone"}});
+  ASSERT_EQ(R.Error, "");
+  const auto& Plan = Night.Positions();
+  size_t Planned = 0;
+  size_t Found = 0;
+  for (size_t I = 0; I < Plan.size(); ++I) {
+    // The plan's times are whole seconds away from the window grid as the night falls; a position held 5 s or
+    // more must come out with its onset within one window.
+    const double End = I + 1 < Plan.size() ? Plan[I + 1].Time : Night.Seconds();
+    if (End - Plan[I].Time < 5) continue;
+    ++Planned;
+    const std::string Text = demodata::PositionText(Plan[I].Value);
+    SCOPED_TRACE(Text + " at " + std::to_string(Plan[I].Time));
+    const auto Match = std::find_if(R.Events.begin(), R.Events.end(), [&](const TPositionEvent& E) {
+      return E.Text == Text && std::abs(E.Onset - Plan[I].Time) <= 3;
+    });
+    EXPECT_NE(Match, R.Events.end());
+    Found += Match != R.Events.end() ? 1 : 0;
+  }
+  EXPECT_GT(Planned, 3u);
+  EXPECT_EQ(Found, Planned);
 }
 
 }  // namespace
