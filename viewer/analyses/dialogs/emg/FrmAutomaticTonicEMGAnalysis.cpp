@@ -158,7 +158,10 @@ TFrmAutomaticTonicEMGAnalysis::TFrmAutomaticTonicEMGAnalysis(QWidget* Parent) : 
 
 void TFrmAutomaticTonicEMGAnalysis::InitialiseForm() {
   TCustomFrmAutomaticAnalysis::InitialiseForm();
+  // The result is a file, not annotations: no import settings, and the window loses their height.
+  const int ImportHeight = GBImportSettings->sizeHint().height();
   GBImportSettings->hide();
+  resize(width(), height() - ImportHeight);
   FMRU = &SetupSignalMRU(EdtTonicEMG, kvMRUAutomaticTonicEMGAnalysisSignal);
   FillOutputFrequencies(1);
   BtnRestoreDefaultsClick();
