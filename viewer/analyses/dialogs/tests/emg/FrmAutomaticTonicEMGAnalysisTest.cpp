@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <filesystem>
+
 #include "NewAnalysisDialogsTestSupport.h"
 #include "testkit/scenarios/Scenarios.h"
 #include "viewer/analyses/dialogs/FrmSelectSignalToAnalyse.h"
@@ -105,6 +107,22 @@ TEST_F(TonicEMGDialogTest, RunWritesTheChosenOutputRate) {
   EXPECT_EQ(Signal.Label(), "TonicEMG");
   EXPECT_EQ(Signal.SamplesPerRecord(), static_cast<int32_t>(4 * Output.Files(0)->FileInfo().RecordDuration()));
   EXPECT_EQ(Signal.Prefiltering().substr(0, 51), "HP:10Hz Notch:50/1Hz Median:1.5s Percentillian:5%/3");
+}
+
+TEST_F(TonicEMGDialogTest, AOneHertzEMGOfARealRecordingFailsTheFilterLimits) {
+  const std::string Psg = QUORVEL_TESTDATA_DIR "/edf/sleepedf_SC4001_short_psg.edf";
+  if (!std::filesystem::exists(Psg)) GTEST_SKIP() << "shared recordings absent";
+  Settings();
+  Open({Psg});
+  TFrmAutomaticTonicEMGAnalysis D;
+  D.SetFilesList(Files.get());
+  Choose(D, "EMG submental");
+  EXPECT_EQ(Items(*D.CBOutputSignalFrequency), (std::vector<std::string>{"1"}));
+  Prompter.Answers = {mrOk};
+  D.BtnStartAnalysis->click();
+  EXPECT_EQ(LastPrompt(),
+            "Analysis parameters check failed.\r\n\r\n- Invalid value: HP filter -3dB value.\r\n- Invalid "
+            "value: Notch filter center frequency.\r\n- Invalid value: Notch filter bandwidth value.\r\n");
 }
 
 }  // namespace
