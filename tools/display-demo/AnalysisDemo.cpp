@@ -1,5 +1,6 @@
 // The analysis dialogs over a recording: settings in a temporary folder, the recording opened, its leg EMG
-// offered as the screen signals "EMG RAT" and "EMG LAT".
+// offered as the screen signals "EMG RAT" and "EMG LAT" (and its chin EMG as "TonicEMG" to the tonic EMG
+// dialog).
 #include "tools/display-demo/AnalysisDemo.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "recording/files/EDFFilesList.h"
 #include "viewer/analyses/dialogs/FrmAutomaticLMAnalysis.h"
 #include "viewer/analyses/dialogs/FrmSelectSignalToAnalyse.h"
+#include "viewer/analyses/dialogs/emg/FrmAutomaticTonicEMGAnalysis.h"
 
 namespace quorvel::demo {
 
@@ -52,7 +54,40 @@ class TAnalysisDemo : public QObject {
   std::vector<std::pair<std::string, std::string>> Legs;
 };
 
+// The tonic EMG dialog with the chin EMG chosen, as after its first showing.
+class TTonicEMGDemo : public QObject {
+ public:
+  explicit TTonicEMGDemo(const std::string& Recording) {
+    CreateSettings(Folder.filePath("quorvel.ini").toStdString());
+    if (Files.Add(Recording, false, true, false) != 0) throw std::runtime_error("cannot open " + Recording);
+    Dialog = std::make_unique<TFrmAutomaticTonicEMGAnalysis>();
+    Dialog->SetFilesList(&Files);
+    const TCustomBaseEDFFile& File = *Files.Files(0);
+    for (int32_t S = 0; S < File.SignalCount(); ++S)
+      if (File.SignalInfo(S).Label() == "EMG Chin")
+        Dialog->AddAvailableSignal("TonicEMG", "0:(" + std::to_string(S) + ")", "");
+  }
+  ~TTonicEMGDemo() override {
+    Dialog.reset();
+    Files.Clear();
+    FreeSettings();
+  }
+  TTonicEMGDemo(const TTonicEMGDemo&) = delete;
+  TTonicEMGDemo& operator=(const TTonicEMGDemo&) = delete;
+
+  QTemporaryDir Folder;
+  TEDFFilesList Files;
+  std::unique_ptr<TFrmAutomaticTonicEMGAnalysis> Dialog;
+};
+
 }  // namespace
+
+std::unique_ptr<QObject> ShowTonicEMGDemo(const std::string& Recording) {
+  auto Demo = std::make_unique<TTonicEMGDemo>(Recording);
+  Demo->Dialog->move(20, 20);
+  Demo->Dialog->show();
+  return Demo;
+}
 
 std::unique_ptr<QObject> ShowAnalysisDemo(const std::string& Recording, bool Chooser) {
   auto Demo = std::make_unique<TAnalysisDemo>(Recording);

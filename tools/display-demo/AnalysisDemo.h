@@ -12,5 +12,7 @@ namespace quorvel::demo {
 // Shows the dialog (and, with Chooser, the chooser beside it); the returned object keeps the recording, the
 // settings of a temporary folder and both windows alive.
 std::unique_ptr<QObject> ShowAnalysisDemo(const std::string& Recording, bool Chooser);
+// The tonic EMG dialog over Recording, its chin EMG chosen.
+std::unique_ptr<QObject> ShowTonicEMGDemo(const std::string& Recording);
 
 }  // namespace quorvel::demo

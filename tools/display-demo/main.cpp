@@ -19,7 +19,8 @@
 // with an annotation's hint, a measuring drag, the end-time menu or a row's menu); "template" a screen over the demo
 // night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos;
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
-// chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog.
+// chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog; "analyses-tonic" the
+// tonic EMG dialog with the chin EMG chosen.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -55,7 +56,7 @@ const char* const DisplayDemoUsage =
     "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser|-respiratory] "
+    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser|-respiratory|-tonic] "
     "[recording.edf]]\n";
 
 }  // namespace
@@ -79,10 +80,11 @@ int main(int argc, char** argv) {
     if (Mode != "annotations") Annotations->show();
     return App.exec();
   }
-  if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-respiratory") {
+  if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-respiratory" || Mode == "analyses-tonic") {
     try {
       const std::string Recording = argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording();
       const auto Demo = Mode == "analyses-respiratory" ? quorvel::demo::ShowRespiratoryAnalysisDemo(Recording)
+                        : Mode == "analyses-tonic"     ? quorvel::demo::ShowTonicEMGDemo(Recording)
                                                        : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
       return App.exec();
     } catch (const std::exception& E) {

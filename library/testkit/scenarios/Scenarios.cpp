@@ -76,4 +76,32 @@ std::vector<TEmgBurst> WriteEmgScenario(const TEmgScenario& Scenario, const std:
   return Truth;
 }
 
+double StepValueAt(const TStepScenario& Scenario, double Seconds) {
+  double Value = Scenario.Steps.empty() ? 0 : Scenario.Steps.front().Value;
+  for (const TValueStep& Step : Scenario.Steps)
+    if (Step.Onset <= Seconds) Value = Step.Value;
+  return Value;
+}
+
+EdfBuilder MakeStepRecording(const TStepScenario& Scenario) {
+  if (Scenario.SamplesPerRecord <= 0 || Scenario.RecordDuration <= 0) throw std::invalid_argument("scenario: bad rate");
+  EdfBuilder B;
+  B.Format(EdfFormat::EdfPlusC)
+      .Start(2024, 1, 1, 22, 0, 0)
+      .RecordDuration(Scenario.RecordDuration)
+      .Records(static_cast<int64_t>(std::llround(Scenario.Seconds / Scenario.RecordDuration)));
+  B.AddSignal(EdfSignal(Scenario.Label)
+                  .Dimension(Scenario.Dimension)
+                  .Physical(Scenario.PhysicalMinimum, Scenario.PhysicalMaximum)
+                  .Digital(Scenario.DigitalMinimum, Scenario.DigitalMaximum)
+                  .SamplesPerRecord(Scenario.SamplesPerRecord)
+                  .Values([Scenario](double T) { return StepValueAt(Scenario, T); }));
+  B.AddAnnotationSignal(Scenario.AnnotationSamplesPerRecord);
+  return B;
+}
+
+void WriteStepScenario(const TStepScenario& Scenario, const std::string& Path) {
+  MakeStepRecording(Scenario).WriteTo(Path);
+}
+
 }  // namespace quorvel::testsupport

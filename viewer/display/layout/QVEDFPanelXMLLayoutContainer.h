@@ -143,6 +143,8 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // The open files' names; the same with their signal labels as layout file entries.
   TDynStringArray OpenFileNames() const;
   std::vector<TLayoutFile> OpenLayoutFiles() const;
+
+ public:
   // The index of the open file Name (the same file, however named); -1 when it is not open.
   int32_t OpenFileIndex(const std::string& Name) const;
 

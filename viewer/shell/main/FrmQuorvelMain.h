@@ -274,6 +274,15 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ContactInformationClick();
   // The options dialog over the settings; after OK the changed settings are applied.
   void MenuItem_OptionsClick();
+  // The tonic EMG dialog over the screen's rows; after a run its output signal is shown.
+  void MenuItem_AutomaticTonicEMGAnalysisClick();
+  // Shows signal SignalIndex of the analysis output FileName: the file is found among the open files or opened
+  // (read-only, without the patient check); the row goes to the first window that shows only annotations,
+  // else the first of at least 7200 s, else the first showing another file of the output's folder, else a new
+  // window over the whole recording. With a Text the row's label becomes LabelFormat filled with it. False
+  // when the file cannot be opened (said in an error box) or the signal not added.
+  bool ShowAnalysisOutputSignal(const std::string& FileName, int32_t SignalIndex, const std::string& LabelFormat,
+                                const std::string& Text);
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);

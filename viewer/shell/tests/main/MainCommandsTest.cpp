@@ -164,7 +164,7 @@ TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
   EXPECT_FALSE(States.at("MenuItem_Analysis").Enabled);
   for (const TMainCommand& C : MainCommands()) {
     SCOPED_TRACE(C.Name);
-    if (C.Needs == F::fsAnalyses || C.Needs == F::fsScoring) {
+    if (!AllowedInReadOnly(C.Needs)) {
       EXPECT_FALSE(States.at(C.Name).Enabled);
     }
   }

@@ -1,0 +1,115 @@
+// The tonic EMG dialog's rules.
+#include "viewer/analyses/core/emg/TonicEMGDialogRules.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "foundation/FileNamePatterns.h"
+#include "foundation/Format.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberTexts.h"
+#include "foundation/Paths.h"
+#include "foundation/TextHelpers.h"
+
+namespace quorvel {
+
+namespace {
+
+long double LenientNumber(const std::string& Text) {
+  long double Value = 0;
+  return TryStrToFloatDetect(Trim(Text), Value, true) ? Value : -1;
+}
+
+std::string CanonicalName(const std::string& Name) {
+  std::error_code Error;
+  const std::filesystem::path Path = std::filesystem::weakly_canonical(Name, Error);
+  return Error ? Name : Path.string();
+}
+
+// Whether Name can be written: an existing file is opened for appending, a new one made and removed again.
+bool CanCreate(const std::string& Name) {
+  if (Trim(Name).empty()) return false;
+  std::error_code Error;
+  if (std::filesystem::is_directory(Name, Error)) return false;
+  const bool Existed = std::filesystem::exists(Name, Error);
+  bool Ok = false;
+  {
+    std::ofstream Probe(Name, std::ios::binary | std::ios::app);
+    Ok = Probe.is_open();
+  }
+  if (Ok && !Existed) std::filesystem::remove(Name, Error);
+  return Ok;
+}
+
+}  // namespace
+
+std::vector<std::string> TonicEMGOutputFrequencies(long double Rate) {
+  std::vector<std::string> Result;
+  if (!std::isfinite(Rate) || Rate <= 0) return Result;
+  if (Rate != std::floor(Rate) || Rate > 1e9L) {
+    Result.push_back(Format("%g", {Rate}, EnglishFormatSettings()));
+    return Result;
+  }
+  const auto R = static_cast<int64_t>(Rate);
+  for (int64_t N = R; N >= 1; --N)
+    if (R % N == 0) Result.push_back(std::to_string(R / N));
+  return Result;
+}
+
+std::vector<std::string> TonicEMGParameterErrors(long double Rate, const TTonicEMGParameterTexts& Texts) {
+  std::vector<std::string> Lines;
+  auto Check = [&Lines](bool Holds, const char* Name) {
+    if (!Holds) Lines.push_back(Format("- Invalid value: %s.", {Name}));
+  };
+  const long double Half = Rate / 2;
+  const long double HighPass = LenientNumber(Texts.HighPass);
+  const long double Centre = LenientNumber(Texts.NotchCenter);
+  const long double Bandwidth = LenientNumber(Texts.NotchBandwidth);
+  Check(HighPass >= 0 && HighPass <= Half, "HP filter -3dB value");
+  Check(Centre >= 0 && Centre <= Half, "Notch filter center frequency");
+  if (Centre >= 0)
+    Check(Bandwidth / 2 >= 0 && Bandwidth / 2 <= std::min(Half - Centre, Centre), "Notch filter bandwidth value");
+  const long double Median = LenientNumber(Texts.MedianWindow);
+  const long double Window = LenientNumber(Texts.PercentileWindow);
+  const long double Percent = LenientNumber(Texts.Percentile);
+  Check(Median >= 1 && Median <= 3600, "Median window size");
+  Check(Window >= 1 && Window <= 3600, "Percentillian window size");
+  Check(Percent >= 0 && Percent <= 100, "Percentillian percentage");
+  return Lines;
+}
+
+std::vector<std::string> TonicEMGOutputFileNameErrors(const std::string& FileName,
+                                                      const std::vector<std::string>& OpenFiles) {
+  if (!CanCreate(FileName)) return {"Invalid output filename"};
+  const std::string Canonical = CanonicalName(FileName);
+  for (const std::string& Open : OpenFiles)
+    if (CanonicalName(Open) == Canonical) return {"Selected output filename is already in use"};
+  const std::string Extension = ExtractFileExt(FileName);
+  if (Extension != ".edf" && Extension != ".EDF")
+    return {"Selected output filename has an invalid extension.", "Extension should be \"edf\" or \"EDF\""};
+  return {};
+}
+
+std::string ProposeTonicEMGOutputFileName(const std::string& SignalText, const std::vector<std::string>& OpenFiles,
+                                          const std::string& Folder) {
+  if (Trim(SignalText).empty()) return "";
+  std::string Name;
+  for (const char C : SignalText)
+    if (IsLetterChar(C) || IsDigitChar(C) || C == ' ' || C == '+' || C == '-' || C == '_') Name += C;
+  Name = Trim(Name);
+  if (Name.empty()) Name = "TonicEMGAnalysisResult";
+  std::string Prefix = ExtractFileBaseName(CommonFileNamePattern(OpenFiles, 5, false));
+  Prefix = Prefix.substr(0, Prefix.find('*'));
+  while (!Prefix.empty() && Prefix.back() == '.') Prefix.pop_back();
+  if (!Prefix.empty()) Name = Prefix + "-" + Name;
+  std::string Base = Folder;
+  if (!Base.empty() && Base.back() != '/') Base += '/';
+  std::string Result = Base + Name + ".edf";
+  std::error_code Error;
+  for (int32_t N = 0; std::filesystem::exists(Result, Error); ++N) Result = Base + Name + std::to_string(N) + ".edf";
+  return Result;
+}
+
+}  // namespace quorvel
