@@ -274,6 +274,11 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ContactInformationClick();
   // The options dialog over the settings; after OK the changed settings are applied.
   void MenuItem_OptionsClick();
+  // The active window's signals to an EDF or EDF+ file: the export dialog, the header texts
+  // (the EDF+ editors for EDF+), then the export under a notice window.
+  void MenuItem_ActiveTimeWindowToEDFClick();
+  // The checker window on the open files, shown modally.
+  void MenuItem_CheckEDFClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);
