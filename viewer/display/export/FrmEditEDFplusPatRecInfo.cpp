@@ -264,9 +264,13 @@ void TFrmEditEDFplusPatRecInfo::SetRecordingStartDate(double Date) {
     FStartDate = Date;
     EdtStartDate->setText(std::isnan(Date) ? QString() : QId(EDFPlusDateText(Date)));
   }
+  // A known date is the export's: shown, not editable, its text in the inactive-caption colour.
   const bool Unknown = std::isnan(FStartDate);
   EdtStartDate->setEnabled(Unknown);
-  ShowFieldState(EdtStartDate, Unknown ? clWindow : clInactiveCaptionText, std::string());
+  ShowFieldState(EdtStartDate, clWindow, std::string());
+  QPalette Palette = EdtStartDate->palette();
+  Palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(clInactiveCaptionText));
+  EdtStartDate->setPalette(Palette);
   CBEDFRecIdChange();
 }
 
