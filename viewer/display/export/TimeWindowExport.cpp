@@ -506,13 +506,20 @@ void TTimeWindowSignalsToEDFExport::WriteSamples() {
     TExportQueue& Queue = Queues[I];
     TDigiOverFlowInfo& Overflow = OverflowInfo[I];
     const double Factor = UnitFactors[I];
+    // The header's conversion (physical minimum, gain, digital minimum) in double precision
+    // per sample, rounded half away from zero as the header's own conversion does.
+    const double PhysicalMin = Signal.PhysicalMinimum();
+    const double Steps = (static_cast<double>(Signal.DigitalMaximum()) - Signal.DigitalMinimum()) /
+                         (Signal.PhysicalMaximum() - PhysicalMin);
+    const double DigitalMin = Signal.DigitalMinimum();
     int16_t* Out = Buffer.data() + Offset[I];
     while (!Queue.Empty() && Filled[I] < PerRecord[I]) {
       const double Value = Queue.Values[Queue.Next++] * Factor;
       ++Overflow.SampleCount;
       int32_t Digital = 0;
       if (!std::isnan(Value)) {
-        Digital = Signal.PhysicalToDigital(Value);
+        const double X = std::clamp((Value - PhysicalMin) * Steps + DigitalMin, -2147483647.0, 2147483647.0);
+        Digital = static_cast<int32_t>(X >= 0 ? X + 0.5 : X - 0.5);
         if (Digital > 32767) {
           ++Overflow.OverflowCount;
           if (std::isfinite(Value)) Overflow.HighestValue = std::max(Overflow.HighestValue, Value);
