@@ -283,6 +283,11 @@ class TFrmQuorvelMain : public QWidget {
   // when the file cannot be opened (said in an error box) or the signal not added.
   bool ShowAnalysisOutputSignal(const std::string& FileName, int32_t SignalIndex, const std::string& LabelFormat,
                                 const std::string& Text);
+  // The active window's signals to an EDF or EDF+ file: the export dialog, the header texts
+  // (the EDF+ editors for EDF+), then the export under a notice window.
+  void MenuItem_ActiveTimeWindowToEDFClick();
+  // The checker window on the open files, shown modally.
+  void MenuItem_CheckEDFClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);

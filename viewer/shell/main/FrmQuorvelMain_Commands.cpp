@@ -88,6 +88,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_Exit", [this] { MenuItem_ExitClick(); });
   Connect("MenuItem_Options", [this] { MenuItem_OptionsClick(); });
   Connect("MenuItem_AutomaticTonicEMGAnalysis", [this] { MenuItem_AutomaticTonicEMGAnalysisClick(); });
+  Connect("MenuItem_ActiveTimeWindowToEDF", [this] { MenuItem_ActiveTimeWindowToEDFClick(); });
+  Connect("MenuItem_CheckEDF", [this] { MenuItem_CheckEDFClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
   Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
   Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });

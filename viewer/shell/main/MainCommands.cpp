@@ -53,7 +53,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_ScreenToClipboard", "Screen to &clipboard", "MenuItem_Send", "Ctrl+Shift+C"),
       Item("MenuItem_ScreentoImageFile", "Screen to &image file...", "MenuItem_Send"),
       Item("MenuItem_ScreentoPrinter", "Screen to &printer...", "MenuItem_Send", "Ctrl+P"),
-      Item("MenuItem_ActiveTimeWindowToEDF", "Active time window to &EDF...", "MenuItem_Send", "", F::fsExports),
+      Item("MenuItem_ActiveTimeWindowToEDF", "Active time window to &EDF...", "MenuItem_Send", "", F::fsEDFExport),
       Item("MenuItem_ActiveTimeWindowSignalstoASCII", "Active time window signals to &ASCII...", "MenuItem_Send", "",
            F::fsExports),
       Item("MenuItem_ActiveTimeWindowConsensusHypnogram", "Consensus &hypnogram...", "MenuItem_Send", "", F::fsExports),
@@ -234,7 +234,8 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 const std::set<TShellFeature>& AvailableShellFeatures() {
   static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,     TShellFeature::fsAnnotationsWindow,
                                                 TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown,
-                                                TShellFeature::fsOptions,   TShellFeature::fsTonicEMG};
+                                                TShellFeature::fsOptions,   TShellFeature::fsTonicEMG,
+                                                TShellFeature::fsEDFExport, TShellFeature::fsChecker};
   return Features;
 }
 

@@ -18,6 +18,7 @@ enum class TShellFeature {
   fsBuilt,
   fsTemplates,          // layout templates: open, apply, save as template
   fsExports,            // time-window exports, ASCII, consensus hypnogram, annotations to HTML
+  fsEDFExport,          // the time-window export to EDF and EDF+
   fsAnnotationsWindow,  // the floating annotation list
   fsUndoDropDown,       // the undo and redo drop-down list
   fsDetails,            // the signal details window

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,9 +54,13 @@
 #include "tools/demo-data/DemoRecording.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/gui/FrmCheckEDF.h"
 #include "recording/gui/FrmSequentialFiles.h"
 #include "viewer/display/annotations/AnnotationLinesModel.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
+#include "viewer/display/export/FrmEditEDFplusSignalInfo.h"
+#include "viewer/display/export/FrmExportTimeWindow.h"
 #include "viewer/shell/FrmMatchFirstFile.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
@@ -254,7 +259,9 @@ TEST_F(FrmQuorvelMainTest, StartsWithItsMenuAndDisabledRowsAndSavesItsPlacementO
   EXPECT_FALSE(Enabled("MenuItem_CloseAll"));
   EXPECT_TRUE(Enabled("MenuItem_OpenTemplateLaboratory"));
   EXPECT_FALSE(Enabled("MenuItem_SaveAsTemplate"));  // no files: the submenu is closed
-  EXPECT_FALSE(Enabled("MenuItem_ActiveTimeWindowToEDF"));
+  // The export needs an active window (the screen always has one); the checker nothing.
+  EXPECT_TRUE(Enabled("MenuItem_ActiveTimeWindowToEDF"));
+  EXPECT_TRUE(Enabled("MenuItem_CheckEDF"));
   EXPECT_FALSE(Window->findChild<QWidget*>("BtnUndoDropDown")->isEnabled());
   // A disabled command's shortcut does nothing.
   Window->Action("MenuItem_CloseAll")->trigger();
@@ -1595,6 +1602,77 @@ TEST_F(FrmQuorvelMainTest, ACommandLineRefusalIsReportedWithItsReason) {
   EXPECT_TRUE(FitsTitle);
   EXPECT_TRUE(ReturnIsOk);
   EXPECT_EQ(OpenNames(), std::vector<std::string>{A});
+}
+
+TEST_F(FrmQuorvelMainTest, CheckEDFFilesShowsTheCheckerOnTheOpenFilesAlsoReadOnly) {
+  std::vector<std::string> P{"-READONLY"};
+  EXPECT_FALSE(Window->ProcessCommandLine(P));
+  EXPECT_TRUE(Enabled("MenuItem_CheckEDF"));
+  std::vector<std::string> Names{Recording("one.edf"), Recording("two.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  std::vector<std::string> Listed;
+  OnDialog = [&Listed](QDialog& D) {
+    auto& Checker = dynamic_cast<TFrmCheckEDF&>(D);
+    for (QAction* Item : Checker.MenuItem_File->actions()) Listed.push_back(Item->text().toStdString());
+    return int(QDialog::Rejected);
+  };
+  Window->Action("MenuItem_CheckEDF")->trigger();
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmCheckEDF"});
+  const auto Lists = [&Listed](const std::string& Name) {
+    return std::any_of(Listed.begin(), Listed.end(),
+                       [&Name](const std::string& Text) { return Text.find(Name) != std::string::npos; });
+  };
+  EXPECT_TRUE(Lists("one.edf"));
+  EXPECT_TRUE(Lists("two.edf"));
+}
+
+TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  // The annotations make the export EDF+.
+  Window->Container()->AddSignal(0, "0:(+2)", -1, 0);
+  ResetTimeWindowExportFolder();
+  const std::string Target = Tree / "exports/window.edf";
+  OnDialog = [&](QDialog& D) {
+    const std::string Name = D.objectName().toStdString();
+    if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+      Export->FormShow();
+      Export->SetExportFileName(Target);
+      Export->BtnExportClick();
+      EXPECT_TRUE(Export->ExportAsEDFplus());
+      return D.result();
+    }
+    if (auto* Identification = dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D)) {
+      Identification->EdtPatientName->setText("Test Person");
+      return int(QDialog::Accepted);
+    }
+    if (auto* Wizard = dynamic_cast<TFrmEditEDFplusSignalInfo*>(&D)) {
+      while (Wizard->BtnNext->isEnabled()) Wizard->BtnNextClick();
+      EXPECT_TRUE(Wizard->BtnOk->isEnabled());
+      Wizard->BtnOkClick();
+      return D.result();
+    }
+    return int(QDialog::Rejected);
+  };
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+  EXPECT_EQ(Dialogs,
+            (std::vector<std::string>{"FrmExportTimeWindow", "FrmEditEDFplusPatRecInfo", "FrmEditEDFplusSignalInfo"}));
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Export successful");
+  EXPECT_EQ(Prompts.Prompts[0].Text, "Export to " + Target + " complete");
+  TEDFplusFile Read;
+  Read.SetFileName(Target);
+  Read.SetReadOnly(true);
+  Read.Open();
+  ASSERT_TRUE(Read.Valid());
+  EXPECT_EQ(Read.FileInfo().GetPatient().substr(0, 20), "P1 M 01-JAN-1970 Tes");
+  EXPECT_NE(Read.FileInfo().GetRecording().find("Startdate 01-MAR-2024"), std::string::npos);
+  EXPECT_EQ(Read.SignalCount(), 3);
+  EXPECT_EQ(Read.SignalInfo(0).Label(), "EEG Fpz-Cz");
+  EXPECT_GT(Read.FileInfo().NumberOfRecords(), 0);
+  ResetTimeWindowExportFolder();
 }
 
 }  // namespace

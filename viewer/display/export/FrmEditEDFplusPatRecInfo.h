@@ -1,0 +1,108 @@
+// The identification dialog of an EDF+ export: the patient and recording fields composed
+// from their EDF+ subfields, prefilled from the fields of the open recordings, each at most
+// 80 printable ASCII characters.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace quorvel {
+
+class TCustomEDFFilesList;
+
+// Made for one use. GUI thread only. Callers: SetFilesList, SelectPatientID,
+// SetRecordingStartDate, show it, then the two identification texts.
+class TFrmEditEDFplusPatRecInfo : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmEditEDFplusPatRecInfo(QWidget* Parent = nullptr);
+
+  // The open recordings (not owned; null empties both lists).
+  void SetFilesList(TCustomEDFFilesList* List);
+  // Chooses the patient entry equal to Text, else the first.
+  void SelectPatientID(const std::string& Text);
+  // TDateTime; NaN = unknown (the start-date edit is then the user's).
+  void SetRecordingStartDate(double Date);
+  std::string GetPatientIdentification() const;
+  std::string GetRecordingIdentification() const;
+  bool PatientValid() const { return FPatientValid; }
+  bool RecordingValid() const { return FRecordingValid; }
+
+  // The handlers (the controls' signals run them through the exception guard).
+  void CBEDFPatientIdChange();
+  void CBEDFRecIdChange();
+  void OnPatientIdChange();
+  void OnRecordingIdChange();
+
+  QWidget* PnlTop;
+  QLabel* LblManual;
+  QGroupBox* GBPatient;
+  QLabel* LblAvailablePatId;
+  QComboBox* CBEDFPatientId;
+  QLabel* LblPatId;
+  QLineEdit* EdtPatientID;
+  QLabel* LblPatGender;
+  QRadioButton* RbMale;
+  QRadioButton* RbFemale;
+  QRadioButton* RbUnknown;
+  QLabel* LblPatDOB;
+  QLineEdit* EdtPatientDOBDay;
+  QComboBox* CBPatientDOBMonth;
+  QLineEdit* EdtPatientDOBYear;
+  QLabel* LblDOBFormat;
+  QLabel* LblPatName;
+  QLineEdit* EdtPatientName;
+  QLabel* LblPatOtherInfo;
+  QLineEdit* EdtPatientOther;
+  QLabel* LblExportPatId;
+  QLabel* LblExportedPatientInfo;
+  QGroupBox* GBRecording;
+  QLabel* LblAvailableRecId;
+  QComboBox* CBEDFRecId;
+  QLabel* LblRecStartDate;
+  QLineEdit* EdtStartDate;
+  QLabel* LBLStartDateFormat;
+  QLabel* LblRecInvCode;
+  QLineEdit* EdtRecordingID;
+  QLabel* LblRecLabId;
+  QLineEdit* EdtRecordingTechnician;
+  QLabel* LblRecEquipmentCode;
+  QLineEdit* EdtRecordingEquipment;
+  QLabel* LblRecOtherInfo;
+  QLineEdit* EdtRecordingOther;
+  QLabel* LblExportRecId;
+  QLabel* LblExportedRecordingInfo;
+  QWidget* PnlBottom;
+  QPushButton* BtnOk;
+  QPushButton* BtnCancel;
+
+ private:
+  // The birth date the three controls give: true with Date (NaN when all are empty) when
+  // they form a valid date or are all empty.
+  bool BirthDate(double& Date) const;
+  void UpdateOk();
+
+  TCustomEDFFilesList* FFiles = nullptr;
+  std::vector<std::string> FPatientFields;
+  std::vector<bool> FPatientFromEDFplus;
+  std::vector<std::string> FRecordingFields;
+  std::vector<bool> FRecordingFromEDFplus;
+  std::string FPatientText;
+  double FStartDate;
+  bool FPatientValid = false;
+  bool FRecordingValid = false;
+  bool FFilling = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,715 @@
+// The time-window export: validation, the record duration, the output header, and the
+// passes that write the record onsets, the annotations and the samples, with the overflow
+// check that widens a signal's physical range when its data leave it.
+#include "viewer/display/export/TimeWindowExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/NumberTexts.h"
+#include "foundation/NumericHelpers.h"
+#include "foundation/PhysicalDimensions.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "recording/annotations/PackAnnotations.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/edf/EDFRecordDuration.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFileObjectsList.h"
+#include "recording/files/EDFTools.h"
+#include "recording/signals/EDFCombiSignalSource.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/ExportPump.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/rows/LoadPump.h"
+#include "viewer/display/rows/RowListContainer.h"
+
+namespace quorvel {
+
+namespace {
+
+// Record sizes the durations are chosen for: continuous data, and every other case.
+constexpr int32_t ContinuousRecordBytes = 49152;
+constexpr int32_t OtherRecordBytes = 61440;
+// Annotations that need this many TAL bytes in one record are spread over records.
+constexpr int32_t PackAnnotationsFromBytes = 61440;
+constexpr int32_t PackRecordBytes = 30720;
+constexpr int32_t PackReservePercent = 10;
+// A share of overflowing samples above this widens the range without asking.
+constexpr double OverflowTolerance = 0.001;
+
+const std::vector<int32_t>& CandidateDurations() {
+  static const std::vector<int32_t> Candidates{3600, 1800, 900, 300, 60, 30, 10, 5, 1};
+  return Candidates;
+}
+
+const char* const HeaderErrorNames[] = {"EDFFileInfoError",
+                                        "EDFSignalInfoError",
+                                        "EDFUnkownNumberOfDataRecords",
+                                        "EDFRecommendedRecordSizeError",
+                                        "EDFSampleRecDurationError",
+                                        "EDFFileSizeMismatchError",
+                                        "EDFPlusMissingAnnotationSignal",
+                                        "EDFPlusAnnotationSignalError",
+                                        "EDFPlusAnnotationFirstOffsetError",
+                                        "EDFPlusAnnotationOffsetError"};
+
+std::string ExportTrim(const std::string& Text) {
+  const size_t First = Text.find_first_not_of(" \t\r\n");
+  if (First == std::string::npos) return std::string();
+  const size_t Last = Text.find_last_not_of(" \t\r\n");
+  return Text.substr(First, Last - First + 1);
+}
+
+// A free name beside Target to write it under: "<name>.partial<n>.edf" (EDF+ files must end
+// in ".edf").
+std::string ExportTemporaryName(const std::string& Target) {
+  const std::filesystem::path Path(Target);
+  const std::string Stem = (Path.parent_path() / Path.stem()).string();
+  for (int32_t N = 0; N <= 1000; ++N) {
+    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : std::string()) + ".edf";
+    std::error_code Error;
+    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
+  }
+  throw EInOutError("No temporary file name beside " + Target);
+}
+
+void RemoveExportFile(const std::string& Name) {
+  std::error_code Error;
+  if (!Name.empty()) std::filesystem::remove(Name, Error);
+}
+
+// Every term's file of one source added to Files.
+void AddFilesOf(const TEDFSourceDataToScreenSignalLink* Source, TEDFFileObjectsList& Files) {
+  if (Source == nullptr) return;
+  const TCustomEDFCombiSignal* Signal = Source->GetCombiSignal();
+  if (Signal == nullptr) return;
+  for (int32_t I = 0; I < Signal->SourceCount(); ++I)
+    if (TCustomEDFCombinationSignalSource* Term = Signal->GetSource(I);
+        Term != nullptr && Term->SourceFile() != nullptr)
+      Files.Add(Term->SourceFile());
+}
+
+// The pending values of one sampled source: what a block brought and the record has not
+// taken yet (blocks of sources with other record durations need not end together).
+struct TExportQueue {
+  TDynDoubleArray Values;
+  size_t Next = 0;
+  bool Empty() const { return Next >= Values.size(); }
+  void Append(const double* Data, size_t Count) {
+    if (Next > 0 && Next >= Values.size() / 2) {
+      Values.erase(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Next));
+      Next = 0;
+    }
+    Values.insert(Values.end(), Data, Data + Count);
+  }
+};
+
+// The page held busy for a scope: a repaint meanwhile only asks for another pass, and the
+// screen's structural commands wait (RunWhenIdle).
+class TExportBusy {
+ public:
+  explicit TExportBusy(TQVCustomFilePanel* Page) : FPage(Page) {
+    if (FPage != nullptr) FPage->BeginBusy();
+  }
+  ~TExportBusy() {
+    if (FPage != nullptr) FPage->EndBusy();
+  }
+  TExportBusy(const TExportBusy&) = delete;
+  TExportBusy& operator=(const TExportBusy&) = delete;
+
+ private:
+  TQVCustomFilePanel* FPage;
+};
+
+}  // namespace
+
+// ---- Helpers ----
+
+double EDFHeaderNumber(double Value) {
+  const std::string Text = FloatToStrMaxLen(Value, 8, '.', 0);
+  long double Read = 0;
+  if (!TryStrToFloat(Text, Read, EnglishFormatSettings())) return Value;
+  return static_cast<double>(Read);
+}
+
+std::string PlainEDFHeaderText(const std::string& Text, size_t Width) {
+  std::string Result = Text.substr(0, std::min(Text.size(), Width));
+  for (char& C : Result)
+    if (static_cast<unsigned char>(C) < 32 || static_cast<unsigned char>(C) > 126) C = '_';
+  return Result;
+}
+
+double ExportUnitFactor(const std::string& SourceDimension, const std::string& RowDimension,
+                        const std::string& Written) {
+  const std::string& Target =
+      !ExportTrim(Written).empty() && SameBaseDimension(ExportTrim(Written), RowDimension) ? Written : RowDimension;
+  const double To = PrefixFactor(DimensionPrefix(ExportTrim(Target)));
+  if (To == 0) return 1;
+  return PrefixFactor(DimensionPrefix(SourceDimension)) / To;
+}
+
+// ---- TCustomTimeWindowExport ----
+
+int32_t TCustomTimeWindowExport::SampleSourceCount() const {
+  return static_cast<int32_t>(std::count_if(Sources.begin(), Sources.end(),
+                                            [](const auto* S) { return S != nullptr && !S->IsAnnotationSource(); }));
+}
+
+void TCustomTimeWindowExport::AddMessage(const std::string& Text, bool& Valid) {
+  Messages += Text + "\n\r";
+  Valid = false;
+}
+
+void TCustomTimeWindowExport::ReportMessage(const std::string& Text) {
+  Messages = ExportTrim(Text);
+  if (!Messages.empty() && ShowErrors) MessageDlg(Messages, TMsgDlgType::mtError, mbOK, ExportErrorCaption);
+}
+
+// ---- TTimeWindowToEDFFileExport ----
+
+std::unique_ptr<TEDFFileObjectsList> TTimeWindowToEDFFileExport::SourceFiles() const {
+  auto Files = std::make_unique<TEDFFileObjectsList>(false);
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) AddFilesOf(Source, *Files);
+  return Files;
+}
+
+bool TTimeWindowToEDFFileExport::GetCommonRange(IHPDateTime& Start, IHPDateTime& End) const {
+  const auto Files = SourceFiles();
+  return GetCommonTimeRange(*Files, Start, End, SampleSourceCount() > 0);
+}
+
+bool TTimeWindowToEDFFileExport::NarrowPeriod() {
+  // With sampled data an EDF+ file ends with its last data record: the end its header
+  // gives (start + records x duration) would cut off every record after a gap.
+  const auto Files = SourceFiles();
+  if (GetCommonTimeRange(*Files, FStartTime, FEndTime, SampleSourceCount() > 0)) return true;
+  bool Valid = true;
+  AddMessage("Unable to get common export time range", Valid);
+  return false;
+}
+
+bool TTimeWindowToEDFFileExport::AllSampleSourcesContinuous() const {
+  TEDFFileObjectsList Files(false);
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources)
+    if (Source != nullptr && !Source->IsAnnotationSource()) AddFilesOf(Source, Files);
+  if (Files.Count() == 0) return true;
+  return AllContinuousBetween(Files, FStartTime, FEndTime);
+}
+
+bool TTimeWindowToEDFFileExport::RequiresEDFplus() {
+  if (std::any_of(Sources.begin(), Sources.end(),
+                  [](const auto* S) { return S != nullptr && S->IsAnnotationSource(); }))
+    return true;
+  if (!AllSampleSourcesContinuous()) return true;
+  return GetRecordDuration() < 0;
+}
+
+int32_t TTimeWindowToEDFFileExport::FormatCheck() {
+  Messages.clear();
+  if (!NarrowPeriod()) return 0;
+  return RequiresEDFplus() ? 2 : 1;
+}
+
+TDynExtendedArray TTimeWindowToEDFFileExport::SampleFrequencies() const {
+  TDynExtendedArray Rates;
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    if (Source == nullptr || Source->IsAnnotationSource()) continue;
+    const TEDFSamplesCombiSignal* Samples = Source->GetSamplesCombiSignal();
+    Rates.push_back(Samples != nullptr ? Samples->SampleFrequency() : 0);
+  }
+  return Rates;
+}
+
+long double TTimeWindowToEDFFileExport::GetRecordDuration() {
+  NarrowPeriod();
+  if (Sources.empty() || !NarrowPeriod()) return RecordDuration = -1;
+  const TDynExtendedArray Rates = SampleFrequencies();
+  if (Rates.empty()) return RecordDuration = 0;
+  long double Result = 0;
+  if (AllSampleSourcesContinuous()) {
+    IHPDateTime Start = CopyHPDateTime(FStartTime);
+    IHPDateTime End = CopyHPDateTime(FEndTime);
+    if (!GetCommonRange(Start, End) || !Start || !End) return RecordDuration = -1;
+    Result =
+        ChooseRecordDuration(Rates, CandidateDurations(), !AsEDFplus, ContinuousRecordBytes, End->SecondsSince(Start));
+  } else {
+    const auto Files = SourceFiles();
+    if (Files->Count() > 0 && HaveSameDiscontinuousRecords(*Files, FStartTime, FEndTime))
+      Result = AlignedRecordDuration(*Files->Files(0), Rates, FStartTime, OtherRecordBytes, FEndTime);
+    else
+      Result = 0;
+  }
+  if (Result < 0) Result = MinimalRecordDuration(Rates, true, OtherRecordBytes);
+  return RecordDuration = Result;
+}
+
+// ---- TTimeWindowSignalsToEDFExport ----
+
+bool TTimeWindowSignalsToEDFExport::Validate() {
+  SampleSignalCount = SampleSourceCount();
+  bool Valid = true;
+  if (ExportTrim(FileName).empty()) AddMessage("No FileName", Valid);
+  std::error_code Error;
+  if (!ExportTrim(FileName).empty() && std::filesystem::exists(FileName, Error) && !OverwriteAllowed)
+    AddMessage("File exists", Valid);
+  if (Sources.empty()) {
+    AddMessage("No signals to export", Valid);
+  } else if (Valid && std::find(Sources.begin(), Sources.end(), nullptr) != Sources.end()) {
+    AddMessage("Unassigned signal", Valid);
+  }
+  if (ExportTrim(RecordingText).empty()) AddMessage("No recording info", Valid);
+  if (ExportTrim(PatientText).empty()) AddMessage("No patient info", Valid);
+  if (Valid) {
+    // A label list shorter than the signals misses labels as a blank one does.
+    for (int32_t I = 0; I < SampleSignalCount; ++I)
+      if (static_cast<size_t>(I) >= Labels.size() || ExportTrim(Labels[static_cast<size_t>(I)]).empty()) {
+        AddMessage("Missing signallabel(s)", Valid);
+        break;
+      }
+  }
+  if (Valid && static_cast<int32_t>(PhysicalDimensions.size()) != SampleSignalCount)
+    AddMessage("Missing physical dimension(s)", Valid);
+  if (Valid && static_cast<int32_t>(Prefilters.size()) != SampleSignalCount) AddMessage("Missing filter info", Valid);
+  if (Valid && GetRecordDuration() < 0) AddMessage("No common EDF DataRec duration", Valid);
+  return Valid;
+}
+
+TCustomEDFCalibrationLinksList* TTimeWindowSignalsToEDFExport::RowList() const {
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources)
+    if (Source != nullptr && Source->Row() != nullptr) return Source->Row()->List();
+  return nullptr;
+}
+
+void TTimeWindowSignalsToEDFExport::ComputeUnitFactors() {
+  UnitFactors.assign(Sources.size(), 1.0);
+  for (size_t I = 0; I < Sources.size() && static_cast<int32_t>(I) < SampleSignalCount; ++I) {
+    const TEDFSourceDataToScreenSignalLink* Source = Sources[I];
+    if (!Source->IsPhysical()) continue;
+    const TQVEDFCalibration* Row = Source->GetCalibration();
+    const std::string RowDimension = Row != nullptr ? Row->Unit() : Source->GetDimension();
+    const std::string Written = I < PhysicalDimensions.size() ? PhysicalDimensions[I] : RowDimension;
+    UnitFactors[I] = ExportUnitFactor(Source->GetDimension(), RowDimension, Written);
+  }
+}
+
+void TTimeWindowSignalsToEDFExport::SetPhysicalRange(int32_t I, double Min, double Max) {
+  TCustomEDFSignalInfo& Signal = OutputFile->SignalInfo(I);
+  double HeaderMin = EDFHeaderNumber(Min);
+  double HeaderMax = EDFHeaderNumber(Max);
+  // Eight characters may round both ends onto one value: a range of one header step.
+  if (!(HeaderMax > HeaderMin)) HeaderMax = EDFHeaderNumber(HeaderMin + std::max(std::fabs(HeaderMin) * 1e-5, 1e-6));
+  Signal.SetPhysicalMinimum(HeaderMin);
+  Signal.SetPhysicalMaximum(HeaderMax);
+}
+
+bool TTimeWindowSignalsToEDFExport::CreateOutputFile(const std::string& Name) {
+  try {
+    if (AsEDFplus)
+      OutputFile = std::make_unique<TEDFplusFile>();
+    else
+      OutputFile = std::make_unique<TEDFFile>();
+    OutputFile->SetFileName(Name);
+    OutputFile->CreateNew(SampleSignalCount, true);
+    TCustomEDFFileInfo& Info = OutputFile->FileInfo();
+    // The EDF+ texts are checked by the header editors; plain EDF gets printable ASCII.
+    const std::string Patient = ExportTrim(PatientText);
+    const std::string Recording = ExportTrim(RecordingText);
+    Info.SetPatient(AsEDFplus ? Patient : PlainEDFHeaderText(Patient, 80));
+    Info.SetRecording(AsEDFplus ? Recording : PlainEDFHeaderText(Recording, 80));
+    Info.SetStartTime(ExportStart);
+    Info.SetRecordDuration(GetRecordDuration());
+    if (AsEDFplus) Info.SetContinuous(AllSampleSourcesContinuous());
+    OverflowInfo.assign(Sources.size(), TDigiOverFlowInfo{});
+    const long double Duration = Info.RecordDuration();
+    for (int32_t I = 0; I < SampleSignalCount; ++I) {
+      const auto Index = static_cast<size_t>(I);
+      const TEDFSourceDataToScreenSignalLink* Source = Sources[Index];
+      const TEDFSamplesCombiSignal* Samples = Source->GetSamplesCombiSignal();
+      TCustomEDFSignalInfo& Signal = OutputFile->SignalInfo(I);
+      const auto Text = [this](const std::string& Value, size_t Width) {
+        return AsEDFplus ? Value : PlainEDFHeaderText(Value, Width);
+      };
+      Signal.SetLabel(Text(Labels[Index], 16));
+      Signal.SetTransducer(Text(Index < Transducers.size() ? Transducers[Index] : std::string(), 80));
+      Signal.SetPhysicalDimension(Text(PhysicalDimensions[Index], 8));
+      double Min = -1;
+      double Max = 1;
+      if (Samples != nullptr && Samples->GetCalibrated()) {
+        Min = Samples->GetPhysicalMinimum();
+        Max = Samples->GetPhysicalMaximum();
+      }
+      const double Factor = UnitFactors[Index];
+      if (Factor < 0) std::swap(Min, Max);
+      SetPhysicalRange(I, Min * Factor, Max * Factor);
+      Signal.SetDigitalMinimum(-32768);
+      Signal.SetDigitalMaximum(32767);
+      Signal.SetPrefiltering(Text(Prefilters[Index], 80));
+      int32_t PerRecord = 0;
+      if (Samples != nullptr && Samples->SourceCount() > 0) {
+        const TCustomEDFCombinationSignalSource* Term = Samples->GetSource(0);
+        const long double SourceDuration = Term->SourceFile()->FileInfo().RecordDuration();
+        if (SourceDuration > 0)
+          PerRecord = static_cast<int32_t>(
+              RoundAwayFromZero(Duration / SourceDuration * Term->SignalInfo().SamplesPerRecord()));
+      }
+      Signal.SetSamplesPerRecord(PerRecord);
+    }
+    OutputFile->Flush();
+    if (!OutputFile->IsValid()) {
+      bool Valid = true;
+      const TEDFHeaderErrorTypes Status = OutputFile->Status();
+      for (size_t Bit = 0; Bit < std::size(HeaderErrorNames); ++Bit)
+        if ((Status & (1u << Bit)) != 0) AddMessage(HeaderErrorNames[Bit], Valid);
+      if (Valid) AddMessage("EDFFileInfoError", Valid);
+      OutputFile.reset();
+      return false;
+    }
+    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(OutputFile.get())) Plus->AnnotationsSetRecordDuration(Duration);
+    return true;
+  } catch (const std::exception& Error) {
+    bool Valid = true;
+    AddMessage(Error.what(), Valid);
+    OutputFile.reset();
+    return false;
+  }
+}
+
+void TTimeWindowSignalsToEDFExport::WriteRecordOnsets() {
+  auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(OutputFile.get());
+  if (Plus == nullptr) return;
+  TEDFplusAnnotationList& List = Plus->Annotations();
+  const long double Duration = OutputFile->FileInfo().RecordDuration();
+  if (AllSampleSourcesContinuous()) {
+    if (Duration <= 0) return;
+    IHPDateTime Start = CopyHPDateTime(FStartTime);
+    IHPDateTime End = CopyHPDateTime(FEndTime);
+    if (!GetCommonRange(Start, End) || !Start || !End) return;
+    const auto N = static_cast<int64_t>(std::ceil(End->SecondsSince(Start) / Duration));
+    if (N > 1) List.AddContinuousBlocks(1, static_cast<int32_t>(N - 1), Duration);
+    return;
+  }
+  // EDF+D: the output records follow the data records of the first source's first term.
+  const TCustomEDFCombiSignal* Signal = Sources.front()->GetCombiSignal();
+  const TCustomEDFCombinationSignalSource* Term = Signal != nullptr ? Signal->GetSource(0) : nullptr;
+  auto* Source = Term != nullptr ? dynamic_cast<TCustomEDFPlusFile*>(Term->SourceFile()) : nullptr;
+  if (Source == nullptr || Duration <= 0) return;
+  TEDFplusAnnotationList& SourceList = Source->Annotations();
+  const long double SourceDuration = Source->FileInfo().RecordDuration();
+  const int64_t K = RoundAwayFromZero(SourceDuration / Duration);
+  const IHPDateTime FileStart = Source->FileInfo().GetStartTime();
+  const long double StartOffset = ExportStart->SecondsSince(FileStart);
+  const long double EndOffset = ExportEnd->SecondsSince(FileStart);
+  const auto Onset = [&](int32_t Record) {
+    TEDFPlusAnnotationDataBlock* Block = SourceList.GetBlock(Record);
+    return Block != nullptr ? Block->RecordOnset() : static_cast<long double>(Record) * SourceDuration;
+  };
+  const int32_t FirstRecord = SourceList.BlockIndexOfTime(StartOffset);
+  const int32_t LastRecord = SourceList.BlockIndexOfTime(EndOffset);
+  if (FirstRecord < 0 || LastRecord < FirstRecord) return;
+  const int64_t FirstSub = RoundAwayFromZero((StartOffset - Onset(FirstRecord)) / Duration);
+  const int64_t LastSub = std::min(K, RoundAwayFromZero((EndOffset - Onset(LastRecord)) / Duration));
+  int32_t Output = 1;
+  for (int32_t Record = FirstRecord; Record <= LastRecord; ++Record) {
+    const int64_t From = Record == FirstRecord ? FirstSub + 1 : 0;
+    const int64_t To = Record == LastRecord ? LastSub : K;  // exclusive
+    if (To <= From) continue;
+    List.AddContinuousBlocks(Output, static_cast<int32_t>(To - From),
+                             Onset(Record) - StartOffset + static_cast<long double>(From) * Duration);
+    Output += static_cast<int32_t>(To - From);
+  }
+}
+
+void TTimeWindowSignalsToEDFExport::WriteAnnotations() {
+  auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(OutputFile.get());
+  TCustomEDFCalibrationLinksList* Rows = RowList();
+  if (Plus == nullptr || Rows == nullptr) return;
+  TCombiSelectedSignalArray& Array = Rows->CombiSignals();
+  Array.SetTimeWindow(ExportStart, ExportEnd);
+  Array.ApplyTimeWindow();
+  Array.SetChanged(false);
+  Array.ReadNext();
+  for (TEDFSourceDataToScreenSignalLink* Source : Sources)
+    if (Source->Converter() != nullptr) Source->Converter()->Process(nullptr);
+  TEDFplusAnnotationList& List = Plus->Annotations();
+  const IHPDateTime FileStart = OutputFile->FileInfo().GetStartTime();
+  for (TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    if (!Source->IsAnnotationSource()) continue;
+    TEDFAnnotationCombiSignalSelected* Annotations = Source->GetAnnotationCombiSignal();
+    if (Annotations == nullptr) continue;
+    for (int32_t I = 0; I < Annotations->CollectedCount(); ++I) {
+      const TEDFPlusAnnotation* Annotation = Annotations->Collected(I);
+      const IHPDateTime Onset = Annotation->GetOnsetDateTime();
+      if (!Onset || Onset->Compare(ExportEnd, opCmpGT)) continue;
+      // One that starts before the file cannot be placed in a record.
+      const long double Offset = Onset->SecondsSince(FileStart);
+      if (Offset < 0 || List.Add(Annotation->Text(), 0, Annotation->Duration(), Offset) < 0)
+        ReportMessage("Error adding annotation to list");
+    }
+  }
+  List.RemoveDuplicates(true);
+  const int32_t AnnotationSignal = Plus->AnnotationSignals().empty() ? -1 : Plus->AnnotationSignals().front();
+  if (AnnotationSignal < 0) return;
+  int32_t TALBytes = List.MaxTALBytes(0);
+  // The packer spreads the annotations of an annotation-only file (records of duration 0).
+  if (TALBytes >= PackAnnotationsFromBytes && OutputFile->FileInfo().RecordDuration() == 0) {
+    PackAnnotationsIntoRecords(*Plus, 0, PackRecordBytes, PackReservePercent);
+    TALBytes = List.MaxTALBytes(0);
+  }
+  if (TALBytes > 0) OutputFile->SignalInfo(AnnotationSignal).SetSamplesPerRecord((TALBytes + 1) / 2);
+  OutputFile->Flush();
+  if (!Plus->SaveAnnotations()) ReportMessage("Error writing TAL's to file");
+}
+
+void TTimeWindowSignalsToEDFExport::WriteSamples() {
+  TCustomEDFCalibrationLinksList* Rows = RowList();
+  if (Rows == nullptr) return;
+  TCombiSelectedSignalArray& Array = Rows->CombiSignals();
+  Array.SetTimeWindow(ExportStart, ExportEnd);
+  Array.ApplyTimeWindow();
+  const auto Count = static_cast<size_t>(SampleSignalCount);
+  std::vector<TExportQueue> Queues(Count);
+  std::vector<int32_t> Filled(Count, 0);
+  std::vector<int32_t> PerRecord(Count), Offset(Count);
+  for (size_t I = 0; I < Count; ++I) {
+    PerRecord[I] = OutputFile->SignalInfo(static_cast<int32_t>(I)).SamplesPerRecord();
+    Offset[I] = OutputFile->SignalInfo(static_cast<int32_t>(I)).RecordOffset();
+  }
+  TDynSmallIntArray& Buffer = OutputFile->RecordBuffer();
+  int32_t Record = 0;
+  const auto LoadRecord = [&](int32_t N) {
+    if (N < OutputFile->FileInfo().NumberOfRecords())
+      OutputFile->ReadDataRecord(N);
+    else
+      std::fill(Buffer.begin(), Buffer.end(), int16_t{0});
+  };
+  LoadRecord(0);
+  TDynDoubleArray Values;
+  const auto Take = [&](size_t I) {
+    const TEDFSourceDataToScreenSignalLink* Source = Sources[I];
+    if (Source->Converter() != nullptr) {
+      Source->GetSamples(Values);
+      Queues[I].Append(Values.data(), Values.size());
+      return;
+    }
+    const TEDFSamplesCombiSignal* Samples = Source->GetSamplesCombiSignal();
+    if (Samples == nullptr || Samples->SampleCount() <= 0) return;
+    const size_t N = std::min(Samples->Samples().size(), static_cast<size_t>(Samples->SampleCount()));
+    Queues[I].Append(Samples->Samples().data(), N);
+  };
+  const auto Fill = [&](size_t I) {
+    const TCustomEDFSignalInfo& Signal = OutputFile->SignalInfo(static_cast<int32_t>(I));
+    TExportQueue& Queue = Queues[I];
+    TDigiOverFlowInfo& Overflow = OverflowInfo[I];
+    const double Factor = UnitFactors[I];
+    // The header's conversion (physical minimum, gain, digital minimum) in double precision
+    // per sample, rounded half away from zero as the header's own conversion does.
+    const double PhysicalMin = Signal.PhysicalMinimum();
+    const double Steps = (static_cast<double>(Signal.DigitalMaximum()) - Signal.DigitalMinimum()) /
+                         (Signal.PhysicalMaximum() - PhysicalMin);
+    const double DigitalMin = Signal.DigitalMinimum();
+    int16_t* Out = Buffer.data() + Offset[I];
+    while (!Queue.Empty() && Filled[I] < PerRecord[I]) {
+      const double Value = Queue.Values[Queue.Next++] * Factor;
+      ++Overflow.SampleCount;
+      int32_t Digital = 0;
+      if (!std::isnan(Value)) {
+        const double X = std::clamp((Value - PhysicalMin) * Steps + DigitalMin, -2147483647.0, 2147483647.0);
+        Digital = static_cast<int32_t>(X >= 0 ? X + 0.5 : X - 0.5);
+        if (Digital > 32767) {
+          ++Overflow.OverflowCount;
+          if (std::isfinite(Value)) Overflow.HighestValue = std::max(Overflow.HighestValue, Value);
+          Digital = 32767;
+        } else if (Digital < -32768) {
+          ++Overflow.OverflowCount;
+          if (std::isfinite(Value)) Overflow.LowestValue = std::min(Overflow.LowestValue, Value);
+          Digital = -32768;
+        }
+      }
+      Out[Filled[I]++] = static_cast<int16_t>(Digital);
+    }
+  };
+  const auto AllFull = [&] {
+    for (size_t I = 0; I < Count; ++I)
+      if (Filled[I] < PerRecord[I]) return false;
+    return true;
+  };
+  uint32_t LastPump = LoadTickCount();
+  for (;;) {
+    const uint32_t Now = LoadTickCount();
+    if (Now - LastPump >= PumpIntervalMs) {
+      LastPump = Now;
+      ExportProcessMessages();
+    }
+    const bool Changed = Array.AnyChanged();
+    if (Changed) Array.SetChanged(false);
+    const bool Read = Array.ReadNext();
+    if (!Read) {
+      if (Changed) continue;
+      break;
+    }
+    for (TEDFSourceDataToScreenSignalLink* Source : Sources)
+      if (Source->Converter() != nullptr) Source->Converter()->Process(nullptr);
+    for (size_t I = 0; I < Count; ++I) Take(I);
+    for (;;) {
+      for (size_t I = 0; I < Count; ++I) Fill(I);
+      if (!AllFull()) break;
+      OutputFile->WriteDataRecord(Record++);
+      LoadRecord(Record);
+      std::fill(Filled.begin(), Filled.end(), 0);
+    }
+  }
+  if (std::any_of(Filled.begin(), Filled.end(), [](int32_t K) { return K > 0; })) {
+    for (size_t I = 0; I < Count; ++I)
+      std::fill(Buffer.begin() + Offset[I] + Filled[I], Buffer.begin() + Offset[I] + PerRecord[I], int16_t{0});
+    OutputFile->WriteDataRecord(Record);
+  }
+}
+
+void TTimeWindowSignalsToEDFExport::WriteEverything() {
+  for (TDigiOverFlowInfo& Info : OverflowInfo) Info = TDigiOverFlowInfo{};
+  ReportMessage(std::string());
+  TCustomEDFCalibrationLinksList* Rows = RowList();
+  if (Rows == nullptr) return;
+  TCombiSelectedSignalArray& Array = Rows->CombiSignals();
+  // Every combination reads its exact samples (no widened ranges) for the export; the
+  // screen gets its modes back.
+  std::vector<bool> RangeModes;
+  for (int32_t I = 0; I < Array.Count(); ++I) {
+    RangeModes.push_back(Array.Signals(I).SampleRangeMode());
+    Array.Signals(I).SetSampleRangeMode(false);
+    Array.Signals(I).SetEnabled(true);
+  }
+  const auto Restore = [&] {
+    for (int32_t I = 0; I < Array.Count() && static_cast<size_t>(I) < RangeModes.size(); ++I)
+      Array.Signals(I).SetSampleRangeMode(RangeModes[static_cast<size_t>(I)]);
+  };
+  try {
+    if (AsEDFplus) WriteRecordOnsets();
+    if (std::any_of(Sources.begin(), Sources.end(), [](const auto* S) { return S->IsAnnotationSource(); }))
+      WriteAnnotations();
+    if (SampleSignalCount > 0) WriteSamples();
+  } catch (...) {
+    Restore();
+    throw;
+  }
+  Restore();
+}
+
+bool TTimeWindowSignalsToEDFExport::AcceptOverflows() {
+  bool Exceeds = false;
+  bool Within = false;
+  for (const TDigiOverFlowInfo& Info : OverflowInfo) {
+    if (Info.SampleCount <= 0 || Info.OverflowCount <= 0) continue;
+    if (static_cast<double>(Info.OverflowCount) / static_cast<double>(Info.SampleCount) > OverflowTolerance)
+      Exceeds = true;
+    else
+      Within = true;
+  }
+  if (Exceeds) return false;
+  if (!Within) return true;
+  return MessageDlg(
+             "One or more of the exported signals have violated the physiological output boundaries.\r\n"
+             "The number of violations is less than 0.1% of the total exported data.\r\n"
+             "Do you want to export the data with an extended physiological output range?",
+             TMsgDlgType::mtConfirmation, mbYesNo, "Physiological Export Range Overflow", mbNo) != mrYes;
+}
+
+void TTimeWindowSignalsToEDFExport::WidenPhysicalRanges() {
+  for (int32_t I = 0; I < SampleSignalCount; ++I) {
+    const TDigiOverFlowInfo& Info = OverflowInfo[static_cast<size_t>(I)];
+    if (Info.OverflowCount <= 0) continue;
+    const TCustomEDFSignalInfo& Signal = OutputFile->SignalInfo(I);
+    double Min = Signal.PhysicalMinimum();
+    double Max = Signal.PhysicalMaximum();
+    const double Margin = (Max - Min) * 0.01;
+    if (Info.LowestValue < Min) Min = Info.LowestValue - Margin;
+    if (Info.HighestValue > Max) Max = Info.HighestValue + Margin;
+    SetPhysicalRange(I, Min, Max);
+  }
+  OutputFile->Flush();
+}
+
+bool TTimeWindowSignalsToEDFExport::Execute() {
+  ReportMessage(std::string());
+  SampleSignalCount = SampleSourceCount();
+  if (!Validate()) return false;
+  if (!NarrowPeriod()) return false;
+  // The file starts where the data do: the period narrowed to the files' common time.
+  ExportStart = GetStartTime();
+  ExportEnd = GetEndTime();
+  if (!ExportStart || !ExportEnd) {
+    bool Valid = true;
+    AddMessage("Unable to get common export time range", Valid);
+    return false;
+  }
+  ComputeUnitFactors();
+  std::string Temporary;
+  try {
+    Temporary = ExportTemporaryName(FileName);
+  } catch (const std::exception& Error) {
+    bool Valid = true;
+    AddMessage(Error.what(), Valid);
+    return false;
+  }
+  if (!CreateOutputFile(Temporary)) {
+    RemoveExportFile(Temporary);
+    return false;
+  }
+  TCustomEDFCalibrationLinksList* Rows = RowList();
+  TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
+  bool Written = false;
+  try {
+    // The screen neither repaints nor reads while the export drives its combination array.
+    WithContainerUpdate(ContainerOfRowList(Rows), [&] {
+      const TExportBusy Busy(Page);
+      try {
+        WriteEverything();
+        if (!AcceptOverflows()) {
+          WidenPhysicalRanges();
+          WriteEverything();
+        }
+      } catch (...) {
+        if (Rows != nullptr) {
+          Rows->CombiSignals().ClearFilterStates();
+          Rows->SetNeedsReload(true);
+        }
+        if (Page != nullptr) Page->SetReloadRequired(true);
+        throw;
+      }
+      if (Rows != nullptr) {
+        Rows->CombiSignals().ClearFilterStates();
+        Rows->SetNeedsReload(true);
+      }
+      if (Page != nullptr) Page->SetReloadRequired(true);
+    });
+    OutputFile->Flush();
+    OutputFile->Close();
+    Written = true;
+  } catch (const std::exception& Error) {
+    bool Valid = true;
+    AddMessage(Error.what(), Valid);
+  }
+  OutputFile.reset();
+  if (Written) {
+    std::error_code Error;
+    std::filesystem::rename(Temporary, FileName, Error);
+    if (Error) {
+      bool Valid = true;
+      AddMessage("Unable to write \"" + FileName + "\": " + Error.message(), Valid);
+      Written = false;
+    }
+  }
+  if (!Written) RemoveExportFile(Temporary);
+  // A journal an in-place header save may have left beside the temporary file.
+  RemoveExportFile((std::filesystem::path(Temporary).parent_path() /
+                    ("." + std::filesystem::path(Temporary).filename().string() + ".journal"))
+                       .string());
+  return Messages.empty();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,173 @@
+// Writing one time window of the screen to a new EDF or EDF+ file. The exported signals
+// are the screen's sources as they are drawn: each sampled source is its combination signal
+// (sum or difference of file signals with the source's filter chain) in the unit of the
+// row it is drawn in; annotation sources give the window's annotations. The output is plain
+// EDF when the data allow it and EDF+ when they need it (annotations, gaps, or no record
+// duration that EDF can hold).
+//
+// GUI thread only. The export reads through the window's own combination array, inside
+// the screen's update bracket and with the window's page held busy, and lets the message
+// queue run through the export pump (ExportPump.h); the caller disables its other windows
+// meanwhile. The export refers to the screen's sources, which stay owned by the screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/DynamicArray.h"
+#include "foundation/HPDateTime.h"
+#include "viewer/display/rows/SignalRows.h"
+
+namespace quorvel {
+
+class TCustomBaseEDFFile;
+class TEDFFileObjectsList;
+
+// The digital overflows of one exported source. Values are physical, in the exported unit.
+struct TDigiOverFlowInfo {
+  int64_t SampleCount = 0;
+  // Samples whose digital value fell outside -32768 .. 32767.
+  int64_t OverflowCount = 0;
+  // The highest value that overflowed upwards, the lowest that overflowed downwards (finite
+  // values only: an infinity is clipped and counted but never widens a range).
+  double HighestValue = -1.0E308;
+  double LowestValue = 1.0E308;
+};
+using TDynTDigiOverFlowInfoArray = std::vector<TDigiOverFlowInfo>;
+
+// The texts of the export's error messages.
+inline constexpr const char* ExportErrorCaption = "EDF export error";
+
+// The common part of the time-window exports: the sources, the period and the messages.
+class TCustomTimeWindowExport {
+ public:
+  TCustomTimeWindowExport() = default;
+  virtual ~TCustomTimeWindowExport() = default;
+  TCustomTimeWindowExport(const TCustomTimeWindowExport&) = delete;
+  TCustomTimeWindowExport& operator=(const TCustomTimeWindowExport&) = delete;
+
+  // ---- Virtual operations, in the design's slot order ----
+  // True when the settings are complete; every failed check adds its message.
+  virtual bool Validate() = 0;
+  // Writes the output; true when no message is left.
+  virtual bool Execute() = 0;
+
+  // Copies; a null time clears.
+  void SetStartTime(const IHPDateTime& Time) { FStartTime = CopyHPDateTime(Time); }
+  void SetEndTime(const IHPDateTime& Time) { FEndTime = CopyHPDateTime(Time); }
+  IHPDateTime GetStartTime() const { return CopyHPDateTime(FStartTime); }
+  IHPDateTime GetEndTime() const { return CopyHPDateTime(FEndTime); }
+
+  int32_t SourceCount() const { return static_cast<int32_t>(Sources.size()); }
+  // The sources that are not annotation sources (null sources not counted).
+  int32_t SampleSourceCount() const;
+
+  // Appends Text and "\n\r" to Messages; Valid becomes false.
+  void AddMessage(const std::string& Text, bool& Valid);
+  // Messages := the trimmed Text; a message left is shown in an error box when ShowErrors.
+  void ReportMessage(const std::string& Text);
+
+  // Each message followed by "\n\r".
+  std::string Messages;
+  TDynTDigiOverFlowInfoArray OverflowInfo;
+  bool ShowErrors = false;
+  // Sampled sources first, annotation sources after them.
+  TDynLinkArray Sources;
+
+ protected:
+  IHPDateTime FEndTime;
+  IHPDateTime FStartTime;
+};
+
+// What every EDF/EDF+ writer of a time window needs: the output file, its header texts, the
+// record-duration rule and the period.
+class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
+ public:
+  // ---- Virtual operation added ----
+  // The record duration in seconds (also kept in RecordDuration); 0 for annotations only,
+  // negative when no record duration is possible.
+  virtual long double GetRecordDuration();
+
+  // Every file of every term of every source (not owned by the list).
+  std::unique_ptr<TEDFFileObjectsList> SourceFiles() const;
+  // Start and End narrowed in place to the time the source files share (open ends allowed);
+  // false when they share none.
+  bool GetCommonRange(IHPDateTime& Start, IHPDateTime& End) const;
+  // StartTime and EndTime narrowed to the common time of the files; on failure the message
+  // "Unable to get common export time range".
+  bool NarrowPeriod();
+  // The files of the sampled sources have data without gaps over the period (true without
+  // sampled sources).
+  bool AllSampleSourcesContinuous() const;
+  // Annotations, gaps, or no record duration for the current format.
+  bool RequiresEDFplus();
+  // 0 when the period cannot be narrowed, 2 when EDF+ is required, else 1.
+  int32_t FormatCheck();
+
+  long double RecordDuration = 0;
+  bool AsEDFplus = false;
+  std::string FileName;
+  TDynStringArray Prefilters;
+  bool OverwriteAllowed = false;
+  std::string PatientText;
+  TDynStringArray PhysicalDimensions;
+  // Per source: from the source's unit to the exported unit.
+  TDynDoubleArray UnitFactors;
+  std::string RecordingText;
+  TDynStringArray Labels;
+  TDynStringArray Transducers;
+
+ protected:
+  // The sample frequencies of the sampled sources.
+  TDynExtendedArray SampleFrequencies() const;
+  // Owned during writing only.
+  std::unique_ptr<TCustomBaseEDFFile> OutputFile;
+};
+
+// The export of the sampled signals (and annotations) of one time window.
+class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
+ public:
+  bool Validate() override;
+  // Writes under a temporary name beside FileName, renamed over it once every record and
+  // header is written; before that a failure removes the temporary file and leaves an
+  // existing file of that name as it was.
+  bool Execute() override;
+
+  int32_t SampleSignalCount = 0;
+  IHPDateTime ExportEnd;
+  IHPDateTime ExportStart;
+
+ private:
+  void ComputeUnitFactors();
+  // A new output file under Name with its headers; false (with messages) when refused.
+  bool CreateOutputFile(const std::string& Name);
+  // One pass over the period: onsets, annotations and samples.
+  void WriteEverything();
+  void WriteRecordOnsets();
+  void WriteAnnotations();
+  void WriteSamples();
+  // Whether the clipped values of the last pass stand (asking the user where the share of
+  // overflows is small).
+  bool AcceptOverflows();
+  void WidenPhysicalRanges();
+  // Header values of signal I from the physical range Min .. Max (as their header texts
+  // read back).
+  void SetPhysicalRange(int32_t I, double Min, double Max);
+  // The window's combination array (of the first source's row list).
+  TCustomEDFCalibrationLinksList* RowList() const;
+};
+
+// The header number an EDF header field of 8 characters holds for Value: the value its
+// text reads back as, so that digitising uses the gain every reader computes.
+double EDFHeaderNumber(double Value);
+// Text for a plain-EDF header field: printable ASCII ("_" for any other byte), cut to Width.
+std::string PlainEDFHeaderText(const std::string& Text, size_t Width);
+// The factor from a source's unit SourceDimension to the unit written, Written: against the
+// prefix of Written when its base dimension is the row's (RowDimension), else against the
+// row's prefix.
+double ExportUnitFactor(const std::string& SourceDimension, const std::string& RowDimension,
+                        const std::string& Written);
+
+}  // namespace quorvel

@@ -1,0 +1,158 @@
+// The export dialog driven through its handlers (offscreen) over a screen of recordings the
+// tests write: its lists, the format it decides on, the default name and the checks of the
+// name before it closes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ExportTestSupport.h"
+#include "foundation/Prompter.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/FrmExportTimeWindow.h"
+
+namespace quorvel::test {
+namespace {
+
+std::string Q2S(const QString& Text) { return Text.toStdString(); }
+
+// One signal "EEG" at 10 Hz (whole-second records fit any whole-second window).
+tb::EdfBuilder Night(tb::EdfFormat Format, int64_t Records) {
+  tb::EdfBuilder B = ExportRecording(Format, Records);
+  B.AddSignal(tb::EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(10));
+  if (Format != tb::EdfFormat::Edf) B.AddAnnotationSignal();
+  return B;
+}
+
+struct TExportDialogTest : ::testing::Test {
+  TExportScreen Screen;
+  TScriptedPrompter Prompts;
+  TScopedPrompter Installed{Prompts};
+  void SetUp() override { SetTimeWindowExportFolder(Screen.Folder / "exports"); }
+  void TearDown() override { ResetTimeWindowExportFolder(); }
+  // The dialog over window 0, shown once (all signals exported).
+  std::unique_ptr<TFrmExportTimeWindow> Open() {
+    auto D = std::make_unique<TFrmExportTimeWindow>();
+    D->SetExportAsEDFplus(false);
+    D->SetContainer(Screen.C);
+    D->SetTimeWindowIndex(0);
+    D->FormShow();
+    return D;
+  }
+};
+
+TEST_F(TExportDialogTest, TwoPlainNightsGiveACommonNameAndTheFormatTheyNeed) {
+  Screen.Open(Night(tb::EdfFormat::Edf, 60), "night1a.rec");
+  Screen.Open(Night(tb::EdfFormat::Edf, 60), "night1b.rec");
+  for (int I = 0; I < 10; ++I) Screen.Add(I % 2 == 0 ? "0:(+0)" : "1:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(10), ExportNight(40));
+  auto D = Open();
+  ASSERT_EQ(D->LBExportedSignals->count(), 10);
+  EXPECT_EQ(Q2S(D->LBExportedSignals->item(0)->text()), "01. EEG");
+  EXPECT_EQ(Q2S(D->LBExportedSignals->item(9)->text()), "10. EEG");
+  EXPECT_TRUE(D->RBEDF->isChecked());
+  EXPECT_FALSE(D->CBExportAnnotations->isVisible());
+  EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "exports/night1_001.rec");
+  EXPECT_EQ(Q2S(D->LblExportPeriod->text()),
+            "Actually exported period is 01-JAN-2024 22.00.10 till 01-JAN-2024 22.00.40");
+  EXPECT_EQ(Q2S(D->LblDataBlockDuration->text()), "30 s");
+  EXPECT_TRUE(D->BtnExport->isEnabled());
+  // Removing everything disables the export.
+  D->BtnRemoveAllClick();
+  EXPECT_FALSE(D->BtnExport->isEnabled());
+  EXPECT_TRUE(D->LblExportPeriod->isHidden());
+  D->BtnAddAllClick();
+  // A name ending in "." gets the format's extension.
+  D->SetExportFileName(Screen.Folder / "x.");
+  D->BtnExportClick();
+  EXPECT_EQ(D->result(), QDialog::Accepted);
+  EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "x.rec");
+  EXPECT_EQ(TimeWindowExportFolder(), Screen.Folder.Path());
+  EXPECT_TRUE(Prompts.Prompts.empty());
+}
+
+TEST_F(TExportDialogTest, GapsAndAnnotationsChooseEDFplus) {
+  tb::EdfBuilder Gapped = ExportRecording(tb::EdfFormat::EdfPlusD, 4, 2);
+  Gapped.RecordOnsets({0, 2, 10, 12});
+  Gapped.AddSignal(tb::EdfSignal("EEG").Physical(-100, 100).SamplesPerRecord(20)).AddAnnotationSignal();
+  Gapped.Annotate(1, "Arousal", 1);
+  Screen.Open(Gapped, "gapped.edf");
+  Screen.Add("0:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(14));
+  {
+    auto D = Open();
+    EXPECT_TRUE(D->RBEDFplus->isChecked());
+    EXPECT_TRUE(D->ExportAsEDFplus());
+    EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "exports/gapped_001.edf");
+  }
+  Screen.Add("0:(+1)");
+  auto D = Open();
+  EXPECT_TRUE(D->CBExportAnnotations->isVisibleTo(D.get()));
+  EXPECT_TRUE(D->CBExportAnnotations->isChecked());
+  EXPECT_EQ(D->GetExportedSignals().size(), 2u);
+  EXPECT_FALSE(D->AreAllAnnotationSignals());
+  // Annotations alone still export.
+  D->BtnRemoveAllClick();
+  EXPECT_TRUE(D->AreAllAnnotationSignals());
+  EXPECT_TRUE(D->BtnExport->isEnabled());
+  // EDF+ needs ".edf".
+  D->BtnAddAllClick();
+  D->SetExportFileName(Screen.Folder / "out.rec");
+  Prompts.Answers = {mrOk};
+  D->BtnExportClick();
+  EXPECT_NE(D->result(), QDialog::Accepted);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file extension");
+}
+
+TEST_F(TExportDialogTest, ExistingFilesAreAskedForAndOpenRecordingsRefused) {
+  const std::string Source = Screen.Open(Night(tb::EdfFormat::Edf, 60), "plain.rec");
+  Screen.Add("0:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(3), ExportNight(40));
+  const std::string Existing = Screen.Folder.MakeFile("out.rec", "old");
+  struct TCase {
+    const char* Name;
+    TModalResult Answer;
+    bool Accepted;
+  };
+  for (const TCase& C : {TCase{"no stays", mrNo, false}, TCase{"yes overwrites", mrYes, true}}) {
+    SCOPED_TRACE(C.Name);
+    auto D = Open();
+    EXPECT_FALSE(D->ExportAsEDFplus());
+    D->SetExportFileName(Existing);
+    Prompts.Prompts.clear();
+    Prompts.Answers = {C.Answer};
+    D->BtnExportClick();
+    EXPECT_EQ(D->result() == QDialog::Accepted, C.Accepted);
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Overwrite file");
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "There already is a file named\r\n\r\n\"" + Existing + "\"\r\n\r\nDo you want to overwrite this file?");
+  }
+  // The open recording itself is never a target: the export would cut the file it reads.
+  auto D = Open();
+  D->SetExportFileName(Source);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  D->BtnExportClick();
+  EXPECT_NE(D->result(), QDialog::Accepted);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file name");
+}
+
+TEST(ExportSignalItemText, PadsTheRowNumberToTheDigitsOfTheRowsPlusOne) {
+  EXPECT_EQ(ExportSignalItemText(3, 8, "EEG"), "3. EEG");
+  EXPECT_EQ(ExportSignalItemText(3, 9, "EEG"), "03. EEG");
+  EXPECT_EQ(ExportSignalItemText(12, 99, "Flow"), "012. Flow");
+}
+
+}  // namespace
+}  // namespace quorvel::test
