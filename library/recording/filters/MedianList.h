@@ -2,8 +2,13 @@
 // order (to drop the oldest) and in sorted order (to read the median, quartiles
 // and any percentile at once). The median and percentile filters and several
 // analyses use it through TDoubleMedianList.
+//
+// The sorted order is a chain of small sorted blocks, so that adding and
+// dropping a value moves at most one block's pointers however long the window
+// (a 30-s percentile at 256 Hz holds 7,680 values and moves one per sample).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,9 +47,11 @@ class TCustomMedianList {
   TCustomMedianList(const TCustomMedianList&) = delete;
   TCustomMedianList& operator=(const TCustomMedianList&) = delete;
 
+  // Adds Value; when the window is full, its oldest item is dropped first and
+  // reused for Value (SetValue), so a full window allocates nothing.
   void Add(double Value);
   void Clear();
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  int32_t Count() const { return FCount; }
   // The Index-th smallest value (from 0); ERangeError "Index out of range" outside 0..Count-1.
   double Items(int32_t Index) const;
   int32_t Capacity() const { return FCapacity; }
@@ -70,12 +77,21 @@ class TCustomMedianList {
   virtual std::unique_ptr<TCustomMedianListItem> CreateItem(double Value);
 
  private:
-  void RemoveOldest();
+  using TBlock = std::vector<TCustomMedianListItem*>;
+
+  // Takes the oldest item out of both orders and hands it back (null when empty).
+  std::unique_ptr<TCustomMedianListItem> DetachOldest();
+  void InsertSorted(TCustomMedianListItem* Item);
+  void EraseAt(size_t Block, size_t Index);
+  const TCustomMedianListItem& At(int32_t Index) const;
   double ValueAtPosition(long double Position) const;
 
   TCustomMedianListItem* FOldest = nullptr;
-  std::vector<std::unique_ptr<TCustomMedianListItem>> FItems;  // ascending by value
   TCustomMedianListItem* FNewest = nullptr;
+  // Ascending by value: every item of a block sorts at or before every item of
+  // the next block. No block is empty. The list owns the items.
+  std::vector<TBlock> FBlocks;
+  int32_t FCount = 0;
   int32_t FCapacity = 10;
 };
 

@@ -101,22 +101,65 @@ TEST(MedianList, CapacityChangeAndAssign) {
   EXPECT_EQ(Copy.ValuesInArrivalOrder(), (std::vector<double>{4}));
 }
 
-// Against a brute-force window: random values with many near-equal duplicates.
+// Against a brute-force window: random values with many near-equal duplicates, in windows small and large enough
+// to split and merge the sorted blocks, with the capacity lowered and raised on the way.
 TEST(MedianList, MatchesBruteForceWindow) {
-  std::mt19937 Rng(7);
-  std::uniform_int_distribution<int> Pick(0, 20);
-  TDoubleMedianList L;
-  L.SetCapacity(9);
-  std::vector<double> Window;
-  for (int I = 0; I < 2000; ++I) {
-    const double V = Pick(Rng) * 0.5 + (I % 3 == 0 ? 1e-14 : 0.0);
-    L.Add(V);
-    Window.push_back(V);
-    if (Window.size() > 9) Window.erase(Window.begin());
-    std::vector<double> S = Window;
-    std::sort(S.begin(), S.end());
-    ASSERT_EQ(L.Count(), static_cast<int32_t>(S.size()));
-    for (size_t K = 0; K < S.size(); ++K) ASSERT_NEAR(L.Items(static_cast<int32_t>(K)), S[K], 1e-12) << I;
-    ASSERT_EQ(L.ValuesInArrivalOrder(), Window);
+  struct Case {
+    int32_t Capacity;
+    int Steps;
+    int Levels;  // distinct values before the near-equal offsets
+  };
+  for (const Case& C : {Case{9, 2000, 20}, Case{700, 6000, 40}, Case{2000, 9000, 5000}}) {
+    SCOPED_TRACE(C.Capacity);
+    std::mt19937 Rng(7);
+    std::uniform_int_distribution<int> Pick(0, C.Levels);
+    TDoubleMedianList L;
+    int32_t Capacity = C.Capacity;
+    L.SetCapacity(Capacity);
+    std::vector<double> Window;
+    for (int I = 0; I < C.Steps; ++I) {
+      if (I == C.Steps / 2) {  // lower the capacity: the oldest go at once
+        Capacity = C.Capacity / 3 + 1;
+        L.SetCapacity(Capacity);
+        while (Window.size() >= static_cast<size_t>(Capacity)) Window.erase(Window.begin());
+      } else if (I == C.Steps * 3 / 4) {
+        Capacity = C.Capacity;
+        L.SetCapacity(Capacity);
+      }
+      const double V = Pick(Rng) * 0.5 + (I % 3 == 0 ? 1e-14 : 0.0);
+      L.Add(V);
+      Window.push_back(V);
+      if (Window.size() > static_cast<size_t>(Capacity)) Window.erase(Window.begin());
+      ASSERT_EQ(L.Count(), static_cast<int32_t>(Window.size()));
+      if (C.Capacity >= 100 && I % 7 != 0) continue;  // large windows: every seventh step is enough
+      // Every value is compared on a few steps; the ends and the median on the others.
+      std::vector<double> S = Window;
+      std::sort(S.begin(), S.end());
+      if (I % 97 == 0 || C.Capacity < 100) {
+        for (size_t K = 0; K < S.size(); ++K) ASSERT_NEAR(L.Items(static_cast<int32_t>(K)), S[K], 1e-12) << I;
+        ASSERT_EQ(L.ValuesInArrivalOrder(), Window);
+      }
+      ASSERT_NEAR(L.Percentile(0), S.front(), 1e-12);
+      ASSERT_NEAR(L.Percentile(100), S.back(), 1e-12);
+      const size_t N = S.size();
+      const double Median = N % 2 ? S[N / 2] : (S[N / 2 - 1] + S[N / 2]) / 2;
+      ASSERT_NEAR(L.Median(), Median, 1e-12) << I;
+    }
   }
+}
+
+// A full window reuses its oldest item; a copy and a cleared list still own theirs (the sanitizer build checks
+// that nothing leaks or is freed twice).
+TEST(MedianList, FullWindowsReuseTheirItemsAndClearFreesThem) {
+  TDoubleMedianList L;
+  L.SetCapacity(600);
+  for (int I = 0; I < 5000; ++I) L.Add((I * 7919) % 1000);
+  TDoubleMedianList Copy;
+  Copy.Assign(L);
+  EXPECT_EQ(Copy.ValuesInArrivalOrder(), L.ValuesInArrivalOrder());
+  L.Clear();
+  EXPECT_EQ(L.Count(), 0);
+  L.Add(3);
+  EXPECT_EQ(L.Median(), 3);
+  EXPECT_EQ(Copy.Count(), 600);
 }
