@@ -1,12 +1,14 @@
 // Undo steps hold the whole screen as layout text: taking one (CreateUndoItem through the
 // history's AddState) and restoring one on a screen of 3 windows and 60 rows over a
 // generated recording. The step is taken before every user action, paging included, so it
-// should stay under a tenth of the 20-ms page repeat (2 ms).
+// should stay under a tenth of the 20-ms page repeat (2 ms). Reading layout files of many
+// windows, or of many rows in one window, should cost the same per window or row at any size.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "BenchScreens.h"
@@ -71,6 +73,65 @@ void BM_RestoreUndoStep(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_RestoreUndoStep)->Repetitions(5)->Iterations(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// A layout file of Windows time windows of two rows each (a signal and the annotations) over
+// the recording, written once per size.
+std::string WindowsLayout(int64_t Windows) {
+  std::string Text = "<Quorvel_Layout><OpenFileList><File><FileName>" + Recording() +
+                     "</FileName></File></OpenFileList><TimeWindowList>";
+  for (int64_t W = 0; W < Windows; ++W)
+    Text += "<TimeWindow><Duration>30</Duration><SignalList><Signal><Combination>0:(+" + std::to_string(W % 20) +
+            ")</Combination></Signal><Signal><Combination>0:(+20)</Combination></Signal></SignalList></TimeWindow>";
+  Text += "</TimeWindowList></Quorvel_Layout>";
+  const std::string Path = bench::BenchFolder() / ("windows-" + std::to_string(Windows) + ".xml");
+  std::ofstream(Path, std::ios::binary) << Text;
+  return Path;
+}
+
+// A layout file of one time window of Rows signal rows over the recording.
+std::string RowsLayout(int64_t Rows) {
+  std::string Text = "<Quorvel_Layout><OpenFileList><File><FileName>" + Recording() +
+                     "</FileName></File></OpenFileList><TimeWindowList><TimeWindow><Duration>30</Duration><SignalList>";
+  for (int64_t R = 0; R < Rows; ++R)
+    Text += "<Signal><Combination>0:(+" + std::to_string(R % 20) + ")</Combination></Signal>";
+  Text += "</SignalList></TimeWindow></TimeWindowList></Quorvel_Layout>";
+  const std::string Path = bench::BenchFolder() / ("rows-" + std::to_string(Rows) + ".xml");
+  std::ofstream(Path, std::ios::binary) << Text;
+  return Path;
+}
+
+// Reading a layout file of 10, 100 and 1000 windows: the time per window (the counter) should
+// stay flat, within a factor of 2 from the smallest layout to the largest.
+void BM_ReadLayoutOfWindows(benchmark::State& State) {
+  const std::string Path = WindowsLayout(State.range(0));
+  TBenchScreen Screen;
+  // Once untimed: the first restore also measures the fonts and fills the record caches.
+  TErrorMessage First;
+  Screen.C->ReadLayoutFromFile(Path, First);
+  for (auto _ : State) {
+    TErrorMessage Errors;
+    if (!Screen.C->ReadLayoutFromFile(Path, Errors)) State.SkipWithError(Errors.GetText().c_str());
+  }
+  State.counters["per_window"] = benchmark::Counter(
+      static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadLayoutOfWindows)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same for the rows of one window, up to the most a window takes (500).
+void BM_ReadLayoutOfRows(benchmark::State& State) {
+  const std::string Path = RowsLayout(State.range(0));
+  TBenchScreen Screen;
+  // Once untimed: the first restore also measures the fonts and fills the record caches.
+  TErrorMessage First;
+  Screen.C->ReadLayoutFromFile(Path, First);
+  for (auto _ : State) {
+    TErrorMessage Errors;
+    if (!Screen.C->ReadLayoutFromFile(Path, Errors)) State.SkipWithError(Errors.GetText().c_str());
+  }
+  State.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadLayoutOfRows)->Arg(50)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -74,6 +74,7 @@ std::string ShowControlChars(std::string_view Text, char Replacement) {
 int32_t TCustomEDFFileChecker::GetCodeSeverity(int32_t Code) {
   if (Code >= 1000 && Code <= 1099) {
     if ((Code >= 1000 && Code <= 1009) || Code == 1011) return SeverityError;
+    if (Code >= CheckCodeNotContinuous && Code <= CheckCodeAnnotationsNotChecked) return SeverityError;
     if (Code == 1010 || Code == 1012) return SeverityWarning;
     if (Code == 1050) return SeverityReadError;
     return SeverityInformation;
@@ -293,8 +294,33 @@ void TCustomEDFFileChecker::CheckMainHeader() {
 
 // ---- Status word ----
 
+bool TCustomEDFFileChecker::RawHeaderSizeMismatch() {
+  const TCustomBaseEDFFile& F = File();
+  const TEDFFileInfoRaw& Raw = F.FileInfo().RawFields();
+  int32_t Signals = 0;
+  int32_t Records = 0;
+  if (!TryTrimmedInt(Raw.NumberOfSignals(), Signals) || Signals < 0 || Signals != F.SignalCount()) return false;
+  if (!TryTrimmedInt(Raw.NumberOfRecords(), Records) || Records < 0) return false;
+  int64_t RecordSamples = 0;
+  for (int32_t I = 0; I < Signals; ++I) {
+    int32_t Samples = 0;
+    if (!TryTrimmedInt(F.SignalInfo(I).RawFields().SamplesPerRecord(), Samples) || Samples < 0) return false;
+    RecordSamples += Samples;
+  }
+  // The header's own size is what its number of signals makes it, whatever its size field says.
+  const int64_t Expected =
+      (static_cast<int64_t>(Signals) + 1) * EDFSignalHeaderSize + static_cast<int64_t>(Records) * RecordSamples * 2;
+  return FStream->Size() != Expected;
+}
+
 void TCustomEDFFileChecker::CheckFileStatus() {
-  const TEDFHeaderErrorTypes Status = File().Status();
+  TEDFHeaderErrorTypes Status = File().Status();
+  // A file object that finds a header invalid stops before it compares the file's size with
+  // the header's: the size is judged here from the header texts, so that it is not left out.
+  constexpr TEDFHeaderErrorTypes HeaderInvalid =
+      EDFStatusBit(TEDFHeaderErrorType::EDFFileInfoError) | EDFStatusBit(TEDFHeaderErrorType::EDFSignalInfoError);
+  if ((Status & HeaderInvalid) != 0 && RawHeaderSizeMismatch())
+    Status |= EDFStatusBit(TEDFHeaderErrorType::EDFFileSizeMismatchError);
   if ((Status & ~TEDFHeaderErrorTypes{3}) == 0) return;
   struct TStatusMessage {
     TEDFHeaderErrorType Member;

@@ -41,6 +41,12 @@ inline constexpr int32_t CheckCodeAnnotationSignalErrors = 1009;
 inline constexpr int32_t CheckCodeFirstOnset = 1010;
 inline constexpr int32_t CheckCodeRecordOrder = 1011;
 inline constexpr int32_t CheckCodeWrongRecord = 1012;
+// EDF+: a file marked continuous whose records leave gaps; a record without a readable
+// time-keeping annotation; annotations that were not checked because the reader refuses
+// the file.
+inline constexpr int32_t CheckCodeNotContinuous = 1013;
+inline constexpr int32_t CheckCodeMissingTimeKeeping = 1014;
+inline constexpr int32_t CheckCodeAnnotationsNotChecked = 1015;
 inline constexpr int32_t CheckCodeReadError = 1050;
 // Base codes of the main-header fields.
 inline constexpr int32_t CheckCodeVersion = 1100;
@@ -166,6 +172,10 @@ class TCustomEDFFileChecker {
   void CheckTextField(const std::string& Name, std::string_view Raw, int32_t Code);
   void CheckIntegerField(const std::string& Name, std::string_view Raw, int64_t Max, int64_t Min, int32_t Code);
   void CheckFloatField(const std::string& Name, std::string_view Raw, long double Max, long double Min, int32_t Code);
+  // Whether the size the raw header texts give differs from the stream's size. Used where
+  // the file object never compared them (its headers are invalid); false when the texts
+  // do not give a size.
+  bool RawHeaderSizeMismatch();
   // Adds Fmt formatted with the English settings.
   void AddFmt(std::string_view Fmt, std::initializer_list<TVarRec> Args, int32_t Code);
   // Whether the file is plain EDF (its header records are then switched to strict rules

@@ -3,6 +3,7 @@
 #include "recording/checker/EDFplusFileChecker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -184,7 +185,15 @@ void TEDFplusFileChecker::CheckAnnotations() {
   if (FMultipleAnnotationSignals) FHeaderLine += "\rSignalNr";
   FHeaderLine += "\rOnset\rDuration\rAnnotation";
   FAnnotationLines.clear();
-  if ((FPlusFile->Status() & EDFStatusBit(TEDFHeaderErrorType::EDFPlusMissingAnnotationSignal)) != 0) return;
+  if ((FPlusFile->Status() & EDFStatusBit(TEDFHeaderErrorType::EDFPlusMissingAnnotationSignal)) != 0) {
+    ExplainAnnotationSignalFields();
+    return;
+  }
+  // The reader gives no records of a file it refuses: say so rather than list no findings.
+  if (FPlusFile->RecordBuffer().empty()) {
+    AddFmt("The annotations are not checked: %s", {RefusalReason()}, CheckCodeAnnotationsNotChecked);
+    return;
+  }
 
   TEDFplusAnnotationList& List = FPlusFile->Annotations();
   List.OnTALError = [this](TEDFPlusAnnotationDataBlock* Block, int32_t Record, int32_t Code, std::string& Text,
@@ -213,13 +222,65 @@ void TEDFplusFileChecker::CheckAnnotations() {
   }
 }
 
+void TEDFplusFileChecker::ExplainAnnotationSignalFields() {
+  struct TRule {
+    const char* Field;
+    const char* Wanted;
+    int32_t Offset;
+    bool (*Holds)(const TCustomEDFSignalInfo&);
+  };
+  static constexpr std::array<TRule, 7> Rules{{
+      {"Transducer type", "empty", CheckSignalTransducer,
+       [](const TCustomEDFSignalInfo& S) { return S.Transducer().empty(); }},
+      {"Physical dimension", "empty", CheckSignalPhysicalDimension,
+       [](const TCustomEDFSignalInfo& S) { return S.StoredPhysicalDimension().empty(); }},
+      {"Physical minimum", "different from the physical maximum", CheckSignalPhysicalMinimum,
+       [](const TCustomEDFSignalInfo& S) { return S.PhysicalMinimum() != S.PhysicalMaximum(); }},
+      {"Digital minimum", "-32768", CheckSignalDigitalMinimum,
+       [](const TCustomEDFSignalInfo& S) { return S.DigitalMinimum() == -32768; }},
+      {"Digital maximum", "32767", CheckSignalDigitalMaximum,
+       [](const TCustomEDFSignalInfo& S) { return S.DigitalMaximum() == 32767; }},
+      {"Prefilter", "empty", CheckSignalPrefilter,
+       [](const TCustomEDFSignalInfo& S) { return S.Prefiltering().empty(); }},
+      {"Reserved", "empty", CheckSignalReserved, [](const TCustomEDFSignalInfo& S) { return S.Reserved().empty(); }},
+  }};
+  for (int32_t I = 0; I < FPlusFile->SignalCount(); ++I) {
+    const TCustomEDFSignalInfo& Signal = FPlusFile->SignalInfo(I);
+    if (EDFTrimRight(Signal.Label()) != "EDF Annotations" || Signal.IsAnnotationSignal()) continue;
+    // Fields that are not valid at all have their messages from the signal-header check.
+    if (!Signal.AllFieldsValid()) continue;
+    for (const TRule& Rule : Rules) {
+      if (Rule.Holds(Signal)) continue;
+      AddFmt("Signal %d (%s) is not an annotation signal: its %s should be %s",
+             {I + 1, Signal.Label(), Rule.Field, Rule.Wanted},
+             CheckSignalCode(I) + Rule.Offset + CheckOffsetOutOfRange);
+    }
+  }
+}
+
+std::string TEDFplusFileChecker::RefusalReason() const {
+  const TEDFHeaderErrorTypes Status = FPlusFile->Status();
+  const auto Has = [&](TEDFHeaderErrorType Bit) { return (Status & EDFStatusBit(Bit)) != 0; };
+  if (Has(TEDFHeaderErrorType::EDFFileInfoError)) return "the main header does not follow the EDF+ rules";
+  if (Has(TEDFHeaderErrorType::EDFSignalInfoError)) return "a signal header does not follow the EDF+ rules";
+  if (Has(TEDFHeaderErrorType::EDFFileSizeMismatchError)) return "the file size does not match the header";
+  if (Has(TEDFHeaderErrorType::EDFRecommendedRecordSizeError)) return "a data record is too large";
+  if (Has(TEDFHeaderErrorType::EDFPlusAnnotationSignalError) || Has(TEDFHeaderErrorType::EDFPlusAnnotationOffsetError))
+    return "the time-keeping annotation of the first or the last data record cannot be read";
+  if (Has(TEDFHeaderErrorType::EDFPlusAnnotationFirstOffsetError))
+    return "the first data record does not start within a second of the start time";
+  return "the file is not a valid EDF+ file";
+}
+
 bool TEDFplusFileChecker::WalkAnnotationRecords() {
   TEDFplusAnnotationList& List = FPlusFile->Annotations();
   const int32_t Records = FPlusFile->FileInfo().NumberOfRecords();
   const long double Duration = FPlusFile->FileInfo().RecordDuration();
   const long double SubsecondStart = FPlusFile->FileInfo().SubsecondStart();
+  const bool Continuous = FPlusFile->FileInfo().GetContinuous();
   bool HasPrevious = false;
   long double Previous = 0;
+  int32_t PreviousRecord = -1;
   for (int32_t R = 0; R < Records; ++R) {
     if (Aborted()) return false;
     RecordProgress(R, Records);
@@ -230,7 +291,7 @@ bool TEDFplusFileChecker::WalkAnnotationRecords() {
     const TEDFPlusAnnotationDataBlock* Block = List.GetBlock(R);
     const long double Onset = Block != nullptr ? Block->RecordOnset() : std::numeric_limits<long double>::quiet_NaN();
     if (std::isnan(Onset)) {
-      AddFmt("Datarecord %d has an invalid time offset", {R}, 0);
+      AddFmt("Datarecord %d has an invalid time offset", {R}, CheckCodeMissingTimeKeeping);
     } else {
       FAnnotationItems.push_back(TAnnotationInfoBufferItem::CreateBlock(
           R, CopyHPDateTimePlusSeconds(List.StartDateTime(), Onset - SubsecondStart), Onset));
@@ -239,9 +300,17 @@ bool TEDFplusFileChecker::WalkAnnotationRecords() {
         const long double Tolerance = 5 * std::max(1e-16L, 1e-16L * std::max(std::fabs(Onset), std::fabs(End)));
         if (Onset < End && std::fabs(End - Onset) > Tolerance) {
           AddFmt("Datarecord %d Overlapping with previous datarecord", {R}, 0);
+        } else if (Continuous && PreviousRecord == R - 1 && Onset > End && std::fabs(Onset - End) > Tolerance) {
+          // A gap in a file that says it has none: a reader that trusts the mark draws every
+          // later record too early.
+          AddFmt(
+              "Datarecord %d starts %g s after the end of the previous datarecord, but the file is marked "
+              "continuous (EDF+C)",
+              {R, Onset - End}, CheckCodeNotContinuous);
         }
       }
       Previous = Onset;
+      PreviousRecord = R;
       HasPrevious = true;
     }
     for (int32_t I = Before; I < After; ++I) {

@@ -102,6 +102,11 @@ class TEDFplusFileChecker : public TCustomEDFFileChecker {
   // Reads every record's annotations into the emptied list (inside its update bracket)
   // and adds the rows; false when the check was aborted.
   bool WalkAnnotationRecords();
+  // Names, for every signal labelled as an annotation signal that does not count as one,
+  // the fields that keep it from counting.
+  void ExplainAnnotationSignalFields();
+  // Why the reader refuses the file, in words; used when its annotations cannot be walked.
+  std::string RefusalReason() const;
   std::string OnsetText(const TAnnotationInfoBufferItem& Item) const;
   std::string DurationText(const TAnnotationInfoBufferItem& Item) const;
 

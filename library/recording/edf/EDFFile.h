@@ -46,6 +46,7 @@ constexpr int32_t EDFErrorRecordRead = 2004;         // a data record could not 
 constexpr int32_t EDFErrorRecordWrite = 2005;        // a data record could not be written
 constexpr int32_t EDFErrorJournalKeptAside = 2006;   // a journal that does not belong to the file: never applied
 constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records or bytes at the end left out
+constexpr int32_t EDFErrorStartMoved = 2008;         // EDF+: record 0 starts 1 s or more from the header's start
 
 class TCustomBaseEDFFile;
 class TInPlaceSave;

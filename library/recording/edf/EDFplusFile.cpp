@@ -114,7 +114,13 @@ void TCustomEDFPlusFile::CheckOpenedFile() {
     FValid = false;
     SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationOffsetError);
   } else {
-    if (First < 0 || First >= 1) SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationFirstOffsetError);
+    if (First < 0 || First >= 1) {
+      SetStatusBit(TEDFHeaderErrorType::EDFPlusAnnotationFirstOffsetError);
+      // The recording is shown from its first record, not from the start the header gives.
+      Errors().Add("Data record 0 starts at " + FormatTALNumber(First, 15) +
+                       " s from the start time in the header: the recording is shown from its first data record",
+                   EDFErrorStartMoved);
+    }
     Info.SetSubsecondStart(First);
   }
   if (Count > 1 && std::isnan(RecordOnset(Count - 1))) {

@@ -321,10 +321,15 @@ int32_t TQVCustomPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelC
     Calibration->SetInteractionLocked(FInteractionLocked);
   }
   Calibration->setVisible(Visible);
+  if (FWindowBatch > 0) return W;
   ResizeTimeWindows(false, WindowsTotalHeight(), MinWindowHeight, {}, {W});
   SetActiveTimeWindow(W);
   UpdateMinimumHeight();
   return W;
+}
+
+void TQVCustomPanelContainer::EndWindowBatch() {
+  if (FWindowBatch > 0 && --FWindowBatch == 0) UpdateMinimumHeight();
 }
 
 int32_t TQVCustomPanelContainer::NewTimeWindow(bool Visible) {

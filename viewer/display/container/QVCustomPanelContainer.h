@@ -88,7 +88,8 @@ class TQVCustomPanelContainer : public QWidget {
   virtual std::unique_ptr<TCustomUndoRedoList> CreateUndoRedoList();
   // Adds an empty row to calibration panel W; its index.
   virtual int32_t AddSignalRow(int32_t W);
-  // -1 when a panel cannot be made (nothing is added).
+  // -1 when a panel cannot be made (nothing is added). Outside a batch (below) the new
+  // window becomes the active one and every window is resized to make room for it.
   virtual int32_t AddTimeWindow(const TFilePanelClass& FilePanelClass,
                                 const TCalibrationPanelClass& CalibrationPanelClass, bool Visible);
   virtual void PanelDblClick(TQVCustomPanel* Sender, TPanelArea Area) = 0;
@@ -201,6 +202,14 @@ class TQVCustomPanelContainer : public QWidget {
   void UpdateHintArea();
   // Keeps the client panel no lower than the windows and their drawn signals need.
   void UpdateMinimumHeight();
+  // While windows are added in a batch, each new window is placed below the others without
+  // resizing them or becoming active: resizing every window (and drawing it) for each new
+  // one made adding n windows cost n x n draws. The caller sets the heights of all windows
+  // and the active one after the batch (SetWindowHeights, SetActiveTimeWindow); the batch's
+  // end keeps the client panel as high as the windows need.
+  void BeginWindowBatch() { ++FWindowBatch; }
+  void EndWindowBatch();
+  bool InWindowBatch() const { return FWindowBatch > 0; }
 
   // ---- Layout commands ----
 
@@ -382,6 +391,7 @@ class TQVCustomPanelContainer : public QWidget {
   TQVTimeNavigatorPanel* FNavigator = nullptr;
   std::unique_ptr<TCustomUndoRedoList> FUndoRedoList;
   int32_t FUpdateCount = 0;
+  int32_t FWindowBatch = 0;
   // The panels LockPanels froze, to be thawed exactly once.
   std::vector<QPointer<TCustomVBDrawPanel>> FLockedPanels;
   std::deque<std::function<void()>> FDeferred;

@@ -268,7 +268,13 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     DrawFileDataHandler(Sender, DataStart, DataEnd, ReloadRequired, BuffersInvalid, ContinuesReading, Handled);
   };
   ConnectPointerHandlers(W);
-  ApplyTimeLimits();
+  // In a batch the other windows have their limits already: only the new one takes them.
+  if (!InWindowBatch() || W == 0) {
+    ApplyTimeLimits();
+  } else if (FFilesList != nullptr && FFilesList->Count() > 0) {
+    GetFilePanel(W)->SetFirstStartTime(FFilesList->GetStartTime());
+    GetFilePanel(W)->SetLastEndTime(FFilesList->GetEndTime());
+  }
   // A new window shows the first data record from the first start (the whole span when no
   // file has records of a positive duration).
   TQVCustomFilePanel* File = GetFilePanel(W);

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/DynamicArray.h"
 #include "foundation/ErrorMessage.h"
@@ -95,6 +97,20 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // and ordering its files. A file that does not load gives "Error reading Layout file."
   // and its reason; a failed restore is rolled back and withdraws the step.
   bool ReadLayoutFromFile(const std::string& FileName, TErrorMessage& Errors);
+  // What opening the files of the last layout read from a file met: a note per file on how
+  // it was opened (a save rolled back, records left out, read leniently) or why it was
+  // refused, as (file name, text). Taking them empties the list.
+  struct TOpeningNote {
+    std::string FileName;
+    std::string Text;
+  };
+  std::vector<TOpeningNote> TakeOpeningNotes() { return std::exchange(FOpeningNotes, {}); }
+  // Called while a layout file is restored, after each time window and each row, with the
+  // items done and their total; answering false cancels the restore, which then puts the
+  // screen back as it was and reports "Opening the layout was cancelled.".
+  std::function<bool(int64_t Done, int64_t Total)> OnRestoreProgress;
+  // Whether the last ReadLayoutFromFile was cancelled through OnRestoreProgress.
+  bool RestoreCancelled() const { return FRestoreCancelled; }
   // Restores a layout text (undo and redo): "XML layout is invalid." for another root.
   bool RestoreLayoutText(const std::string& Text, TErrorMessage& Errors);
   // The layout compressor: true when it changed Text (it changes nothing yet).
@@ -164,7 +180,18 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // Runs one history move, putting the history back when the restore failed.
   void MoveInHistory(const std::function<void()>& Move);
 
+  // One item of a layout file's restore is done: OnRestoreProgress is told, and when it
+  // cancels, an exception ends the restore.
+  void RestoreProgressStep();
+
   bool FRestoreFailed = false;
+  std::vector<TOpeningNote> FOpeningNotes;
+  // The progress of a layout file's restore (reported only for the file's own restore, never
+  // for the roll-back after it).
+  bool FReportRestoreProgress = false;
+  bool FRestoreCancelled = false;
+  int64_t FRestoreDone = 0;
+  int64_t FRestoreTotal = 0;
 };
 
 }  // namespace quorvel

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/PhysicalDimensions.h"
+#include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/signals/EDFAnnotationCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/helpers/PanelContainerRules.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
@@ -35,12 +38,26 @@ int32_t Checked(int64_t Value, int64_t Low, int64_t High, const char* What) {
   return static_cast<int32_t>(Value);
 }
 
+// An annotation source's filter is compiled when the layout is read: a filter that does not
+// compile would otherwise fail only when the page loads, reported as an error of the recording.
+void CheckAnnotationFilter(const TCustomEDFCombiSignal* Combi, const std::string& Filter) {
+  if (Filter.empty() || dynamic_cast<const TEDFAnnotationCombiSignal*>(Combi) == nullptr) return;
+  TRegExprAnd Pattern;
+  try {
+    Pattern.SetPattern(Filter);
+  } catch (const ERegularExpressionError& E) {
+    throw EConvertError("Invalid annotation filter \"" + Filter + "\": " + E.Message());
+  }
+}
+
 }  // namespace
 
 // ---- Reading files ----
 
 bool TQVEDFPanelXMLLayoutContainer::ReadLayoutFromFile(const std::string& FileName, TErrorMessage& Errors) {
   Errors.Clear();
+  FOpeningNotes.clear();
+  FRestoreCancelled = false;
   bool Result = false;
   try {
     TQVXMLLayout Document;
@@ -50,11 +67,19 @@ bool TQVEDFPanelXMLLayoutContainer::ReadLayoutFromFile(const std::string& FileNa
       for (size_t I = 0; I < Document.Errors().Count(); ++I) Errors.Add(Document.Errors().Message(I).Text);
       return false;
     }
+    // A layout beyond what a screen can show is refused before anything changes.
+    int64_t Items = 0;
+    if (!CheckLayoutSize(Document, Items, Errors)) return false;
     const std::string Before = GetLayoutText(true);
     TUndoStep Step(UndoRedoList(), "Read layout from file");
+    FRestoreDone = 0;
+    FRestoreTotal = Items;
+    FReportRestoreProgress = true;
     Result = RestoreOrRollBack(Document, Errors, true, true, Before);
+    FReportRestoreProgress = false;
     if (!Result) Step.Cancel();
   } catch (const Exception& E) {
+    FReportRestoreProgress = false;
     Errors.Add("Exception: " + E.Message());
   }
   if (TCustomEDFFilesList* Files = FilesList()) Files->RebuildPatientIds();
@@ -74,6 +99,7 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreLayoutText(const std::string& Text, T
 bool TQVEDFPanelXMLLayoutContainer::RestoreOrRollBack(TQVXMLLayout& Document, TErrorMessage& Errors, bool ReadVideos,
                                                       bool OrderFiles, const std::string& Before) {
   if (RestoreLayout(Document, Errors, ReadVideos, OrderFiles)) return true;
+  FReportRestoreProgress = false;
   TQVXMLLayout Previous;
   TErrorMessage RollBackErrors;
   if (!Previous.LoadFromXML(Before) || !RestoreLayout(Previous, RollBackErrors, true, true)) {
@@ -84,6 +110,15 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreOrRollBack(TQVXMLLayout& Document, TE
 }
 
 // ---- The restore ----
+
+void TQVEDFPanelXMLLayoutContainer::RestoreProgressStep() {
+  if (!FReportRestoreProgress) return;
+  ++FRestoreDone;
+  if (!OnRestoreProgress || OnRestoreProgress(FRestoreDone, FRestoreTotal)) return;
+  FRestoreCancelled = true;
+  FReportRestoreProgress = false;
+  throw EPanelContainer("Opening the layout was cancelled.");
+}
 
 bool TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles) {
   TCustomEDFFilesList* Files = FilesList();
@@ -98,8 +133,13 @@ bool TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string
   };
   // The listed files are opened before the others close, so that a layout none of whose
   // files opens leaves the open files as they were (opened as before, writable or not).
-  for (const std::string& Name : Names)
-    if (!Name.empty() && IndexOf(Name) < 0) Files->Add(Name, false, true, false);
+  // What opening met is kept for the caller to show: how a file was opened or why not.
+  for (const std::string& Name : Names) {
+    if (Name.empty() || IndexOf(Name) >= 0) continue;
+    Files->Add(Name, false, true, false);
+    for (size_t I = 0; I < Files->Errors().Count(); ++I)
+      FOpeningNotes.push_back({Name, Files->Errors().Message(I).Text});
+  }
   const bool AnyListedOpen =
       std::any_of(Names.begin(), Names.end(), [&](const std::string& Name) { return IndexOf(Name) >= 0; });
   if (!Names.empty() && !AnyListedOpen) return false;
@@ -256,6 +296,16 @@ bool TQVEDFPanelXMLLayoutContainer::ReadTimeWindows(TQVXMLLayout& Document, TErr
     const int32_t Area = WindowsTotalHeight();
     const int32_t Count = static_cast<int32_t>(Windows.size());
     TDynIntegerArray Heights;
+    // The windows are added as a batch and sized once below: sizing them all for each new
+    // one made the restore quadratic in the number of windows.
+    struct TBatch {
+      TQVEDFPanelXMLLayoutContainer& C;
+      explicit TBatch(TQVEDFPanelXMLLayoutContainer& Container) : C(Container) { C.BeginWindowBatch(); }
+      ~TBatch() { C.EndWindowBatch(); }
+      TBatch(const TBatch&) = delete;
+      TBatch& operator=(const TBatch&) = delete;
+    };
+    std::optional<TBatch> Batch(std::in_place, *this);
     for (const TLayoutTimeWindow& Window : Windows) {
       // Percentages beyond any screen are refused before they become pixels.
       if (Window.HeightPercentage > 100000)
@@ -265,11 +315,13 @@ bool TQVEDFPanelXMLLayoutContainer::ReadTimeWindows(TQVXMLLayout& Document, TErr
                                                    "HeightPercentage")
                            : 0;
       if (NewTimeWindow(true) < 0) throw EPanelContainer("Unable to add a time window");
+      RestoreProgressStep();
       if (Height <= 0) Height = LayoutRoundHalfToEven(static_cast<long double>(height()) / Count, "HeightPercentage");
       Heights.push_back(Height);
     }
     if (Count > 0 && DistributeWindowHeights(false, Area, MinWindowHeight, Heights, {}, {}))
       SetWindowHeights(Heights, true);
+    Batch.reset();
 
     TCustomEDFFilesList* Files = FilesList();
     const IHPDateTime FirstStart = Files != nullptr && Files->Count() > 0 ? Files->GetStartTime() : nullptr;
@@ -351,7 +403,10 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       for (const TLayoutSourceText& Text : SplitLayoutSources(Row.Combination, Row.Filter)) {
         TEDFSourceDataToScreenSignalLink* Source = AddSignalNoFollowUps(W, Text.Definition, R, 0, true);
         if (Source == nullptr) throw EConvertError("Unable to add signal \"" + Text.Definition + "\"");
-        if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) Combi->SetFilterText(Text.Filter);
+        if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) {
+          CheckAnnotationFilter(Combi, Text.Filter);
+          Combi->SetFilterText(Text.Filter);
+        }
       }
       TEDFCalibrationToSignalsLink* Link = Links.GetItem(R);
       TQVEDFCalibration* Calibration = Link->GetCalibration();
@@ -405,6 +460,7 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       const long double Height = static_cast<long double>(RowsArea > 0 ? RowsArea : Labels->contentsRect().height()) *
                                  Row.HeightPercentage / 100;
       Calibration->SetHeight(LayoutRoundAwayFromZero(Height, "HeightPercentage"));
+      RestoreProgressStep();
     }
     UpdateLinkedScoringAnnotations(W);
     return true;
@@ -421,7 +477,10 @@ bool TQVEDFPanelXMLLayoutContainer::ApplyAnnotationSources(const TLayoutLinkedAn
         Errors.Add("Unable to add annotation signal");
         return false;
       }
-      if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) Combi->SetFilterText(Entry.Filter);
+      if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) {
+        CheckAnnotationFilter(Combi, Entry.Filter);
+        Combi->SetFilterText(Entry.Filter);
+      }
       if (auto* Bars = dynamic_cast<TQVBufferedAnnotationSignal*>(Source->GetPanelSignal())) {
         Bars->SetColor(Entry.BarColor);
         Bars->Font().Color = Entry.TextColor;

@@ -31,6 +31,7 @@
 #include "viewer/display/annotations/FrmShowAnnotations.h"
 #include "viewer/display/layout/FrmPopupUndoRedo.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/shell/main/LayoutRestoreProgress.h"
 #include "viewer/shell/MatchMissingFiles.h"
 #include "viewer/shell/SettingsApplication.h"
 #include "viewer/shell/main/MainCommands.h"
@@ -170,8 +171,13 @@ class TFrmQuorvelMain : public QWidget {
   // Parameters loses the switches and named values it takes.
   bool ProcessCommandLine(std::vector<std::string>& Parameters);
   bool OpenParameterFile(const std::string& FileName, TErrorMessage& Errors);
-  // The error window of a layout that cannot be applied, Details behind its details button.
-  void ShowApplyLayoutError(const std::string& Details);
+  // The error window of a layout that cannot be applied, Details behind its details button
+  // after a line naming the layout file.
+  void ShowApplyLayoutError(const std::string& FileName, const std::string& Details);
+  // After a layout file was read: the notes of opening its files are logged, and shown in the
+  // error window when it was not applied (Details: its errors), else in the result window.
+  void ReportLayoutOpening(const std::string& FileName, bool Applied, const std::string& Details,
+                           const std::vector<TQVEDFPanelXMLLayoutContainer::TOpeningNote>& Notes);
   bool SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
                           TErrorMessage& Errors);
   bool ReadKrelParameterFile(const std::string& FileName);
@@ -238,6 +244,8 @@ class TFrmQuorvelMain : public QWidget {
   std::function<bool(const TFileDialogRequest& Request, std::vector<std::string>& Chosen)> ChooseFiles;
   // Runs a modal dialog; its result.
   std::function<int(QDialog& Dialog)> ExecDialog;
+  // The clock of a layout restore's progress window (seconds).
+  std::function<double()> LayoutRestoreClock = TLayoutRestoreProgress::SteadySeconds;
   // Shows the undo drop-down (filled and placed) and returns its modal result.
   std::function<TModalResult(TFrmPopupUndoRedo& Popup)> ShowUndoPopup;
   // What the file choice of a template gets besides the window and the panel lock (tests

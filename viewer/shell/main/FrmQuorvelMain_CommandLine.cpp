@@ -67,13 +67,14 @@ bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessa
   if (std::filesystem::is_regular_file(FileName, Ec) && SameText(Ext, ".XML")) {
     bool Applied = false;
     try {
+      const TLayoutRestoreProgress Progress(*FContainer, FileName, this, LayoutRestoreClock);
       Applied = FContainer->ReadLayoutFromFile(FileName, Errors);
     } catch (const std::exception& E) {
       Errors.Add(E.what());
     }
     // A layout that cannot be applied says why, as opening it from the menu does; the screen keeps
     // what the layout reached.
-    if (!Applied || Errors.HasErrors) ShowApplyLayoutError(Errors.GetText());
+    ReportLayoutOpening(FileName, Applied && !Errors.HasErrors, Errors.GetText(), FContainer->TakeOpeningNotes());
     Accepted = true;
     IsLayout = true;
   } else if (SameText(Ext, ".TXT") && ReadKrelParameterFile(FileName)) {

@@ -20,10 +20,12 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "viewer/display/container/PopupMenuItems.h"
 #include "viewer/display/dialogs/FrmSetCalibrations.h"
 #include "viewer/display/dialogs/FrmSetSignalFilters.h"
+#include "viewer/shell/files/AddFilesError.h"
 #include "viewer/shell/image/GifWriter.h"
 #include "viewer/shell/image/ScreenPrint.h"
 #include "viewer/shell/main/FrmAboutQuorvel.h"
@@ -298,14 +300,28 @@ void TFrmQuorvelMain::MenuItem_CloseAllClick() {
 
 // ---- Layouts ----
 
-void TFrmQuorvelMain::ShowApplyLayoutError(const std::string& Details) {
+void TFrmQuorvelMain::ShowApplyLayoutError(const std::string& FileName, const std::string& Details) {
   TFrmShowErrorMsg Box(this);
   Box.setWindowTitle("Unable to apply layout");
   Box.SetErrorMessage(
       "Unable to apply selected layout file.\r\n\r\nPossible errors:\r\n- Invalid layout file format\r\n- File is "
       "opened by another application\r\n- Unable to open files specified in the layout file");
-  Box.SetExtendedInfo(Details);
+  Box.SetExtendedInfo(AppendLine("Layout file: " + FileName, Details));
   ExecDialog(Box);
+}
+
+void TFrmQuorvelMain::ReportLayoutOpening(const std::string& FileName, bool Applied, const std::string& Details,
+                                          const std::vector<TQVEDFPanelXMLLayoutContainer::TOpeningNote>& Notes) {
+  TAddFilesError Opening;
+  for (const auto& Note : Notes) Opening.AddNote(Note.FileName, Note.Text);
+  for (const std::string& Note : Opening.Notes()) ApplicationLog().LogMessage("Opening " + Note, lcAlways);
+  // A restore the user cancelled put the screen back: there is nothing to report.
+  if (!Applied && FContainer->RestoreCancelled()) return;
+  if (!Applied) {
+    ShowApplyLayoutError(FileName, AppendLine(Details, Opening.DetailsText()));
+  } else if (!Opening.Notes().empty()) {
+    ShowAddFilesResult(FFilesList->Count(), FFilesList->Count(), Opening);
+  }
 }
 
 bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
@@ -316,14 +332,18 @@ bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
   TErrorMessage Errors;
   bool Ok = false;
   try {
+    const TLayoutRestoreProgress Progress(*FContainer, FileName, this, LayoutRestoreClock);
     Ok = FContainer->ReadLayoutFromFile(FileName, Errors) && !Errors.HasErrors;
   } catch (const std::exception& E) {
     Errors.Add(E.what());
   }
+  // The notes of the layout's own files (the roll-back below reopens the files from before).
+  const std::vector<TQVEDFPanelXMLLayoutContainer::TOpeningNote> Notes = FContainer->TakeOpeningNotes();
   if (Ok) {
     FMRUOpen.Add(FileName);
     FContainer->UndoRedoList().Modified = false;
     FLastLayoutFile = FileName;
+    ReportLayoutOpening(FileName, true, "", Notes);
   } else {
     TErrorMessage RestoreErrors;
     try {
@@ -331,7 +351,7 @@ bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {
     } catch (const std::exception& E) {
       RestoreErrors.Add(E.what());
     }
-    ShowApplyLayoutError(AppendLine(Errors.GetText(), RestoreErrors.GetText()));
+    ReportLayoutOpening(FileName, false, AppendLine(Errors.GetText(), RestoreErrors.GetText()), Notes);
   }
   FContainer->SetInteractionLocked(WasLocked);
   UpdateApplicationTitle();

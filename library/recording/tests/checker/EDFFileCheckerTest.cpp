@@ -66,7 +66,10 @@ TEST(EDFFileChecker, SeverityOfCodes) {
       {1010, 1},
       {1011, 2},
       {1012, 1},
-      {1013, 0},
+      // A gap in an EDF+C file, a record without time-keeping, annotations left unchecked.
+      {1013, 2},
+      {1015, 2},
+      {1016, 0},
       {1050, 3},
       {1099, 0},
       {1100, 2},
@@ -170,7 +173,10 @@ TEST(EDFFileChecker, MainHeaderFieldsAreJudgedStrictly) {
   EXPECT_EQ(Check<TEDFplusFileChecker>(Plus, AllChecks), Join({{"There are one or more FileInfo field errors:", 0},
                                                                {"- Header size is not a valid integer value", 1203},
                                                                {"- Reserved should be \"EDF+D\" or \"EDF+C\"", 0},
-                                                               {"", 0}},
+                                                               {"", 0},
+                                                               {"The annotations are not checked: the main header "
+                                                                "does not follow the EDF+ rules",
+                                                                1015}},
                                                               Unscanned));
 }
 
@@ -204,10 +210,12 @@ TEST(EDFFileChecker, StatusWordMessages) {
                        .Records(2)
                        .AddSignal(tb::EdfSignal("S").SamplesPerRecord(10)),
                    {{Heading, 0}, {"- The datarecord duration is invalid", 1005}, {"", 0}}});
-  Cases.push_back(
-      {"file size", true, SmallEdfPlus().AppendBytes("xx"),
-       Join({{Heading, 0}, {"- The filesize does not match the specified file and signal information", 1006}, {"", 0}},
-            Unscanned)});
+  Cases.push_back({"file size", true, SmallEdfPlus().AppendBytes("xx"),
+                   Join({{Heading, 0},
+                         {"- The filesize does not match the specified file and signal information", 1006},
+                         {"", 0},
+                         {"The annotations are not checked: the file size does not match the header", 1015}},
+                        Unscanned)});
   Cases.push_back({"no annotation signal", true,
                    tb::EdfBuilder().Format(tb::EdfFormat::EdfPlusC).AddSignal(tb::EdfSignal("S")),
                    Join({{Heading, 0}, {"- The annotation signal is missing", 1008}, {"", 0}}, Unscanned)});

@@ -89,10 +89,10 @@ TEST(EDFplusFileChecker, AnnotationMessages) {
   Cases.push_back({"no time-keeping annotation",
                    SmallEdfPlus().RawAnnotationBytes(1, 0, std::string("+1\x14x\x14\0", 6)),
                    {{"Annotation Error: AnnotationSignal 0, Record 1, Error: Missing time event (+1\x14x\x14)", 0},
-                    {"Datarecord 1 has an invalid time offset", 0}}});
+                    {"Datarecord 1 has an invalid time offset", 1014}}});
   Cases.push_back({"no annotations at all",
                    SmallEdfPlus().RawAnnotationBytes(1, 0, ""),
-                   {{"Datarecord 1 has an invalid time offset", 0}}});
+                   {{"Datarecord 1 has an invalid time offset", 1014}}});
   Cases.push_back({"not UTF-8",
                    SmallEdfPlus().RawAnnotationBytes(1, 0,
                                                      TimeKeeping + std::string("+1.5\x14\xff\xfe"
@@ -106,6 +106,11 @@ TEST(EDFplusFileChecker, AnnotationMessages) {
        {{"Datarecord 2 Overlapping with previous datarecord", 0}, {"Data record onsets are not in order.", 1011}}});
   Cases.push_back(
       {"records in order with a gap", SmallEdfPlus().Format(tb::EdfFormat::EdfPlusD).RecordOnsets({0, 1, 3.25}), {}});
+  Cases.push_back({"EDF+C with a gap",
+                   SmallEdfPlus().Format(tb::EdfFormat::EdfPlusC).RecordOnsets({0, 1, 3.25}),
+                   {{"Datarecord 2 starts 1.25 s after the end of the previous datarecord, but the file is marked "
+                     "continuous (EDF+C)",
+                     1013}}});
   Cases.push_back({"wrong record",
                    SmallEdfPlus().AnnotateInRecord(0, 2.5, "late", 1.0),
                    {{"Wrong datarecord (0 should be 2): Onset 2.5 Annotation \"late\"", 1012}}});
@@ -115,6 +120,64 @@ TEST(EDFplusFileChecker, AnnotationMessages) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(CheckPlus(C.B), C.Expected);
+  }
+}
+
+// Files the reader refuses or reads with gaps were reported with no error: each case has at
+// least one message of error severity, and the ones it names.
+TEST(EDFplusFileChecker, DefectsThatWereNotCountedAsErrors) {
+  struct TCase {
+    const char* Name;
+    tb::EdfBuilder B;
+    std::vector<TMsg> Wanted;  // in the list, in this order
+  };
+  std::vector<TCase> Cases;
+  Cases.push_back({"a reserved text the reader refuses",
+                   SmallEdfPlus().RawField(tb::MainField::Reserved, "EDF+X"),
+                   {{"The annotations are not checked: the main header does not follow the EDF+ rules", 1015}}});
+  Cases.push_back({"bytes appended",
+                   SmallEdfPlus().AppendBytes("xyz"),
+                   {{"- The filesize does not match the specified file and signal information", 1006},
+                    {"The annotations are not checked: the file size does not match the header", 1015}}});
+  Cases.push_back({"bytes appended to a file with an invalid start date",
+                   SmallEdfPlus().RawField(tb::MainField::StartDate, "32.13.21").AppendBytes("xyz"),
+                   {{"- The filesize does not match the specified file and signal information", 1006}}});
+  Cases.push_back({"a cut-short file with an invalid signal header",
+                   [] {
+                     tb::EdfBuilder B = SmallEdfPlus();
+                     B.Signal(0).RawField(tb::SignalField::PhysicalMinimum, "low");
+                     return B.TruncateAt(B.FileSize() - 5);
+                   }(),
+                   {{"- The filesize does not match the specified file and signal information", 1006}}});
+  Cases.push_back({"an annotation signal whose digital minimum is wrong",
+                   [] {
+                     tb::EdfBuilder B = SmallEdfPlus();
+                     B.Signal(1).RawField(tb::SignalField::DigitalMinimum, "-32767");
+                     return B;
+                   }(),
+                   {{"- The annotation signal is missing", 1008},
+                    {"Signal 2 (EDF Annotations) is not an annotation signal: its Digital minimum should be -32768",
+                     11500 + 120 + 5}}});
+  Cases.push_back({"an annotation signal with a physical dimension",
+                   [] {
+                     tb::EdfBuilder B = SmallEdfPlus();
+                     B.Signal(1).RawField(tb::SignalField::PhysicalDimension, "uV");
+                     return B;
+                   }(),
+                   {{"- The annotation signal is missing", 1008},
+                    {"Signal 2 (EDF Annotations) is not an annotation signal: its Physical dimension should be empty",
+                     11500 + 60 + 5}}});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::vector<TMsg> Found = CheckPlus(C.B);
+    size_t Next = 0;
+    for (const TMsg& M : Found)
+      if (Next < C.Wanted.size() && M == C.Wanted[Next]) ++Next;
+    EXPECT_EQ(Next, C.Wanted.size()) << ::testing::PrintToString(Found);
+    int32_t Worst = SeverityInformation;
+    for (const TMsg& M : Found)
+      Worst = TCustomEDFFileChecker::MaxSeverity(Worst, TCustomEDFFileChecker::GetCodeSeverity(M.Code));
+    EXPECT_EQ(Worst, SeverityError) << ::testing::PrintToString(Found);
   }
 }
 

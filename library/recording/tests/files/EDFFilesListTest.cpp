@@ -554,6 +554,25 @@ TEST_F(EDFFilesListTest, ADamagedEDFplusDKeepsTheTimesOfItsReadableRecords) {
   }
 }
 
+TEST_F(EDFFilesListTest, AFirstRecordFarFromTheHeaderStartIsSaid) {
+  // Consistent records from +100000 s on: the period follows the records, and the user is told.
+  EdfBuilder B = Night(22, 3, EdfFormat::EdfPlusD);
+  B.Signal(1) = EdfSignal::Annotations(20);
+  B.RecordOnsets({100000, 100030, 100060});
+  ASSERT_EQ(List.Add(Place(Folder, "late.edf", B), false, true, false), 0);
+  EXPECT_EQ(Codes(), std::vector<int32_t>{EDFErrorStartMoved});
+  EXPECT_EQ(List.Errors().GetText(),
+            "Data record 0 starts at 100000 s from the start time in the header: the recording is shown from its "
+            "first data record\r\n");
+  const TCustomBaseEDFFile& File = *List.Files(0);
+  EXPECT_LT(File.FileInfo().GetStartTime()->SecondsSince(File.FileInfo().GetRecordsEndTime()), 0);
+  // Within the first second nothing is said.
+  B.RecordOnsets({0.5, 30.5, 60.5});
+  List.Clear();
+  ASSERT_EQ(List.Add(Place(Folder, "subsecond.edf", B), false, true, false), 0);
+  EXPECT_EQ(List.Errors().GetText(), "");
+}
+
 TEST_F(EDFFilesListTest, RecordTimesThatRunBackwardsAreRefused) {
   // The first record at +100000 s, the last at 60 s: no period has its start before its end.
   EdfBuilder B = Night(22, 3, EdfFormat::EdfPlusD);

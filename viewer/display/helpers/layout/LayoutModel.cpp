@@ -375,6 +375,27 @@ bool ReadLayoutTimeWindows(TQVXMLLayout& Document, bool& HasTimeWindowList, std:
   });
 }
 
+bool CheckLayoutSize(TQVXMLLayout& Document, int64_t& Items, TErrorMessage& Errors) {
+  const TXMLNodeList Windows = LayoutEntries(Document, FindInDocument(Document, "TimeWindowList"));
+  const auto Count = static_cast<int64_t>(Windows.size());
+  Items = Count;
+  if (Count > MaxLayoutTimeWindows) {
+    Errors.Add("The layout has " + IntToStr(Count) + " time windows; no screen can show more than " +
+               IntToStr(MaxLayoutTimeWindows) + ".");
+    return false;
+  }
+  for (size_t W = 0; W < Windows.size(); ++W) {
+    const auto Rows = static_cast<int64_t>(LayoutEntries(Document, Find(Document, Windows[W], "SignalList")).size());
+    if (Rows > MaxLayoutWindowRows) {
+      Errors.Add("Time window " + IntToStr(static_cast<int64_t>(W) + 1) + " of the layout has " + IntToStr(Rows) +
+                 " signal rows; no screen can show more than " + IntToStr(MaxLayoutWindowRows) + " in one window.");
+      return false;
+    }
+    Items += Rows;
+  }
+  return true;
+}
+
 bool ReadLayoutScreen(TQVXMLLayout& Document, TLayoutScreen& Screen, TErrorMessage& Errors) {
   Screen = {};
   if (!ReadLayoutOpenFiles(Document, Screen.OpenFiles, Errors)) return false;

@@ -178,6 +178,13 @@ bool ReadLayoutSignalRows(TQVXMLLayout& Document, TXMLNode SignalList, std::vect
                           TErrorMessage& Errors);
 bool ReadLayoutAnnotationSources(TQVXMLLayout& Document, TXMLNode SignalList,
                                  std::vector<TLayoutAnnotationSource>& Sources, TErrorMessage& Errors);
+// The most time windows, and rows in one window, that a layout may hold: more than any
+// screen shows, and restoring more would keep the user waiting for nothing.
+inline constexpr int64_t MaxLayoutTimeWindows = 1000;
+inline constexpr int64_t MaxLayoutWindowRows = 500;
+// Counts the document's time windows and rows (Items: the two together) before anything is
+// restored; false with the reason when a count is beyond its limit.
+bool CheckLayoutSize(TQVXMLLayout& Document, int64_t& Items, TErrorMessage& Errors);
 // Every part; false on the first failure (with its messages).
 bool ReadLayoutScreen(TQVXMLLayout& Document, TLayoutScreen& Screen, TErrorMessage& Errors);
 

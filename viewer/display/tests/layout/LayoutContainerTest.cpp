@@ -278,6 +278,32 @@ TEST(LayoutContainerTest, BadLayoutFilesChangeNothing) {
          return Row(F, "<LinkedAnnotations><Duration>1</Duration></LinkedAnnotations>");
        },
        "Error setting annotations signal\n"},
+      // A filter that does not compile is refused with the layout, not when the page loads.
+      {"an annotation row whose filter does not compile",
+       [Row](const TLayoutFolder& F) { return Row(F, "<Combination>0:(+3)</Combination><Filter>(</Filter>"); },
+       "SetXMLLayout_PanelSignals: Invalid annotation filter \"(\": ..."},
+      {"annotation bars whose filter does not compile",
+       [Row](const TLayoutFolder& F) {
+         return Row(F,
+                    "<Combination>0:(+0)</Combination><LinkedAnnotations><SignalList><Signal><Combination>0:(+3)"
+                    "</Combination><Filter>(Apnea)&amp;([z-a])</Filter></Signal></SignalList></LinkedAnnotations>");
+       },
+       "SetXMLLayout_AnnotationSignals: Invalid annotation filter \"(Apnea)&([z-a])\": ..."},
+      // Beyond what a screen shows: refused before anything is restored.
+      {"1001 time windows",
+       [](const TLayoutFolder& F) {
+         std::string Windows;
+         for (int I = 0; I < 1001; ++I) Windows += "<TimeWindow/>";
+         return LayoutWith(F, Windows);
+       },
+       "The layout has 1001 time windows; no screen can show more than 1000.\n"},
+      {"501 rows in one window",
+       [](const TLayoutFolder& F) {
+         std::string Rows;
+         for (int I = 0; I < 501; ++I) Rows += "<Signal><Combination>0:(+0)</Combination></Signal>";
+         return LayoutWith(F, "<TimeWindow/><TimeWindow><SignalList>" + Rows + "</SignalList></TimeWindow>");
+       },
+       "Time window 2 of the layout has 501 signal rows; no screen can show more than 500 in one window.\n"},
       {"a signal the files do not have",
        [Row](const TLayoutFolder& F) { return Row(F, "<Combination>0:(+42)</Combination>"); },
        "SetXMLLayout_PanelSignals: Unable to add signal \"0:(+42)\"\n"},
@@ -316,6 +342,43 @@ TEST(LayoutContainerTest, BadLayoutFilesChangeNothing) {
     EXPECT_EQ(Screen->UndoRedoList().LockCount(), 0);
     EXPECT_EQ(Screen->UpdateCount(), 0);
   }
+}
+
+// A layout file's restore tells its progress per window and row, and a cancel puts the
+// screen back as it was without a step.
+TEST(LayoutContainerTest, RestoringALayoutFileReportsProgressAndCanBeCancelled) {
+  TLayoutScreen Screen;
+  Screen.BuildSample();
+  TErrorMessage Errors;
+  const std::string File = Screen.Folder.Folder / "sample.xml";
+  ASSERT_TRUE(Screen->SaveLayout(File, Errors)) << Errors.GetText();
+  std::vector<std::pair<int64_t, int64_t>> Steps;
+  Screen->OnRestoreProgress = [&](int64_t Done, int64_t Total) {
+    Steps.emplace_back(Done, Total);
+    return true;
+  };
+  ASSERT_TRUE(Screen->ReadLayoutFromFile(File, Errors)) << Errors.GetText();
+  // Two windows, three rows and two rows.
+  ASSERT_EQ(Steps.size(), 7U);
+  for (size_t I = 0; I < Steps.size(); ++I) EXPECT_EQ(Steps[I], std::make_pair(int64_t(I) + 1, int64_t{7}));
+  EXPECT_FALSE(Screen->RestoreCancelled());
+
+  Screen->AddSignal(0, "0:(+0)", -1, 0);
+  const std::string Before = Screen.Text(true);
+  const int32_t History = Screen->UndoRedoList().Count();
+  Steps.clear();
+  Screen->OnRestoreProgress = [&](int64_t Done, int64_t Total) {
+    Steps.emplace_back(Done, Total);
+    return Done < 4;
+  };
+  EXPECT_FALSE(Screen->ReadLayoutFromFile(File, Errors));
+  EXPECT_TRUE(Screen->RestoreCancelled());
+  EXPECT_EQ(Steps.size(), 4U);  // the roll-back reports nothing
+  EXPECT_NE(Errors.GetText().find("Opening the layout was cancelled."), std::string::npos) << Errors.GetText();
+  EXPECT_EQ(Difference(Screen.Text(true), Before), "");
+  EXPECT_EQ(Screen->UndoRedoList().Count(), History);
+  EXPECT_EQ(Screen->UndoRedoList().LockCount(), 0);
+  EXPECT_EQ(Screen->UpdateCount(), 0);
 }
 
 TEST(LayoutContainerTest, NumbersThatAreNoPlainDecimalsTakeTheElementsDefaults) {

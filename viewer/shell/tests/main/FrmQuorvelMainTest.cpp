@@ -40,12 +40,14 @@
 #include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/MessagePump.h"
 #include "platform/os/ScreenSaverMonitor.h"
 #include "platform/os/MemoryQuery.h"
 #include "platform/os/PlatformOS.h"
 #include "platform/qt/HelpFolderControl.h"
 #include "platform/qt/QtMessagePump.h"
+#include "viewer/shell/main/LayoutRestoreProgress.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -191,6 +193,8 @@ class FrmQuorvelMainTest : public ::testing::Test {
       FileAnswers.erase(FileAnswers.begin());
       return !Chosen.empty();
     };
+    // A restore never lasts a second here: no progress window pumps the messages mid-test.
+    Window->LayoutRestoreClock = [] { return 0.0; };
     Window->FormCreate();
     Window->resize(1200, 800);
   }
@@ -1001,6 +1005,108 @@ TEST_F(FrmQuorvelMainTest, FirstIdleWithALayoutOpensItWithoutAskingForSignals) {
   EXPECT_EQ(Window->LastLayoutFile(), Tree / "night.XML");
   EXPECT_FALSE(Window->Container()->UndoRedoList().Modified);
   EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
+}
+
+// A layout's files are opened by the layout: what opening met reaches the same result window
+// from the menu, the recent list and the command line, and the error window when the layout
+// is refused.
+TEST_F(FrmQuorvelMainTest, NotesOnOpeningTheFilesOfALayoutAreShown) {
+  EdfBuilder Short;
+  Short.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).Records(3);
+  Short.AddSignal(EdfSignal("EEG").SamplesPerRecord(100)).AddAnnotationSignal();
+  Short.TruncateAt(Short.FileSize() - 10);
+  Short.WriteTo(Tree / "short.edf");
+  const std::string Note = "- " + Tree / "short.edf" + ": The last data record is cut short (" +
+                           std::to_string(Short.RecordSize() - 10) + " of " + std::to_string(Short.RecordSize()) +
+                           " bytes): it is left out";
+  const std::string Files = "<OpenFileList><File><FileName>" + Tree / "short.edf" + "</FileName></File></OpenFileList>";
+  std::ofstream(Tree / "night.xml") << "<Quorvel_Layout>" << Files << "</Quorvel_Layout>";
+  std::ofstream(Tree / "refused.xml") << "<Quorvel_Layout>" << Files
+                                      << "<TimeWindowList><TimeWindow><SignalList><Signal><Combination>0:(+7)"
+                                         "</Combination></Signal></SignalList></TimeWindow></TimeWindowList>"
+                                         "</Quorvel_Layout>";
+  std::string Details;
+  OnDialog = [&](QDialog& D) {
+    if (auto* R = dynamic_cast<TFrmAddFilesResult*>(&D)) Details = R->MemoDetails->toPlainText().toStdString();
+    if (auto* E = dynamic_cast<TFrmShowErrorMsg*>(&D)) Details = E->ExtendedInfo();
+    return int(QDialog::Accepted);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> Paths = {
+      {"menu", [&] { EXPECT_TRUE(Window->OpenLayout(Tree / "night.xml")); }},
+      {"recent list", [&] { Window->MRUOpenMRUFileClick(Tree / "night.xml"); }},
+      {"command line",
+       [&] {
+         std::vector<std::string> P{Tree / "night.xml"};
+         Window->ProcessCommandLine(P);
+       }},
+  };
+  for (const auto& [Name, Open] : Paths) {
+    SCOPED_TRACE(Name);
+    Window->CloseAllFiles();
+    Dialogs.clear();
+    Details.clear();
+    Open();
+    EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
+    EXPECT_EQ(Details, "Notes on opening\n" + Note);
+  }
+  Window->CloseAllFiles();
+  Dialogs.clear();
+  EXPECT_FALSE(Window->OpenLayout(Tree / "refused.xml"));
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowErrorMsg"});
+  EXPECT_NE(Details.find("Notes on opening\r\n" + Note), std::string::npos) << Details;
+}
+
+// A layout restore that takes longer than a second shows its progress, and Cancel stops it.
+TEST_F(FrmQuorvelMainTest, ALongLayoutRestoreShowsItsProgressAndCanBeCancelled) {
+  double Now = 100;
+  {
+    TLayoutRestoreProgress Progress(*Window->Container(), Tree / "night.xml", Window.get(), [&] { return Now; });
+    const auto& Hook = Window->Container()->OnRestoreProgress;
+    ASSERT_TRUE(Hook);
+    Now = 100.9;
+    EXPECT_TRUE(Hook(1, 10));
+    EXPECT_EQ(Progress.Window(), nullptr);
+    Now = 101.1;
+    EXPECT_TRUE(Hook(2, 10));
+    ASSERT_NE(Progress.Window(), nullptr);
+    EXPECT_TRUE(Progress.Window()->isVisible());
+    EXPECT_EQ(Progress.Window()->Position(), 20);
+    EXPECT_EQ(Progress.Window()->Description(), Tree / "night.xml");
+    Progress.Window()->BtnCancel->click();
+    Now = 101.2;
+    EXPECT_FALSE(Hook(3, 10));
+  }
+  EXPECT_FALSE(Window->Container()->OnRestoreProgress);
+}
+
+// An annotation filter that does not compile refuses the layout, and the error names the layout
+// file (it was reported as an error reading the recording when the page was drawn).
+TEST_F(FrmQuorvelMainTest, ALayoutWithAFilterThatDoesNotCompileIsNamed) {
+  const std::string A = Recording("a.edf");
+  std::ofstream(Tree / "filter.xml") << "<Quorvel_Layout><OpenFileList><File><FileName>" << A
+                                     << "</FileName></File></OpenFileList><TimeWindowList><TimeWindow><SignalList>"
+                                        "<Signal><Combination>0:(+2)</Combination><Filter>[z-a]</Filter></Signal>"
+                                        "</SignalList></TimeWindow></TimeWindowList></Quorvel_Layout>";
+  std::vector<std::string> Details;
+  OnDialog = [&](QDialog& D) {
+    if (auto* Box = dynamic_cast<TFrmShowErrorMsg*>(&D)) Details.push_back(Box->ExtendedInfo());
+    return int(QDialog::Accepted);
+  };
+  for (const bool CommandLine : {true, false}) {
+    SCOPED_TRACE(CommandLine ? "command line" : "menu");
+    Details.clear();
+    if (CommandLine) {
+      Window->SetParameters({Tree / "filter.xml"});
+      EXPECT_TRUE(Window->FirstIdle());
+    } else {
+      EXPECT_FALSE(Window->OpenLayout(Tree / "filter.xml"));
+    }
+    ASSERT_EQ(Details.size(), 1U);
+    EXPECT_EQ(Details[0].rfind("Layout file: " + (Tree / "filter.xml") + "\r\n", 0), 0U) << Details[0];
+    EXPECT_NE(Details[0].find("Invalid annotation filter \"[z-a]\""), std::string::npos) << Details[0];
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Prompts.Prompts.empty());
+  }
 }
 
 // A layout refused on the command line says why instead of leaving an empty screen.
