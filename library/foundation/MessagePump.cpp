@@ -95,13 +95,6 @@ IMessagePump& MessagePump() {
 
 void ProcessMessages() { MessagePump().ProcessMessages(); }
 
-namespace {
-std::atomic<bool> ConsoleProcessFlag{false};
-}  // namespace
-
-void SetConsoleProcess(bool Value) { ConsoleProcessFlag = Value; }
-bool IsConsoleProcess() { return ConsoleProcessFlag; }
-
 TMessagePumpThrottle::TMessagePumpThrottle(int32_t IntervalMs) : FInterval(std::chrono::milliseconds(IntervalMs)) {}
 
 void TMessagePumpThrottle::ProcessMessages() {

@@ -59,10 +59,6 @@ IMessagePump& MessagePump();
 
 // Shorthands for the installed pump.
 void ProcessMessages();
-// Set by the programs without windows: long loops then do not dispatch messages, and errors that a window
-// would show go to the standard output.
-void SetConsoleProcess(bool Value);
-bool IsConsoleProcess();
 void PostQueuedCall(std::function<void()> Call);
 
 // Dispatches the GUI thread's messages from a long loop at most once every IntervalMs

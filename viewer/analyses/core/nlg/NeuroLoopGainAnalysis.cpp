@@ -14,6 +14,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
+#include "foundation/ConsoleProcess.h"
 #include "foundation/MessagePump.h"
 #include "foundation/NumberTexts.h"
 #include "foundation/NumericHelpers.h"

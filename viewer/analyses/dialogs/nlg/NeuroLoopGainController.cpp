@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "foundation/Locale.h"
+#include "foundation/ConsoleProcess.h"
 #include "foundation/MessagePump.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Prompter.h"
