@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "foundation/AnsiCodePage.h"
+#include "foundation/ConsoleProcess.h"
 #include "foundation/DateTime.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -485,6 +486,8 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
 }
 
 int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& Err) {
+  // The tool has no windows: analyses it runs dispatch no messages.
+  SetConsoleProcess(true);
   int ExitCode = 0;
   TEDFFilesList List;
   if (Options.AnnotationsOnDemand) {

@@ -1,0 +1,129 @@
+// The neuro loop gain controller and its error report.
+#include "viewer/analyses/dialogs/nlg/NeuroLoopGainController.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "foundation/Locale.h"
+#include "foundation/ConsoleProcess.h"
+#include "foundation/MessagePump.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Prompter.h"
+#include "viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.h"
+
+namespace quorvel {
+
+namespace {
+
+std::unique_ptr<TNeuroLoopGainGUIController>& ControllerInstance() {
+  static std::unique_ptr<TNeuroLoopGainGUIController> Instance;
+  return Instance;
+}
+
+std::string NlgWithExtension(const std::string& Name, const char* Extension) {
+  return std::filesystem::path(Name).replace_extension(Extension).string();
+}
+
+}  // namespace
+
+TCustomNeuroLoopGainController::TCustomNeuroLoopGainController()
+    : FAnalysis(std::make_unique<TNeuroLoopGainAnalysis>()) {
+  FAnalysis->OnChange.Add([this](TCustomMCAnalysis& Sender) { OnChange.Call(Sender); });
+  FAnalysis->OnProgress.Add([this](const std::string& Text, double Percent) { OnProgress.Call(Text, Percent); });
+}
+
+TCustomNeuroLoopGainController::~TCustomNeuroLoopGainController() = default;
+
+void TCustomNeuroLoopGainController::ResetAnalysis() {
+  FAnalysis->BeginUpdate();
+  FAnalysis->Clear();
+  FAnalysis->EndUpdate();
+}
+
+bool TCustomNeuroLoopGainController::Run(const IHPDateTime& Start, const IHPDateTime& End) {
+  bool Ok = false;
+  std::error_code Error;
+  if (!std::filesystem::exists(FAnalysis->OutputFileName(), Error) || FAnalysis->Overwrite()) {
+    if (!IsConsoleProcess() && (PrintHistogram || SaveHistogram) && !FAnalysis->OnHistogram)
+      FAnalysis->OnHistogram = [this](TCustomMCAnalysis& Sender, const THistogramInfo& Info) {
+        ShowHistogram(Sender, Info);
+      };
+    Ok = FAnalysis->Run(Start, End);
+  } else {
+    FAnalysis->Errors.Clear();
+    FAnalysis->Errors.Add("Outputfile already exists.");
+  }
+  if (!Ok) ReportErrors();
+  return Ok;
+}
+
+void TCustomNeuroLoopGainController::ReportErrors() {
+  const std::string Text = FAnalysis->Errors.GetText();
+  if (LogErrorsToFile) {
+    const std::string LogName = NlgWithExtension(FAnalysis->OutputFileName(), ".log");
+    std::string Earlier;
+    {
+      std::ifstream In(LogName, std::ios::binary);
+      std::ostringstream Content;
+      Content << In.rdbuf();
+      Earlier = Content.str();
+    }
+    if (!Earlier.empty() && Earlier.back() != '\n') Earlier += "\r\n";
+    std::ofstream Out(LogName, std::ios::binary | std::ios::trunc);
+    Out << Earlier << Text;
+    if (Text.empty() || Text.back() != '\n') Out << "\r\n";
+  } else if (IsConsoleProcess()) {
+    std::fputs(("Analysis error:\r\n\r\n" + Text).c_str(), stdout);
+    std::fflush(stdout);
+  } else {
+    Prompter().MessageDlg({TMsgDlgType::mtError, "Error", "Analysis error:\r\n\r\n" + Text, mbOK, 0});
+  }
+}
+
+void TCustomNeuroLoopGainController::ShowHistogram(TCustomMCAnalysis&, const THistogramInfo& Info) {
+  auto* Window = new TFrmShowSSSUhistogramPiB(nullptr);
+  Window->setAttribute(Qt::WA_DeleteOnClose, false);
+  Window->ShowInfo(Info);
+  Window->show();
+  ProcessMessages();
+  if (PrintHistogram) Window->PrintToDefaultPrinter();
+  if (SaveHistogram) Window->SaveImage(NlgWithExtension(FAnalysis->OutputFileName(), ".bmp"));
+  Window->close();
+  delete Window;
+}
+
+void TCustomNeuroLoopGainController::ShowValue(QLineEdit* Edit, double Value) {
+  if (std::isnan(Value))
+    Edit->setText(QString());
+  else
+    Edit->setText(QString::fromStdString(FloatToStrF(Value, TFloatFormat::ffGeneral, 15, 0, EnglishFormatSettings())));
+}
+
+void TCustomNeuroLoopGainController::FocusFirstEmpty(const std::vector<QLineEdit*>& Edits) {
+  for (QLineEdit* Edit : Edits)
+    if (Edit->text().isEmpty()) {
+      Edit->setFocus();
+      return;
+    }
+}
+
+TNeuroLoopGainGUIController& NeuroLoopGainController() {
+  auto& Instance = ControllerInstance();
+  if (!Instance) {
+    Instance = std::make_unique<TNeuroLoopGainGUIController>();
+    if (QCoreApplication* App = QCoreApplication::instance())
+      QObject::connect(App, &QCoreApplication::aboutToQuit, App, [] { FreeNeuroLoopGainController(); });
+  }
+  return *Instance;
+}
+
+void FreeNeuroLoopGainController() { ControllerInstance().reset(); }
+
+}  // namespace quorvel
