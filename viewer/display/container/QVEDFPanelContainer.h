@@ -27,7 +27,7 @@
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/container/QVCustomPanelContainerGUI.h"
-#include "viewer/display/helpers/VideoInfoList.h"
+#include "viewer/display/helpers/video/VideoInfoFiles.h"
 #include "viewer/display/panels/QVEDFFilePanel.h"
 #include "viewer/display/rows/RowListContainer.h"
 #include "viewer/display/rows/PCPanelDragInfo.h"
@@ -365,7 +365,7 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
 
   TCustomEDFFilesList* FFilesList = nullptr;
   std::vector<std::unique_ptr<TEDFCalibrationLinksList>> FRowLists;
-  TCustomVideoInfoList FVideoList;
+  TVideoInfoList FVideoList;
   uint8_t FAnnotationTransparency = 255;
   int32_t FDisplayedAnnotationsHold = 0;
   bool FHypnogramJumpOnMovementTime = false;

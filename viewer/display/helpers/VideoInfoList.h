@@ -1,56 +1,125 @@
-// The videos tied to the recording time, as the screen and its layouts see them: the
-// video-information files added, the video files added, and per video its start. This is
-// the in-memory list of names and starts only; reading video-information files, the
-// durations of the videos and the player come with the video window.
+// The videos tied to the recording time, as the screen, its layouts and the video window see
+// them: the videos (each a TVideoFileInfo with its start and, read on demand, its duration),
+// the video files added by name and the video-information files read. The base list takes
+// videos whose file name holds their start time; TVideoInfoList (video/VideoInfoFiles.h) also
+// reads video-information files.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "foundation/Root.h"
+#include "foundation/ErrorMessage.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/MultiCastEvent.h"
+#include "foundation/Persistent.h"
+#include "viewer/display/helpers/video/VideoFileInfo.h"
 
 namespace quorvel {
 
-class TCustomVideoInfoList : public TObject {
+// An owning list of objects that notifies every addition and removal: at once, or, inside an
+// update bracket, once at the outermost end when anything changed.
+template <class T>
+class TNotifyingObjectList {
  public:
-  struct TVideo {
-    std::string FileName;
-    // 0 when the start is not known.
-    TDateTime Start = 0;
-  };
+  explicit TNotifyingObjectList(TObject* Sender) : FOnChange(Sender) {}
 
-  // Fired after a change (once per outermost update bracket).
-  std::function<void(TObject* Sender)> OnChange;
-
-  // Removes the videos and both name lists.
-  void Clear();
-  // A video-information file (".xml" or ".ini", any case) or a video file by name; the
-  // number of videos added (0 for an information file, whose videos are read with the video
-  // window).
-  int32_t AddFile(const std::string& FileName);
-  // A video file with an explicit start.
-  void AddVideo(const std::string& FileName, TDateTime Start);
+  TMultiCastNotify& OnChange() { return FOnChange; }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  T& At(int32_t I) const { return *FItems.at(static_cast<size_t>(I)); }
+  int32_t Add(std::unique_ptr<T> Item) {
+    FItems.push_back(std::move(Item));
+    Notify();
+    return Count() - 1;
+  }
+  void Delete(int32_t I) {
+    FItems.erase(FItems.begin() + I);
+    Notify();
+  }
+  void Clear() {
+    while (!FItems.empty()) {
+      FItems.pop_back();
+      Notify();
+    }
+  }
   void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate();
+  void EndUpdate() {
+    if (FUpdateCount > 0) --FUpdateCount;
+    if (FUpdateCount == 0 && FPending > 0) {
+      FPending = 0;
+      FOnChange.Fire();
+    }
+  }
+  // Counts as a change (for changes beside the items, such as the name lists).
+  void Notify() {
+    if (FUpdateCount > 0) {
+      ++FPending;
+      return;
+    }
+    FOnChange.Fire();
+  }
+
+ private:
+  std::vector<std::unique_ptr<T>> FItems;
+  TMultiCastNotify FOnChange;
+  int32_t FUpdateCount = 0;
+  int32_t FPending = 0;
+};
+
+class TCustomVideoInfoList : public TPersistent {
+ public:
+  TCustomVideoInfoList() : FVideos(this) {}
+
+  // A video-information file or a video named with its start time: DoAddFile(FileName, true).
+  int32_t AddFile(const std::string& FileName) { return DoAddFile(FileName, true); }
+  // The base reads the start from the file name ("cam 05-Mar-2004 22h10m05.250s.avi"): the
+  // index of the video, or -1 with the reason in Errors.
+  virtual int32_t DoAddFile(const std::string& FileName, bool AddToNames);
+  int32_t AddVideoAt(const std::string& FileName, TDateTime Start) { return AddVideo(FileName, true, Start); }
+  // The index of the video of that file name (letter case ignored), added when missing.
+  virtual int32_t AddVideo(const std::string& FileName, bool AddToNames, TDateTime Start);
+  // Copies of Other's videos (and with WithNames its name lists), in one notification; the
+  // number of Other's videos.
+  virtual int32_t AddList(const TCustomVideoInfoList& Other, bool WithNames);
+  // Takes Info over; a file already present keeps its entry (Info is dropped). Its index.
+  virtual int32_t AddVideoInfo(std::unique_ptr<TVideoFileInfo> Info, bool AddToNames);
+  // From another list: its videos anew (durations read again) and both name lists.
+  void Assign(const TPersistent& Source) override;
+
+  // Removes the videos and both name lists (one notification).
+  void Clear();
+  void Delete(int32_t Index) { FVideos.Delete(Index); }
+  void BeginUpdate() { FVideos.BeginUpdate(); }
+  void EndUpdate() { FVideos.EndUpdate(); }
+  // Fired after a change (once per outermost update bracket); Sender is the list.
+  TMultiCastNotify& GetOnChange() { return FVideos.OnChange(); }
 
   const std::vector<std::string>& InfoFileNames() const { return FInfoFileNames; }
   const std::vector<std::string>& VideoFileNames() const { return FVideoFileNames; }
-  int32_t GetCount() const { return static_cast<int32_t>(FVideos.size()); }
-  const TVideo& GetVideo(int32_t I) const { return FVideos.at(static_cast<size_t>(I)); }
-  // The video of that file name (compared without regard to case); -1 when none.
-  int32_t IndexOfVideo(const std::string& FileName) const;
+  int32_t GetCount() const { return FVideos.Count(); }
+  TVideoFileInfo& Items(int32_t I) const { return FVideos.At(I); }
+  // The video of that file name (letter case ignored); -1 when none.
+  int32_t IndexOfFile(const std::string& FileName) const;
+  // Every video's duration (read when needed) is above 0.
+  bool AllDurationsKnown() const;
+  // A video overlaps Start .. End (a period that ends at a video's start does not); false
+  // when either is empty.
+  bool HasVideoInPeriod(const IHPDateTime& Start, const IHPDateTime& End) const;
+
+  TErrorMessage& Errors() { return FErrors; }
+
+ protected:
+  // Adds Name to the list once (letter case ignored).
+  void AddInfoFileName(const std::string& Name);
+  void AddVideoFileName(const std::string& Name);
 
  private:
-  void Changed();
-
-  std::vector<std::string> FInfoFileNames;
+  TErrorMessage FErrors;
+  TNotifyingObjectList<TVideoFileInfo> FVideos;
   std::vector<std::string> FVideoFileNames;
-  std::vector<TVideo> FVideos;
-  int32_t FUpdateCount = 0;
-  bool FChanged = false;
+  std::vector<std::string> FInfoFileNames;
 };
 
 }  // namespace quorvel

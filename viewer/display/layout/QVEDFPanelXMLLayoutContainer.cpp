@@ -166,9 +166,9 @@ void TQVEDFPanelXMLLayoutContainer::WriteVideo(TQVXMLLayout& Document) {
   std::vector<TLayoutVideoFile> Videos;
   for (const std::string& Name : VideoList().InfoFileNames()) Videos.push_back({Name, std::nullopt});
   for (const std::string& Name : VideoList().VideoFileNames()) {
-    const int32_t I = VideoList().IndexOfVideo(Name);
+    const int32_t I = VideoList().IndexOfFile(Name);
     TLayoutVideoFile Entry{Name, std::nullopt};
-    if (I >= 0) Entry.StartDateTime = VideoList().GetVideo(I).Start;
+    if (I >= 0) Entry.StartDateTime = VideoList().Items(I).StartDateTime();
     Videos.push_back(std::move(Entry));
   }
   WriteLayoutVideo(Document, Videos);

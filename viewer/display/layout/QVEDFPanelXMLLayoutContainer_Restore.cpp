@@ -260,7 +260,7 @@ bool TQVEDFPanelXMLLayoutContainer::ReadVideo(TQVXMLLayout& Document, TErrorMess
     std::error_code Error;
     if (Video.FileName.empty() || !std::filesystem::is_regular_file(Video.FileName, Error)) continue;
     if (Video.StartDateTime) {
-      List.AddVideo(Video.FileName, *Video.StartDateTime);
+      List.AddVideoAt(Video.FileName, *Video.StartDateTime);
     } else {
       List.AddFile(Video.FileName);
     }

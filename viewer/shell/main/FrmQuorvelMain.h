@@ -180,6 +180,10 @@ class TFrmQuorvelMain : public QWidget {
                            const std::vector<TQVEDFPanelXMLLayoutContainer::TOpeningNote>& Notes);
   bool SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,
                           TErrorMessage& Errors);
+  // Adds the video-information or video files named in NamesText (one a line) to the screen's
+  // video list in one update; a missing file is noted in the list's errors. True when a video was
+  // added.
+  bool LoadVideoInfoFiles(const std::string& NamesText);
   bool ReadKrelParameterFile(const std::string& FileName);
   bool ApplyKrelFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
   bool ApplyKrelPatientAndFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);

@@ -7,10 +7,12 @@
 #include <filesystem>
 
 #include "foundation/Format.h"
+#include "foundation/MessagePump.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/settings/IniDocument.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "viewer/shell/QVLibFindFiles.h"
 #include "viewer/shell/main/CommandLineArgs.h"
@@ -46,17 +48,41 @@ bool TFrmQuorvelMain::ProcessCommandLine(std::vector<std::string>& Parameters) {
   TakeValue(Parameters, "videoinfo", VideoInfo);
   if (Parameters.size() == 1 && OpenParameterFile(Parameters.front(), Errors)) {
     Parameters.clear();
-    // Videos are not in the program yet; the named video files wait for them.
+    LoadVideoInfoFiles(VideoInfo);
     return false;
   }
   std::string Template;
   TakeValue(Parameters, "template", Template);
-  if (SearchAndOpenFiles(Parameters, Template, Errors)) return true;
+  if (SearchAndOpenFiles(Parameters, Template, Errors)) {
+    LoadVideoInfoFiles(VideoInfo);
+    return true;
+  }
   MessageDlg(
       "The program could not find any files matching\r\nthe file searchmask and searchpath(s) as\r\nspecified "
       "by the commandline parameters.",
       TMsgDlgType::mtInformation, mbOK, "No files found");
   return false;
+}
+
+bool TFrmQuorvelMain::LoadVideoInfoFiles(const std::string& NamesText) {
+  bool Added = false;
+  ProcessMessages();
+  TCustomVideoInfoList& List = FContainer->VideoList();
+  List.BeginUpdate();
+  for (const std::string& Line : SplitTextLines(NamesText)) {
+    const std::string Name = Trim(Line);
+    if (Name.empty()) continue;
+    std::error_code Ec;
+    if (std::filesystem::is_regular_file(Name, Ec)) {
+      const int32_t Before = List.GetCount();
+      List.AddFile(Name);
+      if (List.GetCount() > Before) Added = true;
+    } else {
+      List.Errors().Add("File \"" + Name + "\" does not exist");
+    }
+  }
+  List.EndUpdate();
+  return Added;
 }
 
 bool TFrmQuorvelMain::OpenParameterFile(const std::string& FileName, TErrorMessage& Errors) {

@@ -125,7 +125,8 @@ TEST(LayoutContainerTest, ALayoutFileOpensItsFilesAndVideosAndReadsInAnyPrintAnd
     EXPECT_EQ(Difference(Screen.Text(false), Golden()), "");
     EXPECT_EQ(Screen.Files.Count(), 2);
     EXPECT_EQ(Screen->VideoList().InfoFileNames().size(), 1u);
-    EXPECT_EQ(Screen->VideoList().GetCount(), 1);
+    // The information file's video and the video added by name.
+    EXPECT_EQ(Screen->VideoList().GetCount(), 2);
     // The step before the read, which undoes it: no files, one empty window.
     ASSERT_EQ(Screen->UndoRedoList().Count(), 1);
     EXPECT_EQ(Screen->UndoRedoList().GetItem(0).Text, "Read layout from file");

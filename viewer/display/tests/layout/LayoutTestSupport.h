@@ -66,7 +66,11 @@ class TLayoutFolder {
     Video = (Folder / "night.avi").string();
     FTemp.MakeFile("night.avi", "not a real video");
     VideoInfo = (Folder / "night-video.xml").string();
-    FTemp.MakeFile("night-video.xml", "<VideoInfo/>");
+    FTemp.MakeFile("cam.avi", "not a real video");
+    FTemp.MakeFile("night-video.xml",
+                   "<VideoInfo><Video><File><FileName>cam.avi</FileName><StartDateTime><Year>2024</Year>"
+                   "<Month>1</Month><Day>1</Day><Hour>22</Hour><Min>0</Min><Sec>0</Sec><MSec>0</MSec>"
+                   "</StartDateTime></File></Video></VideoInfo>");
   }
   TLayoutFolder(const TLayoutFolder&) = delete;
   TLayoutFolder& operator=(const TLayoutFolder&) = delete;
@@ -152,7 +156,7 @@ struct TLayoutScreen {
   void BuildSample() {
     Open();
     C->VideoList().AddFile(Folder.VideoInfo);
-    C->VideoList().AddVideo(Folder.Video, EncodeDate(2024, 1, 1) + 22.0 / 24);
+    C->VideoList().AddVideoAt(Folder.Video, EncodeDate(2024, 1, 1) + 22.0 / 24);
     while (C->GetTimeWindowCount() < 2) C->NewTimeWindow(true);
     C->SetWindowPeriodNoSync(0, NightTime(30), NightTime(60));
     C->SetWindowPeriodNoSync(1, NightTime(0), NightTime(600));

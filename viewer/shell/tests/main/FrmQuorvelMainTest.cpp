@@ -943,6 +943,17 @@ TEST_F(FrmQuorvelMainTest, CommandLine) {
   P = {Tree / "nothing*.edf"};
   EXPECT_FALSE(Window->ProcessCommandLine(P));
   EXPECT_EQ(Prompts.Prompts.back().Caption, "No files found");
+  // The video-information value loads after the recordings; a missing name is noted.
+  Window->CloseAllFiles();
+  std::ofstream(Tree / "data/cam.avi") << "video";
+  std::ofstream(Tree / "data/night.ini") << "[Video1]\nFileName=cam.avi\nStart=01-01-2024 22:00:00.000\n";
+  P = {"-videoinfo:" + Tree / "data/night.ini", Tree / "data/one.edf"};
+  EXPECT_TRUE(Window->ProcessCommandLine(P));
+  ASSERT_EQ(Window->Container()->VideoList().GetCount(), 1);
+  EXPECT_EQ(Window->Container()->VideoList().Items(0).FileName(), Tree / "data/cam.avi");
+  EXPECT_FALSE(Window->LoadVideoInfoFiles(Tree / "data/gone.ini"));
+  EXPECT_EQ(Window->Container()->VideoList().Errors().GetText(),
+            "File \"" + Tree / "data/gone.ini" + "\" does not exist\r\n");
 }
 
 TEST_F(FrmQuorvelMainTest, AcquisitionParameterFiles) {
