@@ -32,8 +32,8 @@ constexpr const char* Usage =
     "  --admin   enter administrator mode first\n"
     "  --editor  open the demo scorer's account editor on Analysis/Users\n";
 
-// The demo installation: a program INI with two scorer accounts, a user INI with recently used
-// signals.
+// The demo installation: a program INI with two scorer accounts and two position sensors, a user
+// INI with recently used signals.
 std::string WriteDemoSettings(const std::filesystem::path& Folder) {
   for (const char* Sub : {"config", "data", "state", "common"}) std::filesystem::create_directories(Folder / Sub);
   ::setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
@@ -49,13 +49,17 @@ std::string WriteDemoSettings(const std::filesystem::path& Folder) {
     User.SetPassword(TManualAnalysisUser::PasswordDigest("demo"));
     return User.ToCSV();
   };
-  const std::string ProgramIni = (Folder / "quorvel.ini").string();
+  std::string ProgramIni = (Folder / "quorvel.ini").string();
   std::ofstream(ProgramIni) << "[ManualAnalysisUsers]\nUser0=" << Account("jd", "Jane Doe", "jd")
-                            << "\nUser1=" << Account("rk", "Robert Kim", "rk") << "\n";
+                            << "\nUser1=" << Account("rk", "Robert Kim", "rk") << "\n"
+                            << "[AutomaticPositionAnalysis]\nDevices=\"Belt A\",\"Belt B\"\n"
+                               "Belt A=(0,10,Supine)(11,20,Left)(21,30,Prone)(31,40,Right)(41,50,Upright)\n"
+                               "Belt B=(1,1,Supine)(2,2,Left)(3,3,Right)\n";
   std::filesystem::create_directories(Folder / "config/Quorvel");
   std::ofstream((Folder / "config/Quorvel/quorvel_user.ini").string())
       << "[MRUAutomaticRespiratoryAnalysis]\nSignalRespFlow_Count=2\nSignalRespFlow_Item0=Flow Patient\n"
-         "SignalRespFlow_Item1=Nasal pressure\nSignalOxygenSaturation_Count=1\nSignalOxygenSaturation_Item0=SpO2\n";
+         "SignalRespFlow_Item1=Nasal pressure\nSignalOxygenSaturation_Count=1\nSignalOxygenSaturation_Item0=SpO2\n"
+         "[MRUAutomaticPositionAnalysis]\nSignal_Count=1\nSignal_Item0=Body position\n";
   return ProgramIni;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "viewer/shell/options/AvailableOptionPages.h"
+#include "viewer/shell/options/analysis/FrmOptionsAnalysisAutomaticPosition.h"
 #include "viewer/shell/options/analysis/FrmOptionsAnalysisGeneral.h"
 #include "viewer/shell/options/analysis/FrmOptionsAnalysisUsers.h"
 #include "viewer/shell/options/analysis/FrmOptionsAutomaticLMAnalysis.h"
@@ -27,8 +28,7 @@ void RegisterAnalysisOptionPages(TAvailableOptionPagesList& List) {
   List.Add(AnalysisPageClass<TFrmOptionsManualAnalysisSleep>("TFrmOptionsManualAnalysisSleep"));
   List.Add(AnalysisPageClass<TFrmOptionsAutomaticRespiratoryAnalysis>("TFrmOptionsAutomaticRespiratoryAnalysis"));
   List.Add(AnalysisPageClass<TFrmOptionsAutomaticLMAnalysis>("TFrmOptionsAutomaticLMAnalysis"));
-  // The automatic analyses' pages go in this order; the body position page, with its device
-  // table, comes last.
+  List.Add(AnalysisPageClass<TFrmOptionsAnalysisAutomaticPosition>("TFrmOptionsAnalysisAutomaticPosition"));
 }
 
 }  // namespace quorvel

@@ -5,7 +5,8 @@ namespace quorvel {
 
 class TAvailableOptionPagesList;
 
-// Adds, in order: General, Users, Sleep, Automatic/Respiratory, Automatic/LM.
+// Adds, in order: General, Users, Sleep, Automatic/Respiratory, Automatic/LM,
+// Automatic/Position.
 void RegisterAnalysisOptionPages(TAvailableOptionPagesList& List);
 
 }  // namespace quorvel

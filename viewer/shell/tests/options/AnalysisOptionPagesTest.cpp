@@ -9,8 +9,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAction>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <filesystem>
 #include <string>
@@ -22,7 +25,9 @@
 #include "viewer/shell/options/FrmLogin.h"
 #include "viewer/shell/options/FrmNewPassword.h"
 #include "viewer/shell/options/FrmOptions.h"
+#include "viewer/analyses/core/position/PositionAnalysisRangeItem.h"
 #include "viewer/shell/options/analysis/FrmEditManualAnalysisScorer.h"
+#include "viewer/shell/options/analysis/FrmOptionsAnalysisAutomaticPosition.h"
 #include "viewer/shell/options/analysis/FrmOptionsAnalysisGeneral.h"
 #include "viewer/shell/options/analysis/FrmOptionsAnalysisUsers.h"
 #include "viewer/shell/options/analysis/FrmOptionsAutomaticLMAnalysis.h"
@@ -79,6 +84,25 @@ class AnalysisPages : public ::testing::Test, public test::TOptionsFixture {
   }
   TFrmOptionsAutomaticLMAnalysis& LM() {
     return Page<TFrmOptionsAutomaticLMAnalysis>("TFrmOptionsAutomaticLMAnalysis");
+  }
+  TFrmOptionsAnalysisAutomaticPosition& Position() {
+    return Page<TFrmOptionsAnalysisAutomaticPosition>("TFrmOptionsAnalysisAutomaticPosition");
+  }
+  // The ranges grid row by row as "(min,max,text)".
+  std::string GridText() {
+    std::string Text;
+    const QStandardItemModel* Model = Position().CDSRanges;
+    for (int Row = 0; Row < Model->rowCount(); ++Row) {
+      Text += "(" + Model->item(Row, 0)->text().toStdString() + "," + Model->item(Row, 1)->text().toStdString() + "," +
+              Model->item(Row, 2)->text().toStdString() + ")";
+    }
+    return Text;
+  }
+  // Types Value into a cell of the ranges grid, as its editor commits it.
+  void SetCell(int Row, int Column, const QVariant& Value) {
+    const QModelIndex Cell = Position().CDSRanges->index(Row, Column);
+    Position().DBGridRanges->setCurrentIndex(Cell);
+    Position().CDSRanges->setData(Cell, Value, Qt::EditRole);
   }
   std::vector<std::string> ListItems(const QListWidget* List) {
     std::vector<std::string> Items;
@@ -366,6 +390,151 @@ TEST_F(AnalysisPages, RecentSignalsAreTheUsersAndHiddenInAdministratorMode) {
   Open();
   EXPECT_EQ(ListItems(Respiratory().LBRespiratoryFlow), std::vector<std::string>{"Nasal"});
   EXPECT_EQ(ListItems(LM().LBLeftLimb), std::vector<std::string>{"Leg L"});
+}
+
+// Two sensors in the program layer, the second stored out of order.
+const char* PositionDevices =
+    "[AutomaticPositionAnalysis]\nDevices=\"Belt\",\"Vest\"\nBelt=(0,10,Supine)(11,20,Left)\n"
+    "Vest=(5,5,Prone)(1,1,Right)\n";
+
+TEST_F(AnalysisPages, PositionRangesFollowTheSelectedDeviceAndAreWrittenInRangeMinOrder) {
+  WritePrograms(PositionDevices);
+  std::ofstream(UserIni()) << "[MRUAutomaticPositionAnalysis]\nSignal_Count=1\nSignal_Item0=Pos\n";
+  Open();
+  EXPECT_EQ(ListItems(Position().LBDevices), (std::vector<std::string>{"Belt", "Vest"}));
+  EXPECT_EQ(Position().SelectedDevice(), "Belt");
+  EXPECT_EQ(GridText(), "(0,10,Supine)(11,20,Left)");
+  EXPECT_EQ(Position().DBGridRanges->currentIndex().row(), 0);
+  EXPECT_FALSE(Position().BtnRemoveDevice->isVisibleTo(Position().TSAutomaticPostionAnalysis));
+  EXPECT_EQ(ListItems(Position().LBPosition), std::vector<std::string>{"Pos"});
+  Position().LBDevices->setCurrentRow(1);
+  EXPECT_EQ(GridText(), "(1,1,Right)(5,5,Prone)");
+  EXPECT_FALSE(Dialog->HasChanges());
+
+  // An edit that moves a range before another re-sorts the grid and keeps it current.
+  SetCell(1, 0, 0);
+  EXPECT_EQ(GridText(), "(0,5,Prone)(1,1,Right)");
+  EXPECT_EQ(Position().DBGridRanges->currentIndex().row(), 0);
+  EXPECT_EQ(Position().Devices()->GetItem(1).GetAsText(), "(0,5,Prone)(1,1,Right)");
+  EXPECT_TRUE(Dialog->HasChanges());
+  Position().LBDevices->setCurrentRow(0);
+  EXPECT_EQ(GridText(), "(0,10,Supine)(11,20,Left)");
+  Position().DBGridRanges->setCurrentIndex(Position().CDSRanges->index(0, 0));
+  Position().ActDeleteRange->trigger();
+  EXPECT_EQ(GridText(), "(11,20,Left)");
+  ASSERT_EQ(ApplyFault(), "");
+  OpenSettings();
+  EXPECT_EQ(Settings->GetValue(kvAutomaticPositionAnalysisDevices, slUser, ""), "\"Belt\",\"Vest\"");
+  std::string Stored;
+  ASSERT_TRUE(Settings->ReadString("AutomaticPositionAnalysis/Vest", Stored, slUser));
+  EXPECT_EQ(Stored, "(0,5,Prone)(1,1,Right)");
+  ASSERT_TRUE(Settings->ReadString("AutomaticPositionAnalysis/Belt", Stored, slUser));
+  EXPECT_EQ(Stored, "(11,20,Left)");
+  EXPECT_EQ(test::FileText(ProgramIni()).find("(0,5,Prone)"), std::string::npos);
+}
+
+TEST_F(AnalysisPages, PositionTableUnchangedIsNotCopiedAndAdministratorsWriteTheProgramLayer) {
+  WritePrograms(PositionDevices);
+  std::ofstream(UserIni()) << "[MRUAutomaticPositionAnalysis]\nSignal_Count=1\nSignal_Item0=Pos\n";
+  Open(true);
+  EXPECT_EQ(Position().LBPosition->count(), 0);
+  EXPECT_FALSE(Dialog->HasChanges());
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_EQ(test::FileText(UserIni()), "[MRUAutomaticPositionAnalysis]\nSignal_Count=1\nSignal_Item0=Pos\n");
+  SetCell(1, 2, "Left side");
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_NE(test::FileText(ProgramIni()).find("Belt=(0,10,Supine)(11,20,Left side)"), std::string::npos);
+  EXPECT_EQ(test::FileText(UserIni()).find("Belt"), std::string::npos);
+  Dialog->SetAdminMode(false);
+  EXPECT_EQ(ListItems(Position().LBPosition), std::vector<std::string>{"Pos"});
+  EXPECT_FALSE(Dialog->HasChanges());
+}
+
+TEST_F(AnalysisPages, APositionRangeTheDeviceRefusesIsRestoredWithItsError) {
+  struct TCase {
+    int Column;
+    QVariant Value;
+  };
+  for (const TCase& C : std::vector<TCase>{{2, "Left, side"}, {2, "x)(3,4,y"}, {2, "Links\u00e4"}, {1, -1}}) {
+    SCOPED_TRACE(C.Value.toString().toStdString());
+    WritePrograms(PositionDevices);
+    Open();
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    SetCell(0, C.Column, C.Value);
+    EXPECT_EQ(GridText(), "(0,10,Supine)(11,20,Left)");
+    EXPECT_EQ(Position().Devices()->GetItem(0).GetAsText(), "(0,10,Supine)(11,20,Left)");
+    ASSERT_EQ(Prompts.Prompts.size(), 1U);
+    EXPECT_EQ(Prompts.Prompts[0].Text, "Invalid format \"(DigiMin,DigiMax,Annotation)\"");
+    EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtError);
+    EXPECT_FALSE(Dialog->HasChanges());
+  }
+}
+
+TEST_F(AnalysisPages, PositionDevicesAreAddedAndRangesInsertedRowByRow) {
+  WritePrograms(PositionDevices);
+  Open();
+  for (const char* Name : {"", "   ", "vest"}) {
+    SCOPED_TRACE(Name);
+    Prompts.Prompts.clear();
+    Prompts.InputAnswers = {{true, Name}};
+    Prompts.Answers = {mrOk};
+    Position().BtnAddDeviceClick();
+    ASSERT_EQ(Prompts.Prompts.size(), 1U);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid device name");
+    EXPECT_EQ(Prompts.Prompts[0].Text, "Please enter a non-empty, non-existing devicename.");
+  }
+  Prompts.InputAnswers = {{true, "Bad=Name"}};
+  EXPECT_THROW(Position().BtnAddDeviceClick(), std::exception);
+  EXPECT_EQ(Position().LBDevices->count(), 2);
+
+  Prompts.Prompts.clear();
+  Prompts.InputAnswers = {{true, "  Chest strap "}};
+  Position().BtnAddDeviceClick();
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  EXPECT_EQ(ListItems(Position().LBDevices), (std::vector<std::string>{"Belt", "Vest", "Chest strap"}));
+  EXPECT_EQ(Position().SelectedDevice(), "Chest strap");
+  EXPECT_EQ(Position().CDSRanges->rowCount(), 0);
+
+  // A new row stays out of the device until every cell holds a value, and blocks Apply meanwhile.
+  Position().ActInsertRange->trigger();
+  EXPECT_EQ(Position().DBGridRanges->currentIndex(), Position().CDSRanges->index(0, 0));
+  SetCell(0, 0, 7);
+  SetCell(0, 1, 9);
+  EXPECT_EQ(Position().Devices()->GetItem(2).Count(), 0);
+  EXPECT_EQ(ApplyFault(), "Complete or delete the unfinished range\r\n");
+  EXPECT_EQ(Dialog->PCOptions->currentWidget(), Position().TSAutomaticPostionAnalysis);
+  SetCell(0, 2, "Upright");
+  EXPECT_EQ(Position().Devices()->GetItem(2).GetAsText(), "(7,9,Upright)");
+  ASSERT_EQ(ApplyFault(), "");
+  OpenSettings();
+  TPositionAnalysisRangeItemStorage Stored;
+  Stored.SetStorage(Settings.get());
+  ASSERT_TRUE(Stored.Load(slAll));
+  ASSERT_EQ(Stored.Count(), 3);
+  EXPECT_EQ(Stored.GetItem(2).Name(), "Chest strap");
+  EXPECT_EQ(Stored.GetItem(2).GetAsText(), "(7,9,Upright)");
+}
+
+TEST_F(AnalysisPages, AnUnreadablePositionTableIsSaidAndKeptUntilEdited) {
+  WritePrograms(
+      "[AutomaticPositionAnalysis]\nDevices=\"Belt\",\"Broken\",\"Vest\"\nBelt=(0,10,Supine)\n"
+      "Broken=(9,1,Left)\nVest=(1,1,Right)\n");
+  Prompts.Answers = {mrOk};
+  Open(true);
+  ASSERT_EQ(Prompts.Prompts.size(), 1U);
+  EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(ListItems(Position().LBDevices), std::vector<std::string>{"Belt"});
+  EXPECT_FALSE(Dialog->HasChanges());
+  LM().EdtDetectionThreshold->setText("9");
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_NE(test::FileText(ProgramIni()).find("Broken=(9,1,Left)"), std::string::npos);
+  EXPECT_NE(test::FileText(ProgramIni()).find("Vest=(1,1,Right)"), std::string::npos);
+  // Once edited, the table shown is the one stored.
+  SetCell(0, 2, "Back");
+  ASSERT_EQ(ApplyFault(), "");
+  EXPECT_EQ(test::FileText(ProgramIni()).find("Broken"), std::string::npos);
+  EXPECT_NE(test::FileText(ProgramIni()).find("Belt=(0,10,Back)"), std::string::npos);
 }
 
 // Logs in with the empty password of a new installation and chooses "Admin1"; the scorer
