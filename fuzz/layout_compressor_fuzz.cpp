@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const auto NewLabels = EntryLabels(After);
   if (NewLabels.size() > OldLabels.size()) Fail("entries were added");
 
-  const TXMLNodeList OldNodes = Before.WorkDocument().SelectNodes("//TimeWindowList//Combination", nullptr);
-  const TXMLNodeList NewNodes = After.WorkDocument().SelectNodes("//TimeWindowList//Combination", nullptr);
+  const TXMLNodeList OldNodes = Before.WorkDocument().SelectNodes("//Combination", nullptr);
+  const TXMLNodeList NewNodes = After.WorkDocument().SelectNodes("//Combination", nullptr);
   if (OldNodes.size() != NewNodes.size()) Fail("a combination was added or removed");
   for (size_t N = 0; N < NewNodes.size(); ++N) {
     std::string Text2 = After.WorkDocument().GetNodeText(NewNodes[N], "");

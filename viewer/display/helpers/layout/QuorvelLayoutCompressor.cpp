@@ -102,9 +102,8 @@ int32_t TCustomQuorvelLayoutCompressor::PartFileIndex(const std::string& Part) c
 }
 
 TXMLNodeList TCustomQuorvelLayoutCompressor::CombinationNodes() {
-  TXMLNode Windows = FWorkDocument.SelectSingleNode("//TimeWindowList", nullptr);
-  if (Windows == nullptr) return {};
-  return FWorkDocument.SelectNodes(".//Combination", Windows);
+  // Every Combination of the document names files, wherever it stands.
+  return FWorkDocument.SelectNodes("//Combination", nullptr);
 }
 
 bool TCustomQuorvelLayoutCompressor::RewriteCombinations() {

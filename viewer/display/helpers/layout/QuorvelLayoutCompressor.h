@@ -70,7 +70,7 @@ class TCustomQuorvelLayoutCompressor {
  private:
   // The entry index a source part names, or -1 when it is not a number or out of range.
   int32_t PartFileIndex(const std::string& Part) const;
-  // Every Combination element of the time windows (rows and their linked annotations).
+  // Every Combination element of the document (rows and their linked annotations).
   TXMLNodeList CombinationNodes();
 
   TXMLTree FWorkDocument;
