@@ -55,7 +55,11 @@ void BM_NightSpectrum(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(Periodogram(N));
   State.SetItemsProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(kSamples));
 }
-BENCHMARK(BM_NightSpectrum)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond)->Repetitions(kRounds)
+BENCHMARK(BM_NightSpectrum)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRounds)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median time per transform size.

@@ -232,9 +232,9 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow,
+  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,     TShellFeature::fsAnnotationsWindow,
                                                 TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown,
-                                                TShellFeature::fsOptions};
+                                                TShellFeature::fsOptions,   TShellFeature::fsFrequencyAnalysis};
   return Features;
 }
 
