@@ -1,6 +1,7 @@
 // The EDF screen's row lists kept in step with the container's windows, the open-files
 // list and the notifications the layouts rely on.
 #include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 
 #include <algorithm>
 #include <optional>
@@ -17,6 +18,7 @@ TQVEDFPanelContainer::TQVEDFPanelContainer() { CreateHintTimer(); }
 
 TQVEDFPanelContainer::~TQVEDFPanelContainer() {
   if (FFilesList != nullptr) FFilesList->Changes().Remove(this, &TQVEDFPanelContainer::FilesListChange);
+  FFrequencyAnalysis.reset();
   FRowLists.clear();
 }
 
@@ -308,6 +310,7 @@ void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {
     RemoveAllTimeWindows();
     return;
   }
+  DropFromFrequencyAnalysis(W);
   std::unique_ptr<TEDFCalibrationLinksList> Rows = std::move(FRowLists[static_cast<size_t>(W)]);
   FRowLists.erase(FRowLists.begin() + W);
   try {
@@ -321,6 +324,7 @@ void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {
 }
 
 void TQVEDFPanelContainer::RemoveAllTimeWindows() {
+  DropFromFrequencyAnalysis(-1);
   FRowLists.clear();
   TQVPanelContainerGUIDefaultInterface::RemoveAllTimeWindows();
 }
@@ -343,6 +347,7 @@ void TQVEDFPanelContainer::RemoveSignal(int32_t W, int32_t R) {
   {
     const TUpdateScope Update(*this);
     // Deletes the row's signals and its label-column row.
+    DropFromFrequencyAnalysis(W, R);
     FRowLists[static_cast<size_t>(W)]->DeleteRow(R);
     RebuildCalibrationLines(W);
   }
@@ -355,6 +360,7 @@ void TQVEDFPanelContainer::RemoveAllSignals(int32_t W) {
   {
     const TUpdateScope Update(*this);
     TEDFCalibrationLinksList& Rows = *FRowLists[static_cast<size_t>(W)];
+    DropFromFrequencyAnalysis(W);
     while (Rows.GetCount() > 0) Rows.DeleteRow(Rows.GetCount() - 1);
     TQVPanelContainerGUIDefaultInterface::RemoveAllSignals(W);
   }

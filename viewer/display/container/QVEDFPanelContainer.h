@@ -37,6 +37,8 @@ class QTimer;
 
 namespace quorvel {
 
+class TFrmShowFrequencyAnalysis;
+
 class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
                              public TRowListOwner,
                              public IRowListContainer {
@@ -255,6 +257,18 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   // The shell sets it when the screen saver starts (true) and stops (false) and fires it;
   // windows that compute while shown listen.
   TMultiCastBooleanValue& ScreenSaverState() { return FScreenSaverState; }
+
+  // ---- Frequency analysis ----
+
+  // Puts the row into the frequency analysis window (made on first use, shown when hidden) or
+  // takes it out; a row put in is read again, so that its spectrum comes from the loader.
+  void ToggleFrequencyAnalysis(TEDFCalibrationToSignalsLink* Row);
+  // Takes rows that leave the screen out of the window: row R of window W (all rows of W for
+  // R < 0, of every window for W < 0). Called before the rows go.
+  void DropFromFrequencyAnalysis(int32_t W, int32_t R = -1);
+  bool InFrequencyAnalysis(const TEDFCalibrationToSignalsLink* Row) const;
+  // Null until first used.
+  TFrmShowFrequencyAnalysis* FrequencyAnalysis() const;
   // Fired when the annotations the screen shows may have changed (files added, removed,
   // loaded); held while a hold is open and fired once at the last release when it was
   // raised meanwhile.
@@ -342,6 +356,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
 
  private:
   void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
+  // The analysis settings changed: its rows read again.
+  void FrequencyAnalysisSettingsChanged();
   TEDFCalibrationToSignalsLink* RowOf(int32_t W, int32_t R, const char* Operation) const;
   // Drops the page's snapshot and repaints it (not inside an update bracket).
   void RepaintWindow(int32_t W);
@@ -386,6 +402,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   // The step of the running signal-page drag.
   std::unique_ptr<TUndoStep> FDragStep;
   std::unique_ptr<TUndoStep> FCalibrationDragStep;
+  // Destroyed before the row lists (in the destructor): its links leave the rows' events.
+  std::unique_ptr<TFrmShowFrequencyAnalysis> FFrequencyAnalysis;
 };
 
 }  // namespace quorvel

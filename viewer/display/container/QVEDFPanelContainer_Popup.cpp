@@ -259,8 +259,10 @@ void TQVEDFPanelContainer::DoCommand(int32_t CommandId, TUserEventInfo& EventInf
     case cmComposeSignals:
     case cmComposeAnnotations:
     case cmSignalFilter:
-    case cmRemovePanes:
-    case cmFrequencyAnalysis: Dialog(CommandId); break;
+    case cmRemovePanes: Dialog(CommandId); break;
+    case cmFrequencyAnalysis:
+      Later([this](int32_t, TEDFCalibrationToSignalsLink* Row, TUserEventInfo&) { ToggleFrequencyAnalysis(Row); });
+      break;
     default: TQVPanelContainerGUIDefaultInterface::DoCommand(CommandId, EventInfo); break;
   }
 }
@@ -345,7 +347,7 @@ std::unique_ptr<QMenu> TQVEDFPanelContainer::BuildPopupMenu(TQVCustomPanel* Pane
       SetMenuItemEnabled(Menu.get(), cmShowValues, Sampled);
       SetMenuItemEnabled(Menu.get(), cmComposeSignals, Sampled && Dialog(cmComposeSignals));
       SetMenuItemEnabled(Menu.get(), cmComposeAnnotations, Row != nullptr && Dialog(cmComposeAnnotations));
-      SetMenuItemEnabled(Menu.get(), cmFrequencyAnalysis, Sampled && Dialog(cmFrequencyAnalysis));
+      SetMenuItemEnabled(Menu.get(), cmFrequencyAnalysis, Drawn);
       SetMenuItemEnabled(
           Menu.get(), cmShowAsHypnogram,
           Row != nullptr && (Row->GetAnnotationSourceCount() > 0 || HasHypnogramLikeSource(*Row) || Hypnogram));
@@ -354,7 +356,7 @@ std::unique_ptr<QMenu> TQVEDFPanelContainer::BuildPopupMenu(TQVCustomPanel* Pane
       SetChecked(Menu.get(), cmLogScale, Calibration != nullptr && Calibration->LogScale());
       SetChecked(Menu.get(), cmClipToPane, Calibration != nullptr && Calibration->ClipToPane());
       SetChecked(Menu.get(), cmShowValues, Calibration != nullptr && Calibration->ShowValues());
-      SetChecked(Menu.get(), cmFrequencyAnalysis, false);
+      SetChecked(Menu.get(), cmFrequencyAnalysis, InFrequencyAnalysis(Row));
       SetMenuItemsEnabled(Menu.get(), {cmScaleToFit, cmScaleToDefault, cmSetLabel, cmSetCalibration}, Scalable);
       SetMenuItemEnabled(Menu.get(), cmSignalFilter, Scalable && Dialog(cmSignalFilter));
       return Menu;

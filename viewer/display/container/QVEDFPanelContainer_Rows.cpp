@@ -295,6 +295,7 @@ void TQVEDFPanelContainer::RemovePane(int32_t W, int32_t R) {
   const TUndoStep Step(UndoRedoList(), "Remove pane");
   {
     const TUpdateScope Update(*this);
+    DropFromFrequencyAnalysis(W, R);
     FRowLists[static_cast<size_t>(W)]->DeleteRow(R);
     RebuildCalibrationLines(W);
     GetFilePanel(W)->ClearSelections();

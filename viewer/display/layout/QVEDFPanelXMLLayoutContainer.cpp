@@ -8,6 +8,7 @@
 #include "foundation/Prompter.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/helpers/layout/QuorvelLayoutCompressor.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
 namespace quorvel {
@@ -182,7 +183,7 @@ std::string TQVEDFPanelXMLLayoutContainer::GetLayoutText(bool Snapshot) {
   return Document.GetXML();
 }
 
-bool TQVEDFPanelXMLLayoutContainer::CompressLayout(std::string& /*Text*/) { return false; }
+bool TQVEDFPanelXMLLayoutContainer::CompressLayout(std::string& Text) { return CompressLayoutText(Text); }
 
 bool TQVEDFPanelXMLLayoutContainer::SaveLayout(const std::string& FileName, TErrorMessage& Errors) {
   try {

@@ -113,7 +113,8 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   bool RestoreCancelled() const { return FRestoreCancelled; }
   // Restores a layout text (undo and redo): "XML layout is invalid." for another root.
   bool RestoreLayoutText(const std::string& Text, TErrorMessage& Errors);
-  // The layout compressor: true when it changed Text (it changes nothing yet).
+  // Merges file entries with equal labels and the rows spread over them: true when it changed
+  // Text.
   virtual bool CompressLayout(std::string& Text);
 
   // ---- Templates ----

@@ -26,6 +26,7 @@
 #include "viewer/display/dialogs/FrmSetCalibrations.h"
 #include "viewer/display/dialogs/FrmSetSignalFilters.h"
 #include "viewer/shell/files/AddFilesError.h"
+#include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 #include "viewer/shell/image/GifWriter.h"
 #include "viewer/shell/image/ScreenPrint.h"
 #include "viewer/shell/main/FrmAboutQuorvel.h"
@@ -127,6 +128,14 @@ void TFrmQuorvelMain::WireCommands() {
           [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->ScaleToDefault(W, R); }); });
   Connect("MenuItem_ActiveSignalClipToPane",
           [this] { WithActiveRow([this](int32_t W, int32_t R, auto&) { FContainer->ToggleClipToPane(W, R); }); });
+  Connect("MenuItem_Frequencyanalysis", [this] {
+    WithActiveRow(
+        [this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) { FContainer->ToggleFrequencyAnalysis(&Row); });
+  });
+  Connect("MenuItem_ShowFrequencyAnalysis", [this] {
+    if (FContainer->FrequencyAnalysis() != nullptr && FContainer->FrequencyAnalysis()->LinkCount() > 0)
+      FContainer->FrequencyAnalysis()->show();
+  });
   Connect("MenuItem_ActiveSignalSetCalibration", [this] {
     WithActiveRow([this](int32_t, int32_t, TEDFCalibrationToSignalsLink& Row) {
       FContainer->EditPhysicalCalibration(Row.GetCalibration());

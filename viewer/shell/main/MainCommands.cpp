@@ -235,7 +235,8 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
   static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,     TShellFeature::fsAnnotationsWindow,
                                                 TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown,
                                                 TShellFeature::fsOptions,   TShellFeature::fsTonicEMG,
-                                                TShellFeature::fsEDFExport, TShellFeature::fsChecker};
+                                                TShellFeature::fsEDFExport, TShellFeature::fsChecker,
+                                                TShellFeature::fsFrequencyAnalysis};
   return Features;
 }
 

@@ -188,19 +188,13 @@ TEST(EDFScreenMenusTest, TheActiveEventItemsNeedTheActiveWindowsRowWithAnnotatio
 TEST(EDFScreenMenusTest, RowMenusAndTheMenuBelowTheRows) {
   TMenus M;
   // A sampled row: every item of the table but the dialogs nobody offers.
-  const TLines Sampled = {"Compose Signals...",
-                          "Set Label...",
-                          "Set Marker Size",
-                          "-",
-                          "Scale...",
-                          "  to fit pane",
-                          "  gain/offset",
-                          "Filter...",
-                          "Clip to Pane",
-                          "Logarithmic Scale",
-                          "Show Values",
-                          "-",
-                          "-",
+  const TLines Sampled = {"Compose Signals...", "Set Label...",
+                          "Set Marker Size",    "-",
+                          "Scale...",           "  to fit pane",
+                          "  gain/offset",      "Filter...",
+                          "Clip to Pane",       "Logarithmic Scale",
+                          "Show Values",        "-",
+                          "Frequency analysis", "-",
                           "Remove Pane"};
   EXPECT_EQ(M.Menu(acRowLabel, 0, 0), Sampled);
   // Checks follow the row's flags.
@@ -210,6 +204,11 @@ TEST(EDFScreenMenusTest, RowMenusAndTheMenuBelowTheRows) {
   Checked[8] += " *";
   Checked[10] += " *";
   EXPECT_EQ(M.Menu(acRowBody, 0, 0), Checked);
+  // The frequency analysis item is checked while the row is in its window.
+  M.C->ToggleFrequencyAnalysis(M.C->GetCalibrationLinks(0)->GetItem(0));
+  Checked[12] += " *";
+  EXPECT_EQ(M.Menu(acRowBody, 0, 0), Checked);
+  M.C->ToggleFrequencyAnalysis(M.C->GetCalibrationLinks(0)->GetItem(0));
   // An annotation row: no trace to scale, clip or filter (without an annotation filter).
   const TLines Notes = {"-", "Scale...", "  ~to fit pane", "  ~gain/offset", "Show as Hypnogram",
                         "-", "-",        "Remove Pane"};
@@ -295,7 +294,12 @@ TEST(EDFScreenMenusTest, CommandsReachTheirOperations) {
       {cmSetMarkerSizes, acBelowRows, Step("Set signal(s) marker sizes")},
       // Not offered: nothing happens.
       {cmComposeAnnotations, acRowLabel, [&] { EXPECT_TRUE(C.Dialogs.empty()); }},
-      {cmFrequencyAnalysis, acRowLabel, [&] { EXPECT_TRUE(C.Dialogs.empty()); }},
+      // The frequency analysis is the container's own window.
+      {cmFrequencyAnalysis, acRowLabel,
+       [&] {
+         EXPECT_TRUE(C.Dialogs.empty());
+         EXPECT_TRUE(C.InFrequencyAnalysis(C.GetCalibrationLinks(0)->GetItem(0)));
+       }},
       // The container's own ids still reach it.
       {cmWholeRecording, acEndTimeText, Duration(3600)},
   };

@@ -148,7 +148,7 @@ TEST(MainCommands, CommandsOfMissingFeaturesAreDisabledWhateverTheScreen) {
   EXPECT_FALSE(States.at("MenuItem_ViewAnnotationsList").Enabled);
   // Submenus stay open so that their disabled items show.
   EXPECT_TRUE(States.at("MenuItem_OpenTemplate").Enabled);
-  // The program's own features: the screen's commands are in, the frequency analysis is not.
+  // The program's own features: the screen's commands and the frequency analysis are in.
   const auto Program = ComputeMenuStates(WithEvents(Full), false, AvailableShellFeatures());
   for (const char* Name : {"MenuItem_GoForward1ActiveEvent", "MenuItem_GoBackward1ActiveEvent", "MenuItem_DurationDiv2",
                            "MenuItem_DurationMul2", "MenuItem_DurationDiv10", "MenuItem_DurationMul10",
@@ -156,7 +156,7 @@ TEST(MainCommands, CommandsOfMissingFeaturesAreDisabledWhateverTheScreen) {
     SCOPED_TRACE(Name);
     EXPECT_TRUE(Program.at(Name).Enabled);
   }
-  EXPECT_FALSE(Program.at("MenuItem_Frequencyanalysis").Enabled);
+  EXPECT_TRUE(Program.at("MenuItem_Frequencyanalysis").Enabled);
 }
 
 TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
