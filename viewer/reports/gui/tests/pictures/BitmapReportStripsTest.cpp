@@ -10,6 +10,7 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/EDFplusAnalysisBitmapReport.h"
+#include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
 
 namespace quorvel {
 namespace {
@@ -181,6 +182,65 @@ TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
   EXPECT_EQ(Container.Strip(1).Bitmap().Height(), 42);
   EXPECT_EQ(Container.Strip(1).CaptionWidth, 20) << "the widest caption column is everyone's";
   EXPECT_EQ(Pixel(Container, 20, 130), kBlack) << "the second strip's line";
+}
+
+// A hypnogram of 8 epochs over 800 columns (100 a epoch) in a strip 104 high: rows of 13, label i's line at
+// 13 i + 6. Returns the container after drawing.
+std::unique_ptr<TCustomEDFplusAnalysisBitmapReportContainer> DrawHypnogram(TAnnotationFile& Night, uint8_t Mode,
+                                                                           int32_t Height) {
+  auto Container = std::make_unique<TCustomEDFplusAnalysisBitmapReportContainer>();
+  const IHPDateTime& Start = Night.File.Annotations().StartDateTime();
+  Container->SetStartDateTime(THPDateTime::CreateOffset(Start, 0));
+  Container->SetEndDateTime(THPDateTime::CreateOffset(Start, 240));
+  auto Strip = std::make_unique<TEDFplusHypnogramBitmapReport>();
+  Strip->SetCaption("Hypnogram");
+  Strip->SetAnnotationList(&Night.File.Annotations());
+  Strip->SetScoringMode(Mode);
+  Container->Add(std::move(Strip));
+  // Caption column: 20, "Unknown" 49 and the margin 4.
+  Container->SetWidth(73 + 1 + 800 + 1 + 5);
+  Container->SetHeight(Height);
+  EXPECT_TRUE(Container->Draw());
+  return Container;
+}
+
+TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
+  // W, 1, 2, R, 3, 4, movement time, one epoch unscored; a marker at 60 s.
+  Night.AddStages("W12R34M");
+  Night.Add(60, 0, "!Lights off@@tag");
+  const auto Container = DrawHypnogram(Night, 0, 104);
+  ASSERT_EQ(Container->Height(), 104);
+  const int32_t Labels[] = {1, 3, 4, 2, 5, 6, 7, 0};
+  for (int32_t Epoch = 0; Epoch < 8; ++Epoch) {
+    SCOPED_TRACE(Epoch);
+    const int32_t X = 74 + 100 * Epoch + 50;
+    for (int32_t Label = 0; Label <= 7; ++Label) {
+      const uint32_t P = Pixel(*Container, X, 13 * Label + 6);
+      if (Label == Labels[Epoch])
+        EXPECT_EQ(P, Epoch == 3 ? 0xFF0000u : kBlack) << "the epoch on label " << Label << "'s line";
+      else
+        EXPECT_EQ(P, 0xC0C0C0u) << "label " << Label << "'s line";
+    }
+  }
+  EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 2), 0xFF0000u) << "REM is a bar five pixels high";
+  EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 3), kWhite);
+  EXPECT_EQ(Pixel(*Container, 274, 1), kBlack) << "the dashed marker at 60 s";
+  EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
+}
+
+TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {
+  Night.AddStages("Wabc");
+  Night.Add(120, 30, "Sleep stage R");
+  const auto Container = DrawHypnogram(Night, 1, 0);
+  ASSERT_EQ(Container->Height(), 78) << "six rows of text";
+  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R".
+  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}};
+  for (const auto& [Epoch, Label] : Epochs) {
+    SCOPED_TRACE(Epoch);
+    EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), kWhite);
+    EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), 0xC0C0C0u);
+  }
+  EXPECT_EQ(Pixel(*Container, 124 + 700, 6), kBlack) << "unscored epochs lie on the line of \"Unknown\"";
 }
 
 }  // namespace
