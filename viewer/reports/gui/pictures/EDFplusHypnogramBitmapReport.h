@@ -1,0 +1,33 @@
+// The hypnogram strip: one row per level with its label, the stages of the annotation list drawn epoch by epoch
+// through the bitmap engine, and dashed markers at annotations starting with "!". GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "viewer/reports/gui/pictures/EDFplusAnalysisBitmapReport.h"
+
+namespace quorvel {
+
+class TEDFplusHypnogramBitmapReport : public TEDFplusAnnotationsBitmapReport {
+ public:
+  TEDFplusHypnogramBitmapReport();
+  // 0: the R&K stages (seven levels), 1: the AASM stages (five levels).
+  virtual void SetScoringMode(uint8_t Mode);
+  uint8_t ScoringMode() const { return FScoringMode; }
+  bool Draw() override;
+  int32_t GetCaptionWidth() override;
+  int32_t GetHeight() override;
+
+  int32_t EpochLength = 30;
+  std::array<std::string, 8> LevelLabels = {"Unknown", "W", "R", "1", "2", "3", "4", "M"};
+
+ private:
+  int32_t DrawnLevels() const { return FScoringMode == 0 ? 7 : 5; }
+  void DrawMarkers();
+
+  uint8_t FScoringMode = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,101 @@
+// Picture arithmetic: plain functions over doubles and integers.
+#include "viewer/reports/gui/pictures/PictureGeometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace quorvel {
+
+int32_t PictureRound(double Value) {
+  if (std::isnan(Value)) return 0;
+  const double Rounded = std::round(Value);
+  if (Rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (Rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(Rounded);
+}
+
+int32_t TimeAxisStep(double SpanSeconds, int32_t Labels) {
+  static constexpr std::array<int32_t, 15> kSteps = {1,    5,    10,   30,    60,    300,   600,  900,
+                                                     1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  const double Wanted = SpanSeconds / std::max(1, Labels);
+  for (size_t I = 1; I < kSteps.size(); ++I)
+    if (kSteps[I] >= Wanted) return kSteps[I - 1];
+  return kSteps.back();
+}
+
+double TimeAxisFirstTick(double SecondsOfDay, int32_t Step) {
+  const double StepSeconds = std::max(1, Step);
+  return std::ceil(SecondsOfDay / StepSeconds) * StepSeconds - SecondsOfDay;
+}
+
+bool EventBarColumns(double Onset, double Duration, double S, double E, int32_t XStart, int32_t XEnd, int32_t& First,
+                     int32_t& Last) {
+  if (!(E > S)) return false;
+  const double Width = static_cast<double>(XEnd) - XStart;
+  const int32_t X1 = PictureRound((Onset - S) / (E - S) * Width);
+  const int32_t X2 = PictureRound((Onset + Duration - S) / (E - S) * Width);
+  if (X2 < 0) return false;
+  const auto Limit = [XStart, XEnd](int64_t X) {
+    return static_cast<int32_t>(std::clamp<int64_t>(X, XStart, std::max(XStart, XEnd)));
+  };
+  First = Limit(static_cast<int64_t>(XStart) + X1);
+  Last = Limit(static_cast<int64_t>(XStart) + X2);
+  return First <= Last;
+}
+
+int32_t WindowColumn(double T, double S, double E, int32_t XStart, int32_t XEnd) {
+  if (!(E > S)) return XStart;
+  return PictureRound(XStart + (T - S) / (E - S) * (static_cast<double>(XEnd) - XStart));
+}
+
+int32_t CPAPPressureOfCode(int32_t Code) {
+  if (Code == 10200) return -1;
+  if (Code >= 10204 && Code <= 10216) return Code - 10200;
+  return 0;
+}
+
+int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight) {
+  const double ZeroY = static_cast<double>(BarHeight) - TextHeight;
+  return PictureRound(ZeroY - P * (ZeroY / 20.0));
+}
+
+int32_t HypnogramStageOfCode(int32_t Code) {
+  switch (Code) {
+    case 1000: return 0;
+    case 1001:
+    case 1008: return 1;
+    case 1002:
+    case 1009: return 2;
+    case 1003:
+    case 1010: return 3;
+    case 1004: return 4;
+    case 1005: return 5;
+    case 1006: return 6;
+    default: return 9;
+  }
+}
+
+std::vector<int32_t> StripHeights(int32_t& ContainerHeight, const std::vector<int32_t>& OwnHeights) {
+  int64_t Total = 0;
+  for (const int32_t H : OwnHeights) Total += std::max(0, H);
+  if (OwnHeights.empty()) return {};
+  if (ContainerHeight < Total || Total == 0) {
+    ContainerHeight = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(Total, ContainerHeight), INT32_MAX));
+    if (Total > 0) return OwnHeights;
+  }
+  std::vector<int32_t> Heights;
+  int32_t Used = 0;
+  for (size_t I = 0; I + 1 < OwnHeights.size(); ++I) {
+    const int32_t H = Total == 0 ? 0
+                                 : PictureRound(static_cast<double>(ContainerHeight) / static_cast<double>(Total) *
+                                                std::max(0, OwnHeights[I]));
+    Heights.push_back(H);
+    Used += H;
+  }
+  Heights.push_back(std::max(0, ContainerHeight - Used));
+  return Heights;
+}
+
+}  // namespace quorvel

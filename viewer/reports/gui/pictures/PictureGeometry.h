@@ -1,0 +1,44 @@
+// The arithmetic of the report pictures, kept apart from the drawing so that it is checked case by case: the
+// rounding every picture coordinate goes through, the time axis's ticks, the columns of an event bar, the rows of
+// the CPAP and hypnogram strips and how a container shares its height among its strips.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvel {
+
+// A picture coordinate: rounded half away from zero and held within the 32-bit range; NaN gives 0. Every
+// conversion of a computed coordinate goes through here, so no NaN or infinity reaches an integer.
+int32_t PictureRound(double Value);
+
+// The time axis's tick step in seconds for a period of SpanSeconds with room for Labels labels: the step before
+// the first step (from the second on) that is at least SpanSeconds / Labels, or a day when none is. Labels >= 1.
+int32_t TimeAxisStep(double SpanSeconds, int32_t Labels);
+// Seconds from a start at SecondsOfDay to the first tick: the time of day rounded up to a multiple of Step.
+double TimeAxisFirstTick(double SecondsOfDay, int32_t Step);
+
+// The pixel columns of an event from Onset for Duration seconds in the window [S, E] drawn from XStart to XEnd:
+// false when nothing is drawn (an empty window, or an event ending left of the start column); else First and
+// Last, both within [XStart, XEnd], so an event in the window is at least one column wide.
+bool EventBarColumns(double Onset, double Duration, double S, double E, int32_t XStart, int32_t XEnd, int32_t& First,
+                     int32_t& Last);
+// The x of a time T in the window [S, E] drawn from XStart to XEnd (XStart for an empty window).
+int32_t WindowColumn(double T, double S, double E, int32_t XStart, int32_t XEnd);
+
+// CPAP pressure of a code of the CPAP family: -1 for "CPAP OFF", 4 .. 16 cm H2O, 0 for anything else.
+int32_t CPAPPressureOfCode(int32_t Code);
+// The row of a pressure P on a strip of BarHeight pixels whose value texts are TextHeight high: 0 cm lies at
+// BarHeight - TextHeight, 20 cm at the top.
+int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight);
+
+// The stage value a hypnogram strip draws for a code of the all-sleep-stages family: wake 0, stages 1 .. 4, REM
+// 5, movement time 6, anything else 9 (unscored).
+int32_t HypnogramStageOfCode(int32_t Code);
+
+// The heights of a container's strips. When the container is lower than the strips' own heights together, it
+// grows to their sum and each strip keeps its own height; otherwise each strip but the last gets its share of
+// the container's height (rounded) and the last the rest. ContainerHeight is updated.
+std::vector<int32_t> StripHeights(int32_t& ContainerHeight, const std::vector<int32_t>& OwnHeights);
+
+}  // namespace quorvel

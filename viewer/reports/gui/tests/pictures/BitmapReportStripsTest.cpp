@@ -1,0 +1,247 @@
+// The strips and their container drawn with fixed text metrics: event bars in their rows and colours, CPAP steps,
+// an empty period, the time axis, and the container's sharing of height and caption column.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ReportsTestSupport.h"
+#include "foundation/gui/graphics/Canvas.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
+#include "viewer/reports/gui/pictures/EDFplusAnalysisBitmapReport.h"
+#include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
+
+namespace quorvel {
+namespace {
+
+using reportstest::TAnnotationFile;
+
+// Every text is 7 pixels a character wide and 13 high.
+class TFixedPictureMeasurer final : public ITextMeasurer {
+ public:
+  TSize TextExtent(const TFont&, std::string_view Text) override { return {static_cast<int32_t>(7 * Text.size()), 13}; }
+  int32_t Ascent(const TFont&) override { return 10; }
+};
+
+class PictureStripsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetTextMeasurer(&FMeasurer); }
+  void TearDown() override { SetTextMeasurer(nullptr); }
+
+  IHPDateTime At(long double Seconds) {
+    return THPDateTime::CreateOffset(Night.File.Annotations().StartDateTime(), Seconds);
+  }
+  // The container's pixel as 0xRRGGBB.
+  static uint32_t Pixel(const TCustomEDFplusAnalysisBitmapReportContainer& C, int32_t X, int32_t Y) {
+    return C.Bitmap().Pixel(X, Y);
+  }
+
+  TAnnotationFile Night{100};
+  TFixedPictureMeasurer FMeasurer;
+};
+
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x008000;
+constexpr uint32_t kPurple = 0x800080;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+
+TEST_F(PictureStripsTest, EventRowsDrawTheirBarsInTheirColours) {
+  Night.Add(100, 20, "Obstructive apnea");
+  Night.Add(100, 20, "Hypopnea");  // no row of its own
+  Night.Add(300, 0.2, "Limb movement");
+  Night.Add(500, 50, std::string("Supine"));
+  TCustomEDFplusAnalysisBitmapReportContainer Container;
+  Container.SetStartDateTime(At(0));
+  Container.SetEndDateTime(At(1000));
+  auto Strip = std::make_unique<TFilteredAnnotationsBitmapReport>();
+  Strip->SetCaption("Events");
+  Strip->SetAnnotationList(&Night.File.Annotations());
+  Strip->AddRow("Obstr Apnea", "^Obstructive\\ apnea$", RGB(0, 0, 255));
+  Strip->AddRow("LM", TEDFplusLMAnnotations::Class().RegExpr(), RGB(0, 128, 0));
+  Strip->AddRow("Position Supine", "^Supine$", RGB(128, 0, 128));
+  Container.Add(std::move(Strip));
+  // Caption column: 13 x 1.5 = 20, the widest row caption 105, the margin 4; then 1000 columns for 1000 s.
+  Container.SetWidth(129 + 1 + 1000 + 1 + 5);
+  Container.SetHeight(0);
+  ASSERT_TRUE(Container.Draw());
+  ASSERT_EQ(Container.Height(), 42) << "the caption's width decides the height";
+  EXPECT_EQ(Pixel(Container, 129, 20), kBlack) << "the caption column's line";
+  // Rows of 14 pixels; a row's bar runs from its text top + 9 up by 7 pixels.
+  const struct {
+    int32_t Row;
+    int32_t First;
+    int32_t Last;
+    uint32_t Colour;
+  } Bars[] = {{0, 230, 250, kBlue}, {1, 430, 430, kGreen}, {2, 630, 680, kPurple}};
+  for (const auto& Bar : Bars) {
+    SCOPED_TRACE(Bar.Row);
+    const int32_t Top = 1 + 14 * Bar.Row;
+    for (const int32_t Y : {Top + 3, Top + 9}) {
+      EXPECT_EQ(Pixel(Container, Bar.First, Y), Bar.Colour);
+      EXPECT_EQ(Pixel(Container, Bar.Last, Y), Bar.Colour);
+      EXPECT_EQ(Pixel(Container, Bar.First - 1, Y), kWhite);
+      EXPECT_EQ(Pixel(Container, Bar.Last + 1, Y), kWhite);
+    }
+    EXPECT_EQ(Pixel(Container, Bar.First, Top + 10), kWhite);
+    EXPECT_EQ(Pixel(Container, Bar.First, Top + 1), kWhite);
+  }
+}
+
+TEST_F(PictureStripsTest, CPAPStepsFollowThePressures) {
+  Night.Add(100, 0, "CPAP 4cm H2O");
+  Night.Add(400, 0, "CPAP 10cm H2O");
+  Night.Add(700, 0, "CPAP OFF");
+  Night.Add(800, 0, "CPAP 16cm H2O");
+  TCustomEDFplusAnalysisBitmapReportContainer Container;
+  Container.SetStartDateTime(At(0));
+  Container.SetEndDateTime(At(1000));
+  auto Strip = std::make_unique<TCPAPpressureBitmapReport>();
+  Strip->SetCaption("CPAP");
+  Strip->SetAnnotationList(&Night.File.Annotations());
+  Strip->SetFixedHeight(113);
+  Container.Add(std::move(Strip));
+  // Caption column 20: the drawing area starts at 21 and has 1000 columns.
+  Container.SetWidth(21 + 1000 + 1 + 5);
+  Container.SetHeight(113);
+  ASSERT_TRUE(Container.Draw());
+  // 0 cm at row 100, 5 pixels a cm: 4 cm at 80, 10 cm at 50, 16 cm at 20.
+  EXPECT_EQ(Pixel(Container, 250, 80), kBlack);
+  EXPECT_EQ(Pixel(Container, 421, 65), kBlack) << "the step up at 400 s";
+  EXPECT_EQ(Pixel(Container, 600, 50), kBlack);
+  EXPECT_EQ(Pixel(Container, 760, 50), 0xFFFFFFu) << "nothing between off and the next pressure";
+  EXPECT_EQ(Pixel(Container, 900, 20), kBlack) << "the last pressure runs to the end";
+  EXPECT_EQ(Pixel(Container, 50, 20), 0xA0A0A0u) << "the 16 cm grid line";
+  EXPECT_EQ(Pixel(Container, 50, 81), kWhite);
+}
+
+TEST_F(PictureStripsTest, AnEmptyPeriodDrawsOnlyTheBase) {
+  Night.Add(100, 20, "Obstructive apnea");
+  Night.Add(100, 0, "CPAP 4cm H2O");
+  for (const bool Reversed : {false, true}) {
+    SCOPED_TRACE(Reversed);
+    TCustomEDFplusAnalysisBitmapReportContainer Container;
+    Container.SetStartDateTime(At(Reversed ? 900 : 100));
+    Container.SetEndDateTime(At(100));
+    auto Events = std::make_unique<TFilteredAnnotationsBitmapReport>();
+    Events->SetAnnotationList(&Night.File.Annotations());
+    Events->AddRow("A", "^Obstructive\\ apnea$", RGB(0, 0, 255));
+    Container.Add(std::move(Events));
+    auto CPAP = std::make_unique<TCPAPpressureBitmapReport>();
+    CPAP->SetAnnotationList(&Night.File.Annotations());
+    CPAP->SetFixedHeight(60);
+    Container.Add(std::move(CPAP));
+    Container.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
+    Container.SetWidth(300);
+    Container.SetHeight(0);
+    ASSERT_TRUE(Container.Draw());
+    ASSERT_EQ(Container.Height(), 13 + 60 + 26);
+    // Events and CPAP end at row 71: right of the caption column (31: 20, the row caption and the margin) they
+    // stay white.
+    for (int32_t Y = 0; Y < 71; ++Y)
+      for (int32_t X = 32; X < 300; ++X)
+        if (Pixel(Container, X, Y) != kWhite) FAIL() << "drawn at " << X << "," << Y;
+  }
+}
+
+TEST_F(PictureStripsTest, TimeAxisTicksAtWholeSteps) {
+  TCustomEDFplusAnalysisBitmapReportContainer Container;
+  // The night starts at 22:00:00; 22:07:30 to 23:07:30 over 980 columns (after a caption column of 20) leaves
+  // room for 14 labels: steps of 60 s, the first tick at 22:08 (30 s in: 8 columns after the line).
+  Container.SetStartDateTime(At(450));
+  Container.SetEndDateTime(At(4050));
+  Container.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
+  Container.SetWidth(21 + 980 + 5);
+  Container.SetHeight(0);
+  ASSERT_TRUE(Container.Draw());
+  ASSERT_EQ(Container.Height(), 26);
+  EXPECT_EQ(Pixel(Container, 500, 6), kBlack) << "the axis";
+  EXPECT_EQ(Pixel(Container, 21 + 8, 10), kBlack) << "the first tick";
+  EXPECT_EQ(Pixel(Container, 21 + 25, 10), kBlack) << "the second tick, 60 s later (24.5 columns, rounded up)";
+  EXPECT_EQ(Pixel(Container, 21 + 16, 10), kWhite);
+  EXPECT_EQ(Pixel(Container, 21 + 8, 2), kWhite) << "ticks start at the axis";
+}
+
+TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
+  TCustomEDFplusAnalysisBitmapReportContainer Container;
+  EXPECT_FALSE(Container.Draw()) << "no strips";
+  EXPECT_EQ(Container.Add(nullptr), -1);
+  auto A = std::make_unique<TEDFplusAnalysisBitmapReport>();
+  A->SetCaption("  Hypnogram ");
+  EXPECT_EQ(A->Caption(), "Hypnogram");
+  auto B = std::make_unique<TEDFplusAnalysisBitmapReport>();
+  B->SetFixedHeight(21);
+  EXPECT_EQ(Container.Add(std::move(A)), 0);
+  EXPECT_EQ(Container.Add(std::move(B)), 1);
+  EXPECT_EQ(Container.TotalHeight(), 63 + 21);
+  Container.SetWidth(200);
+  Container.SetHeight(168);
+  ASSERT_TRUE(Container.Draw());
+  EXPECT_EQ(Container.Strip(0).Bitmap().Height(), 126);
+  EXPECT_EQ(Container.Strip(1).Bitmap().Height(), 42);
+  EXPECT_EQ(Container.Strip(1).CaptionWidth, 20) << "the widest caption column is everyone's";
+  EXPECT_EQ(Pixel(Container, 20, 130), kBlack) << "the second strip's line";
+}
+
+// A hypnogram of 8 epochs over 800 columns (100 a epoch) in a strip 104 high: rows of 13, label i's line at
+// 13 i + 6. Returns the container after drawing.
+std::unique_ptr<TCustomEDFplusAnalysisBitmapReportContainer> DrawHypnogram(TAnnotationFile& Night, uint8_t Mode,
+                                                                           int32_t Height) {
+  auto Container = std::make_unique<TCustomEDFplusAnalysisBitmapReportContainer>();
+  const IHPDateTime& Start = Night.File.Annotations().StartDateTime();
+  Container->SetStartDateTime(THPDateTime::CreateOffset(Start, 0));
+  Container->SetEndDateTime(THPDateTime::CreateOffset(Start, 240));
+  auto Strip = std::make_unique<TEDFplusHypnogramBitmapReport>();
+  Strip->SetCaption("Hypnogram");
+  Strip->SetAnnotationList(&Night.File.Annotations());
+  Strip->SetScoringMode(Mode);
+  Container->Add(std::move(Strip));
+  // Caption column: 20, "Unknown" 49 and the margin 4.
+  Container->SetWidth(73 + 1 + 800 + 1 + 5);
+  Container->SetHeight(Height);
+  EXPECT_TRUE(Container->Draw());
+  return Container;
+}
+
+TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
+  // W, 1, 2, R, 3, 4, movement time, one epoch unscored; a marker at 60 s.
+  Night.AddStages("W12R34M");
+  Night.Add(60, 0, "!Lights off@@tag");
+  const auto Container = DrawHypnogram(Night, 0, 104);
+  ASSERT_EQ(Container->Height(), 104);
+  const int32_t Labels[] = {1, 3, 4, 2, 5, 6, 7, 0};
+  for (int32_t Epoch = 0; Epoch < 8; ++Epoch) {
+    SCOPED_TRACE(Epoch);
+    const int32_t X = 74 + 100 * Epoch + 50;
+    for (int32_t Label = 0; Label <= 7; ++Label) {
+      const uint32_t P = Pixel(*Container, X, 13 * Label + 6);
+      if (Label == Labels[Epoch])
+        EXPECT_EQ(P, Epoch == 3 ? 0xFF0000u : kBlack) << "the epoch on label " << Label << "'s line";
+      else
+        EXPECT_EQ(P, 0xC0C0C0u) << "label " << Label << "'s line";
+    }
+  }
+  EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 2), 0xFF0000u) << "REM is a bar five pixels high";
+  EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 3), kWhite);
+  EXPECT_EQ(Pixel(*Container, 274, 1), kBlack) << "the dashed marker at 60 s";
+  EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
+}
+
+TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {
+  Night.AddStages("Wabc");
+  Night.Add(120, 30, "Sleep stage R");
+  const auto Container = DrawHypnogram(Night, 1, 0);
+  ASSERT_EQ(Container->Height(), 78) << "six rows of text";
+  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R".
+  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}};
+  for (const auto& [Epoch, Label] : Epochs) {
+    SCOPED_TRACE(Epoch);
+    EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), kWhite);
+    EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), 0xC0C0C0u);
+  }
+  EXPECT_EQ(Pixel(*Container, 124 + 700, 6), kBlack) << "unscored epochs lie on the line of \"Unknown\"";
+}
+
+}  // namespace
+}  // namespace quorvel

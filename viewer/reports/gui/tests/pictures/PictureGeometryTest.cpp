@@ -1,0 +1,127 @@
+// The arithmetic of the report pictures, case by case.
+#include "viewer/reports/gui/pictures/PictureGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+TEST(PictureGeometryTest, RoundingHoldsEveryValue) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<double, int32_t>> Cases = {
+      {2.5, 3},          {-2.5, -3},         {2.49, 2},         {0.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+      {kInf, INT32_MAX}, {-kInf, INT32_MIN}, {1e300, INT32_MAX}};
+  for (const auto& [Value, Expected] : Cases) {
+    SCOPED_TRACE(Value);
+    EXPECT_EQ(PictureRound(Value), Expected);
+  }
+}
+
+TEST(PictureGeometryTest, TimeAxisStepAndFirstTick) {
+  struct TCase {
+    double Span;
+    int32_t Labels;
+    int32_t Step;
+  };
+  // The step is the one before the first step that reaches span / labels.
+  const std::vector<TCase> Cases = {
+      {8 * 3600.0, 10, 1800}, {8 * 3600.0, 16, 900}, {3600.0, 4, 600},         {30.0, 10, 1},      {0.5, 10, 1},
+      {10.0, 2, 1},           {11.0, 2, 5},          {40 * 86400.0, 4, 86400}, {86400.0, 1, 43200}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.Span) + " s over " + std::to_string(Case.Labels));
+    EXPECT_EQ(TimeAxisStep(Case.Span, Case.Labels), Case.Step);
+  }
+  EXPECT_DOUBLE_EQ(TimeAxisFirstTick(22 * 3600.0 + 7 * 60 + 30, 1800), 22 * 60 + 30);
+  EXPECT_DOUBLE_EQ(TimeAxisFirstTick(22 * 3600.0, 1800), 0);
+  EXPECT_DOUBLE_EQ(TimeAxisFirstTick(86399.5, 3600), 0.5);
+}
+
+TEST(PictureGeometryTest, EventBarColumns) {
+  struct TCase {
+    const char* Name;
+    double Onset;
+    double Duration;
+    double S;
+    double E;
+    bool Drawn;
+    int32_t First;
+    int32_t Last;
+  };
+  // Columns 100 .. 1100 show 0 .. 1000 s, one column a second.
+  const std::vector<TCase> Cases = {
+      {"inside", 200, 20, 0, 1000, true, 300, 320},
+      {"rounding half away", 200.5, 0.4, 0, 1000, true, 301, 301},
+      {"no duration: one column", 500, 0, 0, 1000, true, 600, 600},
+      {"starts before the window", -30, 40, 0, 1000, true, 100, 110},
+      {"ends left of the window", -30, 29, 0, 1000, false, 0, 0},
+      {"ends past the window", 990, 100, 0, 1000, true, 1090, 1100},
+      {"empty window", 10, 10, 500, 500, false, 0, 0},
+      {"reversed window", 10, 10, 600, 500, false, 0, 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    int32_t First = -1;
+    int32_t Last = -1;
+    ASSERT_EQ(EventBarColumns(Case.Onset, Case.Duration, Case.S, Case.E, 100, 1100, First, Last), Case.Drawn);
+    if (!Case.Drawn) continue;
+    EXPECT_EQ(First, Case.First);
+    EXPECT_EQ(Last, Case.Last);
+  }
+  EXPECT_EQ(WindowColumn(50, 100, 100, 7, 70), 7) << "an empty window puts everything on the first column";
+}
+
+TEST(PictureGeometryTest, CPAPPressuresAndRows) {
+  const std::vector<std::pair<int32_t, int32_t>> Codes = {{10200, -1}, {10204, 4}, {10210, 10}, {10216, 16},
+                                                          {10203, 0},  {10217, 0}, {-1, 0}};
+  for (const auto& [Code, Pressure] : Codes) {
+    SCOPED_TRACE(Code);
+    EXPECT_EQ(CPAPPressureOfCode(Code), Pressure);
+  }
+  // 113 pixels high with 13-pixel value texts: 0 cm at row 100, 5 pixels a cm.
+  EXPECT_EQ(CPAPPressureY(0, 113, 13), 100);
+  EXPECT_EQ(CPAPPressureY(4, 113, 13), 80);
+  EXPECT_EQ(CPAPPressureY(16, 113, 13), 20);
+  EXPECT_EQ(CPAPPressureY(20, 113, 13), 0);
+  EXPECT_EQ(CPAPPressureY(4, 10, 13), -2) << "a strip lower than its texts stays finite";
+}
+
+TEST(PictureGeometryTest, HypnogramStagesOfCodes) {
+  const std::vector<std::pair<int32_t, int32_t>> Cases = {{1000, 0}, {1001, 1}, {1008, 1}, {1002, 2},
+                                                          {1009, 2}, {1003, 3}, {1010, 3}, {1004, 4},
+                                                          {1005, 5}, {1006, 6}, {1007, 9}, {-1, 9}};
+  for (const auto& [Code, Stage] : Cases) {
+    SCOPED_TRACE(Code);
+    EXPECT_EQ(HypnogramStageOfCode(Code), Stage);
+  }
+}
+
+TEST(PictureGeometryTest, StripHeights) {
+  struct TCase {
+    const char* Name;
+    int32_t Container;
+    std::vector<int32_t> Own;
+    int32_t ContainerAfter;
+    std::vector<int32_t> Heights;
+  };
+  const std::vector<TCase> Cases = {
+      {"lower container grows to the sum", 50, {40, 30, 20}, 90, {40, 30, 20}},
+      {"shares of a taller container, the last takes the rest", 180, {40, 30, 20}, 180, {80, 60, 40}},
+      {"shares round half away", 100, {1, 1, 1}, 100, {33, 33, 34}},
+      {"a half share rounds up", 5, {2, 2}, 5, {3, 2}},
+      {"one strip takes all", 75, {20}, 75, {75}},
+      {"no strip", 75, {}, 75, {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    int32_t Container = Case.Container;
+    EXPECT_EQ(StripHeights(Container, Case.Own), Case.Heights);
+    EXPECT_EQ(Container, Case.ContainerAfter);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
