@@ -274,6 +274,8 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ContactInformationClick();
   // The options dialog over the settings; after OK the changed settings are applied.
   void MenuItem_OptionsClick();
+  // The threshold dialog over the active window; the rows and period of the last OK come back.
+  void MenuItem_AutomaticThresholdExcessesAnalysisClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);
@@ -369,6 +371,10 @@ class TFrmQuorvelMain : public QWidget {
   std::string FLastLayoutFile;
   std::string FCaption;
   bool FReadOnly = false;
+  // The threshold dialog's choices after its last OK (kept while the program runs).
+  bool FHasThresholdChoice = false;
+  std::string FThresholdSignalNames;
+  bool FThresholdUseTimeWindow = false;
   bool FActiveWindowShowsSignals = false;
   bool FFirstIdlePending = true;
   bool FAddSignalsPosted = false;

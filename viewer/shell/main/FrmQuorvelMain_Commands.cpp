@@ -87,6 +87,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_OpenFileInformation", [this] { FContainer->ShowOpenFileInformation(); });
   Connect("MenuItem_Exit", [this] { MenuItem_ExitClick(); });
   Connect("MenuItem_Options", [this] { MenuItem_OptionsClick(); });
+  Connect("MenuItem_AutomaticThresholdExcessesAnalysis",
+          [this] { MenuItem_AutomaticThresholdExcessesAnalysisClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
   Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
   Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });

@@ -25,6 +25,7 @@ enum class TShellFeature {
   fsOptions,            // the options dialog
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses and the report
+  fsThreshold,          // the threshold excess analysis
   fsScoring,            // manual scoring
   fsFrequencyAnalysis,  // the frequency analysis of a row and its window
 };
