@@ -113,7 +113,7 @@ struct TExpected {
 };
 TExpected DirectSum(double Max, double Min) {
   TExpected E;
-  for (int64_t N = 0; N < 60 * 256; ++N) {
+  for (int64_t N = 0; N < int64_t{60} * 256; ++N) {
     const long double V = WaveValue(N);
     if (V <= Min) {
       ++E.Lower;
