@@ -9,18 +9,36 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "foundation/FileStream.h"
+
 namespace quorvel {
 
 namespace {
 
+// Writes and syncs go through the disk-call hook, so tests can make them fail.
 bool WriteAll(int Fd, std::string_view Content) {
+  int64_t Offset = 0;
   while (!Content.empty()) {
-    const ssize_t N = ::write(Fd, Content.data(), Content.size());
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Write;
+    Call.Handle = Fd;
+    Call.Offset = Offset;
+    Call.Buffer = Content.data();
+    Call.Count = static_cast<int64_t>(Content.size());
+    const int64_t N = DiskCall(Call);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) return false;
     Content.remove_prefix(static_cast<size_t>(N));
+    Offset += N;
   }
   return true;
+}
+
+bool SyncFile(int Fd) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Sync;
+  Call.Handle = Fd;
+  return DiskCall(Call) == 0;
 }
 
 }  // namespace
@@ -45,7 +63,7 @@ bool ReplaceFileContents(const std::string& FileName, std::string_view Content) 
   if (Fd < 0) return false;
   bool Ok = WriteAll(Fd, Content);
   if (Ok && Exists) Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
-  if (Ok) Ok = ::fsync(Fd) == 0;
+  if (Ok) Ok = SyncFile(Fd);
   if (::close(Fd) != 0) Ok = false;
   if (Ok) Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
   if (!Ok) ::unlink(Temp.c_str());

@@ -77,6 +77,8 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // not the sub-second start + record x duration. GUI thread.
   TErrorMessage& AnnotationErrors();
   bool AnnotationsLoading() const { return FAnnotationsLoading; }
+  // The handle that is set when the running background loader ends; an invalid handle when none runs.
+  TWaitHandle AnnotationLoaderHandle() const;
   TAnnotationLoadMode AnnotationLoadMode() const { return FAnnotationLoadMode; }
   // Stops a running loader first when leaving mode 2; on an open file mode 1 loads every
   // record at once (without event) and mode 2 starts a loader.

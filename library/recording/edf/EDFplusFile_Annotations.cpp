@@ -358,6 +358,10 @@ void TCustomEDFPlusFile::StartAnnotationLoader() {
   if (OnAnnotationLoaderStarted) OnAnnotationLoaderStarted(this);
 }
 
+TWaitHandle TCustomEDFPlusFile::AnnotationLoaderHandle() const {
+  return FLoader != nullptr ? FLoader->Handle() : TWaitHandle();
+}
+
 void TCustomEDFPlusFile::AnnotationLoaderEnded(TAnnotationLoaderLink* Link) {
   if (Link == nullptr || FLoaderLink.get() != Link) return;
   std::shared_ptr<TAnnotationLoaderLink> Ended = std::move(FLoaderLink);

@@ -300,6 +300,8 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ActiveTimeWindowToEDFClick();
   // The checker window on the open files, shown modally.
   void MenuItem_CheckEDFClick();
+  // The threshold dialog over the active window; the rows and period of the last OK come back.
+  void MenuItem_AutomaticThresholdExcessesAnalysisClick();
   void MRUOpenMRUFileClick(const std::string& Name);
   void MRUOpenGetMenuCaption(std::string& Caption);
   void MRUOpenTemplateMRUFileClick(const std::string& Name);
@@ -395,6 +397,10 @@ class TFrmQuorvelMain : public QWidget {
   std::string FLastLayoutFile;
   std::string FCaption;
   bool FReadOnly = false;
+  // The threshold dialog's choices after its last OK (kept while the program runs).
+  bool FHasThresholdChoice = false;
+  std::string FThresholdSignalNames;
+  bool FThresholdUseTimeWindow = false;
   bool FActiveWindowShowsSignals = false;
   bool FFirstIdlePending = true;
   bool FAddSignalsPosted = false;

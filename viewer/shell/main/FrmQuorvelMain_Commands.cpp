@@ -93,6 +93,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_AutomaticTonicEMGAnalysis", [this] { MenuItem_AutomaticTonicEMGAnalysisClick(); });
   Connect("MenuItem_ActiveTimeWindowToEDF", [this] { MenuItem_ActiveTimeWindowToEDFClick(); });
   Connect("MenuItem_CheckEDF", [this] { MenuItem_CheckEDFClick(); });
+  Connect("MenuItem_AutomaticThresholdExcessesAnalysis",
+          [this] { MenuItem_AutomaticThresholdExcessesAnalysisClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
   Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
   Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });

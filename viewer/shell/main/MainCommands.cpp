@@ -147,7 +147,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_SleepScoring", "&Sleep scoring", "MenuItem_Analysis", "", F::fsScoring),
       Item("MenuItem_StopManualAnalysis", "S&top manual analysis", "MenuItem_Analysis", "", F::fsScoring),
       Item("MenuItem_AutomaticThresholdExcessesAnalysis", "&Threshold excesses...", "MenuItem_Analysis", "",
-           F::fsAnalyses),
+           F::fsThreshold),
       Item("MenuItem_AutomaticTonicEMGAnalysis", "Tonic &EMG...", "MenuItem_Analysis", "", F::fsTonicEMG),
       Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsAnalyses),
       Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
@@ -232,11 +232,11 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,     TShellFeature::fsAnnotationsWindow,
-                                                TShellFeature::fsTemplates, TShellFeature::fsUndoDropDown,
-                                                TShellFeature::fsOptions,   TShellFeature::fsTonicEMG,
-                                                TShellFeature::fsEDFExport, TShellFeature::fsChecker,
-                                                TShellFeature::fsFrequencyAnalysis};
+  static const std::set<TShellFeature> Features{
+      TShellFeature::fsBuilt,        TShellFeature::fsAnnotationsWindow, TShellFeature::fsTemplates,
+      TShellFeature::fsUndoDropDown, TShellFeature::fsOptions,           TShellFeature::fsTonicEMG,
+      TShellFeature::fsEDFExport,    TShellFeature::fsChecker,           TShellFeature::fsFrequencyAnalysis,
+      TShellFeature::fsThreshold};
   return Features;
 }
 
@@ -244,7 +244,7 @@ bool IsFeatureAvailable(TShellFeature Feature) { return AvailableShellFeatures()
 
 bool AllowedInReadOnly(TShellFeature Feature) {
   return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsScoring &&
-         Feature != TShellFeature::fsTonicEMG;
+         Feature != TShellFeature::fsTonicEMG && Feature != TShellFeature::fsThreshold;
 }
 
 std::map<std::string, TMenuItemState> ComputeMenuStates(const TPanelsAndSignalsInfo& Info, bool ReadOnly,

@@ -1,0 +1,38 @@
+// Writes the stage values of a scenario sample by sample.
+#include "testkit/scenarios/StageScenarios.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quorvel::testsupport {
+
+EdfBuilder MakeStageRecording(const TStageScenario& Scenario) {
+  if (Scenario.SamplesPerRecord <= 0 || Scenario.RecordDuration <= 0)
+    throw std::invalid_argument("stage scenario: bad record");
+  const auto PerRecord = static_cast<size_t>(Scenario.SamplesPerRecord);
+  const auto Records = static_cast<int64_t>((Scenario.Stages.size() + PerRecord - 1) / PerRecord);
+  EdfBuilder B;
+  B.Format(Scenario.EdfPlus ? EdfFormat::EdfPlusC : EdfFormat::Edf)
+      .Start(Scenario.Year, Scenario.Month, Scenario.Day, Scenario.Hour, Scenario.Minute, Scenario.Second)
+      .RecordDuration(Scenario.RecordDuration)
+      .Records(std::max<int64_t>(Records, 1));
+  const std::vector<double> Stages = Scenario.Stages;
+  B.AddSignal(EdfSignal(Scenario.Label)
+                  .Dimension("")
+                  .Physical(-100, 100)
+                  .Digital(-100, 100)
+                  .SamplesPerRecord(Scenario.SamplesPerRecord)
+                  .Blocks([Stages](int64_t Record, double, double, std::span<double> Out) {
+                    const auto First = static_cast<size_t>(Record) * Out.size();
+                    for (size_t K = 0; K < Out.size(); ++K)
+                      Out[K] = First + K < Stages.size() ? Stages[First + K] : -1.0;
+                  }));
+  if (Scenario.EdfPlus) B.AddAnnotationSignal();
+  return B;
+}
+
+void WriteStageScenario(const TStageScenario& Scenario, const std::string& Path) {
+  MakeStageRecording(Scenario).WriteTo(Path);
+}
+
+}  // namespace quorvel::testsupport

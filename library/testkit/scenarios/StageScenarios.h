@@ -1,0 +1,30 @@
+// Recordings that carry a hypnogram as a sampled signal (one stage value per epoch), at any rate, for the
+// hypnogram import tests and benchmarks: the stage values the test chooses are written as the samples, so the
+// events expected of the conversion follow from them alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "edf-builder/EdfBuilder.h"
+
+namespace quorvel::testsupport {
+
+// A stage signal: Stages[k] is sample k (whole values from -100 to 100 are stored exactly; -1 for "none",
+// 7 or 8 for invalid stages). Records of RecordDuration seconds with SamplesPerRecord samples, so the rate
+// is SamplesPerRecord / RecordDuration (1/30 Hz by default); missing samples of the last record are -1.
+struct TStageScenario {
+  std::vector<double> Stages;
+  double RecordDuration = 30;
+  int SamplesPerRecord = 1;
+  std::string Label = "Hypnogram";
+  // Start of the recording (22:00:00 on 1 January 2024 unless changed).
+  int Year = 2024, Month = 1, Day = 1, Hour = 22, Minute = 0, Second = 0;
+  // Also an annotation signal (EDF+C), else plain EDF.
+  bool EdfPlus = true;
+};
+
+EdfBuilder MakeStageRecording(const TStageScenario& Scenario);
+void WriteStageScenario(const TStageScenario& Scenario, const std::string& Path);
+
+}  // namespace quorvel::testsupport

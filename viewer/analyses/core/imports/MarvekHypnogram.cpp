@@ -1,0 +1,120 @@
+// The stage-run converter and the analysis that drives it over one stage signal.
+#include "viewer/analyses/core/imports/MarvekHypnogram.h"
+
+#include <cmath>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Format.h"
+#include "foundation/MessagePump.h"
+#include "foundation/NumericHelpers.h"
+
+namespace quorvel {
+
+int32_t MarvekStageCode(int64_t Stage) {
+  if (Stage < 0) return -1;
+  if (Stage <= 6) return 1000 + static_cast<int32_t>(Stage);
+  if (Stage == 9) return 1007;
+  throw EConvertError(InvalidSleepStageText);
+}
+
+bool TMarvekHypnogramSignal::ProcessBlock() {
+  try {
+    const TEDFSamplesCombiSignal& Signal = CombiArray().SamplesSignal(MainCombiSignal());
+    const auto Count = static_cast<size_t>(Signal.SampleCount());
+    ConvertSamples(std::span<const double>(Signal.Samples().data(), Count));
+    return true;
+  } catch (const std::exception& E) {
+    FLastError = E.what();
+    return false;
+  }
+}
+
+void TMarvekHypnogramSignal::ConvertSamples(std::span<const double> Values) {
+  for (const double Value : Values) {
+    // Stages beyond the int range are invalid anyway; checking first keeps the conversion defined.
+    if (!std::isfinite(Value) || Value >= 2147483647.0) throw EConvertError(InvalidSleepStageText);
+    const int64_t Rounded = Value <= -2147483647.0 ? -1 : RoundAwayFromZero(Value);
+    // Every negative stage means "no stage": one run, no event.
+    const auto Stage = static_cast<int32_t>(Rounded < 0 ? -1 : Rounded);
+    if (Stage == FCurrentStage && FRunLength > 0) {
+      ++FRunLength;
+    } else {
+      CloseRun();
+      FCurrentStage = Stage;
+      FRunStart = FSampleCounter;
+      FRunLength = 1;
+    }
+    ++FSampleCounter;
+  }
+}
+
+void TMarvekHypnogramSignal::CloseRun() {
+  if (FRunLength > 0 && FCurrentStage >= 0) {
+    const int32_t Code = MarvekStageCode(FCurrentStage);
+    AddEvent(std::make_unique<TEDFSignalAnalysisDetectedEvent>(-1, static_cast<long double>(FRunStart) * FEpochLength,
+                                                               static_cast<long double>(FRunLength) * FEpochLength,
+                                                               Code));
+  }
+  FRunLength = 0;
+  FCurrentStage = -1;
+}
+
+void TMarvekHypnogramSignal::Reset(int32_t EpochSeconds) {
+  FRunLength = 0;
+  FCurrentStage = -1;
+  FRunStart = 0;
+  FEpochLength = EpochSeconds;
+  FLastError.clear();
+}
+
+int32_t TMarvekHypToEDFplusConvertor::AddSignal(const std::string& Expression, const std::string& Label,
+                                                const std::string&) {
+  return AddInputSignal(InputSignalClass<TMarvekHypnogramSignal>(), Expression, Label, "");
+}
+
+bool TMarvekHypToEDFplusConvertor::Initialise() {
+  if (!TCustomEDFSignalAnalysis::Initialise()) return false;
+  for (int32_t I = 0; I < InputCount(); ++I) {
+    auto& Input = static_cast<TMarvekHypnogramSignal&>(this->Input(I));
+    const long double Rate = CombiArray().SamplesSignal(Input.MainCombiSignal()).SampleFrequency();
+    // Above 2 Hz the epoch would round to 0 s and every event would collapse onto the start.
+    const int64_t Epoch = Rate > 0 ? RoundAwayFromZero(1.0L / Rate) : 0;
+    if (Epoch < 1 || Epoch > 2147483647) {
+      Errors.Add(Format("Signal \"%s\" is not a hypnogram signal (sample rate %g Hz)",
+                        {Input.Label(), static_cast<double>(Rate)}));
+      return false;
+    }
+    Input.Reset(static_cast<int32_t>(Epoch));
+  }
+  return true;
+}
+
+bool TMarvekHypToEDFplusConvertor::Execute() {
+  if (InputCount() != 1) return false;
+  auto& Input = static_cast<TMarvekHypnogramSignal&>(this->Input(0));
+  const IHPDateTime Start = GetStartDateTime();
+  const IHPDateTime End = GetEndDateTime();
+  if (!Start || !End) return false;
+  SetReadWindow(Start, End);
+  bool Failed = false;
+  do {
+    ProcessMessages();
+    Failed = !Input.ProcessBlock();
+    Progress(EventCount(), "", ReadPercent());
+  } while (!Failed && !Abort && CombiArray().ReadNext());
+  if (Failed) {
+    Errors.Add(Input.LastError());
+    return false;
+  }
+  if (Abort) return false;
+  try {
+    Input.CloseRun();
+  } catch (const std::exception& E) {
+    Errors.Add(E.what());
+    return false;
+  }
+  SetSortEvents(true);
+  return PostProcessEvents();
+}
+
+}  // namespace quorvel

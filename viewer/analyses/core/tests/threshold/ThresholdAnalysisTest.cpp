@@ -1,0 +1,238 @@
+// The threshold analysis: the per-sample counting rules, whole runs over a recording whose samples the test
+// computes itself (times and areas against a direct long-double sum), and the results file: header, appended
+// lines, quotes, and a file left untouched by a failed, cancelled or refused run.
+#include "viewer/analyses/core/threshold/ThresholdAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "AnalysisTestSupport.h"
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
+#include "viewer/analyses/core/threshold/ThresholdResultFile.h"
+
+namespace quorvel {
+namespace {
+
+using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
+using testsupport::EdfSignal;
+using testsupport::ReadWholeFile;
+using testsupport::TTempFolder;
+using testsupport::WriteWholeFile;
+
+TEST(ThresholdCounting, CountsBeyondTheLevelsAsDrawn) {
+  struct TCase {
+    const char* Name;
+    double Max, Min;
+    std::vector<double> Values;
+    int64_t Upper, Lower;
+    long double UpperArea, LowerArea;
+  };
+  const TCase Cases[] = {
+      {"inside counts nothing", 10, -10, {0, 9.5, -9.5}, 0, 0, 0, 0},
+      {"beyond both levels", 10, -10, {12, 15, -11, 0}, 2, 1, 7, 1},
+      {"on a level counts with area 0", 10, -10, {10, -10}, 1, 1, 0, 0},
+      {"upside down: below the maximum is upper", -10, 10, {-12, 13, 0, -10, 10}, 2, 2, 2, 3},
+      {"a flat row (max = min) counts every value once", 5, 5, {4, 5, 6}, 1, 2, 1, 1},
+      {"NaN counts nowhere", 1, -1, {std::nan("")}, 0, 0, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEDFCombiSignalArray Array;
+    TThresholdAnalysisSignal S(Array);
+    S.ThresholdMax = C.Max;
+    S.ThresholdMin = C.Min;
+    S.Inverted = C.Max < C.Min;
+    S.CountSamples(C.Values);
+    EXPECT_EQ(S.UpperCount, C.Upper);
+    EXPECT_EQ(S.LowerCount, C.Lower);
+    EXPECT_EQ(S.UpperArea, C.UpperArea);
+    EXPECT_EQ(S.LowerArea, C.LowerArea);
+    EXPECT_EQ(S.SampleCounter(), static_cast<int64_t>(C.Values.size()));
+  }
+}
+
+// A 256-Hz signal of whole microvolts (gain 1): 512 samples at 150 uV from sample 256 on, then a slow wave
+// of +-300 uV; the oracle below computes the same values from the formula.
+int WaveValue(int64_t N) {
+  if (N >= 256 && N < 768) return 150;
+  if (N < 1024) return 0;
+  return static_cast<int>(std::lround(300 * std::sin(static_cast<double>(N) / 97.0)));
+}
+
+void WriteWave(const std::string& Path, double RecordDuration, const std::string& Label = "EEG \"C3\"") {
+  EdfBuilder B;
+  B.Format(EdfFormat::EdfPlusC)
+      .Start(2024, 1, 1, 22, 0, 0)
+      .RecordDuration(RecordDuration)
+      .Records(static_cast<int64_t>(60 / RecordDuration));
+  B.AddSignal(EdfSignal(Label)
+                  .Dimension("uV")
+                  .Physical(-1000, 1000)
+                  .Digital(-1000, 1000)
+                  .SamplesPerRecord(static_cast<int>(256 * RecordDuration))
+                  .DigitalValues([](int64_t N) { return WaveValue(N); }));
+  B.AddAnnotationSignal();
+  B.WriteTo(Path);
+}
+
+struct TThresholdRun {
+  std::unique_ptr<TEDFFilesList> List;
+  TThresholdAnalysis Analysis;
+  bool Ok = false;
+};
+
+std::unique_ptr<TThresholdRun> RunThreshold(const std::string& Recording, const std::string& Output,
+                                            const std::vector<std::pair<double, double>>& Levels,
+                                            const std::function<void(TThresholdAnalysis&)>& Setup = nullptr) {
+  auto R = std::make_unique<TThresholdRun>();
+  R->List = testsupport::OpenList(Recording);
+  R->Analysis.SetFilesList(R->List.get());
+  R->Analysis.OutputFileName = Output;
+  for (const auto& [Max, Min] : Levels) {
+    const int32_t I = R->Analysis.AddSignal("0:(0)", "", "");
+    auto& In = static_cast<TThresholdAnalysisSignal&>(R->Analysis.Input(I));
+    In.ThresholdMax = Max;
+    In.ThresholdMin = Min;
+  }
+  if (Setup) Setup(R->Analysis);
+  R->Ok = R->Analysis.Run();
+  return R;
+}
+
+// The oracle: every sample of the minute straight from the formula, summed in long double.
+struct TExpected {
+  int64_t Upper = 0, Lower = 0;
+  long double UpperArea = 0, LowerArea = 0;
+};
+TExpected DirectSum(double Max, double Min) {
+  TExpected E;
+  for (int64_t N = 0; N < int64_t{60} * 256; ++N) {
+    const long double V = WaveValue(N);
+    if (V <= Min) {
+      ++E.Lower;
+      E.LowerArea += Min - V;
+    } else if (V >= Max) {
+      ++E.Upper;
+      E.UpperArea += V - Max;
+    }
+  }
+  return E;
+}
+
+TEST(ThresholdAnalysis, TimesAndAreasMatchADirectSumWhateverTheRecordSize) {
+  const std::vector<std::pair<double, double>> Levels = {{100, -200}, {160, -1000}};
+  for (const double Record : {1.0, 30.0}) {
+    SCOPED_TRACE(Record);
+    TTempFolder Dir;
+    WriteWave(Dir / "n.edf", Record);
+    const auto R = RunThreshold(Dir / "n.edf", Dir / "r.txt", Levels);
+    ASSERT_TRUE(R->Ok) << R->Analysis.Errors.GetText();
+    for (size_t I = 0; I < Levels.size(); ++I) {
+      const TExpected E = DirectSum(Levels[I].first, Levels[I].second);
+      const auto& A = static_cast<TThresholdAnalysisSignal&>(R->Analysis.Input(static_cast<int32_t>(I)));
+      EXPECT_EQ(A.UpperCount, E.Upper);
+      EXPECT_EQ(A.LowerCount, E.Lower);
+      EXPECT_DOUBLE_EQ(A.TimeExcessUpper(), static_cast<double>(E.Upper) / 256);
+      EXPECT_DOUBLE_EQ(A.TimeExcessLower(), static_cast<double>(E.Lower) / 256);
+      EXPECT_NEAR(A.AreaExcessUpper(), static_cast<double>(E.UpperArea / 256), 1e-9);
+      EXPECT_NEAR(A.AreaExcessLower(), static_cast<double>(E.LowerArea / 256), 1e-9);
+    }
+    const std::string Csv = ReadWholeFile(Dir / "r.txt");
+    EXPECT_EQ(Csv.substr(0, Csv.find("\r\n")), ThresholdResultHeader);
+    EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 3);
+  }
+}
+
+TEST(ThresholdAnalysis, FiveHundredTwelveSamplesAt256HzAreTwoSeconds) {
+  TTempFolder Dir;
+  WriteWave(Dir / "n.edf", 1);
+  const auto R = RunThreshold(Dir / "n.edf", Dir / "r.txt", {{100, -1000}}, [](TThresholdAnalysis& A) {
+    const IHPDateTime Start = A.CombiArray().Signals(0).GetStartTime();
+    A.SetStartDateTime(Start);
+    A.SetEndDateTime(THPDateTime::CreateOffset(Start, 4));
+  });
+  ASSERT_TRUE(R->Ok) << R->Analysis.Errors.GetText();
+  const auto& A = static_cast<TThresholdAnalysisSignal&>(R->Analysis.Input(0));
+  EXPECT_EQ(A.TimeExcessUpper(), 2);
+  EXPECT_EQ(A.AreaExcessUpper(), 100);
+  EXPECT_EQ(A.TimeExcessLower(), 0);
+}
+
+TEST(ThresholdAnalysis, WritesTheHeaderOnceAndAppendsBelowTheExistingBytes) {
+  TTempFolder Dir;
+  WriteWave(Dir / "n.edf", 1);
+  const std::string Out = Dir / "r.txt";
+  const auto First = RunThreshold(Dir / "n.edf", Out, {{160, -1000}}, [](TThresholdAnalysis& A) {
+    const IHPDateTime Start = A.CombiArray().Signals(0).GetStartTime();
+    A.SetStartDateTime(Start);
+    A.SetEndDateTime(THPDateTime::CreateOffset(Start, 4));
+  });
+  ASSERT_TRUE(First->Ok);
+  // The period's end is the time of its last sample (3.996 s), written to the second.
+  const std::string Line =
+      "\"" + (Dir / "n.edf") +
+      "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:03\",160,0,0,-1000,0,0,\"uV*s\"\r\n";
+  EXPECT_EQ(ReadWholeFile(Out), std::string(ThresholdResultHeader) + "\r\n" + Line);
+  // Someone edited the file by hand and left the last line open: its bytes stay, the new line goes below.
+  const std::string Edited = ReadWholeFile(Out) + "my note;\xe9";
+  WriteWholeFile(Out, Edited);
+  const auto Second = RunThreshold(Dir / "n.edf", Out, {{100, -1000}}, [](TThresholdAnalysis& A) {
+    const IHPDateTime Start = A.CombiArray().Signals(0).GetStartTime();
+    A.SetStartDateTime(Start);
+    A.SetEndDateTime(THPDateTime::CreateOffset(Start, 4));
+  });
+  ASSERT_TRUE(Second->Ok);
+  const std::string Csv = ReadWholeFile(Out);
+  ASSERT_EQ(Csv.substr(0, Edited.size()), Edited);
+  EXPECT_EQ(Csv.substr(Edited.size()),
+            "\r\n\"" + (Dir / "n.edf") +
+                "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:03\",100,2,100,-1000,0,0,"
+                "\"uV*s\"\r\n");
+}
+
+TEST(ThresholdAnalysis, AFailedCancelledOrRefusedRunLeavesTheFileAsItWas) {
+  TTempFolder Dir;
+  WriteWave(Dir / "n.edf", 1);
+  const std::string Out = Dir / "r.txt";
+  const std::string Before = "earlier results\r\n";
+  WriteWholeFile(Out, Before);
+
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Write) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  const auto Full = RunThreshold(Dir / "n.edf", Out, {{100, -100}});
+  SetDiskHook({});
+  EXPECT_FALSE(Full->Ok);
+  EXPECT_EQ(Full->Analysis.Errors.GetText(), "Unable to write \"" + Out + "\"\r\n");
+  EXPECT_EQ(ReadWholeFile(Out), Before);
+
+  const auto Cancelled = RunThreshold(Dir / "n.edf", Out, {{100, -100}}, [](TThresholdAnalysis& A) {
+    A.OnProgress = [](TCustomEDFSignalAnalysis& Sender, int32_t, const std::string&, double) { Sender.Abort = true; };
+  });
+  EXPECT_FALSE(Cancelled->Ok);
+  EXPECT_EQ(ReadWholeFile(Out), Before);
+
+  // The recording itself, under another spelling of its name, is refused before anything is read.
+  const std::string Recording = ReadWholeFile(Dir / "n.edf");
+  const std::string Other = Dir.Path() + "/./n.edf";
+  const auto Refused = RunThreshold(Dir / "n.edf", Other, {{100, -100}});
+  EXPECT_FALSE(Refused->Ok);
+  EXPECT_EQ(Refused->Analysis.Errors.GetText(),
+            "The file \"" + Other + "\" is an open recording and cannot take the results\r\n");
+  Refused->List->Clear();
+  EXPECT_EQ(ReadWholeFile(Dir / "n.edf"), Recording);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+// The comma-separated file that collects the results of many threshold runs: one line per analysed signal,
+// a header line when the file is new, and every earlier byte of the file kept as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/HPDateTime.h"
+
+namespace quorvel {
+
+inline constexpr const char* ThresholdResultHeader =
+    "Filename,SignalLabel,SignalCombination,StartDateTime,EndDateTime,ThresholdMax,TimeExcessUpper(s),"
+    "AreaExcessUpper,ThresholdMin,TimeExcessLower(s),AreaExcessLower,ExcessAreaDimension";
+
+// The results of one analysed signal: times in seconds, areas in the signal's unit times seconds.
+struct TThresholdResultLine {
+  std::string FileName;
+  std::string Label;
+  std::string Combination;
+  IHPDateTime Start;
+  IHPDateTime End;
+  double ThresholdMax = 0;
+  double TimeExcessUpper = 0;
+  double AreaExcessUpper = 0;
+  double ThresholdMin = 0;
+  double TimeExcessLower = 0;
+  double AreaExcessLower = 0;
+  // The signal's physical dimension; the file gets it followed by "*s".
+  std::string Dimension;
+};
+
+// One line without its line end: the texts quoted (a quote inside doubled), the times as
+// "dd.mm.yyyy hh:nn:ss", the numbers in the general form with 18 significant digits and a decimal point.
+std::string ThresholdResultLineText(const TThresholdResultLine& Line);
+
+// Appends Lines to FileName, each ended by "\r\n": a missing file starts with the header line, an existing
+// one keeps all its bytes (a last line without its line end gets "\r\n" first). The new content replaces the
+// old one through a temporary file renamed over it, so a failure leaves the file as it was; false with Error
+// then.
+bool AppendThresholdResults(const std::string& FileName, const std::vector<TThresholdResultLine>& Lines,
+                            std::string& Error);
+
+}  // namespace quorvel

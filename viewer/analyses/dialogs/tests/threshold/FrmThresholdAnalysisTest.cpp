@@ -1,0 +1,204 @@
+// The threshold dialog and its row chooser offscreen over a container of one window: rows by name, the
+// default results name, a run that appends to the results file and reports success, a cancelled run that
+// leaves no file and says "User abort", and the chooser's moves between its two trees.
+#include "viewer/analyses/dialogs/threshold/FrmThresholdAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/files/EDFFilesList.h"
+#include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
+#include "viewer/analyses/core/threshold/ThresholdResultFile.h"
+#include "viewer/analyses/dialogs/threshold/FrmSelectScreenSignals.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/rows/SignalRows.h"
+
+namespace quorvel {
+namespace {
+
+namespace tb = testsupport;
+
+class ThresholdDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Dir / "config");
+    Env.Set("XDG_DATA_HOME", Dir / "data");
+    Env.Set("XDG_STATE_HOME", Dir / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+    Env.Set("QUORVEL_SITE_INI", Dir / "Applic.INI");
+    CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+    // 60 s at 256 Hz: 150 uV in seconds 1 to 3, 0 elsewhere.
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(60);
+    B.AddSignal(tb::EdfSignal("EEG")
+                    .Dimension("uV")
+                    .Physical(-1000, 1000)
+                    .Digital(-1000, 1000)
+                    .SamplesPerRecord(256)
+                    .DigitalValues([](int64_t N) { return N >= 256 && N < 768 ? 150 : 0; }));
+    B.AddAnnotationSignal();
+    B.WriteTo(Dir / "n.edf");
+    Host->resize(900, 500);
+    C->SetParent(Host.get());
+    C->setGeometry(0, 0, 900, 500);
+    C->SetFilesList(&Files);
+    Host->show();
+    QApplication::processEvents();
+    ASSERT_EQ(Files.Add(Dir / "n.edf", false, true, false), 0);
+    QApplication::processEvents();
+    for (const auto& [Label, Max, Min] : std::vector<std::tuple<std::string, double, double>>{
+             {"EEG A", 100, -100}, {"EEG B", 200, -200}, {"eeg a", 1, -1}}) {
+      ASSERT_NE(C->AddSignal(0, "0:(0)", -1, 0), nullptr);
+      TEDFCalibrationLinksList& Rows = *C->GetCalibrationLinks(0);
+      TQVEDFCalibration* Calibration = Rows.GetItem(Rows.GetCount() - 1)->GetCalibration();
+      Calibration->SetLabel(Label);
+      Calibration->SetRange(Max, Min);
+    }
+  }
+  void TearDown() override {
+    Host.reset();
+    Files.Clear();
+    FreeSettings();
+    Env.Restore();
+  }
+  std::unique_ptr<TFrmThresholdAnalysis> Dialog() {
+    auto D = std::make_unique<TFrmThresholdAnalysis>();
+    D->SetContainer(C);
+    D->SetTimeWindowIndex(0);
+    return D;
+  }
+
+  tb::TTempFolder Dir;
+  tb::TScopedEnvironment Env;
+  TEDFFilesList Files;
+  std::unique_ptr<QWidget> Host = std::make_unique<QWidget>();
+  TQVEDFPanelContainer* C = new TQVEDFPanelContainer;
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scoped{Prompter};
+};
+
+TEST_F(ThresholdDialogTest, RowsByNameTheDefaultNameAndTheStartButton) {
+  SetThresholdKeepFileName(false);
+  const auto D = Dialog();
+  EXPECT_EQ(D->FrameSelectedSignals->ListedCount(), 0);
+  const std::string Name = D->EdtOutputFileName->currentText().toStdString();
+  EXPECT_TRUE(Name.ends_with(".txt")) << Name;
+  EXPECT_EQ(std::filesystem::path(Name).parent_path(), std::filesystem::path(GetThresholdResultsDirectory()));
+  EXPECT_EQ(Name.find('*'), std::string::npos);
+  EXPECT_FALSE(D->BtnStartAnalysis->isEnabled());
+
+  // Names ignore case; of two rows with one label the first is taken; unknown names are skipped.
+  D->SetSelectedSignalNames("eeg b\r\nEEG A\r\nnone\r\n");
+  ASSERT_EQ(D->SelectedRows().size(), 2U);
+  EXPECT_EQ(D->SelectedRows()[1], C->GetCalibrationLinks(0)->GetItem(0));
+  EXPECT_EQ(D->GetSelectedSignalNames(), "EEG B\r\nEEG A");
+  EXPECT_EQ(D->FrameSelectedSignals->ListedCount(), 2);
+  EXPECT_TRUE(D->BtnStartAnalysis->isEnabled());
+  D->EdtOutputFileName->setEditText("   ");
+  EXPECT_FALSE(D->BtnStartAnalysis->isEnabled());
+
+  D->SetUseTimeWindow(true);
+  EXPECT_TRUE(D->RBTimeWindowTiming->isChecked());
+  EXPECT_TRUE(D->GetUseTimeWindow());
+  D->SetUseTimeWindow(false);
+  EXPECT_TRUE(D->RBWholeRecording->isChecked());
+}
+
+TEST_F(ThresholdDialogTest, ARunAppendsItsLinesAndTheNameIsOfferedAgain) {
+  SetThresholdKeepFileName(false);
+  const std::string Out = Dir / "results.txt";
+  {
+    const auto D = Dialog();
+    D->SetSelectedSignalNames("EEG A\nEEG B");
+    D->EdtOutputFileName->setEditText(QString::fromStdString(Out));
+    D->CBKeepFilename->setChecked(true);
+    Prompter.Answers = {mrOk};
+    D->BtnStartAnalysis->click();
+    EXPECT_EQ(D->result(), QDialog::Accepted);
+    ASSERT_EQ(Prompter.Prompts.size(), 1U);
+    EXPECT_EQ(Prompter.Prompts[0].Text, "The analysis ended successfully");
+    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(Prompter.Prompts[0].TimeoutMs, 1000);
+  }
+  const std::string Csv = tb::ReadWholeFile(Out);
+  const std::string Prefix = "\"" + (Dir / "n.edf") + "\",";
+  EXPECT_EQ(Csv,
+            std::string(ThresholdResultHeader) + "\r\n" + Prefix +
+                "\"EEG A\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:59\",100,2,100,-100,0,0,\"uV*s\"\r\n" +
+                Prefix +
+                "\"EEG B\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:59\",200,0,0,-200,0,0,\"uV*s\"\r\n");
+  // The keep-name state and the list of used names carry over to the next dialog.
+  EXPECT_TRUE(ThresholdKeepFileName());
+  const auto Next = Dialog();
+  EXPECT_TRUE(Next->CBKeepFilename->isChecked());
+  EXPECT_EQ(Next->EdtOutputFileName->currentText().toStdString(), Out);
+  SetThresholdKeepFileName(false);
+}
+
+TEST_F(ThresholdDialogTest, ACancelledRunWritesNothingAndSaysUserAbort) {
+  const std::string Out = Dir / "results.txt";
+  const auto D = Dialog();
+  D->SetSelectedSignalNames("EEG A");
+  D->EdtOutputFileName->setEditText(QString::fromStdString(Out));
+  D->OnProgressShown = [](TFrmProgress& Progress) { Progress.BtnCancel->click(); };
+  Prompter.Answers = {mrOk};
+  D->BtnStartAnalysis->click();
+  EXPECT_EQ(D->result(), QDialog::Accepted);
+  EXPECT_EQ(D->ErrorText(), "User abort");
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Threshold analysis error");
+  EXPECT_EQ(Prompter.Prompts[0].Text, "There was an error during the analysis:\r\n\r\nUser abort");
+  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+  EXPECT_FALSE(std::filesystem::exists(Out));
+}
+
+TEST_F(ThresholdDialogTest, TheChooserMovesRowsBetweenItsTreesAndKeepsTheirOrder) {
+  const auto D = Dialog();
+  TEDFCalibrationLinksList& Rows = *C->GetCalibrationLinks(0);
+  D->OnExecRowChooser = [&](TFrmSelectScreenSignals& S) {
+    EXPECT_EQ(S.FrameSelectableScreenSignals->ListedCount(), 3);
+    EXPECT_EQ(S.FrameSelectedScreenSignals->ListedCount(), 0);
+    EXPECT_FALSE(S.BtnSelect->isEnabled());
+    EXPECT_FALSE(S.BtnDeselectAll->isEnabled());
+    S.FrameSelectableScreenSignals->SelectRow(Rows.GetItem(2));
+    EXPECT_TRUE(S.BtnSelect->isEnabled());
+    S.BtnSelect->click();
+    EXPECT_EQ(S.FrameSelectableScreenSignals->ListedCount(), 2);
+    EXPECT_EQ(S.FrameSelectedScreenSignals->ListedCount(), 1);
+    S.BtnSelectAll->click();
+    EXPECT_EQ(S.FrameSelectableScreenSignals->ListedCount(), 0);
+    EXPECT_FALSE(S.BtnSelectAll->isEnabled());
+    S.FrameSelectedScreenSignals->SelectRow(Rows.GetItem(0));
+    S.BtnDeselect->click();
+    EXPECT_EQ(S.Chosen(), (std::vector<TEDFCalibrationToSignalsLink*>{Rows.GetItem(2), Rows.GetItem(1)}));
+    return true;
+  };
+  D->BtnSelect->click();
+  EXPECT_EQ(D->GetSelectedSignalNames(), "eeg a\r\nEEG B");
+
+  D->OnExecRowChooser = [&](TFrmSelectScreenSignals& S) {
+    S.BtnDeselectAll->click();
+    EXPECT_TRUE(S.Chosen().empty());
+    return false;
+  };
+  D->BtnSelect->click();
+  EXPECT_EQ(D->GetSelectedSignalNames(), "eeg a\r\nEEG B");
+}
+
+}  // namespace
+}  // namespace quorvel
