@@ -276,7 +276,12 @@ int32_t TQVCustomPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelC
   TQVCustomSignalCalibrationPanel* Calibration = NewCalibration.get();
   const int32_t W = GetTimeWindowCount();
   const int32_t Top = W == 0 ? NavigatorHeight : FFilePanels.back()->y() + FFilePanels.back()->height();
-  const int32_t Height = std::max(WindowsTotalHeight() / (W + 1), 1);
+  // In a batch the caller sizes every window afterwards; until then a new window takes no
+  // more than the least height, since the client panel may still be as high as the windows
+  // just removed needed, and each new window would allocate and draw a buffer of a share of
+  // that height (the shares of n windows adding up to n log n window heights).
+  const int32_t Share = std::max(WindowsTotalHeight() / (W + 1), 1);
+  const int32_t Height = FWindowBatch > 0 ? std::min(Share, MinWindowHeight) : Share;
 
   File->setParent(FClientPanel);
   File->setObjectName(QString("FilePanel%1").arg(W));
