@@ -27,6 +27,7 @@ enum class TShellFeature {
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses and the report
   fsTonicEMG,           // the tonic EMG analysis
+  fsNLG,                // the neuro loop gain analysis
   fsScoring,            // manual scoring
   fsFrequencyAnalysis,  // the frequency analysis of a row and its window
 };
