@@ -20,7 +20,8 @@
 // night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos;
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
 // chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog; "analyses-tonic" the
-// tonic EMG dialog with the chin EMG chosen.
+// tonic EMG dialog with the chin EMG chosen; "analyses-nlg" the neuro loop gain dialog over the EEG signals
+// ("analyses-nlg-histogram": with the piB histogram window of a run on the first one).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -41,6 +42,7 @@
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/LabelColumnDemos.h"
+#include "tools/display-demo/NeuroLoopGainDemo.h"
 #include "tools/display-demo/PageDemo.h"
 #include "tools/display-demo/PanelDemos.h"
 #include "tools/display-demo/RowDemo.h"
@@ -56,8 +58,8 @@ const char* const DisplayDemoUsage =
     "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|analyses[-chooser|-respiratory|-tonic] "
-    "[recording.edf]]\n";
+    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|"
+    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram] [recording.edf]]\n";
 
 }  // namespace
 
@@ -80,12 +82,15 @@ int main(int argc, char** argv) {
     if (Mode != "annotations") Annotations->show();
     return App.exec();
   }
-  if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-respiratory" || Mode == "analyses-tonic") {
+  if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-respiratory" || Mode == "analyses-tonic" ||
+      Mode == "analyses-nlg" || Mode == "analyses-nlg-histogram") {
     try {
       const std::string Recording = argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording();
       const auto Demo = Mode == "analyses-respiratory" ? quorvel::demo::ShowRespiratoryAnalysisDemo(Recording)
                         : Mode == "analyses-tonic"     ? quorvel::demo::ShowTonicEMGDemo(Recording)
-                                                       : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
+                        : Mode.rfind("analyses-nlg", 0) == 0
+                            ? quorvel::demo::ShowNeuroLoopGainDemo(Recording, Mode == "analyses-nlg-histogram")
+                            : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
       return App.exec();
     } catch (const std::exception& E) {
       std::fprintf(stderr, "display-demo: %s\n", E.what());

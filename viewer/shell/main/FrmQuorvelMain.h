@@ -288,6 +288,9 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_OptionsClick();
   // The tonic EMG dialog over the screen's rows; after a run its output signal is shown.
   void MenuItem_AutomaticTonicEMGAnalysisClick();
+  // The neuro loop gain dialog over the sampled rows of the active window; after a run the output's gain
+  // signal (signal 11) is shown, labelled after the row it was made from.
+  void MenuItem_NeuroLoopGainAnalysisClick();
   // Shows signal SignalIndex of the analysis output FileName: the file is found among the open files or opened
   // (read-only, without the patient check); the row goes to the first window that shows only annotations,
   // else the first of at least 7200 s, else the first showing another file of the output's folder, else a new

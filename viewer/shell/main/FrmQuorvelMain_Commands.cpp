@@ -91,6 +91,7 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_Exit", [this] { MenuItem_ExitClick(); });
   Connect("MenuItem_Options", [this] { MenuItem_OptionsClick(); });
   Connect("MenuItem_AutomaticTonicEMGAnalysis", [this] { MenuItem_AutomaticTonicEMGAnalysisClick(); });
+  Connect("MenuItem_NeuroLoopGainAnalysis", [this] { MenuItem_NeuroLoopGainAnalysisClick(); });
   Connect("MenuItem_ActiveTimeWindowToEDF", [this] { MenuItem_ActiveTimeWindowToEDFClick(); });
   Connect("MenuItem_CheckEDF", [this] { MenuItem_CheckEDFClick(); });
   Connect("MenuItem_AutomaticThresholdExcessesAnalysis",

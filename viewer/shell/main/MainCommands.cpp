@@ -149,7 +149,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_AutomaticThresholdExcessesAnalysis", "&Threshold excesses...", "MenuItem_Analysis", "",
            F::fsThreshold),
       Item("MenuItem_AutomaticTonicEMGAnalysis", "Tonic &EMG...", "MenuItem_Analysis", "", F::fsTonicEMG),
-      Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsNLG),
       Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
       Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsAnalyses),
       Menu("MenuItem_Tools", "T&ools", ""),
@@ -232,11 +232,17 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{
-      TShellFeature::fsBuilt,        TShellFeature::fsAnnotationsWindow, TShellFeature::fsTemplates,
-      TShellFeature::fsUndoDropDown, TShellFeature::fsOptions,           TShellFeature::fsTonicEMG,
-      TShellFeature::fsEDFExport,    TShellFeature::fsChecker,           TShellFeature::fsFrequencyAnalysis,
-      TShellFeature::fsThreshold};
+  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,
+                                                TShellFeature::fsAnnotationsWindow,
+                                                TShellFeature::fsTemplates,
+                                                TShellFeature::fsUndoDropDown,
+                                                TShellFeature::fsOptions,
+                                                TShellFeature::fsTonicEMG,
+                                                TShellFeature::fsEDFExport,
+                                                TShellFeature::fsChecker,
+                                                TShellFeature::fsFrequencyAnalysis,
+                                                TShellFeature::fsThreshold,
+                                                TShellFeature::fsNLG};
   return Features;
 }
 
@@ -244,7 +250,8 @@ bool IsFeatureAvailable(TShellFeature Feature) { return AvailableShellFeatures()
 
 bool AllowedInReadOnly(TShellFeature Feature) {
   return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsScoring &&
-         Feature != TShellFeature::fsTonicEMG && Feature != TShellFeature::fsThreshold;
+         Feature != TShellFeature::fsTonicEMG && Feature != TShellFeature::fsThreshold &&
+         Feature != TShellFeature::fsNLG;
 }
 
 std::map<std::string, TMenuItemState> ComputeMenuStates(const TPanelsAndSignalsInfo& Info, bool ReadOnly,

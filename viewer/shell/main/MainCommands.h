@@ -28,6 +28,7 @@ enum class TShellFeature {
   fsAnalyses,           // the automatic analyses and the report
   fsTonicEMG,           // the tonic EMG analysis
   fsThreshold,          // the threshold excess analysis
+  fsNLG,                // the neuro loop gain analysis
   fsScoring,            // manual scoring
   fsFrequencyAnalysis,  // the frequency analysis of a row and its window
 };
