@@ -66,7 +66,9 @@ struct TEdfBytes {
   std::string Field(size_t Offset, size_t Width) const { return Bytes.substr(Offset, Width); }
   // Field at Offset (in 256-byte signal header units of Width bytes per signal), e.g. label (0, 16).
   std::string SignalField(int32_t Signal, int32_t Offset, int32_t Width) const {
-    return Bytes.substr(static_cast<size_t>(256 + Offset * Signals + Signal * Width), static_cast<size_t>(Width));
+    return Bytes.substr(256 + static_cast<size_t>(Offset) * static_cast<size_t>(Signals) +
+                            static_cast<size_t>(Signal) * static_cast<size_t>(Width),
+                        static_cast<size_t>(Width));
   }
   std::vector<int16_t> Samples(int32_t Signal) const {
     std::vector<int16_t> Out;
@@ -94,7 +96,7 @@ uint64_t Fnv1a(const std::string& Bytes) {
 }
 
 std::string WriteEeg(const TTempFolder& Dir, const std::string& Name, const testsupport::TEegScenario& S) {
-  const std::string Path = Dir / Name;
+  std::string Path = Dir / Name;
   testsupport::MakeEegRecording(S).WriteTo(Path);
   return Path;
 }
@@ -286,7 +288,8 @@ TEST(NeuroLoopGainPiB, SingleBumpMatchesNumpyGolden) {
     std::vector<int32_t> H(32001, 0);
     for (int32_t K = -2000; K <= 30000; ++K) {
       const double Z = (K - C.Centre) / static_cast<double>(C.Width);
-      H[static_cast<size_t>(K + 2000)] = static_cast<int32_t>(C.Count * std::exp(-Z * Z / 2));
+      const int32_t Index = K + 2000;
+      H[static_cast<size_t>(Index)] = static_cast<int32_t>(C.Count * std::exp(-Z * Z / 2));
     }
     int32_t Peak = 0;
     EXPECT_EQ(NLG::PiBCodeOfMatch(NLG::MatchTemplate(NLG::SmoothHistogram(H), T, Peak)), C.PiB);
