@@ -1,0 +1,235 @@
+#include "viewer/display/helpers/export/Hypnogram.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "foundation/DynamicArray.h"
+#include "foundation/NumericHelpers.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+
+namespace quorvel {
+
+namespace {
+
+// The number of whole epochs of Epoch seconds that cover Seconds; -1 when that is not
+// finite or exceeds MaxHypnogramEpochs.
+int64_t HypnogramEpochsCovering(long double Seconds, int64_t Epoch) {
+  const long double N = std::ceil(Seconds / static_cast<long double>(Epoch));
+  if (!std::isfinite(N) || N > static_cast<long double>(MaxHypnogramEpochs)) return -1;
+  return std::max<int64_t>(0, static_cast<int64_t>(N));
+}
+
+bool IsRKStageCharacter(char C) {
+  switch (C) {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '?':
+    case 'M':
+    case 'R':
+    case 'W': return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void THypnogram::SetLength(int64_t N) {
+  Length = N;
+  Stages.resize(static_cast<size_t>(std::max<int64_t>(0, N)), StageNone);
+}
+
+IHPDateTime THypnogram::EndTime() const {
+  return CopyHPDateTimePlusSeconds(Start, static_cast<long double>(Length) * static_cast<long double>(EpochLength));
+}
+
+bool IsSleepStageText(const std::string& Text) {
+  static const TDynStringArray Texts = [] {
+    TDynStringArray Result;
+    TEDFplusAllSleepAnnotations::Class().Texts(Result);
+    return Result;
+  }();
+  return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
+}
+
+char StageOfAnnotationText(const std::string& Text) {
+  std::string Lower = Text;
+  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
+  if (Lower == "movement time") return 'M';
+  if (Text == "Sleep stage N1") return StageAASMN1;
+  if (Text == "Sleep stage N2") return StageAASMN2;
+  if (Text == "Sleep stage N3") return StageAASMN3;
+  if (Text.size() != 13) return '?';
+  const char C = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[12])));
+  return IsRKStageCharacter(C) ? C : '?';
+}
+
+char StageOfSampleValue(double Value) {
+  if (!std::isfinite(Value)) return '?';
+  switch (RoundAwayFromZero(Value)) {
+    case 0: return 'W';
+    case 1: return '1';
+    case 2: return '2';
+    case 3: return '3';
+    case 4: return '4';
+    case 5: return 'R';
+    case 6: return 'M';
+    default: return '?';
+  }
+}
+
+bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H) {
+  // First pass: the grid (start of the first stage, GCD of all durations) and the end.
+  std::vector<const THypnogramNote*> Stages;
+  int64_t Epoch = 0;
+  long double End = 0;  // seconds after the start
+  for (const THypnogramNote& N : Notes) {
+    if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
+    if (!std::isfinite(N.Duration) || N.Duration <= 0 || !IsIntegral(N.Duration)) return false;
+    const int64_t Seconds = RoundAwayFromZero(N.Duration);
+    if (Stages.empty()) {
+      Epoch = Seconds;
+      H.Start = CopyHPDateTime(N.Onset);
+    } else {
+      Epoch = GCD64(Epoch, Seconds);
+    }
+    End = N.Onset->SecondsSince(H.Start) + N.Duration;
+    Stages.push_back(&N);
+  }
+  if (Stages.empty() || Epoch < 1) return false;
+  const int64_t Length = HypnogramEpochsCovering(End, Epoch);
+  if (Length < 0) return false;
+  H.EpochLength = Epoch;
+  H.Stages.clear();
+  H.SetLength(Length);
+  // Second pass: each stage fills its epochs; epochs outside 0 .. Length - 1 are ignored.
+  const auto EpochSeconds = static_cast<long double>(Epoch);
+  for (const THypnogramNote* N : Stages) {
+    const long double First = std::round(N->Onset->SecondsSince(H.Start) / EpochSeconds);
+    const long double Count = std::round(N->Duration / EpochSeconds);
+    const char Stage = StageOfAnnotationText(N->Text);
+    const long double Stop = std::min(First + Count, static_cast<long double>(Length));
+    for (auto I = static_cast<int64_t>(std::max<long double>(First, 0)); static_cast<long double>(I) < Stop; ++I) {
+      H.Stages[static_cast<size_t>(I)] = Stage;
+    }
+  }
+  return true;
+}
+
+bool SampledHypnogramEpoch(long double RecordDuration, int64_t SamplesPerRecord, int64_t& Epoch) {
+  if (SamplesPerRecord < 1 || !std::isfinite(RecordDuration)) return false;
+  const long double Value = RecordDuration / static_cast<long double>(SamplesPerRecord);
+  if (Value < 1 || !IsIntegral(Value)) return false;
+  Epoch = RoundAwayFromZero(Value);
+  return true;
+}
+
+bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Epoch, const IHPDateTime& EndTime) {
+  if (!Start || !EndTime || Epoch < 1) return false;
+  const int64_t Length = HypnogramEpochsCovering(EndTime->SecondsSince(Start), Epoch);
+  if (Length < 0) return false;
+  H.Start = CopyHPDateTime(Start);
+  H.EpochLength = Epoch;
+  H.Stages.clear();
+  H.SetLength(Length);
+  return true;
+}
+
+bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message) {
+  if (Hypnograms.empty()) {
+    Message = "Consensus: Unable to get common time range";
+    return false;
+  }
+  // The common range and the coarsest grid shared by every epoch length.
+  IHPDateTime Start;
+  IHPDateTime End;
+  int64_t Epoch = 0;
+  for (const THypnogram* H : Hypnograms) {
+    if (!H->Start || H->EpochLength < 1) {
+      Message = "Consensus: Unable to get common time range";
+      return false;
+    }
+    const IHPDateTime HEnd = H->EndTime();
+    if (!Start || H->Start->Compare(Start, opCmpGT)) Start = H->Start;
+    if (!End || HEnd->Compare(End, opCmpLT)) End = HEnd;
+    Epoch = GCD64(Epoch, H->EpochLength);
+  }
+  if (!Start->Compare(End, opCmpLT)) {
+    Message = "Consensus: Unable to get common time range";
+    return false;
+  }
+  // Every hypnogram's epoch boundaries must fall on the grid from the common start.
+  for (const THypnogram* H : Hypnograms) Epoch = GCD64(Epoch, RoundAwayFromZero(Start->SecondsSince(H->Start)));
+  const long double Epochs = std::round(End->SecondsSince(Start) / static_cast<long double>(Epoch));
+  if (Epochs > static_cast<long double>(MaxHypnogramEpochs)) {
+    Message = "Consensus: Unable to get common time range";
+    return false;
+  }
+  Consensus.Start = CopyHPDateTime(Start);
+  Consensus.EpochLength = Epoch;
+  Consensus.Stages.clear();
+  Consensus.SetLength(static_cast<int64_t>(Epochs));
+
+  for (const THypnogram* H : Hypnograms) {
+    const int64_t Offset = RoundAwayFromZero(Start->SecondsSince(H->Start));
+    int64_t I = Offset / H->EpochLength;
+    int64_t J = (Offset % H->EpochLength) / Epoch;
+    const int64_t Per = H->EpochLength / Epoch;
+    int64_t K = 0;
+    while (K < Consensus.Length && I < H->Length) {
+      const char Value = H->Stages[static_cast<size_t>(I)];
+      for (; J < Per && K < Consensus.Length; ++J, ++K) {
+        char& Stage = Consensus.Stages[static_cast<size_t>(K)];
+        if (Stage == StageNone) {
+          Stage = Value;
+        } else if (Stage != StageDisagree && Stage != Value) {
+          Stage = StageDisagree;
+        }
+      }
+      ++I;
+      J = 0;
+    }
+  }
+  return true;
+}
+
+std::string ConsensusAnnotationText(char Stage) {
+  switch (Stage) {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case 'R':
+    case 'W': return std::string("Sleep stage ") + Stage;
+    case StageAASMN1: return "Sleep stage N1";
+    case StageAASMN2: return "Sleep stage N2";
+    case StageAASMN3: return "Sleep stage N3";
+    case 'M': return "Movement time";
+    default: return "Sleep stage ?";
+  }
+}
+
+int32_t ConsensusSampleValue(char Stage) {
+  switch (Stage) {
+    case 'W': return 0;
+    case '1':
+    case StageAASMN1: return 1;
+    case '2':
+    case StageAASMN2: return 2;
+    case '3':
+    case StageAASMN3: return 3;
+    case '4': return 4;
+    case 'R': return 5;
+    case 'M': return 6;
+    default: return 9;
+  }
+}
+
+int64_t ConsensusRecordDivisor(int64_t Length) {
+  constexpr int64_t MaxSamples = 61440;
+  return std::max<int64_t>(0, Length) / (MaxSamples + 1) + 1;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,95 @@
+// Hypnograms as one stage character per epoch, their common epoch grid and the consensus
+// of several scorers: the epochs on which every scorer agrees keep their stage, the others
+// are marked. Free of Qt and of the screen, so that the tables are tested on their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/HPDateTime.h"
+
+namespace quorvel {
+
+// Stage characters. R&K stages are '1'..'4', 'R', 'W', 'M' (movement time) and '?'
+// (unscored or unknown). AASM N1..N3 keep characters of their own, so that an R&K 3 and
+// an AASM N3 count as different stages and R&K output stays as it was.
+inline constexpr char StageAASMN1 = 'a';
+inline constexpr char StageAASMN2 = 'b';
+inline constexpr char StageAASMN3 = 'c';
+// Scorers disagree (consensus only).
+inline constexpr char StageDisagree = '*';
+// An epoch no scorer filled.
+inline constexpr char StageNone = '\0';
+
+// The most epochs a hypnogram may hold; annotation durations and onsets come from files,
+// and a larger count is refused instead of allocated.
+inline constexpr int64_t MaxHypnogramEpochs = int64_t{1} << 24;
+
+// One hypnogram: EpochLength whole seconds per epoch, Length epochs from Start.
+class THypnogram {
+ public:
+  explicit THypnogram(int32_t SourceIndex) : SourceIndex(SourceIndex) {}
+
+  // Length := N and Stages resized (new epochs hold StageNone).
+  void SetLength(int64_t N);
+  // Start + Length * EpochLength.
+  IHPDateTime EndTime() const;
+
+  int64_t EpochLength = 0;
+  int64_t Length = 0;
+  // The index of the hypnogram's source in the export's sources; -1 for the consensus.
+  int32_t SourceIndex;
+  std::vector<char> Stages;
+  IHPDateTime Start;
+};
+
+// One collected annotation of a hypnogram source.
+struct THypnogramNote {
+  IHPDateTime Onset;
+  long double Duration = 0;
+  std::string Text;
+};
+
+// Whether Text is a sleep-stage annotation text (R&K or AASM, exact case).
+bool IsSleepStageText(const std::string& Text);
+// The stage character of a sleep-stage annotation text: 'M' for "movement time" (any
+// case), the AASM characters for "Sleep stage N1".."N3", the 13th character of a
+// 13-character text in upper case when it is a stage, otherwise '?'.
+char StageOfAnnotationText(const std::string& Text);
+// The stage of a sampled hypnogram value rounded half away from zero: 0 'W', 1..4,
+// 5 'R', 6 'M', anything else '?'.
+char StageOfSampleValue(double Value);
+
+// Fills H (EpochLength, Start, Length, Stages) from the sleep-stage annotations among
+// Notes whose onset lies before EndTime. False when there is none, when one has a
+// duration that is not a positive whole number of seconds, when an onset or duration is
+// not finite, or when the hypnogram would exceed MaxHypnogramEpochs. Epochs addressed
+// beyond Length (overlapping or unordered annotations) are ignored.
+bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H);
+
+// The epoch of a sampled hypnogram: RecordDuration / SamplesPerRecord when that is a
+// whole number of seconds of at least one; false otherwise.
+bool SampledHypnogramEpoch(long double RecordDuration, int64_t SamplesPerRecord, int64_t& Epoch);
+// Prepares H for the samples of a sampled hypnogram: Start, EpochLength and
+// Length := Ceil((EndTime - Start) / Epoch); false when Length would be negative or
+// exceed MaxHypnogramEpochs.
+bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Epoch, const IHPDateTime& EndTime);
+
+// The consensus of Hypnograms (at least one) on the finest grid on which every epoch
+// boundary of each falls, over their common time range. Consensus gets Start,
+// EpochLength, Length and Stages (StageDisagree where two disagree). False with Message
+// set when there is no common range ("Consensus: Unable to get common time range") or
+// the grid would exceed MaxHypnogramEpochs.
+bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message);
+
+// The EDF+ annotation text of a consensus stage: "Sleep stage " + stage for 1..4, R, W,
+// "Sleep stage N1".."N3" for the AASM stages, "Movement time" for 'M', "Sleep stage ?"
+// for every other character.
+std::string ConsensusAnnotationText(char Stage);
+// The EDF sample of a consensus stage: W 0, 1..4 (AASM N1..N3 as 1..3), R 5, M 6, else 9.
+int32_t ConsensusSampleValue(char Stage);
+// The smallest D >= 1 for which Length div D <= 61440 (the samples of one EDF record).
+int64_t ConsensusRecordDivisor(int64_t Length);
+
+}  // namespace quorvel

@@ -1,0 +1,165 @@
+// The consensus hypnogram export over recordings the tests write: two scorers' stage
+// annotations, a sampled hypnogram, the EDF and EDF+ outputs read back by our reader and
+// by EDFlib (where installed), and the failures that stop the export.
+#include "viewer/display/export/ConsensusHypnogramExport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ExportTestSupport.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/edf/EDFplusFile.h"
+
+namespace quorvel::test {
+namespace {
+
+// A scorer's recording: 4 records of 30 s with a position signal and the stages given
+// as (onset, text) of 30 s each (Duration overrides the length of every stage).
+tb::EdfBuilder ScorerNight(const std::vector<std::pair<double, const char*>>& Stages, double Duration = 30) {
+  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, 4, 30);
+  B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
+  B.AddAnnotationSignal();
+  for (const auto& [Onset, Text] : Stages) B.Annotate(Onset, Text, Duration);
+  return B;
+}
+
+// A plain EDF night whose only signal is a sampled hypnogram: PerRecord stage values per
+// record of Duration seconds.
+tb::EdfBuilder SampledNight(std::vector<int16_t> Values, int PerRecord, double Duration, int64_t Records) {
+  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::Edf, Records, Duration);
+  B.AddSignal(tb::EdfSignal("Hypnogram")
+                  .Physical(0, 9)
+                  .Digital(0, 9)
+                  .SamplesPerRecord(PerRecord)
+                  .DigitalValues(std::move(Values)));
+  return B;
+}
+
+void Prepare(TExportTimeWindowToConsensusHypnogram& E, const TDynLinkArray& Sources, const std::string& Name,
+             bool Plus) {
+  E.Sources = Sources;
+  E.FileName = Name;
+  E.AsEDFplus = Plus;
+  E.OverwriteAllowed = true;
+  E.PatientText = "X F 01-JAN-1970 Test";
+  E.RecordingText = "Startdate 01-JAN-2024 X X Quorvel";
+  E.SetStartTime(ExportNight(0));
+  E.SetEndTime(ExportNight(120));
+}
+
+std::vector<std::pair<std::string, std::pair<double, double>>> AnnotationsOf(const std::string& Name) {
+  TEDFplusFile Read;
+  Read.SetFileName(Name);
+  Read.SetReadOnly(true);
+  Read.Open();
+  EXPECT_TRUE(Read.Valid());
+  std::vector<std::pair<std::string, std::pair<double, double>>> Result;
+  for (int32_t I = 0; I < Read.Annotations().Count(); ++I) {
+    const TEDFPlusAnnotation* A = Read.Annotations().Items(I);
+    Result.push_back({A->Text(), {static_cast<double>(A->Onset()), static_cast<double>(A->Duration())}});
+  }
+  Read.Close();
+  return Result;
+}
+
+TEST(ConsensusHypnogramExport, TwoScorersGiveTheirAgreementAsEDFplusAndEDF) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 3"}, {90, "Sleep stage R"}}),
+              "a.edf");
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 2"}, {90, "Sleep stage R"}}),
+              "b.edf");
+  TEDFSourceDataToScreenSignalLink* A = Screen.Add("0:(+1)");
+  TEDFSourceDataToScreenSignalLink* B = Screen.Add("1:(+1)");
+
+  TExportTimeWindowToConsensusHypnogram Plus;
+  const std::string PlusName = Screen.Folder / "consensus.edf";
+  Prepare(Plus, {A, B}, PlusName, true);
+  ASSERT_TRUE(Plus.Execute()) << Plus.Messages;
+  ASSERT_EQ(Plus.Hypnograms.size(), 2u);
+  EXPECT_EQ(Plus.Consensus.EpochLength, 30);
+  const std::vector<std::pair<std::string, std::pair<double, double>>> Expected = {{"Sleep stage W", {0, 30}},
+                                                                                   {"Sleep stage 2", {30, 30}},
+                                                                                   {"Sleep stage ?", {60, 30}},
+                                                                                   {"Sleep stage R", {90, 30}}};
+  EXPECT_EQ(AnnotationsOf(PlusName), Expected);
+
+  TExportTimeWindowToConsensusHypnogram Plain;
+  const std::string PlainName = Screen.Folder / "consensus.rec";
+  Prepare(Plain, {A, B}, PlainName, false);
+  ASSERT_TRUE(Plain.Execute()) << Plain.Messages;
+  for (const auto& Entry : std::filesystem::directory_iterator(Screen.Folder.Path()))
+    EXPECT_EQ(Entry.path().string().find(".partial"), std::string::npos) << Entry.path();
+
+  if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
+  const TEdfLibFile GotPlus = ReadWithEdfLib(PlusName);
+  ASSERT_TRUE(GotPlus.Opened);
+  ASSERT_EQ(GotPlus.Annotations.size(), 4u);
+  EXPECT_EQ(GotPlus.Annotations[2].Text, "Sleep stage ?");
+  EXPECT_DOUBLE_EQ(GotPlus.Annotations[2].Onset, 60);
+  const TEdfLibFile GotPlain = ReadWithEdfLib(PlainName);
+  ASSERT_TRUE(GotPlain.Opened);
+  ASSERT_EQ(GotPlain.Signals.size(), 1u);
+  EXPECT_EQ(GotPlain.Signals[0].Label, "Hypnogram");
+  EXPECT_EQ(GotPlain.Signals[0].Values, (std::vector<double>{0, 2, 9, 5}));
+  EXPECT_DOUBLE_EQ(GotPlain.RecordDuration, 120);
+}
+
+TEST(ConsensusHypnogramExport, SampledHypnogramAgainstAnnotationScorer) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 3"}, {90, "Sleep stage R"}}),
+              "a.edf");
+  Screen.Open(SampledNight({0, 2, 2, 5}, 1, 30, 4), "b.rec");
+  TEDFSourceDataToScreenSignalLink* A = Screen.Add("0:(+1)");
+  TEDFSourceDataToScreenSignalLink* B = Screen.Add("1:(+0)");
+  TExportTimeWindowToConsensusHypnogram E;
+  Prepare(E, {A, B}, "", false);
+  ASSERT_TRUE(E.Execute()) << E.Messages;
+  ASSERT_EQ(E.Hypnograms.size(), 2u);
+  EXPECT_EQ(std::string(E.Hypnograms[1]->Stages.begin(), E.Hypnograms[1]->Stages.end()), "W22R");
+  EXPECT_EQ(std::string(E.Consensus.Stages.begin(), E.Consensus.Stages.end()), "W2*R");
+}
+
+TEST(ConsensusHypnogramExport, FailuresNameTheirCause) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}}, 29.5), "a.edf");
+  Screen.Open(SampledNight({0, 1, 2, 0, 1, 2}, 3, 100, 2), "b.rec");
+  TEDFSourceDataToScreenSignalLink* Fractional = Screen.Add("0:(+1)");
+  TEDFSourceDataToScreenSignalLink* Sampled = Screen.Add("1:(+0)");
+  const std::string Name = Screen.Folder / "out.edf";
+  {
+    TExportTimeWindowToConsensusHypnogram E;
+    Prepare(E, {Fractional}, Name, true);
+    EXPECT_FALSE(E.Execute());
+    EXPECT_NE(E.Messages.find("Unable to get hypnogram from annotation signal"), std::string::npos) << E.Messages;
+  }
+  {
+    TExportTimeWindowToConsensusHypnogram E;
+    Prepare(E, {Sampled}, Name, true);
+    EXPECT_FALSE(E.Execute());
+    EXPECT_NE(E.Messages.find("Epoch duration is not an integer value"), std::string::npos) << E.Messages;
+    EXPECT_NE(E.Messages.find("Unable to get hypnogram(s) from Marvek type hypnogram"), std::string::npos);
+  }
+  {
+    TExportTimeWindowToConsensusHypnogram E;
+    Prepare(E, {Sampled}, Name, true);
+    E.Sources.clear();
+    EXPECT_FALSE(E.Execute());
+    EXPECT_EQ(E.Messages, "No signals selected to export");
+  }
+  {
+    TExportTimeWindowToConsensusHypnogram E;
+    Prepare(E, {Sampled}, Name, true);
+    E.RecordingText = " ";
+    E.PatientText.clear();
+    EXPECT_FALSE(E.Execute());
+    EXPECT_EQ(E.Messages, "No recording info\n\rNo patient info\n\r");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Name));
+}
+
+}  // namespace
+}  // namespace quorvel::test
