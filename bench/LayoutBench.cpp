@@ -83,7 +83,7 @@ std::string WindowsLayout(int64_t Windows) {
     Text += "<TimeWindow><Duration>30</Duration><SignalList><Signal><Combination>0:(+" + std::to_string(W % 20) +
             ")</Combination></Signal><Signal><Combination>0:(+20)</Combination></Signal></SignalList></TimeWindow>";
   Text += "</TimeWindowList></Quorvel_Layout>";
-  const std::string Path = bench::BenchFolder() / ("windows-" + std::to_string(Windows) + ".xml");
+  std::string Path = bench::BenchFolder() / ("windows-" + std::to_string(Windows) + ".xml");
   std::ofstream(Path, std::ios::binary) << Text;
   return Path;
 }
@@ -95,7 +95,7 @@ std::string RowsLayout(int64_t Rows) {
   for (int64_t R = 0; R < Rows; ++R)
     Text += "<Signal><Combination>0:(+" + std::to_string(R % 20) + ")</Combination></Signal>";
   Text += "</SignalList></TimeWindow></TimeWindowList></Quorvel_Layout>";
-  const std::string Path = bench::BenchFolder() / ("rows-" + std::to_string(Rows) + ".xml");
+  std::string Path = bench::BenchFolder() / ("rows-" + std::to_string(Rows) + ".xml");
   std::ofstream(Path, std::ios::binary) << Text;
   return Path;
 }

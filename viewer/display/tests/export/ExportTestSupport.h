@@ -65,7 +65,7 @@ struct TExportScreen {
 
   // Writes B as Name into the folder and opens it; its full name.
   std::string Open(const tb::EdfBuilder& B, const std::string& Name) {
-    const std::string Path = Folder / Name;
+    std::string Path = Folder / Name;
     B.WriteTo(Path);
     Files.Add(Path, false, true, false);
     if (C->GetTimeWindowCount() == 0) C->NewTimeWindow(true);

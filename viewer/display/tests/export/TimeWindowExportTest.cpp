@@ -160,8 +160,8 @@ TEST(TimeWindowExport, PlainEDFKeepsTheRowsUnitsAndZeroFillsTheLastRecord) {
   EXPECT_DOUBLE_EQ(Got.Signals[0].PhysicalMax, 0.2);
   EXPECT_DOUBLE_EQ(Got.Signals[1].PhysicalMin, -1000);
   const auto Whole = static_cast<size_t>(12.5 * 16);
-  ExpectSameValues(In.Signals[0].Values, 3 * 16, 0.001, Got, 0, Whole);
-  ExpectSameValues(In.Signals[1].Values, 3 * 10, 1000, Got, 1, 125);
+  ExpectSameValues(In.Signals[0].Values, size_t{3} * 16, 0.001, Got, 0, Whole);
+  ExpectSameValues(In.Signals[1].Values, size_t{3} * 10, 1000, Got, 1, 125);
   const double Period = Got.RecordDuration * static_cast<double>(Got.Records);
   EXPECT_GE(Period, 12.5);
   const std::vector<double>& Tail = Got.Signals[0].Values;
