@@ -40,15 +40,9 @@ constexpr const char* FragmentMimeType = "application/x-quorvel-report-fragment"
 // What a report tree item stands for.
 enum TTreeKind { tkReport, tkPage, tkBand, tkObject };
 
-void* ItemPointer(const QTreeWidgetItem* Item) {
-  return reinterpret_cast<void*>(
-      Item->data(0, Qt::UserRole + 1).value<quintptr>());  // NOLINT(performance-no-int-to-ptr)
-}
-
-QTreeWidgetItem* TreeItem(QTreeWidgetItem* Parent, const std::string& Text, TTreeKind Kind, const void* Pointer) {
+QTreeWidgetItem* TreeItem(QTreeWidgetItem* Parent, const std::string& Text, TTreeKind Kind) {
   auto* Item = new QTreeWidgetItem(Parent, {QString::fromStdString(Text)});
   Item->setData(0, Qt::UserRole, static_cast<int>(Kind));
-  Item->setData(0, Qt::UserRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(Pointer)));
   return Item;
 }
 
@@ -212,7 +206,7 @@ void TReportDesigner::CreateActions() {
   AddAction("ReportOptions", "&Options...", "", [this] { ShowReportOptions(); });
   const auto Toggle = [this](const char* Name, const QString& Text, QWidget* Target) {
     QAction* Result = AddAction(Name, Text, "", [Target, this] {
-      Target->setVisible(!Target->isVisible());
+      Target->setVisible(Target->isHidden());
       UpdateActions();
     });
     Result->setCheckable(true);
@@ -306,7 +300,7 @@ void TReportDesigner::CreateToolBars() {
   AlignmentToolBar = Bar("AlignmentToolBar", "Alignment", {"AlignLefts", "AlignTops", "SameWidth", "SameHeight"});
   const auto Toggle = [this](const char* Name, const QString& Text, QToolBar* Target) {
     QAction* Result = AddAction(Name, Text, "", [Target, this] {
-      Target->setVisible(!Target->isVisible());
+      Target->setVisible(Target->isHidden());
       UpdateActions();
     });
     Result->setCheckable(true);
@@ -369,17 +363,21 @@ void TReportDesigner::UpdateActions() {
 void TReportDesigner::FillReportTree() {
   FFilling = true;
   ReportTree->clear();
+  FTreeTargets.clear();
   if (Report() != nullptr) {
     auto* Root = new QTreeWidgetItem(ReportTree, {"Report"});
     Root->setData(0, Qt::UserRole, static_cast<int>(tkReport));
     for (size_t I = 1; I < Report()->Pages().size(); ++I) {
-      const TReportPage& Page = *Report()->Pages()[I];
-      auto* PageItem = TreeItem(Root, Page.Name(), tkPage, &Page);
+      TReportPage& Page = *Report()->Pages()[I];
+      auto* PageItem = TreeItem(Root, Page.Name(), tkPage);
+      FTreeTargets[PageItem] = &Page;
       for (const auto& Band : Page.Bands) {
-        auto* BandItem = TreeItem(PageItem, Band->Name(), tkBand, Band.get());
+        auto* BandItem = TreeItem(PageItem, Band->Name(), tkBand);
+        FTreeTargets[BandItem] = Band.get();
         if (Band.get() == FDocument.SelectedBand()) ReportTree->setCurrentItem(BandItem);
         for (const auto& Object : Band->Objects) {
-          auto* ObjectItem = TreeItem(BandItem, Object->Name(), tkObject, Object.get());
+          auto* ObjectItem = TreeItem(BandItem, Object->Name(), tkObject);
+          FTreeTargets[ObjectItem] = Object.get();
           if (FDocument.IsSelected(Object.get()) && FDocument.Selection().front() == Object.get())
             ReportTree->setCurrentItem(ObjectItem);
         }
@@ -392,15 +390,17 @@ void TReportDesigner::FillReportTree() {
 
 void TReportDesigner::ReportTreeClicked(QTreeWidgetItem* Item) {
   if (Item == nullptr || FFilling) return;
+  const auto Found = FTreeTargets.find(Item);
+  void* Target = Found != FTreeTargets.end() ? Found->second : nullptr;
   switch (Item->data(0, Qt::UserRole).toInt()) {
     case tkPage:
       for (size_t I = 1; I < Report()->Pages().size(); ++I) {
-        if (Report()->Pages()[I].get() == ItemPointer(Item)) FDocument.SetPageIndex(static_cast<int32_t>(I));
+        if (Report()->Pages()[I].get() == Target) FDocument.SetPageIndex(static_cast<int32_t>(I));
       }
       FDocument.SelectNone();
       break;
     case tkBand: {
-      auto* Band = static_cast<TReportBand*>(ItemPointer(Item));
+      auto* Band = static_cast<TReportBand*>(Target);
       for (size_t I = 1; I < Report()->Pages().size(); ++I) {
         for (const auto& Own : Report()->Pages()[I]->Bands)
           if (Own.get() == Band) FDocument.SetPageIndex(static_cast<int32_t>(I));
@@ -409,7 +409,7 @@ void TReportDesigner::ReportTreeClicked(QTreeWidgetItem* Item) {
       break;
     }
     case tkObject: {
-      auto* Object = static_cast<TReportObject*>(ItemPointer(Item));
+      auto* Object = static_cast<TReportObject*>(Target);
       for (size_t I = 1; I < Report()->Pages().size(); ++I) {
         for (const auto& Band : Report()->Pages()[I]->Bands) {
           for (const auto& Own : Band->Objects)

@@ -108,6 +108,8 @@ class TReportDesigner final : public QMainWindow {
 
   TReportDesignDocument FDocument;
   std::map<std::string, QAction*> FActions;
+  // What each report tree item stands for (a page, band or object of the report).
+  std::map<const QTreeWidgetItem*, void*> FTreeTargets;
   std::string FFindText;
   bool FFilling = false;
   bool FInInspectorEdit = false;

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Variant.h"
@@ -181,7 +182,8 @@ TReportOptionsDialog::TReportOptionsDialog(const TReport& Report, QWidget* Paren
   File->setObjectName("LblFileName");
   Form->addRow("File", File);
   Form->addRow("Template format", new QLabel(QString::number(ReportTemplateVersion), this));
-  Form->addRow("Report pages", new QLabel(QString::number(std::max<qsizetype>(0, Report.Pages().size() - 1)), this));
+  Form->addRow("Report pages",
+               new QLabel(QString::number(std::max(0, static_cast<int>(Report.Pages().size()) - 1)), this));
   CBConvertNulls = new QCheckBox("Empty fields print as 0 or an empty text", this);
   CBConvertNulls->setObjectName("CBConvertNulls");
   CBConvertNulls->setChecked(Report.ConvertNulls());
