@@ -150,7 +150,18 @@ TPreparedPage TReportDesignLayout::Draw() const {
       switch (Object->Kind()) {
         case TReportObjectKind::okMemo: {
           const auto& Memo = static_cast<const TReportMemo&>(*Object);
-          Page.Items.push_back(Item(TPreparedKind::pkFrame, Rect, Memo.Frame.empty() ? clSilver : Memo.FrameColor));
+          // The outline shows where the memo is; the sides of its own frame are drawn over it.
+          Page.Items.push_back(Item(TPreparedKind::pkFrame, Rect, clSilver));
+          for (const char Side : Memo.Frame) {
+            TReportRect Edge = Rect;
+            if (Side == 'l' || Side == 'r') Edge.Width = 0;
+            if (Side == 't' || Side == 'b') Edge.Height = 0;
+            if (Side == 'r') Edge.Left = Rect.Right();
+            if (Side == 'b') Edge.Top = Rect.Bottom();
+            TPreparedItem Drawn = Item(TPreparedKind::pkLine, Edge, Memo.FrameColor);
+            Drawn.LineWidth = Memo.FrameWidth;
+            Page.Items.push_back(Drawn);
+          }
           AddTextLines(Page, Rect, Memo.Text, Memo.Font);
           break;
         }
