@@ -18,7 +18,6 @@
 namespace quorvel {
 namespace {
 
-using reportstest::TemplateText;
 using reportstest::TReportNight;
 
 bool PaletteHas(const TReportDesigner& Designer, const char* Name) {

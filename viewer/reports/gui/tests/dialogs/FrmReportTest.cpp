@@ -33,9 +33,7 @@ namespace quorvel {
 namespace {
 
 using reportstest::NightStart;
-using reportstest::TemplateText;
 using reportstest::TReportNight;
-using reportstest::WriteText;
 
 std::string PdfText(const std::string& FileName) {
   QProcess Process;

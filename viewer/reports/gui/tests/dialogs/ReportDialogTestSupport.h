@@ -25,7 +25,7 @@
 namespace quorvel::reportstest {
 
 // 2024-01-01 22:00:00 in whole seconds since 1899-12-30.
-inline constexpr int64_t NightStart = int64_t{45292} * 86400 + 22 * 3600;
+inline constexpr int64_t NightStart = int64_t{45292} * 86400 + int64_t{22} * 3600;
 
 inline const char* const TemplateText = R"(<?xml version="1.0" encoding="UTF-8"?>
 <QVReport version="1">
