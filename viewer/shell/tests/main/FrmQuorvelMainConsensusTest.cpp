@@ -176,6 +176,12 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   // Closing and reopening the file recorded no "File close" or "File open" of their own.
   Expected.push_back("Compute consensus hypnogram");
   EXPECT_EQ(History(), Expected);
+  // One undo puts the screen of before the replacement back.
+  Window->BtnUndoClick();
+  EXPECT_EQ(Window->FilesList()->Count(), 3);
+  EXPECT_EQ(Rows(0), 2);
+  ASSERT_EQ(Rows(1), 1);
+  EXPECT_EQ(Label(1, 0), "Consensus");
 }
 
 TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
