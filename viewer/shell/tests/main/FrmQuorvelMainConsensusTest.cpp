@@ -184,6 +184,20 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   EXPECT_EQ(Label(1, 0), "Consensus");
 }
 
+TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {
+  Plain = true;
+  Target = Tree / "c.rec";
+  EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  ASSERT_EQ(Window->FilesList()->Count(), 3);
+  EXPECT_EQ(Window->FilesList()->Files(2)->FileInfo().GetRecording(),
+            "Startdate 01-Jan-2024 Consensus hypnogram created using Quorvel");
+  ASSERT_EQ(Screen().GetTimeWindowCount(), 2);
+  ASSERT_EQ(Rows(1), 1);
+  const TEDFCalibrationToSignalsLink* Row = Screen().GetCalibrationLinks(1)->GetItem(0);
+  EXPECT_TRUE(Row->GetShowAsHypnogram());
+  EXPECT_EQ(Row->GetCalibration()->Label(), "Consensus");
+}
+
 TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
   Screen().SetActiveTimeWindow(0);
