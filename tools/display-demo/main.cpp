@@ -21,7 +21,8 @@
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
 // chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog; "analyses-tonic" the
 // tonic EMG dialog with the chin EMG chosen; "analyses-nlg" the neuro loop gain dialog over the EEG signals
-// ("analyses-nlg-histogram": with the piB histogram window of a run on the first one).
+// ("analyses-nlg-histogram": with the piB histogram window of a run on the first one); "consensus" two scorers'
+// hypnograms with their consensus below them and the consensus dialog beside the screen.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -38,6 +39,7 @@
 #include "tools/display-demo/AddSignalDemo.h"
 #include "tools/display-demo/AnalysisDemo.h"
 #include "tools/display-demo/RespiratoryAnalysisDemo.h"
+#include "tools/display-demo/ConsensusDemo.h"
 #include "tools/display-demo/ContainerDemo.h"
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
@@ -59,7 +61,7 @@ const char* const DisplayDemoUsage =
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|"
-    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram] [recording.edf]]\n";
+    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram] [recording.edf]|consensus]\n";
 
 }  // namespace
 
@@ -91,6 +93,18 @@ int main(int argc, char** argv) {
                         : Mode.rfind("analyses-nlg", 0) == 0
                             ? quorvel::demo::ShowNeuroLoopGainDemo(Recording, Mode == "analyses-nlg-histogram")
                             : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
+      return App.exec();
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "display-demo: %s\n", E.what());
+      return 1;
+    }
+  }
+  if (Mode == "consensus") {
+    try {
+      const QString Folder = QDir::tempPath() + "/quorvel-consensus-demo";
+      QDir().mkpath(Folder);
+      const auto Demo = quorvel::demo::MakeConsensusDemo(Folder.toStdString());
+      Demo->setWindowTitle("Consensus hypnogram of two scorers");
       return App.exec();
     } catch (const std::exception& E) {
       std::fprintf(stderr, "display-demo: %s\n", E.what());

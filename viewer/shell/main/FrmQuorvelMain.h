@@ -303,6 +303,9 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ActiveTimeWindowToEDFClick();
   // The checker window on the open files, shown modally.
   void MenuItem_CheckEDFClick();
+  // The consensus of the active window's hypnograms: the dialog, the header texts, the export
+  // and the row "Consensus", in the one undo step "Compute consensus hypnogram".
+  void MenuItem_ActiveTimeWindowConsensusHypnogramClick();
   // The threshold dialog over the active window; the rows and period of the last OK come back.
   void MenuItem_AutomaticThresholdExcessesAnalysisClick();
   void MRUOpenMRUFileClick(const std::string& Name);
@@ -365,6 +368,10 @@ class TFrmQuorvelMain : public QWidget {
   // The save dialog of a template; saves the layout there and adds it to the opened templates.
   bool SaveAsTemplate(const std::string& Folder, bool Browse);
   TMatchFilesContext MatchContext();
+  // Closes open file Index, keeps it in a backup, puts Temporary's content in its place and
+  // opens it again (FrmQuorvelMain_Consensus.cpp). The new index; -1 after a failure, which
+  // was shown and left the old content open and its backup in place.
+  int32_t ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary);
 
   class TSettingsHost;
 

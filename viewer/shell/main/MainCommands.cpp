@@ -56,7 +56,8 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_ActiveTimeWindowToEDF", "Active time window to &EDF...", "MenuItem_Send", "", F::fsEDFExport),
       Item("MenuItem_ActiveTimeWindowSignalstoASCII", "Active time window signals to &ASCII...", "MenuItem_Send", "",
            F::fsExports),
-      Item("MenuItem_ActiveTimeWindowConsensusHypnogram", "Consensus &hypnogram...", "MenuItem_Send", "", F::fsExports),
+      Item("MenuItem_ActiveTimeWindowConsensusHypnogram", "Consensus &hypnogram...", "MenuItem_Send", "",
+           F::fsConsensus),
       Item("MenuItem_AnnotationstoHTML", "Annotations to &HTML...", "MenuItem_Send", "", F::fsExports),
       Item("MenuItem_OpenFileInformation", "File &information...", "MenuItem_File"),
       Item("MenuItem_CheckEDF", "Chec&k EDF files...", "MenuItem_File", "", F::fsChecker),
@@ -242,7 +243,8 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
                                                 TShellFeature::fsChecker,
                                                 TShellFeature::fsFrequencyAnalysis,
                                                 TShellFeature::fsThreshold,
-                                                TShellFeature::fsNLG};
+                                                TShellFeature::fsNLG,
+                                                TShellFeature::fsConsensus};
   return Features;
 }
 

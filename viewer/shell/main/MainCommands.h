@@ -17,7 +17,8 @@ namespace quorvel {
 enum class TShellFeature {
   fsBuilt,
   fsTemplates,          // layout templates: open, apply, save as template
-  fsExports,            // time-window exports, ASCII, consensus hypnogram, annotations to HTML
+  fsExports,            // ASCII export, annotations to HTML
+  fsConsensus,          // the consensus hypnogram of the active window
   fsEDFExport,          // the time-window export to EDF and EDF+
   fsAnnotationsWindow,  // the floating annotation list
   fsUndoDropDown,       // the undo and redo drop-down list

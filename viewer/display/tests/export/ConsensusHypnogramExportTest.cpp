@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,11 @@ tb::EdfBuilder SampledNight(std::vector<int16_t> Values, int PerRecord, double D
                   .SamplesPerRecord(PerRecord)
                   .DigitalValues(std::move(Values)));
   return B;
+}
+
+std::string FileBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 void Prepare(TExportTimeWindowToConsensusHypnogram& E, const TDynLinkArray& Sources, const std::string& Name,
@@ -159,6 +166,60 @@ TEST(ConsensusHypnogramExport, FailuresNameTheirCause) {
     EXPECT_EQ(E.Messages, "No recording info\n\rNo patient info\n\r");
   }
   EXPECT_FALSE(std::filesystem::exists(Name));
+}
+
+// The stage of every 30-s epoch of the sleep-stage annotations of a file, as our reader
+// gives them (the last character of the text; '?' where none lies).
+std::string EpochsOf(const std::vector<std::pair<std::string, std::pair<double, double>>>& Annotations, size_t Count) {
+  std::string Epochs(Count, '?');
+  for (const auto& [Text, Time] : Annotations) {
+    if (Text.rfind("Sleep stage ", 0) != 0) continue;
+    for (auto E = static_cast<size_t>(Time.first / 30);
+         E < static_cast<size_t>((Time.first + Time.second) / 30) && E < Count; ++E)
+      Epochs[E] = Text.back();
+  }
+  return Epochs;
+}
+
+TEST(ConsensusHypnogramExport, RealHypnogramAgainstItselfAndAChangedCopy) {
+  const std::string Night = QUORVEL_TESTDATA_DIR "/edf/sleepedf_SC4001EC-Hypnogram.edf";
+  TExportScreen Screen;
+  std::filesystem::copy_file(Night, Screen.Folder / "a.edf");
+  std::filesystem::copy_file(Night, Screen.Folder / "a2.edf");
+  // Two copies of the night; the second has its first stage 2 scored as stage 3 (same length, so the TALs stay valid).
+  std::string Bytes = FileBytes(Night);
+  const size_t At = Bytes.find("Sleep stage 2");
+  ASSERT_NE(At, std::string::npos);
+  Bytes[At + 12] = '3';
+  {
+    std::ofstream Out(Screen.Folder / "b.edf", std::ios::binary);
+    Out << Bytes;
+  }
+  const auto Original = AnnotationsOf(Night);
+  ASSERT_EQ(Original.size(), 154u);
+  const size_t Epochs = 86400 / 30;
+  const std::string Truth = EpochsOf(Original, Epochs);
+  std::string Changed = EpochsOf(AnnotationsOf(Screen.Folder / "b.edf"), Epochs);
+  for (size_t E = 0; E < Epochs; ++E)
+    if (Changed[E] != Truth[E]) Changed[E] = '?';
+  ASSERT_NE(Changed, Truth);
+
+  for (const bool WithChange : {false, true}) {
+    SCOPED_TRACE(WithChange);
+    TExportScreen S;
+    S.Files.Add(Screen.Folder / "a.edf", false, true, false);
+    S.Files.Add(Screen.Folder / (WithChange ? "b.edf" : "a2.edf"), false, true, false);
+    S.C->NewTimeWindow(true);
+    TExportTimeWindowToConsensusHypnogram E;
+    const std::string Name = S.Folder / "consensus.edf";
+    Prepare(E, {S.Add("0:(+0)"), S.Add("1:(+0)")}, Name, true);
+    const IHPDateTime Start = S.Files.GetStartTime();
+    E.SetStartTime(Start);
+    E.SetEndTime(THPDateTime::CreateOffset(Start, 86400));
+    ASSERT_TRUE(E.Execute()) << E.Messages;
+    EXPECT_EQ(E.Consensus.Length, static_cast<int64_t>(Epochs));
+    EXPECT_EQ(EpochsOf(AnnotationsOf(Name), Epochs), WithChange ? Changed : Truth);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The consensus of a 24-hour night scored by several technicians: the hypnograms built from
+// their stage annotations (one per 30-s or 20-s epoch, runs of equal stages merged the way
+// scorers' files hold them) and their consensus on the common grid. Scorers with 30-s and
+// 20-s epochs give a 10-s grid (8,640 epochs); a scorer starting one second later gives a
+// 1-s grid (86,400 epochs), the finest the grid can get. The target: ten scorers of a night
+// within 20 ms, so that the export's wait is the reading, not the computing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "foundation/HPDateTime.h"
+#include "viewer/display/helpers/export/Hypnogram.h"
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int64_t NightSeconds = int64_t{24} * 3600;
+
+// A scorer's stage annotations over the night: epochs of Epoch seconds from Offset, the
+// stage changing every few epochs in a pattern that differs a little per scorer.
+std::vector<THypnogramNote> ScorerNotes(int64_t Epoch, int64_t Offset, int32_t Scorer) {
+  static const char* const Stages[] = {"Sleep stage W", "Sleep stage 1", "Sleep stage 2",
+                                       "Sleep stage 3", "Sleep stage 4", "Sleep stage R"};
+  const IHPDateTime Night = THPDateTime::CreateDateSeconds(EncodeDate(2024, 1, 1), 22 * 3600);
+  std::vector<THypnogramNote> Notes;
+  const int64_t Epochs = (NightSeconds - Offset) / Epoch;
+  for (int64_t E = 0; E < Epochs;) {
+    const int64_t Run = 1 + (E * 7 + Scorer) % 5;
+    const int64_t N = E + Run <= Epochs ? Run : Epochs - E;
+    const char* Text = Stages[static_cast<size_t>((E / 3 + (E % 97 == 0 ? Scorer : 0)) % 6)];
+    Notes.push_back({THPDateTime::CreateOffset(Night, static_cast<long double>(Offset + E * Epoch)),
+                     static_cast<long double>(N * Epoch), Text});
+    E += N;
+  }
+  return Notes;
+}
+
+IHPDateTime NightEnd() {
+  return THPDateTime::CreateDateSeconds(EncodeDate(2024, 1, 1), 22 * 3600 + static_cast<long double>(NightSeconds));
+}
+
+// Range(0) scorers alternating 30-s and 20-s epochs; with Range(1) the last starts 1 s late.
+void BM_ConsensusOfScorers(benchmark::State& State) {
+  const auto Scorers = static_cast<int32_t>(State.range(0));
+  const bool Shifted = State.range(1) != 0;
+  std::vector<std::vector<THypnogramNote>> All;
+  for (int32_t S = 0; S < Scorers; ++S)
+    All.push_back(ScorerNotes(S % 2 == 0 ? 30 : 20, Shifted && S == Scorers - 1 ? 1 : 0, S));
+  const IHPDateTime End = NightEnd();
+  int64_t Epochs = 0;
+  for (auto _ : State) {
+    std::vector<THypnogram> Hypnograms;
+    Hypnograms.reserve(All.size());
+    for (size_t S = 0; S < All.size(); ++S) {
+      Hypnograms.emplace_back(static_cast<int32_t>(S));
+      if (!HypnogramFromNotes(All[S], End, Hypnograms.back())) State.SkipWithError("hypnogram refused");
+    }
+    std::vector<const THypnogram*> Pointers;
+    for (const THypnogram& H : Hypnograms) Pointers.push_back(&H);
+    THypnogram Consensus(-1);
+    std::string Message;
+    if (!ComputeConsensus(Pointers, Consensus, Message)) State.SkipWithError(Message.c_str());
+    Epochs = Consensus.Length;
+    benchmark::DoNotOptimize(Consensus.Stages.data());
+  }
+  State.counters["epochs"] = static_cast<double>(Epochs);
+}
+BENCHMARK(BM_ConsensusOfScorers)
+    ->Args({2, 0})
+    ->Args({10, 0})
+    ->Args({2, 1})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,232 @@
+// TFrmQuorvelMain: the consensus hypnogram of the active window's scorers. The dialog chooses
+// format, period and name; the export writes the file; a new file is opened, an open one is
+// replaced (kept in a backup until the new content is open), and the result is shown as the
+// row "Consensus", all in one undo step.
+#include <QDialog>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/Format.h"
+#include "foundation/Locale.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/UndoRedo.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "recording/signals/EDFCombiSignal.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
+#include "viewer/display/export/FrmExportConsensusHypnogram.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/rows/SignalRows.h"
+#include "viewer/display/signals/CustomAnnotationSignal.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+
+namespace quorvel {
+
+namespace {
+
+// Name followed by Format's number, the lowest from 0 that names no file.
+std::string FreeConsensusName(const std::string& Name, const char* Pattern) {
+  for (int32_t N = 0;; ++N) {
+    std::string Candidate = Name + Format(Pattern, {N});
+    std::error_code Error;
+    if (!std::filesystem::exists(Candidate, Error) && !Error) return Candidate;
+    if (N == 100000) throw EInOutError("No free file name beside " + Name);
+  }
+}
+
+// No write permission for anybody: the file's read-only attribute.
+bool IsReadOnlyFile(const std::string& Name) {
+  std::error_code Error;
+  const std::filesystem::perms Perms = std::filesystem::status(Name, Error).permissions();
+  using P = std::filesystem::perms;
+  return !Error && (Perms & (P::owner_write | P::group_write | P::others_write)) == P::none;
+}
+
+// Removes every row of every window that reads File, so that the file can be closed.
+void RemoveRowsReading(TQVEDFPanelContainer& Screen, const TCustomBaseEDFFile* File) {
+  for (int32_t W = 0; W < Screen.GetTimeWindowCount(); ++W) {
+    TEDFCalibrationLinksList* Rows = Screen.GetCalibrationLinks(W);
+    for (int32_t R = Rows != nullptr ? Rows->GetCount() - 1 : -1; R >= 0; --R) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      bool Reads = false;
+      for (int32_t S = 0; S < Row->GetSourceCount() && !Reads; ++S) {
+        const TCustomEDFCombiSignal* Signal = Row->GetSource(S)->GetCombiSignal();
+        Reads = Signal != nullptr && Signal->UsesFile(File);
+      }
+      if (Reads) Screen.RemoveSignal(W, R);
+    }
+  }
+}
+
+}  // namespace
+
+void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
+  const int32_t Window = ActiveWindow();
+  if (!FContainer->IsValidWindow(Window)) return;
+  // 1. The scorers of the window.
+  TExportTimeWindowToConsensusHypnogram Export;
+  Export.SetHypnogramSources(FContainer->GetCalibrationLinks(Window));
+  // 2. Format, period and name.
+  TFrmExportConsensusHypnogram Dialog(this);
+  Dialog.SetContainer(FContainer);
+  Dialog.SetTimeWindowIndex(Window);
+  Dialog.SetSources(Export.Sources);
+  if (ExecDialog(Dialog) != QDialog::Accepted) return;
+  const std::string FileName = Dialog.GetExportFileName();
+  const bool AsEDFplus = Dialog.ExportAsEDFplus();
+  const IHPDateTime Start = CopyHPDateTime(Dialog.ExportStart());
+  const IHPDateTime End = CopyHPDateTime(Dialog.ExportEnd());
+  // 3. The header texts. A cancelled identification leaves them empty: the export then says
+  // which are missing.
+  std::string PatientText, RecordingText;
+  if (AsEDFplus) {
+    TFrmEditEDFplusPatRecInfo Identification(this);
+    Identification.SetFilesList(FFilesList.get());
+    Identification.SelectPatientID(std::string());
+    if (Start) Identification.SetRecordingStartDate(std::floor(Start->AsDateTime()));
+    if (ExecDialog(Identification) == QDialog::Accepted) {
+      PatientText = Identification.GetPatientIdentification();
+      RecordingText = Identification.GetRecordingIdentification();
+    }
+  } else {
+    PatientText = FContainer->GetDisplayedPatientID();
+    for (int32_t I = 0; I < FFilesList->Count() && Trim(PatientText).empty(); ++I)
+      PatientText = FFilesList->Files(I)->FileInfo().GetPatient();
+    if (Trim(PatientText).empty()) PatientText = "No patient information available";
+    RecordingText = Format("Startdate %s Consensus hypnogram created using Quorvel",
+                           {Start ? DateTimeToStrFmt("dd-mmm-yyyy", EnglishLCID, Start->AsDateTime()) : "X"});
+  }
+  // 4.
+  Export.OverwriteAllowed = true;
+  Export.AsEDFplus = AsEDFplus;
+  Export.PatientText = PatientText;
+  Export.RecordingText = RecordingText;
+  Export.SetStartTime(Start);
+  Export.SetEndTime(End);
+  Export.ShowErrors = true;
+  // 5. An open recording is replaced only by a file of its own kind; the export then goes to
+  // a temporary file beside it.
+  const int32_t Open = FContainer->OpenFileIndex(FileName);
+  bool Displayed = false;
+  Export.FileName = FileName;
+  if (Open >= 0) {
+    const TCustomBaseEDFFile* File = FFilesList->Files(Open);
+    Displayed = FContainer->IsFileDisplayed(Open);
+    if (IsReadOnlyFile(FileName)) {
+      MessageDlg(
+          "The file you have selected is read-only.\r\n\r\nPlease remove the read-only attribute or select another "
+          "filename.",
+          TMsgDlgType::mtError, mbOK, "File is read-only");
+      return;
+    }
+    const bool IsPlus = dynamic_cast<const TCustomEDFPlusFile*>(File) != nullptr;
+    if (File->FileInfo().NumberOfSignals() != 1 || (Displayed && IsPlus != AsEDFplus)) {
+      MessageDlg(
+          "The file you have selected already exists and \r\ndoes not have the same fileformat.\r\n\r\nPlease select "
+          "another filename or fileformat.",
+          TMsgDlgType::mtError, mbOK, "Invalid fileformat");
+      return;
+    }
+    Export.FileName = FreeConsensusName(FileName, "temp%d.edf");
+  }
+  // 6.
+  TUndoStep Step(FContainer->UndoRedoList(), "Compute consensus hypnogram");
+  if (!Export.Execute()) {
+    Step.Cancel();
+    MessageDlg("There was an error during the export\n\r\n\r" + Export.Messages, TMsgDlgType::mtError, mbOK,
+               "Export error");
+    return;
+  }
+  // 7. The file opened, or the open one replaced. The step holds the history locked, so that
+  // closing and opening record no steps of their own.
+  int32_t File = -1;
+  if (Open < 0) {
+    File = FFilesList->Add(FileName, false, true, false);
+    if (File < 0) {
+      UpdateApplicationTitle();
+      MessageDlg("Unable to open \"" + FileName + "\"\r\n\r\n" + FFilesList->Errors().GetText(), TMsgDlgType::mtError,
+                 mbOK, "Export error");
+      return;
+    }
+  } else {
+    File = ReplaceOpenConsensusFile(Open, Export.FileName);
+    if (File < 0) return;
+  }
+  UpdateApplicationTitle();
+  // 8.
+  MessageDlg(Format("Export to %s complete", {FileName}), TMsgDlgType::mtInformation, mbOK, "Export successful");
+  // 9. The row "Consensus": in a new window for a file nobody looked at, else in the active one.
+  int32_t W = Window;
+  if (!Displayed) {
+    W = FContainer->NewTimeWindow(true);
+    if (!FContainer->IsValidWindow(W)) {
+      MessageDlg("Unable to add new filepanel", TMsgDlgType::mtError, mbOK, "Error");
+      return;
+    }
+    if (Start && End) FContainer->SetWindowPeriodNoSync(W, Start, End);
+  }
+  TEDFSourceDataToScreenSignalLink* Link = FContainer->AddSignal(W, Format("%d:(0)", {File}), -1, 0);
+  if (Link != nullptr) {
+    if (Link->IsAnnotationSource()) {
+      if (auto* Bars = dynamic_cast<TCustomAnnotationSignal*>(Link->GetPanelSignal())) Bars->Font().Color = clBlack;
+    } else if (TEDFCalibrationToSignalsLink* Row = Link->Row()) {
+      Row->SetShowAsHypnogram(true);
+    }
+    if (TQVEDFCalibration* Calibration = Link->GetCalibration()) Calibration->SetLabel("Consensus");
+  }
+  if (FContainer->IsValidWindow(W)) FContainer->GetFilePanel(W)->Repaint();
+  UpdateMenus();
+}
+
+int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary) {
+  const std::string Name = FFilesList->Files(Index)->FileName();
+  const auto Fail = [&](const std::string& Why) {
+    std::error_code Ignored;
+    std::filesystem::remove(Temporary, Ignored);
+    MessageDlg("There was an error during the export\n\r\n\r" + Why, TMsgDlgType::mtError, mbOK, "Export error");
+  };
+  // Closing releases the file's lock; nothing may read it any more.
+  RemoveRowsReading(*FContainer, FFilesList->Files(Index));
+  FFilesList->Delete(Index);
+  std::error_code Error;
+  std::string Backup;
+  try {
+    Backup = FreeConsensusName(Name, ".%d.bak");
+  } catch (const std::exception& E) {
+    FFilesList->Add(Name, false, true, false);
+    Fail(E.what());
+    return -1;
+  }
+  if (!std::filesystem::copy_file(Name, Backup, Error)) {
+    FFilesList->Add(Name, false, true, false);
+    Fail("Unable to copy \"" + Name + "\" to \"" + Backup + "\": " + Error.message());
+    return -1;
+  }
+  // The temporary file lies in the same folder: the rename replaces the content at once.
+  std::filesystem::rename(Temporary, Name, Error);
+  if (Error) {
+    FFilesList->Add(Name, false, true, false);
+    Fail("Unable to replace \"" + Name + "\": " + Error.message());
+    return -1;
+  }
+  const int32_t File = FFilesList->Add(Name, false, true, false);
+  if (File < 0) {
+    // The new content cannot be opened: the old one comes back from the backup.
+    const std::string Why = FFilesList->Errors().GetText();
+    std::filesystem::copy_file(Backup, Name, std::filesystem::copy_options::overwrite_existing, Error);
+    if (!Error) FFilesList->Add(Name, false, true, false);
+    Fail("Unable to open \"" + Name + "\"\r\n\r\n" + Why);
+    return -1;
+  }
+  std::filesystem::remove(Backup, Error);
+  return File;
+}
+
+}  // namespace quorvel
