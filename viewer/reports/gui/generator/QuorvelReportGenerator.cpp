@@ -113,7 +113,8 @@ void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
     return;
   }
   auto Info = std::make_unique<TLMAnalysisLMIntervalHistogramExportInfo>();
-  Info->FileName = GetSettings().GetValue(kvAutomaticLMAnalysisLMIntervalHistogramFilename, slAll, "");
+  if (HasSettings())
+    Info->FileName = GetSettings().GetValue(kvAutomaticLMAnalysisLMIntervalHistogramFilename, slAll, "");
   const TCustomEDFFileInfo& FileInfo = EDFFile->FileInfo();
   Info->PatientId = FileInfo.GetPatientCode();
   Info->PatientName = FileInfo.GetPatientName();
