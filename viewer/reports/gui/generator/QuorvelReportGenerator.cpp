@@ -1,6 +1,9 @@
 // The report command's generator: modules, histogram results, overview recordings and pictures.
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
 
+#include <QColor>
+#include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -39,6 +42,25 @@ T* AddModule(TCustomEDFplusAnalysisModuleList& List) {
   return static_cast<T*>(List.Add(std::make_unique<T>(&List)));
 }
 
+// "BMP_YourLogo", the picture a new template shows where the institute's logo belongs: a neutral grey square
+// with a frame and a simple mark, drawn once and registered with the report layer.
+void RegisterYourLogo() {
+  if (FindReportResourceImage("BMP_YourLogo") != nullptr) return;
+  QImage Logo(240, 240, QImage::Format_RGB32);
+  Logo.fill(QColor(236, 236, 236));
+  QPainter Painter(&Logo);
+  Painter.setRenderHint(QPainter::Antialiasing);
+  Painter.setPen(QPen(QColor(150, 150, 150), 8));
+  Painter.drawRect(QRectF(4, 4, 232, 232));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(QColor(180, 180, 180));
+  Painter.drawEllipse(QPointF(120, 120), 70, 70);
+  Painter.setBrush(QColor(236, 236, 236));
+  Painter.drawEllipse(QPointF(120, 120), 38, 38);
+  Painter.end();
+  RegisterReportResourceImage("BMP_YourLogo", std::make_shared<TQtReportImage>(std::move(Logo)));
+}
+
 // Name starts with Folder, ignoring case.
 bool StartsWithFolder(const std::string& Name, const std::string& Folder) {
   return UpperCase(Name).starts_with(UpperCase(Folder));
@@ -46,7 +68,10 @@ bool StartsWithFolder(const std::string& Name, const std::string& Folder) {
 
 }  // namespace
 
-TQuorvelReportGenerator::TQuorvelReportGenerator() { BuildModuleList(); }
+TQuorvelReportGenerator::TQuorvelReportGenerator() {
+  RegisterYourLogo();
+  BuildModuleList();
+}
 
 TQuorvelReportGenerator::~TQuorvelReportGenerator() {
   CloseOverviewFiles();
