@@ -85,10 +85,9 @@ void BM_SleepReportAgainstPlainQPainter(benchmark::State& State) {
   Generator.SetOverviewFolder(Overview);
   TQuorvelAnalysisReport& Report = Generator.Report();
   std::string Error;
-  if (!LoadReportTemplateFromFile(Report.Report(),
-                                  std::string(QUORVEL_SOURCE_DIR) +
-                                      "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3",
-                                  Error)) {
+  if (!LoadReportTemplateFromFile(
+          Report.Report(), std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3",
+          Error)) {
     State.SkipWithError(Error.c_str());
     return;
   }

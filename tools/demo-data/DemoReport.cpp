@@ -86,8 +86,7 @@ testsupport::EdfBuilder MakeDemoReportRecording(const std::shared_ptr<const Demo
   return B;
 }
 
-testsupport::EdfBuilder MakeDemoOverviewRecording(const std::shared_ptr<const DemoNight>& Night) {
-  const std::shared_ptr<const DemoNight> N = Night;
+testsupport::EdfBuilder MakeDemoOverviewRecording(const std::shared_ptr<const DemoNight>& N) {
   testsupport::EdfBuilder B;
   B.Format(testsupport::EdfFormat::EdfPlusC)
       .Patient("DEMO-0001 F 12-MAY-1968 Demo_Patient")
