@@ -81,7 +81,7 @@ bool TEDFplusHypnogramBitmapReport::Draw() {
   if (FIterator.List() == nullptr || !(E > S)) return true;
   const double Epoch = EpochLength > 0 ? EpochLength : 30;
   const double EpochCount = std::ceil((E - S) / Epoch);
-  if (!(EpochCount >= 1) || EpochCount > INT32_MAX) return true;
+  if (!(EpochCount >= 1) || EpochCount > static_cast<double>(kMaxEpochs)) return true;
   TDynDoubleArray Stages(static_cast<size_t>(EpochCount), 9.0);
   const TCustomEDFplusAnnotations& Family = TEDFplusAllSleepAnnotations::Class();
   const auto Count = static_cast<int64_t>(Stages.size());

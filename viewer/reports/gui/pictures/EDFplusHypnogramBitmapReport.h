@@ -12,6 +12,11 @@ namespace quorvel {
 
 class TEDFplusHypnogramBitmapReport : public TEDFplusAnnotationsBitmapReport {
  public:
+  // The most epochs a hypnogram holds (about 347 days of 30 s, 8 MB of stage values). The period comes from the
+  // annotations of a file, so a stray annotation far from the night could ask for billions; beyond this the
+  // strip shows its levels without stages.
+  static constexpr int64_t kMaxEpochs = 1000000;
+
   TEDFplusHypnogramBitmapReport();
   // 0: the R&K stages (seven levels), 1: the AASM stages (five levels).
   virtual void SetScoringMode(uint8_t Mode);

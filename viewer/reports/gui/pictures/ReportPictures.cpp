@@ -1,7 +1,12 @@
 // Composing report pictures from strips.
 #include "viewer/reports/gui/pictures/ReportPictures.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "foundation/TextHelpers.h"
+#include "recording/edf/EDFFile.h"
+#include "recording/files/EDFFilesList.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/reports/gui/pictures/PictureGeometry.h"
 
@@ -56,6 +61,42 @@ TEDFplusHypnogramBitmapReport* TReportPictures::AddHypnogramStrip(
   Strip->SetCaption("Hypnogram");
   Strip->SetScoringMode(FScoringMode);
   TEDFplusHypnogramBitmapReport* Result = Strip.get();
+  Container.Add(std::move(Strip));
+  return Result;
+}
+
+TSampledSignalsBitmapReport* TReportPictures::AddOverviewStrip(
+    TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
+  if (FOverviewFolder.empty() || FFilesList == nullptr) return nullptr;
+  auto Strip = std::make_unique<TSampledSignalsBitmapReport>();
+  Strip->SetFilesList(FFilesList);
+  Strip->SetCaption("Overview");
+  const std::string Folder = UpperCase(FOverviewFolder);
+  for (int32_t F = 0; F < FFilesList->Count(); ++F) {
+    const TCustomBaseEDFFile* File = FFilesList->Files(F);
+    if (File == nullptr || !UpperCase(File->FileName()).starts_with(Folder)) continue;
+    std::error_code Error;
+    const std::uintmax_t Size = std::filesystem::file_size(File->FileName(), Error);
+    if (Error || Size <= 512) continue;
+    for (int32_t S = 0; S < File->SignalCount(); ++S) {
+      const TCustomEDFSignalInfo& Signal = File->SignalInfo(S);
+      if (Signal.IsAnnotationSignal()) continue;
+      const int32_t Index =
+          Strip->AddSignal(Signal.Label(), std::to_string(F) + ":(" + std::to_string(S) + ")", clBlack, "");
+      TSampledSignalsBitmapReportItem& Item = Strip->Item(Index);
+      TSignalScale Scale;
+      if (ParseSignalScaleText(Signal.Reserved(), Signal.PhysicalMinimum(), Signal.PhysicalMaximum(),
+                               Signal.GetPhysicalDimension(), Scale)) {
+        Item.SetScale(Scale.Dimension, Scale.Maximum, Scale.Minimum);
+        Item.Log = Scale.Log;
+        Item.Limit = Scale.Limit;
+      } else {
+        Item.AutoRange = true;
+      }
+    }
+  }
+  if (Strip->Count() == 0) return nullptr;
+  TSampledSignalsBitmapReport* Result = Strip.get();
   Container.Add(std::move(Strip));
   return Result;
 }
@@ -133,6 +174,7 @@ bool TReportPictures::ComposeNamedPicture(const std::string& Name, int32_t Width
       const int32_t LastKind = Which == TNamed::Overview ? 7 : 6;
       for (int32_t Kind = 0; Kind <= LastKind; ++Kind) AddEventRow(*Events, static_cast<TEventRowKind>(Kind));
     }
+    AddOverviewStrip(Container);
   }
   AddTimeAxisStrip(Container);
   SetPictureFonts(Container);
@@ -160,7 +202,7 @@ void TReportPictures::ComposeTagStrPicture(const std::string& TagStr, int32_t Wi
         if (TFilteredAnnotationsBitmapReport* Events = AddEventsStrip(Container))
           for (const TEventRowKind Kind : Strip.Rows) AddEventRow(*Events, Kind);
         break;
-      case TPictureStripKind::Overview: break;  // these pictures have no overview strip
+      case TPictureStripKind::Overview: AddOverviewStrip(Container); break;
       case TPictureStripKind::TimeAxis: AddTimeAxisStrip(Container); break;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
+#include "viewer/reports/gui/pictures/SampledSignalsBitmapReport.h"
 #include "viewer/reports/picturetexts/PictureTexts.h"
 
 namespace quorvel {
@@ -22,6 +23,9 @@ class TReportPictures {
 
   // The annotation list the strips and periods read (none: no annotation strips, no period).
   void SetAnnotationList(TCustomEDFplusAnnotationList* List) { FList = List; }
+  // The open recordings and the folder of the overview recordings among them (empty: no overview strip).
+  void SetFilesList(TCustomEDFFilesList* List) { FFilesList = List; }
+  void SetOverviewFolder(const std::string& Folder) { FOverviewFolder = Folder; }
   // 0 = R&K, 1 = AASM: the hypnograms' levels.
   void SetScoringMode(uint8_t Mode) { FScoringMode = Mode; }
   // The report period in seconds from the annotation list's start.
@@ -36,6 +40,10 @@ class TReportPictures {
   // Only when the list holds a CPAP annotation.
   TEDFplusAnnotationsBitmapReport* AddCPAPStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
   TEDFplusHypnogramBitmapReport* AddHypnogramStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
+  // Only with an overview folder: a row for every ordinary signal of every recording of the files list inside the
+  // folder (above 512 bytes), its scale from a usable "Scale:" text of the signal's reserved field or else from
+  // the data; nothing without rows.
+  TSampledSignalsBitmapReport* AddOverviewStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
   static void AddTimeAxisStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container);
   // "Arial" 22 points, black, for the canvas, the labels and the captions.
   static void SetPictureFonts(TCustomEDFplusAnalysisBitmapReportContainer& Container);
@@ -63,6 +71,8 @@ class TReportPictures {
   static QImage Finish(TCustomEDFplusAnalysisBitmapReportContainer& Container);
 
   TCustomEDFplusAnnotationList* FList = nullptr;
+  TCustomEDFFilesList* FFilesList = nullptr;
+  std::string FOverviewFolder;
   uint8_t FScoringMode = 0;
   long double FReportStart = 0;
   long double FReportEnd = 0;

@@ -187,11 +187,11 @@ TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
 // A hypnogram of 8 epochs over 800 columns (100 a epoch) in a strip 104 high: rows of 13, label i's line at
 // 13 i + 6. Returns the container after drawing.
 std::unique_ptr<TCustomEDFplusAnalysisBitmapReportContainer> DrawHypnogram(TAnnotationFile& Night, uint8_t Mode,
-                                                                           int32_t Height) {
+                                                                           int32_t Height, double End = 240) {
   auto Container = std::make_unique<TCustomEDFplusAnalysisBitmapReportContainer>();
   const IHPDateTime& Start = Night.File.Annotations().StartDateTime();
   Container->SetStartDateTime(THPDateTime::CreateOffset(Start, 0));
-  Container->SetEndDateTime(THPDateTime::CreateOffset(Start, 240));
+  Container->SetEndDateTime(THPDateTime::CreateOffset(Start, End));
   auto Strip = std::make_unique<TEDFplusHypnogramBitmapReport>();
   Strip->SetCaption("Hypnogram");
   Strip->SetAnnotationList(&Night.File.Annotations());
@@ -226,6 +226,17 @@ TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
   EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 3), kWhite);
   EXPECT_EQ(Pixel(*Container, 274, 1), kBlack) << "the dashed marker at 60 s";
   EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
+}
+
+TEST_F(PictureStripsTest, AHypnogramOfTooManyEpochsShowsOnlyItsLevels) {
+  Night.AddStages("WWWW");
+  for (const auto& [Epochs, Drawn] : {std::pair{TEDFplusHypnogramBitmapReport::kMaxEpochs, true},
+                                      std::pair{TEDFplusHypnogramBitmapReport::kMaxEpochs + 1, false}}) {
+    SCOPED_TRACE(Epochs);
+    const auto Container = DrawHypnogram(Night, 0, 104, 30.0 * static_cast<double>(Epochs));
+    // Wake lies on label 1's line; at the far right every epoch is unscored, on label 0's.
+    EXPECT_EQ(Pixel(*Container, 874, 6), Drawn ? kBlack : 0xC0C0C0u);
+  }
 }
 
 TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {

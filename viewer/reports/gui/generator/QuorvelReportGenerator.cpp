@@ -1,0 +1,271 @@
+// The report command's generator: modules, histogram results, overview recordings and pictures.
+#include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Paths.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/report/ReportRenderer.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/reports/gui/pictures/ReportPictures.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
+#include "viewer/reports/info/HistogramModules.h"
+#include "viewer/reports/info/ImportExternalXMLVariablesModule.h"
+#include "viewer/reports/info/InformationModules.h"
+#include "viewer/reports/info/ParameterDescriptionsModule.h"
+#include "viewer/reports/results/XMLAnalysisResult.h"
+#include "viewer/reports/sleep/HypnogramAnalysisModule.h"
+#include "viewer/reports/sleep/LMAnalysisModule.h"
+#include "viewer/reports/sleep/NapAnalysisModule.h"
+#include "viewer/reports/sleep/SleepAnalysisXMLReportGenerator.h"
+#include "viewer/reports/sleep/SleepApneasModule.h"
+
+namespace quorvel {
+
+namespace {
+
+// Appends a new module of class T to List; the module, owned by the list.
+template <class T>
+T* AddModule(TCustomEDFplusAnalysisModuleList& List) {
+  return static_cast<T*>(List.Add(std::make_unique<T>(&List)));
+}
+
+// "BMP_YourLogo", the picture a new template shows where the institute's logo belongs: a neutral grey square
+// with a frame and a simple mark, drawn once and registered with the report layer.
+void RegisterYourLogo() {
+  if (FindReportResourceImage("BMP_YourLogo") != nullptr) return;
+  QImage Logo(240, 240, QImage::Format_RGB32);
+  Logo.fill(QColor(236, 236, 236));
+  QPainter Painter(&Logo);
+  Painter.setRenderHint(QPainter::Antialiasing);
+  Painter.setPen(QPen(QColor(150, 150, 150), 8));
+  Painter.drawRect(QRectF(4, 4, 232, 232));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(QColor(180, 180, 180));
+  Painter.drawEllipse(QPointF(120, 120), 70, 70);
+  Painter.setBrush(QColor(236, 236, 236));
+  Painter.drawEllipse(QPointF(120, 120), 38, 38);
+  Painter.end();
+  RegisterReportResourceImage("BMP_YourLogo", std::make_shared<TQtReportImage>(std::move(Logo)));
+}
+
+// Name starts with Folder, ignoring case.
+bool StartsWithFolder(const std::string& Name, const std::string& Folder) {
+  return UpperCase(Name).starts_with(UpperCase(Folder));
+}
+
+}  // namespace
+
+TQuorvelReportGenerator::TQuorvelReportGenerator() {
+  RegisterYourLogo();
+  BuildModuleList();
+}
+
+TQuorvelReportGenerator::~TQuorvelReportGenerator() {
+  CloseOverviewFiles();
+  FReport.reset();
+}
+
+void TQuorvelReportGenerator::BuildModuleList() {
+  auto* Generator = new TEDFplusSleepAnalysisXMLReportGenerator;
+  FReport = std::make_unique<TQuorvelAnalysisReport>(Generator);
+  FReport->OnFillPicture = [this](TReportPicture& View) { FillPicture(View); };
+  TCustomEDFplusAnalysisModuleList& List = Generator->ModuleList();
+
+  FUserInformationModule = AddModule<TUserDefinedInformationModule>(List);
+  FUserInformationModule->AddValue("Report", "20081021_Report_Title", std::string("Quorvel Sleep Analysis"));
+  FApplicationInformationModule = AddModule<TApplicationInformationModule>(List);
+  FApplicationInformationModule->SetSelection(132);
+  FEDFFilesListModule = AddModule<TEDFFilesListModule>(List);
+  FEDFplusFileInformationModule = AddModule<TEDFplusFileInformationModule>(List);
+  FHypnogramModule = AddModule<THypnogramModule>(List);
+  FHypnogramModule->SetSleepOnsetIncludesStage1(true);
+  FHypnogramModule->SetTSPIncludesStage1(true);
+  FHypnogramModule->SetTSTIncludesStage1(true);
+  FHypnogramModule->SetScoringMode(FScoringMode);
+  FNapAnalysisModule = AddModule<TNapAnalysisModule>(List);
+  FNapAnalysisModule->Options().SetValue("TExcludedAnnotationsModule", "ignore");
+  FSleepApneasModule = AddModule<TSleepApneasModule>(List);
+  FSleepDesaturationsModule = AddModule<TSleepDesaturationsModule>(List);
+  FLMAnalysisModule = AddModule<TLMAnalysisModule>(List);
+  FExcludedAnnotationsModule = AddModule<TExcludedAnnotationsModule>(List);
+  FExcludedAnnotationsModule->SetWholeRecording(true);
+  FExcludedAnnotationsModule->Patterns() = {"^" + TCustomEDFplusAnnotations::TextOfCode(10000) + "$",
+                                            TEDFplusBodyPosAnnotations::Class().RegExpr(), "^Unknown$"};
+  FParameterDescriptionsModule = AddModule<TParameterDescriptionsModule>(List);
+  FImportExternalXMLVariablesModule = AddModule<TImportExternalXMLVariablesModule>(List);
+}
+
+void TQuorvelReportGenerator::SetScoringMode(uint8_t Mode) {
+  FScoringMode = Mode;
+  FHypnogramModule->SetScoringMode(Mode);
+  FNapAnalysisModule->SetScoringMode(Mode);
+}
+
+TEDFFilesList* TQuorvelReportGenerator::FilesList() const {
+  return FReport->XMLReportGenerator()->ModuleList().FilesList();
+}
+
+TCustomBaseEDFFile* TQuorvelReportGenerator::EDFFile() const {
+  return FReport->XMLReportGenerator()->ModuleList().EDFFile();
+}
+
+void TQuorvelReportGenerator::SetFilesList(TEDFFilesList* FilesList) {
+  CloseOverviewFiles();
+  FReport->XMLReportGenerator()->ModuleList().SetFilesList(FilesList);
+  OpenOverviewFiles();
+}
+
+void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
+  TCustomEDFplusAnalysisModuleList& List = FReport->XMLReportGenerator()->ModuleList();
+  RemoveAnnotationFileModules();
+  if (EDFFile != nullptr) AddHistogramModules(*EDFFile);
+  List.SetEDFFile(EDFFile);
+  if (EDFFile == nullptr) {
+    FLMAnalysisModule->SetExportInfo(nullptr);
+    return;
+  }
+  auto Info = std::make_unique<TLMAnalysisLMIntervalHistogramExportInfo>();
+  if (HasSettings())
+    Info->FileName = GetSettings().GetValue(kvAutomaticLMAnalysisLMIntervalHistogramFilename, slAll, "");
+  const TCustomEDFFileInfo& FileInfo = EDFFile->FileInfo();
+  Info->PatientId = FileInfo.GetPatientCode();
+  Info->PatientName = FileInfo.GetPatientName();
+  Info->Gender = FileInfo.GetPatientSex();
+  Info->BirthDate = FileInfo.GetPatientBirthDate();
+  Info->RecordingStart = FileInfo.StartDateTime();
+  FLMAnalysisModule->SetExportInfo(std::move(Info));
+}
+
+void TQuorvelReportGenerator::SetOverviewFolder(const std::string& Folder) {
+  CloseOverviewFiles();
+  FOverviewFolder = Folder;
+  OpenOverviewFiles();
+}
+
+void TQuorvelReportGenerator::AddHistogramModules(TCustomBaseEDFFile& File) {
+  auto* PlusFile = dynamic_cast<TCustomEDFPlusFile*>(&File);
+  if (PlusFile == nullptr) return;
+  TCustomEDFplusAnnotationList& List = PlusFile->Annotations();
+  if (!List.StartDateTime() || List.Count() == 0) return;
+  const IHPDateTime First = List.GetFirstAnnotationTime();
+  const IHPDateTime Last = List.GetLastAnnotationEndTime();
+  if (!First || !Last) return;
+  TEDFplusAnnotationListIterator Iterator;
+  Iterator.SetList(&List);
+  Iterator.SetFilter("<?xml");
+  Iterator.SetStartTime(First->SecondsSince(List.StartDateTime()));
+  Iterator.SetEndTime(Last->SecondsSince(List.StartDateTime()));
+  // The texts first: a module added while walking must not disturb the walk.
+  std::vector<std::string> Texts;
+  for (bool Found = Iterator.First(); Found; Found = Iterator.Next()) {
+    if (XMLAnalysisResultClassOf(Iterator.Current()->Text()) == TXMLHistogram::ClassRef())
+      Texts.push_back(Iterator.Current()->Text());
+  }
+  for (const std::string& Text : Texts) AddHistogramModule(Text);
+}
+
+void TQuorvelReportGenerator::AddHistogramModule(const std::string& Text) {
+  TXMLHistogram Histogram;
+  Histogram.LoadFromText(Text);
+  if (Histogram.Dimensions().size() != 2) throw EProgram("Function not implemented (yet)");
+  TCustomEDFplusAnalysisModuleList& List = FReport->XMLReportGenerator()->ModuleList();
+  auto Module = std::make_unique<THistogram2DModule>(&List);
+  Module->SetHistogramData(Histogram.Data());
+  Module->SetTableName(Histogram.Name());
+  Module->SetFromAnnotationFile(true);
+  List.Add(std::move(Module));
+}
+
+void TQuorvelReportGenerator::RemoveAnnotationFileModules() {
+  TCustomEDFplusAnalysisModuleList& List = FReport->XMLReportGenerator()->ModuleList();
+  for (int32_t I = List.Count() - 1; I >= 0; --I) {
+    if (List.Items(I)->FromAnnotationFile()) List.Delete(I);
+  }
+}
+
+void TQuorvelReportGenerator::OpenOverviewFiles() {
+  CloseOverviewFiles();
+  TEDFFilesList* Files = FilesList();
+  if (FOverviewFolder.empty() || Files == nullptr) return;
+  // The names are fetched afresh for every index: recordings added on the way are visited too.
+  for (int32_t I = 0; I < static_cast<int32_t>(Files->FileNames().size()); ++I) {
+    const std::string Name = Files->FileNames()[static_cast<size_t>(I)];
+    if (StartsWithFolder(Name, FOverviewFolder)) continue;
+    const std::string Candidate =
+        PathJoin(FOverviewFolder, ExtractFileBaseName(Name) + "_overview" + ExtractFileExt(Name));
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(Candidate, Error)) continue;
+    const std::vector<std::string> Names = Files->FileNames();
+    if (std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Candidate); })) continue;
+    int32_t Index = -1;
+    try {
+      Index = Files->Add(Candidate, false, true, false);
+    } catch (const std::exception&) {
+      Index = -1;
+    }
+    FOverviewFileIndexes.push_back(Index);
+  }
+}
+
+void TQuorvelReportGenerator::CloseOverviewFiles() {
+  TEDFFilesList* Files = FReport != nullptr ? FilesList() : nullptr;
+  if (Files != nullptr) {
+    for (auto It = FOverviewFileIndexes.rbegin(); It != FOverviewFileIndexes.rend(); ++It) {
+      if (*It >= 0 && *It < Files->Count()) Files->Delete(*It);
+    }
+  }
+  FOverviewFileIndexes.clear();
+}
+
+void TQuorvelReportGenerator::FillPicture(TReportPicture& View) {
+  TReportPictures Pictures;
+  TCustomEDFplusAnnotationList* List = nullptr;
+  if (auto* PlusFile = dynamic_cast<TCustomEDFPlusFile*>(EDFFile())) List = &PlusFile->Annotations();
+  Pictures.SetAnnotationList(List);
+  Pictures.SetFilesList(FilesList());
+  Pictures.SetOverviewFolder(FOverviewFolder);
+  Pictures.SetScoringMode(FScoringMode);
+  const TCustomEDFplusAnalysisXMLReportGenerator& XML = *FReport->XMLReportGenerator();
+  Pictures.SetReportPeriod(XML.ReportStart(), XML.ReportEnd());
+
+  const bool Named = SameText(View.Name(), "Picture_WholeRecordingHypnogram") ||
+                     SameText(View.Name(), "Picture_AnalysisPeriodOverview") ||
+                     SameText(View.Name(), "Picture_WholeRecordingRespiratory");
+  if (!Named && View.TagStr.empty()) return;
+  // A view is held within the largest report page's printable area before its four-fold picture is made.
+  double PageWidth = 0;
+  double PageHeight = 0;
+  const auto& Pages = FReport->Report().Pages();
+  for (size_t P = 1; P < Pages.size(); ++P) {
+    PageWidth = std::max(PageWidth, Pages[P]->Width - Pages[P]->LeftMargin - Pages[P]->RightMargin);
+    PageHeight = std::max(PageHeight, Pages[P]->Height - Pages[P]->TopMargin - Pages[P]->BottomMargin);
+  }
+  if (std::isfinite(View.Width) && View.Width > PageWidth) View.Width = PageWidth;
+  if (std::isfinite(View.Height) && View.Height > PageHeight) View.Height = PageHeight;
+  const auto Pixels = [](double Value) {
+    return std::isfinite(Value) && Value > 0 ? static_cast<int32_t>(std::min(std::trunc(Value), 1.0e6)) : 0;
+  };
+  const int32_t Width = Pixels(View.Width);
+  const int32_t Height = Pixels(View.Height);
+  QImage Image;
+  if (Named)
+    Pictures.DrawNamedPicture(View.Name(), Width, Height, Image);
+  else
+    Image = Pictures.DrawTagStrPicture(View.TagStr, Width, Height);
+  if (!Image.isNull()) View.Image = std::make_shared<TQtReportImage>(std::move(Image));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+// Everything one report command needs: the sleep report on its XML generator with the fixed list of twelve
+// modules, a histogram module for every two-dimensional histogram result stored in the annotation file, the
+// overview recordings of the recordings (opened read-only into the shared files list while the generator lives)
+// and the pictures filled into the template's picture views at print time.
+//
+// The main window calls, in this order: the constructor; UserInformationModule().AddValue("Report",
+// "Report_UserName", the scorer's name); SetScoringMode; SetFilesList; SetEDFFile; SetOverviewFolder; configures
+// ExcludedAnnotationsModule(); hands Report() to the report dialog; destroys the generator after the dialog.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/reports/gui/generator/QuorvelAnalysisReport.h"
+
+namespace quorvel {
+
+class TApplicationInformationModule;
+class TEDFFilesListModule;
+class TEDFplusFileInformationModule;
+class TExcludedAnnotationsModule;
+class THypnogramModule;
+class TImportExternalXMLVariablesModule;
+class TLMAnalysisModule;
+class TNapAnalysisModule;
+class TParameterDescriptionsModule;
+class TSleepApneasModule;
+class TSleepDesaturationsModule;
+class TUserDefinedInformationModule;
+
+class TQuorvelReportGenerator : public TObject {
+ public:
+  // The report on a sleep XML generator and the module list.
+  TQuorvelReportGenerator();
+  // The overview recordings closed, then the report (with the XML generator and every module) freed.
+  ~TQuorvelReportGenerator() override;
+  TQuorvelReportGenerator(const TQuorvelReportGenerator&) = delete;
+  TQuorvelReportGenerator& operator=(const TQuorvelReportGenerator&) = delete;
+
+  TQuorvelAnalysisReport& Report() { return *FReport; }
+  TUserDefinedInformationModule& UserInformationModule() { return *FUserInformationModule; }
+  TExcludedAnnotationsModule& ExcludedAnnotationsModule() { return *FExcludedAnnotationsModule; }
+
+  // 0 = R&K, 1 = AASM: handed to the hypnogram and nap modules and to the hypnogram pictures.
+  void SetScoringMode(uint8_t Mode);
+  uint8_t ScoringMode() const { return FScoringMode; }
+  // The list goes to every module; then the overview recordings are opened anew.
+  void SetFilesList(TEDFFilesList* FilesList);
+  // The annotation file of the report: the previous file's histogram modules go, this file's come, every module
+  // gets the file and the leg-movement module its interval export. Raises EProgram "Function not implemented
+  // (yet)" for a histogram result of other than two dimensions.
+  void SetEDFFile(TCustomBaseEDFFile* EDFFile);
+  // The folder of the overview recordings (empty: none); they are opened anew.
+  void SetOverviewFolder(const std::string& Folder);
+  TEDFFilesList* FilesList() const;
+  TCustomBaseEDFFile* EDFFile() const;
+  const std::string& OverviewFolder() const { return FOverviewFolder; }
+  // The files-list index of every overview recording this generator added (-1 for one that failed to open).
+  const std::vector<int32_t>& OverviewFileIndexes() const { return FOverviewFileIndexes; }
+
+  // The report's picture filler: a view named as one of the three known pictures, or with a TagStr, gets its
+  // picture drawn at four times its size (the view first held within its page); other views stay as they are.
+  void FillPicture(TReportPicture& View);
+
+ private:
+  void BuildModuleList();
+  void AddHistogramModules(TCustomBaseEDFFile& File);
+  void AddHistogramModule(const std::string& Text);
+  void RemoveAnnotationFileModules();
+  void OpenOverviewFiles();
+  void CloseOverviewFiles();
+
+  TImportExternalXMLVariablesModule* FImportExternalXMLVariablesModule = nullptr;
+  std::vector<int32_t> FOverviewFileIndexes;
+  std::string FOverviewFolder;
+  TSleepApneasModule* FSleepApneasModule = nullptr;
+  TSleepDesaturationsModule* FSleepDesaturationsModule = nullptr;
+  TEDFFilesListModule* FEDFFilesListModule = nullptr;
+  TEDFplusFileInformationModule* FEDFplusFileInformationModule = nullptr;
+  TExcludedAnnotationsModule* FExcludedAnnotationsModule = nullptr;
+  THypnogramModule* FHypnogramModule = nullptr;
+  TLMAnalysisModule* FLMAnalysisModule = nullptr;
+  TNapAnalysisModule* FNapAnalysisModule = nullptr;
+  TApplicationInformationModule* FApplicationInformationModule = nullptr;
+  TParameterDescriptionsModule* FParameterDescriptionsModule = nullptr;
+  std::unique_ptr<TQuorvelAnalysisReport> FReport;
+  uint8_t FScoringMode = 0;
+  TUserDefinedInformationModule* FUserInformationModule = nullptr;
+};
+
+}  // namespace quorvel
