@@ -2,13 +2,15 @@
 // history's AddState) and restoring one on a screen of 3 windows and 60 rows over a
 // generated recording. The step is taken before every user action, paging included, so it
 // should stay under a tenth of the 20-ms page repeat (2 ms). Reading layout files of many
-// windows, or of many rows in one window, should cost the same per window or row at any size.
+// windows, or of many rows in one window, should cost the same per window or row at any size;
+// the window reads also report the process's peak resident memory while they run.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "BenchScreens.h"
@@ -100,11 +102,38 @@ std::string RowsLayout(int64_t Rows) {
   return Path;
 }
 
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double StatusKiB(const std::string& Field) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind(Field + ":", 0) == 0) {
+      std::istringstream Value(Line.substr(Field.size() + 1));
+      double KiB = 0;
+      Value >> KiB;
+      return KiB;
+    }
+  return 0;
+}
+
+// Starts a new peak of resident memory at the present size (VmHWM); false where the kernel
+// does not let the process reset it, and the peak then counts from the program's start.
+bool ResetPeakResident() {
+  std::ofstream ClearRefs("/proc/self/clear_refs");
+  ClearRefs << "5";
+  ClearRefs.flush();
+  return ClearRefs.good();
+}
+
 // Reading a layout file of 10, 100 and 1000 windows: the time per window (the counter) should
-// stay flat, within a factor of 2 from the smallest layout to the largest.
+// stay flat, within a factor of 2 from the smallest layout to the largest. peak_MB is the
+// process's peak resident memory over both reads (the screen of 3 windows replaced, then the
+// layout read over itself), extra_MB that peak above the resident memory before them.
 void BM_ReadLayoutOfWindows(benchmark::State& State) {
   const std::string Path = WindowsLayout(State.range(0));
   TBenchScreen Screen;
+  const bool PeakReset = ResetPeakResident();
+  const double BeforeKiB = StatusKiB("VmRSS");
   // Once untimed: the first restore also measures the fonts and fills the record caches.
   TErrorMessage First;
   Screen.C->ReadLayoutFromFile(Path, First);
@@ -114,6 +143,9 @@ void BM_ReadLayoutOfWindows(benchmark::State& State) {
   }
   State.counters["per_window"] = benchmark::Counter(
       static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double PeakKiB = StatusKiB("VmHWM");
+  State.counters["peak_MB"] = PeakKiB / 1024;
+  if (PeakReset) State.counters["extra_MB"] = (PeakKiB - BeforeKiB) / 1024;
 }
 BENCHMARK(BM_ReadLayoutOfWindows)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

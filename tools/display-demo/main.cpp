@@ -21,8 +21,10 @@
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
 // chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog; "analyses-tonic" the
 // tonic EMG dialog with the chin EMG chosen; "analyses-nlg" the neuro loop gain dialog over the EEG signals
-// ("analyses-nlg-histogram": with the piB histogram window of a run on the first one); "consensus" two scorers'
-// hypnograms with their consensus below them and the consensus dialog beside the screen.
+// ("analyses-nlg-histogram": with the piB histogram window of a run on the first one); "analyses-threshold" the
+// threshold dialog beside a screen of the recording; "analyses-import" the annotation import dialog over its
+// annotations; "consensus" two scorers' hypnograms with their consensus below them and the consensus dialog
+// beside the screen.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -43,6 +45,7 @@
 #include "tools/display-demo/ContainerDemo.h"
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
+#include "tools/display-demo/ImportThresholdDemo.h"
 #include "tools/display-demo/LabelColumnDemos.h"
 #include "tools/display-demo/NeuroLoopGainDemo.h"
 #include "tools/display-demo/PageDemo.h"
@@ -61,7 +64,7 @@ const char* const DisplayDemoUsage =
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|"
-    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram] [recording.edf]|consensus]\n";
+    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|consensus]\n";
 
 }  // namespace
 
@@ -85,11 +88,14 @@ int main(int argc, char** argv) {
     return App.exec();
   }
   if (Mode == "analyses" || Mode == "analyses-chooser" || Mode == "analyses-respiratory" || Mode == "analyses-tonic" ||
-      Mode == "analyses-nlg" || Mode == "analyses-nlg-histogram") {
+      Mode == "analyses-nlg" || Mode == "analyses-nlg-histogram" || Mode == "analyses-threshold" ||
+      Mode == "analyses-import") {
     try {
       const std::string Recording = argc > 2 ? argv[2] : quorvel::demo::DemoNightRecording();
       const auto Demo = Mode == "analyses-respiratory" ? quorvel::demo::ShowRespiratoryAnalysisDemo(Recording)
                         : Mode == "analyses-tonic"     ? quorvel::demo::ShowTonicEMGDemo(Recording)
+                        : Mode == "analyses-threshold" ? quorvel::demo::ShowThresholdDemo(Recording)
+                        : Mode == "analyses-import"    ? quorvel::demo::ShowAnnotationImportDemo(Recording)
                         : Mode.rfind("analyses-nlg", 0) == 0
                             ? quorvel::demo::ShowNeuroLoopGainDemo(Recording, Mode == "analyses-nlg-histogram")
                             : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");

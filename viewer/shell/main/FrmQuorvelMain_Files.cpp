@@ -266,6 +266,9 @@ void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TA
   if (Opened == Total && Errors.Notes().empty()) return;
   TFrmAddFilesResult Dialog(this);
   Dialog.SetResult(Opened, Total, Errors.DetailsText());
+  // With every file open the summary reads as plain success: the notes (an interrupted save, records left out)
+  // are shown at once instead of behind the details button.
+  if (Opened == Total) Dialog.BtnMoreInfoClick();
   ExecDialog(Dialog);
 }
 

@@ -17,6 +17,18 @@ int32_t MarvekStageCode(int64_t Stage) {
   throw EConvertError(InvalidSleepStageText);
 }
 
+namespace {
+
+// Value (a double inside the int range) rounded half away from zero, without a library call: this runs once
+// per sample. Value minus its truncation is exact, so halves are judged exactly.
+int64_t StageRoundedAwayFromZero(double Value) {
+  const auto Whole = static_cast<int64_t>(Value);
+  const double Fraction = Value - static_cast<double>(Whole);
+  return Whole + (Fraction >= 0.5 ? 1 : (Fraction <= -0.5 ? -1 : 0));
+}
+
+}  // namespace
+
 bool TMarvekHypnogramSignal::ProcessBlock() {
   try {
     const TEDFSamplesCombiSignal& Signal = CombiArray().SamplesSignal(MainCombiSignal());
@@ -31,9 +43,16 @@ bool TMarvekHypnogramSignal::ProcessBlock() {
 
 void TMarvekHypnogramSignal::ConvertSamples(std::span<const double> Values) {
   for (const double Value : Values) {
+    // A run repeats one value: the value that started or extended the run in progress extends it again
+    // without being checked and rounded once more (NaN never compares equal).
+    if (Value == FRunValue && FRunLength > 0) {
+      ++FRunLength;
+      ++FSampleCounter;
+      continue;
+    }
     // Stages beyond the int range are invalid anyway; checking first keeps the conversion defined.
     if (!std::isfinite(Value) || Value >= 2147483647.0) throw EConvertError(InvalidSleepStageText);
-    const int64_t Rounded = Value <= -2147483647.0 ? -1 : RoundAwayFromZero(Value);
+    const int64_t Rounded = Value <= -2147483647.0 ? -1 : StageRoundedAwayFromZero(Value);
     // Every negative stage means "no stage": one run, no event.
     const auto Stage = static_cast<int32_t>(Rounded < 0 ? -1 : Rounded);
     if (Stage == FCurrentStage && FRunLength > 0) {
@@ -44,6 +63,7 @@ void TMarvekHypnogramSignal::ConvertSamples(std::span<const double> Values) {
       FRunStart = FSampleCounter;
       FRunLength = 1;
     }
+    FRunValue = Value;
     ++FSampleCounter;
   }
 }

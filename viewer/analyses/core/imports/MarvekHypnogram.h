@@ -50,6 +50,8 @@ class TMarvekHypnogramSignal : public TCustomEDFAnalysisSamplesInputSignal {
   int32_t FEpochLength = 0;
   int32_t FCurrentStage = -1;
   int64_t FRunStart = 0;
+  // The last value of the run in progress (meaningful while FRunLength > 0).
+  double FRunValue = 0;
   std::string FLastError;
 };
 

@@ -27,26 +27,28 @@ bool TThresholdAnalysisSignal::ProcessBlock() {
 }
 
 void TThresholdAnalysisSignal::CountSamples(std::span<const double> Values) {
-  const long double Max = ThresholdMax;
-  const long double Min = ThresholdMin;
+  // The comparisons are exact in double; only the distances of the samples beyond a level are summed in long
+  // double, so that the common sample between the levels costs two double comparisons.
+  const double Max = ThresholdMax;
+  const double Min = ThresholdMin;
   if (!Inverted) {
     for (const double V : Values) {
       if (V <= Min) {
         ++LowerCount;
-        LowerArea += Min - V;
+        LowerArea += static_cast<long double>(Min) - V;
       } else if (V >= Max) {
         ++UpperCount;
-        UpperArea += V - Max;
+        UpperArea += static_cast<long double>(V) - Max;
       }
     }
   } else {
     for (const double V : Values) {
       if (V >= Min) {
         ++LowerCount;
-        LowerArea += V - Min;
+        LowerArea += static_cast<long double>(V) - Min;
       } else if (V <= Max) {
         ++UpperCount;
-        UpperArea += Max - V;
+        UpperArea += static_cast<long double>(Max) - V;
       }
     }
   }

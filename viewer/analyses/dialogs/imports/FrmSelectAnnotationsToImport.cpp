@@ -68,6 +68,9 @@ TFrmSelectAnnotationsToImport::TFrmSelectAnnotationsToImport(QWidget* Parent) : 
   GBAnnotationsToImport =
       NamedAnnotationImportWidget(new QGroupBox("Annotations to import", this), "GBAnnotationsToImport");
   CLSelectedAnnotations = NamedAnnotationImportWidget(new QListWidget(GBAnnotationsToImport), "CLSelectedAnnotations");
+  // Every line is a check box and one line of text: laid out as one size, a night of annotations is listed
+  // without measuring each text.
+  CLSelectedAnnotations->setUniformItemSizes(true);
   PnlGBSelectAnnotationsBottom =
       NamedAnnotationImportWidget(new QWidget(GBAnnotationsToImport), "PnlGBSelectAnnotationsBottom");
   BtnSelectAll =
@@ -235,9 +238,12 @@ void TFrmSelectAnnotationsToImport::ListAnnotations() {
       if (A->AnnotationSignal() != Signal) continue;
       const std::string Text =
           HPDateTimeToStr("dd-mmm-yyyy hh:nn:ss", A->GetOnsetDateTime(), -1) + "\t" + UntaggedText(A->Text());
-      auto* Item = new QListWidgetItem(AnnotationImportText(Text), CLSelectedAnnotations);
+      // The item is complete before it joins the list: a change to an item of a shown list makes the view
+      // lay out all items again, which over a night of annotations grows with the square of their number.
+      auto* Item = new QListWidgetItem(AnnotationImportText(Text));
       Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
       Item->setCheckState(Qt::Checked);
+      CLSelectedAnnotations->addItem(Item);
       FItems.push_back(A);
     }
   }

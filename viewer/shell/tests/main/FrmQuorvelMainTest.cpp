@@ -325,15 +325,19 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) 
   Short.TruncateAt(Short.FileSize() - 10);
   Short.WriteTo(Tree / "short.edf");
   std::string Result, Details;
+  bool DetailsShown = false;
   OnDialog = [&](QDialog& D) {
     auto& R = dynamic_cast<TFrmAddFilesResult&>(D);
     Result = R.LblResult->text().toStdString();
     Details = R.MemoDetails->toPlainText().toStdString();
+    DetailsShown = R.DetailsShown();
     return int(QDialog::Accepted);
   };
   std::vector<std::string> Names{Tree / "short.edf"};
   EXPECT_TRUE(Window->AddFiles(Names, true));
   EXPECT_EQ(Result, "1 of 1 files are succesfully opened");
+  // Every file opened: the notes are in view without a click.
+  EXPECT_TRUE(DetailsShown);
   EXPECT_EQ(Details, "Notes on opening\n- " + Tree / "short.edf" + ": The last data record is cut short (" +
                          std::to_string(Short.RecordSize() - 10) + " of " + std::to_string(Short.RecordSize()) +
                          " bytes): it is left out");
@@ -345,6 +349,7 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) 
   EXPECT_TRUE(Window->ProcessCommandLine(P));
   EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
   EXPECT_EQ(Result, "1 of 2 files are succesfully opened");
+  EXPECT_FALSE(DetailsShown);
   // A broken layout: the error window of File > Open Layout says so.
   Dialogs.clear();
   std::ofstream(Tree / "broken.xml") << "<Quorvel_Layout><TimeWindowList><TimeWindow>";
