@@ -588,11 +588,12 @@ void TFrmQuorvelMain_FullVersion::ApplyUserAnnotation(TUserAnnotationListItem* I
     } else if (Action == 1000) {
       TQVCustomFilePanel* Page = ActiveFilePanel();
       const bool On = !FDeltaMode && Page != nullptr && Page->Selections().Count() > 0;
+      // The row of the first selection, taken before switching clears the selections.
+      const int32_t Middle = On ? (Page->Selections().GetItem(0)->Top + Page->Selections().GetItem(0)->Bottom) / 2 : -1;
       SetDeltaMode(On);
       if (FDeltaMode) {
         if (Palette() != nullptr) Palette()->LockItemByActionId(1000);
-        const TQVCustomFilePanelSelection* First = Page->Selections().GetItem(0);
-        C.DeltaRow = C.RowAtY(C.ActiveTimeWindow(), (First->Top + First->Bottom) / 2);
+        C.DeltaRow = C.RowAtY(C.ActiveTimeWindow(), Middle);
       } else {
         C.ClearAnnotationSelection(C.ActiveTimeWindow());
         if (Page != nullptr) Page->update();

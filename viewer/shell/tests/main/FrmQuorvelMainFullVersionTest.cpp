@@ -30,7 +30,11 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
+#include "viewer/display/calibration/QVCustomCalibration.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmEnterScorerUsername.h"
@@ -456,6 +460,72 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
   SetDiskHook(nullptr);
   ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
   EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, SelectionsBecomeAnnotationsDeltaMarksAndRemovals) {
+  OpenNight();
+  Score();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  TQVCustomFilePanel& Page = *C.GetFilePanel(0);
+  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();  // the EEG row
+  TRect Area;
+  Page.GetDataAreaRect(Area);
+  const auto Select = [&](int32_t Left, int32_t Right) {
+    Page.Selections().Add(
+        TQVCustomFilePanelSelection::CreateWithRect(Left, Row.Top + 1, Right, Row.Bottom - 1, clYellow, 100));
+  };
+  const auto Texts = [this] {
+    std::vector<std::string> Result;
+    TCustomEDFplusAnnotationList& List = Window->ScoringFile()->Annotations();
+    for (int32_t I = 0; I < List.Count(); ++I) Result.push_back(List.Items(I)->Text());
+    return Result;
+  };
+  // A short selection over a signal row: at least the item's minimum, tagged with the row's label.
+  Select(Area.Left + 10, Area.Left + 20);
+  TUserAnnotationListItem Item;
+  Item.Text = "Arousal";
+  Item.DurationMin = 10;
+  Item.DurationMax = 120;
+  Window->ApplyUserAnnotation(&Item);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
+  EXPECT_EQ(Window->ScoringFile()->Annotations().Items(0)->Duration(), 10);
+  EXPECT_EQ(Page.Selections().Count(), 0);
+  // Two selections: nothing.
+  Select(Area.Left + 10, Area.Left + 20);
+  Select(Area.Left + 200, Area.Left + 220);
+  Item.Text = "Snore";
+  Window->ApplyUserAnnotation(&Item);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
+  Page.ClearSelections();
+
+  // Delta mode: an erasing drag cuts the selection and the share of the data area is shown.
+  Select(Area.Left + 100, Area.Left + 300);
+  Stage(1000);
+  ASSERT_TRUE(Window->DeltaMode());
+  ASSERT_NE(Window->PercentageWindow(), nullptr);
+  EXPECT_TRUE(Window->PercentageWindow()->isVisible());
+  Select(Area.Left + 100, Area.Left + 300);
+  Select(Area.Left + 250, Area.Left + 150);
+  ASSERT_EQ(Page.Selections().Count(), 2);
+  EXPECT_EQ(Page.Selections().GetItem(0)->Right, Area.Left + 149);
+  EXPECT_EQ(Page.Selections().GetItem(1)->Left, Area.Left + 251);
+  const int32_t Width = Area.Right - Area.Left;
+  EXPECT_EQ(Window->PercentageWindow()->Percentage(), static_cast<int32_t>(std::lround(98.0 * 100.0 / Width)));
+  Stage(1000);
+  EXPECT_FALSE(Window->DeltaMode());
+  EXPECT_FALSE(Window->PercentageWindow()->isVisible());
+
+  // Removing the sleep stages asks first (No by default) and leaves the other annotations.
+  Stage(2);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrNo, mrYes};
+  Window->RemoveSleepStages();
+  EXPECT_EQ(Texts().size(), 2u);
+  Window->RemoveSleepStages();
+  ASSERT_EQ(Prompts.Prompts.size(), 2u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove Sleep stages");
+  EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, SettingsOfManualAnalysisAreApplied) {
