@@ -27,7 +27,7 @@
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtPrompter.h"
 #include "viewer/display/controls/DragCursors.h"
-#include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/main/ShellNames.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     quorvel::RegisterOptionPages();
     quorvel::CopyDemoLayoutFiles(quorvel::GetExeFolder(), quorvel::GetLayoutDirectory(),
                                  quorvel::GetUserTemplateDirectory());
-    quorvel::TFrmQuorvelMain Window;
+    quorvel::TFrmQuorvelMain_FullVersion Window;
     Window.FormCreate();
     Window.SetParameters(std::vector<std::string>(argv + 1, argv + argc));
     Window.show();

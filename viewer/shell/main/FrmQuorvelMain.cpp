@@ -149,9 +149,9 @@ void FillRowInfo(const TQVEDFPanelXMLLayoutContainerGUI& C, TPanelsAndSignalsInf
   }
 }
 
-// The viewer's settings. The ids of manual scoring (1, 51, 74 to 79) are read by the
-// scoring window, which this program does not have yet: they are passed over here, where the
-// base would refuse them as unhandled and end the start-up.
+// The settings of the viewing window alone. The ids of manual scoring (1, 51, 74 to 79) belong
+// to the full window (which applies them itself): they are passed over here, where the base
+// would refuse them as unhandled.
 class TViewerSettingsApplication final : public TSettingsApplication {
  public:
   using TSettingsApplication::TSettingsApplication;
@@ -423,10 +423,14 @@ void TFrmQuorvelMain::CreateDisplayContainer() {
     FindSequentialFiles(nullptr, &Names);
   };
   FSettingsHost = std::make_unique<TSettingsHost>(*this);
-  FSettingsApplication = std::make_unique<TViewerSettingsApplication>(GetSettings(), *FSettingsHost);
+  FSettingsApplication = NewSettingsApplication(*FSettingsHost);
   FSettingsApplication->SetContainer(FContainer);
   // Opening, closing and clearing files share the record caches out again.
   FSettingsApplication->SetFilesList(FFilesList.get());
+}
+
+std::unique_ptr<TSettingsApplication> TFrmQuorvelMain::NewSettingsApplication(ISettingsApplicationHost& Host) {
+  return std::make_unique<TViewerSettingsApplication>(GetSettings(), Host);
 }
 
 std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> TFrmQuorvelMain::NewDisplayContainer() {

@@ -121,6 +121,10 @@ class TFrmQuorvelMain : public QWidget {
   virtual void ScreenSaverStopped();
   // A menu shortcut is taken (Handled) without running while a panel is being dragged.
   virtual void HandleShortCut(bool& Handled);
+  // The sleep report; nothing in the viewing window.
+  virtual void ShowReport() {}
+  // The object that applies the settings to the screen and the window.
+  virtual std::unique_ptr<TSettingsApplication> NewSettingsApplication(ISettingsApplicationHost& Host);
 
   // ---- Last layout ----
 
@@ -330,6 +334,9 @@ class TFrmQuorvelMain : public QWidget {
   static bool TestMenuWanted();
 
  protected:
+  // Connects the action Name to Handler (not run while the action is disabled or refused in
+  // read-only mode; the menus are updated afterwards).
+  void Connect(const char* Name, std::function<void()> Handler);
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -346,7 +353,6 @@ class TFrmQuorvelMain : public QWidget {
   void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
   void BusyChanged();
   void UndoHistoryChanged();
-  void Connect(const char* Name, std::function<void()> Handler);
   // Runs Fn on the active window and row when there are both.
   void WithActiveRow(const std::function<void(int32_t W, int32_t R, TEDFCalibrationToSignalsLink& Row)>& Fn);
   int32_t ActiveWindow() const;

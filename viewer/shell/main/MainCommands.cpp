@@ -152,6 +152,22 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_AutomaticTonicEMGAnalysis", "Tonic &EMG...", "MenuItem_Analysis", "", F::fsTonicEMG),
       Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsNLG),
       Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_AutomaticLMAnalysis", "&Limb movements...", "MenuItem_Analysis", "", F::fsLMAnalysis),
+      Item("MenuItem_AutomaticOxygenSaturationAnalysis", "&Oxygen saturation...", "MenuItem_Analysis", "",
+           F::fsSaO2Analysis),
+      Item("MenuItem_AutomaticPulseRateAnalysis", "&Pulse rate...", "MenuItem_Analysis", "", F::fsPulseRateAnalysis),
+      Item("MenuItem_AutomaticRespiratoryAnalysis", "Res&piratory events...", "MenuItem_Analysis", "",
+           F::fsRespAnalysis),
+      Item("MenuItem_AutomaticBodyPositionAnalysis", "&Body position...", "MenuItem_Analysis", "",
+           F::fsPositionAnalysis),
+      Menu("MenuItem_Import", "&Import", "MenuItem_Analysis"),
+      Item("MenuItem_ImportAnnotations", "&Annotations...", "MenuItem_Import", "", F::fsImports),
+      Item("MenuItem_ImportMarvekTypeHypnogram", "&Marvek type hypnogram...", "MenuItem_Import", "", F::fsImports),
+      Menu("MenuItem_Remove", "Re&move", "MenuItem_Analysis"),
+      Item("MenuItem_RemoveSleepstages", "&Sleep stages", "MenuItem_Remove", "", F::fsScoring),
+      Item("MenuItem_RemoveRespiratory", "&Respiratory annotations", "MenuItem_Remove", "", F::fsScoring),
+      Item("MenuItem_RemoveLM", "&Limb movement annotations", "MenuItem_Remove", "", F::fsLMRemoval),
+      Item("MenuItem_RemoveSaO2", "S&aO2 annotations", "MenuItem_Remove", "", F::fsScoring),
       Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsReport),
       Menu("MenuItem_Tools", "T&ools", ""),
       Item("MenuItem_Options", "&Options...", "MenuItem_Tools", "", F::fsOptions),
@@ -244,16 +260,30 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
                                                 TShellFeature::fsFrequencyAnalysis,
                                                 TShellFeature::fsThreshold,
                                                 TShellFeature::fsNLG,
-                                                TShellFeature::fsConsensus};
+                                                TShellFeature::fsConsensus,
+                                                TShellFeature::fsScoring};
   return Features;
 }
 
 bool IsFeatureAvailable(TShellFeature Feature) { return AvailableShellFeatures().count(Feature) > 0; }
 
 bool AllowedInReadOnly(TShellFeature Feature) {
-  return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsReport &&
-         Feature != TShellFeature::fsScoring && Feature != TShellFeature::fsTonicEMG &&
-         Feature != TShellFeature::fsThreshold && Feature != TShellFeature::fsNLG;
+  switch (Feature) {
+    case TShellFeature::fsAnalyses:
+    case TShellFeature::fsScoring:
+    case TShellFeature::fsTonicEMG:
+    case TShellFeature::fsThreshold:
+    case TShellFeature::fsNLG:
+    case TShellFeature::fsReport:
+    case TShellFeature::fsLMAnalysis:
+    case TShellFeature::fsSaO2Analysis:
+    case TShellFeature::fsPulseRateAnalysis:
+    case TShellFeature::fsRespAnalysis:
+    case TShellFeature::fsPositionAnalysis:
+    case TShellFeature::fsImports:
+    case TShellFeature::fsLMRemoval: return false;
+    default: return true;
+  }
 }
 
 std::map<std::string, TMenuItemState> ComputeMenuStates(const TPanelsAndSignalsInfo& Info, bool ReadOnly,

@@ -33,6 +33,14 @@ enum class TShellFeature {
   fsNLG,                // the neuro loop gain analysis
   fsScoring,            // manual scoring
   fsFrequencyAnalysis,  // the frequency analysis of a row and its window
+  fsReport,             // the sleep report of the scoring file
+  fsLMAnalysis,         // the limb-movement analysis into the scoring file
+  fsSaO2Analysis,       // the oxygen saturation analysis into the scoring file
+  fsPulseRateAnalysis,  // the pulse rate analysis into the scoring file
+  fsRespAnalysis,       // the respiratory analysis into the scoring file
+  fsPositionAnalysis,   // the body position analysis into the scoring file
+  fsImports,            // annotations and hypnograms imported into the scoring file
+  fsLMRemoval,          // the removal of the limb-movement annotations
 };
 
 // The screen as the menus see it (made for one UpdateMenus).

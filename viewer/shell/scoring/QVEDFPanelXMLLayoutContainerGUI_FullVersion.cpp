@@ -2,10 +2,12 @@
 // QVEDFPanelXMLLayoutContainerGUI_FullVersion.h).
 #include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <string>
 
+#include "foundation/ExceptionGuard.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -191,6 +193,18 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RedirectLayoutScoringFile(TQV
 }
 
 // ---- Keys ----
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::keyPressEvent(QKeyEvent* Event) {
+  if (OnScoringKeyDown && !IsModifierKeyEvent(*Event)) {
+    TScoringKey Key = ScoringKeyFromEvent(*Event);
+    GuardCall("TQVEDFPanelXMLLayoutContainerGUI_FullVersion", "KeyDown", [&] { OnScoringKeyDown(Key); });
+    if (Key.Key == 0) {
+      Event->accept();
+      return;
+    }
+  }
+  TQVEDFPanelXMLLayoutContainerGUI::keyPressEvent(Event);
+}
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DoKeyDown(uint16_t& Key, TShiftState Shift) {
   if (InteractionLocked()) {

@@ -20,6 +20,7 @@
 
 #include "foundation/gui/controls/MenuMRUList.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/shell/scoring/ScoringKeys.h"
 #include "viewer/shell/scoring/SelectedAnnotation.h"
 
 namespace quorvel {
@@ -71,6 +72,9 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   TScoringFileLostEvent OnScoringFileLost;
   // The scoring annotations changed (RefreshScoringAnnotations).
   TNotifyEvent OnAnnotationsChanged;
+  // Sees every key of the screen first (the main window's scoring keys); a key it sets to 0
+  // goes no further.
+  std::function<void(TScoringKey& Key)> OnScoringKeyDown;
 
   // ---- The selected annotation ----
 
@@ -138,6 +142,7 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   std::string ManualAnalysisFolder;
 
  protected:
+  void keyPressEvent(QKeyEvent* Event) override;
   // A drag in the signal area: the selection, or erasing right to left.
   void FinishSelectionDrag(TQVCustomFilePanel& Page, TPanelDragInfo& DragInfo);
   // The window's period becomes the dragged range.

@@ -1,0 +1,429 @@
+// The full program's main window: creation, the settings of manual analysis, the overrides of
+// the viewing window, the commands and the menu states.
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "foundation/ExceptionGuard.h"
+#include "foundation/HtmlHelp.h"
+#include "foundation/Prompter.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/edf/EDFplusFile.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
+#include "viewer/display/helpers/QVLib.h"
+#include "viewer/shell/main/FullVersionMenus.h"
+#include "viewer/shell/options/FrmOptions.h"
+#include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
+#include "viewer/shell/scoring/FrmEnterScorerUsername.h"
+#include "viewer/shell/scoring/FrmSetupManualScoring.h"
+#include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
+#include "viewer/shell/scoring/FrmSleepStaging.h"
+#include "viewer/shell/scoring/ManualAnalysisRules.h"
+
+namespace quorvel {
+
+// The settings of manual analysis, applied to the window before the viewer's own.
+class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSettingsApplication {
+ public:
+  TFullSettingsApplication(TFrmQuorvelMain_FullVersion& Window, ISettingsApplicationHost& Host)
+      : TSettingsApplication(GetSettings(), Host), FWindow(Window) {}
+
+  void ApplySettingChange(TQuorvelKeyValueId Id, TQuorvelKeyValueIds& Changed) override {
+    switch (Id) {
+      case kvAnalysisAutoSaveInterval:
+        FWindow.StopAutoSaveTimer();
+        FWindow.FAutoSaveIntervalMs = AutoSaveIntervalMs(Text(Id));
+        FWindow.RestartAutoSaveTimer();
+        break;
+      case kvManualAnalysisUsers: FWindow.FScorerList.Load(slProgram); break;
+      case kvSleepAnalysisAutopage:
+        if (auto* C = FWindow.FullContainer()) C->Autopage = !SameText(Trim(Text(Id)), "False");
+        break;
+      case kvSleepAnalysisDefaultReportTemplate: break;
+      case kvSleepAnalysisEpochDuration:
+      case kvSleepAnalysisTimeWindowSidePanelWidthLeft:
+      case kvSleepAnalysisTimeWindowSidePanelWidthRight:
+        Changed.Include(Id);
+        ApplyDisplaySettings(Changed);
+        break;
+      case kvSleepAnalysisMode:
+        FWindow.SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
+        if (auto* C = FWindow.FullContainer()) C->SetHypnogramLabelMode(FWindow.FScoringMethod);
+        FWindow.StartScoringTools();
+        break;
+      default: TSettingsApplication::ApplySettingChange(Id, Changed);
+    }
+  }
+
+  void ApplyDisplaySettings(TQuorvelKeyValueIds& Changed) override {
+    auto* C = FWindow.FullContainer();
+    if (C != nullptr && Changed.Contains(kvSleepAnalysisEpochDuration)) {
+      int32_t Setting = 30;
+      if (!TryStrToInt(Trim(Text(kvSleepAnalysisEpochDuration)), Setting) || Setting < 1) Setting = 30;
+      TCustomEDFPlusFile* Scoring = FWindow.ScoringFile();
+      bool Keep = false;
+      if (Scoring != nullptr && C->EpochDuration() != Setting) {
+        const int32_t Candidates[] = {Setting};
+        int32_t Found = 0;
+        if (!CheckSleepStageEpochDuration(Scoring->Annotations(), Candidates, 0, 0, Found, 0)) {
+          Keep = true;
+          MessageDlg(
+              "You have changed the default sleep analysis epoch duration.\r\n\r\nBecause manual sleep analysis is "
+              "active now, this change\r\nwill be saved, but NOT applied to the current analysis.",
+              TMsgDlgType::mtWarning, mbOK, "Sleep analysis epoch duration changed");
+        }
+      }
+      if (!Keep) C->SetEpochDuration(Setting);
+    }
+    if (C != nullptr && FWindow.FManualAnalysisMode == 1) FWindow.ApplySidePanelWidths();
+    Changed.Exclude(kvSleepAnalysisEpochDuration);
+    Changed.Exclude(kvSleepAnalysisTimeWindowSidePanelWidthLeft);
+    Changed.Exclude(kvSleepAnalysisTimeWindowSidePanelWidthRight);
+    TSettingsApplication::ApplyDisplaySettings(Changed);
+  }
+
+ private:
+  TFrmQuorvelMain_FullVersion& FWindow;
+};
+
+TFrmQuorvelMain_FullVersion::TFrmQuorvelMain_FullVersion() {
+  ShowLogin = [this](TFrmEnterScorerUsername& Dialog) {
+    Dialog.ExecDialog = ExecDialog;
+    return Dialog.ShowModal();
+  };
+  ShowSetupNotice = [this](TFrmSetupManualScoring& Dialog) {
+    Dialog.ExecDialog = ExecDialog;
+    return Dialog.ShowModal();
+  };
+  ShowSetupOptions = [this](TQuorvelSettingsINIStorage& Settings) {
+    TFrmOptions Options(this);
+    Options.ExecDialog = ExecDialog;
+    Options.SetSettings(&Settings);
+    if (QWidget* Sheet = Options.FindSheet("System/Folders"); Sheet != nullptr) Options.ShowSheet(Sheet);
+    return ExecDialog(Options) == QDialog::Accepted;
+  };
+  AskPatientRecording = [this](std::string& Patient, std::string& Recording) {
+    TFrmEditEDFplusPatRecInfo Dialog(this);
+    Dialog.SetFilesList(FilesList());
+    if (!FilesList()->PatientIds().empty()) Dialog.SelectPatientID(FilesList()->PatientIds().front());
+    if (const IHPDateTime Start = FilesList()->GetStartTime()) Dialog.SetRecordingStartDate(Start->AsDateTime());
+    if (ExecDialog(Dialog) != QDialog::Accepted) return false;
+    Patient = Dialog.GetPatientIdentification();
+    Recording = Dialog.GetRecordingIdentification();
+    return true;
+  };
+}
+
+TFrmQuorvelMain_FullVersion::~TFrmQuorvelMain_FullVersion() {
+  // The base's destructor reaches only its own finalisation.
+  FinalizeWindow();
+}
+
+TQVEDFPanelXMLLayoutContainerGUI_FullVersion* TFrmQuorvelMain_FullVersion::FullContainer() const {
+  return static_cast<TQVEDFPanelXMLLayoutContainerGUI_FullVersion*>(Container());
+}
+
+// ---- Creation and end ----
+
+void TFrmQuorvelMain_FullVersion::InitializeWindow() {
+  FAutoSaveTimer = new QTimer(this);
+  FAutoSaveTimer->setObjectName("AutoSaveTimer");
+  connect(FAutoSaveTimer, &QTimer::timeout, this,
+          Guarded("FrmQuorvelMain_FullVersion", "AutoSaveTimerTick", [this] { AutoSaveTimerTick(); }));
+  FScorerList.SetSettingsStore(&GetSettings());
+  TFrmQuorvelMain::InitializeWindow();
+  WireFullCommands();
+  FManualAnalysisMode = 0;
+  FScorerList.Load(slProgram);
+  connect(SBLockedAnnotation, &QToolButton::clicked, this,
+          Guarded("FrmQuorvelMain_FullVersion", "UnlockPaletteItem", [this] { UnlockPaletteItem(); }));
+  UpdateMenus();
+}
+
+void TFrmQuorvelMain_FullVersion::CreateDisplayContainer() {
+  TFrmQuorvelMain::CreateDisplayContainer();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  C.SetHypnogramLabelMode(FScoringMethod);
+  C.ManualAnalysisFolder = GetManualAnalysisDirectory();
+  C.OnSelectionsChange = [this](TQVCustomFilePanelSelectionList*, int32_t W) {
+    GuardCall("FrmQuorvelMain_FullVersion", "WindowSelectionsChanged", [&] { WindowSelectionsChanged(W); });
+  };
+  C.OnAnnotationsChanged = [this](QObject*) { ScoringAnnotationsChanged(); };
+  C.AnnotationTextMRU.OnMRUClick = [this](TObject*, const std::string& Text) {
+    GuardCall("FrmQuorvelMain_FullVersion", "ApplyAnnotationText", [&] { ApplyAnnotationText(Text); });
+  };
+  C.OnScoringFileLost = [this](QObject*, uint8_t Mode) {
+    GuardCall("FrmQuorvelMain_FullVersion", "ScoringFileLost", [&] { ScoringFileLost(Mode); });
+  };
+  C.OnScoringKeyDown = [this](TScoringKey& Key) { HandleKeyDown(Key); };
+  // The locked item of the palette, beside the undo buttons.
+  SBLockedAnnotation = new QToolButton(this);
+  SBLockedAnnotation->setObjectName("SBLockedAnnotation");
+  SBLockedAnnotation->setText("Unlock");
+  SBLockedAnnotation->setToolTip("Release the locked annotation");
+  SBLockedAnnotation->setFocusPolicy(Qt::NoFocus);
+  SBLockedAnnotation->setEnabled(false);
+  if (QToolBar* Bar = findChild<QToolBar*>("TBUnRedo"); Bar != nullptr) Bar->addWidget(SBLockedAnnotation);
+}
+
+std::unique_ptr<TSettingsApplication> TFrmQuorvelMain_FullVersion::NewSettingsApplication(
+    ISettingsApplicationHost& Host) {
+  return std::make_unique<TFullSettingsApplication>(*this, Host);
+}
+
+std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> TFrmQuorvelMain_FullVersion::NewDisplayContainer() {
+  return std::make_unique<TQVEDFPanelXMLLayoutContainerGUI_FullVersion>();
+}
+
+bool TFrmQuorvelMain_FullVersion::AddTestMenuItems() {
+  if (!TFrmQuorvelMain::AddTestMenuItems()) return false;
+  QMenu* Test = SubMenu("MenuItem_Test");
+  if (Test == nullptr || Test->findChild<QAction*>("MenuItem_TestNewOptionsDialog") != nullptr) return true;
+  QAction* Item = Test->addAction("Dialog Options");
+  Item->setObjectName("MenuItem_TestNewOptionsDialog");
+  connect(Item, &QAction::triggered, this,
+          Guarded("FrmQuorvelMain_FullVersion", "MenuItem_TestNewOptionsDialog", [this] {
+            TFrmOptions Options(this);
+            Options.ExecDialog = ExecDialog;
+            ExecDialog(Options);
+          }));
+  return true;
+}
+
+void TFrmQuorvelMain_FullVersion::FinalizeWindow() {
+  if (FFinalized) return;
+  FFinalized = true;
+  if (FullContainer() != nullptr) {
+    try {
+      SetManualAnalysisMode(0);
+    } catch (const std::exception&) {
+      // The window goes anyway; the scoring file was saved as far as it could be.
+    }
+  }
+  FreeScoringTools();
+  if (FAutoSaveTimer != nullptr) FAutoSaveTimer->stop();
+  TFrmQuorvelMain::FinalizeWindow();
+}
+
+void TFrmQuorvelMain_FullVersion::HandleClose(bool& CanClose) {
+  if (!EnsureScoringFileSaved()) {
+    CanClose = false;
+    return;
+  }
+  TFrmQuorvelMain::HandleClose(CanClose);
+}
+
+bool TFrmQuorvelMain_FullVersion::FirstIdle() { return TFrmQuorvelMain::FirstIdle(); }
+
+void TFrmQuorvelMain_FullVersion::HandleKeyDown(TScoringKey& Key) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
+  if (C != nullptr && C->IsDragging()) {
+    Key.Key = 0;
+    Key.Text.clear();
+    return;
+  }
+  if (Palette() != nullptr) Palette()->FormKeyDown(Key);
+}
+
+void TFrmQuorvelMain_FullVersion::ActiveTimeWindowChanged() {
+  SetDeltaMode(false);
+  TFrmQuorvelMain::ActiveTimeWindowChanged();
+}
+
+bool TFrmQuorvelMain_FullVersion::CloseAllFiles() {
+  if (!EnsureScoringFileSaved()) return false;
+  SetManualAnalysisMode(0);
+  FullContainer()->ScoringFileIndex = -1;
+  return TFrmQuorvelMain::CloseAllFiles();
+}
+
+bool TFrmQuorvelMain_FullVersion::OpenLayout(const std::string& FileName) {
+  if (!EnsureScoringFileSaved()) return false;
+  SetManualAnalysisMode(0);
+  return TFrmQuorvelMain::OpenLayout(FileName);
+}
+
+void TFrmQuorvelMain_FullVersion::BeforeFileClose(TCustomEDFFilesList* List, int32_t Index) {
+  TFrmQuorvelMain::BeforeFileClose(List, Index);
+  auto* File = dynamic_cast<TCustomEDFPlusFile*>(List->Files(Index));
+  if (File == nullptr || File->ReadOnly() || !File->Annotations().IsModified()) return;
+  if (SaveScoringFile(*File)) return;
+  // The file leaves the list whatever happens here: its annotations go to the recovery folder.
+  const std::string Copy = WriteRecoveryCopy(*File);
+  MessageDlg(Copy.empty()
+                 ? "The annotations of " + File->FileName() + " could not be saved, nor copied."
+                 : "The annotations of " + File->FileName() + " could not be saved.\r\n\r\nA copy is in " + Copy,
+             TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+}
+
+void TFrmQuorvelMain_FullVersion::ShowReport() {
+  if (FManualAnalysisMode != 1) {
+    MessageDlg("There is no report implemented\r\nfor this manual analysis mode.", TMsgDlgType::mtError, mbOK,
+               "Report not implemented");
+  }
+}
+
+// ---- Commands ----
+
+void TFrmQuorvelMain_FullVersion::WireFullCommands() {
+  Connect("MenuItem_SleepScoring", [this] { StartManualScoring(); });
+  Connect("MenuItem_StopManualAnalysis", [this] { StopManualAnalysis(); });
+  Connect("MenuItem_ViewAddAnnotation", [this] { ToggleAnnotationPalette(); });
+  Connect("MenuItem_ViewRKSleepStaging", [this] { ToggleSleepStagingPad(); });
+  Connect("MenuItem_RemoveSleepstages", [this] { RemoveSleepStages(); });
+  Connect("MenuItem_RemoveRespiratory", [this] { RemoveRespiratoryAnnotations(); });
+  for (const char* Name : {"MenuItem_ViewAddAnnotation", "MenuItem_ViewRKSleepStaging", "MenuItem_SleepScoring"})
+    if (QAction* A = Action(Name); A != nullptr) A->setCheckable(true);
+}
+
+void TFrmQuorvelMain_FullVersion::StartManualScoring() {
+  if (GetAskSetupManualAnalysis()) AskSetupManualScoring();
+  TFrmEnterScorerUsername Login(this);
+  Login.SetUserList(&FScorerList);
+  Login.SelectUserName(FScorerName);
+  if (ShowLogin(Login) != mrOk) return;
+  const std::string Name = Login.GetUserName();
+  // Another scorer's login closes the present scoring file: it must be saved first.
+  if (!EnsureScoringFileSaved()) return;
+  TCustomUndoRedoList& History = Container()->UndoRedoList();
+  History.AddStateAndLock("Set sleep analysis layout", false, 0);
+  try {
+    EnterManualAnalysis(Name, 1);
+  } catch (...) {
+    History.Unlock();
+    throw;
+  }
+  History.Unlock();
+}
+
+void TFrmQuorvelMain_FullVersion::StopManualAnalysis() {
+  if (!EnsureScoringFileSaved()) return;
+  SetManualAnalysisMode(0);
+}
+
+bool TFrmQuorvelMain_FullVersion::GetAskSetupManualAnalysis() const {
+  const std::string Value = Trim(GetSettings().GetValue(kvAskSetupManualAnalysis, slProgram, ""));
+  return !SameText(Value, "False");
+}
+
+void TFrmQuorvelMain_FullVersion::SetAskSetupManualAnalysis(bool Value) {
+  if (!GetSettings().SetValue(kvAskSetupManualAnalysis, Value ? "True" : "False", slProgram))
+    MessageDlg("The setting Main/AskSetupManualAnalysis could not be written to the program settings file.",
+               TMsgDlgType::mtError, mbOK, "Setup manual scoring");
+}
+
+void TFrmQuorvelMain_FullVersion::AskSetupManualScoring() {
+  for (;;) {
+    TFrmSetupManualScoring Notice(this);
+    Notice.SetDetailText(
+        "Therefore in the options dialogue, you must now:\r\n   - Define folders for scoring results\r\n   - Define at "
+        "least one user\r\n   - Choose between AASM and R&&K scoring\r\n\r\nSee the help section Install for detailed "
+        "instructions");
+    if (ShowSetupNotice(Notice) != mrOk) return;
+    HelpViewer().ShowContextHelp(300);
+    if (SettingsApplication()->ShowOptions(ShowSetupOptions)) {
+      if (MessageDlg(
+              "Are you sure you have set up the following items:\r\n\r\n   - Folders for scoring results\r\n   - At "
+              "least one user\r\n   - Choosen between AASM and R&K scoring",
+              TMsgDlgType::mtInformation, mbYesNo, "Setup manual scoring") == mrYes) {
+        SetAskSetupManualAnalysis(false);
+        return;
+      }
+      continue;
+    }
+    TFrmSetupManualScoring Again(this);
+    Again.SetDetailText("If you press the Ok button Quorvel will not\r\nask you to set up the manual scoring again");
+    if (ShowSetupNotice(Again) == mrOk) SetAskSetupManualAnalysis(false);
+    return;
+  }
+}
+
+void TFrmQuorvelMain_FullVersion::ToggleAnnotationPalette() {
+  QAction* A = Action("MenuItem_ViewAddAnnotation");
+  if (Palette() != nullptr) Palette()->setVisible(A->isChecked());
+  UpdateMenus();
+}
+
+void TFrmQuorvelMain_FullVersion::ToggleSleepStagingPad() {
+  QAction* A = Action("MenuItem_ViewRKSleepStaging");
+  if (StagingPad() != nullptr) StagingPad()->setVisible(A->isChecked());
+}
+
+void TFrmQuorvelMain_FullVersion::RemoveAnnotationsMatching(const std::vector<std::string>& Patterns) {
+  TCustomEDFPlusFile* File = ScoringFile();
+  if (File == nullptr) return;
+  bool Any = false;
+  InScoringOperation([&] {
+    for (const std::string& Pattern : Patterns)
+      if (DeleteAnnotations(File->Annotations(), Pattern, true)) Any = true;
+  });
+  if (Any) {
+    FullContainer()->DropSelectedAnnotation();
+    RefreshAnnotationLinks();
+  }
+}
+
+void TFrmQuorvelMain_FullVersion::RemoveSleepStages() {
+  if (MessageDlg("Are you absolutely sure you want to remove all sleep stages?\r\n\r\nThis process is irreversible!",
+                 TMsgDlgType::mtWarning, mbYesNo, "Remove Sleep stages", mbNo) != mrYes)
+    return;
+  RemoveAnnotationsMatching({TEDFplusAllSleepAnnotations::Class().RegExpr()});
+}
+
+void TFrmQuorvelMain_FullVersion::RemoveRespiratoryAnnotations() {
+  if (MessageDlg("Are you absolutely sure you want to remove all respiratory annotations?\r\n\r\nThis process is "
+                 "irreversible!",
+                 TMsgDlgType::mtWarning, mbYesNo, "Remove respiratory annotations", mbNo) != mrYes)
+    return;
+  RemoveAnnotationsMatching(
+      {TEDFplusApneaAnnotations::Class().RegExpr(), TEDFplusDesaturationAnnotations::Class().RegExpr()});
+}
+
+void TFrmQuorvelMain_FullVersion::UnlockPaletteItem() {
+  if (Palette() != nullptr) Palette()->UnlockItem();
+  SBLockedAnnotation->setEnabled(false);
+}
+
+// ---- Menus ----
+
+void TFrmQuorvelMain_FullVersion::UpdateMenus() {
+  TFrmQuorvelMain::UpdateMenus();
+  if (Container() == nullptr || SBLockedAnnotation == nullptr) return;
+  TFullVersionMenuState S;
+  S.ManualAnalysisMode = FManualAnalysisMode;
+  S.PaletteVisible = Palette() != nullptr && Palette()->isVisible();
+  const auto States = ComputeFullVersionMenuStates(LastMenuInfo(), S, ReadOnlyMode(), AvailableShellFeatures());
+  for (const auto& [Name, State] : States) {
+    QAction* A = Action(Name);
+    if (A == nullptr) continue;
+    A->setEnabled(State.Enabled);
+    A->setVisible(State.Visible);
+    if (A->isCheckable()) A->setChecked(State.Checked);
+  }
+  SBLockedAnnotation->setEnabled(Palette() != nullptr && Palette()->LockedItem() != nullptr);
+}
+
+bool TFrmQuorvelMain_FullVersion::eventFilter(QObject* Watched, QEvent* Event) {
+  const bool Tool = Watched != nullptr && (Watched == Palette() || Watched == StagingPad());
+  if (Tool && Event->type() == QEvent::Hide && !FFinalized) {
+    QTimer::singleShot(0, this, Guarded("FrmQuorvelMain_FullVersion", "UpdateMenus", [this] { UpdateMenus(); }));
+  }
+  if (Watched != nullptr && Watched == PercentageWindow() && Event->type() == QEvent::Close && !FFinalized) {
+    GuardCall("FrmQuorvelMain_FullVersion", "PercentageWindowClosed", [&] { PercentageWindowClosed(); });
+  }
+  return TFrmQuorvelMain::eventFilter(Watched, Event);
+}
+
+}  // namespace quorvel

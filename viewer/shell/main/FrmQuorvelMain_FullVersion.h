@@ -1,0 +1,200 @@
+// The main window of the full program: the viewing window plus manual sleep analysis. A scorer
+// logs in, the scorer's own annotation-only EDF+ file (the scoring file) beside the recording
+// is opened or created and shown as hypnogram and event rows, and stages, events and marks
+// are put into it from the palette, the staging pad, the keys and the mouse; the file is saved
+// through the recording's rollback journal, on a timer and before anything closes it.
+// FrmQuorvelMain_FullVersion.cpp holds creation, settings, menus and the commands;
+// FrmQuorvelMain_FullVersion_Scoring.cpp the manual analysis and the scoring file.
+//
+// GUI thread only. The three scoring tool windows are the window's and exist only in sleep
+// analysis mode. A save that fails never lets a command close or reopen the scoring file as if
+// it had been saved: every such command first runs EnsureScoringFileSaved.
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+#include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
+#include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
+#include "viewer/shell/scoring/FrmSleepStaging.h"
+#include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
+#include "viewer/shell/scoring/ScoringKeys.h"
+#include "viewer/shell/scoring/UserAnnotationList.h"
+
+class QTimer;
+class QToolButton;
+
+namespace quorvel {
+
+class TCustomEDFPlusFile;
+class TFrmEnterScorerUsername;
+class TFrmSetupManualScoring;
+
+class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
+  Q_OBJECT
+
+ public:
+  TFrmQuorvelMain_FullVersion();
+  ~TFrmQuorvelMain_FullVersion() override;
+
+  // ---- Overrides ----
+
+  void CreateDisplayContainer() override;
+  bool AddTestMenuItems() override;
+  void BeforeFileClose(TCustomEDFFilesList* List, int32_t Index) override;
+  bool CloseAllFiles() override;
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override;
+  std::unique_ptr<TSettingsApplication> NewSettingsApplication(ISettingsApplicationHost& Host) override;
+  void HandleClose(bool& CanClose) override;
+  void InitializeWindow() override;
+  void FinalizeWindow() override;
+  void ActiveTimeWindowChanged() override;
+  bool OpenLayout(const std::string& FileName) override;
+  void ShowReport() override;
+  void UpdateMenus() override;
+  bool FirstIdle() override;
+  // The keys of the screen: consumed while dragging; otherwise the palette sees them first.
+  virtual void HandleKeyDown(TScoringKey& Key);
+  virtual void StartScoringTools();
+  virtual void FreeScoringTools();
+
+  // ---- Commands ----
+
+  void StartManualScoring();
+  // Leaves manual analysis once the scoring file is saved (or the user chose otherwise).
+  void StopManualAnalysis();
+  void AskSetupManualScoring();
+  bool GetAskSetupManualAnalysis() const;
+  void SetAskSetupManualAnalysis(bool Value);
+  void ToggleAnnotationPalette();
+  void ToggleSleepStagingPad();
+  void RemoveSleepStages();
+  void RemoveRespiratoryAnnotations();
+  void UnlockPaletteItem();
+
+  // ---- Manual analysis ----
+
+  bool EnterManualAnalysis(const std::string& Name, uint8_t Mode);
+  void SelectScorer(const std::string& Name);
+  void ReopenScoringFileReadOnly();
+  bool OpenScoringFile();
+  // The scoring file of the scorer for the open files; empty without a scorer, when the base
+  // name is not given or the scorer's extension cannot be part of a file name.
+  std::string GetScoringFileName();
+  bool CreateScoringFile(const std::string& FileName);
+  void SetManualAnalysisMode(uint8_t Mode);
+  void CheckScoringMethod();
+  void SetScoringMethod(uint8_t Method);
+  void ScoringFileLost(uint8_t Mode);
+  void ApplyUserAnnotation(TUserAnnotationListItem* Item);
+  void ApplyAnnotationText(const std::string& Text);
+  void SaveUserAnnotationList(TUserAnnotationsListType Kind, bool& Handled);
+  void ScoringAnnotationsChanged();
+  void WindowSelectionsChanged(int32_t W);
+  void SetDeltaMode(bool On);
+  void PercentageWindowClosed();
+  TEDFSourceDataToScreenSignalLink* AddScoringRows();
+  TEDFSourceDataToScreenSignalLink* FindOrAddAnnotationRow(const std::string& Filter, bool HypnogramOnly,
+                                                           int32_t Height, const std::string& Label);
+  int32_t ChooseAnalysisWindow() const;
+
+  // ---- Saving ----
+
+  // The annotations into File (repacked first when they outgrow its records); the error box and
+  // false when that fails.
+  bool SaveScoringFile(TCustomEDFPlusFile& File);
+  // Saves a writable, modified scoring file; the timer is stopped meanwhile. False when a save
+  // was needed and failed.
+  bool AutoSaveScoringFile();
+  void AutoSaveTimerTick();
+  void StopAutoSaveTimer();
+  void RestartAutoSaveTimer();
+  // Before a command that may close or reopen the scoring file: true when the file needs no
+  // save or was saved, or when the user saved a copy with "Save As..."; false when the user
+  // cancelled (the command must not run).
+  bool EnsureScoringFileSaved();
+  // A complete copy of File's bytes with its current annotations at Target (a temporary file
+  // renamed into place). False with Error.
+  bool SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target, std::string& Error);
+  // A copy into the recovery folder ($XDG_STATE_HOME/Quorvel/Recovery); its name, empty when
+  // the copy failed.
+  std::string WriteRecoveryCopy(TCustomEDFPlusFile& File);
+
+  // ---- State ----
+
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion* FullContainer() const;
+  uint8_t ManualAnalysisMode() const { return FManualAnalysisMode; }
+  uint8_t ScoringMethod() const { return FScoringMethod; }
+  const std::string& ScorerName() const { return FScorerName; }
+  const std::string& ScoringFileName() const { return FScoringFileName; }
+  TCustomEDFPlusFile* ScoringFile() const;
+  bool DeltaMode() const { return FDeltaMode; }
+  TManualAnalysisUserList& ScorerList() { return FScorerList; }
+  QTimer* AutoSaveTimer() const { return FAutoSaveTimer; }
+  TFrmAddUserAnnotationList* Palette() const { return FFrmAddUserAnnotations.data(); }
+  TFrmSleepStaging* StagingPad() const { return FFrmSleepStaging.data(); }
+  TFrmShowSelectionPercentage* PercentageWindow() const { return FFrmShowSelectionPercentage.data(); }
+  QToolButton* LockedAnnotationButton() const { return SBLockedAnnotation; }
+  // Saves put off by a busy screen, a modal dialog, a drag or a scoring operation, waiting
+  // for the next idle moment.
+  bool AutoSavePending() const { return FAutoSavePending; }
+
+  // ---- Seams (tests replace them) ----
+
+  // The login dialog's modal run.
+  std::function<TModalResult(TFrmEnterScorerUsername& Dialog)> ShowLogin;
+  // The setup notice's modal run.
+  std::function<TModalResult(TFrmSetupManualScoring& Dialog)> ShowSetupNotice;
+  // The options dialog over the settings at the sheet "System/Folders"; whether it ended with OK.
+  std::function<bool(TQuorvelSettingsINIStorage& Settings)> ShowSetupOptions;
+  // The patient and recording dialog for a scoring file of recordings without EDF+ header
+  // fields; false when cancelled.
+  std::function<bool(std::string& Patient, std::string& Recording)> AskPatientRecording;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  class TFullSettingsApplication;
+  // Runs Fn with the scoring guard set: autosave ticks wait until it ends.
+  void InScoringOperation(const std::function<void()>& Fn);
+  bool SafeToAutoSaveNow() const;
+  // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
+  void RetryPendingAutoSave();
+  void WireFullCommands();
+  void ApplyStage(int32_t ActionId);
+  void ApplyPlainAnnotation(TUserAnnotationListItem& Item);
+  // The active window's file panel; null without one.
+  TQVCustomFilePanel* ActiveFilePanel() const;
+  // Whether a failure box was answered: mrRetry, mrCancel or mrYes (Save As).
+  TModalResult AskAfterFailedSave();
+  void RemoveAnnotationsMatching(const std::vector<std::string>& Patterns);
+  // The side panel widths of sleep analysis on every window but the whole-recording ones.
+  void ApplySidePanelWidths();
+
+  QTimer* FAutoSaveTimer = nullptr;
+  int32_t FAutoSaveIntervalMs = 300000;
+  bool FAutoSavePending = false;
+  bool FInScoringOperation = false;
+  uint8_t FManualAnalysisMode = 0;
+  uint8_t FScoringMethod = 0;
+  std::string FScorerName;
+  std::string FScoringFileName;
+  TManualAnalysisUserList FScorerList;
+  bool FDeltaMode = false;
+  bool FSelectionGuard = false;
+  bool FFinalized = false;
+  QPointer<TFrmAddUserAnnotationList> FFrmAddUserAnnotations;
+  QPointer<TFrmSleepStaging> FFrmSleepStaging;
+  QPointer<TFrmShowSelectionPercentage> FFrmShowSelectionPercentage;
+  QToolButton* SBLockedAnnotation = nullptr;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,925 @@
+// Manual analysis in the full program's window: entering and leaving it, the scoring file's
+// name, creation and opening, the scoring tool windows and rows, applied annotations,
+// selections in delta mode, saving, autosave and the check before the file is closed.
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "foundation/Exceptions.h"
+#include "foundation/ExceptionGuard.h"
+#include "foundation/FileOperations.h"
+#include "foundation/FileStream.h"
+#include "foundation/Format.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Paths.h"
+#include "foundation/Placeholders.h"
+#include "foundation/gui/graphics/Canvas.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/os/PlatformOS.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/PackAnnotations.h"
+#include "recording/edf/EDFInfoString.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusStandardTexts.h"
+#include "viewer/display/calibration/QVCustomCalibration.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
+#include "viewer/display/helpers/QVLib.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/panels/QVCustomTimingPanel.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+#include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
+#include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
+#include "viewer/shell/scoring/FrmSleepStaging.h"
+#include "viewer/shell/scoring/ManualAnalysisRules.h"
+#include "viewer/shell/scoring/UserAnnotationResources.h"
+
+namespace quorvel {
+
+namespace {
+
+// A resource text read as a stream.
+class TScoringResourceStream final : public TStream {
+ public:
+  explicit TScoringResourceStream(std::string Text) : FText(std::move(Text)) {}
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t N = std::clamp<int64_t>(static_cast<int64_t>(FText.size()) - FPosition, 0, Count);
+    if (N > 0) std::copy_n(FText.data() + FPosition, N, static_cast<char*>(Buffer));
+    FPosition += N;
+    return N;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t Base = Origin == TSeekOrigin::soBeginning ? 0
+                         : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                            : static_cast<int64_t>(FText.size());
+    FPosition = std::clamp<int64_t>(Base + Offset, 0, static_cast<int64_t>(FText.size()));
+    return FPosition;
+  }
+
+ private:
+  std::string FText;
+  int64_t FPosition = 0;
+};
+
+// Whether a list kind's file may be written: it exists and is writable, or its folder is.
+bool ScoringListEditable(const std::string& FileName) {
+  std::error_code Ec;
+  if (std::filesystem::exists(FileName, Ec)) return ::access(FileName.c_str(), W_OK) == 0;
+  return IsDirectoryWritable(ExtractFilePath(FileName));
+}
+
+// Makes Temporary the file Target without replacing one that appeared meanwhile; false when
+// Target exists (Temporary is removed then).
+bool RenameWithoutReplacing(const std::string& Temporary, const std::string& Target) {
+  TDiskCall Rename;
+  Rename.Operation = TDiskOperation::Rename;
+  Rename.Path = Temporary.c_str();
+  Rename.Target = Target.c_str();
+  if (DiskCall(Rename) == 0) return true;
+  std::remove(Temporary.c_str());
+  return false;
+}
+
+bool SyncFile(const std::string& FileName) {
+  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  TDiskCall Sync;
+  Sync.Operation = TDiskOperation::Sync;
+  Sync.Handle = Fd;
+  const bool Ok = DiskCall(Sync) == 0;
+  ::close(Fd);
+  return Ok;
+}
+
+// One update of the screen for the length of a scope.
+class TScoringScreenUpdate {
+ public:
+  explicit TScoringScreenUpdate(TQVCustomPanelContainer& Screen) : FScreen(Screen) { FScreen.BeginUpdate(); }
+  ~TScoringScreenUpdate() { FScreen.EndUpdate(); }
+  TScoringScreenUpdate(const TScoringScreenUpdate&) = delete;
+  TScoringScreenUpdate& operator=(const TScoringScreenUpdate&) = delete;
+
+ private:
+  TQVCustomPanelContainer& FScreen;
+};
+
+}  // namespace
+
+TCustomEDFPlusFile* TFrmQuorvelMain_FullVersion::ScoringFile() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
+  return C != nullptr ? C->GetScoringFile() : nullptr;
+}
+
+void TFrmQuorvelMain_FullVersion::InScoringOperation(const std::function<void()>& Fn) {
+  const bool Was = FInScoringOperation;
+  FInScoringOperation = true;
+  try {
+    Fn();
+  } catch (...) {
+    FInScoringOperation = Was;
+    throw;
+  }
+  FInScoringOperation = Was;
+}
+
+// ---- Entering and leaving ----
+
+bool TFrmQuorvelMain_FullVersion::EnterManualAnalysis(const std::string& Name, uint8_t Mode) {
+  bool Ok = true;
+  try {
+    StopAutoSaveTimer();
+    if (!AutoSaveScoringFile()) throw EQuorvel("The manual analysis file could not be saved");
+    ReopenScoringFileReadOnly();
+    SelectScorer(Name);
+    SetManualAnalysisMode(Mode);
+  } catch (const std::exception& E) {
+    MessageDlg(std::string("Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n") + E.what(),
+               TMsgDlgType::mtError, mbOK, "Error");
+    SetManualAnalysisMode(0);
+    Ok = false;
+  }
+  RestartAutoSaveTimer();
+  return Ok;
+}
+
+void TFrmQuorvelMain_FullVersion::SelectScorer(const std::string& Name) {
+  const std::string Trimmed = Trim(Name);
+  if (Trimmed != FScorerName || ScoringFile() == nullptr) {
+    ReopenScoringFileReadOnly();
+    FScorerName = Trimmed;
+    if (!OpenScoringFile()) {
+      FScorerName.clear();
+      throw EQuorvel("Unable to open Manual Analysis File");
+    }
+  }
+  TCustomEDFPlusFile* File = ScoringFile();
+  if (File != nullptr && File->ReadOnly()) {
+    File->Close();
+    File->SetReadOnly(false);
+    File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    File->Open();
+  }
+  // Another program holding the file for writing leaves it read-only: scoring cannot save there.
+  if (File != nullptr && File->ReadOnly())
+    throw EQuorvel("The manual analysis file " + File->FileName() + " is in use by another program");
+}
+
+void TFrmQuorvelMain_FullVersion::ReopenScoringFileReadOnly() {
+  TCustomEDFPlusFile* File = ScoringFile();
+  if (File == nullptr) return;
+  StopAutoSaveTimer();
+  try {
+    File->Close();
+    File->SetReadOnly(true);
+    File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    File->Open();
+  } catch (...) {
+    RestartAutoSaveTimer();
+    throw;
+  }
+  RestartAutoSaveTimer();
+}
+
+std::string TFrmQuorvelMain_FullVersion::GetScoringFileName() {
+  if (FScorerName.empty()) return {};
+  std::string Stem = DefaultLayoutName();
+  while (Stem.size() <= 1) {
+    std::string Answer = Stem;
+    if (!Prompter().InputQuery("Enter (unique) Manual Analysis Base Filename", "Please enter a basefilename", Answer))
+      return {};
+    Stem = Trim(Answer);
+  }
+  const int32_t Index = FScorerList.IndexOfName(FScorerName);
+  const std::string Ext = Index >= 0 ? FScorerList.GetUser(Index).FileExt() : std::string();
+  if (!IsSafeScoringFileExt(Ext)) return {};
+  return ScoringFileNameFor(GetManualAnalysisDirectory(), Stem, Ext);
+}
+
+bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  C.ScoringFileIndex = -1;
+  if (FScorerName.empty()) return false;
+  FScoringFileName = GetScoringFileName();
+  if (FScoringFileName.empty()) return false;
+  const std::vector<std::string> Names = FilesList()->FileNames();
+  int32_t Index = -1;
+  for (size_t I = 0; I < Names.size(); ++I)
+    if (SameText(Names[I], FScoringFileName)) Index = static_cast<int32_t>(I);
+  if (Index >= 0) {
+    if (auto* File = dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)); File != nullptr) {
+      File->Close();
+      File->SetAnnotationLoadMode(AnnotationsAtOpening);
+      File->SetReadOnly(false);
+      File->Open();
+      C.ScoringFileIndex = Index;
+    }
+    return C.ScoringFileIndex >= 0;
+  }
+  std::error_code Ec;
+  const bool Exists = std::filesystem::exists(FScoringFileName, Ec) || CreateScoringFile(FScoringFileName);
+  if (Exists) Index = FilesList()->Add(FScoringFileName, false, false, false);
+  if (auto* File = Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)) : nullptr) {
+    // The scoring file's annotations are read at once: scoring must not meet a loader.
+    File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    C.ScoringFileIndex = Index;
+  } else {
+    MessageDlg("Unable to get valid EDF+ header info.\r\n\r\nPlease supply valid patient and recording information.",
+               TMsgDlgType::mtError, mbOK, "EDF+ file info error");
+  }
+  return C.ScoringFileIndex >= 0;
+}
+
+bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName) {
+  std::string Patient, Recording;
+  bool Found = false;
+  for (int32_t I = 0; I < FilesList()->Count() && !Found; ++I) {
+    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(I)); Plus != nullptr) {
+      Patient = Plus->FileInfo().GetPatient();
+      Recording = Plus->FileInfo().GetRecording();
+      Found = true;
+    }
+  }
+  if (!Found && !AskPatientRecording(Patient, Recording)) return false;
+  std::error_code DirError;
+  std::filesystem::create_directories(ExtractFilePath(FileName), DirError);
+  // Written under a temporary name in the same folder and linked into place whole: a crash
+  // leaves no half file, and a file that appeared meanwhile is opened, never overwritten.
+  const std::string Temporary =
+      PathJoin(ExtractFilePath(FileName), "." + ExtractFileName(FileName) + "." + std::to_string(::getpid()) + ".edf");
+  try {
+    TEDFplusFile File;
+    File.SetFileName(Temporary);
+    File.CreateNew(0, true);
+    TCustomEDFFileInfo& Info = File.FileInfo();
+    Info.SetPatient(Patient);
+    Info.SetRecording(Recording);
+    Info.SetRecordingAdditional(FScoringMethod == 1 ? "SleepScoring=AASM2007" : "SleepScoring=R&K");
+    Info.SetStartTime(FilesList()->GetStartTime());
+    Info.SetRecordDuration(0);
+    File.SignalInfo(0).SetSamplesPerRecord(8192);
+    File.Flush();
+    File.WriteDataRecord(0);
+    File.Annotations().SetStartDateTime(FilesList()->GetStartTime());
+    if (!File.SaveAnnotations() && File.Annotations().IsModified())
+      throw EQuorvel("The new manual analysis file could not be written");
+    File.Close();
+  } catch (...) {
+    std::remove(Temporary.c_str());
+    throw;
+  }
+  if (!SyncFile(Temporary)) {
+    std::remove(Temporary.c_str());
+    throw EQuorvel("The new manual analysis file could not be written to disk");
+  }
+  // Another program may have made the file meanwhile: that one is opened.
+  RenameWithoutReplacing(Temporary, FileName);
+  return true;
+}
+
+// ---- Manual analysis mode ----
+
+void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
+  if (Mode == FManualAnalysisMode) return;
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  const TScoringScreenUpdate Update(C);
+  if (!AutoSaveScoringFile() && Mode == 0) {
+    // The file is reopened read-only below, which drops what could not be saved: a copy keeps it.
+    if (TCustomEDFPlusFile* File = ScoringFile(); File != nullptr && File->Annotations().IsModified()) {
+      const std::string Copy = WriteRecoveryCopy(*File);
+      MessageDlg(Copy.empty() ? std::string("The manual analysis could not be saved, nor copied.")
+                              : "The manual analysis could not be saved.\r\n\r\nA copy is in " + Copy,
+                 TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+    }
+  }
+  C.SetScoringRow(nullptr);
+  if (Mode == 0) ReopenScoringFileReadOnly();
+  FreeScoringTools();
+  FManualAnalysisMode = Mode;
+  C.SetAnalysisMode(Mode);
+  C.ScoringFileIndex = Mode == 0 ? -1 : C.ScoringFileIndex;
+  if (Mode == 0) {
+    AutoSaveScoringFile();
+    SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
+  } else {
+    StartScoringTools();
+    C.AlignWindowToEpoch(C.ActiveTimeWindow());
+    TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
+    if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
+    C.SetScoringRow(Row);
+    int32_t Setting = GetEpochDuration();
+    const int32_t Candidates[] = {20, 30, Setting};
+    int32_t Epoch = 0;
+    TCustomEDFPlusFile* File = ScoringFile();
+    if (File != nullptr && !CheckSleepStageEpochDuration(File->Annotations(), Candidates, 2, 0, Epoch, 2)) {
+      const std::string Text =
+          Epoch <= 0
+              ? Format(
+                    "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch "
+                    "duration should be %s.\r\n\r\nPlease contact your system administrator.",
+                    {EpochDurationChoicesText(Setting)})
+              : std::string(
+                    "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+                    "boundaries.\r\n\r\nPlease contact your system administrator.");
+      MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
+      // Scoring over a file whose stages do not fit would write stages of another length: manual
+      // analysis ends altogether.
+      C.SetAnalysisMode(0);
+      throw EQuorvel("The hypnogram epoch duration of the manual analysis file does not fit");
+    }
+    if (Epoch < 1) Epoch = Setting;
+    C.SetEpochDuration(Epoch);
+    if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
+      R->SetShowAsHypnogram(true);
+    ApplySidePanelWidths();
+    const int32_t W = C.ActiveTimeWindow();
+    if (TQVCustomFilePanel* Page = C.GetFilePanel(W); Page != nullptr && Page->PageStart() && Page->PageEnd())
+      C.SetTimeWindowPeriod(W, Page->PageStart(), Page->PageEnd());
+    CheckScoringMethod();
+  }
+  UpdateMenus();
+}
+
+void TFrmQuorvelMain_FullVersion::ApplySidePanelWidths() {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  int32_t Left = 0, Right = 0;
+  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthLeft, slAll, "0")), Left);
+  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthRight, slAll, "0")), Right);
+  for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
+    TQVCustomFilePanel* Page = C.GetFilePanel(W);
+    if (Page == nullptr) continue;
+    const bool Whole = Page->PageStart() && Page->PageEnd() && Page->FirstStartTime() && Page->LastEndTime() &&
+                       Page->PageStart()->SecondsSince(Page->FirstStartTime()) == 0 &&
+                       Page->PageEnd()->SecondsSince(Page->LastEndTime()) == 0;
+    if (Whole) continue;
+    Page->SetSidePanelWidthLeft(Left);
+    Page->SetSidePanelWidthRight(Right);
+    Page->SetSidePanelsEnabled(true);
+  }
+}
+
+void TFrmQuorvelMain_FullVersion::CheckScoringMethod() {
+  const int32_t Default = IsAASMSleepAnalysisMode() ? 1 : 0;
+  const int32_t Method = SleepScoringModeOfFile(ScoringFile(), Default);
+  if (Method != 0 && Method != 1) throw EQuorvel("Unhandled sleep staging mode");
+  SetScoringMethod(static_cast<uint8_t>(Method));
+  if (Method != Default) {
+    MessageDlg(Format("You are now analysing this recording using the \"%s\" \r\nsleep analysis method. This is not "
+                      "the program default method.",
+                      {Method == 0 ? std::string("R&K") : std::string("AASM 2007")}),
+               TMsgDlgType::mtWarning, mbOK, "Not the default manual sleep analysis method");
+  }
+}
+
+void TFrmQuorvelMain_FullVersion::SetScoringMethod(uint8_t Method) {
+  FScoringMethod = Method;
+  if (FManualAnalysisMode != 0) {
+    FreeScoringTools();
+    StartScoringTools();
+  }
+}
+
+void TFrmQuorvelMain_FullVersion::ScoringFileLost(uint8_t Mode) {
+  const bool Was = FManualAnalysisMode != 0;
+  SetManualAnalysisMode(Mode);
+  if (Was && Mode == 0)
+    MessageDlg(
+        "Analysis mode has been disabled because of a screen layout change.\r\n\r\nTo enable analysis again, "
+        "please use the Analysis menu.",
+        TMsgDlgType::mtInformation, mbOK, "Analysis mode disabled");
+}
+
+// ---- Scoring tools ----
+
+void TFrmQuorvelMain_FullVersion::StartScoringTools() {
+  FreeScoringTools();
+  if (FManualAnalysisMode != 1) return;
+  auto* Percentage = new TFrmShowSelectionPercentage(this);
+  Percentage->setWindowFlag(Qt::Tool);
+  Percentage->installEventFilter(this);
+  FFrmShowSelectionPercentage = Percentage;
+  auto* Pad = new TFrmSleepStaging(this);
+  Pad->setWindowFlag(Qt::Tool);
+  Pad->installEventFilter(this);
+  Pad->SetScoringMethod(FScoringMethod);
+  Pad->SetOnUseAnnotation([this](QObject*, TUserAnnotationListItem* Item) {
+    GuardCall("FrmQuorvelMain_FullVersion", "ApplyUserAnnotation", [&] { ApplyUserAnnotation(Item); });
+  });
+  FFrmSleepStaging = Pad;
+  auto* Palette = new TFrmAddUserAnnotationList(this);
+  Palette->setWindowFlag(Qt::Tool);
+  Palette->installEventFilter(this);
+  Palette->ExecDialog = ExecDialog;
+  Palette->SetContainerDragging(FullContainer()->IsDragging());
+  // Keys the palette has no item for reach the screen, as if it had the focus.
+  Palette->KeyDownSink = [this](uint16_t& Key, TShiftState Shift, bool) {
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion* Screen = FullContainer();
+    if (Screen == nullptr) return;
+    if (Screen->IsDragging()) {
+      Key = 0;
+      return;
+    }
+    Screen->DoKeyDown(Key, Shift);
+  };
+  FFrmAddUserAnnotations = Palette;
+  {
+    const std::string Resource = DefaultUserAnnotationsResource(FScoringMethod);
+    TScoringResourceStream Stream(UserAnnotationResourceText(Resource));
+    if (!Palette->LoadListFromStream(ualtProgramDefault, &Stream))
+      MessageDlg(Format("There was an error reading the %s Annotations file", {std::string("Default")}),
+                 TMsgDlgType::mtError, mbOK, "Invalid XML file.");
+  }
+  const std::string Lab = GetLaboratoryAnnotationsFileName(), User = GetUserAnnotationsFileName();
+  std::error_code Ec;
+  if (std::filesystem::exists(Lab, Ec) && !Palette->LoadListFromFile(ualtLaboratory, Lab))
+    MessageDlg(Format("There was an error reading the %s Annotations file", {std::string("Laboratory")}),
+               TMsgDlgType::mtError, mbOK, "Invalid XML file.");
+  if (std::filesystem::exists(User, Ec) && !Palette->LoadListFromFile(ualtUser, User))
+    MessageDlg(Format("There was an error reading the %s Annotations file", {std::string("User")}),
+               TMsgDlgType::mtError, mbOK, "Invalid XML file.");
+  Palette->SetListEditable(ualtLaboratory, ScoringListEditable(Lab));
+  Palette->SetListEditable(ualtUser, ScoringListEditable(User));
+  Palette->AddAction("Toggle Add to delta%", 1000, "Toggle add current selection to delta%", true, "d");
+  Palette->OnSaveList = [this](QObject*, TUserAnnotationsListType Kind, bool& Handled) {
+    GuardCall("FrmQuorvelMain_FullVersion", "SaveUserAnnotationList", [&] { SaveUserAnnotationList(Kind, Handled); });
+  };
+  Palette->OnUseAnnotation = [this](QObject*, TUserAnnotationListItem* Item) {
+    GuardCall("FrmQuorvelMain_FullVersion", "ApplyUserAnnotation", [&] { ApplyUserAnnotation(Item); });
+  };
+  // Bottom right of the last window's page, 10 pixels inside.
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  QWidget* Anchor = C.GetTimeWindowCount() > 0 ? static_cast<QWidget*>(C.GetFilePanel(C.GetTimeWindowCount() - 1))
+                                               : static_cast<QWidget*>(&C);
+  const QPoint Corner = Anchor->mapToGlobal(QPoint(Anchor->width(), Anchor->height()));
+  Palette->move(Corner.x() - Palette->width() - 10, Corner.y() - Palette->height() - 10);
+  Palette->show();
+  activateWindow();
+}
+
+void TFrmQuorvelMain_FullVersion::FreeScoringTools() {
+  const char* Current = "";
+  try {
+    // Each window stops reporting to this one before it goes.
+    const auto Release = [this](QWidget* Tool) {
+      if (Tool == nullptr) return;
+      Tool->removeEventFilter(this);
+      delete Tool;
+    };
+    Current = "FFrmShowSelectionPercentage";
+    Release(FFrmShowSelectionPercentage.data());
+    FFrmShowSelectionPercentage = nullptr;
+    Current = "FFrmSleepStaging";
+    Release(FFrmSleepStaging.data());
+    FFrmSleepStaging = nullptr;
+    Current = "FFrmAddUserAnnotations";
+    Release(FFrmAddUserAnnotations.data());
+    FFrmAddUserAnnotations = nullptr;
+  } catch (const std::exception&) {
+    MessageDlg(std::string("Error freeing scoring forms\r\n\r\n") + Current, TMsgDlgType::mtError, mbOK, "Exception");
+  }
+  FDeltaMode = false;
+}
+
+void TFrmQuorvelMain_FullVersion::PercentageWindowClosed() {
+  TUserAnnotationListItem Item;
+  Item.ActionId = 1000;
+  Item.ListKind = ualtTemporary;
+  ApplyUserAnnotation(&Item);
+  if (TQVCustomFilePanel* Page = ActiveFilePanel(); Page != nullptr) {
+    Page->ClearSelections();
+    Page->update();
+  }
+}
+
+// ---- Rows ----
+
+int32_t TFrmQuorvelMain_FullVersion::ChooseAnalysisWindow() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  int32_t W = C.FindAnnotationsOnlyTimeWindow();
+  if (W < 0) W = C.FindTimeWindowByMinDuration(7200);
+  if (W < 0) W = C.ActiveTimeWindow();
+  return C.IsValidWindow(W) ? W : -1;
+}
+
+TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotationRow(const std::string& Filter,
+                                                                                      bool HypnogramOnly,
+                                                                                      int32_t Height,
+                                                                                      const std::string& Label) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  if (C.ScoringFileIndex < 0) return nullptr;
+  const int32_t W = ChooseAnalysisWindow();
+  if (W < 0) {
+    MessageDlg("Unable to select a TimePanel to display analysis signal", TMsgDlgType::mtError, mbOK, "Program Error");
+    return nullptr;
+  }
+  if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W); Rows != nullptr) {
+    for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+      TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      if (Row->GetSamplesSourceCount() > 0) continue;
+      for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+        TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+        const TCustomEDFCombiSignal* Combination = Source->GetCombiSignal();
+        if (!Source->IsAnnotationSource() || Combination == nullptr) continue;
+        if (SameText(Combination->FilterText(), Filter) && (!HypnogramOnly || Row->GetShowAsHypnogram())) return Source;
+      }
+    }
+  }
+  TEDFSourceDataToScreenSignalLink* Added =
+      C.AddSignal(W, std::to_string(C.ScoringFileIndex) + ":(+0)", -1, Height > 0 ? Height : 0);
+  if (Added == nullptr) return nullptr;
+  if (TCustomEDFCombiSignal* Combination = Added->GetCombiSignal(); Combination != nullptr)
+    Combination->SetFilterText(Filter);
+  if (TCustomPanelSignal* Drawn = Added->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clRed);
+  if (!Label.empty())
+    if (TQVEDFCalibration* Calibration = Added->GetCalibration(); Calibration != nullptr) Calibration->SetLabel(Label);
+  Added->SetNeedsReload(true);
+  C.RefreshScoringAnnotations();
+  return Added;
+}
+
+TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::AddScoringRows() {
+  if (FManualAnalysisMode != 1) return nullptr;
+  TEDFSourceDataToScreenSignalLink* S =
+      FindOrAddAnnotationRow(TEDFplusAllSleepAnnotations::Class().RegExpr(), true, -1, "");
+  if (S == nullptr) return nullptr;
+  if (TEDFCalibrationToSignalsLink* Row = S->Row(); Row != nullptr && !Row->GetShowAsHypnogram())
+    Row->SetShowAsHypnogram(true);
+  // The event rows are one and a half lines of label text high.
+  const int32_t H = static_cast<int32_t>(std::ceil(TextMeasurer().TextExtent(TFont(), "Xy").cy * 1.5));
+  if (TEDFSourceDataToScreenSignalLink* L =
+          FindOrAddAnnotationRow(TEDFplusLMAnnotations::Class().RegExpr(), false, H, "LMs"))
+    if (TCustomPanelSignal* Drawn = L->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clGreen);
+  if (TEDFSourceDataToScreenSignalLink* R =
+          FindOrAddAnnotationRow(TEDFplusApneaAnnotations::Class().RegExpr(), false, H, "Resp.Events"))
+    if (TCustomPanelSignal* Drawn = R->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clBlue);
+  return S;
+}
+
+// ---- Applying user annotations ----
+
+TQVCustomFilePanel* TFrmQuorvelMain_FullVersion::ActiveFilePanel() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  return C.IsValidWindow(C.ActiveTimeWindow()) ? C.GetFilePanel(C.ActiveTimeWindow()) : nullptr;
+}
+
+void TFrmQuorvelMain_FullVersion::ApplyUserAnnotation(TUserAnnotationListItem* Item) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  if (Item == nullptr || C.AnalysisMode() != 1) return;
+  const int32_t Action = Item->ActionId;
+  InScoringOperation([&] {
+    if (Action < 0) {
+      ApplyPlainAnnotation(*Item);
+    } else if (Action <= 7) {
+      ApplyStage(Action);
+    } else if (Action == 10 || Action == 11) {
+      C.Autopage = Action == 11;
+    } else if (Action == 1000) {
+      TQVCustomFilePanel* Page = ActiveFilePanel();
+      const bool On = !FDeltaMode && Page != nullptr && Page->Selections().Count() > 0;
+      // The row of the first selection, taken before switching clears the selections.
+      const int32_t Middle = On ? (Page->Selections().GetItem(0)->Top + Page->Selections().GetItem(0)->Bottom) / 2 : -1;
+      SetDeltaMode(On);
+      if (FDeltaMode) {
+        if (Palette() != nullptr) Palette()->LockItemByActionId(1000);
+        C.DeltaRow = C.RowAtY(C.ActiveTimeWindow(), Middle);
+      } else {
+        C.ClearAnnotationSelection(C.ActiveTimeWindow());
+        if (Page != nullptr) Page->update();
+      }
+    } else if (Action == 1001 || Action == 1002) {
+      SBLockedAnnotation->setEnabled(Action == 1001);
+    }
+  });
+  if (Action != 1000 && Action != 1001 && Action != 1002) SetDeltaMode(false);
+}
+
+void TFrmQuorvelMain_FullVersion::ApplyStage(int32_t ActionId) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  static const char Stages[] = {'W', '1', '2', '3', '4', 'R', 'M', '?'};
+  if (C.IsWindowEpochAligned(ActiveFilePanel())) {
+    const TScoringScreenUpdate Update(C);
+    C.AssignSleepStage(Stages[ActionId]);
+    C.RefreshScoringAnnotations();
+    return;
+  }
+  const std::string Epoch = std::to_string(C.EpochDuration());
+  if (MessageDlg("You are trying to assign a sleep stage to a time window that is not aligned to the " + Epoch +
+                     "s epoch duration.\r\n\r\nDo you want to align the current active window to the " + Epoch +
+                     "s epoch duration?\r\n(You will have to assign the sleep stage again)",
+                 TMsgDlgType::mtError, mbYesNo, "Epoch alignment error") == mrYes)
+    C.AlignWindowToEpoch(C.ActiveTimeWindow());
+}
+
+void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& Item) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  if (TSelectedAnnotation* Selected = C.SelectedAnnotation(); Selected != nullptr) {
+    try {
+      TEDFPlusAnnotation* A = Selected->Annotation;
+      const std::string Tag = AnnotationTagOf(A->Text());
+      A->SetText(Tag.empty() ? Item.Text : AddAnnotationTag(Item.Text, Tag));
+      C.AnnotationTextMRU.Add(Item.Text);
+      C.ClearAnnotationSelection(C.ActiveTimeWindow());
+      C.RefreshScoringAnnotations();
+    } catch (const std::exception&) {
+      MessageDlg(
+          "There was an error while changing the annotation text.\r\nMaybe Quorvel was still drawing "
+          "signals.\r\n\r\nPlease try again.",
+          TMsgDlgType::mtError, mbOK, "Changing annotation error");
+    }
+    return;
+  }
+  TQVCustomFilePanel* Page = ActiveFilePanel();
+  TCustomEDFPlusFile* File = ScoringFile();
+  if (Page == nullptr || File == nullptr || Page->Selections().Count() != 1) return;
+  const TQVCustomFilePanelSelection Selection = *Page->Selections().GetItem(0);
+  const IHPDateTime Start = Page->PixelToTime(Selection.Left, true);
+  const IHPDateTime End = Page->PixelToTime(Selection.Right, false);
+  TCustomEDFplusAnnotationList& List = File->Annotations();
+  if (!Start || !End || !List.StartDateTime()) return;
+  int32_t Decimals = 0;
+  const long double Selected = RoundToPixelResolution(*Page, Decimals, End->SecondsSince(Start));
+  const long double Duration = AppliedAnnotationDuration(Item.Duration, Item.DurationMin, Item.DurationMax, Selected);
+  std::string Text = Item.Text;
+  const int32_t W = C.ActiveTimeWindow();
+  const int32_t R = C.RowAtY(W, (Selection.Top + Selection.Bottom) / 2);
+  if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+      Rows != nullptr && R >= 0 && R < Rows->GetCount())
+    if (const TEDFSourceDataToScreenSignalLink* Sampled = Rows->GetItem(R)->GetFirstSamplesSource())
+      if (const TCustomEDFCombiSignal* Combination = Sampled->GetCombiSignal(); Combination != nullptr)
+        Text = Item.Text + "@@" + Combination->DerivedLabel();
+  const long double Onset = Start->SecondsSince(List.StartDateTime());
+  RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
+  if (List.Add(Text, 0, Duration, Onset) < 0)
+    throw EQuorvel("The annotation \"" + Text + "\" could not be added to the manual analysis file");
+  C.AnnotationTextMRU.Add(Item.Text);
+  Page->ClearSelections();
+  C.RefreshScoringAnnotations();
+}
+
+void TFrmQuorvelMain_FullVersion::ApplyAnnotationText(const std::string& Text) {
+  TUserAnnotationListItem Item;
+  Item.ListKind = ualtTemporary;
+  Item.ActionId = -1;
+  Item.Text = Text;
+  ApplyUserAnnotation(&Item);
+}
+
+void TFrmQuorvelMain_FullVersion::SaveUserAnnotationList(TUserAnnotationsListType Kind, bool& Handled) {
+  if (Palette() == nullptr || (Kind != ualtLaboratory && Kind != ualtUser)) return;
+  const std::string FileName =
+      Kind == ualtLaboratory ? GetLaboratoryAnnotationsFileName() : GetUserAnnotationsFileName();
+  Handled = true;
+  if (!Palette()->SaveListToFile(Kind, Kind, FileName))
+    MessageDlg("The annotation list could not be written to " + FileName, TMsgDlgType::mtError, mbOK,
+               "Error saving annotation list");
+}
+
+void TFrmQuorvelMain_FullVersion::ScoringAnnotationsChanged() { RefreshAnnotationLinks(); }
+
+// ---- Selections and delta mode ----
+
+void TFrmQuorvelMain_FullVersion::WindowSelectionsChanged(int32_t W) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  if (W < 0 || !C.IsValidWindow(W)) return;
+  if (FDeltaMode) {
+    if (FManualAnalysisMode != 1 || FSelectionGuard) return;
+    FSelectionGuard = true;
+    try {
+      TQVCustomFilePanel& Page = *C.GetFilePanel(W);
+      TQVCustomFilePanelSelectionList& List = Page.Selections();
+      TPanelSelections Work;
+      for (int32_t I = 0; I < List.Count(); ++I) Work.push_back(*List.GetItem(I));
+      ApplyEraserSelections(Work);
+      MergeSelections(Work);
+      TRect Area;
+      Page.GetDataAreaRect(Area);
+      ClipSelections(Work, Area.Left, Area.Right);
+      List.BeginUpdate();
+      List.Clear();
+      for (const TQVCustomFilePanelSelection& S : Work) List.Add(std::make_unique<TQVCustomFilePanelSelection>(S));
+      List.EndUpdate();
+      if (PercentageWindow() != nullptr)
+        PercentageWindow()->SetPercentage(SelectionPercentage(Work, Area.Right - Area.Left));
+    } catch (...) {
+      FSelectionGuard = false;
+      throw;
+    }
+    FSelectionGuard = false;
+    return;
+  }
+  if (Palette() != nullptr && C.SelectedAnnotation() == nullptr && Palette()->LockedItem() != nullptr)
+    ApplyUserAnnotation(Palette()->LockedItem());
+}
+
+void TFrmQuorvelMain_FullVersion::SetDeltaMode(bool On) {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
+  if (C == nullptr) return;
+  if (!On && FDeltaMode && Palette() != nullptr) Palette()->UnlockItem();
+  FDeltaMode = On;
+  C->SetAutoClearSelections(!On);
+  if (PercentageWindow() != nullptr) {
+    PercentageWindow()->setVisible(On);
+    activateWindow();
+  }
+  if (TQVCustomFilePanel* Page = ActiveFilePanel(); Page != nullptr) {
+    TQVCustomFilePanelSelectionList& List = Page->Selections();
+    const bool Was = List.NotifyDisabled();
+    List.SetNotifyDisabled(true);
+    List.Clear();
+    List.SetNotifyDisabled(Was);
+    if (PercentageWindow() != nullptr) PercentageWindow()->SetPercentage(0);
+  }
+  C->DeltaRow = -1;
+}
+
+// ---- Saving ----
+
+bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File) {
+  bool Ok = false;
+  InScoringOperation([&] {
+    TCustomEDFplusAnnotationList& List = File.Annotations();
+    const int32_t Signal = File.AnnotationSignals().empty() ? -1 : File.AnnotationSignals().front();
+    if (Signal >= 0) {
+      const int32_t RecordBytes = 2 * File.SignalInfo(Signal).SamplesPerRecord();
+      const int32_t Needed = List.MaxTALBytes(0);
+      if (Needed >= 0 && RecordBytes < Needed + 50) PackAnnotationsIntoRecords(File, 0, RecordBytes, 25);
+    }
+    try {
+      Ok = File.SaveAnnotations();
+    } catch (const std::exception& E) {
+      // A disk that refuses the file (full, gone, not permitted) is a failed save like any other.
+      File.Errors().Add(E.what());
+      Ok = false;
+    }
+  });
+  if (!Ok) {
+    std::string Text = "There was an error while saving the manual analysis file";
+    if ((File.Annotations().LastError() & (1u << TALErrNoRoom)) != 0)
+      Text += "\r\n\r\n- Buffer to small to store all data";
+    MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+  }
+  return Ok;
+}
+
+bool TFrmQuorvelMain_FullVersion::AutoSaveScoringFile() {
+  StopAutoSaveTimer();
+  bool Ok = true;
+  try {
+    TCustomEDFPlusFile* File = ScoringFile();
+    if (File != nullptr && !File->ReadOnly() && File->Annotations().IsModified()) Ok = SaveScoringFile(*File);
+  } catch (...) {
+    RestartAutoSaveTimer();
+    throw;
+  }
+  RestartAutoSaveTimer();
+  return Ok;
+}
+
+bool TFrmQuorvelMain_FullVersion::SafeToAutoSaveNow() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
+  return C != nullptr && !C->IsBusy() && !C->IsDragging() && !FInScoringOperation &&
+         QApplication::activeModalWidget() == nullptr;
+}
+
+void TFrmQuorvelMain_FullVersion::AutoSaveTimerTick() {
+  if (SafeToAutoSaveNow()) {
+    FAutoSavePending = false;
+    AutoSaveScoringFile();
+    return;
+  }
+  // Never inside a load, a dialog, a drag or a scoring operation, and never dropped: the save
+  // waits for the next idle moment.
+  if (FAutoSavePending) return;
+  FAutoSavePending = true;
+  const QPointer<TFrmQuorvelMain_FullVersion> Self = this;
+  FullContainer()->RunWhenIdle([Self] {
+    if (Self != nullptr) Self->RetryPendingAutoSave();
+  });
+}
+
+void TFrmQuorvelMain_FullVersion::RetryPendingAutoSave() {
+  if (!FAutoSavePending) return;
+  if (!SafeToAutoSaveNow()) {
+    QTimer::singleShot(250, this,
+                       Guarded("FrmQuorvelMain_FullVersion", "AutoSaveTimerTick", [this] { RetryPendingAutoSave(); }));
+    return;
+  }
+  FAutoSavePending = false;
+  AutoSaveScoringFile();
+}
+
+void TFrmQuorvelMain_FullVersion::StopAutoSaveTimer() {
+  if (FAutoSaveTimer != nullptr) FAutoSaveTimer->stop();
+}
+
+void TFrmQuorvelMain_FullVersion::RestartAutoSaveTimer() {
+  if (FAutoSaveTimer == nullptr) return;
+  if (FAutoSaveIntervalMs != 0 && FManualAnalysisMode != 0 && !ReadOnlyMode()) {
+    FAutoSaveTimer->start(FAutoSaveIntervalMs);
+  } else {
+    FAutoSaveTimer->stop();
+  }
+}
+
+TModalResult TFrmQuorvelMain_FullVersion::AskAfterFailedSave() {
+  return MessageDlg(
+      "The manual analysis has NOT been saved.\r\n\r\nRetry saves it again, Save As... writes a copy "
+      "where you choose, Cancel keeps the file open with your changes.",
+      TMsgDlgType::mtError, mbRetry | mbYes | mbCancel, "Manual analysis not saved", mbRetry);
+}
+
+bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
+  for (;;) {
+    TCustomEDFPlusFile* File = ScoringFile();
+    if (File == nullptr || File->ReadOnly() || !File->Annotations().IsModified()) return true;
+    if (SaveScoringFile(*File)) return true;
+    const TModalResult Answer = AskAfterFailedSave();
+    if (Answer == mrRetry) continue;
+    if (Answer != mrYes) return false;
+    TFileDialogRequest Request;
+    Request.ObjectName = "DlgSaveScoringCopy";
+    Request.Title = "Save the manual analysis as";
+    Request.Folder = ExtractFilePath(File->FileName());
+    Request.Filter = "EDF+ files|*.edf";
+    Request.DefaultExt = "edf";
+    Request.ProposedName = ExtractFileName(File->FileName());
+    Request.Save = true;
+    Request.OverwritePrompt = true;
+    std::vector<std::string> Chosen;
+    if (!ChooseFiles(Request, Chosen) || Chosen.empty()) continue;
+    std::string Error;
+    if (SaveScoringFileCopy(*File, Chosen.front(), Error)) return true;
+    MessageDlg("The copy could not be written:\r\n\r\n" + Error, TMsgDlgType::mtError, mbOK,
+               "Error saving manual analysis");
+  }
+}
+
+bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target,
+                                                      std::string& Error) {
+  const std::string Folder = ExtractFilePath(Target);
+  const std::string Temporary =
+      PathJoin(Folder, "." + ExtractFileName(Target) + "." + std::to_string(::getpid()) + ".copy.edf");
+  try {
+    std::error_code Ec;
+    std::filesystem::copy_file(File.FileName(), Temporary, std::filesystem::copy_options::overwrite_existing, Ec);
+    if (Ec) throw EQuorvel(Ec.message());
+    // The copy takes the annotations as they are in memory, through a file object of its own.
+    TEDFplusFile Copy;
+    Copy.SetFileName(Temporary);
+    Copy.SetReadOnly(false);
+    Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
+    Copy.Open();
+    TCustomEDFplusAnnotationList& Source = File.Annotations();
+    TCustomEDFplusAnnotationList& Into = Copy.Annotations();
+    while (Into.Count() > 0) Into.Delete(Into.Count() - 1);
+    const long double Shift =
+        Source.StartDateTime() && Into.StartDateTime() ? Source.StartDateTime()->SecondsSince(Into.StartDateTime()) : 0;
+    for (int32_t I = 0; I < Source.Count(); ++I)
+      if (const TEDFPlusAnnotation* A = Source.Items(I); A != nullptr && Into.AddCopy(*A, Shift) < 0)
+        throw EQuorvel("an annotation could not be copied");
+    const int32_t Needed = Into.MaxTALBytes(0);
+    const int32_t Signal = Copy.AnnotationSignals().empty() ? -1 : Copy.AnnotationSignals().front();
+    if (Signal >= 0 && Needed >= 0 && 2 * Copy.SignalInfo(Signal).SamplesPerRecord() < Needed + 50)
+      PackAnnotationsIntoRecords(Copy, 0, 2 * Copy.SignalInfo(Signal).SamplesPerRecord(), 25);
+    if (!Copy.SaveAnnotations()) throw EQuorvel(Copy.Errors().GetText());
+    Copy.Close();
+    if (!SyncFile(Temporary)) throw EQuorvel("the copy could not be written to disk");
+    std::filesystem::rename(Temporary, Target, Ec);
+    if (Ec) throw EQuorvel(Ec.message());
+  } catch (const std::exception& E) {
+    std::remove(Temporary.c_str());
+    Error = E.what();
+    return false;
+  }
+  return true;
+}
+
+std::string TFrmQuorvelMain_FullVersion::WriteRecoveryCopy(TCustomEDFPlusFile& File) {
+  const std::string Folder = PathJoin(ExpandCSIDLPlaceholders("%LOCAL_APPDATA%"), "Quorvel/Recovery");
+  std::error_code Ec;
+  std::filesystem::create_directories(Folder, Ec);
+  std::string Stem = ExtractFileName(File.FileName());
+  if (const size_t Dot = Stem.find_last_of('.'); Dot != std::string::npos && Dot > 0) Stem.erase(Dot);
+  char Stamp[32] = {};
+  const std::time_t Clock = std::time(nullptr);
+  std::tm Local{};
+  localtime_r(&Clock, &Local);
+  std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Local);
+  const std::string Target = PathJoin(Folder, Stem + "-" + Stamp + "-" + std::to_string(::getpid()) + ".edf");
+  std::string Error;
+  return SaveScoringFileCopy(File, Target, Error) ? Target : std::string();
+}
+
+}  // namespace quorvel

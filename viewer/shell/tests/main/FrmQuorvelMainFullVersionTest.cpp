@@ -1,0 +1,620 @@
+// The full program's window offscreen over a generated night, with temporary settings folders,
+// one scorer and scripted dialogs: the setup prompt, the login into sleep analysis with its
+// scoring file, stages and events written and saved, the menus, the settings of manual
+// analysis, failed saves with Retry, Save As and Cancel, autosave ticks that wait for an idle
+// moment, and the real Sleep-EDF hypnogram used as a scoring file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/edf/EDFplusFile.h"
+#include "testkit/ScopedEnvironment.h"
+#include "viewer/display/calibration/QVCustomCalibration.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
+#include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+#include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
+#include "viewer/shell/scoring/FrmEnterScorerUsername.h"
+#include "viewer/shell/scoring/FrmSetupManualScoring.h"
+#include "viewer/shell/scoring/UserAnnotationList.h"
+
+#ifdef QUORVEL_HAVE_EDFLIB
+#include <edflib.h>
+#endif
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
+using testsupport::EdfSignal;
+
+// The screen with its own dialogs answered Cancel.
+class TQuietFullContainer final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
+ protected:
+  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
+};
+
+class TFullTestWindow final : public TFrmQuorvelMain_FullVersion {
+ public:
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
+    return std::make_unique<TQuietFullContainer>();
+  }
+};
+
+// "text onset+duration" of the annotations of a file, read by EDFlib where it is installed,
+// else by our own reader.
+std::vector<std::string> StoredAnnotations(const std::string& Path) {
+  std::vector<std::string> Result;
+#ifdef QUORVEL_HAVE_EDFLIB
+  edf_hdr_struct Header{};
+  if (edfopen_file_readonly(Path.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+    ADD_FAILURE() << "EDFlib cannot open " << Path << ": " << Header.filetype;
+    return Result;
+  }
+  for (long long I = 0; I < Header.annotations_in_file; ++I) {
+    edf_annotation_struct A{};
+    edf_get_annotation(Header.handle, static_cast<int>(I), &A);
+    const long long Onset = A.onset / EDFLIB_TIME_DIMENSION;
+    const long long Duration = A.duration_l / EDFLIB_TIME_DIMENSION;
+    Result.push_back(std::string(A.annotation) + " " + std::to_string(Onset) + "+" + std::to_string(Duration));
+  }
+  edfclose_file(Header.handle);
+#else
+  TEDFplusFile File;
+  File.SetFileName(Path);
+  File.SetReadOnly(true);
+  File.SetAnnotationLoadMode(AnnotationsAtOpening);
+  File.Open();
+  for (int32_t I = 0; I < File.Annotations().Count(); ++I) {
+    const TEDFPlusAnnotation& A = *File.Annotations().Items(I);
+    Result.push_back(A.Text() + " " + std::to_string(static_cast<long long>(A.Onset())) + "+" +
+                     std::to_string(static_cast<long long>(A.Duration())));
+  }
+#endif
+  return Result;
+}
+
+TQuorvelKeyValueIds OnlyId(TQuorvelKeyValueId Id) {
+  TQuorvelKeyValueIds Ids;
+  Ids.Include(Id);
+  return Ids;
+}
+
+class FrmQuorvelMainFullVersionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Tree / "config");
+    Env.Set("XDG_DATA_HOME", Tree / "data");
+    Env.Set("XDG_STATE_HOME", Tree / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
+    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    fs::create_directories(Tree / "scores");
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    TQuorvelSettingsINIStorage& S = GetSettings();
+    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
+    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
+    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
+    TManualAnalysisUserList Users;
+    Users.SetSettingsStore(&S);
+    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
+    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+    Jd.SetFileExt("jd");
+    Jd.SetFullName("J. Doe");
+    ASSERT_TRUE(Users.Save(slProgram));
+    Start();
+  }
+  void Start() {
+    Window = std::make_unique<TFullTestWindow>();
+    Window->ExecDialog = [this](QDialog& D) {
+      Dialogs.push_back(D.objectName().toStdString());
+      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
+    };
+    Window->ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+      Requests.push_back(R);
+      if (FileAnswers.empty()) return false;
+      Chosen = FileAnswers.front();
+      FileAnswers.erase(FileAnswers.begin());
+      return !Chosen.empty();
+    };
+    Window->ShowLogin = [this](TFrmEnterScorerUsername& Login) {
+      ++Logins;
+      if (!LoginAs) return mrCancel;
+      Login.SelectUserName(LoginAs);
+      return mrOk;
+    };
+    Window->LayoutRestoreClock = [] { return 0.0; };
+    Window->FormCreate();
+    Window->resize(1200, 800);
+    Window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    SetDiskHook(nullptr);
+    Window.reset();
+    UninstallUnicodeHintWindow();
+    FreeSettings();
+    Env.Restore();
+  }
+
+  // A night of Minutes minutes from 22:00 with an EEG signal, opened and shown in window 0.
+  std::string OpenNight(const std::string& Name = "PSG01.edf", int64_t Minutes = 20) {
+    std::string Path = Tree / Name;
+    EdfBuilder B;
+    B.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
+    B.Records(Minutes * 60);
+    B.AddSignal(EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.AddAnnotationSignal();
+    B.WriteTo(Path);
+    std::vector<std::string> Names{Path};
+    EXPECT_TRUE(Window->AddFiles(Names, false));
+    Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+    Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+    Window->UpdateMenus();
+    return Path;
+  }
+  IHPDateTime At(long double Seconds) const {
+    return CopyHPDateTimePlusSeconds(Window->FilesList()->GetStartTime(), Seconds);
+  }
+  // Logs jd in and enters sleep analysis.
+  void Score() {
+    LoginAs = "jd";
+    Window->StartManualScoring();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  }
+  std::string PromptTexts() const {
+    std::string Text;
+    for (const TPrompt& P : Prompts.Prompts) Text += P.Caption + ": " + P.Text + "\n";
+    return Text;
+  }
+  void Stage(int32_t Action) {
+    TUserAnnotationListItem Item;
+    Item.ActionId = Action;
+    Item.ListKind = ualtTemporary;
+    Window->ApplyUserAnnotation(&Item);
+  }
+  bool Enabled(const char* Name) const { return Window->Action(Name)->isEnabled(); }
+  // Every write of the scoring file fails as a full disk would.
+  void FailWrites() {
+    SetDiskHook([](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return PerformDiskCall(Call);
+    });
+  }
+  std::string ScoringPath() const { return Tree / "scores/PSG01_jd.edf"; }
+
+  test::TTree Tree;
+  testsupport::TScopedEnvironment Env;
+  TScriptedPrompter Prompts;
+  TScopedPrompter PrompterScope{Prompts};
+  std::unique_ptr<TFullTestWindow> Window;
+  std::vector<std::string> Dialogs;
+  std::function<int(QDialog&)> OnDialog;
+  std::vector<TFileDialogRequest> Requests;
+  std::vector<std::vector<std::string>> FileAnswers;
+  const char* LoginAs = nullptr;
+  int Logins = 0;
+};
+
+TEST_F(FrmQuorvelMainFullVersionTest, SetupPromptRunsUntilConfirmed) {
+  struct TCase {
+    const char* Name;
+    std::vector<TModalResult> Notices;  // the setup windows' answers in order
+    std::vector<bool> Options;          // the options dialog's OK per run
+    std::vector<TModalResult> Questions;
+    const char* Stored;  // the program layer's value afterwards
+  };
+  const std::vector<TCase> Cases{
+      {"remind me next time", {mrCancel}, {}, {}, ""},
+      {"set up and confirmed", {mrOk}, {true}, {mrYes}, "False"},
+      {"set up, not sure, then reminded", {mrOk, mrCancel}, {true}, {mrNo}, ""},
+      {"options cancelled, then never again", {mrOk, mrOk}, {false}, {}, "False"},
+      {"options cancelled, ask again", {mrOk, mrCancel}, {false}, {}, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    GetSettings().SetValue(kvAskSetupManualAnalysis, "", slProgram);
+    ASSERT_TRUE(Window->GetAskSetupManualAnalysis());
+    std::vector<TModalResult> Notices = C.Notices;
+    std::vector<bool> Options = C.Options;
+    std::vector<std::string> Details;
+    Window->ShowSetupNotice = [&](TFrmSetupManualScoring& Notice) {
+      Details.push_back(Notice.DetailText());
+      EXPECT_FALSE(Notices.empty());
+      const TModalResult R = Notices.empty() ? mrCancel : Notices.front();
+      if (!Notices.empty()) Notices.erase(Notices.begin());
+      return R;
+    };
+    Window->ShowSetupOptions = [&](TQuorvelSettingsINIStorage&) {
+      EXPECT_FALSE(Options.empty());
+      const bool R = !Options.empty() && Options.front();
+      if (!Options.empty()) Options.erase(Options.begin());
+      return R;
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers.assign(C.Questions.begin(), C.Questions.end());
+    Logins = 0;
+    Window->StartManualScoring();
+    EXPECT_TRUE(Notices.empty());
+    EXPECT_TRUE(Options.empty());
+    EXPECT_EQ(Logins, 1);  // the login follows whatever was answered
+    EXPECT_EQ(GetSettings().GetValue(kvAskSetupManualAnalysis, slProgram, ""), C.Stored);
+    ASSERT_FALSE(Details.empty());
+    EXPECT_NE(Details[0].find("Choose between AASM and R&&K scoring"), std::string::npos);
+    for (const TPrompt& P : Prompts.Prompts) {
+      EXPECT_EQ(P.Caption, "Setup manual scoring");
+      EXPECT_EQ(P.Text.rfind("Are you sure you have set up the following items:", 0), 0u);
+    }
+  }
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSaved) {
+  OpenNight();
+  EXPECT_TRUE(Enabled("MenuItem_SleepScoring"));
+  EXPECT_FALSE(Enabled("MenuItem_StopManualAnalysis"));
+  EXPECT_FALSE(Window->Action("MenuItem_ViewAddAnnotation")->isVisible());
+  Score();
+  EXPECT_EQ(Window->ScorerName(), "jd");
+  EXPECT_EQ(Window->ScoringFileName(), ScoringPath());
+  ASSERT_NE(Window->ScoringFile(), nullptr);
+  EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+  // The new file's header: EDF+C, one annotation signal of 8192 samples, records of 0 s, the method.
+  {
+    std::ifstream In(ScoringPath(), std::ios::binary);
+    std::string Header(512, '\0');
+    In.read(Header.data(), 512);
+    EXPECT_EQ(Header.substr(8, 23), "P1 M 01-JAN-1970 Test  ");
+    EXPECT_NE(Header.substr(88, 80).find("SleepScoring=R&K"), std::string::npos) << Header.substr(88, 80);
+    EXPECT_EQ(Header.substr(192, 5), "EDF+C");
+    EXPECT_EQ(Header.substr(244, 8), "0       ");
+    EXPECT_EQ(Header.substr(252, 4), "1   ");
+    EXPECT_EQ(Header.substr(256, 15), "EDF Annotations");
+    EXPECT_EQ(Header.substr(256 + 216, 8), "8192    ");
+  }
+  // The menus of sleep analysis.
+  EXPECT_FALSE(Enabled("MenuItem_SleepScoring"));
+  EXPECT_TRUE(Window->Action("MenuItem_SleepScoring")->isChecked());
+  EXPECT_TRUE(Enabled("MenuItem_StopManualAnalysis"));
+  EXPECT_TRUE(Enabled("MenuItem_RemoveSleepstages"));
+  EXPECT_FALSE(Enabled("MenuItem_Report"));  // its feature is not in the program yet
+  EXPECT_TRUE(Window->Action("MenuItem_ViewAddAnnotation")->isVisible());
+  ASSERT_NE(Window->Palette(), nullptr);
+  ASSERT_NE(Window->StagingPad(), nullptr);
+
+  Stage(2);  // stage 2 over the first epoch
+  Window->Container()->SetTimeWindowPeriod(0, At(35), At(65));
+  Prompts.Answers = {mrNo};
+  Stage(5);  // not aligned: asked, not written
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Epoch alignment error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "You are trying to assign a sleep stage to a time window that is not aligned to the 30s epoch "
+            "duration.\r\n\r\nDo you want to align the current active window to the 30s epoch duration?\r\n(You will "
+            "have to assign the sleep stage again)");
+  Window->StopManualAnalysis();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_TRUE(Window->ScoringFile() == nullptr || Window->FilesList()->Count() == 2);
+  EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
+  // The file stays open read-only: the screen keeps showing it.
+  EXPECT_EQ(Window->FilesList()->Count(), 2);
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, NamesThatCannotBeMadeEndInTheEntryError) {
+  struct TCase {
+    const char* Name;
+    std::string Recording, Ext;
+    std::vector<TScriptedPrompter::TInputAnswer> Inputs;
+    std::string Expected;  // the scoring file's name in the scores folder; empty: refused
+  };
+  const std::vector<TCase> Cases{
+      {"empty extension", "PSG01.edf", "", {}, "PSG01_.edf"},
+      {"a short stem asks for a name", "P.edf", "jd", {{true, "Night7"}}, "Night7_jd.edf"},
+      {"the name asked for is cancelled", "P.edf", "jd", {{false, ""}}, ""},
+      {"an extension that leaves the folder", "PSG01.edf", "../x", {}, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Window.reset();
+    TManualAnalysisUserList Users;
+    Users.SetSettingsStore(&GetSettings());
+    Users.Load(slProgram);
+    Users.GetUser(0).SetFileExt(C.Ext);
+    ASSERT_TRUE(Users.Save(slProgram));
+    Start();
+    OpenNight(C.Recording);
+    Prompts.Prompts.clear();
+    Prompts.InputAnswers.assign(C.Inputs.begin(), C.Inputs.end());
+    Prompts.Answers = {mrOk};
+    LoginAs = "jd";
+    Window->StartManualScoring();
+    if (C.Expected.empty()) {
+      EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+      ASSERT_EQ(Prompts.Prompts.size(), 1u);
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
+      EXPECT_EQ(Prompts.Prompts[0].Text,
+                "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nUnable to open Manual Analysis File");
+    } else {
+      EXPECT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+      EXPECT_EQ(Window->ScoringFileName(), Tree / ("scores/" + C.Expected));
+      Window->StopManualAnalysis();
+    }
+    std::error_code Ec;
+    EXPECT_FALSE(fs::exists(Tree / "x_jd.edf", Ec));
+    EXPECT_FALSE(fs::exists(Tree / "x.edf", Ec));
+    Window->CloseAllFiles();
+    fs::remove_all(Tree / "scores", Ec);
+    fs::create_directories(Tree / "scores");
+  }
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScoringFile) {
+  OpenNight();
+  // Each command that closes or reopens the scoring file, run after an unsaved stage.
+  struct TCommand {
+    const char* Name;
+    std::function<void(TFullTestWindow&)> Run;
+  };
+  const std::vector<TCommand> Commands{
+      {"stop", [](TFullTestWindow& W) { W.StopManualAnalysis(); }},
+      {"close all", [](TFullTestWindow& W) { W.CloseAllFiles(); }},
+      {"open layout", [this](TFullTestWindow& W) { W.OpenLayout(Tree / "missing.xml"); }},
+      {"a new login", [](TFullTestWindow& W) { W.StartManualScoring(); }},
+  };
+  const std::string Failed = "There was an error while saving the manual analysis file";
+  for (const TCommand& C : Commands) {
+    SCOPED_TRACE(C.Name);
+    if (Window->FilesList()->Count() == 0) OpenNight();
+    Score();
+    Stage(1);
+    // Cancel: nothing changes, the edits stay and the file stays writable.
+    FailWrites();
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk, mrCancel};
+    C.Run(*Window);
+    ASSERT_GE(Prompts.Prompts.size(), 2u) << PromptTexts();
+    EXPECT_EQ(Prompts.Prompts[0].Text, Failed);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving manual analysis");
+    EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
+    EXPECT_EQ(Prompts.Prompts[1].Buttons, mbRetry | mbYes | mbCancel);
+    EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+    ASSERT_NE(Window->ScoringFile(), nullptr);
+    EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+    EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+    EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
+    // Retry once the disk takes it: saved, and the command goes on.
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk, mrRetry, mrOk, mrOk, mrOk};
+    int Calls = 0;
+    SetDiskHook([&Calls](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Write && ++Calls == 1) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return PerformDiskCall(Call);
+    });
+    C.Run(*Window);
+    SetDiskHook(nullptr);
+    EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 1 0+30"})) << PromptTexts();
+    if (Window->FilesList()->Count() > 0) {
+      Prompts.Answers = {mrNo, mrNo};
+      EXPECT_TRUE(Window->CloseAllFiles());
+    }
+    fs::remove(ScoringPath());
+  }
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
+  OpenNight();
+  Score();
+  Stage(4);
+  const std::string Copy = Tree / "copy/rescued.edf";
+  fs::create_directories(Tree / "copy");
+  Prompts.Answers = {mrOk, mrYes};
+  // The scoring file's folder refuses every write; the copy goes elsewhere, once the file dialog
+  // has answered.
+  bool CopyChosen = false;
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    Requests.push_back(R);
+    Chosen = {Copy};
+    CopyChosen = true;
+    return true;
+  };
+  SetDiskHook([&CopyChosen](const TDiskCall& Call) -> int64_t {
+    if (!CopyChosen && (Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  Window->StopManualAnalysis();
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].ObjectName, "DlgSaveScoringCopy");
+  SetDiskHook(nullptr);
+  ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
+  EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, SelectionsBecomeAnnotationsDeltaMarksAndRemovals) {
+  OpenNight();
+  Score();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  TQVCustomFilePanel& Page = *C.GetFilePanel(0);
+  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();  // the EEG row
+  TRect Area;
+  Page.GetDataAreaRect(Area);
+  const auto Select = [&](int32_t Left, int32_t Right) {
+    Page.Selections().Add(
+        TQVCustomFilePanelSelection::CreateWithRect(Left, Row.Top + 1, Right, Row.Bottom - 1, clYellow, 100));
+  };
+  const auto Texts = [this] {
+    std::vector<std::string> Result;
+    TCustomEDFplusAnnotationList& List = Window->ScoringFile()->Annotations();
+    for (int32_t I = 0; I < List.Count(); ++I) Result.push_back(List.Items(I)->Text());
+    return Result;
+  };
+  // A short selection over a signal row: at least the item's minimum, tagged with the row's label.
+  Select(Area.Left + 10, Area.Left + 20);
+  TUserAnnotationListItem Item;
+  Item.Text = "Arousal";
+  Item.DurationMin = 10;
+  Item.DurationMax = 120;
+  Window->ApplyUserAnnotation(&Item);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
+  EXPECT_EQ(Window->ScoringFile()->Annotations().Items(0)->Duration(), 10);
+  EXPECT_EQ(Page.Selections().Count(), 0);
+  // Two selections: nothing.
+  Select(Area.Left + 10, Area.Left + 20);
+  Select(Area.Left + 200, Area.Left + 220);
+  Item.Text = "Snore";
+  Window->ApplyUserAnnotation(&Item);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
+  Page.ClearSelections();
+
+  // Delta mode: an erasing drag cuts the selection and the share of the data area is shown.
+  Select(Area.Left + 100, Area.Left + 300);
+  Stage(1000);
+  ASSERT_TRUE(Window->DeltaMode());
+  ASSERT_NE(Window->PercentageWindow(), nullptr);
+  EXPECT_TRUE(Window->PercentageWindow()->isVisible());
+  Select(Area.Left + 100, Area.Left + 300);
+  Select(Area.Left + 250, Area.Left + 150);
+  ASSERT_EQ(Page.Selections().Count(), 2);
+  EXPECT_EQ(Page.Selections().GetItem(0)->Right, Area.Left + 149);
+  EXPECT_EQ(Page.Selections().GetItem(1)->Left, Area.Left + 251);
+  const int32_t Width = Area.Right - Area.Left;
+  EXPECT_EQ(Window->PercentageWindow()->Percentage(), static_cast<int32_t>(std::lround(98.0 * 100.0 / Width)));
+  Stage(1000);
+  EXPECT_FALSE(Window->DeltaMode());
+  EXPECT_FALSE(Window->PercentageWindow()->isVisible());
+
+  // Removing the sleep stages asks first (No by default) and leaves the other annotations.
+  Stage(2);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrNo, mrYes};
+  Window->RemoveSleepStages();
+  EXPECT_EQ(Texts().size(), 2u);
+  Window->RemoveSleepStages();
+  ASSERT_EQ(Prompts.Prompts.size(), 2u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove Sleep stages");
+  EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Arousal@@EEG"}));
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, SettingsOfManualAnalysisAreApplied) {
+  OpenNight();
+  struct TCase {
+    const char* Interval;
+    int Ms;
+  };
+  Score();
+  for (const TCase& C : std::vector<TCase>{{"5", 300000}, {"1", 60000}, {"x", 300000}, {"0", 0}}) {
+    SCOPED_TRACE(C.Interval);
+    GetSettings().SetValue(kvAnalysisAutoSaveInterval, C.Interval, slUser);
+    Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvAnalysisAutoSaveInterval), false);
+    EXPECT_EQ(Window->AutoSaveTimer()->isActive(), C.Ms != 0);
+    if (C.Ms != 0) {
+      EXPECT_EQ(Window->AutoSaveTimer()->interval(), C.Ms);
+    }
+  }
+  // A new epoch length that the scored stages do not fit is kept for later.
+  Stage(2);
+  GetSettings().SetValue(kvSleepAnalysisEpochDuration, "20", slUser);
+  Prompts.Answers = {mrOk};
+  Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvSleepAnalysisEpochDuration), false);
+  EXPECT_EQ(Window->FullContainer()->EpochDuration(), 30);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep analysis epoch duration changed");
+  // Outside scoring it is applied.
+  Window->StopManualAnalysis();
+  Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvSleepAnalysisEpochDuration), false);
+  EXPECT_EQ(Window->FullContainer()->EpochDuration(), 20);
+  GetSettings().SetValue(kvSleepAnalysisAutopage, "False", slUser);
+  Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvSleepAnalysisAutopage), false);
+  EXPECT_FALSE(Window->FullContainer()->Autopage);
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, AutosaveTicksWaitForAnIdleMoment) {
+  OpenNight();
+  Score();
+  Stage(3);
+  // A modal dialog is open: the tick waits.
+  QDialog Modal;
+  Modal.setWindowModality(Qt::ApplicationModal);
+  Modal.show();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+  Window->AutoSaveTimerTick();
+  Window->AutoSaveTimerTick();
+  EXPECT_TRUE(Window->AutoSavePending());
+  EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+  Modal.hide();
+  for (int I = 0; I < 40 && Window->AutoSavePending(); ++I) QTest::qWait(25);
+  EXPECT_FALSE(Window->AutoSavePending());
+  EXPECT_FALSE(Window->ScoringFile()->Annotations().IsModified());
+  EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 3 0+30"}));
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, ReadOnlyModeKeepsScoringOff) {
+  OpenNight();
+  Window.reset();
+  Start();
+  std::vector<std::string> Parameters{"-readonly"};
+  Window->ProcessCommandLine(Parameters);
+  OpenNight("PSG02.edf");
+  EXPECT_FALSE(Enabled("MenuItem_SleepScoring"));
+  EXPECT_FALSE(Enabled("MenuItem_RemoveSleepstages"));
+  Window->Action("MenuItem_SleepScoring")->trigger();
+  EXPECT_EQ(Logins, 0);
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, RealHypnogramAsScoringFile) {
+  const fs::path Data = fs::path(QUORVEL_TESTDATA_DIR) / "edf";
+  std::error_code Ec;
+  if (!fs::exists(Data / "sleepedf_SC4001EC-Hypnogram.edf", Ec))
+    GTEST_SKIP() << "no real recordings beside the checkout";
+  fs::copy_file(Data / "sleepedf_SC4001_short_psg.edf", Tree / "SC4001.edf");
+  fs::copy_file(Data / "sleepedf_SC4001EC-Hypnogram.edf", Tree / "scores/SC4001_jd.edf");
+  std::vector<std::string> Names{Tree / "SC4001.edf"};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+  Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+  Score();
+  EXPECT_EQ(Window->FullContainer()->EpochDuration(), 30);
+  Stage(1);
+  Window->StopManualAnalysis();
+  const std::vector<std::string> Stored = StoredAnnotations(Tree / "scores/SC4001_jd.edf");
+  EXPECT_EQ(Stored.size(), 155u);
+  ASSERT_FALSE(Stored.empty());
+  EXPECT_EQ(Stored[0], "Sleep stage 1 0+30");
+}
+
+}  // namespace
+}  // namespace quorvel
