@@ -256,6 +256,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   TfrmQuorvelVideoPlayer* VideoWindow() const { return FVideoWindow.get(); }
   // Fired when the video window is shown, hidden or closed.
   TNotifyEvent OnVideoStateChange;
+  // Fired after the video list changed and the time bars show it.
+  TNotifyEvent OnVideoListChange;
   // The video moved to Position: every window's video marker; when following, the active
   // window pages or jumps so that its page holds the position.
   void VideoPositionChanged(TObject* Sender, bool Follow, TDateTime Position);

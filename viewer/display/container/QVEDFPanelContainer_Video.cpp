@@ -92,7 +92,11 @@ void TQVEDFPanelContainer::OpenVideo() {
 
 void TQVEDFPanelContainer::HideVideo() {
   if (!FVideoWindow) return;
-  FVideoWindow->hide();
+  if (FVideoWindow->isVisible()) {
+    // The window's hide handler tells the state.
+    FVideoWindow->hide();
+    return;
+  }
   FVideoVisible = false;
   if (OnVideoStateChange) OnVideoStateChange(this);
 }
@@ -180,7 +184,10 @@ void TQVEDFPanelContainer::ShowVideoRangesOf(TQVCustomTimingPanel* Panel) {
   }
 }
 
-void TQVEDFPanelContainer::VideoListChanged(TObject* /*Sender*/) { ShowVideoPeriods(); }
+void TQVEDFPanelContainer::VideoListChanged(TObject* /*Sender*/) {
+  ShowVideoPeriods();
+  if (OnVideoListChange) OnVideoListChange(this);
+}
 
 void TQVEDFPanelContainer::ShowVideoPeriods() {
   ShowVideoRangesOf(Navigator());
