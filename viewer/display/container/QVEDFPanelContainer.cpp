@@ -2,6 +2,7 @@
 // list and the notifications the layouts rely on.
 #include "viewer/display/container/QVEDFPanelContainer.h"
 #include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
+#include "viewer/display/video/FrmQuorvelVideoPlayer.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,9 +15,15 @@
 
 namespace quorvel {
 
-TQVEDFPanelContainer::TQVEDFPanelContainer() { CreateHintTimer(); }
+TQVEDFPanelContainer::TQVEDFPanelContainer() {
+  CreateHintTimer();
+  FVideoList.GetOnChange().Add(this, &TQVEDFPanelContainer::VideoListChanged);
+}
 
 TQVEDFPanelContainer::~TQVEDFPanelContainer() {
+  FVideoList.GetOnChange().Remove(this, &TQVEDFPanelContainer::VideoListChanged);
+  if (FVideoWindow) FVideoWindow->SetVideoList(nullptr);
+  FVideoWindow.reset();
   if (FFilesList != nullptr) FFilesList->Changes().Remove(this, &TQVEDFPanelContainer::FilesListChange);
   FFrequencyAnalysis.reset();
   FRowLists.clear();
@@ -270,6 +277,8 @@ int32_t TQVEDFPanelContainer::AddTimeWindow(const TFilePanelClass& FilePanelClas
     DrawFileDataHandler(Sender, DataStart, DataEnd, ReloadRequired, BuffersInvalid, ContinuesReading, Handled);
   };
   ConnectPointerHandlers(W);
+  GetFilePanel(W)->OnTimeMarkerMoved = [this](TQVCustomFilePanel*, TDateTime Time) { VideoTimeMarkerMoved(Time); };
+  ShowVideoRangesOf(GetFilePanel(W));
   // In a batch the other windows have their limits already: only the new one takes them.
   if (!InWindowBatch() || W == 0) {
     ApplyTimeLimits();
@@ -492,9 +501,7 @@ void TQVEDFPanelContainer::RefreshTimeWindowData(int32_t W, bool Reload) {
   GetFilePanel(W)->EndUpdate();
 }
 
-// ---- Videos and annotations ----
-
-void TQVEDFPanelContainer::ShowVideoPeriods() {}
+// ---- Annotations ----
 
 void TQVEDFPanelContainer::SetAnnotationTransparency(uint8_t Value) {
   if (Value == FAnnotationTransparency) return;

@@ -38,6 +38,7 @@ class QTimer;
 namespace quorvel {
 
 class TFrmShowFrequencyAnalysis;
+class TfrmQuorvelVideoPlayer;
 
 class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
                              public TRowListOwner,
@@ -242,8 +243,30 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   // ---- Videos ----
 
   TCustomVideoInfoList& VideoList() { return FVideoList; }
-  // Shows the video periods in the navigator and every window (nothing to show yet).
+  // The video list changed: its videos as ranges on the navigator and every window's time
+  // bar; a linked video window moves to the active window's period.
   virtual void ShowVideoPeriods();
+  // Makes the video window on first use and shows it on the list's videos (at the active
+  // window's period when it follows the screen); nothing shows without a video.
+  void OpenVideo();
+  void HideVideo();
+  void ShowVideo(bool Value);
+  bool VideoVisible() const { return FVideoVisible; }
+  // Null until first opened.
+  TfrmQuorvelVideoPlayer* VideoWindow() const { return FVideoWindow.get(); }
+  // Fired when the video window is shown, hidden or closed.
+  TNotifyEvent OnVideoStateChange;
+  // Fired after the video list changed and the time bars show it.
+  TNotifyEvent OnVideoListChange;
+  // The video moved to Position: every window's video marker; when following, the active
+  // window pages or jumps so that its page holds the position.
+  void VideoPositionChanged(TObject* Sender, bool Follow, TDateTime Position);
+  // The video window asks for the active window's period.
+  void VideoPeriodRequest(TObject* Sender);
+  // The video's position as the time marker of every window that has a page.
+  void UpdateVideoTimeMarkers();
+  // The base, then the linked video window follows the active window's new period.
+  void SetTimeWindowPeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) override;
 
   // ---- Annotations ----
 
@@ -378,6 +401,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   int32_t WindowOfCalibrationPanel(const QObject* Panel) const;
   // Gives every window the time limits of the files.
   void ApplyTimeLimits();
+  // The video part: the list's changes, the window's events, the time bar of a window.
+  void VideoListChanged(TObject* Sender);
+  void WireVideoWindow();
+  void ShowVideoRangesOf(TQVCustomTimingPanel* Panel);
+  void VideoTimeMarkerMoved(TDateTime Time);
+  // The active window's period; false when it has no start or end.
+  bool ActivePeriod(TDateTime& Start, TDateTime& End) const;
 
   TCustomEDFFilesList* FFilesList = nullptr;
   std::vector<std::unique_ptr<TEDFCalibrationLinksList>> FRowLists;
@@ -404,6 +434,11 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   std::unique_ptr<TUndoStep> FCalibrationDragStep;
   // Destroyed before the row lists (in the destructor): its links leave the rows' events.
   std::unique_ptr<TFrmShowFrequencyAnalysis> FFrequencyAnalysis;
+  // Destroyed in the destructor before the video list it plays.
+  std::unique_ptr<TfrmQuorvelVideoPlayer> FVideoWindow;
+  bool FVideoVisible = false;
+  // Set while the screen follows the video: the screen's moves then do not seek the video.
+  bool FVideoSync = false;
 };
 
 }  // namespace quorvel

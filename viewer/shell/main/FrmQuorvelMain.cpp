@@ -208,7 +208,7 @@ void TFrmQuorvelMain::InitializeWindow() {
   BuildMenus();
   TBMenu->SetMenu(FMainMenu);
   ImgEDF->setToolTip("https://www.edfplus.info");
-  ImgVideo->setToolTip("No video available");
+  SetVideoIndicator(1);
   CreateDisplayContainer();
   WireContainer();
   // Every setting: the MRU sizes, the annotation font, the default calibrations and marker
@@ -460,6 +460,7 @@ void TFrmQuorvelMain::WireContainer() {
     GuardCall("FrmQuorvelMain", "ShowDCAttenuatedNotice", [&] { ShowDCAttenuatedNotice(Links, Kind); });
   };
   ImgEDF->installEventFilter(this);
+  WireVideo();
   FLabelHeader = C.LabelHeader();
   if (FLabelHeader != nullptr) {
     FLabelHeader->setToolTip("Left click to hide the menubar");
@@ -685,6 +686,7 @@ TPanelsAndSignalsInfo TFrmQuorvelMain::GetPanelsAndSignalsInfo() const {
   if (I.HasActiveWindow) FillRowInfo(C, I);
   I.TimeSynchronisationMode = C.TimeSynchronisationMode();
   I.AnnotationsWindowOpen = FAnnotationsWindow != nullptr;
+  I.VideoShown = C.VideoVisible();
   return I;
 }
 
@@ -703,6 +705,7 @@ void TFrmQuorvelMain::UpdateMenus() {
   UndoHistoryChanged();
   FActiveWindowShowsSignals = FLastInfo.WindowHasSignals;
   TBMenu->SetMenu(FMainMenu);
+  UpdateVideoIndicator();
 }
 
 void TFrmQuorvelMain::BusyChanged() {

@@ -188,6 +188,21 @@ class TFrmQuorvelMain : public QWidget {
   // video list in one update; a missing file is noted in the list's errors. True when a video was
   // added.
   bool LoadVideoInfoFiles(const std::string& NamesText);
+
+  // ---- Videos (FrmQuorvelMain_Video.cpp) ----
+
+  // The video indicator: 0 hidden, 1 no video, 2 video for the active window's period, 3 videos
+  // but none for that period.
+  void UpdateVideoIndicator();
+  void SetVideoIndicator(int32_t State);
+  int32_t VideoIndicatorState() const { return FVideoIndicatorState; }
+  const QLabel* VideoIndicator() const { return ImgVideo; }
+  // Shows or hides the screen's video window when that changes its state.
+  void ShowVideoWindow(bool Value);
+  // The video-information files (else the videos) found for a recording just opened.
+  void FindVideoInfoFiles(const std::string& RecordingFileName);
+  void MenuItem_VideoFilesClick();
+  void MenuItem_VideoInformationFileClick();
   bool ReadKrelParameterFile(const std::string& FileName);
   bool ApplyKrelFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
   bool ApplyKrelPatientAndFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
@@ -349,6 +364,7 @@ class TFrmQuorvelMain : public QWidget {
   void BuildTestMenu();
   void WireCommands();
   void WireContainer();
+  void WireVideo();
   void BindMRUStorage(TMenuMRUList& List, TMRUListSettingsStorage& Storage, TQuorvelKeyValueId Id);
   void FilesListChange(TObject* Sender, TEDFFilesListChange Kind);
   void BusyChanged();
@@ -418,6 +434,10 @@ class TFrmQuorvelMain : public QWidget {
   std::string FThresholdSignalNames;
   bool FThresholdUseTimeWindow = false;
   bool FActiveWindowShowsSignals = false;
+  int32_t FVideoIndicatorState = 0;
+  // The folders of the two video open dialogs; empty until first needed.
+  std::string FVideoFolder;
+  std::string FVideoInfoFolder;
   bool FFirstIdlePending = true;
   bool FAddSignalsPosted = false;
   bool FShown = false;

@@ -286,6 +286,7 @@ bool TFrmQuorvelMain::CloseAllFiles() {
     try {
       FContainer->RemoveAllTimeWindows();
       FFilesList->Clear();
+      FContainer->HideVideo();
       FContainer->VideoList().Clear();
       // The navigator forgets the recordings' span and its period.
       if (TQVTimeNavigatorPanel* Navigator = FContainer->Navigator(); Navigator != nullptr) {

@@ -180,6 +180,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
             for (size_t K = 0; K < FFilesList->Errors().Count(); ++K) {
               Errors.AddNote(Name, FFilesList->Errors().Message(K).Text);
             }
+            FindVideoInfoFiles(Name);
             continue;
           }
           const int32_t Code = FirstCode(*FFilesList);

@@ -84,7 +84,7 @@ void TFrmQuorvelMain::WireScreenCommands() {
 // ---- The active window ----
 
 void TFrmQuorvelMain::ActiveTimeWindowChanged() {
-  // The video indicator follows the active window once videos have their periods.
+  UpdateVideoIndicator();
   if (FAnnotationsWindow == nullptr) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {

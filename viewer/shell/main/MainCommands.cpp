@@ -141,7 +141,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_Frequencyanalysis", "&Frequency analysis", "MenuItem_View", "", F::fsFrequencyAnalysis),
       Item("MenuItem_ShowFrequencyAnalysis", "Show frequency analysis", "MenuItem_View", "", F::fsFrequencyAnalysis),
       Item("MenuItem_ShowVideo", "&Video", "MenuItem_View", "", F::fsVideo),
-      Item("MenuItem_SyncVideoFiles", "&Synchronise video files...", "MenuItem_View", "", F::fsVideo),
+      Item("MenuItem_SyncVideoFiles", "&Synchronise video files...", "MenuItem_View", "", F::fsVideoSync),
       Item("MenuItem_ViewRKSleepStaging", "Sleep staging pad", "MenuItem_View", "", F::fsScoring),
       Item("MenuItem_ViewAddAnnotation", "Add annotation", "MenuItem_View", "", F::fsScoring),
       Menu("MenuItem_Analysis", "&Analysis", ""),
@@ -261,7 +261,8 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
                                                 TShellFeature::fsThreshold,
                                                 TShellFeature::fsNLG,
                                                 TShellFeature::fsConsensus,
-                                                TShellFeature::fsScoring};
+                                                TShellFeature::fsScoring,
+                                                TShellFeature::fsVideo};
   return Features;
 }
 

@@ -23,7 +23,8 @@ enum class TShellFeature {
   fsAnnotationsWindow,  // the floating annotation list
   fsUndoDropDown,       // the undo and redo drop-down list
   fsDetails,            // the signal details window
-  fsVideo,              // videos and their synchronisation
+  fsVideo,              // videos: opening, the video window
+  fsVideoSync,          // preparing a video's copy named with its start time
   fsOptions,            // the options dialog
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses

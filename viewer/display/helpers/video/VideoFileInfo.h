@@ -78,6 +78,8 @@ class TVideoFileInfo : public TPersistent {
   // The video stream's format as the library names it; empty until read.
   const std::string& Format() const { return FFormat; }
   const TErrorMessage& Errors() const { return FErrors; }
+  // The player records its own reading failures here.
+  TErrorMessage& Errors() { return FErrors; }
 
   // The duration, read from the file first while it is 0.
   int32_t GetDurationMs() const;

@@ -1,0 +1,203 @@
+// The screen and its video window in step: the active window's period chooses the video and
+// its position, the playing video moves the page (a page at a time when it just crosses the
+// page's end), the windows mark the video's position and the time bars show where there is
+// video.
+#include <QKeyEvent>
+
+#include <cmath>
+#include <memory>
+
+#include "foundation/ErrorMessage.h"
+#include "foundation/MessagePump.h"
+#include "foundation/Prompter.h"
+#include "foundation/gui/forms/FormDisabling.h"
+#include "foundation/gui/forms/FrmWait.h"
+#include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/panels/PanelInput.h"
+#include "viewer/display/panels/QVTimeNavigatorPanel.h"
+#include "viewer/display/video/FrmQuorvelVideoPlayer.h"
+
+namespace quorvel {
+
+bool TQVEDFPanelContainer::ActivePeriod(TDateTime& Start, TDateTime& End) const {
+  const TQVCustomFilePanel* Panel = GetActiveFilePanel();
+  if (Panel == nullptr) return false;
+  const IHPDateTime S = Panel->GetStartTime();
+  const IHPDateTime E = Panel->GetEndTime();
+  if (!S || !E) return false;
+  Start = S->AsDateTime();
+  End = E->AsDateTime();
+  return true;
+}
+
+void TQVEDFPanelContainer::WireVideoWindow() {
+  TfrmQuorvelVideoPlayer& Window = *FVideoWindow;
+  // Closing only hides the window.
+  Window.OnCloseQuery = [&Window](bool& CanClose) {
+    CanClose = false;
+    Window.hide();
+  };
+  Window.OnHide = [this] {
+    FVideoVisible = false;
+    if (OnVideoStateChange) OnVideoStateChange(this);
+  };
+  Window.OnKeyDown = [this](QKeyEvent* Event) {
+    uint16_t Key = VirtualKeyFromQtKey(Event->key());
+    if (Key != 0) DoKeyDown(Key, ShiftStateFromQt(Event->modifiers(), Qt::NoButton));
+  };
+  Window.OnKeyUp = [this](QKeyEvent* Event) {
+    uint16_t Key = VirtualKeyFromQtKey(Event->key());
+    if (Key != 0) DoKeyUp(Key, ShiftStateFromQt(Event->modifiers(), Qt::NoButton));
+  };
+  Window.OnPositionChange = [this](TObject* Sender, bool Follow, TDateTime Position) {
+    VideoPositionChanged(Sender, Follow, Position);
+  };
+  Window.OnPeriodRequest = [this](TObject* Sender) { VideoPeriodRequest(Sender); };
+  Window.OnErrors = [](TObject*, const TErrorMessage& Errors) {
+    TPrompt Prompt;
+    Prompt.Type = TMsgDlgType::mtError;
+    Prompt.Caption = "Video error";
+    Prompt.Text = Errors.GetText();
+    Prompt.Buttons = mbOK;
+    Prompter().MessageDlg(Prompt);
+  };
+}
+
+void TQVEDFPanelContainer::OpenVideo() {
+  if (!FVideoWindow) {
+    FVideoWindow = std::make_unique<TfrmQuorvelVideoPlayer>(this);
+    WireVideoWindow();
+  }
+  if (FVideoList.AllDurationsKnown()) {
+    FVideoWindow->SetVideoList(&FVideoList);
+  } else {
+    // Reading the videos' facts may take a while.
+    TFrmWait Wait(this);
+    Wait.SetMessage("Opening video files....");
+    Wait.UseHourGlassAnimation();
+    const TShownDisablingOthers Shown(&Wait);
+    FVideoWindow->SetVideoList(&FVideoList);
+  }
+  if (FVideoWindow->VideoCount() == 0) return;
+  FVideoWindow->show();
+  ProcessMessages();
+  TDateTime Start = 0, End = 0;
+  if (FVideoWindow->LinkedToActiveFilePanel() && ActivePeriod(Start, End)) {
+    FVideoWindow->SetCurrentActivePeriod(false, Start, End);
+    UpdateVideoTimeMarkers();
+  }
+  FVideoVisible = FVideoWindow->isVisible();
+  if (OnVideoStateChange) OnVideoStateChange(this);
+}
+
+void TQVEDFPanelContainer::HideVideo() {
+  if (!FVideoWindow) return;
+  if (FVideoWindow->isVisible()) {
+    // The window's hide handler tells the state.
+    FVideoWindow->hide();
+    return;
+  }
+  FVideoVisible = false;
+  if (OnVideoStateChange) OnVideoStateChange(this);
+}
+
+void TQVEDFPanelContainer::ShowVideo(bool Value) {
+  if (Value) {
+    OpenVideo();
+    FVideoVisible = FVideoWindow && FVideoWindow->isVisible();
+  } else {
+    HideVideo();
+    FVideoVisible = false;
+  }
+}
+
+void TQVEDFPanelContainer::UpdateVideoTimeMarkers() {
+  if (!FVideoWindow) return;
+  const TDateTime Position = FVideoWindow->CurrentDateTime();
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
+    TQVCustomFilePanel* Panel = GetFilePanel(W);
+    if (Panel == nullptr || !Panel->GetStartTime() || !Panel->GetEndTime()) continue;
+    Panel->SetTimeMarker(Position);
+    Panel->Repaint();
+  }
+}
+
+void TQVEDFPanelContainer::VideoPositionChanged(TObject* /*Sender*/, bool Follow, TDateTime Position) {
+  ProcessMessages();
+  if (FVideoSync || IsBusy()) return;
+  FVideoSync = true;
+  try {
+    UpdateVideoTimeMarkers();
+    TDateTime S = 0, E = 0;
+    if (Follow && ActivePeriod(S, E)) {
+      const long double D = (static_cast<long double>(E) - S) * 86400.0L;
+      const long double P = Position;
+      const long double DDays = D / 86400.0L;
+      if (S <= P && P <= E) {
+        // The page holds the position.
+      } else if (S - DDays <= P && P < S) {
+        PageBackward(1);
+      } else if (E <= P && P < E + DDays) {
+        PageForward(1);
+      } else {
+        const IHPDateTime Start = THPDateTime::Create(Position);
+        SetTimeWindowPeriod(ActiveTimeWindow(), Start, CopyHPDateTimePlusSeconds(Start, D));
+      }
+    }
+  } catch (...) {
+    FVideoSync = false;
+    throw;
+  }
+  FVideoSync = false;
+}
+
+void TQVEDFPanelContainer::VideoTimeMarkerMoved(TDateTime Time) {
+  if (!FVideoWindow) return;
+  FVideoWindow->GotoDateTime(Time);
+  VideoPositionChanged(FVideoWindow.get(), FVideoWindow->LinkedToActiveFilePanel(), Time);
+}
+
+void TQVEDFPanelContainer::VideoPeriodRequest(TObject* /*Sender*/) {
+  TDateTime Start = 0, End = 0;
+  if (!ActivePeriod(Start, End) || !FVideoWindow || FVideoSync) return;
+  FVideoWindow->SetCurrentActivePeriod(false, Start, End);
+  VideoPositionChanged(FVideoWindow.get(), FVideoWindow->LinkedToActiveFilePanel(), FVideoWindow->CurrentDateTime());
+}
+
+void TQVEDFPanelContainer::SetTimeWindowPeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) {
+  TQVPanelContainerGUIDefaultInterface::SetTimeWindowPeriod(W, Start, End);
+  if (!FVideoWindow) return;
+  TDateTime S = 0, E = 0;
+  if (FVideoWindow->LinkedToActiveFilePanel() && W == ActiveTimeWindow() && ActivePeriod(S, E) && !FVideoSync) {
+    FVideoWindow->SetCurrentActivePeriod(false, S, E);
+  }
+  UpdateVideoTimeMarkers();
+}
+
+void TQVEDFPanelContainer::ShowVideoRangesOf(TQVCustomTimingPanel* Panel) {
+  if (Panel == nullptr) return;
+  const TFreeze Freeze(Panel);
+  Panel->VideoRanges().Clear();
+  for (int32_t I = 0; I < FVideoList.GetCount(); ++I) {
+    const TVideoFileInfo& Video = FVideoList.Items(I);
+    Panel->VideoRanges().Add(std::make_unique<TDateTimeRange>(Video.StartDateTime(), Video.GetEndDateTime()));
+  }
+}
+
+void TQVEDFPanelContainer::VideoListChanged(TObject* /*Sender*/) {
+  ShowVideoPeriods();
+  if (OnVideoListChange) OnVideoListChange(this);
+}
+
+void TQVEDFPanelContainer::ShowVideoPeriods() {
+  ShowVideoRangesOf(Navigator());
+  for (int32_t W = 0; W < GetTimeWindowCount(); ++W) ShowVideoRangesOf(GetFilePanel(W));
+  TDateTime Start = 0, End = 0;
+  // A check of the list under way reports first; the window asks for the period afterwards.
+  if (FVideoWindow && !FVideoWindow->IsChecking() && FVideoWindow->LinkedToActiveFilePanel() &&
+      ActivePeriod(Start, End)) {
+    FVideoWindow->SetCurrentActivePeriod(false, Start, End);
+  }
+}
+
+}  // namespace quorvel

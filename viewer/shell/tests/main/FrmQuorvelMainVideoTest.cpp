@@ -1,0 +1,215 @@
+// The main window's videos offscreen: the video-information files found for a recording (the
+// choice among several, the video folder after a cancelled choice, the search switched off),
+// the indicator's states, the View menu's video item following the video window, and Close all.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/Paths.h"
+#include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
+#include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/display/helpers/video/VideoFileInfo.h"
+#include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/display/video/FrmQuorvelVideoPlayer.h"
+#include "viewer/shell/main/FrmQuorvelMain.h"
+
+namespace quorvel {
+namespace {
+
+using testsupport::EdfBuilder;
+using testsupport::EdfSignal;
+
+// A device that opens every file as a one-minute video.
+class TOneMinuteDevice final : public IMediaDevice {
+ public:
+  QWidget* CreateDisplay(QWidget* Parent) override { return new QWidget(Parent); }
+  void Open(const std::string&) override { FOpen = true; }
+  void Close() override { FOpen = false; }
+  bool IsOpen() const override { return FOpen; }
+  void AskNotification() override {}
+  void Play() override {}
+  void Stop() override {}
+  void Pause() override {}
+  int32_t Position() const override { return FPosition; }
+  void SetPosition(int32_t Ms) override { FPosition = Ms; }
+  int32_t Length() const override { return FOpen ? 60000 : 0; }
+  TMediaMode Mode() const override { return FOpen ? TMediaMode::Stopped : TMediaMode::NotReady; }
+  QSize VideoSize() const override { return {320, 240}; }
+  bool SetSpeed(int32_t) override { return FOpen; }
+  int32_t Volume() const override { return 1000; }
+  int32_t SetVolume(int32_t) override { return 0; }
+  std::string LastError() const override { return ""; }
+
+ private:
+  bool FOpen = false;
+  int32_t FPosition = 0;
+};
+
+class TQuietScreen final : public TQVEDFPanelXMLLayoutContainerGUI {
+ protected:
+  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
+};
+
+class TQuietMain final : public TFrmQuorvelMain {
+ public:
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
+    return std::make_unique<TQuietScreen>();
+  }
+};
+
+class FrmQuorvelMainVideo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Tree / "config");
+    Env.Set("XDG_DATA_HOME", Tree / "data");
+    Env.Set("XDG_STATE_HOME", Tree / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
+    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    SetMediaInfoLoader([]() -> std::unique_ptr<IMediaInfoLibrary> { return nullptr; });
+    SetMediaDeviceFactory([] { return std::make_unique<TOneMinuteDevice>(); });
+    GetSettings().SetValue(kvDirVideoInfoFiles, Tree.Folder("info"), slUser);
+    GetSettings().SetValue(kvDirVideoFiles, Tree.Folder("videos"), slUser);
+    Window = std::make_unique<TQuietMain>();
+    Window->ExecDialog = [this](QDialog& D) {
+      Shown.push_back(D.objectName().toStdString());
+      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
+    };
+    Window->FormCreate();
+    Window->resize(1200, 800);
+    Recording = Tree / "data/PSG0123456789 night.edf";
+    EdfBuilder B;
+    B.Patient("X X X X").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(600);
+    B.AddSignal(
+        EdfSignal("EEG").Dimension("uV").Physical(-500, 500).SamplesPerRecord(8).Values([](double) { return 0.0; }));
+    B.AddAnnotationSignal();
+    std::filesystem::create_directories(Tree / "data");
+    B.WriteTo(Recording);
+  }
+  void TearDown() override {
+    Window.reset();
+    UninstallUnicodeHintWindow();
+    SetMediaDeviceFactory({});
+    SetMediaInfoLoader({});
+    FreeSettings();
+    Env.Restore();
+  }
+  // An information file of one video starting Seconds after 22:00.
+  void InfoFile(const std::string& Name, const std::string& Video, int Seconds) {
+    Tree.File("info/" + Video);
+    std::ofstream(Tree / ("info/" + Name))
+        << "[Video1]\nFileName=" << Video << "\nStart=01-03-2024 22:00:" << (Seconds < 10 ? "0" : "") << Seconds
+        << ".000\n";
+  }
+  void Open() {
+    std::vector<std::string> Names{Recording};
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+  }
+  TQVEDFPanelXMLLayoutContainerGUI& Screen() const { return *Window->Container(); }
+  std::vector<std::string> Videos() const {
+    std::vector<std::string> Names;
+    for (int32_t I = 0; I < Screen().VideoList().GetCount(); ++I)
+      Names.push_back(ExtractFileName(Screen().VideoList().Items(I).FileName()));
+    return Names;
+  }
+  void Period(long double From, long double Seconds) {
+    const IHPDateTime Start = THPDateTime::CreateOffset(Window->FilesList()->GetStartTime(), From);
+    Screen().SetTimeWindowPeriod(Screen().ActiveTimeWindow(), Start, THPDateTime::CreateOffset(Start, Seconds));
+  }
+
+  test::TTree Tree;
+  testsupport::TScopedEnvironment Env;
+  TScriptedPrompter Prompts;
+  TScopedPrompter PrompterScope{Prompts};
+  std::unique_ptr<TQuietMain> Window;
+  std::vector<std::string> Shown;
+  std::function<int(QDialog&)> OnDialog;
+  std::string Recording;
+};
+
+TEST_F(FrmQuorvelMainVideo, SeveralInformationFilesAreChosenFrom) {
+  InfoFile("PSG0123456789.ini", "cam1.avi", 0);
+  InfoFile("PSG0123456.ini", "cam2.avi", 5);
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  Open();
+  EXPECT_EQ(Shown, std::vector<std::string>{"frmSelectVideoInfoFiles"});
+  // The file that holds most of the recording's name was checked.
+  EXPECT_EQ(Videos(), std::vector<std::string>{"cam1.avi"});
+}
+
+TEST_F(FrmQuorvelMainVideo, ACancelledChoiceSearchesTheVideoFolder) {
+  InfoFile("PSG0123456789.ini", "cam1.avi", 0);
+  InfoFile("PSG0123456.ini", "cam2.avi", 5);
+  Tree.File("videos/PSG0123456 01-Mar-2024 22h00m10s.avi");
+  Tree.File("videos/other 01-Mar-2024 22h00m10s.avi");
+  Open();
+  EXPECT_EQ(Shown, std::vector<std::string>{"frmSelectVideoInfoFiles"});
+  EXPECT_EQ(Videos(), std::vector<std::string>{"PSG0123456 01-Mar-2024 22h00m10s.avi"});
+}
+
+TEST_F(FrmQuorvelMainVideo, TheSearchCanBeSwitchedOff) {
+  InfoFile("PSG0123456789.ini", "cam1.avi", 0);
+  GetSettings().SetValue(kvVideoFileSearchEnabled, "False", slUser);
+  Open();
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_TRUE(Videos().empty());
+}
+
+TEST_F(FrmQuorvelMainVideo, TheIndicatorAndTheVideoItemFollowTheVideos) {
+  EXPECT_EQ(Window->VideoIndicatorState(), 1);
+  EXPECT_EQ(Window->VideoIndicator()->toolTip().toStdString(), "No video available");
+  InfoFile("PSG0123456789.ini", "cam1.avi", 5);
+  Open();
+  Period(0, 30);
+  ASSERT_EQ(Videos(), std::vector<std::string>{"cam1.avi"});
+  EXPECT_EQ(Window->VideoIndicatorState(), 2);
+  EXPECT_EQ(Window->VideoIndicator()->toolTip().toStdString(), "Video available");
+
+  // The View menu's item opens the video window, which reads the video's length.
+  Window->UpdateMenus();
+  QAction* ShowVideo = Window->Action("MenuItem_ShowVideo");
+  ASSERT_TRUE(ShowVideo->isEnabled());
+  ShowVideo->trigger();
+  ASSERT_NE(Screen().VideoWindow(), nullptr);
+  EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+  EXPECT_TRUE(ShowVideo->isChecked());
+  EXPECT_EQ(Screen().VideoList().Items(0).DurationMs(), 60000);
+
+  // Past the video's end the indicator says so.
+  Period(300, 30);
+  EXPECT_EQ(Window->VideoIndicatorState(), 3);
+  EXPECT_EQ(Window->VideoIndicator()->toolTip().toStdString(), "No video available for this period");
+  Period(50, 30);
+  EXPECT_EQ(Window->VideoIndicatorState(), 2);
+
+  // Closing the video window unchecks the item.
+  Screen().VideoWindow()->close();
+  EXPECT_FALSE(ShowVideo->isChecked());
+  ShowVideo->trigger();
+  EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+
+  // Close all hides the window and empties the list.
+  ASSERT_TRUE(Window->CloseAllFiles());
+  EXPECT_FALSE(Screen().VideoWindow()->isVisible());
+  EXPECT_TRUE(Videos().empty());
+  Window->UpdateMenus();
+  EXPECT_FALSE(ShowVideo->isChecked());
+  EXPECT_EQ(Window->VideoIndicatorState(), 1);
+}
+
+}  // namespace
+}  // namespace quorvel
