@@ -14,7 +14,7 @@ set(QUORVEL_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
 # the code that the headers' inline functions and templates generate in every unit, so CI compiles our libraries
 # and test programs in unity batches.
 option(QUORVEL_UNITY "Compile our libraries and test programs in unity batches" OFF)
-set(QUORVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(QUORVEL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 set(QUORVEL_TEST_SHARDS 0 CACHE STRING
     "When above 0, each test program is that many ctest tests (GoogleTest shards) instead of one per test")
 set(QUORVEL_TEST_SOURCES "" CACHE STRING "When set, a regular expression: test programs compile only the test files it matches")
