@@ -28,7 +28,6 @@ enum class TShellFeature {
   fsOptions,            // the options dialog
   fsChecker,            // the file checker window
   fsAnalyses,           // the automatic analyses
-  fsReport,             // the report dialog
   fsTonicEMG,           // the tonic EMG analysis
   fsThreshold,          // the threshold excess analysis
   fsNLG,                // the neuro loop gain analysis
