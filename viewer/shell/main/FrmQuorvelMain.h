@@ -303,6 +303,10 @@ class TFrmQuorvelMain : public QWidget {
   void MenuItem_ActiveTimeWindowToEDFClick();
   // The checker window on the open files, shown modally.
   void MenuItem_CheckEDFClick();
+  // The active window's rows to text files (the container's export); a failure in an error box.
+  void MenuItem_ActiveTimeWindowSignalstoASCIIClick();
+  // The signal details window over the active window's rows, shown modally.
+  void MenuItem_ScreenInformationClick();
   // The threshold dialog over the active window; the rows and period of the last OK come back.
   void MenuItem_AutomaticThresholdExcessesAnalysisClick();
   void MRUOpenMRUFileClick(const std::string& Name);

@@ -94,6 +94,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_NeuroLoopGainAnalysis", [this] { MenuItem_NeuroLoopGainAnalysisClick(); });
   Connect("MenuItem_ActiveTimeWindowToEDF", [this] { MenuItem_ActiveTimeWindowToEDFClick(); });
   Connect("MenuItem_CheckEDF", [this] { MenuItem_CheckEDFClick(); });
+  Connect("MenuItem_ActiveTimeWindowSignalstoASCII", [this] { MenuItem_ActiveTimeWindowSignalstoASCIIClick(); });
+  Connect("MenuItem_ScreenInformation", [this] { MenuItem_ScreenInformationClick(); });
   Connect("MenuItem_AutomaticThresholdExcessesAnalysis",
           [this] { MenuItem_AutomaticThresholdExcessesAnalysisClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });

@@ -17,7 +17,8 @@ namespace quorvel {
 enum class TShellFeature {
   fsBuilt,
   fsTemplates,          // layout templates: open, apply, save as template
-  fsExports,            // time-window exports, ASCII, consensus hypnogram, annotations to HTML
+  fsExports,            // time-window exports, consensus hypnogram, annotations to HTML
+  fsASCIIExport,        // the export of a window's signals to text files
   fsEDFExport,          // the time-window export to EDF and EDF+
   fsAnnotationsWindow,  // the floating annotation list
   fsUndoDropDown,       // the undo and redo drop-down list

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineSeries>
 
 #include <cmath>
@@ -61,6 +62,12 @@ TEST(FrequencyAnalysisTest, ARowPutInShowsTheSpectrumOfWhatTheLoaderRead) {
   A.S.Reload();
   EXPECT_EQ(A.Link().Series()->at(10).y(), Peak);
   EXPECT_EQ(A.Window().windowTitle().toStdString(), "Frequency Analysis (PSD)");
+
+  // The screen's keys work in the window: F3 halves the page.
+  A.S->SetActiveTimeWindow(0);
+  QKeyEvent Press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+  QApplication::sendEvent(&A.Window(), &Press);
+  EXPECT_NEAR(static_cast<double>(A.S.Page().GetDuration()), 30, 1e-6);
 
   // A second toggle takes the row out; the last row closes the window.
   A.S->ToggleFrequencyAnalysis(A.Row);
