@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QValueAxis>
 
 #include <cmath>
 #include <fstream>
@@ -58,6 +59,18 @@ TEST(FrequencyAnalysisTest, ARowPutInShowsTheSpectrumOfWhatTheLoaderRead) {
   EXPECT_EQ(A.Link().BuildTitle(), "EEG (10^5 (uV)^2/Hz)/f");  // 5000 at 10 Hz, times f
   ASSERT_EQ(A.Link().Series()->count(), 129);
   const double Peak = A.Link().Series()->at(10).y();
+  // A zoom away from the peak: the value axis fits what is left.
+  QChart& Chart = *A.Link().Chart();
+  auto* Frequencies = qobject_cast<QValueAxis*>(Chart.axes(Qt::Horizontal).front());
+  auto* Values = qobject_cast<QValueAxis*>(Chart.axes(Qt::Vertical).front());
+  const double Full = Values->max();
+  EXPECT_GE(Full, Peak);
+  Frequencies->setRange(20, 60);
+  FitValueAxisToShownFrequencies(Chart);
+  EXPECT_LT(Values->max(), Full * 0.01);
+  Frequencies->setRange(0, 128);
+  FitValueAxisToShownFrequencies(Chart);
+  EXPECT_DOUBLE_EQ(Values->max(), Full);
   // A second load gives the same chart.
   A.S.Reload();
   EXPECT_EQ(A.Link().Series()->at(10).y(), Peak);
