@@ -25,7 +25,7 @@ constexpr int AsciiBenchRate = 256;
 constexpr int AsciiBenchSeconds = 3600;
 
 std::string AsciiBenchRecording() {
-  const std::string Path = bench::BenchFolder().File("ascii-hour.edf");
+  std::string Path = bench::BenchFolder().File("ascii-hour.edf");
   tb::EdfBuilder B;
   B.Format(tb::EdfFormat::Edf).Patient("X").Start(2024, 1, 1, 22).RecordDuration(1).Records(AsciiBenchSeconds);
   for (int S = 0; S < AsciiBenchSignals; ++S)

@@ -187,6 +187,8 @@ class TScreenDemoWindow final : public QWidget {
       QChart* Chart = Spectra->GetLink(0)->Chart();
       const QRectF Plot = Chart->plotArea();
       Chart->zoomIn(QRectF(Plot.left(), Plot.top() + Plot.height() * 0.4, Plot.width() * 0.23, Plot.height() * 0.6));
+      // As after a rubber band drawn with the mouse.
+      FitValueAxisToShownFrequencies(*Chart);
     });
   }
 

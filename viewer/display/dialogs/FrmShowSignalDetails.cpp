@@ -165,6 +165,8 @@ TFrmShowSignalDetails::TFrmShowSignalDetails(QWidget* Parent) : QDialog(Parent) 
   Splitter->addWidget(GBSelectedSignalDetails);
   Splitter->setStretchFactor(1, 1);
   Splitter->setChildrenCollapsible(false);
+  // The tree wide enough for the labels of derivations.
+  Splitter->setSizes({340, 540});
 
   PnlBottomBar = new QWidget(this);
   PnlBottomBar->setObjectName("PnlBottomBar");
@@ -180,7 +182,7 @@ TFrmShowSignalDetails::TFrmShowSignalDetails(QWidget* Parent) : QDialog(Parent) 
   auto* Main = new QVBoxLayout(this);
   Main->addWidget(Splitter, 1);
   Main->addWidget(PnlBottomBar);
-  resize(820, 520);
+  resize(900, 540);
 
   Frame->SetShowSelectBy(false);
   Frame->SetMultiSelect(false);
