@@ -1,8 +1,13 @@
 // The display demo's EDF screen over the demo night.
 #include "tools/display-demo/ScreenDemo.h"
 
+#include <QChart>
 #include <QCursor>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -12,8 +17,13 @@
 #include "recording/files/EDFFilesList.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/dialogs/FrmShowSignalDetails.h"
+#include "viewer/display/export/FrmExportSignalstoASCIIInfo.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
 #include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
+#include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
+#include "viewer/display/spectrum/PSDLink.h"
 
 namespace quorvel::demo {
 
@@ -150,10 +160,70 @@ class TScreenDemoWindow final : public QWidget {
         C.ShowPopupMenu(&Labels, acRowLabel, Labels.mapToGlobal(At));
         return;
       }
+    } else if (Show == "spectrum" || Show == "spectrum-zoom") {
+      ShowSpectra(Show == "spectrum-zoom");
+    } else if (Show == "ascii") {
+      ShowASCIIExport();
+    } else if (Show == "details") {
+      ShowDetails();
     }
   }
 
  private:
+  // The spectra of the two EEG rows beside the screen, the first zoomed into 0 .. 30 Hz.
+  void ShowSpectra(bool Zoom) {
+    TQVEDFPanelContainer& C = *FContainer;
+    TEDFCalibrationLinksList& Rows = *C.GetCalibrationLinks(0);
+    for (int32_t R = 0; R < Rows.GetCount(); ++R) {
+      const std::string& Label = Rows.GetItem(R)->GetCalibration()->Label();
+      if (Label == "EEG C3-A2" || Label == "EEG O2-A1") C.ToggleFrequencyAnalysis(Rows.GetItem(R));
+    }
+    TFrmShowFrequencyAnalysis* Spectra = C.FrequencyAnalysis();
+    if (Spectra == nullptr) return;
+    Spectra->setGeometry(1100, 420, 760, 560);
+    if (!Zoom) return;
+    QTimer::singleShot(1500, this, [Spectra] {
+      if (Spectra->LinkCount() == 0) return;
+      QChart* Chart = Spectra->GetLink(0)->Chart();
+      const QRectF Plot = Chart->plotArea();
+      Chart->zoomIn(QRectF(Plot.left(), Plot.top() + Plot.height() * 0.4, Plot.width() * 0.23, Plot.height() * 0.6));
+      // As after a rubber band drawn with the mouse.
+      FitValueAxisToShownFrequencies(*Chart);
+    });
+  }
+
+  // The text export's dialog over the first window, two rows chosen.
+  void ShowASCIIExport() {
+    auto* Dialog = new TfrmExportSignalstoASCIIInfo(this);
+    Dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Dialog->SetCalibrationLinks(FContainer->GetCalibrationLinks(0));
+    TEDFCalibrationLinksList& Rows = *FContainer->GetCalibrationLinks(0);
+    Dialog->Frame->SelectRow(Rows.GetItem(0));
+    Dialog->Frame->SelectRow(Rows.GetItem(1));
+    Dialog->edtFilename->setText(QDir::homePath() + "/night.txt");
+    Dialog->show();
+  }
+
+  // The details window on a row of twice C3 minus O2, its source selected.
+  void ShowDetails() {
+    const int32_t C3 = SignalOf("EEG C3-A2"), O2 = SignalOf("EEG O2-A1");
+    TEDFSourceDataToScreenSignalLink* Source = FContainer->AddSignal(
+        0, "0:(+" + std::to_string(C3) + "+" + std::to_string(C3) + "-" + std::to_string(O2) + ")", -1, 0);
+    if (Source == nullptr) return;
+    Source->GetCombiSignal()->SetFilterText("HP(1/0.3) LP(1/35)");
+    auto* Details = new TFrmShowSignalDetails(this);
+    Details->setAttribute(Qt::WA_DeleteOnClose);
+    Details->SetDefaultCalibrations(&FContainer->DefaultCalibrations());
+    Details->SetCalibrationLinks(FContainer->GetCalibrationLinks(0));
+    const auto& Entries = Details->Frame->Model().Entries();
+    for (size_t E = 0; E < Entries.size(); ++E)
+      if (Entries[E].Row == Source->Row() && Entries[E].SourceIndex == 0)
+        Details->Frame->VSTAvailableSignals->selectionModel()->select(
+            Details->Frame->Model().IndexOfEntry(static_cast<int32_t>(E)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Details->show();
+  }
+
   TEDFFilesList FFiles;
   TQVEDFPanelXMLLayoutContainerGUI* FContainer = nullptr;
 };

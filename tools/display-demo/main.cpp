@@ -16,7 +16,9 @@
 // "addsignal-enter": the screen after adding, a composition, the information mode, the time-window properties, the
 // remove dialog, the filter of the first row, its annotation bars, the dialog confirmed); "screen" the EDF screen
 // reading and drawing the demo night ("screen-hint", "screen-measure", "screen-menu-duration", "screen-menu-row":
-// with an annotation's hint, a measuring drag, the end-time menu or a row's menu); "template" a screen over the demo
+// with an annotation's hint, a measuring drag, the end-time menu or a row's menu; "screen-spectrum",
+// "screen-spectrum-zoom", "screen-ascii", "screen-details": the spectra of two EEG rows, one of them zoomed, the
+// text export's dialog, the details of a row of twice C3 minus O2); "template" a screen over the demo
 // night saved as a template and applied to a second night; "undo" the undo drop-down after five steps and two undos;
 // "analyses [recording.edf]" the limb-movement dialog over the demo night ("analyses-chooser": with the signal
 // chooser beside it); "analyses-respiratory [recording.edf]" the respiratory analysis dialog; "analyses-tonic" the
@@ -63,8 +65,9 @@ const char* const DisplayDemoUsage =
     "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
     "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
-    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row]|template|undo|"
-    "analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|consensus]\n";
+    "FILE...|screen[-hint|-measure|-menu-duration|-menu-row|-spectrum|-spectrum-zoom|-ascii|-details]|"
+    "template|undo|analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|"
+    "consensus]\n";
 
 }  // namespace
 

@@ -37,6 +37,7 @@ class QTimer;
 
 namespace quorvel {
 
+class TEDFASCIIExportBase;
 class TFrmShowFrequencyAnalysis;
 class TfrmQuorvelVideoPlayer;
 
@@ -292,6 +293,19 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   bool InFrequencyAnalysis(const TEDFCalibrationToSignalsLink* Row) const;
   // Null until first used.
   TFrmShowFrequencyAnalysis* FrequencyAnalysis() const;
+
+  // ---- Text export ----
+
+  // Writes rows of the active window to text files as the dialog chooses, behind a wait window
+  // with the page held busy, and reports the files written. Cancelling the dialog is a success
+  // with nothing written; false when the export failed (LastASCIIExportError says why).
+  bool ExportToASCII();
+  // One source of a row for the exporter: annotation sources are skipped; a sampled one gives
+  // its definition, its filter text when ApplyFilters, and the row's label.
+  void AddExportSource(TEDFASCIIExportBase& Exporter, TEDFCalibrationToSignalsLink& Row, bool ApplyFilters,
+                       int32_t SourceIndex);
+  // The file and the system's words of the last failed text export.
+  const std::string& LastASCIIExportError() const { return FLastASCIIExportError; }
   // Fired when the annotations the screen shows may have changed (files added, removed,
   // loaded); held while a hold is open and fired once at the last release when it was
   // raised meanwhile.
@@ -439,6 +453,7 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   bool FVideoVisible = false;
   // Set while the screen follows the video: the screen's moves then do not seek the video.
   bool FVideoSync = false;
+  std::string FLastASCIIExportError;
 };
 
 }  // namespace quorvel

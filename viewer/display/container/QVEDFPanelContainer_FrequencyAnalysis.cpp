@@ -2,6 +2,8 @@
 // and making rows read again when its settings change, so that the spectra come from the data.
 #include "viewer/display/container/QVEDFPanelContainer.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
 #include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
@@ -31,6 +33,9 @@ void TQVEDFPanelContainer::ToggleFrequencyAnalysis(TEDFCalibrationToSignalsLink*
   if (FFrequencyAnalysis == nullptr) {
     FFrequencyAnalysis = std::make_unique<TFrmShowFrequencyAnalysis>();
     FFrequencyAnalysis->OnSettingsChange = [this] { FrequencyAnalysisSettingsChanged(); };
+    // The screen's keys work in the window too.
+    FFrequencyAnalysis->OnKeyDown = [this](QKeyEvent* Event) { keyPressEvent(Event); };
+    FFrequencyAnalysis->OnKeyUp = [this](QKeyEvent* Event) { keyReleaseEvent(Event); };
     FScreenSaverState.Add(FFrequencyAnalysis.get(), &TFrmShowFrequencyAnalysis::ScreenSaverChanged);
   }
   bool Changed = true;

@@ -33,6 +33,7 @@
 #include "recording/edf/EDFSignalInfo.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/CombinationDefinition.h"
+#include "viewer/display/dialogs/FrameSignalComposition.h"
 
 namespace quorvel {
 
@@ -43,9 +44,8 @@ QString Q(const std::string& Text) { return ByteTextToQString(Text); }
 
 const char* const Sender = "TFrmAddScreenSignal";
 
-// Columns of the signal list and of the composition list.
+// Columns of the signal list.
 const QStringList SignalColumns = {"Nr", "Label", "Rate", "Dimension", "Prefiltering", "Transducer"};
-const QStringList CompositionColumns = {"", "File", "Label", "Count"};
 
 QTreeWidget* MakeTabbedList(const char* Name, const char* HeaderName, const QStringList& Columns, QWidget* Owner) {
   auto* List = new QTreeWidget(Owner);
@@ -175,10 +175,10 @@ TFrmAddScreenSignal::TFrmAddScreenSignal(QWidget* Parent) : QDialog(Parent) {
   GBSignalComposition = new QGroupBox("Signal composition", PnlCombination);
   GBSignalComposition->setObjectName("GBSignalComposition");
   LblCombination = MakeLabel("LblCombination", "Combination:", GBSignalComposition);
-  LBSignalComposition =
-      MakeTabbedList("LBSignalComposition", "HCSignalComposition", CompositionColumns, GBSignalComposition);
+  FrameComposition = new TFrameSignalComposition(GBSignalComposition);
+  LBSignalComposition = FrameComposition->LBSignalComposition;
   LBSignalComposition->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  HCSignalComposition = LBSignalComposition->header();
+  HCSignalComposition = FrameComposition->HCSignalComposition;
   PnlSignalCompositionButtons = MakePanel("PnlSignalCompositionButtons", GBSignalComposition);
   BtnCombiClearAll = MakeButton("BtnCombiClearAll", "Clear all", PnlSignalCompositionButtons);
   BtnCombiClear = MakeButton("BtnCombiClear", "Clear", PnlSignalCompositionButtons);
@@ -191,7 +191,7 @@ TFrmAddScreenSignal::TFrmAddScreenSignal(QWidget* Parent) : QDialog(Parent) {
   ClearButtons->addStretch(1);
   auto* CompositionLayout = new QVBoxLayout(GBSignalComposition);
   CompositionLayout->addWidget(LblCombination);
-  CompositionLayout->addWidget(LBSignalComposition, 1);
+  CompositionLayout->addWidget(FrameComposition, 1);
   CompositionLayout->addWidget(PnlSignalCompositionButtons);
   auto* CombinationLayout = new QVBoxLayout(PnlCombination);
   CombinationLayout->setContentsMargins(0, 0, 0, 0);
@@ -570,20 +570,8 @@ void TFrmAddScreenSignal::BtnCombiAddClick(bool Subtract) {
 
 void TFrmAddScreenSignal::RebuildComposition() {
   ++FUpdating;
-  LBSignalComposition->clear();
-  FCompositionLines.clear();
-  for (size_t F = 0; F < FWeights.size(); ++F) {
-    for (size_t S = 0; S < FWeights[F].size(); ++S) {
-      const int32_t W = FWeights[F][S];
-      if (W == 0) continue;
-      const std::string Label = FFilesList->Files(static_cast<int32_t>(F))->SignalInfo(static_cast<int32_t>(S)).Label();
-      const int32_t Times = std::abs(W);
-      new QTreeWidgetItem(LBSignalComposition, {W < 0 ? "-" : "+", Q(Format("%d:", {static_cast<int32_t>(F)})),
-                                                Q(Label), Times > 1 ? Q(Format("(%dx)", {Times})) : QString()});
-      FCompositionLines.emplace_back(static_cast<int32_t>(F), static_cast<int32_t>(S));
-    }
-  }
-  for (int C = 0; C + 1 < LBSignalComposition->columnCount(); ++C) LBSignalComposition->resizeColumnToContents(C);
+  FrameComposition->SetComposition(FFilesList, FWeights);
+  FCompositionLines = FrameComposition->Lines();
   --FUpdating;
 }
 

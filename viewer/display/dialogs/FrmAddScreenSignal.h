@@ -27,6 +27,7 @@ class QWidget;
 namespace quorvel {
 
 class TCustomEDFFilesList;
+class TFrameSignalComposition;
 
 // The sample-rate cell of a signal line: samples per record over the record duration,
 // rounded to 4 significant digits, divided by 1000 while it is 1000 or more, in the
@@ -131,6 +132,7 @@ class TFrmAddScreenSignal : public QDialog {
   QListWidget* LBFiles;
   QTreeWidget* LBSignals;
   QHeaderView* HCSignals;
+  TFrameSignalComposition* FrameComposition;
   QTreeWidget* LBSignalComposition;
   QHeaderView* HCSignalComposition;
   QPushButton* BtnSelectAll;

@@ -12,6 +12,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Prompter.h"
 #include "viewer/display/rows/SignalRows.h"
@@ -80,7 +82,24 @@ void TPSDChartView::mouseReleaseEvent(QMouseEvent* Event) {
       return;
     }
     QChartView::mouseReleaseEvent(Event);
+    // A rubber-band zoom leaves the values of the chosen frequencies filling the chart.
+    if (Event->button() == Qt::LeftButton) FitValueAxisToShownFrequencies(*chart());
   });
+}
+
+void FitValueAxisToShownFrequencies(QChart& Chart) {
+  const QList<QAbstractAxis*> Horizontal = Chart.axes(Qt::Horizontal);
+  const QList<QAbstractAxis*> Vertical = Chart.axes(Qt::Vertical);
+  const QList<QAbstractSeries*> Series = Chart.series();
+  if (Horizontal.isEmpty() || Vertical.isEmpty() || Series.isEmpty()) return;
+  const auto* Frequencies = qobject_cast<QValueAxis*>(Horizontal.front());
+  auto* Values = qobject_cast<QValueAxis*>(Vertical.front());
+  const auto* Line = qobject_cast<QXYSeries*>(Series.front());
+  if (Frequencies == nullptr || Values == nullptr || Line == nullptr) return;
+  double Top = 0;
+  for (const QPointF& P : Line->points())
+    if (P.x() >= Frequencies->min() && P.x() <= Frequencies->max()) Top = std::max(Top, P.y());
+  Values->setRange(0, Top > 0 ? Top * 1.05 : 1.0);
 }
 
 TFrmShowFrequencyAnalysis::TFrmShowFrequencyAnalysis(QWidget* Parent)

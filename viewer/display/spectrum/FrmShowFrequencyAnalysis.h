@@ -40,6 +40,10 @@ class TPSDChartView : public QChartView {
   QPointF FLast;
 };
 
+// The value axis from 0 to a little above the highest value of the chart's first series within
+// the frequencies its horizontal axis shows (1 when there is none).
+void FitValueAxisToShownFrequencies(QChart& Chart);
+
 // Made once by the container. Links are owned here; rows are not. GUI thread only.
 class TFrmShowFrequencyAnalysis : public QWidget, public TObject, public TOnDestroyListener {
   Q_OBJECT

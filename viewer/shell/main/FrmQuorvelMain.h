@@ -325,6 +325,10 @@ class TFrmQuorvelMain : public QWidget {
   // The consensus of the active window's hypnograms: the dialog, the header texts, the export
   // and the row "Consensus", in the one undo step "Compute consensus hypnogram".
   void MenuItem_ActiveTimeWindowConsensusHypnogramClick();
+  // The active window's rows to text files (the container's export); a failure in an error box.
+  void MenuItem_ActiveTimeWindowSignalstoASCIIClick();
+  // The signal details window over the active window's rows, shown modally.
+  void MenuItem_ScreenInformationClick();
   // The threshold dialog over the active window; the rows and period of the last OK come back.
   void MenuItem_AutomaticThresholdExcessesAnalysisClick();
   void MRUOpenMRUFileClick(const std::string& Name);

@@ -96,6 +96,8 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_CheckEDF", [this] { MenuItem_CheckEDFClick(); });
   Connect("MenuItem_ActiveTimeWindowConsensusHypnogram",
           [this] { MenuItem_ActiveTimeWindowConsensusHypnogramClick(); });
+  Connect("MenuItem_ActiveTimeWindowSignalstoASCII", [this] { MenuItem_ActiveTimeWindowSignalstoASCIIClick(); });
+  Connect("MenuItem_ScreenInformation", [this] { MenuItem_ScreenInformationClick(); });
   Connect("MenuItem_AutomaticThresholdExcessesAnalysis",
           [this] { MenuItem_AutomaticThresholdExcessesAnalysisClick(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/os/PlatformOS.h"
+#include "viewer/display/export/FrmExportSignalstoASCIIInfo.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 namespace quorvel {
@@ -43,9 +44,13 @@ void TFrmQuorvelMain::BuildTestMenu() {
     return A;
   };
   Item("MenuItem_TestWaitmessage", "&Wait message");
-  // The export information dialog comes with the exports; until then the item shows it.
-  Item("MenuItem_TestFrmExporttoASCII1", "&Export to ASCII dialog...")->setEnabled(false);
+  Item("MenuItem_TestFrmExporttoASCII1", "&Export to ASCII dialog...");
   Connect("MenuItem_TestWaitmessage", [this] { MenuItem_TestWaitmessageClick(); });
+  Connect("MenuItem_TestFrmExporttoASCII1", [this] {
+    TfrmExportSignalstoASCIIInfo Dialog(this);
+    Dialog.SetCalibrationLinks(FContainer->GetCalibrationLinks(ActiveWindow()));
+    ExecDialog(Dialog);
+  });
   // Without the stand-in of a debugger the menu is disabled and hidden: it stays out of the bar.
   if (TestMenuWanted()) {
     FMainMenu->addMenu(Menu);

@@ -55,7 +55,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_ScreentoPrinter", "Screen to &printer...", "MenuItem_Send", "Ctrl+P"),
       Item("MenuItem_ActiveTimeWindowToEDF", "Active time window to &EDF...", "MenuItem_Send", "", F::fsEDFExport),
       Item("MenuItem_ActiveTimeWindowSignalstoASCII", "Active time window signals to &ASCII...", "MenuItem_Send", "",
-           F::fsExports),
+           F::fsASCIIExport),
       Item("MenuItem_ActiveTimeWindowConsensusHypnogram", "Consensus &hypnogram...", "MenuItem_Send", "",
            F::fsConsensus),
       Item("MenuItem_AnnotationstoHTML", "Annotations to &HTML...", "MenuItem_Send", "", F::fsExports),
@@ -249,20 +249,13 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 }
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
-  static const std::set<TShellFeature> Features{TShellFeature::fsBuilt,
-                                                TShellFeature::fsAnnotationsWindow,
-                                                TShellFeature::fsTemplates,
-                                                TShellFeature::fsUndoDropDown,
-                                                TShellFeature::fsOptions,
-                                                TShellFeature::fsTonicEMG,
-                                                TShellFeature::fsEDFExport,
-                                                TShellFeature::fsChecker,
-                                                TShellFeature::fsFrequencyAnalysis,
-                                                TShellFeature::fsThreshold,
-                                                TShellFeature::fsNLG,
-                                                TShellFeature::fsConsensus,
-                                                TShellFeature::fsScoring,
-                                                TShellFeature::fsVideo};
+  static const std::set<TShellFeature> Features{
+      TShellFeature::fsBuilt,        TShellFeature::fsAnnotationsWindow, TShellFeature::fsTemplates,
+      TShellFeature::fsUndoDropDown, TShellFeature::fsOptions,           TShellFeature::fsTonicEMG,
+      TShellFeature::fsEDFExport,    TShellFeature::fsChecker,           TShellFeature::fsFrequencyAnalysis,
+      TShellFeature::fsASCIIExport,  TShellFeature::fsDetails,           TShellFeature::fsThreshold,
+      TShellFeature::fsNLG,          TShellFeature::fsConsensus,         TShellFeature::fsScoring,
+      TShellFeature::fsVideo};
   return Features;
 }
 

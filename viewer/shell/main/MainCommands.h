@@ -19,6 +19,7 @@ enum class TShellFeature {
   fsTemplates,          // layout templates: open, apply, save as template
   fsExports,            // ASCII export, annotations to HTML
   fsConsensus,          // the consensus hypnogram of the active window
+  fsASCIIExport,        // the export of a window's signals to text files
   fsEDFExport,          // the time-window export to EDF and EDF+
   fsAnnotationsWindow,  // the floating annotation list
   fsUndoDropDown,       // the undo and redo drop-down list

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -644,6 +645,50 @@ TEST(LayoutContainerTest, AHypnogramRowStaysDrawnWhenAnotherWindowChanges) {
     EXPECT_GT(InkInRow(Screen, 1, 1), Width / 2);
     EXPECT_GT(InkInRow(Screen, 1, 0), Width / 2);
   }
+}
+
+}  // namespace
+}  // namespace quorvel::test
+
+namespace quorvel::test {
+namespace {
+
+// Saving compresses the layout: a row that shows a signal of a file and of its continuation (a
+// file with the same labels) keeps the first file's source, the continuation leaves the file
+// list, and the saved layout restores the same rows.
+TEST(LayoutContainerTest, ACompressedLayoutRestoresTheSameRows) {
+  TLayoutScreen Screen;
+  Screen.Open();
+  const std::string Continued = (Screen.Folder.Folder / "a-continued.edf").string();
+  std::filesystem::copy_file(Screen.Folder.FileA, Continued);
+  ASSERT_EQ(Screen.Files.Add(Continued, false, true, false), 2);
+  if (Screen->GetTimeWindowCount() == 0) Screen->NewTimeWindow(true);
+  for (const char* Definition : {"0:(+0)", "0:(+1)", "1:(+0)"})
+    ASSERT_NE(Screen->AddSignal(0, Definition, -1, 0), nullptr) << Definition;
+  ASSERT_NE(Screen->AddSignal(0, "2:(+1)", 1, 0), nullptr);
+  const auto RowsOf = [](const TLayoutScreen& S) {
+    std::vector<std::vector<std::string>> Rows;
+    const TEDFCalibrationLinksList& List = *S->GetCalibrationLinks(0);
+    for (int32_t R = 0; R < List.GetCount(); ++R) {
+      std::vector<std::string> Row{List.GetItem(R)->GetCalibration()->Label()};
+      for (int32_t I = 0; I < List.GetItem(R)->GetSourceCount(); ++I)
+        Row.push_back(List.GetItem(R)->GetSource(I)->GetCombiSignal()->Definition());
+      Rows.push_back(Row);
+    }
+    return Rows;
+  };
+  const auto Before = RowsOf(Screen);
+  ASSERT_EQ(Before[1].size(), 3U);
+  const std::string File = (Screen.Folder.Folder / "compressed.xml").string();
+  TErrorMessage Errors;
+  ASSERT_TRUE(Screen->SaveLayout(File, Errors)) << Errors.GetText();
+
+  TLayoutScreen Restored;
+  ASSERT_TRUE(Restored->ReadLayoutFromFile(File, Errors)) << Errors.GetText();
+  EXPECT_EQ(Restored.Files.FileNames(), (std::vector<std::string>{Screen.Folder.FileA, Screen.Folder.FileB}));
+  auto Expected = Before;
+  Expected[1].pop_back();
+  EXPECT_EQ(RowsOf(Restored), Expected);
 }
 
 }  // namespace

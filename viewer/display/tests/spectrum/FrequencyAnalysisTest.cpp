@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineSeries>
+#include <QValueAxis>
 
 #include <cmath>
 #include <fstream>
@@ -57,10 +59,28 @@ TEST(FrequencyAnalysisTest, ARowPutInShowsTheSpectrumOfWhatTheLoaderRead) {
   EXPECT_EQ(A.Link().BuildTitle(), "EEG (10^5 (uV)^2/Hz)/f");  // 5000 at 10 Hz, times f
   ASSERT_EQ(A.Link().Series()->count(), 129);
   const double Peak = A.Link().Series()->at(10).y();
+  // A zoom away from the peak: the value axis fits what is left.
+  QChart& Chart = *A.Link().Chart();
+  auto* Frequencies = qobject_cast<QValueAxis*>(Chart.axes(Qt::Horizontal).front());
+  auto* Values = qobject_cast<QValueAxis*>(Chart.axes(Qt::Vertical).front());
+  const double Full = Values->max();
+  EXPECT_GE(Full, Peak);
+  Frequencies->setRange(20, 60);
+  FitValueAxisToShownFrequencies(Chart);
+  EXPECT_LT(Values->max(), Full * 0.01);
+  Frequencies->setRange(0, 128);
+  FitValueAxisToShownFrequencies(Chart);
+  EXPECT_DOUBLE_EQ(Values->max(), Full);
   // A second load gives the same chart.
   A.S.Reload();
   EXPECT_EQ(A.Link().Series()->at(10).y(), Peak);
   EXPECT_EQ(A.Window().windowTitle().toStdString(), "Frequency Analysis (PSD)");
+
+  // The screen's keys work in the window: F3 halves the page.
+  A.S->SetActiveTimeWindow(0);
+  QKeyEvent Press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+  QApplication::sendEvent(&A.Window(), &Press);
+  EXPECT_NEAR(static_cast<double>(A.S.Page().GetDuration()), 30, 1e-6);
 
   // A second toggle takes the row out; the last row closes the window.
   A.S->ToggleFrequencyAnalysis(A.Row);

@@ -63,6 +63,7 @@
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmEditEDFplusSignalInfo.h"
 #include "viewer/display/export/FrmExportTimeWindow.h"
+#include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 #include "viewer/shell/FrmMatchFirstFile.h"
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
@@ -1612,7 +1613,7 @@ TEST_F(FrmQuorvelMainTest, TheTestMenuAppearsOnlyWithItsSwitchAndShowsTheWaitMes
   Restart([this] { Env.Set("QUORVEL_TEST_MENU", "1"); });
   EXPECT_TRUE(InBar());
   EXPECT_TRUE(Window->AddTestMenuItems());
-  EXPECT_FALSE(Window->Action("MenuItem_TestFrmExporttoASCII1")->isEnabled());
+  EXPECT_TRUE(Window->Action("MenuItem_TestFrmExporttoASCII1")->isEnabled());
   std::string Caption, Text;
   bool Modal = false, CloseButton = true;
   OnDialog = [&](QDialog& D) {
@@ -1746,6 +1747,30 @@ TEST_F(FrmQuorvelMainTest, CheckEDFFilesShowsTheCheckerOnTheOpenFilesAlsoReadOnl
   };
   EXPECT_TRUE(Lists("one.edf"));
   EXPECT_TRUE(Lists("two.edf"));
+}
+
+TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  for (const char* Name :
+       {"MenuItem_ActiveTimeWindowSignalstoASCII", "MenuItem_ScreenInformation", "MenuItem_Frequencyanalysis"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_TRUE(Enabled(Name));
+  }
+  // The text export's dialog is the screen's; cancelling it is no failure.
+  auto* Screen = dynamic_cast<TQuietContainer*>(Window->Container());
+  ASSERT_NE(Screen, nullptr);
+  Screen->Shown.clear();
+  Window->Action("MenuItem_ActiveTimeWindowSignalstoASCII")->trigger();
+  EXPECT_EQ(Screen->Shown, std::vector<std::string>{"frmExportSignalstoASCIIInfo"});
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  Window->Action("MenuItem_ScreenInformation")->trigger();
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowSignalDetails"});
+  // The frequency analysis of the active row.
+  Window->Action("MenuItem_Frequencyanalysis")->trigger();
+  ASSERT_NE(Window->Container()->FrequencyAnalysis(), nullptr);
+  EXPECT_TRUE(Window->Container()->FrequencyAnalysis()->isVisible());
 }
 
 TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) {
