@@ -93,16 +93,16 @@ void BM_ListAnnotationsToImport(benchmark::State& State) {
     Dialog->SetFilesList(&R.Files);
     Dialog->show();
     QApplication::processEvents();
-    double Cpu = bench::ThreadCpuSeconds();
+    double Cpu = bench::ProcessCpuSeconds();
     Listing.push_back(bench::Seconds([&] {
       Dialog->CBFileName->setCurrentIndex(NightIndex);
       QApplication::processEvents();
     }));
-    ListingCpu.push_back(bench::ThreadCpuSeconds() - Cpu);
+    ListingCpu.push_back(bench::ProcessCpuSeconds() - Cpu);
     if (Dialog->CLSelectedAnnotations->count() != kAnnotations) State.SkipWithError("annotations missing");
-    Cpu = bench::ThreadCpuSeconds();
+    Cpu = bench::ProcessCpuSeconds();
     Walk.push_back(bench::Seconds([&] { benchmark::DoNotOptimize(IteratorLines(R.Night(), true)); }));
-    WalkCpu.push_back(bench::ThreadCpuSeconds() - Cpu);
+    WalkCpu.push_back(bench::ProcessCpuSeconds() - Cpu);
     Bare.push_back(bench::Seconds([&] { benchmark::DoNotOptimize(IteratorLines(R.Night(), false)); }));
     Dialog.reset();
     QApplication::processEvents();

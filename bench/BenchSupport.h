@@ -42,34 +42,34 @@ double Seconds(F&& Run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// The processor seconds (user and system) the calling thread spends in Run: on a machine that other work keeps
-// busy, the wall clock also counts the time the thread waits for a processor.
-inline double ThreadCpuSeconds() {
+// The processor seconds this process has used so far (every thread, user and system).
+inline double ProcessCpuSeconds() {
   timespec Now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
   return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
 }
 
+// Wall-clock medians, and the medians of the processor time each side used: on a loaded machine the wall clock
+// also counts the time other programs held the cores, the processor time does not.
 struct TSideMedians {
   double Ours = 0;
   double Yardstick = 0;
-  // The same in processor seconds of the running thread.
   double OursCpu = 0;
   double YardstickCpu = 0;
 };
 
 // Runs our side and the yardstick once an iteration of State; the median seconds of each, by the wall clock
-// and by the thread's processor time.
+// and by the processor time the process used.
 template <class FOurs, class FYardstick>
 TSideMedians MedianSeconds(benchmark::State& State, FOurs&& Ours, FYardstick&& Yardstick) {
   std::vector<double> A, B, CpuA, CpuB;
   for (auto _ : State) {
-    double Cpu = ThreadCpuSeconds();
+    double Cpu = ProcessCpuSeconds();
     A.push_back(Seconds(Ours));
-    CpuA.push_back(ThreadCpuSeconds() - Cpu);
-    Cpu = ThreadCpuSeconds();
+    CpuA.push_back(ProcessCpuSeconds() - Cpu);
+    Cpu = ProcessCpuSeconds();
     B.push_back(Seconds(Yardstick));
-    CpuB.push_back(ThreadCpuSeconds() - Cpu);
+    CpuB.push_back(ProcessCpuSeconds() - Cpu);
   }
   return {Median(A), Median(B), Median(CpuA), Median(CpuB)};
 }

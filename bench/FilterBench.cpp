@@ -4,7 +4,9 @@
 // in one-second blocks as the combination signals do. In the same run scipy's
 // sosfilt filters the same night with the same coefficients as one array
 // (bench/sosfilt_bench.py, python3-scipy: bench/install-deps); the comparison
-// line gives both medians and their ratio (target: at least scipy's rate).
+// line gives both medians and their ratio (target: at least scipy's rate). Both
+// rates are taken by processor time, so that other programs on the machine do
+// not slow one side more than the other; scipy's wall-clock rate is shown too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,15 +115,16 @@ std::string Sections() {
   return Args;
 }
 
-// scipy's median rate over the same night, 0 when python3-scipy is missing.
-double ScipyRate() {
+// scipy's median rates over the same night by processor time and by the wall clock; 0 when
+// python3-scipy is missing.
+double ScipyRate(double& WallRate) {
   const std::string Command = std::string("/usr/bin/python3 " QUORVEL_BENCH_DIR "/sosfilt_bench.py ") +
                               std::to_string(kRounds) + " " + std::to_string(kSamples) + " 256" + Sections() +
                               " 2>/dev/null";
   FILE* Pipe = ::popen(Command.c_str(), "r");
   if (Pipe == nullptr) return 0;
   double Rate = 0;
-  if (std::fscanf(Pipe, "%lf", &Rate) != 1) Rate = 0;
+  if (std::fscanf(Pipe, "%lf %lf", &Rate, &WallRate) != 2) Rate = 0;
   ::pclose(Pipe);
   return Rate;
 }
@@ -134,15 +137,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
   if (Reporter.ChainRate <= 0) return 0;
-  const double Scipy = ScipyRate();
+  double ScipyWall = 0;
+  const double Scipy = ScipyRate(ScipyWall);
   if (Scipy <= 0) {
     std::printf("EEG chain %s: %.1f M samples/s; scipy's sosfilt not available (bench/install-deps)\n", kDisplayChain,
                 Reporter.ChainRate / 1e6);
     return 0;
   }
   std::printf(
-      "EEG chain %s, 8 h at 256 Hz, medians of %d rounds: ours in 1-s blocks %.1f M samples/s, scipy sosfilt "
-      "over the whole array %.1f M samples/s, ratio %.2f (target >= 1, moonshot 2)\n",
-      kDisplayChain, kRounds, Reporter.ChainRate / 1e6, Scipy / 1e6, Reporter.ChainRate / Scipy);
+      "EEG chain %s, 8 h at 256 Hz, medians of %d rounds by processor time: ours in 1-s blocks %.1f M samples/s, "
+      "scipy sosfilt over the whole array %.1f M samples/s (%.1f by the wall clock), ratio %.2f (target >= 1, "
+      "moonshot 2)\n",
+      kDisplayChain, kRounds, Reporter.ChainRate / 1e6, Scipy / 1e6, ScipyWall / 1e6, Reporter.ChainRate / Scipy);
   return 0;
 }

@@ -94,6 +94,7 @@ void BM_NeuroLoopGainAgainstBareRead(benchmark::State& State) {
   State.counters["nlg_s"] = M.Ours;
   State.counters["read_s"] = M.Yardstick;
   State.counters["ratio"] = M.Ours / M.Yardstick;
+  State.counters["cpu_ratio"] = M.OursCpu / M.YardstickCpu;
   State.counters["extra_MB"] = static_cast<double>(NlgKiB - ReadKiB) / 1024.0;
 }
 BENCHMARK(BM_NeuroLoopGainAgainstBareRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,17 +1,25 @@
 // The pulse-rate, body-position and tonic EMG analyses over the demo night, each against reading its one
 // signal through a combination array alone (targets: pulse and position at most 1.2 times that read, tonic
-// EMG, with its 30-s running percentile at 256 Hz, at most 20 times it). Medians of the iterations.
+// EMG, with its 30-s running percentile at 256 Hz, at most 20 times it). Medians of the iterations. Beside
+// them the tonic EMG filter chain over ten minutes of a 256-Hz EMG against scipy's form of the same chain
+// (bench/tonic_emg_bench.py; target: at least 10 times scipy's throughput).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "tools/demo-data/DemoNight.h"
+#include "recording/filters/FilterFactory.h"
+#include "recording/filters/IIRFilters.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "viewer/analyses/core/emg/TonicEMGAnalysis.h"
 #include "viewer/analyses/core/position/BodyPositionAnalysis.h"
@@ -68,6 +76,7 @@ void Report(benchmark::State& State, const bench::TSideMedians& M) {
   State.counters["analysis_s"] = M.Ours;
   State.counters["read_s"] = M.Yardstick;
   State.counters["ratio"] = M.Ours / M.Yardstick;
+  State.counters["cpu_ratio"] = M.OursCpu / M.YardstickCpu;
 }
 
 void BM_PulseRateAgainstBareRead(benchmark::State& State) {
@@ -111,6 +120,121 @@ void BM_TonicEMGAgainstBareRead(benchmark::State& State) {
                     [] { benchmark::DoNotOptimize(BareRead("EMG Chin")); }));
 }
 BENCHMARK(BM_TonicEMGAgainstBareRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+constexpr double kEmgRate = 256;
+constexpr size_t kEmgSamples = size_t{10} * 60 * static_cast<size_t>(kEmgRate);  // ten minutes
+
+// Ten minutes of an EMG-like signal: two muscle components whose level swells and fades once a minute, and mains
+// hum. Written as native doubles for the scipy side, so that both filter the same values.
+const std::vector<double>& TenMinutesOfEmg() {
+  static const std::vector<double> Samples = [] {
+    std::vector<double> V(kEmgSamples);
+    for (size_t I = 0; I < kEmgSamples; ++I) {
+      const double T = static_cast<double>(I) / kEmgRate;
+      const double Level = 1 + 0.5 * std::sin(2 * std::numbers::pi * T / 60);
+      V[I] = Level * (20 * std::sin(2 * std::numbers::pi * 37 * T) + 15 * std::sin(2 * std::numbers::pi * 83.7 * T)) +
+             5 * std::sin(2 * std::numbers::pi * 50 * T);
+    }
+    return V;
+  }();
+  return Samples;
+}
+
+std::vector<std::unique_ptr<TCustomFilter>> TonicEMGChain(const TTonicEMGParameters& Parameters) {
+  std::vector<std::unique_ptr<TCustomFilter>> Chain;
+  for (const std::string& Text : TonicEMGFilterTexts(Parameters)) {
+    auto F = CreateFilterFromString(Text);
+    F->InputSampleType = fstDouble;
+    F->SetOutputSampleType(fstDouble);
+    F->SetSampleFrequency(kEmgRate);
+    F->SetSteadyStateStart(true);
+    Chain.push_back(std::move(F));
+  }
+  return Chain;
+}
+
+// The chain over the ten minutes in one-second blocks, as the analysis feeds it.
+double RunTonicEMGChain(const TTonicEMGParameters& Parameters) {
+  const std::vector<double>& Source = TenMinutesOfEmg();
+  auto Chain = TonicEMGChain(Parameters);
+  const auto Block = static_cast<size_t>(kEmgRate);
+  std::vector<double> Values(Block);
+  double Sum = 0;
+  for (size_t Done = 0; Done + Block <= Source.size(); Done += Block) {
+    Values.assign(Source.begin() + static_cast<std::ptrdiff_t>(Done),
+                  Source.begin() + static_cast<std::ptrdiff_t>(Done + Block));
+    for (auto& F : Chain) F->Process(Values, Values, 0, static_cast<int32_t>(Block) - 1);
+    Sum += Values.back();
+  }
+  return Sum;
+}
+
+// The chain's high-pass as the section "b0,b1,b2,a1,a2" in scipy's signs (y = sum b x - sum a y).
+std::string HighPassSection(const TTonicEMGParameters& Parameters) {
+  auto Chain = TonicEMGChain(Parameters);
+  auto& IIR = dynamic_cast<TCustomIIRFilter&>(*Chain.front());
+  IIR.CalcCoefficients();
+  double B[3] = {0, 0, 0}, A[2] = {0, 0};
+  for (size_t I = 0; I < IIR.B().size() && I < 3; ++I) B[I] = static_cast<double>(IIR.B()[I] * IIR.OutputScale());
+  for (size_t I = 1; I < IIR.A().size() && I < 3; ++I) A[I - 1] = -static_cast<double>(IIR.A()[I]);
+  char Text[200];
+  std::snprintf(Text, sizeof Text, "%.17g,%.17g,%.17g,%.17g,%.17g", B[0], B[1], B[2], A[0], A[1]);
+  return Text;
+}
+
+// scipy's median wall-clock and processor seconds for the chain over the same samples; false when python3-scipy
+// is missing.
+bool ScipyTonicEMGSeconds(const TTonicEMGParameters& Parameters, int Rounds, double& Wall, double& Cpu) {
+  const std::string Path = bench::BenchFolder().File("tonic-emg-10min.f64");
+  {
+    const std::vector<double>& Samples = TenMinutesOfEmg();
+    std::ofstream Out(Path, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Samples.data()),
+              static_cast<std::streamsize>(Samples.size() * sizeof(double)));
+  }
+  char Settings[200];
+  std::snprintf(Settings, sizeof Settings, " %g %g %g %g %g", Parameters.NotchCenter, Parameters.NotchBandwidth,
+                Parameters.MedianWindow, Parameters.Percentile, Parameters.PercentileWindow);
+  const std::string Command = std::string("/usr/bin/python3 " QUORVEL_BENCH_DIR "/tonic_emg_bench.py ") +
+                              std::to_string(Rounds) + " " + Path + " 256 " + HighPassSection(Parameters) + Settings +
+                              " 2>/dev/null";
+  FILE* Pipe = ::popen(Command.c_str(), "r");
+  if (Pipe == nullptr) return false;
+  const bool Read = std::fscanf(Pipe, "%lf %lf", &Wall, &Cpu) == 2;
+  ::pclose(Pipe);
+  return Read && Wall > 0 && Cpu > 0;
+}
+
+void BM_TonicEMGChainAgainstScipy(benchmark::State& State) {
+  const TTonicEMGParameters Parameters;
+  TenMinutesOfEmg();
+  std::vector<double> Wall, Cpu;
+  for (auto _ : State) {
+    const double StartCpu = bench::ProcessCpuSeconds();
+    Wall.push_back(bench::Seconds([&] { benchmark::DoNotOptimize(RunTonicEMGChain(Parameters)); }));
+    Cpu.push_back(bench::ProcessCpuSeconds() - StartCpu);
+  }
+  const double Ours = bench::Median(Wall);
+  const double OursCpu = bench::Median(Cpu);
+  const auto Samples = static_cast<double>(kEmgSamples);
+  State.counters["ours_Msamples_per_s"] = Samples / Ours / 1e6;
+  double ScipyWall = 0, ScipyCpu = 0;
+  if (!ScipyTonicEMGSeconds(Parameters, 3, ScipyWall, ScipyCpu)) {
+    std::printf("tonic EMG chain, 10 min at 256 Hz: %.2f M samples/s; scipy not available (bench/install-deps)\n",
+                Samples / Ours / 1e6);
+    return;
+  }
+  State.counters["scipy_Msamples_per_s"] = Samples / ScipyWall / 1e6;
+  State.counters["vs_scipy"] = ScipyWall / Ours;
+  State.counters["cpu_vs_scipy"] = ScipyCpu / OursCpu;
+  std::printf(
+      "tonic EMG chain, 10 min at 256 Hz in 1-s blocks, medians: ours %.2f M samples/s (%.3f s, processor %.3f s), "
+      "scipy %.3f M samples/s (%.3f s, processor %.3f s): %.1f x scipy's throughput, %.1f x by processor time "
+      "(target >= 10)\n",
+      Samples / Ours / 1e6, Ours, OursCpu, Samples / ScipyWall / 1e6, ScipyWall, ScipyCpu, ScipyWall / Ours,
+      ScipyCpu / OursCpu);
+}
+BENCHMARK(BM_TonicEMGChainAgainstScipy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -95,17 +95,111 @@ void AddFilesOf(const TEDFSourceDataToScreenSignalLink* Source, TEDFFileObjectsL
 }
 
 // The pending values of one sampled source: what a block brought and the record has not
-// taken yet (blocks of sources with other record durations need not end together).
+// taken yet (blocks of sources with other record durations need not end together). A block
+// that finds the queue empty is lent rather than copied: the records take from it in place,
+// and Keep copies what they left before the combination array reads the next block.
 struct TExportQueue {
   TDynDoubleArray Values;
   size_t Next = 0;
-  bool Empty() const { return Next >= Values.size(); }
+  const double* Lent = nullptr;
+  size_t LentCount = 0;
+
+  bool Empty() const { return Next >= Values.size() && LentCount == 0; }
+  // The values to take next: the kept ones first, then the lent block.
+  const double* Front() const { return Next < Values.size() ? Values.data() + Next : Lent; }
+  size_t FrontCount() const { return Next < Values.size() ? Values.size() - Next : LentCount; }
+  void Consume(size_t Count) {
+    if (Next < Values.size()) {
+      Next += Count;
+    } else {
+      Lent += Count;
+      LentCount -= Count;
+    }
+  }
   void Append(const double* Data, size_t Count) {
     if (Next > 0 && Next >= Values.size() / 2) {
       Values.erase(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Next));
       Next = 0;
     }
     Values.insert(Values.end(), Data, Data + Count);
+  }
+  // Data must stay unchanged until Keep.
+  void Lend(const double* Data, size_t Count) {
+    Keep();
+    if (Empty()) {
+      Lent = Data;
+      LentCount = Count;
+    } else {
+      Append(Data, Count);
+    }
+  }
+  void Keep() {
+    if (LentCount == 0) return;
+    const double* Data = Lent;
+    const size_t Count = LentCount;
+    Lent = nullptr;
+    LentCount = 0;
+    Append(Data, Count);
+  }
+};
+
+// The header's conversion of physical values (times the unit factor) to digital values:
+// physical minimum, gain and digital minimum in double precision per sample, rounded half
+// away from zero as the header's own conversion does. NaN becomes 0; values outside
+// -32768 .. 32767 are clipped and counted, the finite ones widening the extremes.
+struct TExportDigitiser {
+  double Factor = 1;
+  double PhysicalMin = 0;
+  double Steps = 1;
+  double DigitalMin = 0;
+
+  void Convert(const double* In, size_t Count, int16_t* Out, TDigiOverFlowInfo& Overflow) const {
+    // Most blocks lie within the digital range and hold no NaN: those take a loop without
+    // branches, and a block that does not is done again value by value.
+    constexpr size_t Chunk = 512;
+    for (size_t Done = 0; Done < Count; Done += Chunk) {
+      const size_t N = std::min(Chunk, Count - Done);
+      if (!ConvertInRange(In + Done, N, Out + Done)) ConvertChecked(In + Done, N, Out + Done, Overflow);
+    }
+    Overflow.SampleCount += static_cast<int64_t>(Count);
+  }
+
+ private:
+  // Whether every value rounded into the digital range (then Out holds them all). Written
+  // without branches so that the compiler can convert several values at a time; adding
+  // copysign(0.5, X) rounds as the checked loop does (-0.0 too becomes 0).
+  bool ConvertInRange(const double* In, size_t Count, int16_t* Out) const {
+    uint32_t Misses = 0;
+    for (size_t K = 0; K < Count; ++K) {
+      const double X = (In[K] * Factor - PhysicalMin) * Steps + DigitalMin;
+      const double Rounded = X + std::copysign(0.5, X);
+      // False for NaN as well.
+      const bool Fits = Rounded > -32769.0 && Rounded < 32768.0;
+      Misses += Fits ? 0U : 1U;
+      Out[K] = static_cast<int16_t>(static_cast<int32_t>(Fits ? Rounded : 0.0));
+    }
+    return Misses == 0;
+  }
+
+  void ConvertChecked(const double* In, size_t Count, int16_t* Out, TDigiOverFlowInfo& Overflow) const {
+    for (size_t K = 0; K < Count; ++K) {
+      const double Value = In[K] * Factor;
+      int32_t Digital = 0;
+      if (!std::isnan(Value)) {
+        const double X = std::clamp((Value - PhysicalMin) * Steps + DigitalMin, -2147483647.0, 2147483647.0);
+        Digital = static_cast<int32_t>(X >= 0 ? X + 0.5 : X - 0.5);
+        if (Digital > 32767) {
+          ++Overflow.OverflowCount;
+          if (std::isfinite(Value)) Overflow.HighestValue = std::max(Overflow.HighestValue, Value);
+          Digital = 32767;
+        } else if (Digital < -32768) {
+          ++Overflow.OverflowCount;
+          if (std::isfinite(Value)) Overflow.LowestValue = std::min(Overflow.LowestValue, Value);
+          Digital = -32768;
+        }
+      }
+      Out[K] = static_cast<int16_t>(Digital);
+    }
   }
 };
 
@@ -492,45 +586,35 @@ void TTimeWindowSignalsToEDFExport::WriteSamples() {
   const auto Take = [&](size_t I) {
     const TEDFSourceDataToScreenSignalLink* Source = Sources[I];
     if (Source->Converter() != nullptr) {
+      // Values is shared by the sources: copied.
       Source->GetSamples(Values);
+      Queues[I].Keep();
       Queues[I].Append(Values.data(), Values.size());
       return;
     }
     const TEDFSamplesCombiSignal* Samples = Source->GetSamplesCombiSignal();
     if (Samples == nullptr || Samples->SampleCount() <= 0) return;
     const size_t N = std::min(Samples->Samples().size(), static_cast<size_t>(Samples->SampleCount()));
-    Queues[I].Append(Samples->Samples().data(), N);
+    Queues[I].Lend(Samples->Samples().data(), N);
   };
-  const auto Fill = [&](size_t I) {
+  std::vector<TExportDigitiser> Digitisers(Count);
+  for (size_t I = 0; I < Count; ++I) {
     const TCustomEDFSignalInfo& Signal = OutputFile->SignalInfo(static_cast<int32_t>(I));
+    TExportDigitiser& D = Digitisers[I];
+    D.Factor = UnitFactors[I];
+    D.PhysicalMin = Signal.PhysicalMinimum();
+    D.Steps = (static_cast<double>(Signal.DigitalMaximum()) - Signal.DigitalMinimum()) /
+              (Signal.PhysicalMaximum() - D.PhysicalMin);
+    D.DigitalMin = Signal.DigitalMinimum();
+  }
+  const auto Fill = [&](size_t I) {
     TExportQueue& Queue = Queues[I];
-    TDigiOverFlowInfo& Overflow = OverflowInfo[I];
-    const double Factor = UnitFactors[I];
-    // The header's conversion (physical minimum, gain, digital minimum) in double precision
-    // per sample, rounded half away from zero as the header's own conversion does.
-    const double PhysicalMin = Signal.PhysicalMinimum();
-    const double Steps = (static_cast<double>(Signal.DigitalMaximum()) - Signal.DigitalMinimum()) /
-                         (Signal.PhysicalMaximum() - PhysicalMin);
-    const double DigitalMin = Signal.DigitalMinimum();
     int16_t* Out = Buffer.data() + Offset[I];
     while (!Queue.Empty() && Filled[I] < PerRecord[I]) {
-      const double Value = Queue.Values[Queue.Next++] * Factor;
-      ++Overflow.SampleCount;
-      int32_t Digital = 0;
-      if (!std::isnan(Value)) {
-        const double X = std::clamp((Value - PhysicalMin) * Steps + DigitalMin, -2147483647.0, 2147483647.0);
-        Digital = static_cast<int32_t>(X >= 0 ? X + 0.5 : X - 0.5);
-        if (Digital > 32767) {
-          ++Overflow.OverflowCount;
-          if (std::isfinite(Value)) Overflow.HighestValue = std::max(Overflow.HighestValue, Value);
-          Digital = 32767;
-        } else if (Digital < -32768) {
-          ++Overflow.OverflowCount;
-          if (std::isfinite(Value)) Overflow.LowestValue = std::min(Overflow.LowestValue, Value);
-          Digital = -32768;
-        }
-      }
-      Out[Filled[I]++] = static_cast<int16_t>(Digital);
+      const size_t N = std::min(Queue.FrontCount(), static_cast<size_t>(PerRecord[I] - Filled[I]));
+      Digitisers[I].Convert(Queue.Front(), N, Out + Filled[I], OverflowInfo[I]);
+      Queue.Consume(N);
+      Filled[I] += static_cast<int32_t>(N);
     }
   };
   const auto AllFull = [&] {
@@ -562,6 +646,7 @@ void TTimeWindowSignalsToEDFExport::WriteSamples() {
       LoadRecord(Record);
       std::fill(Filled.begin(), Filled.end(), 0);
     }
+    for (TExportQueue& Queue : Queues) Queue.Keep();
   }
   if (std::any_of(Filled.begin(), Filled.end(), [](int32_t K) { return K > 0; })) {
     for (size_t I = 0; I < Count; ++I)

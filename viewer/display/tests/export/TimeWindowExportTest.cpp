@@ -328,6 +328,9 @@ TEST(TimeWindowExport, OverflowsAreClippedOrTheRangeWidened) {
       EXPECT_EQ(S.PhysicalMaximum(), 100);
       EXPECT_EQ(Record[0], 32767);
       EXPECT_EQ(Record[1000], -32768);
+      // Every sample counted once, each clipped one once.
+      EXPECT_EQ(E.OverflowInfo[0].SampleCount, 2000);
+      EXPECT_EQ(E.OverflowInfo[0].OverflowCount, C.Spikes + 1);
     }
   }
 }
