@@ -151,7 +151,7 @@ std::vector<TMainCommand> BuildTable() {
       Item("MenuItem_AutomaticTonicEMGAnalysis", "Tonic &EMG...", "MenuItem_Analysis", "", F::fsTonicEMG),
       Item("MenuItem_NeuroLoopGainAnalysis", "&Neuro loop gain...", "MenuItem_Analysis", "", F::fsNLG),
       Item("MenuItem_SleepStagingbyBDX", "Sleep staging by BDX", "MenuItem_Analysis", "", F::fsAnalyses),
-      Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsAnalyses),
+      Item("MenuItem_Report", "&Report...", "MenuItem_Analysis", "", F::fsReport),
       Menu("MenuItem_Tools", "T&ools", ""),
       Item("MenuItem_Options", "&Options...", "MenuItem_Tools", "", F::fsOptions),
       Menu("MenuItem_Help", "&Help", ""),
@@ -249,9 +249,9 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
 bool IsFeatureAvailable(TShellFeature Feature) { return AvailableShellFeatures().count(Feature) > 0; }
 
 bool AllowedInReadOnly(TShellFeature Feature) {
-  return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsScoring &&
-         Feature != TShellFeature::fsTonicEMG && Feature != TShellFeature::fsThreshold &&
-         Feature != TShellFeature::fsNLG;
+  return Feature != TShellFeature::fsAnalyses && Feature != TShellFeature::fsReport &&
+         Feature != TShellFeature::fsScoring && Feature != TShellFeature::fsTonicEMG &&
+         Feature != TShellFeature::fsThreshold && Feature != TShellFeature::fsNLG;
 }
 
 std::map<std::string, TMenuItemState> ComputeMenuStates(const TPanelsAndSignalsInfo& Info, bool ReadOnly,

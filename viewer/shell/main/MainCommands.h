@@ -25,7 +25,8 @@ enum class TShellFeature {
   fsVideo,              // videos and their synchronisation
   fsOptions,            // the options dialog
   fsChecker,            // the file checker window
-  fsAnalyses,           // the automatic analyses and the report
+  fsAnalyses,           // the automatic analyses
+  fsReport,             // the report dialog
   fsTonicEMG,           // the tonic EMG analysis
   fsThreshold,          // the threshold excess analysis
   fsNLG,                // the neuro loop gain analysis

@@ -176,6 +176,26 @@ TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
   EXPECT_TRUE(States.at("MenuItem_OpenFiles").Enabled);
 }
 
+// The report command has a feature of its own: the analyses do not bring it, and it brings nothing else.
+TEST(MainCommands, ReportNeedsItsOwnFeature) {
+  for (const TMainCommand& C : MainCommands()) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(C.Needs == F::fsReport, std::string(C.Name) == "MenuItem_Report");
+  }
+  const auto Full = Screen(true, 1, 0, 2, 0);
+  std::set<F> WithAnalyses = AvailableShellFeatures();
+  WithAnalyses.insert(F::fsAnalyses);
+  EXPECT_FALSE(ComputeMenuStates(Full, false, WithAnalyses).at("MenuItem_Report").Enabled);
+  std::set<F> WithReport = AvailableShellFeatures();
+  WithReport.insert(F::fsReport);
+  const auto States = ComputeMenuStates(Full, false, WithReport);
+  EXPECT_FALSE(States.at("MenuItem_SleepStagingbyBDX").Enabled);
+  // The base window keeps it off whatever the features.
+  EXPECT_FALSE(States.at("MenuItem_Report").Enabled);
+  EXPECT_FALSE(IsFeatureAvailable(F::fsReport));
+  EXPECT_FALSE(AllowedInReadOnly(F::fsReport));
+}
+
 TEST(MainCommands, ChecksAndHiddenItems) {
   TPanelsAndSignalsInfo I = Screen(true, 1, 0, 1, 0);
   I.TimeSynchronisationMode = 1;

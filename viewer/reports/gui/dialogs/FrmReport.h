@@ -1,0 +1,156 @@
+// The report dialog: the templates of the template folder (the default one marked), the reported period (preset
+// to the longest lights-off interval) with the annotations to take a start or end from, the compact mode, and
+// the commands that preview, print or save the report as PDF, edit a template in the designer, make a new one
+// or mark one as the default.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/report/ReportOutput.h"
+
+class QCheckBox;
+class QDateEdit;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTimeEdit;
+class QTreeWidget;
+
+namespace quorvel {
+
+class TEDFPlusAnnotation;
+class TEDFplusAnalysisReporter_FastReport;
+class TFrmEDFplusFastReportDesigner;
+
+// Made for one use. GUI thread only. The reporter (the report generator's report) is not owned; the dialog
+// reaches the generator's recordings, annotation file and excluded-annotations module through the reporter's
+// XML report generator. Message boxes and the template-name prompt go through the Prompter, dialogs (the save
+// dialog, the designer) through ExecDialog.
+class TFrmReport : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmReport(QWidget* Parent = nullptr);
+  ~TFrmReport() override;
+
+  void SetTemplateFolder(const std::string& Folder);
+  void SetDefaultTemplate(const std::string& FileName);
+  const std::string& GetDefaultTemplate() const { return FDefaultTemplate; }
+  void SetReporter(TEDFplusAnalysisReporter_FastReport* Reporter);
+
+  const std::string& TemplateFileName() const { return FTemplateFileName; }
+  int32_t DefaultIndex() const { return FDefaultIndex; }
+  int32_t SelectedIndex() const { return FSelectedIndex; }
+  bool PeriodValid() const { return FPeriodValid; }
+  bool Prepared() const { return FPrepared; }
+  TEDFplusAnalysisReporter_FastReport* Reporter() const { return FReporter; }
+  // The full names behind the template list's entries, in list order.
+  const std::vector<std::string>& TemplateFiles() const { return FTemplateFiles; }
+  // The annotations behind the annotation list's entries, in list order.
+  const std::vector<TEDFPlusAnnotation*>& ListedAnnotations() const { return FAnnotations; }
+
+  // Runs a modal dialog; its result (exec() by default). The save dialog and the designer are shown with it.
+  std::function<int(QDialog&)> ExecDialog;
+  // Opens the designer on the reporter (by default the designer window through ExecDialog).
+  std::function<void(TEDFplusAnalysisReporter_FastReport& Reporter)> ShowDesigner;
+
+  // ---- Handlers ----
+  void FormShow();
+  void RefreshTemplates();
+  void LBAvailableTemplatesClick();
+  void LBAvailableAnnotationsClick();
+  void EdtTemplateEnter();
+  void EdtReportPeriodChange();
+  void CBCompactReportClick();
+  void UpdateButtons();
+  void FillAnnotations();
+  void BtnUseAsStartClick();
+  void BtnUseAsEndClick();
+  void BtnPreviewClick();
+  void BtnPrintClick();
+  void BtnSavePDFClick();
+  void BtnEditClick();
+  void BtnNewClick();
+  void BtnSetAsDefaultClick();
+  void BtnCloseClick();
+
+  bool LoadTemplate();
+  void ApplyPeriod();
+  void OpenDesigner();
+  // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
+  bool DoExportReport(TReportExportFilter& Filter);
+
+  // The period in the pickers, in whole seconds since 1899-12-30.
+  int64_t PeriodStart() const;
+  int64_t PeriodEnd() const;
+  void SetPeriodStart(int64_t Seconds);
+  void SetPeriodEnd(int64_t Seconds);
+
+  QWidget* PnlClient;
+  QSplitter* Splitter1;
+  QGroupBox* GBAvailableReportTemplates;
+  QListWidget* LBAvailableTemplates;
+  QWidget* PnlEditTemplates;
+  QPushButton* BtnNew;
+  QPushButton* BtnEdit;
+  QPushButton* BtnSetAsDefault;
+  QGroupBox* GBAvailableAnnotations;
+  QTreeWidget* LBAvailableAnnotations;
+  QWidget* PnlUseAnnotation;
+  QPushButton* BtnUseAsStart;
+  QPushButton* BtnUseAsEnd;
+  QGroupBox* GBReportedPeriod;
+  QLabel* LblRecordedPeriod;
+  QWidget* PnlReportPeriod;
+  QLabel* LblReportStart;
+  QDateEdit* EdtStartDate;
+  QTimeEdit* EdtStartTime;
+  QLabel* LblReportEnd;
+  QDateEdit* EdtEndDate;
+  QTimeEdit* EdtEndTime;
+  QLabel* LblTemplate;
+  QLineEdit* EdtTemplate;
+  QCheckBox* CBCompactReport;
+  QWidget* PnlBottom;
+  QPushButton* BtnPreview;
+  QPushButton* BtnPrint;
+  QPushButton* BtnSavePDF;
+  QPushButton* BtnClose;
+  QFileDialog* DlgSave;
+  TReportPdfExportFilter frxPDFExport;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  // Disables the commands while a report is made (the message pump runs meanwhile); UpdateButtons on leaving.
+  class TBusy;
+  void SetBusy(bool Busy);
+  int32_t Exec(QDialog& Dialog);
+  // The recording's overall start and end in whole seconds (false without a files list or times).
+  bool RecordedPeriod(int64_t& Start, int64_t& End) const;
+  void ShowTemplateName();
+
+  std::string FTemplateFileName;
+  std::string FDefaultTemplate;
+  int32_t FDefaultIndex = -1;
+  TEDFplusAnalysisReporter_FastReport* FReporter = nullptr;
+  std::string FTemplateFolder;
+  int32_t FSelectedIndex = -1;
+  bool FPeriodValid = false;
+  bool FPrepared = false;
+  std::vector<std::string> FTemplateFiles;
+  std::vector<TEDFPlusAnnotation*> FAnnotations;
+  bool FBusy = false;
+  bool FSettingPeriod = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,71 @@
+// The report dialog's period and name rules.
+#include "viewer/reports/gui/dialogs/ReportPeriod.h"
+
+#include <cmath>
+
+#include "foundation/TextHelpers.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/edf/EDFplusStandardTexts.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int64_t SecondsPerDay = 86400;
+
+}  // namespace
+
+int64_t WholeSecondsOf(const IHPDateTime& Value) {
+  if (Value == nullptr || !std::isfinite(Value->DatePart())) return 0;
+  const auto Days = static_cast<int64_t>(std::floor(Value->DatePart()));
+  return Days * SecondsPerDay + Value->Picoseconds() / PicosecondsPerSecond;
+}
+
+IHPDateTime DateTimeOfWholeSeconds(int64_t Seconds) {
+  const int64_t Days = Seconds >= 0 ? Seconds / SecondsPerDay : -((-Seconds + SecondsPerDay - 1) / SecondsPerDay);
+  return THPDateTime::CreateDateSeconds(static_cast<TDateTime>(Days),
+                                        static_cast<long double>(Seconds - Days * SecondsPerDay));
+}
+
+bool IsReportPeriodValid(int64_t Start, int64_t End, int64_t RecordingStart, int64_t RecordingEnd) {
+  return Start >= RecordingStart && Start <= RecordingEnd && End >= RecordingStart && End <= RecordingEnd &&
+         End > Start;
+}
+
+bool FindLightsOffPeriod(const std::vector<TEDFPlusAnnotation*>& Annotations, long double& LightsOff,
+                         long double& LightsOn) {
+  const std::string OffText = TextOfCode(2);
+  const std::string OnText = TextOfCode(3);
+  bool HaveOff = false;
+  long double Off = 0;
+  bool Found = false;
+  long double Best = 0;
+  for (const TEDFPlusAnnotation* Annotation : Annotations) {
+    const std::string Text = StripAnnotationTag(Annotation->Text());
+    if (SameText(Text, OffText)) {
+      HaveOff = true;
+      Off = Annotation->Onset();
+    } else if (SameText(Text, OnText) && HaveOff) {
+      const long double Length = Annotation->Onset() - Off;
+      if (Length > Best) {
+        Best = Length;
+        LightsOff = Off;
+        LightsOn = Annotation->Onset();
+        Found = true;
+      }
+      HaveOff = false;
+    }
+  }
+  return Found;
+}
+
+bool IsPlainTemplateName(const std::string& Name) {
+  if (Trim(Name).empty() || Name == "." || Name == "..") return false;
+  for (const char C : Name) {
+    if (C == '/' || C == '\\' || C == '\0' || static_cast<unsigned char>(C) < 32) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+// The report dialog's decisions that need no window: date-times as whole seconds (the pickers hold whole
+// seconds, a recording may start at a fraction), the check of a reported period against the recording, the
+// longest lights-off interval among the annotations, and the check of a new template's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/HPDateTime.h"
+
+namespace quorvel {
+
+class TEDFPlusAnnotation;
+
+// Seconds since 1899-12-30 00:00:00, the fraction of a second dropped; 0 for an empty handle.
+int64_t WholeSecondsOf(const IHPDateTime& Value);
+// The date-time of a whole-second count.
+IHPDateTime DateTimeOfWholeSeconds(int64_t Seconds);
+
+// Start and end within [RecordingStart, RecordingEnd] (inclusive, all in whole seconds) and End after Start.
+bool IsReportPeriodValid(int64_t Start, int64_t End, int64_t RecordingStart, int64_t RecordingEnd);
+
+// The longest interval from a "Lights off" annotation to the next "Lights on" annotation after it (texts
+// without their tag, ignoring case); a tie keeps the first, a "Lights on" without a "Lights off" before it is
+// ignored. Onsets in seconds from the annotation list's start. False when no interval of positive length.
+bool FindLightsOffPeriod(const std::vector<TEDFPlusAnnotation*>& Annotations, long double& LightsOff,
+                         long double& LightsOn);
+
+// A template name that names a plain file in the template folder: not empty, no folder separator, not "."
+// or "..", no character a file name cannot hold.
+bool IsPlainTemplateName(const std::string& Name);
+
+}  // namespace quorvel
