@@ -66,7 +66,7 @@ fs::path ReportNight(const fs::path& Folder) {
 
 // The template folder with the shipped template in it (copied from beside the program when it is missing).
 fs::path TemplateFolder(const fs::path& Folder) {
-  const fs::path Templates = Folder / "ReportTemplates";
+  fs::path Templates = Folder / "ReportTemplates";
   fs::create_directories(Templates);
   const fs::path Shipped =
       fs::path(QCoreApplication::applicationDirPath().toStdString()) / "ReportTemplates" / TemplateName;
