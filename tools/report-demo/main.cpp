@@ -51,7 +51,7 @@ fs::path DemoFolder() {
 // The report variant of the demo night and its overview recording, written under other names first so that an
 // interrupted run leaves no half file behind.
 fs::path ReportNight(const fs::path& Folder) {
-  const fs::path Path = Folder / "report-night.edf";
+  fs::path Path = Folder / "report-night.edf";
   const fs::path Overview = Folder / "overview" / "report-night_overview.edf";
   if (fs::exists(Path) && fs::exists(Overview)) return Path;
   fs::create_directories(Overview.parent_path());
