@@ -54,6 +54,9 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   virtual bool DoAnalysis(int32_t PeriodIndex, long double Start, long double End);
   // HasRun := false, and every module's configuration is cleared.
   virtual void Clear();
+  // HasRun := false and nothing else: the modules keep their configuration (the report's title, the scorer's
+  // name, imported answers), and the next Run rebuilds the document from nothing.
+  void ResetRun() { FHasRun = false; }
   // Every module's WriteXML (WriteResults) in list order while the results are true.
   virtual bool WriteXML();
   virtual bool WriteResults();

@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <exception>
+#include <string>
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Prompter.h"
@@ -203,8 +205,17 @@ void TFrmEDFplusFastReportDesigner::ShowPreview() {
   delete FPreview;
   FPreview = nullptr;
   if (FReporter == nullptr) return;
-  if (!FReporter->DoPrepareReport(true)) {
-    MessageDlg(FReporter->LastError(), TMsgDlgType::mtError, mbOK);
+  // The program's report logs a failed preparation and raises it again.
+  bool Prepared = false;
+  std::string Failure;
+  try {
+    Prepared = FReporter->DoPrepareReport(true);
+    if (!Prepared) Failure = FReporter->LastError();
+  } catch (const std::exception& E) {
+    Failure = E.what();
+  }
+  if (!Prepared) {
+    MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
     PageControl->setCurrentWidget(TSDesign);
     return;
   }

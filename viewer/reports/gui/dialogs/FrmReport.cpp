@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -415,7 +416,9 @@ void TFrmReport::EdtReportPeriodChange() {
   int64_t Start = 0;
   int64_t End = 0;
   FPeriodValid = RecordedPeriod(Start, End) && IsReportPeriodValid(PeriodStart(), PeriodEnd(), Start, End);
-  if (FReporter != nullptr && FReporter->XMLReportGenerator() != nullptr) FReporter->XMLReportGenerator()->Clear();
+  // The report is made again for the new period. Only the run is forgotten: the generator's Clear would also drop
+  // what the main window configured (the scorer's name, the report's title).
+  if (FReporter != nullptr && FReporter->XMLReportGenerator() != nullptr) FReporter->XMLReportGenerator()->ResetRun();
   FPrepared = false;
   UpdateButtons();
 }
@@ -576,7 +579,12 @@ bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {
   Log.LogMessage("Setting variables...", lcProgress);
   if (!FReporter->SetAvailableVariables()) return false;
   Log.LogMessage("Preparing report...", lcProgress);
-  if (!FReporter->DoPrepareReport(true)) return false;
+  // The program's report logs a failed preparation and raises it again.
+  try {
+    if (!FReporter->DoPrepareReport(true)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   FPrepared = true;
   Log.LogMessage("Exporting...", lcProgress);
   return FReporter->DoExport();
