@@ -135,6 +135,10 @@ void TFrmAutomaticLMAnalysis::PrepareAnalysis() {
 }
 
 bool TFrmAutomaticLMAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
+  return RemoveLimbMovements(List);
+}
+
+bool TFrmAutomaticLMAnalysis::RemoveLimbMovements(TCustomEDFplusAnnotationList& List) {
   return DeleteAnnotations(List, TEDFplusLMAnnotations::Class().RegExpr(), true);
 }
 

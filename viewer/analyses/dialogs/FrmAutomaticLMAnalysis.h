@@ -29,6 +29,8 @@ class TFrmAutomaticLMAnalysis : public TCustomFrmAutomaticAnalysis {
   void PrepareAnalysis() override;
   // Deletes every limb movement of the list; true when any was deleted.
   bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
+  // The same without a dialog, for the removal command of the main window.
+  static bool RemoveLimbMovements(TCustomEDFplusAnnotationList& List);
 
   // The handlers.
   void BtnRestoreDefaultsClick();

@@ -284,6 +284,12 @@ void TFrmQuorvelMain_FullVersion::WireFullCommands() {
   Connect("MenuItem_ViewRKSleepStaging", [this] { ToggleSleepStagingPad(); });
   Connect("MenuItem_RemoveSleepstages", [this] { RemoveSleepStages(); });
   Connect("MenuItem_RemoveRespiratory", [this] { RemoveRespiratoryAnnotations(); });
+  Connect("MenuItem_RemoveLM", [this] { RemoveLMAnnotations(); });
+  Connect("MenuItem_AutomaticLMAnalysis", [this] { RunLMAnalysis(); });
+  Connect("MenuItem_AutomaticOxygenSaturationAnalysis", [this] { RunOxygenSaturationAnalysis(); });
+  Connect("MenuItem_AutomaticPulseRateAnalysis", [this] { RunPulseRateAnalysis(); });
+  Connect("MenuItem_AutomaticRespiratoryAnalysis", [this] { RunRespiratoryAnalysis(); });
+  Connect("MenuItem_AutomaticBodyPositionAnalysis", [this] { RunBodyPositionAnalysis(); });
   for (const char* Name : {"MenuItem_ViewAddAnnotation", "MenuItem_ViewRKSleepStaging", "MenuItem_SleepScoring"})
     if (QAction* A = Action(Name); A != nullptr) A->setCheckable(true);
 }

@@ -4,7 +4,8 @@
 // are put into it from the palette, the staging pad, the keys and the mouse; the file is saved
 // through the recording's rollback journal, on a timer and before anything closes it.
 // FrmQuorvelMain_FullVersion.cpp holds creation, settings, menus and the commands;
-// FrmQuorvelMain_FullVersion_Scoring.cpp the manual analysis and the scoring file.
+// FrmQuorvelMain_FullVersion_Scoring.cpp the manual analysis and the scoring file;
+// FrmQuorvelMain_FullVersion_Analyses.cpp the automatic analyses that write into it.
 //
 // GUI thread only. The three scoring tool windows are the window's and exist only in sleep
 // analysis mode. A save that fails never lets a command close or reopen the scoring file as if
@@ -34,8 +35,12 @@ class QToolButton;
 namespace quorvel {
 
 class TCustomEDFPlusFile;
+class TCustomFrmAutomaticAnalysis;
 class TFrmEnterScorerUsername;
 class TFrmSetupManualScoring;
+
+// The automatic analyses whose events go into the scoring file.
+enum class TScoringAnalysis { saLimbMovements, saOxygenSaturation, saPulseRate, saRespiratory, saBodyPosition };
 
 class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   Q_OBJECT
@@ -77,7 +82,19 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void ToggleSleepStagingPad();
   void RemoveSleepStages();
   void RemoveRespiratoryAnnotations();
+  // Asks first; deletes every limb movement of the scoring file.
+  void RemoveLMAnnotations();
   void UnlockPaletteItem();
+
+  // ---- Automatic analyses into the scoring file ----
+
+  void RunLMAnalysis();
+  void RunOxygenSaturationAnalysis();
+  void RunPulseRateAnalysis();
+  void RunRespiratoryAnalysis();
+  void RunBodyPositionAnalysis();
+  // The dialog of Kind, owned by the caller (tests make scripted ones).
+  virtual std::unique_ptr<TCustomFrmAutomaticAnalysis> NewAnalysisDialog(TScoringAnalysis Kind);
 
   // ---- Manual analysis ----
 
@@ -176,6 +193,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // Whether a failure box was answered: mrRetry, mrCancel or mrYes (Save As).
   TModalResult AskAfterFailedSave();
   void RemoveAnnotationsMatching(const std::vector<std::string>& Patterns);
+  // The dialog of Kind over the screen's rows with the scoring file as its result file.
+  void RunScoringAnalysis(TScoringAnalysis Kind);
   // The side panel widths of sleep analysis on every window but the whole-recording ones.
   void ApplySidePanelWidths();
 

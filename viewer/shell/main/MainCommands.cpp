@@ -197,6 +197,11 @@ void ApplyScreenRules(const TPanelsAndSignalsInfo& I, bool ReadOnly, std::map<st
   for (const char* Name : {"MenuItem_AnnotationstoHTML", "MenuItem_SleepScoring", "MenuItem_SleepStagingbyBDX",
                            "MenuItem_Report", "MenuItem_StopManualAnalysis"})
     En(Name, false);
+  // The analyses into the scoring file and its LM removal belong to the window that scores.
+  for (const char* Name : {"MenuItem_AutomaticLMAnalysis", "MenuItem_AutomaticOxygenSaturationAnalysis",
+                           "MenuItem_AutomaticPulseRateAnalysis", "MenuItem_AutomaticRespiratoryAnalysis",
+                           "MenuItem_AutomaticBodyPositionAnalysis", "MenuItem_RemoveLM"})
+    En(Name, false);
   for (const char* Name : {"MenuItem_SleepStagingbyBDX", "MenuItem_ShowFrequencyAnalysis",
                            "MenuItem_ViewRKSleepStaging", "MenuItem_ViewAddAnnotation"})
     S[Name].Visible = false;
@@ -250,12 +255,14 @@ const TMainCommand* FindMainCommand(const std::string& Name) {
 
 const std::set<TShellFeature>& AvailableShellFeatures() {
   static const std::set<TShellFeature> Features{
-      TShellFeature::fsBuilt,        TShellFeature::fsAnnotationsWindow, TShellFeature::fsTemplates,
-      TShellFeature::fsUndoDropDown, TShellFeature::fsOptions,           TShellFeature::fsTonicEMG,
-      TShellFeature::fsEDFExport,    TShellFeature::fsChecker,           TShellFeature::fsFrequencyAnalysis,
-      TShellFeature::fsASCIIExport,  TShellFeature::fsDetails,           TShellFeature::fsThreshold,
-      TShellFeature::fsNLG,          TShellFeature::fsConsensus,         TShellFeature::fsScoring,
-      TShellFeature::fsVideo};
+      TShellFeature::fsBuilt, TShellFeature::fsAnnotationsWindow, TShellFeature::fsTemplates,
+      TShellFeature::fsUndoDropDown, TShellFeature::fsOptions, TShellFeature::fsTonicEMG, TShellFeature::fsEDFExport,
+      TShellFeature::fsChecker, TShellFeature::fsFrequencyAnalysis, TShellFeature::fsASCIIExport,
+      TShellFeature::fsDetails, TShellFeature::fsThreshold, TShellFeature::fsNLG, TShellFeature::fsConsensus,
+      TShellFeature::fsScoring, TShellFeature::fsVideo,
+      // The analyses into the scoring file and the removal of its limb movements.
+      TShellFeature::fsLMAnalysis, TShellFeature::fsSaO2Analysis, TShellFeature::fsPulseRateAnalysis,
+      TShellFeature::fsRespAnalysis, TShellFeature::fsPositionAnalysis, TShellFeature::fsLMRemoval};
   return Features;
 }
 
