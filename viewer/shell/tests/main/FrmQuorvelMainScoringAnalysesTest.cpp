@@ -1,7 +1,8 @@
 // The automatic analyses of the full program's window offscreen: each dialog, run as a user would
 // through the menu over recordings whose events the test wrote, puts its events into the
-// scorer's scoring file, which is then read back; Cancel changes nothing; the menu items follow
-// sleep analysis and read-only mode; and the limb movements are removed from the scoring file.
+// scorer's scoring file, which is then read back; Cancel changes nothing; an autosave tick
+// during a dialog waits for its end; the menu items follow sleep analysis and read-only mode;
+// and the limb movements are removed from the scoring file.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -404,6 +405,29 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, CancelChangesNothing) {
     EXPECT_FALSE(Window->ScoringFile()->Annotations().IsModified());
     EXPECT_EQ(Window->ManualAnalysisMode(), 1);
   }
+}
+
+TEST_F(FrmQuorvelMainScoringAnalysesTest, AnAutosaveTickDuringTheDialogWaitsForItsEnd) {
+  OpenRecording("N1", WriteLegs, 2);
+  Score();
+  ASSERT_TRUE(Window->AutoSaveScoringFile());
+  Window->ScoringFile()->Annotations().Add("Arousal", 0, 3, 200);
+  OnDialog = [this](QDialog& D) {
+    auto& Analysis = dynamic_cast<TCustomFrmAutomaticAnalysis&>(D);
+    Window->AutoSaveTimerTick();
+    EXPECT_TRUE(Window->AutoSavePending());
+    EXPECT_EQ(ReadBack(Tree / "scores/N1_jd.edf").size(), 1u);
+    Analysis.ShowForm();
+    Prompts.Answers = {mrOk};
+    Analysis.BtnStartAnalysisClick();
+    return Analysis.result();
+  };
+  Window->Action("MenuItem_AutomaticLMAnalysis")->trigger();
+  ASSERT_EQ(Dialogs.size(), 1u);
+  for (int I = 0; I < 40 && Window->AutoSavePending(); ++I) QTest::qWait(25);
+  EXPECT_FALSE(Window->AutoSavePending());
+  EXPECT_EQ(TextsOf(ReadBack(Tree / "scores/N1_jd.edf")),
+            (std::vector<std::string>{"Sleep stage 2", "Limb movement@@EMG RAT", "Limb movement@@EMG LAT", "Arousal"}));
 }
 
 TEST_F(FrmQuorvelMainScoringAnalysesTest, MenusFollowSleepAnalysisAndReadOnlyMode) {
