@@ -6,17 +6,22 @@
 // by the processor time they use (cpu_ratio; on a shared, loaded machine the wall clock also counts the time
 // other programs held the cores). The counters also give each phase's median share of our processor time
 // (modules, pictures, the rest of the preparation, PDF), and pdf_vs_plain: our PDF step alone against the
-// replay, both of the same prepared pages, and the median page faults of a run of each side.
+// replay, both of the same prepared pages, and the median page faults of a run of each side. Ours makes its
+// pictures anew every run (tens of megabytes at four times their views); with the allocator's default policy a
+// run often gets fresh pages from the kernel for them, which on a virtual machine cost tens of microseconds
+// each. QUORVEL_BENCH_KEEP_FREED_MEMORY=1 runs with freed memory kept, for the figure without those faults.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "BenchSupport.h"
@@ -86,6 +91,13 @@ void DrawPlain(const TPreparedReport& Prepared, const std::string& FileName) {
 }
 
 void BM_SleepReportAgainstPlainQPainter(benchmark::State& State) {
+  // QUORVEL_BENCH_KEEP_FREED_MEMORY=1: the allocator keeps freed memory instead of giving it back to the kernel
+  // (blocks up to 32 MiB from the heap, the heap trimmed only beyond 256 MiB free), so that the pictures of a
+  // run reuse the pages of the run before: the figure our side gives without fresh page faults.
+  if (const char* Keep = std::getenv("QUORVEL_BENCH_KEEP_FREED_MEMORY"); Keep != nullptr && *Keep == '1') {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  }
   auto Night = std::make_shared<const demodata::DemoNight>();
   const std::string Recording = bench::BenchFolder() / "report-night.edf";
   const std::string Overview = bench::BenchFolder().MakeFolder("overview");
@@ -146,8 +158,8 @@ void BM_SleepReportAgainstPlainQPainter(benchmark::State& State) {
     PlainFaults.push_back(ThreadMinorFaults() - Faults);
   };
   // Two untimed rounds first: the first runs grow the heap to its working size, and each page the kernel hands
-  // out is a page fault (tens of microseconds on a virtual machine). The timed runs still count theirs: the
-  // allocator gives freed picture memory back to the kernel now and then, and ours_faults shows it.
+  // out is a page fault. The timed runs still count theirs (ours_faults): by default the allocator gives the
+  // freed pictures of the run before back to the kernel whenever they lie at the top of the heap.
   for (int Round = 0; Round < 2; ++Round) {
     RunOurs();
     RunPlain();
