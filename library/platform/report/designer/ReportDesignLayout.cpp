@@ -3,6 +3,11 @@
 
 #include <cmath>
 #include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "foundation/gui/graphics/Canvas.h"
+#include "platform/report/ReportQtMeasurer.h"
 
 namespace quorvel {
 
@@ -24,7 +29,33 @@ TPreparedItem Item(TPreparedKind Kind, const TReportRect& Rect, TColor Color) {
   return Result;
 }
 
-// The lines of Text from its top that fit into Rect, in Font.
+// Line itself when it fits into Width in Font, else its longest start (whole UTF-8 characters) that fits with
+// "…" after it; empty when not even that does.
+std::string FittedLine(const std::string& Line, double Width, const TReportFont& Font) {
+  const TFont Measured = ReportFontToFont(Font);
+  const auto Fits = [&](std::string_view Text) { return TextMeasurer().TextExtent(Measured, Text).cx <= Width; };
+  if (Fits(Line)) return Line;
+  static constexpr std::string_view Ellipsis = "\u2026";
+  // The ends of the line's characters: a byte that is no UTF-8 continuation byte starts one.
+  std::vector<size_t> Ends;
+  for (size_t I = 1; I <= Line.size(); ++I)
+    if (I == Line.size() || (static_cast<unsigned char>(Line[I]) & 0xC0) != 0x80) Ends.push_back(I);
+  // The widths grow with the characters kept: the last end that still fits, by halving.
+  size_t Low = 0;
+  size_t High = Ends.size();
+  while (Low < High) {
+    const size_t Middle = (Low + High + 1) / 2;
+    if (Fits(Line.substr(0, Ends[Middle - 1]) + std::string(Ellipsis)))
+      Low = Middle;
+    else
+      High = Middle - 1;
+  }
+  if (Low == 0) return Fits(Ellipsis) ? std::string(Ellipsis) : std::string();
+  return Line.substr(0, Ends[Low - 1]) + std::string(Ellipsis);
+}
+
+// The lines of Text from its top that fit into Rect, in Font, each cut to the rectangle's width so that a caption
+// longer than its object does not run over its neighbours.
 void AddTextLines(TPreparedPage& Page, const TReportRect& Rect, const std::string& Text, const TReportFont& Font) {
   const double LineHeight = std::max(1.0, std::ceil(Font.Height * 1.15));
   std::istringstream Lines(Text);
@@ -34,7 +65,7 @@ void AddTextLines(TPreparedPage& Page, const TReportRect& Rect, const std::strin
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
     if (Top > Rect.Top + 1 && Top + LineHeight > Rect.Bottom() + 1) break;
     TPreparedItem Drawn = Item(TPreparedKind::pkText, {Rect.Left + 2, Top, Rect.Width - 2, LineHeight}, Font.Color);
-    Drawn.Text = Line;
+    Drawn.Text = FittedLine(Line, Rect.Width - 2, Font);
     Drawn.Font = Font;
     Drawn.Baseline = Top + Font.Height * 0.85;
     Page.Items.push_back(std::move(Drawn));

@@ -20,14 +20,24 @@ int32_t TimeAxisStep(double SpanSeconds, int32_t Labels) {
   static constexpr std::array<int32_t, 15> kSteps = {1,    5,    10,   30,    60,    300,   600,  900,
                                                      1800, 3600, 7200, 10800, 21600, 43200, 86400};
   const double Wanted = SpanSeconds / std::max(1, Labels);
-  for (size_t I = 1; I < kSteps.size(); ++I)
-    if (kSteps[I] >= Wanted) return kSteps[I - 1];
+  for (size_t I = 1; I < kSteps.size(); ++I) {
+    if (kSteps[I] < Wanted) continue;
+    // Labels is the count that fits with a label's width between neighbours, so a step of at least half of
+    // Wanted still keeps them apart. Where the table jumps fivefold (1 to 5 s, 60 to 300 s) the step before
+    // can be finer than that and the labels would run into each other: then the step itself.
+    return 2.0 * kSteps[I - 1] >= Wanted ? kSteps[I - 1] : kSteps[I];
+  }
   return kSteps.back();
 }
 
 double TimeAxisFirstTick(double SecondsOfDay, int32_t Step) {
   const double StepSeconds = std::max(1, Step);
   return std::ceil(SecondsOfDay / StepSeconds) * StepSeconds - SecondsOfDay;
+}
+
+int32_t ScaleTextInset(int32_t RowHeight, int32_t TextHeight) {
+  const int64_t Spare = (static_cast<int64_t>(RowHeight) - 3 * static_cast<int64_t>(TextHeight)) / 2;
+  return static_cast<int32_t>(std::clamp<int64_t>(Spare, 0, std::max(0, TextHeight / 4)));
 }
 
 bool EventBarColumns(double Onset, double Duration, double S, double E, int32_t XStart, int32_t XEnd, int32_t& First,

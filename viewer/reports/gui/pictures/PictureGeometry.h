@@ -13,10 +13,15 @@ namespace quorvel {
 int32_t PictureRound(double Value);
 
 // The time axis's tick step in seconds for a period of SpanSeconds with room for Labels labels: the step before
-// the first step (from the second on) that is at least SpanSeconds / Labels, or a day when none is. Labels >= 1.
+// the first step (from the second on) that is at least SpanSeconds / Labels, unless that one is below half of
+// it (its labels would overlap), then that first step; a day when none is. Labels >= 1.
 int32_t TimeAxisStep(double SpanSeconds, int32_t Labels);
 // Seconds from a start at SecondsOfDay to the first tick: the time of day rounded up to a multiple of Step.
 double TimeAxisFirstTick(double SecondsOfDay, int32_t Step);
+// How far an overview row's scale texts keep from the row's top and bottom edges, so that a row's lower text and
+// the next row's upper text do not read as one: a quarter of the text height where the row holds its three
+// texts with that room, less in a lower row, none in one lower than three texts.
+int32_t ScaleTextInset(int32_t RowHeight, int32_t TextHeight);
 
 // The pixel columns of an event from Onset for Duration seconds in the window [S, E] drawn from XStart to XEnd:
 // false when nothing is drawn (an empty window, or an event ending left of the start column); else First and

@@ -131,7 +131,9 @@ void TReportPictures::SetWholeRecordingPeriod(TCustomEDFplusAnalysisBitmapReport
 
 QImage TReportPictures::Finish(TCustomEDFplusAnalysisBitmapReportContainer& Container) {
   Container.Draw();
-  return Container.Bitmap().Image().copy();
+  // The container goes with the caller's scope, so the image shares its pixels instead of copying them: the
+  // pictures of a report are tens of megabytes, and a copy is as many fresh pages again.
+  return Container.Bitmap().Image();
 }
 
 bool TReportPictures::DrawNamedPicture(const std::string& Name, int32_t Width, int32_t Height, QImage& Image) const {

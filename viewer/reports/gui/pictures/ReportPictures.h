@@ -67,7 +67,7 @@ class TReportPictures {
                             TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
 
  private:
-  // Draws the container; its bitmap as a 32-bit image.
+  // Draws the container; its bitmap as a 32-bit image, sharing the container's pixels.
   static QImage Finish(TCustomEDFplusAnalysisBitmapReportContainer& Container);
 
   TCustomEDFplusAnnotationList* FList = nullptr;

@@ -46,38 +46,24 @@ int32_t TSampledSignalsBitmapReport::AddSignal(const std::string& Label, const s
   return static_cast<int32_t>(FItems.size()) - 1;
 }
 
-int32_t TSampledSignalsBitmapReport::GetCaptionWidth() {
-  int32_t Widest = 0;
-  for (const auto& Item : FItems) {
-    for (const std::string& Text : {Item->Label, Item->UpperScaleText(), Item->LowerScaleText()})
-      Widest = std::max(Widest, PictureTextExtent(LabelFont, Text).cx);
-  }
-  return TEDFplusAnalysisBitmapReport::GetCaptionWidth() + Widest + LabelMargin;
-}
-
-int32_t TSampledSignalsBitmapReport::GetHeight() {
-  const int64_t Rows = static_cast<int64_t>(LineHeight(LabelFont)) * static_cast<int64_t>(FItems.size()) * 4;
-  return std::max<int32_t>(TEDFplusAnalysisBitmapReport::GetHeight(),
-                           static_cast<int32_t>(std::min<int64_t>(Rows, INT32_MAX)));
-}
-
-bool TSampledSignalsBitmapReport::Draw() {
+void TSampledSignalsBitmapReport::DropRowsWithoutSamples() {
   std::erase_if(FItems, [this](const auto& Item) {
     return FFilesList == nullptr || CombinationSignalKind(Item->Definition, FFilesList) != CombiKindSamples;
   });
-  TEDFplusAnalysisBitmapReport::Draw();
-  if (FItems.empty() || FBitmap.IsNull()) return true;
-  const auto Items = static_cast<int32_t>(FItems.size());
+}
 
-  TEDFCombiSamplesSignalArray Array;
+void TSampledSignalsBitmapReport::AddDefinitions(TEDFCombiSamplesSignalArray& Array) {
   Array.SetFilesList(FFilesList);
   for (const auto& Item : FItems) {
     Item->SignalIndex = Array.AddDefinition(Item->Definition);
     if (Item->SignalIndex >= 0) Array.SamplesSignal(Item->SignalIndex).SetFilterText(Item->Filter);
   }
+}
 
-  // Scales: every block of the period read once for the data's range, counting the samples of each row.
-  std::vector<int64_t> SampleCounts(FItems.size(), 0);
+bool TSampledSignalsBitmapReport::ReadDataRanges(std::vector<int64_t>& SampleCounts) {
+  TEDFCombiSamplesSignalArray Array;
+  AddDefinitions(Array);
+  SampleCounts.assign(FItems.size(), 0);
   TMessagePumpThrottle Pump;
   try {
     for (const auto& Item : FItems) {
@@ -104,16 +90,53 @@ bool TSampledSignalsBitmapReport::Draw() {
   } catch (const std::exception&) {
     return false;
   }
+  for (const auto& Item : FItems) {
+    if (!Item->AutoRange) continue;
+    // A period without data keeps an empty range rather than the start values of the search.
+    const bool Found = Item->DataMinimum <= Item->DataMaximum;
+    Item->Minimum = Found ? Item->DataMinimum : 0.0;
+    Item->Maximum = Found ? Item->DataMaximum : 0.0;
+  }
+  return true;
+}
+
+int32_t TSampledSignalsBitmapReport::GetCaptionWidth() {
+  // The container measures the caption column before any strip draws: rows that are dropped when drawing are
+  // left out here too, and auto-ranged rows read their range first, so that the column is as wide as the scale
+  // texts it will hold (a failed read leaves the widths of the old range; drawing then reports the failure).
+  DropRowsWithoutSamples();
+  if (std::any_of(FItems.begin(), FItems.end(),
+                  [](const auto& Item) { return Item->AutoRange && Item->ShowScaleLabels; })) {
+    std::vector<int64_t> SampleCounts;
+    ReadDataRanges(SampleCounts);
+  }
+  int32_t Widest = 0;
+  for (const auto& Item : FItems) {
+    for (const std::string& Text : {Item->Label, Item->UpperScaleText(), Item->LowerScaleText()})
+      Widest = std::max(Widest, PictureTextExtent(LabelFont, Text).cx);
+  }
+  return TEDFplusAnalysisBitmapReport::GetCaptionWidth() + Widest + LabelMargin;
+}
+
+int32_t TSampledSignalsBitmapReport::GetHeight() {
+  const int64_t Rows = static_cast<int64_t>(LineHeight(LabelFont)) * static_cast<int64_t>(FItems.size()) * 4;
+  return std::max<int32_t>(TEDFplusAnalysisBitmapReport::GetHeight(),
+                           static_cast<int32_t>(std::min<int64_t>(Rows, INT32_MAX)));
+}
+
+bool TSampledSignalsBitmapReport::Draw() {
+  DropRowsWithoutSamples();
+  TEDFplusAnalysisBitmapReport::Draw();
+  if (FItems.empty() || FBitmap.IsNull()) return true;
+  const auto Items = static_cast<int32_t>(FItems.size());
+
+  // Scales: every block of the period read once for the data's range, counting the samples of each row.
+  std::vector<int64_t> SampleCounts;
+  if (!ReadDataRanges(SampleCounts)) return false;
   const int32_t A = FBitmap.Height() / Items;
   for (int32_t I = 0; I < Items; ++I) {
     TSampledSignalsBitmapReportItem& Item = *FItems[static_cast<size_t>(I)];
     const int32_t C = I * A;
-    if (Item.AutoRange) {
-      // A period without data keeps an empty range rather than the start values of the search.
-      const bool Found = Item.DataMinimum <= Item.DataMaximum;
-      Item.Minimum = Found ? Item.DataMinimum : 0.0;
-      Item.Maximum = Found ? Item.DataMaximum : 0.0;
-    }
     if (!Item.AutoRange && !Item.ScaleGiven) continue;
     if (Item.Log) {
       const double Span = std::log10(Item.Maximum) - std::log10(Item.Minimum);
@@ -154,12 +177,16 @@ bool TSampledSignalsBitmapReport::Draw() {
     const auto RightAligned = [&](const std::string& Text, int32_t Y) {
       DrawPictureText(FBitmap, LabelFont, CaptionWidth - PictureTextExtent(LabelFont, Text).cx - LabelMargin, Y, Text);
     };
-    RightAligned(Item.UpperScaleText(), Item.Rect.Top);
+    const int32_t Inset = ScaleTextInset(Item.Rect.Bottom - Item.Rect.Top, TextHeight);
+    RightAligned(Item.UpperScaleText(), Item.Rect.Top + Inset);
     RightAligned(Item.Label, (Item.Rect.Top + Item.Rect.Bottom - TextHeight) / 2);
-    RightAligned(Item.LowerScaleText(), Item.Rect.Bottom - TextHeight);
+    RightAligned(Item.LowerScaleText(), Item.Rect.Bottom - TextHeight - Inset);
   }
 
   // Traces: every block read again, each row's samples drawn into its own bitmap.
+  TEDFCombiSamplesSignalArray Array;
+  AddDefinitions(Array);
+  TMessagePumpThrottle Pump;
   std::vector<std::unique_ptr<TBMPSampledSignalDrawEngine>> Engines(FItems.size());
   for (size_t I = 0; I < FItems.size(); ++I) {
     TSampledSignalsBitmapReportItem& Item = *FItems[I];

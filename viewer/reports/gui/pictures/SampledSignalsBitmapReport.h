@@ -17,6 +17,7 @@
 namespace quorvel {
 
 class TCustomEDFFilesList;
+class TEDFCombiSamplesSignalArray;
 class TBMPSampledSignalDrawEngine;
 
 // One row of the overview strip.
@@ -71,6 +72,13 @@ class TSampledSignalsBitmapReport : public TEDFplusAnalysisBitmapReport {
   int32_t GetHeight() override;
 
  private:
+  void DropRowsWithoutSamples();
+  // Every row's definition and filter into Array; the rows learn their signal index there.
+  void AddDefinitions(TEDFCombiSamplesSignalArray& Array);
+  // Reads the period once: each row's data range (the scale of an auto-ranged row) and its sample count. False
+  // when reading fails.
+  bool ReadDataRanges(std::vector<int64_t>& SampleCounts);
+
   TCustomEDFFilesList* FFilesList = nullptr;
   std::vector<std::unique_ptr<TSampledSignalsBitmapReportItem>> FItems;
 };

@@ -13,8 +13,10 @@
 
 #include "ReportTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/graphics/Canvas.h"
 #include "platform/report/ReportQtMeasurer.h"
 #include "platform/report/designer/ReportDesignCanvas.h"
+#include "platform/report/designer/ReportDesignLayout.h"
 #include "platform/report/designer/ReportDesignProperties.h"
 #include "platform/report/designer/ReportDesigner.h"
 #include "platform/report/designer/ReportDesignerDialogs.h"
@@ -71,6 +73,55 @@ struct TDesignerFixture {
   TReportDesigner Designer;
   std::string FileName;
 };
+
+TEST(ReportDesignLayout, TextsAreCutToTheirObjectsWidthAtWholeCharacters) {
+  // Seven pixels a byte: "\u2026" (three bytes) is 21 wide.
+  class TBytesMeasurer final : public ITextMeasurer {
+   public:
+    TSize TextExtent(const TFont&, std::string_view Text) override {
+      return {static_cast<int32_t>(7 * Text.size()), 13};
+    }
+    int32_t Ascent(const TFont&) override { return 10; }
+  } Bytes;
+  SetTextMeasurer(&Bytes);
+  TReportPage Page;
+  auto& Band = *Page.Bands.emplace_back(std::make_unique<TReportBand>());
+  Band.Height = 100;
+  struct TCase {
+    double Width;
+    const char* Text;
+    const char* Drawn;
+  };
+  const TCase Cases[] = {
+      {60, "", "Pictu\u2026"},                     // a picture's caption "Picture: BMP_YourLogo", 58 pixels of room
+      {51, "Gr\u00f6\u00dfer", "Gr\u00f6\u2026"},  // 28 + 21 of 49: "\u00df" is not split
+      {100, "fits", "fits"},
+      {10, "abc", ""},  // not even the ellipsis fits
+  };
+  for (const TCase& Case : Cases) {
+    if (*Case.Text == 0) {
+      auto Picture = std::make_unique<TReportPicture>();
+      Picture->Resource = "BMP_YourLogo";
+      Picture->Width = Case.Width;
+      Picture->Height = 60;
+      Band.Objects.push_back(std::move(Picture));
+    } else {
+      auto Memo = std::make_unique<TReportMemo>();
+      Memo->Text = Case.Text;
+      Memo->Width = Case.Width;
+      Memo->Height = 20;
+      Band.Objects.push_back(std::move(Memo));
+    }
+  }
+  TReportDesignLayout Layout;
+  Layout.Build(Page);
+  std::vector<std::string> Drawn;
+  for (const TPreparedItem& Item : Layout.Draw().Items)
+    if (Item.Kind == TPreparedKind::pkText && Item.Rect.Width < 200) Drawn.push_back(Item.Text);
+  SetTextMeasurer(nullptr);
+  ASSERT_EQ(Drawn.size(), std::size(Cases));
+  for (size_t I = 0; I < Drawn.size(); ++I) EXPECT_EQ(Drawn[I], Cases[I].Drawn) << I;
+}
 
 TEST(ReportDesigner, EditsSaveReopenAndUndoToTheSameReport) {
   testsupport::TTempFolder Tmp;

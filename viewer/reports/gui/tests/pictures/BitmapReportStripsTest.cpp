@@ -148,7 +148,8 @@ TEST_F(PictureStripsTest, AnEmptyPeriodDrawsOnlyTheBase) {
 TEST_F(PictureStripsTest, TimeAxisTicksAtWholeSteps) {
   TCustomEDFplusAnalysisBitmapReportContainer Container;
   // The night starts at 22:00:00; 22:07:30 to 23:07:30 over 980 columns (after a caption column of 20) leaves
-  // room for 14 labels: steps of 60 s, the first tick at 22:08 (30 s in: 8 columns after the line).
+  // room for 14 labels: steps of 300 s (60 s would ask for 60 labels), the first tick at 22:10 (150 s in: 41
+  // columns after the line).
   Container.SetStartDateTime(At(450));
   Container.SetEndDateTime(At(4050));
   Container.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
@@ -157,10 +158,10 @@ TEST_F(PictureStripsTest, TimeAxisTicksAtWholeSteps) {
   ASSERT_TRUE(Container.Draw());
   ASSERT_EQ(Container.Height(), 26);
   EXPECT_EQ(Pixel(Container, 500, 6), kBlack) << "the axis";
-  EXPECT_EQ(Pixel(Container, 21 + 8, 10), kBlack) << "the first tick";
-  EXPECT_EQ(Pixel(Container, 21 + 25, 10), kBlack) << "the second tick, 60 s later (24.5 columns, rounded up)";
-  EXPECT_EQ(Pixel(Container, 21 + 16, 10), kWhite);
-  EXPECT_EQ(Pixel(Container, 21 + 8, 2), kWhite) << "ticks start at the axis";
+  EXPECT_EQ(Pixel(Container, 21 + 41, 10), kBlack) << "the first tick";
+  EXPECT_EQ(Pixel(Container, 21 + 123, 10), kBlack) << "the second tick, 300 s later (122.5 columns, rounded up)";
+  EXPECT_EQ(Pixel(Container, 21 + 58, 10), kWhite) << "no tick a minute after the first";
+  EXPECT_EQ(Pixel(Container, 21 + 41, 2), kWhite) << "ticks start at the axis";
 }
 
 TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {

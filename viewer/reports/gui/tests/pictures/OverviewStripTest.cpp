@@ -158,6 +158,40 @@ TEST_F(OverviewStripTest, RowsFromTheDataRangeAndFromAGivenScaleHeldInsideTheRow
   EXPECT_TRUE(Text);
 }
 
+TEST_F(OverviewStripTest, CaptionColumnMeasuredWithTheDataRangeAndRowTextsKeptApart) {
+  WriteRecording(Folder / "o.edf", {Ramp("SpO2"), Ramp("Pulse")});
+  Open(Folder / "o.edf");
+  TSampledSignalsBitmapReport Strip;
+  Strip.SetFilesList(&Files);
+  for (const char* Definition : {"0:(0)", "0:(1)"}) {
+    const int32_t Row = Strip.AddSignal("S", Definition, clBlack, "");
+    Strip.Item(Row).AutoRange = true;
+    Strip.Item(Row).SetDimension("%");
+  }
+  Strip.AddSignal("A label far too long", "5:(0)", clBlack, "");
+  Strip.SetStartDateTime(At(0));
+  Strip.SetEndDateTime(At(100));
+  // The container asks before drawing: the widest text is the data's "99 %" (28), not "0 %" of the range before
+  // reading, nor the label of the row that cannot be drawn; 20 for the (empty) caption and 4 of margin.
+  EXPECT_EQ(Strip.GetCaptionWidth(), 20 + 28 + 4);
+  EXPECT_EQ(Strip.Count(), 2);
+  EXPECT_EQ(Strip.Item(0).UpperScaleText(), "99 %");
+
+  DrawStrip(Strip, 200);
+  // Rows of 100 pixels, texts of 13: row 0's "0 %" ends 3 pixels above the rows' border and row 1's "99 %"
+  // starts 3 pixels below it, so a white band parts them in the caption column.
+  for (int32_t Y = 97; Y < 103; ++Y)
+    for (int32_t X = 0; X < 30 - 4; ++X) EXPECT_EQ(Strip.Bitmap().Pixel(X, Y), kWhite) << X << "," << Y;
+  bool Lower = false;
+  bool Upper = false;
+  for (int32_t X = 0; X < 30 - 4; ++X) {
+    for (int32_t Y = 84; Y < 97; ++Y) Lower = Lower || Strip.Bitmap().Pixel(X, Y) != kWhite;
+    for (int32_t Y = 103; Y < 116; ++Y) Upper = Upper || Strip.Bitmap().Pixel(X, Y) != kWhite;
+  }
+  EXPECT_TRUE(Lower) << "row 0's lower scale text";
+  EXPECT_TRUE(Upper) << "row 1's upper scale text";
+}
+
 TEST_F(OverviewStripTest, LogarithmicRowsGetADecadeRuler) {
   WriteRecording(Folder / "o.edf", {Ramp("SpO2")});
   Open(Folder / "o.edf");

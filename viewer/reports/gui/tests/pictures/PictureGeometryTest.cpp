@@ -27,10 +27,24 @@ TEST(PictureGeometryTest, TimeAxisStepAndFirstTick) {
     int32_t Labels;
     int32_t Step;
   };
-  // The step is the one before the first step that reaches span / labels.
+  // The step is the one before the first step that reaches span / labels, unless it is below half of span /
+  // labels: then the labels would overlap, and the first step that reaches it is taken.
   const std::vector<TCase> Cases = {
-      {8 * 3600.0, 10, 1800}, {8 * 3600.0, 16, 900}, {3600.0, 4, 600},         {30.0, 10, 1},      {0.5, 10, 1},
-      {10.0, 2, 1},           {11.0, 2, 5},          {40 * 86400.0, 4, 86400}, {86400.0, 1, 43200}};
+      {8 * 3600.0, 10, 1800},
+      {8 * 3600.0, 16, 900},
+      {3600.0, 4, 600},
+      {30.0, 10, 5},
+      {0.5, 10, 1},
+      {11.0, 2, 5},
+      {86400.0, 1, 43200},
+      {40 * 86400.0, 4, 86400},
+      // Fivefold jumps of the table: the step before would give labels closer than a label's width.
+      {10.0, 2, 5},
+      {3.0, 1, 5},
+      {3600.0, 18, 300},
+      {4 * 3600.0, 60, 300},
+      {2.0, 1, 1},
+      {120.0, 1, 60}};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.Span) + " s over " + std::to_string(Case.Labels));
     EXPECT_EQ(TimeAxisStep(Case.Span, Case.Labels), Case.Step);
@@ -38,6 +52,22 @@ TEST(PictureGeometryTest, TimeAxisStepAndFirstTick) {
   EXPECT_DOUBLE_EQ(TimeAxisFirstTick(22 * 3600.0 + 7 * 60 + 30, 1800), 22 * 60 + 30);
   EXPECT_DOUBLE_EQ(TimeAxisFirstTick(22 * 3600.0, 1800), 0);
   EXPECT_DOUBLE_EQ(TimeAxisFirstTick(86399.5, 3600), 0.5);
+}
+
+TEST(PictureGeometryTest, ScaleTextInsetKeepsNeighbouringRowsApart) {
+  struct TCase {
+    int32_t Row;
+    int32_t Text;
+    int32_t Inset;
+  };
+  const std::vector<TCase> Cases = {
+      {52, 13, 3},  // four text heights: a quarter of the text height
+      {42, 13, 1},  // the room left beside three texts, shared by top and bottom
+      {39, 13, 0}, {10, 13, 0}, {0, 13, 0}, {-5, 13, 0}, {100, 0, 0}, {100, 3, 0}, {INT32_MAX, INT32_MAX, 0}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.Row) + " / " + std::to_string(Case.Text));
+    EXPECT_EQ(ScaleTextInset(Case.Row, Case.Text), Case.Inset);
+  }
 }
 
 TEST(PictureGeometryTest, EventBarColumns) {
