@@ -163,7 +163,7 @@ void BM_ReadLayoutOfRows(benchmark::State& State) {
   State.counters["per_row"] = benchmark::Counter(
       static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadLayoutOfRows)->Arg(50)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLayoutOfRows)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

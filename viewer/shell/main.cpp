@@ -2,11 +2,14 @@
 // main window and runs until it closes; the parameters are processed at the window's first
 // idle moment. With QUORVEL_SCREENSHOT set to a file name, the program saves the window's
 // picture there once the first page is drawn (its dialogs answered with their default
-// button), prints the name and ends (for machines without a display).
+// button), prints the name and ends (for machines without a display); a box that ends the
+// start before the window exists is pictured there instead, and answered the same way.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,42 @@
 #include "viewer/shell/options/AvailableOptionPages.h"
 
 namespace {
+
+// The prompter of the start, until the settings and the log are there: every box's text also
+// goes to standard error, so that a start that fails says why both to a desktop user (the
+// box) and to whoever started the program from a terminal or a script.
+class TStartPrompter final : public quorvel::IPrompter {
+ public:
+  explicit TStartPrompter(quorvel::IPrompter& Boxes) : FBoxes(Boxes) {}
+  quorvel::TModalResult MessageDlg(const quorvel::TPrompt& Prompt) override {
+    std::fprintf(stderr, "%s: %s\n", Prompt.Caption.empty() ? "Quorvel" : Prompt.Caption.c_str(), Prompt.Text.c_str());
+    std::fflush(stderr);
+    return FBoxes.MessageDlg(Prompt);
+  }
+  bool InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) override {
+    return FBoxes.InputQuery(Caption, Label, Value);
+  }
+
+ private:
+  quorvel::IPrompter& FBoxes;
+};
+
+// Without a display nobody answers a box shown before the window exists: each one is
+// pictured into FileName (its name printed) and answered with its default button, as Enter
+// would. The timer goes with the returned object.
+std::unique_ptr<QTimer> AnswerStartBoxes(const std::string& FileName) {
+  auto Timer = std::make_unique<QTimer>();
+  QObject::connect(Timer.get(), &QTimer::timeout, [FileName] {
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (Modal == nullptr) return;
+    if (Modal->grab().save(QString::fromStdString(FileName))) std::printf("%s\n", FileName.c_str());
+    std::fflush(stdout);
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Modal, &Enter);
+  });
+  Timer->start(250);
+  return Timer;
+}
 
 // Saves the window's picture once it has been idle (not loading) for a moment after start.
 // Nobody can answer the questions of opening recordings on a machine without a display (the
@@ -67,12 +106,17 @@ void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& Fil
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   QApplication::setApplicationName("Quorvel");
-  // The prompter comes first: a start that fails on the settings says why in a box, not
-  // only on standard error, which a desktop user never sees.
+  // The prompter comes first: a start that fails on the settings says why in a box, which a
+  // desktop user sees, and on standard error.
   quorvel::TQtPrompter Prompter;
-  quorvel::SetPrompter(&Prompter);
+  TStartPrompter StartPrompter(Prompter);
+  quorvel::SetPrompter(&StartPrompter);
+  const char* Shot = std::getenv("QUORVEL_SCREENSHOT");
+  const std::string ShotName = Shot != nullptr ? Shot : "";
+  std::unique_ptr<QTimer> StartBoxes = ShotName.empty() ? nullptr : AnswerStartBoxes(ShotName);
   quorvel::InitializeSettings();
   quorvel::InitializeApplicationLog();
+  quorvel::SetPrompter(&Prompter);
   quorvel::TQtMessagePump Pump;
   quorvel::SetMessagePump(&Pump);
   // Help requests show the pages of the help folder beside the program in the desktop's browser.
@@ -94,8 +138,10 @@ int main(int argc, char** argv) {
     QObject::connect(
         ScreenSaver.get(), &quorvel::TDBusScreenSaverMonitor::Started, &Window,
         quorvel::Guarded("FrmQuorvelMain", "ApplicationEventsMessage", [&Window] { Window.ScreenSaveMessage(); }));
-    if (const char* Shot = std::getenv("QUORVEL_SCREENSHOT"); Shot != nullptr && *Shot != 0)
-      ScheduleScreenshot(Window, Shot);
+    if (!ShotName.empty()) {
+      StartBoxes.reset();
+      ScheduleScreenshot(Window, ShotName);
+    }
     Result = QApplication::exec();
   } catch (const std::exception& E) {
     quorvel::ApplicationLog().LogExceptionIn(E, nullptr, "Main", quorvel::lcException);

@@ -91,6 +91,13 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   TEDFSourceDataToScreenSignalLink* AddSignalWithoutExtras(int32_t W, const std::string& Definition, int32_t Row);
   // The row rectangles of window W from its label column.
   void RelayoutTimeWindow(int32_t W);
+  // Signals added between these two leave their window's layout to the caller, who lays it
+  // out once after the last: laying out every row of the window again for each added row
+  // made adding many rows quadratic.
+  void BeginRowBatch() { ++FRowBatch; }
+  void EndRowBatch() {
+    if (FRowBatch > 0) --FRowBatch;
+  }
   // A new window a fifth of the height, over the open files' whole span; the active window
   // stays active. Its index (-1 when none could be made).
   int32_t AddWholeRecordingTimeWindow();
@@ -435,6 +442,7 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   int32_t FScoringAnnotationFileIndex = -1;
   int32_t FScoringAnnotationSignalIndex = -1;
   bool FAddingWithoutFollowUps = false;
+  int32_t FRowBatch = 0;
   bool FDisplayedAnnotationsPending = false;
   std::optional<TFont> FAnnotationFont;
   TMultiCastBooleanValue FScreenSaverState;

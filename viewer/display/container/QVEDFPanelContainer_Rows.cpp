@@ -45,7 +45,7 @@ TEDFSourceDataToScreenSignalLink* TQVEDFPanelContainer::AddSignal(int32_t W, con
     Source = AddSignalInner(W, Definition, Row, Height);
     if (Source == nullptr) return nullptr;
     SetActiveSignalRow(W, Source->GetSignalRowIndex());
-    RelayoutTimeWindow(W);
+    if (FRowBatch == 0) RelayoutTimeWindow(W);
   }
   if (OnSignalsChange) OnSignalsChange(this);
   return Source;

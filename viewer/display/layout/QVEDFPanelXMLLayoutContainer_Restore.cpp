@@ -384,10 +384,22 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRows(const std::vector<TLayoutRow
   TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
   bool Ok = false;
   {
-    // The label column draws once with every row in: each row added or changed would draw
-    // the whole column again, which made opening a layout of many rows quadratic.
+    // The label column draws once with every row in, and the rows are laid out once, before
+    // the page draws: each row added or changed would lay out and draw the whole column
+    // again, which made opening a layout of many rows quadratic.
     const TFreeze LabelsFreeze(Labels);
-    Ok = ApplySignalRowsFrozen(Rows, Errors, W);
+    struct TRowBatch {
+      TQVEDFPanelXMLLayoutContainer& C;
+      explicit TRowBatch(TQVEDFPanelXMLLayoutContainer& Container) : C(Container) { C.BeginRowBatch(); }
+      ~TRowBatch() { C.EndRowBatch(); }
+      TRowBatch(const TRowBatch&) = delete;
+      TRowBatch& operator=(const TRowBatch&) = delete;
+    };
+    {
+      const TRowBatch Batch(*this);
+      Ok = ApplySignalRowsFrozen(Rows, Errors, W);
+    }
+    if (Labels != nullptr) RelayoutTimeWindow(W);
   }
   if (Labels != nullptr) Labels->Repaint();
   return Ok;

@@ -716,8 +716,14 @@ TEDFSourceDataToScreenSignalLink* TCustomEDFCalibrationLinksList::FindSource(
 }
 
 TEDFCalibrationToSignalsLink* TCustomEDFCalibrationLinksList::FindRow(const TQVEDFCalibration* Calibration) const {
-  for (const auto& Row : FRows)
-    if (Row->GetCalibration() == Calibration) return Row.get();
+  // Row I's calibration is the label column's calibration I (as GetCalibration finds it,
+  // without looking up each row's index again, which made every search quadratic).
+  TQVCustomSignalCalibrationPanel* Panel = GetCalibrationPanel();
+  for (size_t I = 0; I < FRows.size(); ++I) {
+    const TQVEDFCalibration* Own =
+        Panel != nullptr ? dynamic_cast<TQVEDFCalibration*>(Panel->GetCalibration(static_cast<int32_t>(I))) : nullptr;
+    if (Own == Calibration) return FRows[I].get();
+  }
   return nullptr;
 }
 

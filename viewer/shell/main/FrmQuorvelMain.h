@@ -146,6 +146,10 @@ class TFrmQuorvelMain : public QWidget {
   void FindSequentialFiles(TCustomEDFFilesList* FilesList, std::vector<std::string>* Names);
   // The result window; nothing when every file opened.
   void ShowAddFilesResult(int32_t Total, int32_t Opened, const TAddFilesError& Errors);
+  // The notes of opening FileName outside File > Open and the layouts (Notes from its message
+  // From on: what the file or the files list recorded while opening it): logged, and shown in
+  // the result window as File > Open shows them. Nothing without notes.
+  void ReportOpeningNotes(const std::string& FileName, const TErrorMessage& Notes, size_t From = 0);
   // The patient-id dialogs.
   bool SelectValidPatientIds(std::vector<std::string>& NewIds, const std::vector<std::string>& AcceptedIds);
   void SelectShownPatientId();

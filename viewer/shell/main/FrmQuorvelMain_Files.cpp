@@ -273,6 +273,14 @@ void TFrmQuorvelMain::ShowAddFilesResult(int32_t Total, int32_t Opened, const TA
   ExecDialog(Dialog);
 }
 
+void TFrmQuorvelMain::ReportOpeningNotes(const std::string& FileName, const TErrorMessage& Notes, size_t From) {
+  TAddFilesError Opening;
+  for (size_t I = From; I < Notes.Count(); ++I) Opening.AddNote(FileName, Notes.Message(I).Text);
+  if (Opening.Notes().empty()) return;
+  for (const std::string& Note : Opening.Notes()) ApplicationLog().LogMessage("Opening " + Note, lcAlways);
+  ShowAddFilesResult(1, 1, Opening);
+}
+
 bool TFrmQuorvelMain::SelectValidPatientIds(std::vector<std::string>& NewIds,
                                             const std::vector<std::string>& AcceptedIds) {
   TFrmSelectValidPatientIDs Dialog(this);

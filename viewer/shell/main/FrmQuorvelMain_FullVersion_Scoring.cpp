@@ -170,7 +170,9 @@ void TFrmQuorvelMain_FullVersion::SelectScorer(const std::string& Name) {
     File->Close();
     File->SetReadOnly(false);
     File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    const size_t Known = File->Errors().Count();
     File->Open();
+    ReportOpeningNotes(File->FileName(), File->Errors(), Known);
   }
   // Another program holding the file for writing leaves it read-only: scoring cannot save there.
   if (File != nullptr && File->ReadOnly())
@@ -223,7 +225,9 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
       File->Close();
       File->SetAnnotationLoadMode(AnnotationsAtOpening);
       File->SetReadOnly(false);
+      const size_t Known = File->Errors().Count();
       File->Open();
+      ReportOpeningNotes(File->FileName(), File->Errors(), Known);
       C.ScoringFileIndex = Index;
     }
     return C.ScoringFileIndex >= 0;
@@ -231,6 +235,7 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
   std::error_code Ec;
   const bool Exists = std::filesystem::exists(FScoringFileName, Ec) || CreateScoringFile(FScoringFileName);
   if (Exists) Index = FilesList()->Add(FScoringFileName, false, false, false);
+  if (Index >= 0) ReportOpeningNotes(FScoringFileName, FilesList()->Errors());
   if (auto* File = Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)) : nullptr) {
     // The scoring file's annotations are read at once: scoring must not meet a loader.
     File->SetAnnotationLoadMode(AnnotationsAtOpening);

@@ -1,0 +1,188 @@
+// The scoring file is opened for writing when scoring starts; what that opening met (a save
+// that a crash interrupted, rolled back) reaches the scorer in the result window of opening
+// and the log, whether the file was opened by the login or was already open read-only.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
+#include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
+#include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
+#include "testkit/log/LogCapture.h"
+#include "viewer/display/controls/QVUnicodeHintWindow.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+#include "viewer/shell/scoring/FrmEnterScorerUsername.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EdfBuilder;
+using testsupport::EdfFormat;
+using testsupport::EdfSignal;
+
+class TNotesTestContainer final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
+ protected:
+  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
+};
+
+class TNotesTestWindow final : public TFrmQuorvelMain_FullVersion {
+ public:
+  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
+    return std::make_unique<TNotesTestContainer>();
+  }
+};
+
+// Saves an edit of the annotations of Path and puts back the journal that the save removed at
+// its end: the file holds the new annotations and the journal beside it still undoes them, as
+// after a crash just before the save's last step.
+void LeaveInterruptedSave(const std::string& Path) {
+  TEDFplusFile File;
+  File.SetFileName(Path);
+  File.SetReadOnly(false);
+  File.SetAnnotationLoadMode(AnnotationsAtOpening);
+  File.Open();
+  ASSERT_GE(File.Annotations().Add("Sleep stage 3", 0, 30, 90), 0);
+  const std::string Kept = Path + ".kept";
+  SetDiskHook([&Kept](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Remove && std::strstr(Call.Path, ".journal") != nullptr)
+      fs::copy_file(Call.Path, Kept, fs::copy_options::overwrite_existing);
+    return PerformDiskCall(Call);
+  });
+  const bool Saved = File.SaveAnnotations();
+  SetDiskHook(nullptr);
+  File.Close();
+  ASSERT_TRUE(Saved);
+  fs::rename(Kept, RollbackJournalPath(Path));
+}
+
+class ScoringFileOpeningNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Tree / "config");
+    Env.Set("XDG_DATA_HOME", Tree / "data");
+    Env.Set("XDG_STATE_HOME", Tree / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
+    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    fs::create_directories(Tree / "scores");
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    TQuorvelSettingsINIStorage& S = GetSettings();
+    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
+    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
+    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
+    TManualAnalysisUserList Users;
+    Users.SetSettingsStore(&S);
+    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
+    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+    Jd.SetFileExt("jd");
+    ASSERT_TRUE(Users.Save(slProgram));
+
+    Window = std::make_unique<TNotesTestWindow>();
+    Window->ExecDialog = [this](QDialog& D) {
+      if (auto* Memo = D.findChild<QPlainTextEdit*>("MemoDetails"))
+        Shown.push_back(D.objectName().toStdString() + "\n" + Memo->toPlainText().toStdString());
+      return int(QDialog::Rejected);
+    };
+    Window->ShowLogin = [](TFrmEnterScorerUsername& Login) {
+      Login.SelectUserName("jd");
+      return mrOk;
+    };
+    Window->LayoutRestoreClock = [] { return 0.0; };
+    Window->FormCreate();
+    Window->resize(1200, 800);
+    Window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    SetDiskHook(nullptr);
+    Window.reset();
+    UninstallUnicodeHintWindow();
+    FreeSettings();
+    Env.Restore();
+  }
+
+  // A 20-minute night with an EEG signal and its scoring file of jd with stage 2 in the first
+  // epoch, the scoring file carrying the journal of an interrupted save.
+  void WriteNightAndScoring() {
+    EdfBuilder Night;
+    Night.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
+    Night.Records(1200);
+    Night.AddSignal(EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    Night.AddAnnotationSignal();
+    Night.WriteTo(NightPath());
+    EdfBuilder Scoring;
+    Scoring.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    Scoring.RecordDuration(30).Records(40).AddAnnotationSignal(256);
+    Scoring.Annotate(0, "Sleep stage 2", 30);
+    Scoring.WriteTo(ScoringPath());
+    Before = testsupport::ReadWholeFile(ScoringPath());
+    LeaveInterruptedSave(ScoringPath());
+    ASSERT_TRUE(fs::exists(RollbackJournalPath(ScoringPath())));
+    ASSERT_NE(testsupport::ReadWholeFile(ScoringPath()), Before);
+  }
+  // Scoring starts over the night; OpenedBefore: the scoring file was opened read-only with
+  // the night first. The save is rolled back, said once in the result window of opening
+  // (the note in its details) and logged.
+  void ExpectRolledBackSaveShown(bool OpenedBefore) {
+    WriteNightAndScoring();
+    std::vector<std::string> Names{NightPath()};
+    if (OpenedBefore) Names.push_back(ScoringPath());
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+    ASSERT_EQ(Window->FilesList()->Count(), OpenedBefore ? 2 : 1);
+    Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+    Window->UpdateMenus();
+    Shown.clear();
+    Window->StartManualScoring();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1);
+    ASSERT_NE(Window->ScoringFile(), nullptr);
+    EXPECT_EQ(Window->ScoringFile()->FileName(), ScoringPath());
+    EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+    EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
+    const std::string RolledBack =
+        ScoringPath() + ": An interrupted save of \"" + ScoringPath() + "\" was rolled back: the file is as it was";
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("FrmAddFilesResult\n", 0), 0u) << Shown[0];
+    EXPECT_NE(Shown[0].find("Notes on opening\n- " + RolledBack), std::string::npos) << Shown[0];
+    EXPECT_TRUE(Log.Contains("Opening " + RolledBack));
+  }
+
+  std::string NightPath() const { return Tree / "PSG01.edf"; }
+  std::string ScoringPath() const { return Tree / "scores/PSG01_jd.edf"; }
+
+  test::TTree Tree;
+  testsupport::TScopedEnvironment Env;
+  TScriptedPrompter Prompts;
+  TScopedPrompter PrompterScope{Prompts};
+  testsupport::TLogCapture Log;
+  std::unique_ptr<TNotesTestWindow> Window;
+  std::vector<std::string> Shown;  // the result windows of opening: name, then details
+  std::string Before;              // the scoring file before the interrupted save
+};
+
+TEST_F(ScoringFileOpeningNotes, ARolledBackSaveIsShownWhenTheLoginOpensTheFile) { ExpectRolledBackSaveShown(false); }
+
+TEST_F(ScoringFileOpeningNotes, ARolledBackSaveIsShownWhenTheLoginReopensTheFileForWriting) {
+  ExpectRolledBackSaveShown(true);
+}
+
+}  // namespace
+}  // namespace quorvel
