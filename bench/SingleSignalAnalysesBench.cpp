@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -72,6 +73,21 @@ int32_t RunOver(TCustomEDFSignalAnalysis& Analysis, const std::string& Label,
   return Analysis.EventCount();
 }
 
+// FNV-1a over a file's bytes: the same digest before and after a change of an analysis' code shows that its
+// output stayed the same.
+uint64_t FileDigest(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  uint64_t Hash = 1469598103934665603ULL;
+  char Block[65536];
+  while (In.read(Block, sizeof Block) || In.gcount() > 0) {
+    for (std::streamsize I = 0; I < In.gcount(); ++I) {
+      Hash ^= static_cast<unsigned char>(Block[I]);
+      Hash *= 1099511628211ULL;
+    }
+  }
+  return Hash;
+}
+
 void Report(benchmark::State& State, const bench::TSideMedians& M) {
   State.counters["analysis_s"] = M.Ours;
   State.counters["read_s"] = M.Yardstick;
@@ -118,6 +134,7 @@ void BM_TonicEMGAgainstBareRead(benchmark::State& State) {
                       }));
                     },
                     [] { benchmark::DoNotOptimize(BareRead("EMG Chin")); }));
+  std::printf("tonic EMG output digest %016llx\n", static_cast<unsigned long long>(FileDigest(Output)));
 }
 BENCHMARK(BM_TonicEMGAgainstBareRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
