@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumericHelpers.h"
@@ -70,26 +71,31 @@ void TCustomMedianList::Clear() {
   FNewest = nullptr;
 }
 
-const TCustomMedianList::TEntry& TCustomMedianList::At(int32_t Index) const {
+std::pair<size_t, size_t> TCustomMedianList::Locate(int32_t Index) const {
   // From whichever end is nearer: a percentile near the top walks few blocks either way.
-  if (Index < FCount / 2) {
+  if (Index >= 0 && Index < FCount / 2) {
     auto Rest = static_cast<size_t>(Index);
-    for (const TBlock& Block : FBlocks) {
-      if (Rest < Block.size()) {
-        return Block[Rest];
+    for (size_t B = 0; B < FBlocks.size(); ++B) {
+      if (Rest < FBlocks[B].size()) {
+        return {B, Rest};
       }
-      Rest -= Block.size();
+      Rest -= FBlocks[B].size();
     }
-  } else {
+  } else if (Index >= FCount / 2 && Index < FCount) {
     auto Rest = static_cast<size_t>(FCount - 1 - Index);
-    for (auto It = FBlocks.rbegin(); It != FBlocks.rend(); ++It) {
-      if (Rest < It->size()) {
-        return (*It)[It->size() - 1 - Rest];
+    for (size_t B = FBlocks.size(); B-- > 0;) {
+      if (Rest < FBlocks[B].size()) {
+        return {B, FBlocks[B].size() - 1 - Rest};
       }
-      Rest -= It->size();
+      Rest -= FBlocks[B].size();
     }
   }
   throw ERangeError("Index out of range");
+}
+
+const TCustomMedianList::TEntry& TCustomMedianList::At(int32_t Index) const {
+  const auto [Block, Offset] = Locate(Index);
+  return FBlocks[Block][Offset];
 }
 
 double TCustomMedianList::Items(int32_t Index) const {
@@ -279,8 +285,19 @@ double TCustomMedianList::ValueAt(TPosition Position) const {
   if (Position.Low == Position.High) {
     return ValueOf(At(Position.Low));
   }
-  const double Low = ValueOf(At(Position.Low));
-  const double High = ValueOf(At(Position.High));
+  const auto [Block, Offset] = Locate(Position.Low);
+  const double Low = ValueOf(FBlocks[Block][Offset]);
+  // A fractional position lies between neighbours: the next entry, in this block or at the start of the next.
+  double High = 0;
+  if (Position.High != Position.Low + 1) {
+    High = ValueOf(At(Position.High));
+  } else if (Offset + 1 < FBlocks[Block].size()) {
+    High = ValueOf(FBlocks[Block][Offset + 1]);
+  } else if (Block + 1 < FBlocks.size()) {
+    High = ValueOf(FBlocks[Block + 1].front());
+  } else {
+    throw ERangeError("Index out of range");
+  }
   return static_cast<double>((static_cast<long double>(Low) + static_cast<long double>(High)) / 2.0L);
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -101,6 +102,8 @@ class TCustomMedianList {
   std::unique_ptr<TCustomMedianListItem> DetachOldest();
   void InsertSorted(TCustomMedianListItem* Item);
   void EraseAt(size_t Block, size_t Index);
+  // The block and the offset in it of the Index-th smallest value; ERangeError outside 0..Count-1.
+  std::pair<size_t, size_t> Locate(int32_t Index) const;
   const TEntry& At(int32_t Index) const;
   // The value of an entry: the one stored beside a plain item (its value cannot change while it is in the
   // list), else what the item answers.
