@@ -5,13 +5,18 @@
 // (bench/tonic_emg_bench.py; target: at least 10 times scipy's throughput).
 #include <benchmark/benchmark.h>
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -20,6 +25,7 @@
 #include "tools/demo-data/DemoNight.h"
 #include "recording/filters/FilterFactory.h"
 #include "recording/filters/IIRFilters.h"
+#include "recording/filters/MedianList.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "viewer/analyses/core/emg/TonicEMGAnalysis.h"
 #include "viewer/analyses/core/position/BodyPositionAnalysis.h"
@@ -72,6 +78,21 @@ int32_t RunOver(TCustomEDFSignalAnalysis& Analysis, const std::string& Label,
   return Analysis.EventCount();
 }
 
+// FNV-1a over a file's bytes: the same digest before and after a change of an analysis' code shows that its
+// output stayed the same.
+uint64_t FileDigest(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  uint64_t Hash = 1469598103934665603ULL;
+  char Block[65536];
+  while (In.read(Block, sizeof Block) || In.gcount() > 0) {
+    for (std::streamsize I = 0; I < In.gcount(); ++I) {
+      Hash ^= static_cast<unsigned char>(Block[I]);
+      Hash *= 1099511628211ULL;
+    }
+  }
+  return Hash;
+}
+
 void Report(benchmark::State& State, const bench::TSideMedians& M) {
   State.counters["analysis_s"] = M.Ours;
   State.counters["read_s"] = M.Yardstick;
@@ -118,6 +139,7 @@ void BM_TonicEMGAgainstBareRead(benchmark::State& State) {
                       }));
                     },
                     [] { benchmark::DoNotOptimize(BareRead("EMG Chin")); }));
+  std::printf("tonic EMG output digest %016llx\n", static_cast<unsigned long long>(FileDigest(Output)));
 }
 BENCHMARK(BM_TonicEMGAgainstBareRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -235,6 +257,90 @@ void BM_TonicEMGChainAgainstScipy(benchmark::State& State) {
       ScipyCpu / OursCpu);
 }
 BENCHMARK(BM_TonicEMGChainAgainstScipy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The two sliding windows of the tonic EMG chain (2-s median, then 5 % over 30 s) at 256 Hz over an hour of a
+// rectified EMG, through our filters and through a textbook logarithmic window that shares no code with them:
+// two order-statistics trees (GCC's policy-based red-black tree) of (value, arrival) pairs, read at the same
+// positions. The ratio shows how far the block lists are from what a balanced tree does per sample.
+const std::vector<double>& AnHourOfRectifiedEmg() {
+  static const std::vector<double> Samples = [] {
+    const std::vector<double>& Ten = TenMinutesOfEmg();
+    std::vector<double> V;
+    V.reserve(Ten.size() * 6);
+    for (int Round = 0; Round < 6; ++Round)
+      for (size_t I = 0; I < Ten.size(); ++I) V.push_back(std::fabs(Ten[I] * (1 + 0.1 * Round)));
+    return V;
+  }();
+  return Samples;
+}
+
+double RunOurWindows() {
+  const std::vector<double>& Source = AnHourOfRectifiedEmg();
+  std::vector<std::unique_ptr<TCustomFilter>> Chain;
+  for (const char* Text : {"MEDIAN(1/2)", "PERCENTILLIAN(1/5/30)"}) {
+    auto F = CreateFilterFromString(Text);
+    F->InputSampleType = fstDouble;
+    F->SetOutputSampleType(fstDouble);
+    F->SetSampleFrequency(kEmgRate);
+    Chain.push_back(std::move(F));
+  }
+  const auto Block = static_cast<size_t>(kEmgRate);
+  std::vector<double> Values(Block);
+  double Sum = 0;
+  for (size_t Done = 0; Done + Block <= Source.size(); Done += Block) {
+    Values.assign(Source.begin() + static_cast<std::ptrdiff_t>(Done),
+                  Source.begin() + static_cast<std::ptrdiff_t>(Done + Block));
+    for (auto& F : Chain) F->Process(Values, Values, 0, static_cast<int32_t>(Block) - 1);
+    Sum += Values.back();
+  }
+  return Sum;
+}
+
+using TOrderTree = __gnu_pbds::tree<std::pair<double, size_t>, __gnu_pbds::null_type, std::less<>,
+                                    __gnu_pbds::rb_tree_tag, __gnu_pbds::tree_order_statistics_node_update>;
+
+// One window of Length values over In; Position gives the two neighbours read for a count.
+template <class FPosition>
+std::vector<double> SlideTree(const std::vector<double>& In, size_t Length, const FPosition& Position) {
+  TOrderTree Tree;
+  std::vector<double> Out(In.size());
+  for (size_t I = 0; I < In.size(); ++I) {
+    if (I >= Length) Tree.erase({In[I - Length], I - Length});
+    Tree.insert({In[I], I});
+    const auto [Low, High] = Position(static_cast<int32_t>(Tree.size()));
+    const double A = Tree.find_by_order(static_cast<size_t>(Low))->first;
+    Out[I] = Low == High ? A : (A + Tree.find_by_order(static_cast<size_t>(High))->first) / 2;
+  }
+  return Out;
+}
+
+double RunTreeWindows() {
+  const std::vector<double> Median = SlideTree(AnHourOfRectifiedEmg(), 512, [](int32_t N) {
+    return N % 2 != 0 ? std::pair{N / 2, N / 2} : std::pair{N / 2 - 1, N / 2};
+  });
+  const std::vector<double> Percentile = SlideTree(Median, 7680, [](int32_t N) {
+    const TCustomMedianList::TPosition P = TCustomMedianList::PercentilePosition(N, 5);
+    return std::pair{P.Low, P.High};
+  });
+  double Sum = 0;
+  for (size_t I = static_cast<size_t>(kEmgRate) - 1; I < Percentile.size(); I += static_cast<size_t>(kEmgRate))
+    Sum += Percentile[I];
+  return Sum;
+}
+
+void BM_SlidingWindowsAgainstOrderStatisticsTree(benchmark::State& State) {
+  AnHourOfRectifiedEmg();
+  const bench::TSideMedians M = bench::MedianSeconds(
+      State, [] { benchmark::DoNotOptimize(RunOurWindows()); }, [] { benchmark::DoNotOptimize(RunTreeWindows()); });
+  State.counters["ours_s"] = M.Ours;
+  State.counters["tree_s"] = M.Yardstick;
+  State.counters["cpu_ratio"] = M.OursCpu / M.YardstickCpu;
+  std::printf(
+      "2-s median and 30-s 5 %% percentile, an hour at 256 Hz: ours %.3f s (processor %.3f s), "
+      "order-statistics trees %.3f s (processor %.3f s)\n",
+      M.Ours, M.OursCpu, M.Yardstick, M.YardstickCpu);
+}
+BENCHMARK(BM_SlidingWindowsAgainstOrderStatisticsTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

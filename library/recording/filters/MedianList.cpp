@@ -1,9 +1,11 @@
 // The sliding median window: arrival chain, sorted blocks with insertion by binary search,
-// and reading of real-valued positions (median, quartiles, percentiles).
+// and reading of positions (median, quartiles, percentiles) resolved to the indices of their neighbours.
 #include "recording/filters/MedianList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumericHelpers.h"
@@ -19,7 +21,36 @@ namespace {
 // neighbour with room, so a window of N values has about N / MinBlock blocks at most.
 constexpr size_t MaxBlock = 256;
 constexpr size_t MinBlock = MaxBlock / 8;
+
+// CompareDoubleEps(A, B, 0) > 0 written out so that the searches can inline it: A lies above B by more than the
+// relative tolerance (at least 1e-12). A NaN is above nothing.
+inline bool IsAboveWithTolerance(double A, double B) {
+  const double Tolerance = std::max(1e-12, std::min(std::fabs(A), std::fabs(B)) * 1e-12);
+  return !(std::fabs(A - B) <= Tolerance) && A > B;
+}
+
+// Index limited to 0..N-1 (0 for an empty window, whose reading then raises).
+int32_t ClampIndex(int64_t Index, int32_t N) {
+  return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(Index, int64_t{N} - 1)));
+}
+
+// The position K / D - 1 (K >= 1, D >= 1) in a window of N values, worked out in integers: whole when D divides K,
+// else between its floor and its ceiling (a fraction below 0 reads the smallest value twice).
+TCustomMedianList::TPosition FractionPosition(int64_t K, int64_t D, int32_t N) {
+  if (K % D == 0) {
+    const int32_t Index = ClampIndex(K / D - 1, N);
+    return {Index, Index};
+  }
+  return {ClampIndex(K / D - 1, N), ClampIndex(K / D, N)};
+}
 }  // namespace
+
+bool TCustomMedianList::NotGreater(const TEntry& Entry, const TEntry& New) const {
+  if (FPlainItems) {
+    return !IsAboveWithTolerance(Entry.Value, New.Value);
+  }
+  return Entry.Item->Compare(*New.Item) >= 0;
+}
 
 TCustomMedianList::~TCustomMedianList() { Clear(); }
 
@@ -29,49 +60,56 @@ std::unique_ptr<TCustomMedianListItem> TCustomMedianList::CreateItem(double Valu
 
 void TCustomMedianList::Clear() {
   for (TBlock& Block : FBlocks) {
-    for (TCustomMedianListItem* Item : Block) {
-      delete Item;
+    for (const TEntry& Entry : Block) {
+      delete Entry.Item;
     }
   }
   FBlocks.clear();
+  FPlainItems = true;
   FCount = 0;
   FOldest = nullptr;
   FNewest = nullptr;
 }
 
-const TCustomMedianListItem& TCustomMedianList::At(int32_t Index) const {
+std::pair<size_t, size_t> TCustomMedianList::Locate(int32_t Index) const {
   // From whichever end is nearer: a percentile near the top walks few blocks either way.
-  if (Index < FCount / 2) {
+  if (Index >= 0 && Index < FCount / 2) {
     auto Rest = static_cast<size_t>(Index);
-    for (const TBlock& Block : FBlocks) {
-      if (Rest < Block.size()) {
-        return *Block[Rest];
+    for (size_t B = 0; B < FBlocks.size(); ++B) {
+      if (Rest < FBlocks[B].size()) {
+        return {B, Rest};
       }
-      Rest -= Block.size();
+      Rest -= FBlocks[B].size();
     }
-  } else {
+  } else if (Index >= FCount / 2 && Index < FCount) {
     auto Rest = static_cast<size_t>(FCount - 1 - Index);
-    for (auto It = FBlocks.rbegin(); It != FBlocks.rend(); ++It) {
-      if (Rest < It->size()) {
-        return *(*It)[It->size() - 1 - Rest];
+    for (size_t B = FBlocks.size(); B-- > 0;) {
+      if (Rest < FBlocks[B].size()) {
+        return {B, FBlocks[B].size() - 1 - Rest};
       }
-      Rest -= It->size();
+      Rest -= FBlocks[B].size();
     }
   }
   throw ERangeError("Index out of range");
+}
+
+const TCustomMedianList::TEntry& TCustomMedianList::At(int32_t Index) const {
+  const auto [Block, Offset] = Locate(Index);
+  return FBlocks[Block][Offset];
 }
 
 double TCustomMedianList::Items(int32_t Index) const {
   if (Index < 0 || Index >= Count()) {
     throw ERangeError("Index out of range");
   }
-  return At(Index).GetValue();
+  return ValueOf(At(Index));
 }
 
 void TCustomMedianList::InsertSorted(TCustomMedianListItem* Item) {
+  const TEntry New{Item->GetValue(), Item};
   if (FBlocks.empty()) {
     FBlocks.emplace_back();
-    FBlocks.back().push_back(Item);
+    FBlocks.back().push_back(New);
     ++FCount;
     return;
   }
@@ -82,7 +120,7 @@ void TCustomMedianList::InsertSorted(TCustomMedianListItem* Item) {
   size_t Hi = FBlocks.size() - 1;
   while (Lo < Hi) {
     const size_t Mid = Lo + (Hi - Lo) / 2;
-    if (FBlocks[Mid].back()->Compare(*Item) >= 0) {
+    if (NotGreater(FBlocks[Mid].back(), New)) {
       Lo = Mid + 1;
     } else {
       Hi = Mid;
@@ -93,13 +131,13 @@ void TCustomMedianList::InsertSorted(TCustomMedianListItem* Item) {
   size_t H = Block.size();
   while (L < H) {
     const size_t M = L + (H - L) / 2;
-    if (Block[M]->Compare(*Item) >= 0) {
+    if (NotGreater(Block[M], New)) {
       L = M + 1;
     } else {
       H = M;
     }
   }
-  Block.insert(Block.begin() + static_cast<std::ptrdiff_t>(L), Item);
+  Block.insert(Block.begin() + static_cast<std::ptrdiff_t>(L), New);
   ++FCount;
   if (Block.size() > MaxBlock) {
     const auto Half = static_cast<std::ptrdiff_t>(Block.size() / 2);
@@ -141,14 +179,14 @@ std::unique_ptr<TCustomMedianListItem> TCustomMedianList::DetachOldest() {
   // and falls back to the whole list (a NaN sorts anywhere).
   size_t StartBlock = 0;
   size_t StartIndex = 0;
-  const double V = Victim->GetValue();
+  const double V = FPlainItems ? Victim->TCustomMedianListItem::GetValue() : Victim->GetValue();
   if (std::isfinite(V)) {
     const double Bound = V - (std::fabs(V) * 1e-9 + 1e-300);
     size_t Lo = 0;
     size_t Hi = FBlocks.size();
     while (Lo < Hi) {
       const size_t Mid = Lo + (Hi - Lo) / 2;
-      if (FBlocks[Mid].back()->GetValue() < Bound) {
+      if (ValueOf(FBlocks[Mid].back()) < Bound) {
         Lo = Mid + 1;
       } else {
         Hi = Mid;
@@ -157,17 +195,17 @@ std::unique_ptr<TCustomMedianListItem> TCustomMedianList::DetachOldest() {
     StartBlock = Lo;
     if (Lo < FBlocks.size()) {
       const TBlock& Block = FBlocks[Lo];
-      StartIndex = static_cast<size_t>(
-          std::lower_bound(Block.begin(), Block.end(), Bound,
-                           [](const TCustomMedianListItem* Item, double B) { return Item->GetValue() < B; }) -
-          Block.begin());
+      StartIndex =
+          static_cast<size_t>(std::lower_bound(Block.begin(), Block.end(), Bound,
+                                               [this](const TEntry& Entry, double B) { return ValueOf(Entry) < B; }) -
+                              Block.begin());
     }
   }
   const auto Find = [this, Victim](size_t FromBlock, size_t FromIndex, size_t& FoundBlock, size_t& FoundIndex) {
     for (size_t B = FromBlock; B < FBlocks.size(); ++B) {
       const TBlock& Block = FBlocks[B];
       for (size_t I = B == FromBlock ? FromIndex : 0; I < Block.size(); ++I) {
-        if (Block[I] == Victim) {
+        if (Block[I].Item == Victim) {
           FoundBlock = B;
           FoundIndex = I;
           return true;
@@ -208,6 +246,10 @@ void TCustomMedianList::Add(double Value) {
     Item->SetValue(Value);
   } else {
     Item = CreateItem(Value);
+    const TCustomMedianListItem& Created = *Item;
+    if (typeid(Created) != typeid(TCustomMedianListItem)) {
+      FPlainItems = false;
+    }
   }
   InsertSorted(Item.get());
   TCustomMedianListItem* Raw = Item.release();
@@ -221,51 +263,71 @@ void TCustomMedianList::Add(double Value) {
   FNewest = Raw;
 }
 
-double TCustomMedianList::ValueAtPosition(long double Position) const {
-  const int32_t N = Count();
-  if (N == 0) {
-    throw EProgram("The median list is empty");
-  }
-  auto Clamp = [N](int64_t I) { return static_cast<int32_t>(std::clamp<int64_t>(I, 0, N - 1)); };
+TCustomMedianList::TPosition TCustomMedianList::PercentilePosition(int32_t Count, double P) {
+  // The position is a real number: it is whole when it lies within the tolerance of IsIntegral of a whole number.
+  const long double Position = static_cast<long double>(Count + 1) / (100.0L / P) - 1;
   if (!std::isfinite(Position)) {
-    return At(Position > 0 ? N - 1 : 0).GetValue();
+    const int32_t Index = Position > 0 ? Count - 1 : 0;
+    return {Index, Index};
   }
   if (IsIntegral(Position)) {
-    return At(Clamp(RoundAwayFromZero(Position))).GetValue();
+    const int32_t Index = ClampIndex(RoundAwayFromZero(Position), Count);
+    return {Index, Index};
   }
-  const int32_t Low = Clamp(static_cast<int64_t>(std::trunc(Position)));
-  const int32_t High = Clamp(static_cast<int64_t>(std::ceil(Position)));
-  return static_cast<double>(
-      (static_cast<long double>(At(Low).GetValue()) + static_cast<long double>(At(High).GetValue())) / 2.0L);
+  return {ClampIndex(static_cast<int64_t>(std::trunc(Position)), Count),
+          ClampIndex(static_cast<int64_t>(std::ceil(Position)), Count)};
+}
+
+double TCustomMedianList::ValueAt(TPosition Position) const {
+  if (FCount == 0) {
+    throw EProgram("The median list is empty");
+  }
+  if (Position.Low == Position.High) {
+    return ValueOf(At(Position.Low));
+  }
+  const auto [Block, Offset] = Locate(Position.Low);
+  const double Low = ValueOf(FBlocks[Block][Offset]);
+  // A fractional position lies between neighbours: the next entry, in this block or at the start of the next.
+  double High = 0;
+  if (Position.High != Position.Low + 1) {
+    High = ValueOf(At(Position.High));
+  } else if (Offset + 1 < FBlocks[Block].size()) {
+    High = ValueOf(FBlocks[Block][Offset + 1]);
+  } else if (Block + 1 < FBlocks.size()) {
+    High = ValueOf(FBlocks[Block + 1].front());
+  } else {
+    throw ERangeError("Index out of range");
+  }
+  return static_cast<double>((static_cast<long double>(Low) + static_cast<long double>(High)) / 2.0L);
 }
 
 double TCustomMedianList::Median() const {
-  const long double N = Count();
-  return ValueAtPosition((N + 1) / 2 - 1);
+  const int32_t N = Count();
+  return ValueAt(FractionPosition(int64_t{N} + 1, 2, N));
 }
 
 double TCustomMedianList::LowerQuartile() const {
   const int32_t N = Count();
-  return ValueAtPosition(static_cast<long double>(N + 1 + (N % 2 == 0 ? 1 : 0)) / 4 - 1);
+  return ValueAt(FractionPosition(int64_t{N} + 1 + (N % 2 == 0 ? 1 : 0), 4, N));
 }
 
 double TCustomMedianList::UpperQuartile() const {
   const int32_t N = Count();
-  return ValueAtPosition(static_cast<long double>(3LL * N + 2 + (N % 2 != 0 ? 1 : 0)) / 4 - 1);
+  return ValueAt(FractionPosition(3 * int64_t{N} + 2 + (N % 2 != 0 ? 1 : 0), 4, N));
 }
 
 double TCustomMedianList::Percentile(double P) const {
   const int32_t N = Count();
   if (N == 0) {
-    return ValueAtPosition(0);  // raises
+    throw EProgram("The median list is empty");
   }
   if (!(P > 0)) {
-    return FBlocks.front().front()->GetValue();
+    return ValueOf(FBlocks.front().front());
   }
   if (P >= 100) {
-    return FBlocks.back().back()->GetValue();
+    return ValueOf(FBlocks.back().back());
   }
-  return ValueAtPosition(static_cast<long double>(N + 1) / (100.0L / P) - 1);
+  return ValueAt(PercentilePosition(N, P));
 }
 
 std::vector<double> TCustomMedianList::ValuesInArrivalOrder() const {

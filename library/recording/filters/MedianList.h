@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -59,6 +60,13 @@ class TCustomMedianList {
   // the next Add fills the window to N. A capacity below 1 acts as 1.
   void SetCapacity(int32_t N);
 
+  // A position in sorted order resolved to its two neighbours: a whole
+  // position has Low = High, a fractional one reads the mean of both.
+  struct TPosition {
+    int32_t Low = 0;
+    int32_t High = 0;
+  };
+
   double Median() const;
   double LowerQuartile() const;
   double UpperQuartile() const;
@@ -66,6 +74,12 @@ class TCustomMedianList {
   // smallest value and P >= 100 the largest (those positions lie outside the
   // window).
   double Percentile(double P) const;
+  // The position Percentile(P) reads in a window of Count values, for
+  // 0 < P < 100 and Count >= 1. It depends on nothing else, so a caller that
+  // reads the same percentile sample after sample derives it once per count.
+  static TPosition PercentilePosition(int32_t Count, double P);
+  // The value at a position of this window (Low and High within 0..Count-1).
+  double ValueAt(TPosition Position) const;
 
   // Takes Source's capacity and then its values in their arrival order.
   void Assign(const TCustomMedianList& Source);
@@ -77,14 +91,25 @@ class TCustomMedianList {
   virtual std::unique_ptr<TCustomMedianListItem> CreateItem(double Value);
 
  private:
-  using TBlock = std::vector<TCustomMedianListItem*>;
+  // An item in sorted order with its value beside it, so that the searches read the block's memory alone.
+  struct TEntry {
+    double Value;
+    TCustomMedianListItem* Item;
+  };
+  using TBlock = std::vector<TEntry>;
 
   // Takes the oldest item out of both orders and hands it back (null when empty).
   std::unique_ptr<TCustomMedianListItem> DetachOldest();
   void InsertSorted(TCustomMedianListItem* Item);
   void EraseAt(size_t Block, size_t Index);
-  const TCustomMedianListItem& At(int32_t Index) const;
-  double ValueAtPosition(long double Position) const;
+  // The block and the offset in it of the Index-th smallest value; ERangeError outside 0..Count-1.
+  std::pair<size_t, size_t> Locate(int32_t Index) const;
+  const TEntry& At(int32_t Index) const;
+  // The value of an entry: the one stored beside a plain item (its value cannot change while it is in the
+  // list), else what the item answers.
+  double ValueOf(const TEntry& Entry) const { return FPlainItems ? Entry.Value : Entry.Item->GetValue(); }
+  // Entry.Item->Compare(New) >= 0: the entry is not greater than the new item.
+  bool NotGreater(const TEntry& Entry, const TEntry& New) const;
 
   TCustomMedianListItem* FOldest = nullptr;
   TCustomMedianListItem* FNewest = nullptr;
@@ -93,6 +118,9 @@ class TCustomMedianList {
   std::vector<TBlock> FBlocks;
   int32_t FCount = 0;
   int32_t FCapacity = 10;
+  // Every item is a plain TCustomMedianListItem (CreateItem gave no other
+  // kind): values and comparisons need no virtual calls.
+  bool FPlainItems = true;
 };
 
 // The median list that filters and analyses create.

@@ -136,9 +136,23 @@ std::unique_ptr<TCustomFilterState> TPercentillianFilter::CreateState() const {
 void TPercentillianFilter::FilterBlock(const double* In, long double* Out, size_t N) {
   const long double G = GetSetting(2);
   const double P = GetSetting(3);
+  if (!(P > 0) || P >= 100) {
+    for (size_t I = 0; I < N; ++I) {
+      FWindow.Add(In[I]);
+      Out[I] = G * FWindow.Percentile(P);
+    }
+    return;
+  }
+  // The position depends only on the count, which stays put once the window is full.
+  int32_t PositionCount = 0;
+  TCustomMedianList::TPosition Position;
   for (size_t I = 0; I < N; ++I) {
     FWindow.Add(In[I]);
-    Out[I] = G * FWindow.Percentile(P);
+    if (FWindow.Count() != PositionCount) {
+      PositionCount = FWindow.Count();
+      Position = TCustomMedianList::PercentilePosition(PositionCount, P);
+    }
+    Out[I] = G * FWindow.ValueAt(Position);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "filters/FilterTestSupport.h"
 #include "foundation/Exceptions.h"
 
 using namespace quorvel;
@@ -146,6 +147,95 @@ TEST(MedianList, MatchesBruteForceWindow) {
       ASSERT_NEAR(L.Median(), Median, 1e-12) << I;
     }
   }
+}
+
+// Every position read exactly as a sorted copy of the window gives it, while the window fills and slides: values
+// on a few levels (long runs of ties) or spread wide, windows from one value to several sorted blocks, and
+// percentiles whose position 100 / P is not exact in binary, so that only the whole-number tolerance makes the
+// position whole.
+TEST(MedianList, PositionsMatchASortedWindowExactly) {
+  using testhelpers::SortedPercentile;
+  using testhelpers::SortedValueAt;
+  const std::vector<double> Percents{0, 0.1, 5, 10, 100.0 / 3, 100.0 / 7, 25, 50, 62.5, 200.0 / 3, 99.9, 100};
+  struct Case {
+    int32_t Capacity;
+    int Levels;  // distinct values (steps of 0.25)
+    int Steps;
+  };
+  for (const Case& C :
+       {Case{1, 3, 40}, Case{2, 2, 60}, Case{3, 3, 60}, Case{4, 2, 80}, Case{8, 3, 200}, Case{9, 1000, 200},
+        Case{31, 4, 400}, Case{300, 6, 1500}, Case{1100, 40, 4000}, Case{1100, 100000, 4000}}) {
+    SCOPED_TRACE(C.Capacity);
+    SCOPED_TRACE(C.Levels);
+    std::mt19937 Rng(11);
+    std::uniform_int_distribution<int> Pick(0, C.Levels - 1);
+    TDoubleMedianList L;
+    L.SetCapacity(C.Capacity);
+    std::vector<double> Window;
+    for (int I = 0; I < C.Steps; ++I) {
+      const double V = Pick(Rng) * 0.25 - 3;
+      L.Add(V);
+      Window.push_back(V);
+      if (Window.size() > static_cast<size_t>(C.Capacity)) Window.erase(Window.begin());
+      if (C.Capacity >= 300 && I % 11 != 0) continue;  // large windows: every 11th step, filling and sliding
+      std::vector<double> S = Window;
+      std::sort(S.begin(), S.end());
+      const auto N = static_cast<long double>(S.size());
+      const int Even = S.size() % 2 == 0 ? 1 : 0;
+      ASSERT_EQ(L.Median(), SortedValueAt(S, (N + 1) / 2 - 1)) << I;
+      ASSERT_EQ(L.LowerQuartile(), SortedValueAt(S, (N + 1 + Even) / 4 - 1)) << I;
+      ASSERT_EQ(L.UpperQuartile(), SortedValueAt(S, (3 * N + 2 + (1 - Even)) / 4 - 1)) << I;
+      for (double P : Percents) {
+        const double Expected = SortedPercentile(S, P);
+        ASSERT_EQ(L.Percentile(P), Expected) << I << " " << P;
+        if (P > 0 && P < 100) {
+          ASSERT_EQ(L.ValueAt(TCustomMedianList::PercentilePosition(L.Count(), P)), Expected) << I << " " << P;
+        }
+      }
+    }
+  }
+
+  // The tolerance decides: 100 / (100 / 3) lies a little below 3, so the 33.3 % position of 2 values lies about
+  // 7e-17 above 0 and counts as 0 (the smaller value, not the mean of both). For 8 values it lies 2.1e-16 above 2,
+  // outside the tolerance of 2e-16, and reads the mean of the third and fourth.
+  TDoubleMedianList L;
+  for (double V : {8, 1}) L.Add(V);
+  EXPECT_EQ(L.Percentile(100.0 / 3), 1);
+  const TCustomMedianList::TPosition First = TCustomMedianList::PercentilePosition(2, 100.0 / 3);
+  EXPECT_EQ(First.Low, 0);
+  EXPECT_EQ(First.High, 0);
+  L.SetCapacity(8);
+  for (double V : {7, 2, 6, 3, 5, 4}) L.Add(V);
+  EXPECT_EQ(L.Percentile(100.0 / 3), 3.5);
+  const TCustomMedianList::TPosition Quarter = TCustomMedianList::PercentilePosition(4, 25);  // 0.25
+  EXPECT_EQ(Quarter.Low, 0);
+  EXPECT_EQ(Quarter.High, 1);
+  const TCustomMedianList::TPosition Tenth = TCustomMedianList::PercentilePosition(4, 10);  // -0.5
+  EXPECT_EQ(Tenth.Low, 0);
+  EXPECT_EQ(Tenth.High, 0);
+}
+
+// A list may be given its own kind of item: the order is then that item's own comparison.
+TEST(MedianList, ItsOwnKindOfItemKeepsItsOwnOrder) {
+  class TReversedItem : public TCustomMedianListItem {
+   public:
+    using TCustomMedianListItem::TCustomMedianListItem;
+    int32_t Compare(const TCustomMedianListItem& Other) const override {
+      return -TCustomMedianListItem::Compare(Other);
+    }
+  };
+  class TReversedList : public TCustomMedianList {
+   protected:
+    std::unique_ptr<TCustomMedianListItem> CreateItem(double Value) override {
+      return std::make_unique<TReversedItem>(Value);
+    }
+  };
+  TReversedList L;
+  L.SetCapacity(4);
+  for (double V : {1, 5, 3, 9, 7, 3}) L.Add(V);
+  EXPECT_EQ(Sorted(L), (std::vector<double>{9, 7, 3, 3}));
+  EXPECT_EQ(L.Percentile(0), 9);
+  EXPECT_EQ(L.Median(), 5);
 }
 
 // A full window reuses its oldest item; a copy and a cleared list still own theirs (the sanitizer build checks

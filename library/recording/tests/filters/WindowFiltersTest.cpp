@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,6 +75,39 @@ TEST(WindowFilters, WindowChangesAndResets) {
   EXPECT_EQ(RunFilter(*Bad, {4, 6}), (std::vector<double>{4, 6}));
   std::unique_ptr<TCustomFilter> BadMedian = MakeFilter("MEDIAN(1/0)", 1);
   EXPECT_EQ(RunFilter(*BadMedian, {4, 6}), (std::vector<double>{4, 5}));
+}
+
+// The percentile filter against a sorted copy of its window, fed in blocks of uneven length (a block may start
+// while the window fills or after it is full), with G = 1.5 and percentiles whose positions are whole, fractional
+// or whole only within the tolerance.
+TEST(WindowFilters, PercentileFollowsASortedWindowThroughUnevenBlocks) {
+  struct Case {
+    double Percent;
+    double Seconds;  // at 16 Hz
+  };
+  for (const Case& C : {Case{5, 30}, Case{100.0 / 3, 2}, Case{50, 1}, Case{12.5, 0.0625}, Case{0, 3}, Case{100, 3}}) {
+    SCOPED_TRACE(C.Percent);
+    std::unique_ptr<TCustomFilter> F = MakeFilter("PERCENTILLIAN(1.5/50/1)", 16);
+    F->SetSetting(3, C.Percent);
+    F->SetSetting(4, C.Seconds);
+    const auto Length = static_cast<size_t>(std::max(1.0, std::round(16 * C.Seconds)));
+    std::vector<double> In(1500);
+    for (size_t I = 0; I < In.size(); ++I) In[I] = static_cast<double>((I * 7919 + I / 50) % 23) * 0.5;
+    std::vector<double> Out(In.size());
+    const int32_t Blocks[] = {1, 7, 256, 3, 100, 480};
+    int32_t From = 0;
+    for (size_t B = 0; From < static_cast<int32_t>(In.size()); ++B) {
+      const int32_t To = std::min(From + Blocks[B % 6], static_cast<int32_t>(In.size())) - 1;
+      F->Process(In, Out, From, To);
+      From = To + 1;
+    }
+    for (size_t I = 0; I < In.size(); ++I) {
+      const size_t First = I + 1 > Length ? I + 1 - Length : 0;
+      const std::vector<double> Window(In.begin() + static_cast<std::ptrdiff_t>(First),
+                                       In.begin() + static_cast<std::ptrdiff_t>(I) + 1);
+      ASSERT_EQ(Out[I], static_cast<double>(1.5L * testhelpers::SortedPercentile(Window, C.Percent))) << I;
+    }
+  }
 }
 
 TEST(WindowFilters, MeanWindowLimitFollowsAvailableMemory) {
