@@ -15,6 +15,9 @@
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
+#include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
+#include "viewer/reports/info/InformationModules.h"
 
 namespace quorvel::fullversiontest {
 namespace {
@@ -183,6 +186,19 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
       EXPECT_TRUE(static_cast<bool>(Form->ExecDialog));
       EXPECT_NE(Form->Reporter(), nullptr);
       EXPECT_EQ(Form->GetDefaultTemplate(), Templates + "/Lab.fr3");
+      // The generator behind it: the scorer's full name, and the scoring file marked among the files.
+      std::string UserName;
+      std::vector<bool> Marked;
+      TCustomEDFplusAnalysisModuleList& Modules = Form->Reporter()->XMLReportGenerator()->ModuleList();
+      for (int32_t M = 0; M < Modules.Count(); ++M) {
+        if (const auto* Answers = dynamic_cast<TUserDefinedInformationModule*>(Modules.Items(M)))
+          for (int32_t I = 0; I < Answers->ItemCount(); ++I)
+            if (Answers->Items(I).Id == "Report_UserName") UserName = VarToStr(Answers->Items(I).Value);
+        if (auto* Excluded = dynamic_cast<TExcludedAnnotationsModule*>(Modules.Items(M)))
+          Marked = Excluded->AlsoAnnotationFile();
+      }
+      EXPECT_EQ(UserName, "J. Doe");
+      EXPECT_EQ(Marked, (std::vector<bool>{false, true}));
       if (!C.Chosen.empty()) Form->SetDefaultTemplate(C.Chosen);
       return int(QDialog::Rejected);
     };
