@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,13 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
   int32_t Index = OpenImportFileIndex(Files, FileName);
   int32_t Added = -1;
   if (Index < 0 && !Trim(FileName).empty()) {
-    // Opened read-only for the conversion alone, and taken out of the list afterwards.
-    Index = Files.Add(FileName, false, true, false);
+    // Opened read-only for the conversion alone, and taken out of the list afterwards. A file
+    // that cannot be opened ends in the import's error box.
+    try {
+      Index = Files.Add(FileName, false, true, false);
+    } catch (const std::exception&) {
+      Index = -1;
+    }
     Added = Index;
   }
   const TImportedFileScope Scope(Files, Added);

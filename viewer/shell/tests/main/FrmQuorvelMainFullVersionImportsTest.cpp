@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
   TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
   Scoring.Add("EEG arousal", 0, 3, 40);
   const int32_t Open = Window->FilesList()->Count();
-  // A recorder's hypnogram starting a minute after the night; one file holds a stage without a code.
+  // A recorder's hypnogram starting a minute after the night; one file holds a stage without a code, one
+  // (no stages) is no recording at all.
   struct TCase {
     const char* Name;
     std::vector<double> Stages;
@@ -95,6 +97,10 @@ TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
        {0, 7, 2},
        false,
        {"EEG arousal 40+3", "Sleep stage W 60+60", "Sleep stage 2 120+90", "Sleep stage R 210+30"}},
+      {"no recording",
+       {},
+       false,
+       {"EEG arousal 40+3", "Sleep stage W 60+60", "Sleep stage 2 120+90", "Sleep stage R 210+30"}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -105,7 +111,11 @@ TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
     S.Month = 3;
     S.Day = 1;
     S.Minute = 1;
-    testsupport::WriteStageScenario(S, Path);
+    if (C.Stages.empty()) {
+      std::ofstream(Path) << "not a recording\n";
+    } else {
+      testsupport::WriteStageScenario(S, Path);
+    }
     OnDialog = [&Path](QDialog& D) {
       auto* Import = dynamic_cast<TFrmSelectSignalToImport*>(&D);
       if (Import == nullptr) return int(QDialog::Rejected);
