@@ -219,6 +219,10 @@ void TQVEDFPanelXMLLayoutContainer::RestoreUndoItem(TObject* Item) {
   bool Restored = false;
   if (!Document.LoadFromXML(Layout->LayoutText) || !Document.IsLayoutDocument()) {
     Errors.Add("XML layout is invalid.");
+  } else if (!ConfirmLayoutChange(Document, TLayoutChange::History)) {
+    // Refused: the history move is undone as after a failed restore, without a message.
+    FRestoreFailed = true;
+    return;
   } else {
     Restored = RestoreOrRollBack(Document, Errors, false, true, GetLayoutText(true));
   }
@@ -228,6 +232,8 @@ void TQVEDFPanelXMLLayoutContainer::RestoreUndoItem(TObject* Item) {
   for (size_t I = 0; I < Errors.Count(); ++I) Text += (I > 0 ? "\n" : "") + Errors.Message(I).Text;
   MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Restore layout error");
 }
+
+bool TQVEDFPanelXMLLayoutContainer::ConfirmLayoutChange(TQVXMLLayout&, TLayoutChange) { return true; }
 
 void TQVEDFPanelXMLLayoutContainer::MoveInHistory(const std::function<void()>& Move) {
   RunWhenIdle([this, Move] {

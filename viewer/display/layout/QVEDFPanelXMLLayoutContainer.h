@@ -140,6 +140,12 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   void GoToState(int32_t Index);
 
  protected:
+  // What is about to replace the screen and its files.
+  enum class TLayoutChange { History, ApplyTemplate, OpenTemplate };
+  // Asked with the layout to come before an undo or redo step or a template changes the
+  // screen; false refuses the change, which then leaves the screen, the files and the history
+  // as they were and reports nothing.
+  virtual bool ConfirmLayoutChange(TQVXMLLayout& Document, TLayoutChange Change);
   // The screen as plain values, written by the writers above.
   TLayoutRow GatherRow(const TEDFCalibrationToSignalsLink& Row, int32_t W) const;
   TLayoutTimeWindow GatherTimeWindow(int32_t W, bool Snapshot) const;

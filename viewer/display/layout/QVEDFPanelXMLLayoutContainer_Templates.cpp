@@ -176,11 +176,17 @@ void TQVEDFPanelXMLLayoutContainer::RollBackTo(const std::string& Before, TError
 bool TQVEDFPanelXMLLayoutContainer::ApplyTemplate(const std::string& FileName, bool& Cancelled, TErrorMessage& Errors) {
   Errors.Clear();
   Cancelled = false;
+  bool Refused = false;
   Trapped(Errors, [&] {
     TQVXMLLayout Document;
     if (!Document.LoadFromFile(FileName)) {
       // Nothing changes: no step, no file opened.
       Errors.Add("Unable to load layout file");
+      return false;
+    }
+    if (!ConfirmLayoutChange(Document, TLayoutChange::ApplyTemplate)) {
+      Refused = true;
+      Cancelled = true;
       return false;
     }
     const std::string Before = GetLayoutText(true);
@@ -193,19 +199,25 @@ bool TQVEDFPanelXMLLayoutContainer::ApplyTemplate(const std::string& FileName, b
     return false;
   });
   UpdateMouseMarker(-1, -1);
-  return !Errors.HasErrors;
+  return !Refused && !Errors.HasErrors;
 }
 
 bool TQVEDFPanelXMLLayoutContainer::OpenTemplate(const std::string& FileName, bool& Cancelled, bool FreshFiles,
                                                  TErrorMessage& Errors) {
   if (Errors.HasErrors) return false;
   Cancelled = false;
+  bool Refused = false;
   Trapped(Errors, [&] {
     TQVXMLLayout Document;
     std::string Text;
     if (Document.LoadFromFile(FileName)) Text = Document.GetXML();
     if (Text.empty() || (CompressLayout(Text) && !Document.LoadFromXML(Text))) {
       Errors.Add("Unable to load layout file");
+      return false;
+    }
+    if (!ConfirmLayoutChange(Document, TLayoutChange::OpenTemplate)) {
+      Refused = true;
+      Cancelled = true;
       return false;
     }
     const TDynStringArray Names = ReadLayoutFileNames(Document);
@@ -241,7 +253,7 @@ bool TQVEDFPanelXMLLayoutContainer::OpenTemplate(const std::string& FileName, bo
     return false;
   });
   UpdateMouseMarker(-1, -1);
-  return !Errors.HasErrors;
+  return !Refused && !Errors.HasErrors;
 }
 
 }  // namespace quorvel

@@ -100,6 +100,7 @@ void TFrmQuorvelMain::WireCommands() {
   Connect("MenuItem_ScreenInformation", [this] { MenuItem_ScreenInformationClick(); });
   Connect("MenuItem_AutomaticThresholdExcessesAnalysis",
           [this] { MenuItem_AutomaticThresholdExcessesAnalysisClick(); });
+  Connect("MenuItem_Report", [this] { ShowReport(); });
   Connect("MenuItem_AddNewTimeWindow", [this] { MenuItem_AddNewTimeWindowClick(); });
   Connect("MenuItem_RemoveActiveTimeWindow", [this] { MenuItem_RemoveActiveTimeWindowClick(); });
   Connect("MenuItem_RemoveAllTimeWindows", [this] { MenuItem_RemoveAllTimeWindowsClick(); });

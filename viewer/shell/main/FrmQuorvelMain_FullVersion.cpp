@@ -145,6 +145,7 @@ void TFrmQuorvelMain_FullVersion::InitializeWindow() {
   FScorerList.SetSettingsStore(&GetSettings());
   TFrmQuorvelMain::InitializeWindow();
   WireFullCommands();
+  WireImportCommands();
   FManualAnalysisMode = 0;
   FScorerList.Load(slProgram);
   connect(SBLockedAnnotation, &QToolButton::clicked, this,
@@ -168,6 +169,7 @@ void TFrmQuorvelMain_FullVersion::CreateDisplayContainer() {
     GuardCall("FrmQuorvelMain_FullVersion", "ScoringFileLost", [&] { ScoringFileLost(Mode); });
   };
   C.OnScoringKeyDown = [this](TScoringKey& Key) { HandleKeyDown(Key); };
+  C.OnBeforeScoringFileChange = [this] { return EnsureScoringFileSaved(); };
   // The locked item of the palette, beside the undo buttons.
   SBLockedAnnotation = new QToolButton(this);
   SBLockedAnnotation->setObjectName("SBLockedAnnotation");
@@ -266,13 +268,6 @@ void TFrmQuorvelMain_FullVersion::BeforeFileClose(TCustomEDFFilesList* List, int
                  ? "The annotations of " + File->FileName() + " could not be saved, nor copied."
                  : "The annotations of " + File->FileName() + " could not be saved.\r\n\r\nA copy is in " + Copy,
              TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
-}
-
-void TFrmQuorvelMain_FullVersion::ShowReport() {
-  if (FManualAnalysisMode != 1) {
-    MessageDlg("There is no report implemented\r\nfor this manual analysis mode.", TMsgDlgType::mtError, mbOK,
-               "Report not implemented");
-  }
 }
 
 // ---- Commands ----

@@ -144,6 +144,16 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // the copy failed.
   std::string WriteRecoveryCopy(TCustomEDFPlusFile& File);
 
+  // ---- Imports ----
+
+  // The annotations checked in the import dialog, copied into the scoring file with their
+  // onsets moved into its time; one equal to an annotation already there (after the move) is
+  // left out. The number added.
+  int32_t ImportAnnotations();
+  // The sleep stages of the scoring file replaced by those converted from a recorder's stage
+  // signal; whether the import succeeded (a box says so either way).
+  bool ImportMarvekHypnogram();
+
   // ---- State ----
 
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion* FullContainer() const;
@@ -186,6 +196,7 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
   void WireFullCommands();
+  void WireImportCommands();
   void ApplyStage(int32_t ActionId);
   void ApplyPlainAnnotation(TUserAnnotationListItem& Item);
   // The active window's file panel; null without one.

@@ -5,13 +5,17 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/controls/MenuItemTags.h"
+#include "viewer/display/helpers/layout/LayoutModel.h"
 #include "viewer/display/panels/PanelInput.h"
 #include "viewer/shell/scoring/LayoutScoringRedirect.h"
 
@@ -190,6 +194,19 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RedirectLayoutScoringFile(TQV
   TQVXMLLayout Current;
   WriteLayout(Current, false);
   ::quorvel::RedirectLayoutScoringFile(Incoming, Current, Scoring->FileName(), ScoringFileIndex, ManualAnalysisFolder);
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ConfirmLayoutChange(TQVXMLLayout& Document, TLayoutChange Change) {
+  const TCustomEDFPlusFile* Scoring = GetScoringFile();
+  bool Closes = Scoring != nullptr && OnBeforeScoringFileChange;
+  if (Closes && Change == TLayoutChange::History) {
+    // A step whose screen still lists the scoring file leaves it open as it is.
+    const std::vector<std::string> Names = ReadLayoutFileNames(Document);
+    Closes = std::none_of(Names.begin(), Names.end(),
+                          [&](const std::string& Name) { return SameText(Name, Scoring->FileName()); });
+  }
+  if (Closes && !OnBeforeScoringFileChange()) return false;
+  return TQVEDFPanelXMLLayoutContainerGUI::ConfirmLayoutChange(Document, Change);
 }
 
 // ---- Keys ----

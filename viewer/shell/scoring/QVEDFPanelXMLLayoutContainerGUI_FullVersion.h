@@ -75,6 +75,10 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   // Sees every key of the screen first (the main window's scoring keys); a key it sets to 0
   // goes no further.
   std::function<void(TScoringKey& Key)> OnScoringKeyDown;
+  // Asked (with a scoring file) before an undo or redo step that would close the scoring file
+  // and before a template is applied or opened; false refuses the step. The main window saves
+  // the scoring file there.
+  std::function<bool()> OnBeforeScoringFileChange;
 
   // ---- The selected annotation ----
 
@@ -142,6 +146,7 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   std::string ManualAnalysisFolder;
 
  protected:
+  bool ConfirmLayoutChange(TQVXMLLayout& Document, TLayoutChange Change) override;
   void keyPressEvent(QKeyEvent* Event) override;
   // A drag in the signal area: the selection, or erasing right to left.
   void FinishSelectionDrag(TQVCustomFilePanel& Page, TPanelDragInfo& DragInfo);

@@ -304,7 +304,7 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   EXPECT_TRUE(Window->Action("MenuItem_SleepScoring")->isChecked());
   EXPECT_TRUE(Enabled("MenuItem_StopManualAnalysis"));
   EXPECT_TRUE(Enabled("MenuItem_RemoveSleepstages"));
-  EXPECT_FALSE(Enabled("MenuItem_Report"));  // its feature is not in the program yet
+  EXPECT_TRUE(Enabled("MenuItem_Report"));
   EXPECT_TRUE(Window->Action("MenuItem_ViewAddAnnotation")->isVisible());
   ASSERT_NE(Window->Palette(), nullptr);
   ASSERT_NE(Window->StagingPad(), nullptr);

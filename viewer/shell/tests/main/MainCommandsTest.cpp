@@ -192,7 +192,7 @@ TEST(MainCommands, ReportNeedsItsOwnFeature) {
   EXPECT_FALSE(States.at("MenuItem_SleepStagingbyBDX").Enabled);
   // The base window keeps it off whatever the features.
   EXPECT_FALSE(States.at("MenuItem_Report").Enabled);
-  EXPECT_FALSE(IsFeatureAvailable(F::fsReport));
+  EXPECT_TRUE(IsFeatureAvailable(F::fsReport));
   EXPECT_FALSE(AllowedInReadOnly(F::fsReport));
 }
 

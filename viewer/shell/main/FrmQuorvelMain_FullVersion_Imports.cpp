@@ -1,0 +1,140 @@
+// Scoring brought into the scoring file from elsewhere: annotations copied from another open
+// EDF+ recording, and a recorder's hypnogram stored as a sampled stage signal converted into
+// sleep stages.
+#include <QDialog>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/analyses/core/imports/MarvekHypnogram.h"
+#include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
+#include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+
+namespace quorvel {
+
+namespace {
+
+// The index of the open file named Name (ignoring case); -1 when it is not open.
+int32_t OpenImportFileIndex(TCustomEDFFilesList& Files, const std::string& Name) {
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (SameText(Files.Files(I)->FileName(), Name)) return I;
+  return -1;
+}
+
+// A file opened for the import alone leaves the files list again on every path.
+class TImportedFileScope {
+ public:
+  TImportedFileScope(TCustomEDFFilesList& Files, int32_t Index) : FFiles(Files), FIndex(Index) {}
+  ~TImportedFileScope() {
+    if (FIndex >= 0 && FIndex < FFiles.Count()) FFiles.Delete(FIndex);
+  }
+  TImportedFileScope(const TImportedFileScope&) = delete;
+  TImportedFileScope& operator=(const TImportedFileScope&) = delete;
+
+ private:
+  TCustomEDFFilesList& FFiles;
+  int32_t FIndex;
+};
+
+}  // namespace
+
+void TFrmQuorvelMain_FullVersion::WireImportCommands() {
+  Connect("MenuItem_ImportAnnotations", [this] { ImportAnnotations(); });
+  Connect("MenuItem_ImportMarvekTypeHypnogram", [this] { ImportMarvekHypnogram(); });
+}
+
+int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
+  TCustomEDFPlusFile* Scoring = ScoringFile();
+  if (Scoring == nullptr) return 0;
+  TFrmSelectAnnotationsToImport Dialog(this);
+  Dialog.SetFilesList(FilesList());
+  Dialog.SetTargetFileName(Scoring->FileName());
+  if (ExecDialog(Dialog) != QDialog::Accepted) return 0;
+  TCustomEDFplusAnnotationList& List = Scoring->Annotations();
+  const IHPDateTime From = Dialog.GetFileStartDateTime();
+  const IHPDateTime Into = List.StartDateTime();
+  const long double Shift = From && Into ? From->SecondsSince(Into) : 0;
+  int32_t Added = 0;
+  InScoringOperation([&] {
+    for (int32_t I = 0; I < Dialog.CheckedAnnotationCount(); ++I) {
+      const TEDFPlusAnnotation* A = Dialog.GetCheckedAnnotation(I);
+      if (A == nullptr) continue;
+      // Compared where it will stand: the copy moved into the scoring file's time, so that
+      // importing the same annotations again adds nothing.
+      const TEDFPlusAnnotation Moved(nullptr, A->AnnotationSignal(), A->Text(), A->Duration(), A->Onset() + Shift, -1);
+      if (List.IndexOfEqual(Moved) >= 0) continue;
+      if (List.AddCopy(*A, Shift) >= 0) ++Added;
+    }
+  });
+  if (Added > 0) RefreshAnnotationLinks();
+  return Added;
+}
+
+bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
+  TCustomEDFPlusFile* Scoring = ScoringFile();
+  if (Scoring == nullptr) return false;
+  TFrmSelectSignalToImport Dialog(this);
+  Dialog.SetFilesList(FilesList());
+  if (ExecDialog(Dialog) != QDialog::Accepted) return false;
+  const std::string FileName = Dialog.GetFileName();
+  const int32_t Signal = Dialog.GetSignalIndex();
+  TEDFFilesList& Files = *FilesList();
+  int32_t Index = OpenImportFileIndex(Files, FileName);
+  int32_t Added = -1;
+  if (Index < 0 && !Trim(FileName).empty()) {
+    // Opened read-only for the conversion alone, and taken out of the list afterwards. A file
+    // that cannot be opened ends in the import's error box.
+    try {
+      Index = Files.Add(FileName, false, true, false);
+    } catch (const std::exception&) {
+      Index = -1;
+    }
+    Added = Index;
+  }
+  const TImportedFileScope Scope(Files, Added);
+  bool Ok = false;
+  if (Index >= 0 && Signal >= 0) {
+    TMarvekHypToEDFplusConvertor Convertor;
+    Convertor.SetFilesList(&Files);
+    Convertor.AddFileSignal(Index, Signal);
+    Convertor.SetStartDateTime(Files.Files(Index)->FileInfo().GetStartTime());
+    Convertor.SetEndDateTime(Files.Files(Index)->FileInfo().GetEndTime());
+    Ok = Convertor.Run();
+    const IHPDateTime Start = Convertor.GetStartDateTime();
+    TCustomEDFplusAnnotationList& List = Scoring->Annotations();
+    if (Ok && Start && List.StartDateTime()) {
+      const long double Offset = Start->SecondsSince(List.StartDateTime());
+      InScoringOperation([&] {
+        DeleteAnnotations(List, TEDFplusAllSleepAnnotations::Class().RegExpr(), true);
+        for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
+          const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
+          if (List.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0) Ok = false;
+        }
+      });
+      FullContainer()->DropSelectedAnnotation();
+      RefreshAnnotationLinks();
+    } else {
+      Ok = false;
+    }
+  }
+  if (Ok) {
+    MessageDlg("The marvek type hypnogram was successfully imported.", TMsgDlgType::mtInformation, mbOK,
+               "Import successfull");
+  } else {
+    MessageDlg("There was an error during the marvek type hypnogram import.", TMsgDlgType::mtError, mbOK,
+               "Import error");
+  }
+  return Ok;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,62 @@
+// The sleep report of the scoring file: the report generator over the open recordings and the
+// scoring file, shown through the report dialog; a default template chosen there is kept in
+// the user's settings.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/reports/gui/dialogs/FrmReport.h"
+#include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
+#include "viewer/reports/info/InformationModules.h"
+#include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+
+namespace quorvel {
+
+void TFrmQuorvelMain_FullVersion::ShowReport() {
+  if (FManualAnalysisMode != 1) {
+    MessageDlg("There is no report implemented\r\nfor this manual analysis mode.", TMsgDlgType::mtError, mbOK,
+               "Report not implemented");
+    return;
+  }
+  TQuorvelReportGenerator Generator;
+  // The scorer's full name as the accounts stand now, not as they stood at login.
+  TManualAnalysisUserList Users;
+  Users.SetSettingsStore(&GetSettings());
+  Users.Load(slProgram);
+  const int32_t Scorer = Users.IndexOfName(FScorerName);
+  Generator.UserInformationModule().AddValue("Report", "Report_UserName",
+                                             Scorer >= 0 ? Users.GetUser(Scorer).FullName() : std::string("Unknown"));
+  Generator.SetScoringMode(FScoringMethod);
+  Generator.SetFilesList(FilesList());
+  Generator.SetEDFFile(ScoringFile());
+  Generator.SetOverviewFolder(GetOverviewDirectory());
+  TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
+  Excluded.SetFilesList(Generator.FilesList());
+  if (TEDFFilesList* Files = Generator.FilesList(); Files != nullptr) {
+    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
+    Also.assign(static_cast<size_t>(Files->Count()), false);
+    for (int32_t I = 0; I < Files->Count(); ++I) Also[static_cast<size_t>(I)] = Files->Files(I) == Excluded.EDFFile();
+  }
+  const std::string Default = GetDefaultReportTemplate();
+  {
+    // Declared after the generator: the dialog goes first.
+    TFrmReport Form;
+    Form.ExecDialog = ExecDialog;
+    Form.SetTemplateFolder(GetReportTemplateDirectory());
+    Form.SetDefaultTemplate(Default);
+    Form.SetReporter(&Generator.Report());
+    ExecDialog(Form);
+    const std::string Chosen = Form.GetDefaultTemplate();
+    if (Chosen != Default && !GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, Chosen, slUser))
+      MessageDlg("The default report template could not be written to the user settings file.", TMsgDlgType::mtError,
+                 mbOK, "Report");
+  }
+}
+
+}  // namespace quorvel

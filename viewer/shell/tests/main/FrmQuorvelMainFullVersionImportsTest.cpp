@@ -1,0 +1,224 @@
+// The full window's imports and report over a generated night with scripted dialogs:
+// annotations copied from another recording into the scoring file (moved into its time, never
+// twice), a recorder's stage signal replacing the sleep stages, and the sleep report dialog
+// with the default template it leaves behind.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FullVersionTestSupport.h"
+#include "testkit/scenarios/StageScenarios.h"
+#include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
+#include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
+#include "viewer/reports/gui/dialogs/FrmReport.h"
+#include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
+#include "viewer/reports/info/InformationModules.h"
+
+namespace quorvel::fullversiontest {
+namespace {
+
+class FullVersionImportsTest : public FullVersionWindowTest {
+ protected:
+  // Answers the annotation import dialog: the file named Source, every annotation checked.
+  void ImportFrom(const std::string& Source, std::vector<std::string>* Offered = nullptr) {
+    OnDialog = [this, Source, Offered](QDialog& D) {
+      auto* Import = dynamic_cast<TFrmSelectAnnotationsToImport*>(&D);
+      if (Import == nullptr) return int(QDialog::Rejected);
+      if (Offered != nullptr) {
+        Offered->clear();
+        for (int I = 0; I < Import->CBFileName->count(); ++I)
+          Offered->push_back(Import->CBFileName->itemText(I).toStdString());
+      }
+      const int Index = Import->CBFileName->findText(QString::fromStdString(Source));
+      EXPECT_GE(Index, 0) << Source;
+      Import->CBFileName->setCurrentIndex(Index);
+      return int(QDialog::Accepted);
+    };
+  }
+};
+
+TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAndNeverTwice) {
+  OpenNight();
+  // Another recording of the same night, started 10 minutes later.
+  std::vector<std::string> Names{
+      WriteNight("Other.edf", 10, 600, {{5, "EEG arousal", 3}, {20, "Sleep stage 2", 30}, {20, "Snore", 2}})};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  // Two recordings have no common name: the scoring file's is asked for.
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  EXPECT_TRUE(Enabled("MenuItem_ImportAnnotations"));
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  std::vector<std::string> Offered;
+  ImportFrom(Names[0], &Offered);
+  EXPECT_EQ(Window->ImportAnnotations(), 3);
+  // The scoring file itself is never offered as a source.
+  EXPECT_EQ(Offered, (std::vector<std::string>{Tree / "PSG01.edf", Names[0]}));
+  const std::vector<std::string> Once{"EEG arousal 605+3", "Sleep stage 2 620+30", "Snore 620+2"};
+  EXPECT_EQ(ListAnnotations(Scoring), Once);
+  // The same import again finds every annotation already there.
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  EXPECT_EQ(ListAnnotations(Scoring), Once);
+  // Through the menu too; a cancelled dialog adds nothing.
+  Window->Action("MenuItem_ImportAnnotations")->trigger();
+  OnDialog = nullptr;
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  EXPECT_EQ(ListAnnotations(Scoring), Once);
+  Window->StopManualAnalysis();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), Once);
+}
+
+TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
+  OpenNight();
+  Score();
+  Stage(1);
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  Scoring.Add("EEG arousal", 0, 3, 40);
+  const int32_t Open = Window->FilesList()->Count();
+  // A recorder's hypnogram starting a minute after the night; one file holds a stage without a code, one
+  // (no stages) is no recording at all.
+  struct TCase {
+    const char* Name;
+    std::vector<double> Stages;
+    bool Ok;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> Cases{
+      {"converted",
+       {0, 0, 2, 2, 2, 5},
+       true,
+       {"EEG arousal 40+3", "Sleep stage W 60+60", "Sleep stage 2 120+90", "Sleep stage R 210+30"}},
+      {"a stage without a code changes nothing",
+       {0, 7, 2},
+       false,
+       {"EEG arousal 40+3", "Sleep stage W 60+60", "Sleep stage 2 120+90", "Sleep stage R 210+30"}},
+      {"no recording",
+       {},
+       false,
+       {"EEG arousal 40+3", "Sleep stage W 60+60", "Sleep stage 2 120+90", "Sleep stage R 210+30"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Path = Tree / (std::string(C.Name) + ".edf");
+    testsupport::TStageScenario S;
+    S.Stages = C.Stages;
+    S.Year = 2024;
+    S.Month = 3;
+    S.Day = 1;
+    S.Minute = 1;
+    if (C.Stages.empty()) {
+      std::ofstream(Path) << "not a recording\n";
+    } else {
+      testsupport::WriteStageScenario(S, Path);
+    }
+    OnDialog = [&Path](QDialog& D) {
+      auto* Import = dynamic_cast<TFrmSelectSignalToImport*>(&D);
+      if (Import == nullptr) return int(QDialog::Rejected);
+      Import->CBFileName->setEditText(QString::fromStdString(Path));
+      Import->CBFileNameChange();
+      Import->CBSignalLabel->setCurrentIndex(0);
+      return int(QDialog::Accepted);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    EXPECT_EQ(Window->ImportMarvekHypnogram(), C.Ok);
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, C.Ok ? "Import successfull" : "Import error");
+    EXPECT_EQ(Prompts.Prompts[0].Text, C.Ok ? "The marvek type hypnogram was successfully imported."
+                                            : "There was an error during the marvek type hypnogram import.");
+    EXPECT_EQ(ListAnnotations(Scoring), C.Expected);
+    // The stage file was opened for the import alone.
+    EXPECT_EQ(Window->FilesList()->Count(), Open);
+    EXPECT_EQ(Window->ScoringFile(), Window->FilesList()->Files(Window->FullContainer()->ScoringFileIndex));
+  }
+  // Cancelled: nothing, not even a box.
+  OnDialog = nullptr;
+  Prompts.Prompts.clear();
+  EXPECT_FALSE(Window->ImportMarvekHypnogram());
+  EXPECT_TRUE(Prompts.Prompts.empty());
+}
+
+TEST_F(FullVersionImportsTest, ImportsAndTheReportBelongToSleepAnalysisAndAreRefusedReadOnly) {
+  OpenNight();
+  for (const char* Name : {"MenuItem_ImportAnnotations", "MenuItem_ImportMarvekTypeHypnogram", "MenuItem_Report"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_FALSE(Enabled(Name));
+  }
+  // Outside sleep analysis the report only says so.
+  Prompts.Answers = {mrOk};
+  Window->ShowReport();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Report not implemented");
+  Score();
+  for (const char* Name : {"MenuItem_ImportAnnotations", "MenuItem_ImportMarvekTypeHypnogram", "MenuItem_Report"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_TRUE(Enabled(Name));
+  }
+  Window->StopManualAnalysis();
+  std::vector<std::string> Parameters{"-readonly"};
+  Window->ProcessCommandLine(Parameters);
+  Window->UpdateMenus();
+  for (const char* Name : {"MenuItem_ImportAnnotations", "MenuItem_ImportMarvekTypeHypnogram", "MenuItem_Report"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_FALSE(Enabled(Name));
+  }
+}
+
+TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTemplateIsKept) {
+  const std::string Templates = Tree / "templates";
+  fs::create_directories(Templates);
+  GetSettings().SetValue(kvDirReportTemplate, Templates, slProgram);
+  GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, Templates + "/Lab.fr3", slProgram);
+  OpenNight();
+  Score();
+  struct TCase {
+    const char* Name;
+    std::string Chosen;  // the default template the dialog ends with; empty: left as it was
+    std::string Stored;  // the user layer's value afterwards
+  };
+  const std::vector<TCase> Cases{
+      {"left as it was", "", ""},
+      {"another default", Templates + "/Mine.fr3", Templates + "/Mine.fr3"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    int Shown = 0;
+    OnDialog = [&](QDialog& D) {
+      auto* Form = dynamic_cast<TFrmReport*>(&D);
+      if (Form == nullptr) return int(QDialog::Rejected);
+      ++Shown;
+      EXPECT_EQ(Form->parent(), nullptr);
+      EXPECT_TRUE(static_cast<bool>(Form->ExecDialog));
+      EXPECT_NE(Form->Reporter(), nullptr);
+      EXPECT_EQ(Form->GetDefaultTemplate(), Templates + "/Lab.fr3");
+      // The generator behind it: the scorer's full name, and the scoring file marked among the files.
+      std::string UserName;
+      std::vector<bool> Marked;
+      TCustomEDFplusAnalysisModuleList& Modules = Form->Reporter()->XMLReportGenerator()->ModuleList();
+      for (int32_t M = 0; M < Modules.Count(); ++M) {
+        if (const auto* Answers = dynamic_cast<TUserDefinedInformationModule*>(Modules.Items(M)))
+          for (int32_t I = 0; I < Answers->ItemCount(); ++I)
+            if (Answers->Items(I).Id == "Report_UserName") UserName = VarToStr(Answers->Items(I).Value);
+        if (auto* Excluded = dynamic_cast<TExcludedAnnotationsModule*>(Modules.Items(M)))
+          Marked = Excluded->AlsoAnnotationFile();
+      }
+      EXPECT_EQ(UserName, "J. Doe");
+      EXPECT_EQ(Marked, (std::vector<bool>{false, true}));
+      if (!C.Chosen.empty()) Form->SetDefaultTemplate(C.Chosen);
+      return int(QDialog::Rejected);
+    };
+    Prompts.Prompts.clear();
+    Window->Action("MenuItem_Report")->trigger();
+    EXPECT_EQ(Shown, 1);
+    EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+    EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slUser, ""), C.Stored);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::fullversiontest
