@@ -255,7 +255,7 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
       TShellFeature::fsEDFExport,    TShellFeature::fsChecker,           TShellFeature::fsFrequencyAnalysis,
       TShellFeature::fsASCIIExport,  TShellFeature::fsDetails,           TShellFeature::fsThreshold,
       TShellFeature::fsNLG,          TShellFeature::fsConsensus,         TShellFeature::fsScoring,
-      TShellFeature::fsVideo};
+      TShellFeature::fsVideo,        TShellFeature::fsVideoSync};
   return Features;
 }
 
