@@ -117,8 +117,13 @@ void TQVEDFPanelContainer::UpdateVideoTimeMarkers() {
   for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
     TQVCustomFilePanel* Panel = GetFilePanel(W);
     if (Panel == nullptr || !Panel->GetStartTime() || !Panel->GetEndTime()) continue;
+    const TDateTime Old = Panel->TimeMarker();
+    if (Old == Position || (std::isnan(Old) && std::isnan(Position))) continue;
+    // The panel draws the page again itself when the marker enters or leaves it; a marker
+    // that moves within the page needs the drawing here, one outside it none.
+    const bool WasVisible = Panel->IsTimeMarkerVisible();
     Panel->SetTimeMarker(Position);
-    Panel->Repaint();
+    if (WasVisible && Panel->IsTimeMarkerVisible()) Panel->Repaint();
   }
 }
 

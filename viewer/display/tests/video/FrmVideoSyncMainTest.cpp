@@ -70,7 +70,7 @@ class VideoSyncDialogTest : public ::testing::Test {
   }
   // An hour from Hour:00 on 13 December 2026.
   std::string Recording(const std::string& Name, uint16_t Hour) const {
-    const std::string Path = Folder.Path() + "/" + Name;
+    std::string Path = Folder.Path() + "/" + Name;
     EdfBuilder B;
     B.Patient("X X X X").Start(2026, 12, 13, Hour, 0, 0).RecordDuration(60).Records(60);
     B.AddSignal(
