@@ -184,8 +184,18 @@ void TQVEDFPanelContainer::SetTimeWindowPeriod(int32_t W, const IHPDateTime& Sta
     Stop =
         End ? End : (OldStart && OldEnd ? CopyHPDateTimePlusSeconds(Start, OldEnd->SecondsSince(OldStart)) : nullptr);
     if (Stop) {
-      FVideoWindow->SetCurrentActivePeriod(false, Start->AsDateTime(), Stop->AsDateTime());
-      Page->SetTimeMarker(FVideoWindow->CurrentDateTime());
+      // The window lets the queue run while it seeks: a page move arriving then leaves the
+      // video alone, and the page is looked up again.
+      FVideoSync = true;
+      try {
+        FVideoWindow->SetCurrentActivePeriod(false, Start->AsDateTime(), Stop->AsDateTime());
+      } catch (...) {
+        FVideoSync = false;
+        throw;
+      }
+      FVideoSync = false;
+      Page = GetFilePanel(W);
+      if (Page != nullptr) Page->SetTimeMarker(FVideoWindow->CurrentDateTime());
     } else {
       Page = nullptr;
     }
