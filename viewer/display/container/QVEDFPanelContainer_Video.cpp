@@ -117,8 +117,13 @@ void TQVEDFPanelContainer::UpdateVideoTimeMarkers() {
   for (int32_t W = 0; W < GetTimeWindowCount(); ++W) {
     TQVCustomFilePanel* Panel = GetFilePanel(W);
     if (Panel == nullptr || !Panel->GetStartTime() || !Panel->GetEndTime()) continue;
+    const TDateTime Old = Panel->TimeMarker();
+    if (Old == Position || (std::isnan(Old) && std::isnan(Position))) continue;
+    // The panel draws the page again itself when the marker enters or leaves it; a marker
+    // that moves within the page needs the drawing here, one outside it none.
+    const bool WasVisible = Panel->IsTimeMarkerVisible();
     Panel->SetTimeMarker(Position);
-    Panel->Repaint();
+    if (WasVisible && Panel->IsTimeMarkerVisible()) Panel->Repaint();
   }
 }
 
@@ -165,12 +170,47 @@ void TQVEDFPanelContainer::VideoPeriodRequest(TObject* /*Sender*/) {
 }
 
 void TQVEDFPanelContainer::SetTimeWindowPeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) {
+  const bool Linked = FVideoWindow && FVideoWindow->LinkedToActiveFilePanel() && W == ActiveTimeWindow();
+  // The video goes to the new period before the page is drawn, so that the page draws the
+  // video's new position with it instead of drawing once more afterwards. A marker moved within
+  // the old page is not drawn there; the page draws it when it shows the new period.
+  TQVCustomFilePanel* Page = Linked && !FVideoSync && Start ? GetFilePanel(W) : nullptr;
+  IHPDateTime OldStart;
+  IHPDateTime Stop;
+  if (Page != nullptr) {
+    OldStart = Page->GetStartTime();
+    const IHPDateTime OldEnd = Page->GetEndTime();
+    // Without an end the page keeps its length.
+    Stop =
+        End ? End : (OldStart && OldEnd ? CopyHPDateTimePlusSeconds(Start, OldEnd->SecondsSince(OldStart)) : nullptr);
+    if (Stop) {
+      // The window lets the queue run while it seeks: a page move arriving then leaves the
+      // video alone, and the page is looked up again.
+      FVideoSync = true;
+      try {
+        FVideoWindow->SetCurrentActivePeriod(false, Start->AsDateTime(), Stop->AsDateTime());
+      } catch (...) {
+        FVideoSync = false;
+        throw;
+      }
+      FVideoSync = false;
+      Page = GetFilePanel(W);
+      if (Page != nullptr) Page->SetTimeMarker(FVideoWindow->CurrentDateTime());
+    } else {
+      Page = nullptr;
+    }
+  }
   TQVPanelContainerGUIDefaultInterface::SetTimeWindowPeriod(W, Start, End);
   if (!FVideoWindow) return;
   TDateTime S = 0, E = 0;
-  if (FVideoWindow->LinkedToActiveFilePanel() && W == ActiveTimeWindow() && ActivePeriod(S, E) && !FVideoSync) {
+  // The period the page shows may differ from the one asked for (kept inside the recording).
+  const auto Differs = [](TDateTime A, const IHPDateTime& B) { return std::fabs(A - B->AsDateTime()) * 86400 > 1e-3; };
+  if (Linked && ActivePeriod(S, E) && !FVideoSync && (Page == nullptr || Differs(S, Start) || Differs(E, Stop))) {
     FVideoWindow->SetCurrentActivePeriod(false, S, E);
   }
+  // A page left where it was was not drawn again: its marker is drawn now.
+  const IHPDateTime NewStart = Page != nullptr ? Page->GetStartTime() : nullptr;
+  if (Page != nullptr && OldStart && NewStart && OldStart->Compare(NewStart, opCmpEQ)) Page->Repaint();
   UpdateVideoTimeMarkers();
 }
 

@@ -1,6 +1,7 @@
 // Playback, opening the videos of the list and the synchronisation with the screen.
 #include "viewer/display/video/FrmQuorvelVideoPlayer.h"
 
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <exception>
@@ -16,6 +17,12 @@ namespace quorvel {
 namespace {
 
 constexpr long double MsPerDay = 86400.0L * 1000.0L;
+
+// The position bar shows a seek that the window made itself, without seeking again.
+void ShowBarPosition(QScrollBar& Bar, int32_t Ms) {
+  const QSignalBlocker Block(&Bar);
+  Bar.setValue(Ms);
+}
 
 int32_t OffsetMs(TDateTime From, TDateTime To) {
   return static_cast<int32_t>(RoundAwayFromZero((static_cast<long double>(To) - From) * MsPerDay));
@@ -350,6 +357,7 @@ bool TfrmQuorvelVideoPlayer::SetCurrentActivePeriod(bool Delayed, TDateTime Star
       SetCaption(TCaption::Stopped);
     } else {
       Device().SetPosition(Offset);
+      ShowBarPosition(*SBVideo, Offset);
       ProcessMessages();
       if (Mode == TMediaMode::Playing) {
         PlayMedia();
@@ -383,6 +391,7 @@ void TfrmQuorvelVideoPlayer::GotoDateTime(TDateTime Moment) {
   SetCurrentIndex(Index);
   if (Index >= 0 && Device().IsOpen()) {
     Device().SetPosition(Offset);
+    ShowBarPosition(*SBVideo, Offset);
     ProcessMessages();
   }
 }

@@ -64,6 +64,7 @@ class TQtMediaDevice final : public IMediaDevice {
   void Open(const std::string& FileName) override {
     FLastError.clear();
     FOpen = false;
+    FHoldsFrame = false;
     const QString Name = QString::fromStdString(FileName);
     if (!QFileInfo(Name).isFile()) Fail("The specified file cannot be found.");
     QEventLoop Loop;
@@ -97,6 +98,7 @@ class TQtMediaDevice final : public IMediaDevice {
   void Close() override {
     FNotifyPlay = false;
     FOpen = false;
+    FHoldsFrame = false;
     FPlayer->stop();
     FPlayer->setSource(QUrl());
   }
@@ -107,18 +109,22 @@ class TQtMediaDevice final : public IMediaDevice {
   void Play() override {
     RequireOpen();
     FNotifyPlay = TakeNotification();
+    FHoldsFrame = false;
     FPlayer->play();
   }
   void Stop() override {
     FNotifyPlay = false;
     const bool Notify = TakeNotification();
+    FHoldsFrame = false;
     FPlayer->stop();
     if (Notify) NotifyLater();
   }
   void Pause() override {
     RequireOpen();
     const bool Notify = TakeNotification();
-    if (FPlayer->playbackState() == QMediaPlayer::PlayingState) {
+    if (FHoldsFrame) {
+      // Stopped, as far as the window knows: pausing changes nothing.
+    } else if (FPlayer->playbackState() == QMediaPlayer::PlayingState) {
       FNotifyPlay = false;
       FPlayer->pause();
     } else if (FPlayer->playbackState() == QMediaPlayer::PausedState) {
@@ -128,14 +134,22 @@ class TQtMediaDevice final : public IMediaDevice {
   }
 
   int32_t Position() const override { return ClampMs(FPlayer->position()); }
-  void SetPosition(int32_t Ms) override { FPlayer->setPosition(std::max(0, Ms)); }
+  // A stopped player shows no frame after a seek: it is paused to show the frame at the new
+  // position, and still counts as stopped.
+  void SetPosition(int32_t Ms) override {
+    FPlayer->setPosition(std::max(0, Ms));
+    if (FOpen && FPlayer->playbackState() == QMediaPlayer::StoppedState) {
+      FPlayer->pause();
+      FHoldsFrame = true;
+    }
+  }
   int32_t Length() const override { return ClampMs(FPlayer->duration()); }
 
   TMediaMode Mode() const override {
     if (!FOpen) return TMediaMode::NotReady;
     switch (FPlayer->playbackState()) {
       case QMediaPlayer::PlayingState: return TMediaMode::Playing;
-      case QMediaPlayer::PausedState: return TMediaMode::Paused;
+      case QMediaPlayer::PausedState: return FHoldsFrame ? TMediaMode::Stopped : TMediaMode::Paused;
       case QMediaPlayer::StoppedState: break;
     }
     return TMediaMode::Stopped;
@@ -185,6 +199,8 @@ class TQtMediaDevice final : public IMediaDevice {
   QPointer<QVideoWidget> FDisplay;
   std::string FLastError;
   bool FOpen = false;
+  // Paused only to show the frame at a position sought while stopped.
+  bool FHoldsFrame = false;
   bool FNotifyAsked = false;
   bool FNotifyPlay = false;
 };

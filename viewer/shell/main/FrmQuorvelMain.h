@@ -207,6 +207,9 @@ class TFrmQuorvelMain : public QWidget {
   void FindVideoInfoFiles(const std::string& RecordingFileName);
   void MenuItem_VideoFilesClick();
   void MenuItem_VideoInformationFileClick();
+  // The dialog that copies a video under a name holding its start, over the open recordings
+  // and the screen's videos.
+  void MenuItem_SyncVideoFilesClick();
   bool ReadKrelParameterFile(const std::string& FileName);
   bool ApplyKrelFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);
   bool ApplyKrelPatientAndFilePair(const std::vector<std::string>& Lines, std::string& ErrorText);

@@ -1,6 +1,6 @@
 // The main window's videos: the indicator of whether the active window has video, showing and
-// hiding the screen's video window, opening videos and video-information files, and finding
-// the video-information files of a recording when it is opened.
+// hiding the screen's video window, opening videos and video-information files, finding the
+// video-information files of a recording when it is opened, and preparing a video's copy.
 #include <QApplication>
 #include <QEvent>
 #include <QPixmap>
@@ -19,6 +19,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "viewer/display/video/FrmQuorvelVideoPlayer.h"
 #include "viewer/display/video/FrmSelectVideoInfoFiles.h"
+#include "viewer/display/video/FrmVideoSyncMain.h"
 #include "viewer/shell/FindFiles.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
@@ -89,6 +90,7 @@ void TFrmQuorvelMain::WireVideo() {
   Connect("MenuItem_ShowVideo", [this] { ShowVideoWindow(!FContainer->VideoVisible()); });
   Connect("MenuItem_VideoFiles", [this] { MenuItem_VideoFilesClick(); });
   Connect("MenuItem_VideoInformationFile", [this] { MenuItem_VideoInformationFileClick(); });
+  Connect("MenuItem_SyncVideoFiles", [this] { MenuItem_SyncVideoFilesClick(); });
 }
 
 void TFrmQuorvelMain::SetVideoIndicator(int32_t State) {
@@ -205,6 +207,14 @@ void TFrmQuorvelMain::MenuItem_VideoInformationFileClick() {
     FVideoInfoFolder = ExtractFilePath(Name);
   }
   UpdateVideoIndicator();
+}
+
+void TFrmQuorvelMain::MenuItem_SyncVideoFilesClick() {
+  TfrmVideoSyncMain Dialog(this);
+  Dialog.SetEDFFilesList(FilesList());
+  Dialog.SetVideoInfoList(&FContainer->VideoList());
+  Dialog.SetOutputFolder(VideoSettingFolder(kvDirVideoFiles));
+  ExecDialog(Dialog);
 }
 
 }  // namespace quorvel

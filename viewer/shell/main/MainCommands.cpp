@@ -259,7 +259,8 @@ const std::set<TShellFeature>& AvailableShellFeatures() {
       TShellFeature::fsUndoDropDown, TShellFeature::fsOptions, TShellFeature::fsTonicEMG, TShellFeature::fsEDFExport,
       TShellFeature::fsChecker, TShellFeature::fsFrequencyAnalysis, TShellFeature::fsASCIIExport,
       TShellFeature::fsDetails, TShellFeature::fsThreshold, TShellFeature::fsNLG, TShellFeature::fsConsensus,
-      TShellFeature::fsScoring, TShellFeature::fsVideo, TShellFeature::fsImports, TShellFeature::fsReport,
+      TShellFeature::fsScoring, TShellFeature::fsVideo, TShellFeature::fsVideoSync, TShellFeature::fsImports,
+      TShellFeature::fsReport,
       // The analyses into the scoring file and the removal of its limb movements.
       TShellFeature::fsLMAnalysis, TShellFeature::fsSaO2Analysis, TShellFeature::fsPulseRateAnalysis,
       TShellFeature::fsRespAnalysis, TShellFeature::fsPositionAnalysis, TShellFeature::fsLMRemoval};

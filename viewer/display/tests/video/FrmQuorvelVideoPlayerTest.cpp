@@ -123,6 +123,8 @@ TEST_F(VideoPlayerTest, PeriodsOpenTheirVideoAtItsOffset) {
     EXPECT_EQ(Player->CurrentIndex(), C.Index);
     if (C.Index >= 0) {
       EXPECT_EQ(Fake->Position(), C.Position);
+      // The position bar shows where the video went.
+      EXPECT_EQ(Player->SBVideo->value(), C.Position);
       EXPECT_EQ(Player->FileName(), List.Items(C.Index).FileName());
     } else {
       EXPECT_FALSE(Player->SBVideo->isEnabled());
@@ -146,6 +148,7 @@ TEST_F(VideoPlayerTest, MomentsOpenTheFirstVideoThatHoldsThem) {
     EXPECT_EQ(Player->CurrentIndex(), C.Index);
     if (C.Index >= 0) {
       EXPECT_EQ(Fake->Position(), C.Position);
+      EXPECT_EQ(Player->SBVideo->value(), C.Position);
       EXPECT_NEAR((Player->CurrentDateTime() - T0) * 86400.0, C.Moment, 1e-6);
     }
   }

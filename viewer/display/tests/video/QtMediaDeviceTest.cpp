@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QWidget>
 
 #include <filesystem>
@@ -29,7 +32,8 @@ TEST(QtMediaDeviceTest, OpensSeeksAndPlaysFasterAWrittenVideo) {
   ASSERT_TRUE(test::WriteRawAvi(Video, 160, 120, 10, 50));
   std::unique_ptr<IMediaDevice> Device = CreateQtMediaDevice(10000);
   QWidget Host;
-  Device->CreateDisplay(&Host);
+  auto* Display = qobject_cast<QVideoWidget*>(Device->CreateDisplay(&Host));
+  ASSERT_NE(Display, nullptr);
   try {
     Device->Open(Video);
   } catch (const EMediaDevice& E) {
@@ -41,6 +45,16 @@ TEST(QtMediaDeviceTest, OpensSeeksAndPlaysFasterAWrittenVideo) {
   EXPECT_EQ(Device->VideoSize(), QSize(160, 120));
   Device->SetPosition(3000);
   EXPECT_NEAR(Device->Position(), 3000, 200);
+  // The frame at the new position shows although the video stays stopped.
+  EXPECT_EQ(Device->Mode(), TMediaMode::Stopped);
+  QElapsedTimer Clock;
+  Clock.start();
+  while (!Display->videoSink()->videoFrame().isValid() && Clock.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(Display->videoSink()->videoFrame().isValid());
+  EXPECT_NEAR(static_cast<double>(Display->videoSink()->videoFrame().startTime()) / 1000.0, 3000, 200);
+  Device->Pause();
+  EXPECT_EQ(Device->Mode(), TMediaMode::Stopped);
   EXPECT_TRUE(Device->SetSpeed(2000));
   Device->Play();
   EXPECT_EQ(Device->Mode(), TMediaMode::Playing);

@@ -25,6 +25,7 @@
 #include "viewer/display/helpers/video/VideoFileInfo.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
 #include "viewer/display/video/FrmQuorvelVideoPlayer.h"
+#include "viewer/display/video/FrmVideoSyncMain.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 namespace quorvel {
@@ -209,6 +210,36 @@ TEST_F(FrmQuorvelMainVideo, TheIndicatorAndTheVideoItemFollowTheVideos) {
   Window->UpdateMenus();
   EXPECT_FALSE(ShowVideo->isChecked());
   EXPECT_EQ(Window->VideoIndicatorState(), 1);
+}
+
+// View > Synchronise video files offers the open recording and the screen's videos, and the
+// video folder as where the copy goes.
+TEST_F(FrmQuorvelMainVideo, SynchroniseOffersTheOpenFilesAndVideos) {
+  InfoFile("PSG0123456789.ini", "cam1.avi", 5);
+  QAction* Sync = Window->Action("MenuItem_SyncVideoFiles");
+  ASSERT_NE(Sync, nullptr);
+  Window->UpdateMenus();
+  EXPECT_FALSE(Sync->isEnabled());
+  Open();
+  Window->UpdateMenus();
+  ASSERT_TRUE(Sync->isEnabled());
+  std::vector<std::string> Recordings;
+  std::vector<std::string> VideoChoices;
+  std::string OutputFolder;
+  OnDialog = [&](QDialog& D) {
+    auto& Dialog = dynamic_cast<TfrmVideoSyncMain&>(D);
+    for (int I = 0; I < Dialog.cbSelectedEDFFile->count(); ++I)
+      Recordings.push_back(Dialog.cbSelectedEDFFile->itemText(I).toStdString());
+    for (int I = 0; I < Dialog.cbSelectedVideoFile->count(); ++I)
+      VideoChoices.push_back(ExtractFileName(Dialog.cbSelectedVideoFile->itemText(I).toStdString()));
+    OutputFolder = Dialog.edtOutputFolder->text().toStdString();
+    return int(QDialog::Rejected);
+  };
+  Sync->trigger();
+  EXPECT_EQ(Shown, std::vector<std::string>{"frmVideoSyncMain"});
+  EXPECT_EQ(Recordings, std::vector<std::string>{Recording});
+  EXPECT_EQ(VideoChoices, std::vector<std::string>{"cam1.avi"});
+  EXPECT_EQ(OutputFolder, Tree.Folder("videos"));
 }
 
 }  // namespace
