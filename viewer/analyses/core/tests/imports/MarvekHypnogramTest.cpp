@@ -70,6 +70,11 @@ TEST(MarvekHypnogramConvertor, TurnsStageRunsIntoEvents) {
       {"2 Hz rounds to 1-s epochs", {2, 2, 3, 3}, 1, 2, {{1002, 0, 2}, {1003, 2, 2}}},
       {"20-s epochs", {1, 2, 2}, 20, 1, {{1001, 0, 20}, {1002, 20, 40}}},
       {"all -1 gives nothing", {-1, -1, -1}, 30, 1, {}},
+      {"runs within and across records",
+       {0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 5},
+       5,
+       5,
+       {{1000, 0, 7}, {1002, 7, 7}, {1005, 14, 1}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -130,15 +135,21 @@ TEST(MarvekHypnogramConvertor, NonFiniteAndHugeValuesAreInvalidStages) {
     const std::vector<double> Values = {0, Bad};
     EXPECT_THROW(Signal.ConvertSamples(Values), EConvertError);
   }
-  // A hugely negative value is only "no stage"; -0.4 rounds to W, 5.5 to movement time.
+  // A hugely negative value is only "no stage"; -0.4 rounds to W, 5.5 to movement time; unequal values of one
+  // stage make one run.
   Events.clear();
-  Signal.Reset(30);
-  const std::vector<double> Values = {-1e300, -0.4, 5.5};
-  Signal.ConvertSamples(Values);
-  Signal.CloseRun();
-  ASSERT_EQ(Events.size(), 2U);
+  TMarvekHypnogramSignal Fresh(Array);
+  Fresh.SetEvents(&Events);
+  Fresh.Reset(30);
+  const std::vector<double> Values = {-1e300, -0.4, 5.5, 2, 2.2, 2.2, 1.6, 2};
+  Fresh.ConvertSamples(Values);
+  Fresh.CloseRun();
+  ASSERT_EQ(Events.size(), 3U);
   EXPECT_EQ(Events[0]->Code(), 1000);
   EXPECT_EQ(Events[1]->Code(), 1006);
+  EXPECT_EQ(Events[2]->Code(), 1002);
+  EXPECT_EQ(Events[2]->Onset(), 90);
+  EXPECT_EQ(Events[2]->Duration(), 150);
 }
 
 TEST(MarvekHypnogramConvertor, NeedsExactlyOneInput) {
