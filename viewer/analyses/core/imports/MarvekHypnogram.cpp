@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/MessagePump.h"
@@ -25,6 +29,22 @@ int64_t StageRoundedAwayFromZero(double Value) {
   const auto Whole = static_cast<int64_t>(Value);
   const double Fraction = Value - static_cast<double>(Whole);
   return Whole + (Fraction >= 0.5 ? 1 : (Fraction <= -0.5 ? -1 : 0));
+}
+
+// The index of the first value from From on that differs from Value (a NaN differs from every value), or the
+// end of Values. Stage signals repeat a value for long runs: four values are compared at a time.
+size_t StageRunEnd(std::span<const double> Values, size_t From, double Value) {
+  size_t I = From;
+#if defined(__SSE2__)
+  const __m128d Run = _mm_set1_pd(Value);
+  for (; I + 4 <= Values.size(); I += 4) {
+    const __m128d Differs = _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(Values.data() + I), Run),
+                                      _mm_cmpneq_pd(_mm_loadu_pd(Values.data() + I + 2), Run));
+    if (_mm_movemask_pd(Differs) != 0) break;
+  }
+#endif
+  while (I < Values.size() && Values[I] == Value) ++I;
+  return I;
 }
 
 // The combination Index of Array when it holds samples; nullptr otherwise.
@@ -63,8 +83,7 @@ void TMarvekHypnogramSignal::ConvertSamples(std::span<const double> Values) {
     // A run repeats one value: the values equal to the one that started or extended the run in progress
     // extend it without being checked and rounded once more (NaN never compares equal).
     if (Value == FRunValue && FRunLength > 0) {
-      size_t End = I + 1;
-      while (End < Values.size() && Values[End] == Value) ++End;
+      const size_t End = StageRunEnd(Values, I + 1, Value);
       FRunLength += static_cast<int32_t>(End - I);
       FSampleCounter += static_cast<int64_t>(End - I);
       I = End - 1;

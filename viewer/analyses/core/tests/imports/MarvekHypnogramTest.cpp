@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -150,6 +151,34 @@ TEST(MarvekHypnogramConvertor, NonFiniteAndHugeValuesAreInvalidStages) {
   EXPECT_EQ(Events[2]->Code(), 1002);
   EXPECT_EQ(Events[2]->Onset(), 90);
   EXPECT_EQ(Events[2]->Duration(), 150);
+}
+
+// Runs are scanned several values at a time: a change of stage, or a NaN, ends the run wherever it lies.
+TEST(MarvekHypnogramConvertor, ARunEndsAtTheFirstDifferentValueWhereverItLies) {
+  TEDFCombiSignalArray Array;
+  for (size_t Change = 1; Change < 24; ++Change) {
+    SCOPED_TRACE(Change);
+    std::vector<double> Values(24, 2);
+    std::fill(Values.begin() + static_cast<std::ptrdiff_t>(Change), Values.end(), 3);
+    TDetectedEventList Events;
+    TMarvekHypnogramSignal Signal(Array);
+    Signal.SetEvents(&Events);
+    Signal.Reset(30);
+    Signal.ConvertSamples(Values);
+    Signal.CloseRun();
+    ASSERT_EQ(Events.size(), 2U);
+    EXPECT_EQ(Events[0]->Duration(), 30.0L * static_cast<long double>(Change));
+    EXPECT_EQ(Events[1]->Code(), 1003);
+    EXPECT_EQ(Events[1]->Onset(), 30.0L * static_cast<long double>(Change));
+
+    Values.assign(24, 2);
+    Values[Change] = std::numeric_limits<double>::quiet_NaN();
+    TMarvekHypnogramSignal WithNaN(Array);
+    WithNaN.SetEvents(&Events);
+    WithNaN.Reset(30);
+    EXPECT_THROW(WithNaN.ConvertSamples(Values), EConvertError);
+    EXPECT_EQ(WithNaN.RunLength(), static_cast<int32_t>(Change));
+  }
 }
 
 TEST(MarvekHypnogramConvertor, NeedsExactlyOneInput) {
