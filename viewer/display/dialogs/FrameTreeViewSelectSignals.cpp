@@ -337,6 +337,7 @@ void TFrameTreeViewSelectSignals::SetColumns(const std::vector<int32_t>& Kinds) 
   const size_t Count = Kinds.size();
   FHeaderTexts.resize(Count);
   FWidths.resize(Count, DefaultColumnWidth);
+  FFitsContents.assign(Count, false);
   for (size_t I = 0; I < Count; ++I) {
     if (Kinds[I] < 0 || Kinds[I] >= ColumnKindCount) continue;
     FHeaderTexts[I] = ColumnKinds[static_cast<size_t>(Kinds[I])].Header;
@@ -345,6 +346,12 @@ void TFrameTreeViewSelectSignals::SetColumns(const std::vector<int32_t>& Kinds) 
   FModel->SetHeaders(FHeaderTexts);
   VSTAvailableSignals->setHeaderHidden(Count == 0);
   Rebuild();
+}
+
+void TFrameTreeViewSelectSignals::SetColumnFitsContents(int32_t Column, bool Value) {
+  if (Column < 0 || Column >= static_cast<int32_t>(FFitsContents.size())) return;
+  FFitsContents[static_cast<size_t>(Column)] = Value;
+  ApplyColumnWidths();
 }
 
 void TFrameTreeViewSelectSignals::SetMultiSelect(bool Value) {
@@ -462,13 +469,21 @@ void TFrameTreeViewSelectSignals::ApplyColumnWidths() {
   QHeaderView* Header = VSTAvailableSignals->header();
   const auto Count = static_cast<int32_t>(FWidths.size());
   if (Count == 0 || Header->count() != Count) return;
+  std::vector<int32_t> Widths = FWidths;
+  // The tree's own hint (public through the item-view base) measures the visible entries of a column.
+  const QAbstractItemView& View = *VSTAvailableSignals;
+  for (int32_t I = 0; I < Count; ++I) {
+    int32_t& Width = Widths[static_cast<size_t>(I)];
+    if (FFitsContents[static_cast<size_t>(I)])
+      Width = std::max({Width, View.sizeHintForColumn(I), Header->sectionSizeHint(I)});
+  }
   int32_t Others = 0;
   for (int32_t I = 0; I < Count; ++I) {
-    Header->resizeSection(I, FWidths[static_cast<size_t>(I)]);
-    if (I < Count - 1) Others += FWidths[static_cast<size_t>(I)];
+    Header->resizeSection(I, Widths[static_cast<size_t>(I)]);
+    if (I < Count - 1) Others += Widths[static_cast<size_t>(I)];
   }
   const int32_t Client = VSTAvailableSignals->viewport()->width();
-  if (Others + FWidths.back() < Client) Header->resizeSection(Count - 1, Client - Others);
+  if (Others + Widths.back() < Client) Header->resizeSection(Count - 1, Client - Others);
 }
 
 bool TFrameTreeViewSelectSignals::eventFilter(QObject* Watched, QEvent* Event) {

@@ -132,6 +132,9 @@ class TFrameTreeViewSelectSignals : public QWidget {
   // One column per kind; kinds 0..9 get their header and width, others keep theirs. The
   // last column is widened to fill the tree (never narrowed). Rebuilds.
   void SetColumns(const std::vector<int32_t>& Kinds);
+  // Column (an index into the columns) is widened to its visible values and its header whenever the widths are
+  // applied; its set width stays the least. Off for every column after SetColumns.
+  void SetColumnFitsContents(int32_t Column, bool Value);
   void SetMultiSelect(bool Value);
   void SetShowSelectBy(bool Value);
   // Not owned; "- Select -" and every default's label become the signal-type choices.
@@ -228,6 +231,8 @@ class TFrameTreeViewSelectSignals : public QWidget {
   std::vector<int32_t> FColumns;
   // Per column: the width it was given (kinds 0..9 from the table).
   std::vector<int32_t> FWidths;
+  // Per column: widened to its contents.
+  std::vector<bool> FFitsContents;
   std::vector<std::string> FHeaderTexts;
   int32_t FListedCount = 0;
   // Programmatic selection changes notify once, at their end.

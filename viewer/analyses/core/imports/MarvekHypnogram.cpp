@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/MessagePump.h"
@@ -27,11 +31,43 @@ int64_t StageRoundedAwayFromZero(double Value) {
   return Whole + (Fraction >= 0.5 ? 1 : (Fraction <= -0.5 ? -1 : 0));
 }
 
+// The index of the first value from From on that differs from Value (a NaN differs from every value), or the
+// end of Values. Stage signals repeat a value for long runs: four values are compared at a time.
+size_t StageRunEnd(std::span<const double> Values, size_t From, double Value) {
+  size_t I = From;
+#if defined(__SSE2__)
+  const __m128d Run = _mm_set1_pd(Value);
+  for (; I + 4 <= Values.size(); I += 4) {
+    const __m128d Differs = _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(Values.data() + I), Run),
+                                      _mm_cmpneq_pd(_mm_loadu_pd(Values.data() + I + 2), Run));
+    if (_mm_movemask_pd(Differs) != 0) break;
+  }
+#endif
+  while (I < Values.size() && Values[I] == Value) ++I;
+  return I;
+}
+
+// The combination Index of Array when it holds samples; nullptr otherwise.
+const TEDFSamplesCombiSignal* StageSignalOf(const TCustomEDFCombiSignalArray& Array, int32_t Index) {
+  if (Index < 0 || Index >= Array.Count()) return nullptr;
+  return dynamic_cast<const TEDFSamplesCombiSignal*>(&Array.Signals(Index));
+}
+
 }  // namespace
+
+bool TMarvekHypnogramSignal::Initialise() {
+  if (!TCustomEDFAnalysisSamplesInputSignal::Initialise()) return false;
+  // A block of a stage signal often holds a single sample: the class-checking lookup is done here, once.
+  // Without a sampled main combination the pointer stays empty and every block asks the array, which raises
+  // as before.
+  FSignal = StageSignalOf(CombiArray(), MainCombiSignal());
+  return true;
+}
 
 bool TMarvekHypnogramSignal::ProcessBlock() {
   try {
-    const TEDFSamplesCombiSignal& Signal = CombiArray().SamplesSignal(MainCombiSignal());
+    const TEDFSamplesCombiSignal& Signal =
+        FSignal != nullptr ? *FSignal : CombiArray().SamplesSignal(MainCombiSignal());
     const auto Count = static_cast<size_t>(Signal.SampleCount());
     ConvertSamples(std::span<const double>(Signal.Samples().data(), Count));
     return true;
@@ -42,12 +78,15 @@ bool TMarvekHypnogramSignal::ProcessBlock() {
 }
 
 void TMarvekHypnogramSignal::ConvertSamples(std::span<const double> Values) {
-  for (const double Value : Values) {
-    // A run repeats one value: the value that started or extended the run in progress extends it again
-    // without being checked and rounded once more (NaN never compares equal).
+  for (size_t I = 0; I < Values.size(); ++I) {
+    const double Value = Values[I];
+    // A run repeats one value: the values equal to the one that started or extended the run in progress
+    // extend it without being checked and rounded once more (NaN never compares equal).
     if (Value == FRunValue && FRunLength > 0) {
-      ++FRunLength;
-      ++FSampleCounter;
+      const size_t End = StageRunEnd(Values, I + 1, Value);
+      FRunLength += static_cast<int32_t>(End - I);
+      FSampleCounter += static_cast<int64_t>(End - I);
+      I = End - 1;
       continue;
     }
     // Stages beyond the int range are invalid anyway; checking first keeps the conversion defined.
@@ -120,7 +159,8 @@ bool TMarvekHypToEDFplusConvertor::Execute() {
   do {
     ProcessMessages();
     Failed = !Input.ProcessBlock();
-    Progress(EventCount(), "", ReadPercent());
+    // A block may be one sample: the percentage is worked out only for someone who listens.
+    if (OnProgress) Progress(EventCount(), "", ReadPercent());
   } while (!Failed && !Abort && CombiArray().ReadNext());
   if (Failed) {
     Errors.Add(Input.LastError());

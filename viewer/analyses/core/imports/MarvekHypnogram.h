@@ -25,6 +25,8 @@ class TMarvekHypnogramSignal : public TCustomEDFAnalysisSamplesInputSignal {
  public:
   using TCustomEDFAnalysisSamplesInputSignal::TCustomEDFAnalysisSamplesInputSignal;
 
+  // The base step; then the main combination is looked up once for every block.
+  bool Initialise() override;
   // The samples of the array's current block through ConvertSamples; false when that raised.
   bool ProcessBlock() override;
   // Every value rounded half away from zero to a stage; a change of stage closes the run in progress. Raises
@@ -53,6 +55,8 @@ class TMarvekHypnogramSignal : public TCustomEDFAnalysisSamplesInputSignal {
   // The last value of the run in progress (meaningful while FRunLength > 0).
   double FRunValue = 0;
   std::string FLastError;
+  // The main combination, set by Initialise.
+  const TEDFSamplesCombiSignal* FSignal = nullptr;
 };
 
 // Turns one stage signal (the only input) into sleep-stage events with onsets in seconds from the analysis

@@ -3,12 +3,49 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/Format.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EdfSequentialFileFinder.h"
 #include "viewer/analyses/core/threshold/ThresholdResultFile.h"
 
 namespace quorvel {
+
+namespace {
+
+// The combination Index of Array when it holds samples; nullptr otherwise.
+const TEDFSamplesCombiSignal* ThresholdSignalOf(const TCustomEDFCombiSignalArray& Array, int32_t Index) {
+  if (Index < 0 || Index >= Array.Count()) return nullptr;
+  return dynamic_cast<const TEDFSamplesCombiSignal*>(&Array.Signals(Index));
+}
+
+// Samples screened at a time for an excess.
+constexpr size_t ThresholdStretch = 16;
+
+// Whether any of the ThresholdStretch values from V is at or below Low or at or above High (a NaN is
+// neither).
+bool ThresholdStretchHasExcess(const double* V, double Low, double High) {
+#if defined(__SSE2__)
+  // Two lanes at a time; a NaN compares false.
+  const __m128d L = _mm_set1_pd(Low);
+  const __m128d H = _mm_set1_pd(High);
+  __m128d Any = _mm_setzero_pd();
+  for (size_t K = 0; K < ThresholdStretch; K += 2) {
+    const __m128d X = _mm_loadu_pd(V + K);
+    Any = _mm_or_pd(Any, _mm_or_pd(_mm_cmple_pd(X, L), _mm_cmpge_pd(X, H)));
+  }
+  return _mm_movemask_pd(Any) != 0;
+#else
+  bool Any = false;
+  for (size_t K = 0; K < ThresholdStretch; ++K) Any |= (V[K] <= Low) | (V[K] >= High);
+  return Any;
+#endif
+}
+
+}  // namespace
 
 bool TThresholdAnalysisSignal::Initialise() {
   if (!TCustomEDFAnalysisSamplesInputSignal::Initialise()) return false;
@@ -17,41 +54,54 @@ bool TThresholdAnalysisSignal::Initialise() {
   UpperArea = 0;
   LowerArea = 0;
   Inverted = ThresholdMax < ThresholdMin;
+  // Looked up once: a block may hold a single sample, and the lookup checks the signal's class. Without a
+  // sampled main combination the pointer stays empty and every block asks the array, which raises as before.
+  FSignal = ThresholdSignalOf(CombiArray(), MainCombiSignal());
   return true;
 }
 
 bool TThresholdAnalysisSignal::ProcessBlock() {
-  const TEDFSamplesCombiSignal& Signal = CombiArray().SamplesSignal(MainCombiSignal());
+  const TEDFSamplesCombiSignal& Signal = FSignal != nullptr ? *FSignal : CombiArray().SamplesSignal(MainCombiSignal());
   CountSamples(std::span<const double>(Signal.Samples().data(), static_cast<size_t>(Signal.SampleCount())));
   return true;
 }
 
 void TThresholdAnalysisSignal::CountSamples(std::span<const double> Values) {
-  // The comparisons are exact in double; only the distances of the samples beyond a level are summed in long
-  // double, so that the common sample between the levels costs two double comparisons.
+  // Most samples lie between the levels. A stretch of them is first screened for an excess; only a stretch
+  // holding one is counted sample by sample, in order, so the long-double sums add the same terms in the same
+  // order as a count of every sample would. The comparisons are exact in double; only the distances of the
+  // samples beyond a level are summed in long double.
   const double Max = ThresholdMax;
   const double Min = ThresholdMin;
-  if (!Inverted) {
-    for (const double V : Values) {
-      if (V <= Min) {
-        ++LowerCount;
-        LowerArea += static_cast<long double>(Min) - V;
-      } else if (V >= Max) {
-        ++UpperCount;
-        UpperArea += static_cast<long double>(V) - Max;
+  const double Low = Inverted ? Max : Min;
+  const double High = Inverted ? Min : Max;
+  const auto Count = [&](std::span<const double> Part) {
+    if (!Inverted) {
+      for (const double V : Part) {
+        if (V <= Min) {
+          ++LowerCount;
+          LowerArea += static_cast<long double>(Min) - V;
+        } else if (V >= Max) {
+          ++UpperCount;
+          UpperArea += static_cast<long double>(V) - Max;
+        }
+      }
+    } else {
+      for (const double V : Part) {
+        if (V >= Min) {
+          ++LowerCount;
+          LowerArea += static_cast<long double>(V) - Min;
+        } else if (V <= Max) {
+          ++UpperCount;
+          UpperArea += static_cast<long double>(Max) - V;
+        }
       }
     }
-  } else {
-    for (const double V : Values) {
-      if (V >= Min) {
-        ++LowerCount;
-        LowerArea += static_cast<long double>(V) - Min;
-      } else if (V <= Max) {
-        ++UpperCount;
-        UpperArea += static_cast<long double>(Max) - V;
-      }
-    }
-  }
+  };
+  size_t I = 0;
+  for (; I + ThresholdStretch <= Values.size(); I += ThresholdStretch)
+    if (ThresholdStretchHasExcess(Values.data() + I, Low, High)) Count(Values.subspan(I, ThresholdStretch));
+  Count(Values.subspan(I));
   FSampleCounter += static_cast<int64_t>(Values.size());
 }
 

@@ -41,6 +41,9 @@ class TThresholdAnalysisSignal : public TCustomEDFAnalysisSamplesInputSignal {
 
  private:
   long double Rate() const;
+
+  // The main combination, set by Initialise.
+  const TEDFSamplesCombiSignal* FSignal = nullptr;
 };
 
 // Owns its inputs; refers to the files list. Reads on when the array reports a change (a file still

@@ -16,7 +16,8 @@ namespace quorvel {
 
 namespace {
 
-// A tree of whole rows without annotation rows: Signal, Min, Max, Dimension.
+// A tree of whole rows without annotation rows: Signal, Min, Max, Dimension; the Min and Max columns widen to
+// the levels' digits.
 TFrameTreeViewSelectSignals* RowTree(QWidget* Parent, const char* Name) {
   auto* Frame = new TFrameTreeViewSelectSignals(Parent);
   Frame->setObjectName(Name);
@@ -25,6 +26,8 @@ TFrameTreeViewSelectSignals* RowTree(QWidget* Parent, const char* Name) {
   Frame->SetIncludeAnnotationSignals(false);
   Frame->SetShowSourceSignals(false);
   Frame->SetColumns({ckSignal, ckMin, ckMax, ckDimension});
+  Frame->SetColumnFitsContents(1, true);
+  Frame->SetColumnFitsContents(2, true);
   return Frame;
 }
 

@@ -81,6 +81,9 @@ TFrmThresholdAnalysis::TFrmThresholdAnalysis(QWidget* Parent) : QDialog(Parent) 
   FrameSelectedSignals->SetIncludeAnnotationSignals(false);
   FrameSelectedSignals->SetShowSourceSignals(false);
   FrameSelectedSignals->SetColumns({ckSignal, ckMin, ckMax, ckDimension});
+  // The levels are shown with all their digits: their columns widen to them instead of cutting them short.
+  FrameSelectedSignals->SetColumnFitsContents(1, true);
+  FrameSelectedSignals->SetColumnFitsContents(2, true);
   FrameSelectedSignals->OnHideSignal = [this](TFrameTreeViewSelectSignals*, TEDFCalibrationToSignalsLink* Row,
                                               int32_t) { return !IsSelected(Row); };
   PnlRight = NamedThresholdWidget(new QWidget(gbSelectedSignals), "PnlRight");
@@ -131,7 +134,8 @@ TFrmThresholdAnalysis::TFrmThresholdAnalysis(QWidget* Parent) : QDialog(Parent) 
   Main->addWidget(gbSelectedSignals, 1);
   Main->addWidget(Period);
   Main->addWidget(PnlBottom);
-  resize(620, 460);
+  // Wide enough for the four columns with levels of 18 digits.
+  resize(760, 460);
 
   const char* Self = "TFrmThresholdAnalysis";
   connect(BtnBrowse, &QPushButton::clicked, this, Guarded(Self, "BtnBrowseClick", [this] { BtnBrowseClick(); }));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -70,6 +71,11 @@ TEST(MarvekHypnogramConvertor, TurnsStageRunsIntoEvents) {
       {"2 Hz rounds to 1-s epochs", {2, 2, 3, 3}, 1, 2, {{1002, 0, 2}, {1003, 2, 2}}},
       {"20-s epochs", {1, 2, 2}, 20, 1, {{1001, 0, 20}, {1002, 20, 40}}},
       {"all -1 gives nothing", {-1, -1, -1}, 30, 1, {}},
+      {"runs within and across records",
+       {0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 5},
+       5,
+       5,
+       {{1000, 0, 7}, {1002, 7, 7}, {1005, 14, 1}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -130,15 +136,49 @@ TEST(MarvekHypnogramConvertor, NonFiniteAndHugeValuesAreInvalidStages) {
     const std::vector<double> Values = {0, Bad};
     EXPECT_THROW(Signal.ConvertSamples(Values), EConvertError);
   }
-  // A hugely negative value is only "no stage"; -0.4 rounds to W, 5.5 to movement time.
+  // A hugely negative value is only "no stage"; -0.4 rounds to W, 5.5 to movement time; unequal values of one
+  // stage make one run.
   Events.clear();
-  Signal.Reset(30);
-  const std::vector<double> Values = {-1e300, -0.4, 5.5};
-  Signal.ConvertSamples(Values);
-  Signal.CloseRun();
-  ASSERT_EQ(Events.size(), 2U);
+  TMarvekHypnogramSignal Fresh(Array);
+  Fresh.SetEvents(&Events);
+  Fresh.Reset(30);
+  const std::vector<double> Values = {-1e300, -0.4, 5.5, 2, 2.2, 2.2, 1.6, 2};
+  Fresh.ConvertSamples(Values);
+  Fresh.CloseRun();
+  ASSERT_EQ(Events.size(), 3U);
   EXPECT_EQ(Events[0]->Code(), 1000);
   EXPECT_EQ(Events[1]->Code(), 1006);
+  EXPECT_EQ(Events[2]->Code(), 1002);
+  EXPECT_EQ(Events[2]->Onset(), 90);
+  EXPECT_EQ(Events[2]->Duration(), 150);
+}
+
+// Runs are scanned several values at a time: a change of stage, or a NaN, ends the run wherever it lies.
+TEST(MarvekHypnogramConvertor, ARunEndsAtTheFirstDifferentValueWhereverItLies) {
+  TEDFCombiSignalArray Array;
+  for (size_t Change = 1; Change < 24; ++Change) {
+    SCOPED_TRACE(Change);
+    std::vector<double> Values(24, 2);
+    std::fill(Values.begin() + static_cast<std::ptrdiff_t>(Change), Values.end(), 3);
+    TDetectedEventList Events;
+    TMarvekHypnogramSignal Signal(Array);
+    Signal.SetEvents(&Events);
+    Signal.Reset(30);
+    Signal.ConvertSamples(Values);
+    Signal.CloseRun();
+    ASSERT_EQ(Events.size(), 2U);
+    EXPECT_EQ(Events[0]->Duration(), 30.0L * static_cast<long double>(Change));
+    EXPECT_EQ(Events[1]->Code(), 1003);
+    EXPECT_EQ(Events[1]->Onset(), 30.0L * static_cast<long double>(Change));
+
+    Values.assign(24, 2);
+    Values[Change] = std::numeric_limits<double>::quiet_NaN();
+    TMarvekHypnogramSignal WithNaN(Array);
+    WithNaN.SetEvents(&Events);
+    WithNaN.Reset(30);
+    EXPECT_THROW(WithNaN.ConvertSamples(Values), EConvertError);
+    EXPECT_EQ(WithNaN.RunLength(), static_cast<int32_t>(Change));
+  }
 }
 
 TEST(MarvekHypnogramConvertor, NeedsExactlyOneInput) {

@@ -58,6 +58,51 @@ TEST(ThresholdCounting, CountsBeyondTheLevelsAsDrawn) {
   }
 }
 
+// Long blocks are screened a stretch at a time: a single excess anywhere in a stretch or in the tail after the
+// last whole stretch, a sample on a level, NaNs, and inverted or flat levels count exactly as a sample-by-sample
+// sum does.
+TEST(ThresholdCounting, LongBlocksCountLikeASampleBySampleSum) {
+  const std::pair<double, double> Levels[] = {{10, -10}, {-10, 10}, {3, 3}};
+  for (const size_t Length : {size_t{0}, size_t{17}, size_t{100}}) {
+    for (const size_t Beyond : {size_t{0}, size_t{1}, size_t{14}, size_t{15}, size_t{16}, size_t{99}}) {
+      if (Length > 0 && Beyond >= Length) continue;
+      std::vector<double> Values(Length);
+      for (size_t I = 0; I < Length; ++I) Values[I] = 9.0 * std::sin(static_cast<double>(I) * 0.7);
+      // Well beyond, or exactly on one of the levels.
+      const double Excess[] = {12.5 + static_cast<double>(Beyond), 10, -10};
+      if (Beyond < Length) Values[Beyond] = Excess[Beyond % 3];
+      if (Length > 40) Values[40] = std::nan("");
+      for (const auto& [Max, Min] : Levels) {
+        SCOPED_TRACE(testing::Message() << Length << " samples, beyond at " << Beyond << ", levels " << Max << "/"
+                                        << Min);
+        int64_t Upper = 0, Lower = 0;
+        long double UpperArea = 0, LowerArea = 0;
+        for (const double V : Values) {
+          const bool BeyondBottom = Max < Min ? V >= Min : V <= Min;
+          const bool BeyondTop = Max < Min ? V <= Max : V >= Max;
+          if (BeyondBottom) {
+            ++Lower;
+            LowerArea += std::fabs(static_cast<long double>(V) - Min);
+          } else if (BeyondTop) {
+            ++Upper;
+            UpperArea += std::fabs(static_cast<long double>(V) - Max);
+          }
+        }
+        TEDFCombiSignalArray Array;
+        TThresholdAnalysisSignal S(Array);
+        S.ThresholdMax = Max;
+        S.ThresholdMin = Min;
+        S.Inverted = Max < Min;
+        S.CountSamples(Values);
+        EXPECT_EQ(S.UpperCount, Upper);
+        EXPECT_EQ(S.LowerCount, Lower);
+        EXPECT_EQ(S.UpperArea, UpperArea);
+        EXPECT_EQ(S.LowerArea, LowerArea);
+      }
+    }
+  }
+}
+
 // A 256-Hz signal of whole microvolts (gain 1): 512 samples at 150 uV from sample 256 on, then a slow wave
 // of +-300 uV; the oracle below computes the same values from the formula.
 int WaveValue(int64_t N) {

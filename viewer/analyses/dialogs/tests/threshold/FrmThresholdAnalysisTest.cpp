@@ -1,6 +1,7 @@
 // The threshold dialog and its row chooser offscreen over a container of one window: rows by name, the
 // default results name, a run that appends to the results file and reports success, a cancelled run that
-// leaves no file and says "User abort", and the chooser's moves between its two trees.
+// leaves no file and says "User abort", the chooser's moves between its two trees, and level columns that show
+// all the digits of their values.
 #include "viewer/analyses/dialogs/threshold/FrmThresholdAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeView>
 #include <QRadioButton>
 
 #include <filesystem>
@@ -198,6 +201,48 @@ TEST_F(ThresholdDialogTest, TheChooserMovesRowsBetweenItsTreesAndKeepsTheirOrder
   };
   D->BtnSelect->click();
   EXPECT_EQ(D->GetSelectedSignalNames(), "eeg a\r\nEEG B");
+}
+
+// Every shown Min and Max text of Frame fits its column.
+testing::AssertionResult LevelColumnsShowWhole(TFrameTreeViewSelectSignals& Frame) {
+  QTreeView& Tree = *Frame.VSTAvailableSignals;
+  const QAbstractItemModel& Model = *Tree.model();
+  for (int Row = 0; Row < Model.rowCount(); ++Row) {
+    if (Tree.isRowHidden(Row, QModelIndex())) continue;
+    for (const int Column : {1, 2}) {
+      const QString Text = Model.data(Model.index(Row, Column)).toString();
+      const int Needed = Tree.fontMetrics().horizontalAdvance(Text);
+      if (Tree.header()->sectionSize(Column) < Needed)
+        return testing::AssertionFailure() << Text.toStdString() << " needs " << Needed << " px, its column is "
+                                           << Tree.header()->sectionSize(Column);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(ThresholdDialogTest, LevelColumnsShowAllTheDigitsOfTheLevels) {
+  TEDFCalibrationLinksList& Rows = *C->GetCalibrationLinks(0);
+  Rows.GetItem(0)->GetCalibration()->SetRange(29.6487319559312255, -21.591845454268082);
+  const auto D = Dialog();
+  D->SetSelectedSignalNames("EEG A");
+  D->show();
+  QApplication::processEvents();
+  ASSERT_EQ(D->FrameSelectedSignals->ListedCount(), 1);
+  EXPECT_TRUE(LevelColumnsShowWhole(*D->FrameSelectedSignals));
+  // The widths are applied again when the tree is resized.
+  D->resize(D->width() + 40, D->height());
+  QApplication::processEvents();
+  EXPECT_TRUE(LevelColumnsShowWhole(*D->FrameSelectedSignals));
+  // The signal column keeps its width.
+  EXPECT_EQ(D->FrameSelectedSignals->VSTAvailableSignals->header()->sectionSize(0), 150);
+
+  D->OnExecRowChooser = [&](TFrmSelectScreenSignals& S) {
+    EXPECT_TRUE(LevelColumnsShowWhole(*S.FrameSelectedScreenSignals));
+    S.BtnDeselectAll->click();
+    EXPECT_TRUE(LevelColumnsShowWhole(*S.FrameSelectableScreenSignals));
+    return false;
+  };
+  D->BtnSelect->click();
 }
 
 }  // namespace
