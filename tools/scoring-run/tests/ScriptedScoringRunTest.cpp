@@ -11,7 +11,7 @@
 // run leaves its screenshots there (setup prompt, login, the staged night, the failed-save
 // question).
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -591,8 +591,8 @@ TEST_F(ScriptedScoringRun, ANightScoredByKeysAndMouseIsAllInTheFile) {
   const TArea Page = ScoringPage();
   Events.push_back(MarkEvent(Page, 0, 0.1, 0.4, 'a', "Apnea@@Resp nasal flow"));
   for (int Epoch = 0; Epoch < 20; ++Epoch) {
-    StageByKeys({Keys[static_cast<size_t>(100 + Epoch)]});
-    Stages[Epoch * PageSeconds] = StageText(Keys[static_cast<size_t>(100 + Epoch)]);
+    StageByKeys({Keys[100 + static_cast<size_t>(Epoch)]});
+    Stages[Epoch * PageSeconds] = StageText(Keys[100 + static_cast<size_t>(Epoch)]);
   }
   std::this_thread::sleep_for(70s);
   KillProgram();
