@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -169,8 +170,9 @@ TScoringScreen& Screen() {
 
 void BM_StageKeyAgainstPageForward(benchmark::State& State) {
   TScoringScreen& S = Screen();
-  int E = Epochs / 2;
+  const int E = Epochs / 2;
   S.GoTo(E);
+  const IHPDateTime Before = S.C().GetFilePanel(0)->GetStartTime();
   char Stage = '1';
   const bench::TSideMedians M = bench::MedianSeconds(
       State,
@@ -183,7 +185,9 @@ void BM_StageKeyAgainstPageForward(benchmark::State& State) {
         S.C().PageForward(1);
         S.PaintAll();
       });
-  benchmark::DoNotOptimize(E);
+  // Every stage moved the page on (autopage) as every page forward did: twice the iterations.
+  State.counters["pages_moved"] =
+      std::round(static_cast<double>(S.C().GetFilePanel(0)->GetStartTime()->SecondsSince(Before)) / Epoch);
   State.counters["stage_ms"] = M.Ours * 1e3;
   State.counters["page_ms"] = M.Yardstick * 1e3;
   State.counters["ratio"] = M.Ours / M.Yardstick;
