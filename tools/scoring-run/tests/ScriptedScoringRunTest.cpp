@@ -215,7 +215,7 @@ class ScriptedScoringRun : public ::testing::Test {
     // The sanitizer build's leak report at exit says nothing about this run.
     Env.Set("ASAN_OPTIONS", "detect_leaks=0");
     Env.Unset("DBUS_SESSION_BUS_ADDRESS");
-    WriteSettings();
+    WriteSettings(true);
     auto Night = std::make_shared<const demodata::DemoNight>();
     FNight = Tree / "night/demo-night.edf";
     demodata::MakeDemoRecording(Night).WriteTo(FNight);
@@ -254,7 +254,7 @@ class ScriptedScoringRun : public ::testing::Test {
   }
 
   // The program's settings: one scorer "jd" with the password "pw", the scoring files in scores/,
-  // R&K with 30-s epochs, autopage, autosave every minute, no setup prompt unless asked.
+  // R&K with 30-s epochs, autopage, autosave every minute; the set-up notice when asked.
   void WriteSettings(bool AskSetup = false) {
     CreateSettings(Tree / "common/Quorvel/quorvel.ini");
     TQuorvelSettingsINIStorage& S = GetSettings();
@@ -324,9 +324,9 @@ class ScriptedScoringRun : public ::testing::Test {
     return Id;
   }
   std::string MainWindow() { return FirstWindow("--name '^Quorvel'"); }
-  std::string WaitForWindow(const std::string& Title) {
+  std::string WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout = 60s) {
     std::string Id;
-    WaitFor([&] { return !(Id = FirstWindow("--name '^" + Title + "$'")).empty(); }, 60s);
+    WaitFor([&] { return !(Id = FirstWindow("--name '^" + Title + "$'")).empty(); }, Timeout);
     return Id;
   }
   void Focus(const std::string& Window) {
@@ -362,6 +362,12 @@ class ScriptedScoringRun : public ::testing::Test {
   void LogIn(const std::string& ShotName = "") {
     OpenMenu(AnalysisMenu);
     Xdo("key s");
+    // Until the set-up is confirmed its notice comes first: "Remind me next time" (Escape).
+    if (const std::string Setup = WaitForWindow("Setup manual scoring", 15s); !Setup.empty()) {
+      KeepShot("setup-prompt");
+      Focus(Setup);
+      Xdo("key Escape");
+    }
     const std::string Login = WaitForWindow("Manual analysis login");
     ASSERT_FALSE(Login.empty()) << "no login window";
     Focus(Login);
