@@ -39,6 +39,7 @@
 #include "viewer/display/helpers/QVLib.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/panels/QVCustomTimingPanel.h"
+#include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
@@ -547,8 +548,12 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotati
   if (TCustomEDFCombiSignal* Combination = Added->GetCombiSignal(); Combination != nullptr)
     Combination->SetFilterText(Filter);
   if (TCustomPanelSignal* Drawn = Added->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clRed);
-  if (!Label.empty())
-    if (TQVEDFCalibration* Calibration = Added->GetCalibration(); Calibration != nullptr) Calibration->SetLabel(Label);
+  if (TQVBufferedAnnotationSignal* Bars = Added->GetAnnotationPanelSignal(); Bars != nullptr)
+    Bars->Font().Color = clBlack;
+  if (TQVEDFCalibration* Calibration = Added->GetCalibration(); Calibration != nullptr) {
+    Calibration->SetAnnotationOrientation(aoPiled);
+    if (!Label.empty()) Calibration->SetLabel(Label);
+  }
   Added->SetNeedsReload(true);
   C.RefreshScoringAnnotations();
   return Added;
@@ -563,12 +568,25 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::AddScoringRows() 
     Row->SetShowAsHypnogram(true);
   // The event rows are one and a half lines of label text high.
   const int32_t H = static_cast<int32_t>(std::ceil(TextMeasurer().TextExtent(TFont(), "Xy").cy * 1.5));
+  // The event rows show bars only, three quarters of the row high, so that a night of events
+  // stays readable in a thin row.
+  const auto StyleEventRow = [](TEDFSourceDataToScreenSignalLink& Row, TColor BarColor, TColor TextColor) {
+    // A row found shown as a hypnogram has no bars to style.
+    if (auto* Bars = dynamic_cast<TQVBufferedAnnotationSignal*>(Row.GetPanelSignal()); Bars != nullptr) {
+      Bars->SetColor(BarColor);
+      Bars->Font().Color = TextColor;
+      Bars->SetShowText(false);
+    }
+    if (TQVEDFCalibration* Calibration = Row.GetCalibration(); Calibration != nullptr)
+      Calibration->SetAnnotationHeightPercentage(75);
+    Row.SetNeedsReload(true);
+  };
   if (TEDFSourceDataToScreenSignalLink* L =
           FindOrAddAnnotationRow(TEDFplusLMAnnotations::Class().RegExpr(), false, H, "LMs"))
-    if (TCustomPanelSignal* Drawn = L->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clGreen);
+    StyleEventRow(*L, clGreen, clBlack);
   if (TEDFSourceDataToScreenSignalLink* R =
           FindOrAddAnnotationRow(TEDFplusApneaAnnotations::Class().RegExpr(), false, H, "Resp.Events"))
-    if (TCustomPanelSignal* Drawn = R->GetPanelSignal(); Drawn != nullptr) Drawn->SetColor(clBlue);
+    StyleEventRow(*R, clBlue, clWhite);
   return S;
 }
 

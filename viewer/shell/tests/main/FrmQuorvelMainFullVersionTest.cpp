@@ -34,6 +34,8 @@
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
+#include "viewer/display/rows/SignalRows.h"
+#include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
@@ -325,6 +327,45 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
   // The file stays open read-only: the screen keeps showing it.
   EXPECT_EQ(Window->FilesList()->Count(), 2);
+}
+
+// The event rows of manual analysis show thin piled bars without texts; the hypnogram keeps its texts.
+TEST_F(FrmQuorvelMainFullVersionTest, ScoringRowsShowEventsAsPiledBarsWithoutTexts) {
+  OpenNight();
+  Score();
+  struct TExpected {
+    const char* Label;
+    TColor Bar;
+    TColor Text;
+    bool ShowText;
+    int32_t HeightPercentage;
+  };
+  const std::vector<TExpected> Rows{{"LMs", clGreen, clBlack, false, 75}, {"Resp.Events", clBlue, clWhite, false, 75}};
+  const TEDFCalibrationLinksList* Links = Window->Container()->GetCalibrationLinks(0);
+  ASSERT_NE(Links, nullptr);
+  const auto Find = [&](const std::string& Label) -> TEDFSourceDataToScreenSignalLink* {
+    for (int32_t R = 0; R < Links->GetCount(); ++R) {
+      TEDFCalibrationToSignalsLink* Row = Links->GetItem(R);
+      if (Row->GetCalibration() != nullptr && Row->GetCalibration()->Label() == Label && Row->GetSourceCount() == 1)
+        return Row->GetSource(0);
+    }
+    return nullptr;
+  };
+  for (const TExpected& E : Rows) {
+    SCOPED_TRACE(E.Label);
+    TEDFSourceDataToScreenSignalLink* Source = Find(E.Label);
+    ASSERT_NE(Source, nullptr);
+    ASSERT_NE(Source->GetAnnotationPanelSignal(), nullptr);
+    EXPECT_EQ(Source->GetAnnotationPanelSignal()->Color(), E.Bar);
+    EXPECT_EQ(Source->GetAnnotationPanelSignal()->Font().Color, E.Text);
+    EXPECT_EQ(Source->GetAnnotationPanelSignal()->ShowText(), E.ShowText);
+    EXPECT_EQ(Source->GetCalibration()->HeightPercentage(), E.HeightPercentage);
+    EXPECT_EQ(Source->GetCalibration()->Orientation(), aoPiled);
+  }
+  // The hypnogram row's annotations lie piled too.
+  TEDFSourceDataToScreenSignalLink* Hypnogram = Window->FullContainer()->ScoringRow();
+  ASSERT_NE(Hypnogram, nullptr);
+  EXPECT_EQ(Hypnogram->GetCalibration()->Orientation(), aoPiled);
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, NamesThatCannotBeMadeEndInTheEntryError) {
