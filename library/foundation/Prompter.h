@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -61,6 +62,9 @@ struct TPrompt {
   int32_t TimeoutMs = 0;
   // The button that Enter presses (one of Buttons); 0: the box's own choice.
   TMsgDlgButtons DefaultButton = 0;
+  // Captions that replace the standard ones of these buttons, for a box whose choices are not yes or no (a
+  // button the box does not offer is passed over).
+  std::vector<std::pair<TMsgDlgButtons, std::string>> ButtonCaptions = {};
 };
 
 // GUI thread only.

@@ -857,10 +857,16 @@ void TFrmQuorvelMain_FullVersion::RestartAutoSaveTimer() {
 }
 
 TModalResult TFrmQuorvelMain_FullVersion::AskAfterFailedSave() {
-  return MessageDlg(
-      "The manual analysis has NOT been saved.\r\n\r\nRetry saves it again, Save As... writes a copy "
-      "where you choose, Cancel keeps the file open with your changes.",
-      TMsgDlgType::mtError, mbRetry | mbYes | mbCancel, "Manual analysis not saved", mbRetry);
+  // Yes stands for Save As...: the box shows that caption on it.
+  return Prompter().MessageDlg(TPrompt{TMsgDlgType::mtError,
+                                       "Manual analysis not saved",
+                                       "The manual analysis has NOT been saved.\r\n\r\nRetry saves it again, "
+                                       "Save As... writes a copy where you choose, Cancel keeps the file open with "
+                                       "your changes.",
+                                       mbRetry | mbYes | mbCancel,
+                                       0,
+                                       mbRetry,
+                                       {{mbYes, "Save As..."}}});
 }
 
 bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {

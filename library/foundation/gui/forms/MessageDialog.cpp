@@ -1,6 +1,7 @@
 // Message boxes of prompts and the handler that closes a dialog after a time-out.
 #include "foundation/gui/forms/MessageDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -66,6 +67,11 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const TPrompt& Prompt, QWidget*
   auto Box = std::make_unique<QMessageBox>(IconOf(Prompt.Type), BoxCaption(Prompt.Caption),
                                            QString::fromStdString(Prompt.Text), QtButtonsOf(Prompt.Buttons), Parent);
   Box->setObjectName("MessageDlg");
+  for (const auto& [Button, Caption] : Prompt.ButtonCaptions) {
+    for (const auto& [Ours, Qt] : ButtonMap) {
+      if (Ours == Button && Box->button(Qt) != nullptr) Box->button(Qt)->setText(QString::fromStdString(Caption));
+    }
+  }
   if ((Prompt.DefaultButton & Prompt.Buttons) != 0) {
     for (const auto& [Ours, Qt] : ButtonMap) {
       if ((Prompt.DefaultButton & Ours) != 0 && Box->button(Qt) != nullptr) {

@@ -155,6 +155,13 @@ TEST_F(FormsTest, MessageBoxWithATimeOutAnswersOkOrTheButtonChosenFirst) {
   EXPECT_EQ(No->defaultButton(), No->button(QMessageBox::No));
   const auto Absent = CreateMessageDialog({TMsgDlgType::mtWarning, "", "x", mbYesNo, 0, mbCancel}, nullptr);
   EXPECT_NE(Absent->defaultButton(), Absent->button(QMessageBox::No));
+  // A box whose choices are not yes or no names its buttons; a caption for a button it lacks is passed over.
+  const auto Named = CreateMessageDialog(
+      {TMsgDlgType::mtError, "", "x", mbRetry | mbYes | mbCancel, 0, mbRetry, {{mbYes, "Save As..."}, {mbNo, "N"}}},
+      nullptr);
+  EXPECT_EQ(Named->button(QMessageBox::Yes)->text(), "Save As...");
+  EXPECT_EQ(Named->button(QMessageBox::No), nullptr);
+  EXPECT_EQ(Named->defaultButton(), Named->button(QMessageBox::Retry));
 }
 
 TEST_F(FormsTest, ThreadWaitEndsWithOkWhenTheThreadEndsAndCancelWhenAsked) {

@@ -444,6 +444,8 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
     EXPECT_EQ(Prompts.Prompts[0].Text, Failed);
     EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving manual analysis");
     EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
+    EXPECT_EQ(Prompts.Prompts[1].ButtonCaptions,
+              (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "Save As..."}}));
     EXPECT_EQ(Prompts.Prompts[1].Buttons, mbRetry | mbYes | mbCancel);
     EXPECT_EQ(Window->ManualAnalysisMode(), 1);
     ASSERT_NE(Window->ScoringFile(), nullptr);
