@@ -6,12 +6,18 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "viewer/shell/help/KeyTable.h"
 
 int main(int argc, char** argv) {
+  constexpr const char* Usage = "usage: quorvel-help-keys <page template> <output page>\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << Usage;
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: quorvel-help-keys <page template> <output page>\n";
+    std::cerr << Usage;
     return 2;
   }
   try {

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -132,9 +134,16 @@ std::unique_ptr<TFrmAddUserAnnotationList> MakePalette(bool ShortcutsOnly) {
   return Palette;
 }
 
+const char* const ScoringDemoUsage =
+    "usage: scoring-demo [palette|palette-shortcuts|pad-rk|pad-aasm|editor-error|duplicate]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(ScoringDemoUsage, stdout);
+    return 0;
+  }
   QApplication App(argc, argv);
   quorvel::InitializeDisplayHelpers();
   TQtPrompter Prompter;

@@ -183,6 +183,7 @@ std::string EpochsOf(const std::vector<std::pair<std::string, std::pair<double, 
 
 TEST(ConsensusHypnogramExport, RealHypnogramAgainstItselfAndAChangedCopy) {
   const std::string Night = QUORVEL_TESTDATA_DIR "/edf/sleepedf_SC4001EC-Hypnogram.edf";
+  if (!std::filesystem::exists(Night)) GTEST_SKIP() << "the shared test recordings are not present";
   TExportScreen Screen;
   std::filesystem::copy_file(Night, Screen.Folder / "a.edf");
   std::filesystem::copy_file(Night, Screen.Folder / "a2.edf");

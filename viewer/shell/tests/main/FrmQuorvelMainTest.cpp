@@ -2,6 +2,8 @@
 // scripted prompter and scripted dialogs: start and close, opening recordings with every
 // refusal, layouts, the menus, the screen image and print, and the command line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +54,7 @@
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/log/LogCapture.h"
 #include "tools/demo-data/DemoNight.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "recording/edf/BufferedEDFFile.h"
@@ -335,7 +338,12 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) 
     return int(QDialog::Accepted);
   };
   std::vector<std::string> Names{Tree / "short.edf"};
-  EXPECT_TRUE(Window->AddFiles(Names, true));
+  {
+    const testsupport::TLogCapture Log;
+    EXPECT_TRUE(Window->AddFiles(Names, true));
+    // The note is in the log too.
+    EXPECT_TRUE(Log.Contains("Opening " + Tree / "short.edf" + ": The last data record is cut short ("));
+  }
   EXPECT_EQ(Result, "1 of 1 files are succesfully opened");
   // Every file opened: the notes are in view without a click.
   EXPECT_TRUE(DetailsShown);
@@ -1062,15 +1070,63 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningTheFilesOfALayoutAreShown) {
     Window->CloseAllFiles();
     Dialogs.clear();
     Details.clear();
+    const testsupport::TLogCapture Log;
     Open();
     EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmAddFilesResult"});
     EXPECT_EQ(Details, "Notes on opening\n" + Note);
+    EXPECT_TRUE(Log.Contains("Opening " + Note.substr(2)));
   }
   Window->CloseAllFiles();
   Dialogs.clear();
   EXPECT_FALSE(Window->OpenLayout(Tree / "refused.xml"));
   EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowErrorMsg"});
   EXPECT_NE(Details.find("Notes on opening\r\n" + Note), std::string::npos) << Details;
+}
+
+// A pipe where a recording or a layout is expected is refused at once, with the reason, on
+// every road the user opens files by: opening it the plain way waits for a writer forever.
+TEST_F(FrmQuorvelMainTest, APipeWhereAFileIsExpectedIsRefusedAtOnceWithTheReason) {
+  const std::string Pipe = Tree / "pipe.edf";
+  const std::string PipeLayout = Tree / "pipe.xml";
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(PipeLayout.c_str(), 0600), 0);
+  std::ofstream(Tree / "names-pipe.xml") << "<Quorvel_Layout><OpenFileList><File><FileName>" << Pipe
+                                         << "</FileName></File></OpenFileList></Quorvel_Layout>";
+  std::string Details;
+  OnDialog = [&](QDialog& D) {
+    if (auto* R = dynamic_cast<TFrmAddFilesResult*>(&D)) Details = R->MemoDetails->toPlainText().toStdString();
+    if (auto* E = dynamic_cast<TFrmShowErrorMsg*>(&D)) Details = E->ExtendedInfo();
+    return int(QDialog::Accepted);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Open;
+    const char* Dialog;
+    std::string Reason;
+  };
+  const std::vector<TCase> Cases = {
+      {"File > Open",
+       [&] {
+         std::vector<std::string> Names{Pipe};
+         EXPECT_FALSE(Window->AddFiles(Names, true));
+       },
+       "FrmAddFilesResult", Pipe + ": Cannot open file \"" + Pipe + "\": not a regular file"},
+      {"a layout file", [&] { EXPECT_FALSE(Window->OpenLayout(PipeLayout)); }, "FrmShowErrorMsg",
+       "Cannot open file " + PipeLayout + ": not a regular file"},
+      {"a layout naming a pipe", [&] { EXPECT_FALSE(Window->OpenLayout(Tree / "names-pipe.xml")); }, "FrmShowErrorMsg",
+       Pipe + ": Cannot open file \"" + Pipe + "\": not a regular file"},
+  };
+  ::alarm(10);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Dialogs.clear();
+    Details.clear();
+    C.Open();
+    EXPECT_EQ(Dialogs, std::vector<std::string>{C.Dialog});
+    EXPECT_NE(Details.find(C.Reason), std::string::npos) << Details;
+  }
+  ::alarm(0);
+  EXPECT_EQ(Window->FilesList()->Count(), 0);
 }
 
 // A layout restore that takes longer than a second shows its progress, and Cancel stops it.
