@@ -118,15 +118,30 @@ void TReportPictures::SetPictureSize(TCustomEDFplusAnalysisBitmapReportContainer
 }
 
 void TReportPictures::SetReportPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
-  if (FList == nullptr || !FList->StartDateTime()) return;
+  if (FList == nullptr || !FList->StartDateTime()) {
+    SetRecordingsPeriod(Container);
+    return;
+  }
   Container.SetStartDateTime(THPDateTime::CreateOffset(FList->StartDateTime(), FReportStart));
   Container.SetEndDateTime(THPDateTime::CreateOffset(FList->StartDateTime(), FReportEnd));
 }
 
 void TReportPictures::SetWholeRecordingPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
-  if (FList == nullptr || !FList->StartDateTime()) return;
+  if (FList == nullptr || !FList->StartDateTime()) {
+    SetRecordingsPeriod(Container);
+    return;
+  }
   Container.SetStartDateTime(FList->GetFirstAnnotationTime());
   Container.SetEndDateTime(FList->GetLastAnnotationEndTime());
+}
+
+void TReportPictures::SetRecordingsPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
+  if (FFilesList == nullptr) return;
+  const IHPDateTime Start = FFilesList->GetStartTime();
+  const IHPDateTime End = FFilesList->GetEndTime();
+  if (!Start || !End) return;
+  Container.SetStartDateTime(Start);
+  Container.SetEndDateTime(End);
 }
 
 QImage TReportPictures::Finish(TCustomEDFplusAnalysisBitmapReportContainer& Container) {

@@ -21,7 +21,8 @@ class TReportPictures {
   // The factor between a view's pixels and its picture's.
   static constexpr int32_t kPictureFactor = 4;
 
-  // The annotation list the strips and periods read (none: no annotation strips, no period).
+  // The annotation list the strips and periods read (none: no annotation strips, and both periods are the span
+  // of the files list's recordings, so that a picture still shows the overview over its time axis).
   void SetAnnotationList(TCustomEDFplusAnnotationList* List) { FList = List; }
   // The open recordings and the folder of the overview recordings among them (empty: no overview strip).
   void SetFilesList(TCustomEDFFilesList* List) { FFilesList = List; }
@@ -53,6 +54,8 @@ class TReportPictures {
   void SetReportPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
   // From the first annotation's onset to the latest annotation end.
   void SetWholeRecordingPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
+  // Without an annotation list: from the files list's start to its end (nothing without recordings).
+  void SetRecordingsPeriod(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
 
   // The picture of a view named "Picture_WholeRecordingHypnogram", "Picture_AnalysisPeriodOverview" or
   // "Picture_WholeRecordingRespiratory" (ignoring case) for a graphic of Width x Height pixels; false, Image

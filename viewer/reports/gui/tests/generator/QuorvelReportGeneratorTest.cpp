@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <fstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -15,9 +16,12 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Paths.h"
 #include "foundation/gui/graphics/Canvas.h"
+#include "foundation/log/ApplicationLog.h"
 #include "platform/report/ReportRenderer.h"
 #include "recording/files/EDFFilesList.h"
+#include "report/template/ReportTemplate.h"
 #include "testkit/TempFolder.h"
+#include "testkit/log/LogCapture.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/HistogramModules.h"
 #include "viewer/reports/info/ImportExternalXMLVariablesModule.h"
@@ -201,6 +205,22 @@ TEST_F(GeneratorOverviewTest, OverviewRecordingsAreOpenedOnceAndClosedAgain) {
   EXPECT_EQ(Names(), TNames{"night.edf"});
 }
 
+TEST_F(GeneratorOverviewTest, AnOverviewRecordingThatCannotBeOpenedIsRecordedAndSkipped) {
+  using TNames = std::vector<std::string>;
+  {
+    std::ofstream Broken(Overview + "/night_overview.edf", std::ios::binary | std::ios::trunc);
+    Broken << "not a recording";
+  }
+  Generator.SetFilesList(&Files);
+  Generator.SetOverviewFolder(Overview);
+  EXPECT_EQ(Generator.OverviewFileIndexes(), std::vector<int32_t>{-1});
+  EXPECT_EQ(Names(), TNames{"night.edf"});
+  // Closing passes over it and leaves the recording itself alone.
+  Generator.SetOverviewFolder("");
+  EXPECT_TRUE(Generator.OverviewFileIndexes().empty());
+  EXPECT_EQ(Names(), TNames{"night.edf"});
+}
+
 TEST_F(GeneratorTest, PicturesAreFilledByNameOrTagStrAtFourTimesTheViewHeldInItsPage) {
   TAnnotationFile Night;
   Night.AddStages("WW1122R", 60);
@@ -340,6 +360,27 @@ TEST_F(GeneratorTest, PageFootersDoNotPrintButStayInTheTemplate) {
   ASSERT_EQ(Page.Bands.size(), 3u);
   EXPECT_EQ(Page.Bands[0]->Kind, TReportBandKind::bkPageFooter);
   EXPECT_EQ(static_cast<TReportMemo&>(*Page.Bands[2]->Objects[0]).Text, "FOOTER TWO");
+  // A template saved after printing still has them.
+  const auto SavedFooters = [&Report] {
+    const std::string Saved = SaveReportTemplateToText(Report);
+    return std::make_pair(Saved.find("FOOTER ONE") != std::string::npos, Saved.find("FOOTER TWO") != std::string::npos);
+  };
+  EXPECT_EQ(SavedFooters(), std::make_pair(true, true));
+
+  // A picture description the program does not know stops the preparation with its error, in the log too, and
+  // the template keeps its footers all the same.
+  testsupport::TLogCapture Log;
+  ApplicationLog().SetCategories(0xFFFF);
+  auto Unknown = std::make_unique<TReportPicture>();
+  Unknown->Width = 100;
+  Unknown->Height = 40;
+  Unknown->TagStr = " Hypnogram";
+  Page.Bands[1]->Objects.push_back(std::move(Unknown));
+  EXPECT_FALSE(Generator.Report().DoPrepareReport(true));
+  EXPECT_EQ(Generator.Report().LastError(), "Function not implemented (yet)");
+  EXPECT_TRUE(Log.Contains("Function not implemented (yet)"));
+  ASSERT_EQ(Page.Bands.size(), 3u);
+  EXPECT_EQ(SavedFooters(), std::make_pair(true, true));
 }
 
 }  // namespace

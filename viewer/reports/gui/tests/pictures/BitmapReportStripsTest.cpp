@@ -7,10 +7,10 @@
 
 #include "ReportsTestSupport.h"
 #include "foundation/gui/graphics/Canvas.h"
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/EDFplusAnalysisBitmapReport.h"
 #include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
+#include "viewer/reports/gui/pictures/ReportPictures.h"
 
 namespace quorvel {
 namespace {
@@ -58,9 +58,10 @@ TEST_F(PictureStripsTest, EventRowsDrawTheirBarsInTheirColours) {
   auto Strip = std::make_unique<TFilteredAnnotationsBitmapReport>();
   Strip->SetCaption("Events");
   Strip->SetAnnotationList(&Night.File.Annotations());
-  Strip->AddRow("Obstr Apnea", "^Obstructive\\ apnea$", RGB(0, 0, 255));
-  Strip->AddRow("LM", TEDFplusLMAnnotations::Class().RegExpr(), RGB(0, 128, 0));
-  Strip->AddRow("Position Supine", "^Supine$", RGB(128, 0, 128));
+  // The rows as the report's pictures add them.
+  for (const TEventRowKind Kind :
+       {TEventRowKind::ObstructiveApnea, TEventRowKind::LimbMovement, TEventRowKind::PositionSupine})
+    TReportPictures::AddEventRow(*Strip, Kind);
   Container.Add(std::move(Strip));
   // Caption column: 13 x 1.5 = 20, the widest row caption 105, the margin 4; then 1000 columns for 1000 s.
   Container.SetWidth(129 + 1 + 1000 + 1 + 5);
@@ -225,7 +226,10 @@ TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
   }
   EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 2), 0xFF0000u) << "REM is a bar five pixels high";
   EXPECT_EQ(Pixel(*Container, 124 + 300, 32 + 3), kWhite);
-  EXPECT_EQ(Pixel(*Container, 274, 1), kBlack) << "the dashed marker at 60 s";
+  // The marker at 60 s runs down from the top in dashes of 12 pixels with gaps of 4.
+  for (const auto& [Y, Colour] : {std::pair{1, kBlack}, std::pair{11, kBlack}, std::pair{12, kWhite},
+                                  std::pair{15, kWhite}, std::pair{16, kBlack}, std::pair{28, kWhite}})
+    EXPECT_EQ(Pixel(*Container, 274, Y), Colour) << "the dashed marker at y " << Y;
   EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
 }
 

@@ -1,6 +1,6 @@
 // The overview strip over recordings written to disk: scale texts, rows from the data's range or a given scale
 // (held inside the row with Limit), the decade ruler of logarithmic rows, rows of unusable definitions dropped,
-// and which recordings and signals the generator's overview step takes.
+// which recordings and signals the generator's overview step takes, and the span of a picture without annotations.
 #include "viewer/reports/gui/pictures/SampledSignalsBitmapReport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "foundation/gui/graphics/Canvas.h"
 #include "recording/files/EDFFilesList.h"
 #include "testkit/TempFolder.h"
+#include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/ReportPictures.h"
 
 namespace quorvel {
@@ -259,6 +260,22 @@ TEST_F(OverviewStripTest, TheGeneratorTakesTheSignalsOfTheRecordingsInTheOvervie
   }
   EXPECT_DOUBLE_EQ(Strip->Item(0).Minimum, 80);
   EXPECT_DOUBLE_EQ(Strip->Item(0).Maximum, 100);
+
+  // Without an annotation file a picture holds the overview and the time axis over the recordings' span.
+  for (const char* Name : {"Picture_AnalysisPeriodOverview", "Picture_WholeRecordingHypnogram"}) {
+    SCOPED_TRACE(Name);
+    TCustomEDFplusAnalysisBitmapReportContainer Picture;
+    ASSERT_TRUE(Pictures.ComposeNamedPicture(Name, 250, Picture));
+    ASSERT_TRUE(Picture.StartDateTime() && Picture.EndDateTime());
+    EXPECT_DOUBLE_EQ(static_cast<double>(Picture.StartDateTime()->SecondsSince(Files.GetStartTime())), 0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(Picture.EndDateTime()->SecondsSince(Files.GetStartTime())), 100);
+  }
+  TCustomEDFplusAnalysisBitmapReportContainer Picture;
+  ASSERT_TRUE(Pictures.ComposeNamedPicture("Picture_AnalysisPeriodOverview", 250, Picture));
+  ASSERT_EQ(Picture.Count(), 2);
+  EXPECT_EQ(Picture.Strip(0).Caption(), "Overview");
+  ASSERT_TRUE(Picture.Draw());
+  EXPECT_EQ(Picture.Bitmap().Width(), 1000);
 
   // A folder holding only recordings without ordinary signals gives no strip.
   TEDFFilesList Empty;
