@@ -168,7 +168,8 @@ TEST(MainCommands, ReadOnlyDisablesAnalysisAndScoring) {
       EXPECT_FALSE(States.at(C.Name).Enabled);
     }
   }
-  for (const F Refused : {F::fsAnalyses, F::fsScoring, F::fsThreshold}) EXPECT_FALSE(AllowedInReadOnly(Refused));
+  for (const F Refused : {F::fsAnalyses, F::fsScoring, F::fsThreshold, F::fsTonicEMG})
+    EXPECT_FALSE(AllowedInReadOnly(Refused));
   EXPECT_FALSE(States.at("MenuItem_AutomaticThresholdExcessesAnalysis").Enabled);
   EXPECT_TRUE(ComputeMenuStates(Screen(true, 1, 0, 2, 0), false, AllFeatures())
                   .at("MenuItem_AutomaticThresholdExcessesAnalysis")

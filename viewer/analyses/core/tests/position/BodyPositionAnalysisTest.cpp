@@ -98,6 +98,13 @@ TEST(BodyPositionAnalysis, WindowRule) {
       {"3 s between two others leave no event",
        Steps({{0, 10}, {12, 20}, {15, 10}}, 40),
        {{"Left", 0, 12}, {"Left", 15, 25}}},
+      {"4 s on the window grid leave no event either",
+       Steps({{0, 10}, {12, 20}, {16, 10}}, 40),
+       {{"Left", 0, 12}, {"Left", 15, 25}}},
+      // The majority of the window ending at 12 and of the one ending at 15 is the 4-s position: 6 s, kept.
+      {"4 s across the grid win two windows",
+       Steps({{0, 10}, {11, 20}, {15, 10}}, 40),
+       {{"Left", 0, 9}, {"Supine", 9, 6}, {"Left", 15, 25}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -15,10 +15,12 @@ namespace {
 
 class BodyPositionDialogTest : public testsupport::TSingleSignalDialogTest {
  protected:
-  // A position channel: Upright, then Left at 60 s and Supine at 120 s (digital 0, 2, 1).
-  void OpenNight() {
+  // A position channel: Upright, then Left at 60 s and Supine at 120 s (digital 0, 2, 1); one sample a record
+  // of RecordDuration seconds.
+  void OpenNight(double RecordDuration = 1) {
     testsupport::TStepScenario S;
     S.Seconds = 180;
+    S.RecordDuration = RecordDuration;
     S.Steps = {{0, 0}, {60, 2}, {120, 1}};
     testsupport::WriteStepScenario(S, Dir / "night.edf");
     Open({Dir / "night.edf"});
@@ -91,6 +93,25 @@ TEST_F(BodyPositionDialogTest, RunImportsThePositions) {
   ASSERT_EQ(Annotations().Count(), 3);
   EXPECT_NEAR(static_cast<double>(Annotations().Items(1)->Onset()), 60, 1e-6);
   EXPECT_NEAR(static_cast<double>(Annotations().Items(2)->Onset()), 120, 1e-6);
+}
+
+// A channel too slow for the 3-s window (0.1 Hz: no whole sample in 3 s) ends the run with the reason.
+TEST_F(BodyPositionDialogTest, ASignalTooSlowForTheWindowEndsTheRunWithTheReason) {
+  Settings(Table);
+  OpenNight(10);
+  TfrmBodyPositionAnalysis D;
+  D.SetFilesList(Files.get());
+  D.SetResultFileIndex(0);
+  Choose(D, "Position");
+  D.cbDeviceType->setCurrentIndex(0);
+  Prompter.Answers = {mrOk};
+  D.BtnStartAnalysis->click();
+  ASSERT_FALSE(Prompter.Prompts.empty());
+  EXPECT_EQ(Prompter.Prompts.back().Caption, "Analysis error");
+  EXPECT_EQ(LastPrompt(),
+            "There was an error during the automatic analysis.\r\n\r\nSignal \"Position\" sample rate too low for body "
+            "position analysis");
+  EXPECT_TRUE(Texts().empty());
 }
 
 }  // namespace
