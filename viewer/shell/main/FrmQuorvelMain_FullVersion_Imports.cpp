@@ -15,6 +15,7 @@
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/files/EdfSequentialFileFinder.h"
 #include "viewer/analyses/core/imports/MarvekHypnogram.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
@@ -24,10 +25,14 @@ namespace quorvel {
 
 namespace {
 
-// The index of the open file named Name (ignoring case); -1 when it is not open.
+// The index of the open file named Name (ignoring case, or the same file under another spelling
+// of its path, which the files list would refuse to open twice); -1 when it is not open.
 int32_t OpenImportFileIndex(TCustomEDFFilesList& Files, const std::string& Name) {
-  for (int32_t I = 0; I < Files.Count(); ++I)
-    if (SameText(Files.Files(I)->FileName(), Name)) return I;
+  const std::string Key = CanonicalFileKey(Name);
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    const std::string& Open = Files.Files(I)->FileName();
+    if (SameText(Open, Name) || CanonicalFileKey(Open) == Key) return I;
+  }
   return -1;
 }
 

@@ -136,6 +136,33 @@ TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
     EXPECT_EQ(Window->FilesList()->Count(), Open);
     EXPECT_EQ(Window->ScoringFile(), Window->FilesList()->Files(Window->FullContainer()->ScoringFileIndex));
   }
+  // A stage file that is open already, named by another spelling of its path: it is converted where it is open
+  // and stays open.
+  {
+    testsupport::TStageScenario S;
+    S.Stages = {1, 1};
+    S.Year = 2024;
+    S.Month = 3;
+    S.Day = 1;
+    S.Minute = 1;
+    testsupport::WriteStageScenario(S, Tree / "open.edf");
+    std::vector<std::string> Names{Tree / "open.edf"};
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+    const std::string Spelled = Tree / "./open.edf";
+    OnDialog = [&Spelled](QDialog& D) {
+      auto* Import = dynamic_cast<TFrmSelectSignalToImport*>(&D);
+      if (Import == nullptr) return int(QDialog::Rejected);
+      Import->CBFileName->setEditText(QString::fromStdString(Spelled));
+      Import->CBFileNameChange();
+      Import->CBSignalLabel->setCurrentIndex(0);
+      return int(QDialog::Accepted);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    EXPECT_TRUE(Window->ImportMarvekHypnogram());
+    EXPECT_EQ(ListAnnotations(Scoring), (std::vector<std::string>{"EEG arousal 40+3", "Sleep stage 1 60+60"}));
+    EXPECT_EQ(Window->FilesList()->Count(), Open + 1);
+  }
   // Cancelled: nothing, not even a box.
   OnDialog = nullptr;
   Prompts.Prompts.clear();

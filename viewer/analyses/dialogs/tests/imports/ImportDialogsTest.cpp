@@ -114,8 +114,14 @@ TEST(FrmSelectSignalToImport, BrokenAndForeignFilesEmptyTheListAndStayAsTheyWere
     EXPECT_EQ(F.GetSignalIndex(), -1);
     EXPECT_EQ(ReadWholeFile(Path), Before);
   }
-  for (const char* Broken : {"truncated.edf", "text.edf"}) {
-    F.CBFileName->setEditText(QString::fromStdString(Dir / Broken));
+  // A 24-bit file is refused like the broken ones: its labels are not offered.
+  std::vector<std::string> Refused{Dir / "truncated.edf", Dir / "text.edf"};
+  const std::string Bdf = Recordings + "edfreader_bdfPlusD.bdf";
+  if (std::filesystem::exists(Bdf)) Refused.push_back(Bdf);
+  for (const std::string& Broken : Refused) {
+    F.CBFileName->setEditText(QString::fromStdString(Dir / "good.edf"));
+    ASSERT_EQ(F.CBSignalLabel->count(), 2);
+    F.CBFileName->setEditText(QString::fromStdString(Broken));
     EXPECT_EQ(F.CBSignalLabel->count(), 0) << Broken;
   }
 }
