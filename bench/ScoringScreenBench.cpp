@@ -22,9 +22,8 @@
 
 #include "BenchScreens.h"
 #include "BenchSupport.h"
+#include "ShellTestSupport.h"
 #include "foundation/Prompter.h"
-#include "foundation/accounts/ManualAnalysisUser.h"
-#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/PackAnnotations.h"
@@ -69,24 +68,13 @@ class TScoringScreen {
     const fs::path Tree = fs::path(bench::BenchFolder().Path()) / "scoring";
     for (const char* Name : {"config", "data", "state", "common/Quorvel", "scores"})
       fs::create_directories(Tree / Name);
-    setenv("XDG_CONFIG_HOME", (Tree / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (Tree / "data").c_str(), 1);
-    setenv("XDG_STATE_HOME", (Tree / "state").c_str(), 1);
-    setenv("QUORVEL_COMMON_APPDATA", (Tree / "common").c_str(), 1);
-    setenv("QUORVEL_SITE_INI", (Tree / "Applic.INI").c_str(), 1);
+    test::SetSettingsFolders(Env, Tree.string());
     CreateSettings((Tree / "common/Quorvel/quorvel.ini").string());
     TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, (Tree / "scores").string(), slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
+    test::SetManualScoring(S, (Tree / "scores").string());
     S.SetValue(kvSleepAnalysisAutopage, "True", slProgram);
     S.SetValue(kvAnalysisAutoSaveInterval, "0", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    Users.Save(slProgram);
+    test::AddScorerJd(S);
     SetPrompter(&Prompts);
 
     Window = std::make_unique<TBenchScoringWindow>();
@@ -154,6 +142,7 @@ class TScoringScreen {
     }
   }
 
+  testsupport::TScopedEnvironment Env;
   TQuietPrompter Prompts;
   std::unique_ptr<TBenchScoringWindow> Window;
 };

@@ -34,8 +34,7 @@
 
 #include <edflib.h>
 
-#include "foundation/accounts/ManualAnalysisUser.h"
-#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "ShellTestSupport.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
@@ -205,12 +204,8 @@ class ScriptedScoringRun : public ::testing::Test {
     fs::permissions(Tree / "runtime", fs::perms::owner_all);
     Env.Set("DISPLAY", FDisplay);
     Env.Set("HOME", Tree / "home");
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
+    test::SetSettingsFolders(Env, Tree.Path());
     Env.Set("XDG_RUNTIME_DIR", Tree / "runtime");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
     Env.Set("QT_QPA_PLATFORM", "xcb");
     // The sanitizer build's leak report at exit says nothing about this run.
     Env.Set("ASAN_OPTIONS", "detect_leaks=0");
@@ -258,19 +253,11 @@ class ScriptedScoringRun : public ::testing::Test {
   void WriteSettings(bool AskSetup = false) {
     CreateSettings(Tree / "common/Quorvel/quorvel.ini");
     TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, AskSetup ? "" : "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
+    test::SetManualScoring(S, Tree / "scores", AskSetup);
     S.SetValue(kvSleepAnalysisEpochDuration, "30", slProgram);
     S.SetValue(kvSleepAnalysisAutopage, "True", slProgram);
     S.SetValue(kvAnalysisAutoSaveInterval, "1", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    Jd.SetFullName("J. Doe");
-    EXPECT_TRUE(Users.Save(slProgram));
+    EXPECT_TRUE(test::AddScorerJd(S));
     FreeSettings();
   }
 

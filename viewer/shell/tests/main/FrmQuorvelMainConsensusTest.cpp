@@ -61,12 +61,7 @@ std::vector<std::string> StagesIn(const std::string& Name) {
 class FrmQuorvelMainConsensus : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    test::CreateTreeSettings(Env, Tree);
     WriteScorer(Tree / "a.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"});
     WriteScorer(Tree / "b.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"});
     Window = std::make_unique<TFrmQuorvelMain>();

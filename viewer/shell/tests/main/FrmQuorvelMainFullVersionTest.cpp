@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "AnnotationLines.h"
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
@@ -55,24 +57,11 @@ using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
 
-// The screen with its own dialogs answered Cancel.
-class TQuietFullContainer final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TFullTestWindow final : public TFrmQuorvelMain_FullVersion {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietFullContainer>();
-  }
-};
-
 // "text onset+duration" of the annotations of a file, read by EDFlib where it is installed,
 // else by our own reader.
 std::vector<std::string> StoredAnnotations(const std::string& Path) {
-  std::vector<std::string> Result;
 #ifdef QUORVEL_HAVE_EDFLIB
+  std::vector<std::string> Result;
   edf_hdr_struct Header{};
   if (edfopen_file_readonly(Path.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
     ADD_FAILURE() << "EDFlib cannot open " << Path << ": " << Header.filetype;
@@ -86,19 +75,10 @@ std::vector<std::string> StoredAnnotations(const std::string& Path) {
     Result.push_back(std::string(A.annotation) + " " + std::to_string(Onset) + "+" + std::to_string(Duration));
   }
   edfclose_file(Header.handle);
-#else
-  TEDFplusFile File;
-  File.SetFileName(Path);
-  File.SetReadOnly(true);
-  File.SetAnnotationLoadMode(AnnotationsAtOpening);
-  File.Open();
-  for (int32_t I = 0; I < File.Annotations().Count(); ++I) {
-    const TEDFPlusAnnotation& A = *File.Annotations().Items(I);
-    Result.push_back(A.Text() + " " + std::to_string(static_cast<long long>(A.Onset())) + "+" +
-                     std::to_string(static_cast<long long>(A.Duration())));
-  }
-#endif
   return Result;
+#else
+  return test::FileAnnotations(Path);
+#endif
 }
 
 TQuorvelKeyValueIds OnlyId(TQuorvelKeyValueId Id) {
@@ -110,39 +90,15 @@ TQuorvelKeyValueIds OnlyId(TQuorvelKeyValueId Id) {
 class FrmQuorvelMainFullVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    fs::create_directories(Tree / "scores");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    Jd.SetFullName("J. Doe");
-    ASSERT_TRUE(Users.Save(slProgram));
+    ASSERT_TRUE(test::CreateScoringSettings(Env, Tree));
     Start();
   }
+  // The window with the file dialogs answered from FileAnswers and the login from LoginAs
+  // (Cancel while that is unset), both counted.
   void Start() {
-    Window = std::make_unique<TFullTestWindow>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Dialogs.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
-    Window->ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
-      Requests.push_back(R);
-      if (FileAnswers.empty()) return false;
-      Chosen = FileAnswers.front();
-      FileAnswers.erase(FileAnswers.begin());
-      return !Chosen.empty();
-    };
+    Window = std::make_unique<test::TQuietFullMain>();
+    Window->ExecDialog = test::ListDialogs(Dialogs, OnDialog);
+    Window->ChooseFiles = test::AnswerFiles(Requests, FileAnswers);
     Window->ShowLogin = [this](TFrmEnterScorerUsername& Login) {
       ++Logins;
       if (!LoginAs) return mrCancel;
@@ -150,10 +106,7 @@ class FrmQuorvelMainFullVersionTest : public ::testing::Test {
       return mrOk;
     };
     Window->LayoutRestoreClock = [] { return 0.0; };
-    Window->FormCreate();
-    Window->resize(1200, 800);
-    Window->show();
-    QApplication::processEvents();
+    test::CreateShown(*Window);
   }
   void TearDown() override {
     SetDiskHook(nullptr);
@@ -217,7 +170,7 @@ class FrmQuorvelMainFullVersionTest : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TFullTestWindow> Window;
+  std::unique_ptr<test::TQuietFullMain> Window;
   std::vector<std::string> Dialogs;
   std::function<int(QDialog&)> OnDialog;
   std::vector<TFileDialogRequest> Requests;
@@ -421,13 +374,13 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
   // Each command that closes or reopens the scoring file, run after an unsaved stage.
   struct TCommand {
     const char* Name;
-    std::function<void(TFullTestWindow&)> Run;
+    std::function<void(test::TQuietFullMain&)> Run;
   };
   const std::vector<TCommand> Commands{
-      {"stop", [](TFullTestWindow& W) { W.StopManualAnalysis(); }},
-      {"close all", [](TFullTestWindow& W) { W.CloseAllFiles(); }},
-      {"open layout", [this](TFullTestWindow& W) { W.OpenLayout(Tree / "missing.xml"); }},
-      {"a new login", [](TFullTestWindow& W) { W.StartManualScoring(); }},
+      {"stop", [](test::TQuietFullMain& W) { W.StopManualAnalysis(); }},
+      {"close all", [](test::TQuietFullMain& W) { W.CloseAllFiles(); }},
+      {"open layout", [this](test::TQuietFullMain& W) { W.OpenLayout(Tree / "missing.xml"); }},
+      {"a new login", [](test::TQuietFullMain& W) { W.StartManualScoring(); }},
   };
   const std::string Failed = "There was an error while saving the manual analysis file";
   for (const TCommand& C : Commands) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -26,29 +27,13 @@
 namespace quorvel {
 namespace {
 
-// The window's dialogs answered by the test, the screen's own ones cancelled.
-class TNlgQuietScreen final : public TQVEDFPanelXMLLayoutContainerGUI {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TNlgQuietMain final : public TFrmQuorvelMain {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TNlgQuietScreen>();
-  }
-};
-
 class FrmQuorvelMainNeuroLoopGain : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    Window = std::make_unique<TNlgQuietMain>();
+    test::CreateTreeSettings(Env, Tree);
+    // The window's dialogs answered by the test (each an analysis dialog), the screen's own ones
+    // cancelled.
+    Window = std::make_unique<test::TQuietMain>();
     Window->ExecDialog = [this](QDialog& D) {
       Shown.push_back(D.objectName().toStdString());
       return OnDialog ? OnDialog(dynamic_cast<TFrmNeuroLoopGainAnalysis&>(D)) : int(QDialog::Rejected);
@@ -100,7 +85,7 @@ class FrmQuorvelMainNeuroLoopGain : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TNlgQuietMain> Window;
+  std::unique_ptr<test::TQuietMain> Window;
   const std::string Night = Tree / "night.edf";
   std::vector<std::string> Shown;
   std::vector<std::string> Outputs;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -29,18 +30,10 @@ namespace {
 class FrmQuorvelMainOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    test::CreateTreeSettings(Env, Tree);
     RegisterOptionPages();
     Window = std::make_unique<TFrmQuorvelMain>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Shown.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
+    Window->ExecDialog = test::ListDialogs(Shown, OnDialog);
     Window->FormCreate();
   }
   void TearDown() override {

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "foundation/Format.h"
 #include "foundation/Prompter.h"
-#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
@@ -46,19 +46,6 @@
 
 namespace quorvel {
 namespace {
-
-// The screen with its own dialogs answered Cancel.
-class TQuietScoringScreen final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TScoringAnalysesWindow final : public TFrmQuorvelMain_FullVersion {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietScoringScreen>();
-  }
-};
 
 // One annotation as stored: a document (an XML text) is matched by a piece of it.
 struct TStored {
@@ -102,42 +89,18 @@ constexpr const char* PositionDevices =
 class FrmQuorvelMainScoringAnalysesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    Tree.Folder("scores");
+    // The program's INI file holds the position devices before the settings read it.
     Tree.Folder("common/Quorvel");
-    std::ofstream(Tree / "common/Quorvel/quorvel.ini") << PositionDevices;
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    ASSERT_TRUE(Users.Save(slProgram));
+    std::ofstream(test::SettingsFile(Tree)) << PositionDevices;
+    ASSERT_TRUE(test::CreateScoringSettings(Env, Tree));
     Start();
   }
   void Start() {
-    Window = std::make_unique<TScoringAnalysesWindow>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Dialogs.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
-    Window->ShowLogin = [](TFrmEnterScorerUsername& Login) {
-      Login.SelectUserName("jd");
-      return mrOk;
-    };
+    Window = std::make_unique<test::TQuietFullMain>();
+    Window->ExecDialog = test::ListDialogs(Dialogs, OnDialog);
+    Window->ShowLogin = test::LoginAs("jd");
     Window->LayoutRestoreClock = [] { return 0.0; };
-    Window->FormCreate();
-    Window->resize(1200, 800);
-    Window->show();
-    QApplication::processEvents();
+    test::CreateShown(*Window);
   }
   void TearDown() override {
     Window.reset();
@@ -199,7 +162,7 @@ class FrmQuorvelMainScoringAnalysesTest : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TScoringAnalysesWindow> Window;
+  std::unique_ptr<test::TQuietFullMain> Window;
   std::vector<std::string> Dialogs;
   std::function<int(QDialog&)> OnDialog;
 };

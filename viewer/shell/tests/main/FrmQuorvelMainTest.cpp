@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/HtmlHelp.h"
@@ -143,19 +144,6 @@ void WriteRecording(const std::string& Path, const std::string& Patient, int Hou
   B.WriteTo(Path);
 }
 
-// The screen with its own dialogs answered Cancel (the add-signal dialog that opening offers);
-// it lists the dialogs it was asked to show.
-class TQuietContainer final : public TQVEDFPanelXMLLayoutContainerGUI {
- public:
-  std::vector<std::string> Shown;
-
- protected:
-  int ExecuteDialog(QDialog& Dialog) override {
-    Shown.push_back(Dialog.objectName().toStdString());
-    return QDialog::Rejected;
-  }
-};
-
 // The desktop's screen saver as the tests set it.
 class TFakeScreenSaver final : public os::IScreenSaverMonitor {
  public:
@@ -163,40 +151,19 @@ class TFakeScreenSaver final : public os::IScreenSaverMonitor {
   bool IsScreenSaverRunning() override { return Running; }
 };
 
-class TTestWindow final : public TFrmQuorvelMain {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietContainer>();
-  }
-};
-
 class FrmQuorvelMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
     fs::create_directories(Tree / "first");
     fs::create_directories(Tree / "second");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    test::CreateTreeSettings(Env, Tree);
     Start();
   }
   // Makes the window with its seams scripted and creates it.
   void Start() {
-    Window = std::make_unique<TTestWindow>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Dialogs.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
-    Window->ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
-      Requests.push_back(R);
-      if (FileAnswers.empty()) return false;
-      Chosen = FileAnswers.front();
-      FileAnswers.erase(FileAnswers.begin());
-      return !Chosen.empty();
-    };
+    Window = std::make_unique<test::TQuietMain>();
+    Window->ExecDialog = test::ListDialogs(Dialogs, OnDialog);
+    Window->ChooseFiles = test::AnswerFiles(Requests, FileAnswers);
     // A restore never lasts a second here: no progress window pumps the messages mid-test.
     Window->LayoutRestoreClock = [] { return 0.0; };
     Window->FormCreate();
@@ -208,7 +175,7 @@ class FrmQuorvelMainTest : public ::testing::Test {
     Window.reset();
     FreeSettings();
     Edit();
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    CreateSettings(test::SettingsFile(Tree));
     Start();
   }
   void TearDown() override {
@@ -707,7 +674,7 @@ TEST_F(FrmQuorvelMainTest, PagingByEventsMarkerSizesAndTheMouseMarkers) {
 
   // The mouse markers: the tool button takes the setting (a non-number counts as 3), the menu
   // switches the marker at the pointer and the one following the row, never both.
-  auto& Quiet = dynamic_cast<TQuietContainer&>(C);
+  auto& Quiet = dynamic_cast<test::TQuietScreen&>(C);
   GetSettings().SetValue(kvTimeWindowMouseMoveDrawOptions, "abc", slUser);
   Window->TBMouseModeClick();
   EXPECT_EQ(C.MouseMoveDrawOptions(), 3);
@@ -1815,7 +1782,7 @@ TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
     EXPECT_TRUE(Enabled(Name));
   }
   // The text export's dialog is the screen's; cancelling it is no failure.
-  auto* Screen = dynamic_cast<TQuietContainer*>(Window->Container());
+  auto* Screen = dynamic_cast<test::TQuietScreen*>(Window->Container());
   ASSERT_NE(Screen, nullptr);
   Screen->Shown.clear();
   Window->Action("MenuItem_ActiveTimeWindowSignalstoASCII")->trigger();

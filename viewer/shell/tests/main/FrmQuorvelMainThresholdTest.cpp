@@ -23,12 +23,7 @@ namespace {
 class FrmQuorvelMainThreshold : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    test::CreateTreeSettings(Env, Tree);
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(30);
     for (const char* Label : {"EEG", "EMG"})

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
@@ -44,33 +45,13 @@ void WriteChannel(const std::string& Path, const std::string& Label, int Rate, i
   B.WriteTo(Path);
 }
 
-// The window's dialogs answered by the test, the screen's own ones cancelled.
-class TQuietScreen final : public TQVEDFPanelXMLLayoutContainerGUI {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TQuietMain final : public TFrmQuorvelMain {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietScreen>();
-  }
-};
-
 class FrmQuorvelMainTonicEMG : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    Window = std::make_unique<TQuietMain>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Shown.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
+    test::CreateTreeSettings(Env, Tree);
+    // The window's dialogs answered by the test, the screen's own ones cancelled.
+    Window = std::make_unique<test::TQuietMain>();
+    Window->ExecDialog = test::ListDialogs(Shown, OnDialog);
     Window->FormCreate();
     Window->resize(1200, 800);
   }
@@ -101,7 +82,7 @@ class FrmQuorvelMainTonicEMG : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TQuietMain> Window;
+  std::unique_ptr<test::TQuietMain> Window;
   std::vector<std::string> Shown;
   std::function<int(QDialog&)> OnDialog;
 };

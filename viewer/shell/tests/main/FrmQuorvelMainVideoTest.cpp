@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/HPDateTime.h"
@@ -60,36 +61,16 @@ class TOneMinuteDevice final : public IMediaDevice {
   int32_t FPosition = 0;
 };
 
-class TQuietScreen final : public TQVEDFPanelXMLLayoutContainerGUI {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TQuietMain final : public TFrmQuorvelMain {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietScreen>();
-  }
-};
-
 class FrmQuorvelMainVideo : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    test::CreateTreeSettings(Env, Tree);
     SetMediaInfoLoader([]() -> std::unique_ptr<IMediaInfoLibrary> { return nullptr; });
     SetMediaDeviceFactory([] { return std::make_unique<TOneMinuteDevice>(); });
     GetSettings().SetValue(kvDirVideoInfoFiles, Tree.Folder("info"), slUser);
     GetSettings().SetValue(kvDirVideoFiles, Tree.Folder("videos"), slUser);
-    Window = std::make_unique<TQuietMain>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Shown.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
+    Window = std::make_unique<test::TQuietMain>();
+    Window->ExecDialog = test::ListDialogs(Shown, OnDialog);
     Window->FormCreate();
     Window->resize(1200, 800);
     Recording = Tree / "data/PSG0123456789 night.edf";
@@ -136,7 +117,7 @@ class FrmQuorvelMainVideo : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TQuietMain> Window;
+  std::unique_ptr<test::TQuietMain> Window;
   std::vector<std::string> Shown;
   std::function<int(QDialog&)> OnDialog;
   std::string Recording;

@@ -17,102 +17,37 @@
 #include <string>
 #include <vector>
 
+#include "AnnotationLines.h"
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
 #include "foundation/Prompter.h"
-#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
-#include "recording/annotations/EDFplusAnnotation.h"
-#include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/shell/FrmMatchFirstFile.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
-#include "viewer/shell/scoring/FrmEnterScorerUsername.h"
 #include "viewer/shell/scoring/UserAnnotationList.h"
 
 namespace quorvel::fullversiontest {
 
 namespace fs = std::filesystem;
 
-// The screen with its own dialogs answered Cancel.
-class TQuietScoringScreen final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TScoringTestWindow final : public TFrmQuorvelMain_FullVersion {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TQuietScoringScreen>();
-  }
-};
-
-// "text onset+duration" of the annotations of a file, read by our own reader (whole seconds).
-inline std::vector<std::string> FileAnnotations(const std::string& Path) {
-  std::vector<std::string> Result;
-  TEDFplusFile File;
-  File.SetFileName(Path);
-  File.SetReadOnly(true);
-  File.SetAnnotationLoadMode(AnnotationsAtOpening);
-  File.Open();
-  for (int32_t I = 0; I < File.Annotations().Count(); ++I) {
-    const TEDFPlusAnnotation& A = *File.Annotations().Items(I);
-    Result.push_back(A.Text() + " " + std::to_string(std::llround(static_cast<double>(A.Onset()))) + "+" +
-                     std::to_string(std::llround(static_cast<double>(A.Duration()))));
-  }
-  return Result;
-}
-
-// The same of an annotation list in memory.
-inline std::vector<std::string> ListAnnotations(TCustomEDFplusAnnotationList& List) {
-  std::vector<std::string> Result;
-  for (int32_t I = 0; I < List.Count(); ++I) {
-    const TEDFPlusAnnotation& A = *List.Items(I);
-    Result.push_back(A.Text() + " " + std::to_string(std::llround(static_cast<double>(A.Onset()))) + "+" +
-                     std::to_string(std::llround(static_cast<double>(A.Duration()))));
-  }
-  return Result;
-}
+using test::FileAnnotations;
+using test::ListAnnotations;
 
 class FullVersionWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    fs::create_directories(Tree / "scores");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    Jd.SetFullName("J. Doe");
-    ASSERT_TRUE(Users.Save(slProgram));
-    Window = std::make_unique<TScoringTestWindow>();
-    Window->ExecDialog = [this](QDialog& D) {
-      Dialogs.push_back(D.objectName().toStdString());
-      return OnDialog ? OnDialog(D) : int(QDialog::Rejected);
-    };
+    ASSERT_TRUE(test::CreateScoringSettings(Env, Tree));
+    Window = std::make_unique<test::TQuietFullMain>();
+    Window->ExecDialog = test::ListDialogs(Dialogs, OnDialog);
     Window->ChooseFiles = [](const TFileDialogRequest&, std::vector<std::string>&) { return false; };
-    Window->ShowLogin = [](TFrmEnterScorerUsername& Login) {
-      Login.SelectUserName("jd");
-      return mrOk;
-    };
+    Window->ShowLogin = test::LoginAs("jd");
     Window->LayoutRestoreClock = [] { return 0.0; };
     Window->MatchFilesContext.ChooseFirstFile = [](const std::string&, std::string&) { return MatchFileCancelled; };
-    Window->FormCreate();
-    Window->resize(1200, 800);
-    Window->show();
-    QApplication::processEvents();
+    test::CreateShown(*Window);
   }
   void TearDown() override {
     SetDiskHook(nullptr);
@@ -190,7 +125,7 @@ class FullVersionWindowTest : public ::testing::Test {
   testsupport::TScopedEnvironment Env;
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
-  std::unique_ptr<TScoringTestWindow> Window;
+  std::unique_ptr<test::TQuietFullMain> Window;
   std::vector<std::string> Dialogs;
   std::function<int(QDialog&)> OnDialog;
 };

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
 #include "foundation/Prompter.h"
-#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
@@ -37,18 +37,6 @@ namespace fs = std::filesystem;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
-
-class TNotesTestContainer final : public TQVEDFPanelXMLLayoutContainerGUI_FullVersion {
- protected:
-  int ExecuteDialog(QDialog&) override { return QDialog::Rejected; }
-};
-
-class TNotesTestWindow final : public TFrmQuorvelMain_FullVersion {
- public:
-  std::unique_ptr<TQVEDFPanelXMLLayoutContainerGUI> NewDisplayContainer() override {
-    return std::make_unique<TNotesTestContainer>();
-  }
-};
 
 // Saves an edit of the annotations of Path and puts back the journal that the save removed at
 // its end: the file holds the new annotations and the journal beside it still undoes them, as
@@ -76,39 +64,17 @@ void LeaveInterruptedSave(const std::string& Path) {
 class ScoringFileOpeningNotes : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
-    fs::create_directories(Tree / "scores");
-    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
-    TQuorvelSettingsINIStorage& S = GetSettings();
-    S.SetValue(kvDirManualAnalysis, Tree / "scores", slProgram);
-    S.SetValue(kvAskSetupManualAnalysis, "False", slProgram);
-    S.SetValue(kvSleepAnalysisMode, "R&K", slProgram);
-    TManualAnalysisUserList Users;
-    Users.SetSettingsStore(&S);
-    TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
-    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
-    Jd.SetFileExt("jd");
-    ASSERT_TRUE(Users.Save(slProgram));
-
-    Window = std::make_unique<TNotesTestWindow>();
+    ASSERT_TRUE(test::CreateScoringSettings(Env, Tree));
+    Window = std::make_unique<test::TQuietFullMain>();
+    // The result windows of opening are kept with their details; every dialog is cancelled.
     Window->ExecDialog = [this](QDialog& D) {
       if (auto* Memo = D.findChild<QPlainTextEdit*>("MemoDetails"))
         Shown.push_back(D.objectName().toStdString() + "\n" + Memo->toPlainText().toStdString());
       return int(QDialog::Rejected);
     };
-    Window->ShowLogin = [](TFrmEnterScorerUsername& Login) {
-      Login.SelectUserName("jd");
-      return mrOk;
-    };
+    Window->ShowLogin = test::LoginAs("jd");
     Window->LayoutRestoreClock = [] { return 0.0; };
-    Window->FormCreate();
-    Window->resize(1200, 800);
-    Window->show();
-    QApplication::processEvents();
+    test::CreateShown(*Window);
   }
   void TearDown() override {
     SetDiskHook(nullptr);
@@ -173,7 +139,7 @@ class ScoringFileOpeningNotes : public ::testing::Test {
   TScriptedPrompter Prompts;
   TScopedPrompter PrompterScope{Prompts};
   testsupport::TLogCapture Log;
-  std::unique_ptr<TNotesTestWindow> Window;
+  std::unique_ptr<test::TQuietFullMain> Window;
   std::vector<std::string> Shown;  // the result windows of opening: name, then details
   std::string Before;              // the scoring file before the interrupted save
 };

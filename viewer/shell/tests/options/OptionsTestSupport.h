@@ -25,11 +25,7 @@ inline std::string FileText(const std::string& Name) {
 class TOptionsFixture {
  public:
   TOptionsFixture() {
-    Env.Set("XDG_CONFIG_HOME", Tree / "config");
-    Env.Set("XDG_DATA_HOME", Tree / "data");
-    Env.Set("XDG_STATE_HOME", Tree / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Tree / "common");
-    Env.Set("QUORVEL_SITE_INI", Tree / "Applic.INI");
+    SetSettingsFolders(Env, Tree.Root());
     InitializeApplicINI();
     std::ofstream(ProgramIni()) << "[Main]\nUserINIFileName=" << UserIni() << "\n";
     OpenSettings();

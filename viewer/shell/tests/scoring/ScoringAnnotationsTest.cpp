@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotationLines.h"
 #include "foundation/Exceptions.h"
 #include "viewer/shell/scoring/ScoringAnnotations.h"
 
@@ -25,15 +26,7 @@ struct TScoring {
     ASSERT_GE(List.Add(Text, Signal, Duration, Onset), 0);
   }
   // "text onset+duration" of every annotation in list order.
-  std::vector<std::string> Dump() {
-    std::vector<std::string> Result;
-    for (int32_t I = 0; I < List.Count(); ++I) {
-      const TEDFPlusAnnotation& A = *List.Items(I);
-      Result.push_back(A.Text() + " " + std::to_string(static_cast<int64_t>(A.Onset())) + "+" +
-                       std::to_string(static_cast<int64_t>(A.Duration())));
-    }
-    return Result;
-  }
+  std::vector<std::string> Dump() { return test::ListAnnotations(List); }
   TCustomEDFplusAnnotationList List;
 };
 

@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ShellTestSupport.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -72,11 +73,7 @@ const TAnnotationTreeNode* Child(const TAnnotationTreeNode& Node, const std::str
 class TScoringSettings {
  public:
   TScoringSettings() {
-    Env.Set("XDG_CONFIG_HOME", Folder / "config");
-    Env.Set("XDG_DATA_HOME", Folder / "data");
-    Env.Set("XDG_STATE_HOME", Folder / "state");
-    Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
-    Env.Set("QUORVEL_SITE_INI", Folder / "Applic.INI");
+    test::SetSettingsFolders(Env, Folder.Path());
     Open();
   }
   ~TScoringSettings() {
