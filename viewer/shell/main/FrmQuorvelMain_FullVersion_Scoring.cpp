@@ -542,8 +542,13 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotati
       }
     }
   }
-  TEDFSourceDataToScreenSignalLink* Added =
-      C.AddSignal(W, std::to_string(C.ScoringFileIndex) + ":(+0)", -1, Height > 0 ? Height : 0);
+  // The row shows the scoring file's first annotation signal, which comes after any ordinary
+  // signals the file holds.
+  const TCustomEDFPlusFile* Scoring = ScoringFile();
+  const int32_t Signal =
+      Scoring != nullptr && !Scoring->AnnotationSignals().empty() ? Scoring->AnnotationSignals().front() : 0;
+  TEDFSourceDataToScreenSignalLink* Added = C.AddSignal(
+      W, std::to_string(C.ScoringFileIndex) + ":(+" + std::to_string(Signal) + ")", -1, Height > 0 ? Height : 0);
   if (Added == nullptr) return nullptr;
   if (TCustomEDFCombiSignal* Combination = Added->GetCombiSignal(); Combination != nullptr)
     Combination->SetFilterText(Filter);

@@ -1,12 +1,15 @@
 // What keeps the full window's scoring safe while other things happen: the save check before a
-// history step or a template would close the scoring file (Cancel changes nothing, Retry goes
-// on saved), autosave ticks that wait through a page load and a drag and then save once, and
-// the way a key takes through the palette to the screen.
+// history step, a template or quitting would close the scoring file (Cancel changes nothing,
+// Retry goes on saved), the recovery copy when the window ends unsaved, scoring files that are
+// refused (another program writes one, another's stages are of another length), autosave ticks
+// that wait through a page load and a drag and then save once, and the way a key takes through
+// the palette to the screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +196,96 @@ TEST_F(FullVersionGuardsTest, KeysGoToThePaletteFirstThenToTheScreenAndNowhereDu
   Page.ClearSelections();
   QTest::keyClick(&Page, Qt::Key_1);
   EXPECT_EQ(ListAnnotations(Scoring), (std::vector<std::string>{"Sleep stage 2 0+30", "Sleep stage 1 30+30"}));
+}
+
+// Quitting runs the same check: Cancel keeps the window open and scoring on, Retry saves and
+// lets it close. A window that goes without asking (its end) and cannot save keeps the unsaved
+// scoring as a copy in the recovery folder and says where.
+TEST_F(FullVersionGuardsTest, QuittingAsksAfterAFailedSaveAndAnEndThatCannotSaveLeavesARecoveryCopy) {
+  OpenNight();
+  Score();
+  Stage(1);
+  FailWrites();
+  Prompts.Answers = {mrOk, mrCancel};
+  bool CanClose = true;
+  Window->HandleClose(CanClose);
+  SetDiskHook(nullptr);
+  EXPECT_FALSE(CanClose);
+  ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
+  EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+  ASSERT_NE(Window->ScoringFile(), nullptr);
+  EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+  EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+  EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
+
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrRetry};
+  Window->Container()->UndoRedoList().Modified = false;
+  FailWrites(true);
+  CanClose = true;
+  Window->HandleClose(CanClose);
+  SetDiskHook(nullptr);
+  EXPECT_TRUE(CanClose) << PromptTexts();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 1 0+30"}));
+
+  // The window ends while the disk refuses the scoring file's next write.
+  Stage(2);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk};
+  FailWrites(true);
+  Window.reset();
+  SetDiskHook(nullptr);
+  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 1 0+30"}));
+  const fs::path Folder = Tree / "state/Quorvel/Recovery";
+  std::vector<std::string> Copies;
+  std::error_code Ec;
+  for (const auto& Entry : fs::directory_iterator(Folder, Ec)) Copies.push_back(Entry.path().string());
+  ASSERT_EQ(Copies.size(), 1u) << PromptTexts();
+  EXPECT_EQ(fs::path(Copies[0]).filename().string().rfind("PSG01_jd-", 0), 0u);
+  EXPECT_EQ(FileAnnotations(Copies[0]), (std::vector<std::string>{"Sleep stage 1 0+30", "Sleep stage 2 30+30"}));
+  ASSERT_FALSE(Prompts.Prompts.empty());
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Error saving manual analysis");
+  EXPECT_NE(Prompts.Prompts.back().Text.find("A copy is in " + Copies[0]), std::string::npos) << PromptTexts();
+}
+
+// Another program writing the scoring file holds its write lock: entering fails with the error
+// box and scoring stays off.
+TEST_F(FullVersionGuardsTest, AScoringFileAnotherProgramWritesIsNotScored) {
+  OpenNight();
+  Score();
+  Window->StopManualAnalysis();
+  TFileStream Other(ScoringPath(), fmOpenReadWrite);
+  ASSERT_TRUE(Other.TryLockExclusive());
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk, mrOk};
+  Window->StartManualScoring();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  const auto Refused = std::find_if(Prompts.Prompts.begin(), Prompts.Prompts.end(), [](const TPrompt& P) {
+    return P.Caption == "Error" && P.Text.rfind("Unable to set manual analysis mode.", 0) == 0 &&
+           P.Text.find("is in use by another program") != std::string::npos;
+  });
+  EXPECT_NE(Refused, Prompts.Prompts.end()) << PromptTexts();
+}
+
+// A scoring file whose stages are 25 s long: the error names the lengths they should have, and
+// manual analysis ends altogether rather than writing stages of another length beside them. The
+// file holds an EEG signal before its annotation signal, so the scoring rows must find the latter.
+TEST_F(FullVersionGuardsTest, AScoringFileWithStagesOfAnotherLengthIsNotScored) {
+  OpenNight();
+  WriteNight("scores/PSG01_jd.edf", 20, 0, {{0, "Sleep stage 2", 25}, {25, "Sleep stage 3", 25}});
+  Prompts.Answers = {mrOk, mrOk, mrOk};
+  Window->StartManualScoring();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_EQ(Window->Palette(), nullptr);
+  EXPECT_TRUE(Enabled("MenuItem_SleepScoring"));
+  const auto Epochs = std::find_if(Prompts.Prompts.begin(), Prompts.Prompts.end(),
+                                   [](const TPrompt& P) { return P.Caption == "Hypnogram epoch duration error"; });
+  ASSERT_NE(Epochs, Prompts.Prompts.end()) << PromptTexts();
+  EXPECT_EQ(Epochs->Text,
+            "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration "
+            "should be 20 or 30s.\r\n\r\nPlease contact your system administrator.");
+  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+25", "Sleep stage 3 25+25"}));
 }
 
 }  // namespace

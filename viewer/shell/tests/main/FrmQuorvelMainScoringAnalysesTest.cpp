@@ -450,5 +450,24 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, LimbMovementsAreRemovedAfterAskingFirs
             (std::vector<std::string>{"Sleep stage 2", "Obstructive apnea"}));
 }
 
+// The analyses write tagged events; the respiratory removal takes apneas and desaturations
+// alike, tagged or not, and nothing else.
+TEST_F(FrmQuorvelMainScoringAnalysesTest, RespiratoryRemovalTakesApneasAndDesaturations) {
+  OpenRecording("N1", WriteLegs, 2);
+  Score();
+  TCustomEDFplusAnnotationList& List = Window->ScoringFile()->Annotations();
+  List.Add("Limb movement", 0, 1, 40);
+  List.Add("Obstructive apnea", 0, 12, 100);
+  List.Add("Desaturation@@SaO2", 0, 20, 110);
+  List.Add("Hypopnea@@Resp nasal flow", 0, 15, 160);
+  List.Add("Desaturation", 0, 9, 170);
+  Prompts.Answers = {mrYes};
+  Window->Action("MenuItem_RemoveRespiratory")->trigger();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove respiratory annotations");
+  EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
+  EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement"}));
+}
+
 }  // namespace
 }  // namespace quorvel
