@@ -1,9 +1,11 @@
 // The screen and its video window in step: the time bars show the videos, the window opens on
 // the active page's time, the video's position moves the page a page at a time or jumps, a
-// busy screen ignores it, and closing the window only hides it.
+// busy screen ignores it, the dragged time marker seeks, the window's keys reach the screen,
+// and closing the window only hides it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -85,9 +87,10 @@ TEST_F(EDFVideoLinkTest, TheVideoOpensAtThePageAndFollowsIt) {
   EXPECT_EQ(Player.CurrentIndex(), 0);
   EXPECT_NEAR((Player.CurrentDateTime() - LoadTime(0)->AsDateTime()) * 86400.0, 90, 1e-6);
   EXPECT_NEAR((S.Page().TimeMarker() - LoadTime(0)->AsDateTime()) * 86400.0, 90, 1e-6);
-  // A page moved by the user moves the video.
+  // A page moved by the user moves the video, and the new page marks its new position.
   S->PageForward(1);
   EXPECT_NEAR((Player.CurrentDateTime() - LoadTime(0)->AsDateTime()) * 86400.0, 120, 1e-6);
+  EXPECT_NEAR((S.Page().TimeMarker() - LoadTime(0)->AsDateTime()) * 86400.0, 120, 1e-6);
   // Not while the video window does not follow the screen.
   Player.SetLinkedToActiveFilePanel(false);
   S->PageForward(1);
@@ -122,6 +125,29 @@ TEST_F(EDFVideoLinkTest, TheVideoPositionMovesThePage) {
   S->VideoPositionChanged(S->VideoWindow(), true, Night + 300 / 86400.0);
   S.Page().EndBusy();
   EXPECT_NEAR(PageStart(), 70, 1e-6);
+}
+
+// The page's time marker dragged by the user seeks the video (and a marker past the page's
+// end pages on); the screen's keys work while the video window has the focus.
+TEST_F(EDFVideoLinkTest, TheTimeMarkerAndTheKeysOfTheVideoWindowReachTheScreen) {
+  AddCamera(0, 600);
+  S->ShowVideo(true);
+  TfrmQuorvelVideoPlayer& Player = *S->VideoWindow();
+  const TDateTime Night = LoadTime(0)->AsDateTime();
+  ASSERT_TRUE(S.Page().OnTimeMarkerMoved);
+  struct TCase {
+    double Marker;
+    double Start;
+  } const Cases[] = {{20, 0}, {45, 30}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Marker);
+    S.Page().OnTimeMarkerMoved(&S.Page(), Night + C.Marker / 86400.0);
+    EXPECT_NEAR((Player.CurrentDateTime() - Night) * 86400.0, C.Marker, 1e-6);
+    EXPECT_NEAR(PageStart(), C.Start, 1e-6);
+  }
+  // F4 doubles the page's length.
+  QTest::keyClick(&Player, Qt::Key_F4);
+  EXPECT_NEAR(PageEnd() - PageStart(), 60, 1e-6);
 }
 
 TEST_F(EDFVideoLinkTest, ClosingOnlyHides) {

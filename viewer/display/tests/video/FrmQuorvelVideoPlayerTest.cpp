@@ -69,6 +69,8 @@ TEST_F(VideoPlayerTest, ChoiceListsAndRefusedHalfSpeed) {
   EXPECT_EQ(Player->CBPlaySpeed->currentText().toStdString(), "1 x");
   EXPECT_EQ(Items(Player->CBZoom), (std::vector<std::string>{"100 %", "125 %", "150 %", "200 %", "400 %"}));
   EXPECT_EQ(Player->windowTitle().toStdString(), "Video Playback");
+  // The window stays above the others.
+  EXPECT_TRUE(Player->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
   Player->SetCurrentIndex(0);
   EXPECT_TRUE(Player->CBPlaySpeed->isEnabled());
@@ -95,6 +97,20 @@ TEST_F(VideoPlayerTest, KeepAspectRatioFitsTheVideoIntoTheClient) {
   Player->SetKeepAspectRatio(false);
   Player->SetZoom(2);
   EXPECT_EQ(Player->PnlVideo->geometry(), QRect(-400, -300, 1600, 1200));
+
+  // A drag pans only a video zoomed through the zoom box: 200 pixels to the right move it 200
+  // pixels to the right.
+  const QPoint Press = Player->PnlVideo->mapToGlobal(QPoint(800, 600));
+  Player->StartPanDrag(Press);
+  EXPECT_FALSE(Player->Dragging());
+  Player->CBZoom->setCurrentIndex(3);
+  Player->StartPanDrag(Press);
+  ASSERT_TRUE(Player->Dragging());
+  Player->PanDragTo(QPoint(1000, 600), true);
+  EXPECT_FALSE(Player->Dragging());
+  EXPECT_EQ(Player->PanX(), 0.75);
+  EXPECT_EQ(Player->PanY(), 0.5);
+  EXPECT_EQ(Player->PnlVideo->geometry(), QRect(-200, -300, 1600, 1200));
 }
 
 TEST_F(VideoPlayerTest, PeriodsOpenTheirVideoAtItsOffset) {

@@ -1,10 +1,12 @@
 // The main window's videos offscreen: the video-information files found for a recording (the
 // choice among several, the video folder after a cancelled choice, the search switched off),
-// the indicator's states, the View menu's video item following the video window, and Close all.
+// the indicator's states, the View menu's video item following the video window, Close all,
+// and the commands that open videos and video-information files.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
@@ -183,6 +185,15 @@ TEST_F(FrmQuorvelMainVideo, TheIndicatorAndTheVideoItemFollowTheVideos) {
   EXPECT_FALSE(ShowVideo->isChecked());
   ShowVideo->trigger();
   EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+  // A double click on the indicator toggles the window.
+  auto* Indicator = Window->findChild<QLabel*>("ImgVideo");
+  ASSERT_NE(Indicator, nullptr);
+  QTest::mouseDClick(Indicator, Qt::LeftButton);
+  EXPECT_FALSE(Screen().VideoWindow()->isVisible());
+  EXPECT_FALSE(ShowVideo->isChecked());
+  QTest::mouseDClick(Indicator, Qt::LeftButton);
+  EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+  EXPECT_TRUE(ShowVideo->isChecked());
 
   // Close all hides the window and empties the list.
   ASSERT_TRUE(Window->CloseAllFiles());
@@ -191,6 +202,60 @@ TEST_F(FrmQuorvelMainVideo, TheIndicatorAndTheVideoItemFollowTheVideos) {
   Window->UpdateMenus();
   EXPECT_FALSE(ShowVideo->isChecked());
   EXPECT_EQ(Window->VideoIndicatorState(), 1);
+}
+
+// File > Open > Video: the chosen videos join the list and the video window shows; a name
+// without a start is reported in one box; each dialog starts where its last file was.
+TEST_F(FrmQuorvelMainVideo, VideoFilesAndInformationFilesAreOpened) {
+  Open();
+  Period(0, 30);
+  Window->UpdateMenus();
+  std::vector<TFileDialogRequest> Requests;
+  std::vector<std::vector<std::string>> Answers;
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    Requests.push_back(R);
+    if (Answers.empty()) return false;
+    Chosen = Answers.front();
+    Answers.erase(Answers.begin());
+    return true;
+  };
+  const std::string Named = Tree.File("cams/cam 01-Mar-2024 22h00m10s.avi");
+  const std::string Unnamed = Tree.File("cams/cam.avi");
+  Answers = {{Named, Unnamed}};
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_VideoFiles")->trigger();
+  ASSERT_EQ(Requests.size(), 1U);
+  EXPECT_EQ(Requests[0].Title, "Open Video File(s)");
+  EXPECT_TRUE(Requests[0].MultiSelect);
+  EXPECT_EQ(Requests[0].Folder, Tree.Folder("videos"));
+  EXPECT_EQ(Videos(), std::vector<std::string>{"cam 01-Mar-2024 22h00m10s.avi"});
+  ASSERT_EQ(Prompts.Prompts.size(), 1U);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Open video error");
+  EXPECT_EQ(Prompts.Prompts[0].Text, "Error opening the video file(s):\r\n\r\nFilename \"" + Unnamed +
+                                         "\" does not contain a start date and/or time\r\n");
+  ASSERT_NE(Screen().VideoWindow(), nullptr);
+  EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+  EXPECT_EQ(Window->VideoIndicatorState(), 2);
+  // Cancelled: nothing changes; the dialog started in the folder of the chosen video.
+  Window->Action("MenuItem_VideoFiles")->trigger();
+  ASSERT_EQ(Requests.size(), 2U);
+  EXPECT_EQ(Requests[1].Folder, ExtractFilePath(Named));
+  EXPECT_EQ(Videos().size(), 1U);
+
+  // An information file shows the hidden window with its video.
+  Window->Action("MenuItem_ShowVideo")->trigger();
+  ASSERT_FALSE(Screen().VideoWindow()->isVisible());
+  InfoFile("night.ini", "cam2.avi", 40);
+  Answers = {{Tree / "info/night.ini"}};
+  Window->Action("MenuItem_VideoInformationFile")->trigger();
+  ASSERT_EQ(Requests.size(), 3U);
+  EXPECT_EQ(Requests[2].Title, "Open Video Information File");
+  EXPECT_FALSE(Requests[2].MultiSelect);
+  EXPECT_EQ(Requests[2].Folder, Tree.Folder("info"));
+  EXPECT_EQ(Videos(), (std::vector<std::string>{"cam 01-Mar-2024 22h00m10s.avi", "cam2.avi"}));
+  EXPECT_TRUE(Screen().VideoWindow()->isVisible());
+  EXPECT_TRUE(Window->Action("MenuItem_ShowVideo")->isChecked());
+  EXPECT_EQ(Prompts.Prompts.size(), 1U);
 }
 
 // View > Synchronise video files offers the open recording and the screen's videos, and the
