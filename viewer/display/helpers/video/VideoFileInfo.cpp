@@ -103,7 +103,9 @@ void SetMediaInfoLoader(TMediaInfoLoader Loader) {
 }
 
 bool IsRefusedVideoFormat(const std::string& Format) {
-  static const std::array<const char*, 1> Refused{"Theora"};
+  // Qt 6.4's FFmpeg back end crashes on Ogg Theora, and hands uncompressed 24-bit frames ("RGB") to the video
+  // window as 32-bit ones: garbled pictures and reads past the end of each frame.
+  static const std::array<const char*, 2> Refused{"Theora", "RGB"};
   for (const char* Name : Refused)
     if (SameText(Trim(Format), Name)) return true;
   return false;

@@ -1,5 +1,5 @@
-// A tiny uncompressed AVI (24-bit frames, one video stream, with an index) for the tests of
-// the real media device: no encoder is needed to make it, and the FFmpeg back end plays it.
+// A tiny uncompressed AVI (32-bit or 24-bit frames, one video stream, with an index) for the tests
+// of the real media device and of MediaInfo: no encoder is needed to make it.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,14 @@ inline void PutList(std::vector<uint8_t>& B, const char* Kind, const std::vector
 
 }  // namespace avi
 
-// Writes Frames frames of Width x Height at Fps frames a second to Path: each frame a grey
-// level that grows with its number and a white bar that moves across. False when it cannot.
-inline bool WriteRawAvi(const std::string& Path, int32_t Width, int32_t Height, int32_t Fps, int32_t Frames) {
+// Writes Frames frames of Width x Height at Fps frames a second to Path, with BitsPerPixel 32
+// (what the player shows) or 24 (what it refuses): each frame a grey level that grows with its
+// number and a white bar that moves across. False when it cannot.
+inline bool WriteRawAvi(const std::string& Path, int32_t Width, int32_t Height, int32_t Fps, int32_t Frames,
+                        int32_t BitsPerPixel = 32) {
   using namespace avi;
-  const uint32_t Stride = (static_cast<uint32_t>(Width) * 3 + 3) & ~3u;
+  const uint32_t PixelBytes = BitsPerPixel == 24 ? 3 : 4;
+  const uint32_t Stride = (static_cast<uint32_t>(Width) * PixelBytes + 3) & ~3u;
   const uint32_t FrameBytes = Stride * static_cast<uint32_t>(Height);
   std::vector<uint8_t> Header;
   {
@@ -78,7 +81,7 @@ inline bool WriteRawAvi(const std::string& Path, int32_t Width, int32_t Height, 
     Put32(Strf, static_cast<uint32_t>(Width));
     Put32(Strf, static_cast<uint32_t>(Height));
     Put16(Strf, 1);
-    Put16(Strf, 24);
+    Put16(Strf, static_cast<uint16_t>(PixelBytes * 8));
     Put32(Strf, 0);
     Put32(Strf, FrameBytes);
     for (int I = 0; I < 4; ++I) Put32(Strf, 0);
@@ -99,10 +102,11 @@ inline bool WriteRawAvi(const std::string& Path, int32_t Width, int32_t Height, 
     for (int32_t Y = 0; Y < Height; ++Y) {
       for (int32_t X = 0; X < Width; ++X) {
         const uint8_t V = (X >= Bar && X < Bar + Width / 16 + 1) ? 255 : Grey;
-        uint8_t* P = &Frame[static_cast<size_t>(Y) * Stride + static_cast<size_t>(X) * 3];
+        uint8_t* P = &Frame[static_cast<size_t>(Y) * Stride + static_cast<size_t>(X) * PixelBytes];
         P[0] = V;
         P[1] = V;
         P[2] = Grey;
+        if (PixelBytes == 4) P[3] = 255;
       }
     }
     PutTag(Index, "00db");

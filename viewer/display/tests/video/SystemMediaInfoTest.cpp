@@ -1,6 +1,6 @@
 // The system's MediaInfo library on a video the test writes itself, so that no encoder is
-// needed: the frame size and the duration, in a point and a comma locale, and a file that is
-// no video (skipped without the library).
+// needed: the frame size and the duration, in a point and a comma locale, 24-bit frames refused,
+// and a file that is no video (skipped without the library).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +31,13 @@ TEST(SystemMediaInfoTest, ReadsTheSizeAndDurationOfAWrittenVideo) {
     EXPECT_EQ(Video.Height(), 120);
     EXPECT_TRUE(TVideoFileInfo::IsMediaInfoLoaded());
   }
+  // Uncompressed 24-bit frames are refused with the codec message: the player would draw them
+  // garbled, reading past each frame.
+  const std::string Rgb = Folder / "rgb24.avi";
+  ASSERT_TRUE(test::WriteRawAvi(Rgb, 160, 120, 10, 50, 24));
+  const TVideoFileInfo Refused(Rgb, Start);
+  EXPECT_EQ(Refused.GetDurationMs(), -1);
+  EXPECT_EQ(Refused.Errors().GetText(), std::string(VideoCodecMessage) + "\r\n");
   // The library opens any file; one without a duration stays unread for the video window.
   const TVideoFileInfo Text(Folder.MakeFile("notes.avi", "not a video"), Start);
   EXPECT_LE(Text.GetDurationMs(), 0);

@@ -127,6 +127,8 @@ TEST_F(VideoFileInfoTest, FailedReadsAreReadOnceWithTheCodecMessage) {
   EXPECT_FALSE(Text.Errors().HasErrors);
   EXPECT_TRUE(IsRefusedVideoFormat(" theora"));
   EXPECT_FALSE(IsRefusedVideoFormat("AVC"));
+  EXPECT_TRUE(IsRefusedVideoFormat("RGB"));
+  EXPECT_FALSE(IsRefusedVideoFormat("RGBA"));
 }
 
 TEST_F(VideoFileInfoTest, MissingLibraryLeavesDurationsUnread) {
