@@ -1,17 +1,20 @@
 // A night scored the way a technician scores it, with the real program on a virtual X screen:
 // xdotool logs in, stages 100 epochs by key from a fixed random sequence, marks events by a drag
 // and a key, erases one by a click and Delete, stops and quits; a second session scores more and is
-// killed 70 s after its last key, so that only autosave can have kept that work. EDFlib then reads
-// the scoring file as any other program would: every stage at its epoch and every event with its
-// text, onset and duration (within a pixel of the drag), and nothing else.
+// killed 70 s after its last key, so that only autosave can have kept that work. Before the third
+// login the scoring file is left as a save interrupted at its end leaves it, with the journal that
+// undoes that save beside it: the login rolls the save back and says so. EDFlib then reads the
+// scoring file as any other program would: every stage at its epoch and every event with its text,
+// onset and duration (within a pixel of the drag), and nothing else.
 //
 // Positions on the screen are found in screenshots (the menu bar's captions, the pages' white
 // signal areas, the blue bars of the respiratory row), never fixed in the test, so that a changed
 // font or layout moves the clicks with it. With QUORVEL_SCORING_RUN_SHOTS naming a folder, the
-// run leaves its screenshots there (setup prompt, login, the staged night, the failed-save
-// question).
+// run leaves its screenshots there (setup prompt, login, the staged night, the rolled-back save,
+// the failed-save question).
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -35,7 +39,10 @@
 #include <edflib.h>
 
 #include "ShellTestSupport.h"
+#include "foundation/FileStream.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "tools/demo-data/DemoLayout.h"
@@ -182,6 +189,29 @@ TArea FindActivePage(const TShot& Shot) {
   int Right = Shot.Width - 1;
   while (Right > Left && !ColumnShows(Right)) --Right;
   return {Left, Right, BestTop, BestBottom};
+}
+
+// Saves one more stage (Text at Onset, one epoch) into the scoring file at Path and puts back the
+// journal that the save removed at its end: the file holds the stage, and the journal beside it
+// still undoes it, as after a crash just before the save's last step.
+void LeaveInterruptedSave(const std::string& Path, const std::string& Text, double Onset) {
+  TEDFplusFile File;
+  File.SetFileName(Path);
+  File.SetReadOnly(false);
+  File.SetAnnotationLoadMode(AnnotationsAtOpening);
+  File.Open();
+  ASSERT_GE(File.Annotations().Add(Text, 0, PageSeconds, Onset), 0);
+  const std::string Kept = Path + ".kept";
+  SetDiskHook([&Kept](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Remove && std::strstr(Call.Path, ".journal") != nullptr)
+      fs::copy_file(Call.Path, Kept, fs::copy_options::overwrite_existing);
+    return PerformDiskCall(Call);
+  });
+  const bool Saved = File.SaveAnnotations();
+  SetDiskHook(nullptr);
+  File.Close();
+  ASSERT_TRUE(Saved);
+  fs::rename(Kept, RollbackJournalPath(Path));
 }
 
 class ScriptedScoringRun : public ::testing::Test {
@@ -591,12 +621,36 @@ TEST_F(ScriptedScoringRun, ANightScoredByKeysAndMouseIsAllInTheFile) {
   KillProgram();
   ASSERT_NO_FATAL_FAILURE(ExpectStored(Stages, Events));
 
-  // A restart opens it whole. One more stage over the first epoch of the page; then the folder
+  // A save of one more stage, over an hour into the night where none was scored, is interrupted at
+  // its end. The next login rolls it back: the result window of opening ("Open files") carries the
+  // note in its details, the log has it, and the file is again as autosave left it (the stage
+  // would be one too many).
+  ASSERT_NO_FATAL_FAILURE(LeaveInterruptedSave(FScoring, StageText('3'), 3600));
+  ASSERT_TRUE(fs::exists(RollbackJournalPath(FScoring)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const std::string Opened = WaitForWindow("Open files");
+  ASSERT_FALSE(Opened.empty()) << "no result window of opening";
+  // With the file open the window comes with its details shown; Return answers it (OK).
+  KeepShot("rolled-back-save");
+  Focus(Opened);
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return FirstWindow("--name '^Open files$'").empty(); }, 10s));
+  EXPECT_FALSE(fs::exists(RollbackJournalPath(FScoring)));
+  ASSERT_NO_FATAL_FAILURE(ExpectStored(Stages, Events));
+  std::ifstream LogFile(Tree / "state/quorvel/ApplicationLog.txt");
+  const std::string Log((std::istreambuf_iterator<char>(LogFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Log.find("Opening " + FScoring + ": An interrupted save of \"" + FScoring + "\" was rolled back"),
+            std::string::npos)
+      << Log;
+  // Scoring starts once the window is answered.
+  Focus(MainWindow());
+  std::this_thread::sleep_for(3s);
+
+  // The same session goes on. One more stage over the first epoch of the page; then the folder
   // of the scoring file goes away, so that stopping cannot save: the error and the question
   // "The manual analysis has NOT been saved." come, Cancel keeps scoring. With the folder back,
   // Stop saves.
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_NO_FATAL_FAILURE(LogIn());
   StageByKeys({'5'});
   Stages[PageStart] = StageText('5');
   fs::rename(Tree / "scores", Tree / "scores.away");
