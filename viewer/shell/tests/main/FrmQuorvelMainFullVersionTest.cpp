@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnnotationLines.h"
@@ -383,47 +384,79 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
       {"a new login", [](test::TQuietFullMain& W) { W.StartManualScoring(); }},
   };
   const std::string Failed = "There was an error while saving the manual analysis file";
+  const std::string Copy = Tree / "copy/rescued.edf";
+  fs::create_directories(Tree / "copy");
   for (const TCommand& C : Commands) {
-    SCOPED_TRACE(C.Name);
-    if (Window->FilesList()->Count() == 0) OpenNight();
-    Score();
-    Stage(1);
-    // Cancel: nothing changes, the edits stay and the file stays writable.
-    FailWrites();
-    Prompts.Prompts.clear();
-    Prompts.Answers = {mrOk, mrCancel};
-    C.Run(*Window);
-    ASSERT_GE(Prompts.Prompts.size(), 2u) << PromptTexts();
-    EXPECT_EQ(Prompts.Prompts[0].Text, Failed);
-    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving manual analysis");
-    EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
-    EXPECT_EQ(Prompts.Prompts[1].ButtonCaptions,
-              (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "Save As..."}}));
-    EXPECT_EQ(Prompts.Prompts[1].Buttons, mbRetry | mbYes | mbCancel);
-    EXPECT_EQ(Window->ManualAnalysisMode(), 1);
-    ASSERT_NE(Window->ScoringFile(), nullptr);
-    EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
-    EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
-    EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
-    // Retry once the disk takes it: saved, and the command goes on.
-    Prompts.Prompts.clear();
-    Prompts.Answers = {mrOk, mrRetry, mrOk, mrOk, mrOk};
-    int Calls = 0;
-    SetDiskHook([&Calls](const TDiskCall& Call) -> int64_t {
-      if (Call.Operation == TDiskOperation::Write && ++Calls == 1) {
-        errno = ENOSPC;
-        return -1;
+    // After Cancel, either answer that lets the command go on: Retry, or Save As a copy elsewhere;
+    // both leave the window in the same state.
+    using TOutcome = std::pair<int, int32_t>;  // the analysis mode and the files open
+    TOutcome AfterRetry{-1, -1};
+    for (const bool SaveAs : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (SaveAs ? ", save as" : ", retry"));
+      if (Window->FilesList()->Count() == 0) OpenNight();
+      Score();
+      Stage(1);
+      // Cancel: nothing changes, the edits stay and the file stays writable.
+      FailWrites();
+      Prompts.Prompts.clear();
+      Prompts.Answers = {mrOk, mrCancel};
+      C.Run(*Window);
+      ASSERT_GE(Prompts.Prompts.size(), 2u) << PromptTexts();
+      EXPECT_EQ(Prompts.Prompts[0].Text, Failed);
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving manual analysis");
+      EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
+      EXPECT_EQ(Prompts.Prompts[1].ButtonCaptions,
+                (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "Save As..."}}));
+      EXPECT_EQ(Prompts.Prompts[1].Buttons, mbRetry | mbYes | mbCancel);
+      EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+      ASSERT_NE(Window->ScoringFile(), nullptr);
+      EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+      EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+      EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
+      Prompts.Prompts.clear();
+      Requests.clear();
+      if (!SaveAs) {
+        // Retry once the disk takes it: saved, and the command goes on.
+        Prompts.Answers = {mrOk, mrRetry, mrOk, mrOk, mrOk};
+        int Calls = 0;
+        SetDiskHook([&Calls](const TDiskCall& Call) -> int64_t {
+          if (Call.Operation == TDiskOperation::Write && ++Calls == 1) {
+            errno = ENOSPC;
+            return -1;
+          }
+          return PerformDiskCall(Call);
+        });
+        C.Run(*Window);
+        SetDiskHook(nullptr);
+        EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 1 0+30"})) << PromptTexts();
+        AfterRetry = TOutcome(Window->ManualAnalysisMode(), Window->FilesList()->Count());
+      } else {
+        // Save As: the disk refuses until the copy's name is chosen; a complete copy, and the command
+        // goes on.
+        Prompts.Answers = {mrOk, mrYes, mrOk, mrOk, mrOk};
+        FileAnswers = {{Copy}};
+        SetDiskHook([this](const TDiskCall& Call) -> int64_t {
+          if (Requests.empty() && (Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open)) {
+            errno = ENOSPC;
+            return -1;
+          }
+          return PerformDiskCall(Call);
+        });
+        C.Run(*Window);
+        SetDiskHook(nullptr);
+        ASSERT_EQ(Requests.size(), 1u) << PromptTexts();
+        EXPECT_EQ(Requests[0].ObjectName, "DlgSaveScoringCopy");
+        ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
+        EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 1 0+30"}));
+        EXPECT_EQ(TOutcome(Window->ManualAnalysisMode(), Window->FilesList()->Count()), AfterRetry);
+        fs::remove(Copy);
       }
-      return PerformDiskCall(Call);
-    });
-    C.Run(*Window);
-    SetDiskHook(nullptr);
-    EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 1 0+30"})) << PromptTexts();
-    if (Window->FilesList()->Count() > 0) {
-      Prompts.Answers = {mrNo, mrNo};
-      EXPECT_TRUE(Window->CloseAllFiles());
+      if (Window->FilesList()->Count() > 0) {
+        Prompts.Answers = {mrNo, mrNo};
+        EXPECT_TRUE(Window->CloseAllFiles());
+      }
+      fs::remove(ScoringPath());
     }
-    fs::remove(ScoringPath());
   }
 }
 
