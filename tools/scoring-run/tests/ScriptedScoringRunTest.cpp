@@ -38,6 +38,7 @@
 
 #include <edflib.h>
 
+#include "InterruptedSave.h"
 #include "ShellTestSupport.h"
 #include "foundation/FileStream.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -189,29 +190,6 @@ TArea FindActivePage(const TShot& Shot) {
   int Right = Shot.Width - 1;
   while (Right > Left && !ColumnShows(Right)) --Right;
   return {Left, Right, BestTop, BestBottom};
-}
-
-// Saves one more stage (Text at Onset, one epoch) into the scoring file at Path and puts back the
-// journal that the save removed at its end: the file holds the stage, and the journal beside it
-// still undoes it, as after a crash just before the save's last step.
-void LeaveInterruptedSave(const std::string& Path, const std::string& Text, double Onset) {
-  TEDFplusFile File;
-  File.SetFileName(Path);
-  File.SetReadOnly(false);
-  File.SetAnnotationLoadMode(AnnotationsAtOpening);
-  File.Open();
-  ASSERT_GE(File.Annotations().Add(Text, 0, PageSeconds, Onset), 0);
-  const std::string Kept = Path + ".kept";
-  SetDiskHook([&Kept](const TDiskCall& Call) -> int64_t {
-    if (Call.Operation == TDiskOperation::Remove && std::strstr(Call.Path, ".journal") != nullptr)
-      fs::copy_file(Call.Path, Kept, fs::copy_options::overwrite_existing);
-    return PerformDiskCall(Call);
-  });
-  const bool Saved = File.SaveAnnotations();
-  SetDiskHook(nullptr);
-  File.Close();
-  ASSERT_TRUE(Saved);
-  fs::rename(Kept, RollbackJournalPath(Path));
 }
 
 class ScriptedScoringRun : public ::testing::Test {
@@ -625,7 +603,7 @@ TEST_F(ScriptedScoringRun, ANightScoredByKeysAndMouseIsAllInTheFile) {
   // its end. The next login rolls it back: the result window of opening ("Open files") carries the
   // note in its details, the log has it, and the file is again as autosave left it (the stage
   // would be one too many).
-  ASSERT_NO_FATAL_FAILURE(LeaveInterruptedSave(FScoring, StageText('3'), 3600));
+  ASSERT_TRUE(test::LeaveInterruptedSave(FScoring, StageText('3'), PageSeconds, 3600));
   ASSERT_TRUE(fs::exists(RollbackJournalPath(FScoring)));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(LogIn());

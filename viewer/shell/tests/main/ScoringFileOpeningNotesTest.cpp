@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "InterruptedSave.h"
 #include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
@@ -37,29 +38,6 @@ namespace fs = std::filesystem;
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
 using testsupport::EdfSignal;
-
-// Saves an edit of the annotations of Path and puts back the journal that the save removed at
-// its end: the file holds the new annotations and the journal beside it still undoes them, as
-// after a crash just before the save's last step.
-void LeaveInterruptedSave(const std::string& Path) {
-  TEDFplusFile File;
-  File.SetFileName(Path);
-  File.SetReadOnly(false);
-  File.SetAnnotationLoadMode(AnnotationsAtOpening);
-  File.Open();
-  ASSERT_GE(File.Annotations().Add("Sleep stage 3", 0, 30, 90), 0);
-  const std::string Kept = Path + ".kept";
-  SetDiskHook([&Kept](const TDiskCall& Call) -> int64_t {
-    if (Call.Operation == TDiskOperation::Remove && std::strstr(Call.Path, ".journal") != nullptr)
-      fs::copy_file(Call.Path, Kept, fs::copy_options::overwrite_existing);
-    return PerformDiskCall(Call);
-  });
-  const bool Saved = File.SaveAnnotations();
-  SetDiskHook(nullptr);
-  File.Close();
-  ASSERT_TRUE(Saved);
-  fs::rename(Kept, RollbackJournalPath(Path));
-}
 
 class ScoringFileOpeningNotes : public ::testing::Test {
  protected:
@@ -100,7 +78,7 @@ class ScoringFileOpeningNotes : public ::testing::Test {
     Scoring.Annotate(0, "Sleep stage 2", 30);
     Scoring.WriteTo(ScoringPath());
     Before = testsupport::ReadWholeFile(ScoringPath());
-    LeaveInterruptedSave(ScoringPath());
+    ASSERT_TRUE(test::LeaveInterruptedSave(ScoringPath(), "Sleep stage 3", 30, 90));
     ASSERT_TRUE(fs::exists(RollbackJournalPath(ScoringPath())));
     ASSERT_NE(testsupport::ReadWholeFile(ScoringPath()), Before);
   }
