@@ -1895,6 +1895,7 @@ TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) 
   EXPECT_EQ(Read.SignalCount(), 3);
   EXPECT_EQ(Read.SignalInfo(0).Label(), "EEG Fpz-Cz");
   EXPECT_GT(Read.FileInfo().NumberOfRecords(), 0);
+  EXPECT_EQ(testsupport::CheckerFindings(Target), std::vector<std::string>{});
   ResetTimeWindowExportFolder();
 }
 
