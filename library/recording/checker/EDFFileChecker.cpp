@@ -73,6 +73,9 @@ std::string ShowControlChars(std::string_view Text, char Replacement) {
 
 int32_t TCustomEDFFileChecker::GetCodeSeverity(int32_t Code) {
   if (Code >= 1000 && Code <= 1099) {
+    // A record larger than the recommended 61440 bytes breaks no rule: every reader with
+    // the memory for it reads the file.
+    if (Code == CheckCodeRecordSize) return SeverityWarning;
     if ((Code >= 1000 && Code <= 1009) || Code == 1011) return SeverityError;
     if (Code >= CheckCodeNotContinuous && Code <= CheckCodeAnnotationsNotChecked) return SeverityError;
     if (Code == 1010 || Code == 1012) return SeverityWarning;

@@ -117,6 +117,8 @@ TEDFplusFileChecker::~TEDFplusFileChecker() = default;
 
 void TEDFplusFileChecker::OpenCheckedFile() {
   auto File = std::make_unique<TEDFplusFile>();
+  // Records beyond the recommended size are reported (1004) and checked like any other.
+  File->SetLargeRecordsAccepted(true);
   FPlusFile = File.get();
   OpenWithCheckStream(std::move(File), true);
 }
@@ -207,6 +209,10 @@ void TEDFplusFileChecker::CheckAnnotations() {
 
   if (!WalkAnnotationRecords()) return;
   if (!List.BlocksAscending()) Errors().Add("Data record onsets are not in order.", CheckCodeRecordOrder);
+  // A data record of duration 0 (a file of annotations only) spans no time, so no annotation
+  // belongs to one record more than to another: EDF+ lets such a file keep any annotation in
+  // any of its records, and readers take each at its own onset.
+  if (FPlusFile->FileInfo().RecordDuration() == 0) return;
   const int32_t Count = List.Count();
   for (int32_t I = 0; I < Count; ++I) {
     const TEDFPlusAnnotation* A = List.Items(I);

@@ -205,7 +205,7 @@ bool TCustomEDFPlusFile::IsValid() {
     const int64_t RecordBytes = RecordSamples64() * 2;
     if (RecordBytes > EDFRecommendedRecordBytes) {
       SetStatusBit(TEDFHeaderErrorType::EDFRecommendedRecordSizeError);
-      if (FStrict) Result = false;
+      if (FStrict && !(FLargeRecordsAccepted && RecordBytes <= EDFMaxStrictRecordBytes)) Result = false;
     }
     const int64_t Expected =
         FileInfo().HeaderBytes() + static_cast<int64_t>(FileInfo().NumberOfRecords()) * RecordBytes;

@@ -129,6 +129,10 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // Why the opening found the times of the records impossible (the last record starts
   // before the first); empty when they are not.
   const std::string& TimingFault() const { return FTimingFault; }
+  // Strict rules refuse data records larger than the recommended 61440 bytes. With this set
+  // (the checker, which reports that size as a recommendation) they accept them up to the
+  // limit that strict rules put on plain EDF records.
+  void SetLargeRecordsAccepted(bool Value) { FLargeRecordsAccepted = Value; }
   // The start of the annotations moved to Start (empty: day 0), with Block0Onset as the
   // onset of data record 0.
   void MoveAnnotationStart(const IHPDateTime& Start, long double Block0Onset);
@@ -181,6 +185,7 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // (EDFErrorRecordsLeftOut).
   void LeaveOutDamagedTail();
   std::string FTimingFault;
+  bool FLargeRecordsAccepted = false;
 
   // Keeps a record whose annotations could not all be read (any thread), once.
   void NoteDamagedRecord(int32_t Record, int32_t TALError);

@@ -19,6 +19,16 @@ TCustomEDFPlusFile* AsPlus(TCustomBaseEDFFile& File) { return dynamic_cast<TCust
 
 bool IsDiscontinuous(TCustomBaseEDFFile& File) { return AsPlus(File) != nullptr && !File.FileInfo().GetContinuous(); }
 
+// An EDF+ file of annotations only holds no sampled data that could run out or have gaps:
+// its period is that of its annotations and of its records' time-keeping, however many
+// records it has and however long they are (other programs write one annotation per 1-s
+// record, all records at the start).
+bool HoldsAnnotationsOnly(TCustomBaseEDFFile& File) {
+  TCustomEDFPlusFile* Plus = AsPlus(File);
+  return Plus != nullptr && Plus->SignalCount() > 0 &&
+         static_cast<int32_t>(Plus->AnnotationSignals().size()) == Plus->SignalCount();
+}
+
 // The date-time from which the onsets of the data records count (the header's start, whole
 // seconds; an EDF+ file's sub-second start is the onset of its record 0).
 IHPDateTime OnsetBase(const TCustomBaseEDFFile& File) { return THPDateTime::Create(File.FileInfo().StartDateTime()); }
@@ -227,12 +237,23 @@ bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IH
     S = CopyHPDateTime(Start);
     E = CopyHPDateTime(End);
   }
+  // The earliest end of the files of annotations only: it ends the period only when no
+  // file of sampled data does, since annotations run out nowhere.
+  IHPDateTime AnnotationsEnd;
+  bool SampledEnd = false;
   for (int32_t I = 0; I < Files.Count(); ++I) {
     TCustomBaseEDFFile& File = *Files.Files(I);
     const TCustomEDFFileInfo& Header = File.FileInfo();
     const IHPDateTime FileStart = Header.GetStartTime();
     if (!S || FileStart->Compare(S, opCmpGT)) S = CopyHPDateTime(FileStart);
 
+    if (HoldsAnnotationsOnly(File)) {
+      // The later of the end of its last annotation and the end of its last record.
+      const IHPDateTime FileEnd = Header.GetEndTime();
+      if (FileEnd && (!AnnotationsEnd || FileEnd->Compare(AnnotationsEnd, opCmpLT)))
+        AnnotationsEnd = CopyHPDateTime(FileEnd);
+      continue;
+    }
     IHPDateTime FileEnd;
     const long double Duration = Header.RecordDuration();
     if (UseDataEnd && AsPlus(File) != nullptr && Duration > 0) {
@@ -241,6 +262,7 @@ bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IH
       FileEnd = CopyHPDateTimePlusSeconds(FileStart, static_cast<long double>(Header.NumberOfRecords()) * Duration);
       if (Duration <= 0 && FileEnd->Compare(FileStart, opCmpEQ)) FileEnd = nullptr;
     }
+    if (FileEnd) SampledEnd = true;
     if (FileEnd && (!E || FileEnd->Compare(E, opCmpLT))) E = CopyHPDateTime(FileEnd);
 
     // A start or end in a gap of a discontinuous file moves onto its data.
@@ -258,6 +280,7 @@ bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IH
     }
   }
   if (!S) return false;
+  if (!SampledEnd && AnnotationsEnd && (!E || AnnotationsEnd->Compare(E, opCmpLT))) E = AnnotationsEnd;
   if (E && !E->Compare(S, opCmpGT)) return false;
 
   const IHPDateTime RangeEnd = E ? E : S;
@@ -276,8 +299,9 @@ bool HasNoGapBetween(TCustomBaseEDFFile& File, const IHPDateTime& Start, const I
   if (AsPlus(File) == nullptr) return true;
   const TCustomEDFFileInfo& Header = File.FileInfo();
   const long double Duration = Header.RecordDuration();
-  // A file of zero-length records (annotations only) holds no sampled data to have gaps in.
-  if (Duration <= 0) return true;
+  // A file of annotations only, or of zero-length records, holds no sampled data to have
+  // gaps in.
+  if (Duration <= 0 || HoldsAnnotationsOnly(File)) return true;
   if (Header.GetStartTime()->Compare(Start, opCmpGT)) return false;
   const IHPDateTime FileEnd = DataEnd(File);
   if (!FileEnd || FileEnd->Compare(End, opCmpLT)) return false;

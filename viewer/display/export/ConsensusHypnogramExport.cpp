@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/DateTimeStringConvertor.h"
+#include "foundation/Format.h"
+#include "foundation/Locale.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFFile.h"
@@ -54,6 +57,10 @@ std::string ConsensusTemporaryName(const std::string& Target) {
     if (!std::filesystem::exists(Name, Error) && !Error) return Name;
   }
   throw EInOutError("No temporary file name beside " + Target);
+}
+
+std::string ConsensusTimeText(const IHPDateTime& Time) {
+  return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
 }
 
 }  // namespace
@@ -279,8 +286,23 @@ void TExportTimeWindowToConsensusHypnogram::WriteOutput(const std::string& Name)
   Out->Close();
 }
 
+void TExportTimeWindowToConsensusHypnogram::NoteCoverage() {
+  CoverageNote.clear();
+  if (!FStartTime || !FEndTime || !Consensus.Start || Consensus.Length <= 0) return;
+  // A thousandth of a second is the resolution of the onsets that the scorers' files keep.
+  constexpr long double Resolution = 0.001L;
+  const IHPDateTime End = Consensus.EndTime();
+  if (Consensus.Start->SecondsSince(FStartTime) < Resolution && FEndTime->SecondsSince(End) < Resolution) return;
+  CoverageNote = Format(
+      "The consensus covers only %s till %s of the period %s till %s: the hypnograms do not all "
+      "cover the rest of it.",
+      {ConsensusTimeText(Consensus.Start), ConsensusTimeText(End), ConsensusTimeText(FStartTime),
+       ConsensusTimeText(FEndTime)});
+}
+
 bool TExportTimeWindowToConsensusHypnogram::Execute() {
   ReportMessage(std::string());
+  CoverageNote.clear();
   bool Valid = true;
   if (Sources.empty()) {
     ReportMessage("No signals selected to export");
@@ -290,6 +312,7 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
   Hypnograms.clear();
   Consensus = THypnogram(-1);
   if (!BuildHypnograms()) return false;
+  NoteCoverage();
   if (FileName.empty()) return true;
   if (Hypnograms.empty()) {
     AddMessage("Unable to compute consensus hypnogram", Valid);

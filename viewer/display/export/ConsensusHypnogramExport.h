@@ -35,9 +35,14 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   THypnogram Consensus{-1};
   // One per source that yielded a hypnogram.
   std::vector<std::unique_ptr<THypnogram>> Hypnograms;
+  // After a run whose consensus does not span the whole period (a scorer's hypnogram starts
+  // later or ends sooner): the part it covers, for the caller to tell; empty otherwise.
+  std::string CoverageNote;
 
  private:
   bool BuildHypnograms();
+  // CoverageNote from the consensus and the period.
+  void NoteCoverage();
   bool HypnogramsFromSampledSources(TCustomEDFCalibrationLinksList& Rows);
   // Writes the consensus as the file Name.
   void WriteOutput(const std::string& Name);

@@ -230,6 +230,8 @@ void TFrmExportConsensusHypnogram::ApplyDefaultFileName() {
   if (!Pattern.empty()) {
     std::string Base = std::filesystem::path(Pattern).stem().string();
     Base.erase(std::remove(Base.begin(), Base.end(), '*'), Base.end());
+    // Scorers' files differ after an underscore (night_jd, night_ab): one joins the suffix.
+    while (!Base.empty() && Base.back() == '_') Base.pop_back();
     Name = Folder + Base + "_consensus" + (FAsEDFplus ? ".edf" : ".rec");
   }
   EdtExportedFileName->setText(QConsensus(Name));

@@ -255,6 +255,8 @@ int32_t TCustomTimeWindowExport::SampleSourceCount() const {
 }
 
 void TCustomTimeWindowExport::AddMessage(const std::string& Text, bool& Valid) {
+  // A message that ReportMessage put there ends without the separator.
+  if (!Messages.empty() && !Messages.ends_with("\n\r")) Messages += "\n\r";
   Messages += Text + "\n\r";
   Valid = false;
 }

@@ -161,7 +161,10 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   }
   UpdateApplicationTitle();
   // 8.
-  MessageDlg(Format("Export to %s complete", {FileName}), TMsgDlgType::mtInformation, mbOK, "Export successful");
+  // A consensus that leaves part of the period out says so.
+  MessageDlg(Format("Export to %s complete", {FileName}) +
+                 (Export.CoverageNote.empty() ? std::string() : "\r\n\r\n" + Export.CoverageNote),
+             TMsgDlgType::mtInformation, mbOK, "Export successful");
   // 9. The row "Consensus": in a new window for a file nobody looked at, else in the active one.
   int32_t W = Window;
   if (!Displayed) {

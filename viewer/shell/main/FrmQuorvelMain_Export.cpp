@@ -15,6 +15,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmFlashingMessage.h"
+#include "recording/files/EDFFilesList.h"
 #include "recording/gui/FrmCheckEDF.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -52,6 +53,23 @@ class TExportCursor {
   TExportCursor& operator=(const TExportCursor&) = delete;
 };
 
+// The patient the recordings of Sources carry (the first field that is not blank), else that
+// of any open recording: what the screen shows after opening them directly.
+std::string RecordingsPatient(const TDynLinkArray& Sources, const TCustomEDFFilesList& Files) {
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TCustomEDFCombiSignal* Signal = Source != nullptr ? Source->GetCombiSignal() : nullptr;
+    for (int32_t I = 0; Signal != nullptr && I < Signal->SourceCount(); ++I) {
+      const std::string Patient = TrimRight(Signal->GetSource(I)->SourceFile()->FileInfo().GetPatient());
+      if (!Trim(Patient).empty()) return Patient;
+    }
+  }
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    const std::string Patient = TrimRight(Files.Files(I)->FileInfo().GetPatient());
+    if (!Trim(Patient).empty()) return Patient;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
@@ -72,7 +90,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
   const std::filesystem::path Folder = std::filesystem::path(FileName).parent_path();
   if (!Folder.empty()) std::filesystem::create_directories(Folder, Error);
   // 3. The default texts.
+  // A screen without a patient (a layout that names none) exports the recordings' own.
   std::string PatientText = FContainer->GetDisplayedPatientID();
+  if (Trim(PatientText).empty()) PatientText = RecordingsPatient(Sources, *FFilesList);
   const IHPDateTime DateSource = Start ? Start : Dialog.ExportStart();
   std::string RecordingText =
       Format("Startdate %s X X Quorvel",

@@ -62,6 +62,8 @@ TEST(EDFFileChecker, SeverityOfCodes) {
       {999, 0},
       {1000, 2},
       {1002, 2},
+      // A record beyond the recommended size is no fault of the format.
+      {1004, 1},
       {1009, 2},
       {1010, 1},
       {1011, 2},
@@ -202,6 +204,20 @@ TEST(EDFFileChecker, StatusWordMessages) {
        false,
        tb::EdfBuilder().Format(tb::EdfFormat::Edf).AddSignal(tb::EdfSignal("S").SamplesPerRecord(30721)),
        {{Heading, 0}, {"- The datarecord size is larger than the recommended maximum size (61440)", 1004}, {"", 0}}});
+  // An EDF+ file of large records is read, and its annotations checked, as any other.
+  Cases.push_back({"large records, EDF+",
+                   true,
+                   tb::EdfBuilder()
+                       .Format(tb::EdfFormat::EdfPlusC)
+                       .Records(3)
+                       .AddSignal(tb::EdfSignal("S").SamplesPerRecord(30721))
+                       .AddAnnotationSignal(30)
+                       .Annotate(0.5, "in place")
+                       .AnnotateInRecord(0, 2.5, "late", 1.0),
+                   {{Heading, 0},
+                    {"- The datarecord size is larger than the recommended maximum size (61440)", 1004},
+                    {"", 0},
+                    {"Wrong datarecord (0 should be 2): Onset 2.5 Annotation \"late\"", 1012}}});
   Cases.push_back({"short records",
                    false,
                    tb::EdfBuilder()

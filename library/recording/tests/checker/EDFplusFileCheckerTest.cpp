@@ -117,6 +117,20 @@ TEST(EDFplusFileChecker, AnnotationMessages) {
   Cases.push_back({"wrong record, two signals",
                    SmallEdfPlus().AddAnnotationSignal(30).AnnotateInRecord(0, 2.5, "c", 2.0, 1),
                    {{"Wrong datarecord (0 should be 2): AnnotationSignal 1 Onset 2.5 Annotation \"c\"", 1012}}});
+  // Records of duration 0 (annotations only) span no time: none is the wrong one for an
+  // annotation, whatever the records' onsets.
+  Cases.push_back({"records of duration 0",
+                   tb::EdfBuilder()
+                       .Format(tb::EdfFormat::EdfPlusC)
+                       .Start(2021, 5, 6, 22, 30, 15)
+                       .RecordDuration(0)
+                       .Records(3)
+                       .RecordOnsets({0, 0, 0})
+                       .AddAnnotationSignal(40)
+                       .AnnotateInRecord(0, 600, "Sleep stage W", 30)
+                       .AnnotateInRecord(1, 30, "Sleep stage 1", 30)
+                       .AnnotateInRecord(2, 0, "Lights off"),
+                   {}});
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(CheckPlus(C.B), C.Expected);

@@ -121,6 +121,60 @@ TEST_F(EDFToolsTest, CommonRangeOfOverlappingAndDisjointFiles) {
   EXPECT_EQ(SecondsOf(End), 2);
 }
 
+// A file of annotations only runs out nowhere and has no gaps: its period is that of its
+// annotations and its records' time-keeping, whatever the number of its records (here three
+// of 1 s, as other programs write one annotation per record, or of duration 0); it bounds the
+// common range only when no file of sampled data does.
+TEST_F(EDFToolsTest, CommonRangeOfFilesOfAnnotationsOnly) {
+  const auto AnnotationsOnly = [this](const std::string& Name, double Duration, EdfFormat Format) {
+    EdfBuilder B;
+    B.Format(Format).Start(2024, 5, 6, 10).RecordDuration(Duration).RecordOnsets({0, Duration, 2 * Duration});
+    B.AddAnnotationSignal(30).AnnotateInRecord(0, 0, "Sleep stage W", 300);
+    B.AnnotateInRecord(1, 300, "Sleep stage 1", 200).AnnotateInRecord(2, 500, "Sleep stage 2", 100);
+    auto File = std::make_unique<TEDFplusFile>();
+    File->SetFileName(Place(Folder, Name, B));
+    File->SetReadOnly(true);
+    File->SetAnnotationLoadMode(AnnotationsAtOpening);
+    File->SetActive(true);
+    EXPECT_TRUE(File->IsValid()) << Name;
+    TCustomBaseEDFFile* Opened = File.get();
+    Owned.Add(std::move(File));
+    return Opened;
+  };
+  TCustomBaseEDFFile* OneSecond = AnnotationsOnly("one-second.edf", 1, EdfFormat::EdfPlusC);
+  TCustomBaseEDFFile* Gapped = AnnotationsOnly("gapped.edf", 1, EdfFormat::EdfPlusD);
+  TCustomBaseEDFFile* Zero = AnnotationsOnly("zero.edf", 0, EdfFormat::EdfPlusC);
+  TCustomBaseEDFFile* Sampled = Open("sampled.edf", Recording(EdfFormat::EdfPlusC, 10, 0, 0, 60));
+  struct TCase {
+    const char* Name;
+    std::vector<TCustomBaseEDFFile*> Files;
+    long double From, To;  // the bounds given; negative: none
+    long double Start, End;
+  };
+  const std::vector<TCase> Cases = {
+      {"records of 1 s", {OneSecond}, -1, -1, 0, 600},
+      {"records of 1 s with gaps", {Gapped}, -1, -1, 0, 600},
+      {"records of duration 0", {Zero}, -1, -1, 0, 600},
+      {"two of them", {OneSecond, Zero}, -1, -1, 0, 600},
+      {"a window beyond them", {OneSecond, Zero}, 100, 900, 100, 600},
+      {"beside a recording, which bounds the range", {Sampled, OneSecond}, -1, -1, 0, 60},
+      {"beside a recording, within a window", {OneSecond, Sampled}, 10, 30, 10, 30},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEDFFileObjectsList Files(false);
+    for (TCustomBaseEDFFile* F : C.Files) Files.Add(F);
+    for (const bool UseDataEnd : {false, true}) {
+      IHPDateTime Start = C.From >= 0 ? At(C.From) : nullptr;
+      IHPDateTime End = C.To >= 0 ? At(C.To) : nullptr;
+      ASSERT_TRUE(GetCommonTimeRange(Files, Start, End, UseDataEnd));
+      EXPECT_EQ(SecondsOf(Start), C.Start);
+      EXPECT_EQ(SecondsOf(End), C.End);
+      EXPECT_TRUE(AllContinuousBetween(Files, Start, End));
+    }
+  }
+}
+
 TEST_F(EDFToolsTest, CommonRangeMovesOntoTheDataOfAGappedFile) {
   TEDFFileObjectsList Files(false);
   Files.Add(Open("d.edf", Gapped()));

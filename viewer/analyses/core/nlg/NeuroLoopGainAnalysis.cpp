@@ -496,7 +496,15 @@ void TNeuroLoopGainAnalysis::WriteHeaders() {
   TEDFFile& File = *OutputFile();
   const TFormatSettings& En = EnglishFormatSettings();
   TCustomEDFFileInfo& Header = File.FileInfo();
-  Header.SetPatient(NlgHeaderText(PatientId(), 80));
+  // Without a patient on the screen (a layout that names none), the one the recording of
+  // the analysed signal carries, as opening that recording shows it.
+  std::string Patient = NlgTrim(PatientId());
+  if (Patient.empty()) {
+    const TEDFSamplesCombiSignal* Signal = InputSignal();
+    if (Signal != nullptr && Signal->SourceCount() > 0)
+      Patient = NlgTrim(Signal->SamplesSource(0).SourceFile()->FileInfo().GetPatient());
+  }
+  Header.SetPatient(NlgHeaderText(Patient, 80));
   const std::string Date = HPDateTimeToStrLCID("dd-mmm-yyyy", FStart, EnglishLCID, 0);
   std::string UpperDate = Date;
   for (char& C : UpperDate) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
@@ -509,7 +517,8 @@ void TNeuroLoopGainAnalysis::WriteHeaders() {
   const std::string D = Dimension8();
   const std::string Transducer = Format("fCompute/fc/f0/B=%g/%g/%g/%gHz.", {ComputeFrequency(), Fc(), F0(), B0()}, En);
   const std::string LogFloatText =
-      Format("sign*LN[sign*(%s)/(%s)]/(%s) (Trusk:J Sleep Res 1998-supp2:132)",
+      // 80 characters, the width of the field: the three 8-character parts and the reference.
+      Format("sign*LN[sign*(%s)/(%s)]/(%s)(Trusk:J Sleep Res 1998-supp2:132)",
              {D, FloatToWidthStr(8, En, LogFloat_Y0), FloatToWidthStr(8, En, LogFloatA)}, En);
   const std::string Label1 = "SS " + D + "**2/x";
   const char* Prefixes[] = {"SU+", "SU-", "SS+", "SS-", "SSP", "SS0"};

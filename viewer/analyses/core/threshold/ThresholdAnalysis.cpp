@@ -146,7 +146,11 @@ bool TThresholdAnalysis::Execute() {
     Line.Label = In.Label();
     Line.Combination = Signal.Definition();
     Line.Start = Signal.WindowStart();
-    Line.End = Signal.WindowEnd();
+    // The window analysed ends one sample period after its last sample: a night of 256-Hz
+    // samples from 22:30:00 to 06:30:00 ends at 06:30:00, not at its last sample's 06:29:59.996.
+    Line.End = Signal.WindowEnd() && Signal.SampleFrequency() > 0
+                   ? CopyHPDateTimePlusSeconds(Signal.WindowEnd(), 1.0L / Signal.SampleFrequency())
+                   : Signal.WindowEnd();
     Line.ThresholdMax = In.ThresholdMax;
     Line.TimeExcessUpper = In.TimeExcessUpper();
     Line.AreaExcessUpper = In.AreaExcessUpper();

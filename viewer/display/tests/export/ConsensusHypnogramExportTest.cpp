@@ -15,6 +15,7 @@
 #include "ExportTestSupport.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
+#include "testkit/recording/CheckerFindings.h"
 
 namespace quorvel::test {
 namespace {
@@ -221,6 +222,143 @@ TEST(ConsensusHypnogramExport, RealHypnogramAgainstItselfAndAChangedCopy) {
     EXPECT_EQ(E.Consensus.Length, static_cast<int64_t>(Epochs));
     EXPECT_EQ(EpochsOf(AnnotationsOf(Name), Epochs), WithChange ? Changed : Truth);
   }
+}
+
+// A scorer's night of Epochs.size() 30-s epochs from 22:00 as another program writes it with
+// EDFlib: an annotation-only EDF+ file, one annotation per run of equal stages, each in a
+// data record of 1 s of its own; Extra (onset, text) annotations of no duration follow.
+void WriteEdfLibScorer(const std::string& Path, const std::string& Epochs,
+                       const std::vector<std::pair<double, std::string>>& Extra = {}) {
+#ifdef QUORVEL_HAVE_EDFLIB
+  const int Handle = edfopen_file_writeonly(Path.c_str(), EDFLIB_FILETYPE_EDFPLUS, 0);
+  ASSERT_GE(Handle, 0);
+  ASSERT_EQ(edf_set_startdatetime(Handle, 2024, 1, 1, 22, 0, 0), 0);
+  for (size_t E = 0; E < Epochs.size();) {
+    size_t Next = E + 1;
+    while (Next < Epochs.size() && Epochs[Next] == Epochs[E]) ++Next;
+    const std::string Text = std::string("Sleep stage ") + Epochs[E];
+    ASSERT_EQ(edfwrite_annotation_utf8(Handle, static_cast<long long>(E) * 300000,
+                                       static_cast<long long>(Next - E) * 300000, Text.c_str()),
+              0);
+    E = Next;
+  }
+  for (const auto& [Onset, Text] : Extra)
+    ASSERT_EQ(edfwrite_annotation_utf8(Handle, static_cast<long long>(Onset * 10000), -1, Text.c_str()), 0);
+  ASSERT_EQ(edfclose_file(Handle), 0);
+#else
+  (void)Path, (void)Epochs, (void)Extra;
+#endif
+}
+
+// The stage of every epoch of the sleep-stage annotations EDFlib reads from a file.
+std::string EdfLibEpochs(const TEdfLibFile& F, size_t Count) {
+  std::string Epochs(Count, '-');
+  for (const TEdfLibFile::TAnnotation& A : F.Annotations) {
+    if (A.Text.rfind("Sleep stage ", 0) != 0) continue;
+    for (auto E = static_cast<size_t>(std::lround(A.Onset / 30));
+         E < static_cast<size_t>(std::lround((A.Onset + A.Duration) / 30)) && E < Count; ++E)
+      Epochs[E] = A.Text.back();
+  }
+  return Epochs;
+}
+
+// Two scorers' nights written by EDFlib (1-s records, one annotation each): the period of each
+// file is that of its annotations, so the consensus covers all 960 epochs over the whole
+// recording and over a window that takes it in, and equals the epochs' agreement computed here.
+TEST(ConsensusHypnogramExport, ScorersWrittenByEDFlibGiveTheConsensusOfTheirWholeNight) {
+  if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
+  constexpr size_t Epochs = 960;
+  std::string A(Epochs, 'W');
+  uint32_t Seed = 12345;
+  const char Stages[] = "W123R";
+  for (size_t E = 0; E < Epochs;) {
+    Seed = Seed * 1103515245u + 12345u;
+    const size_t Run = 1 + (Seed >> 16) % 12;
+    const char Stage = Stages[(Seed >> 8) % 5];
+    for (size_t K = 0; K < Run && E < Epochs; ++K) A[E++] = Stage;
+  }
+  std::string B = A;
+  for (size_t E = 7; E < Epochs; E += 37) B[E] = B[E] == '2' ? '3' : '2';
+  std::string Agreement(Epochs, '?');
+  for (size_t E = 0; E < Epochs; ++E)
+    if (A[E] == B[E]) Agreement[E] = A[E];
+
+  TExportScreen Screen;
+  WriteEdfLibScorer(Screen.Folder / "night_ab.edf", A);
+  WriteEdfLibScorer(Screen.Folder / "night_cd.edf", B);
+  ASSERT_GE(Screen.Files.Add(Screen.Folder / "night_ab.edf", false, true, false), 0);
+  ASSERT_GE(Screen.Files.Add(Screen.Folder / "night_cd.edf", false, true, false), 0);
+  Screen.C->NewTimeWindow(true);
+  // Each annotation in a record of its own: far fewer records than seconds of scoring.
+  ASSERT_LT(ReadWithEdfLib(Screen.Folder / "night_ab.edf").Records, 960);
+  const TDynLinkArray Sources{Screen.Add("0:(+0)"), Screen.Add("1:(+0)")};
+
+  struct TCase {
+    const char* Name;
+    IHPDateTime Start, End;  // none: the whole recording
+    bool Plus;
+  };
+  const std::vector<TCase> Cases = {
+      {"whole recording, EDF+", nullptr, nullptr, true},
+      {"a window beyond the night, EDF", ExportNight(-600), ExportNight(30000), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TExportTimeWindowToConsensusHypnogram E;
+    const std::string Name = Screen.Folder / (C.Plus ? "consensus.edf" : "consensus.rec");
+    Prepare(E, Sources, Name, C.Plus);
+    IHPDateTime Start = C.Start ? CopyHPDateTime(C.Start) : nullptr;
+    IHPDateTime End = C.End ? CopyHPDateTime(C.End) : nullptr;
+    ASSERT_TRUE(E.GetCommonRange(Start, End));
+    EXPECT_DOUBLE_EQ(static_cast<double>(Start->SecondsSince(ExportNight(0))), 0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(End->SecondsSince(ExportNight(0))), 28800);
+    E.SetStartTime(Start);
+    E.SetEndTime(End);
+    ASSERT_TRUE(E.Execute()) << E.Messages;
+    EXPECT_EQ(E.CoverageNote, "");
+    ASSERT_EQ(E.Consensus.Length, static_cast<int64_t>(Epochs));
+    EXPECT_EQ(E.Consensus.EpochLength, 30);
+    std::string Computed(E.Consensus.Stages.begin(), E.Consensus.Stages.end());
+    for (char& Stage : Computed)
+      if (Stage == StageDisagree) Stage = '?';
+    EXPECT_EQ(Computed, Agreement);
+    const TEdfLibFile Got = ReadWithEdfLib(Name);
+    ASSERT_TRUE(Got.Opened);
+    if (C.Plus) {
+      EXPECT_EQ(EdfLibEpochs(Got, Epochs), Agreement);
+    } else {
+      ASSERT_EQ(Got.Signals.size(), 1u);
+      ASSERT_EQ(Got.Signals[0].Values.size(), Epochs);
+      std::string Read;
+      for (const double V : Got.Signals[0].Values) Read += "W1234RM??"[std::min<size_t>(8, std::lround(V))];
+      EXPECT_EQ(Read, Agreement);
+    }
+    EXPECT_EQ(tb::CheckerFindings(Name), std::vector<std::string>{});
+  }
+}
+
+// A consensus that leaves part of the period out says which part it covers: here both scorers
+// noted "Lights on" ten minutes after their last epoch.
+TEST(ConsensusHypnogramExport, AConsensusShorterThanThePeriodSaysWhatItCovers) {
+  if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
+  TExportScreen Screen;
+  WriteEdfLibScorer(Screen.Folder / "a.edf", "W1223R", {{780, "Lights on"}});
+  WriteEdfLibScorer(Screen.Folder / "b.edf", "W1233R", {{780, "Lights on"}});
+  ASSERT_GE(Screen.Files.Add(Screen.Folder / "a.edf", false, true, false), 0);
+  ASSERT_GE(Screen.Files.Add(Screen.Folder / "b.edf", false, true, false), 0);
+  Screen.C->NewTimeWindow(true);
+  TExportTimeWindowToConsensusHypnogram E;
+  Prepare(E, {Screen.Add("0:(+0)"), Screen.Add("1:(+0)")}, Screen.Folder / "consensus.edf", true);
+  IHPDateTime Start, End;
+  ASSERT_TRUE(E.GetCommonRange(Start, End));
+  E.SetStartTime(Start);
+  E.SetEndTime(End);
+  ASSERT_TRUE(E.Execute()) << E.Messages;
+  EXPECT_EQ(std::string(E.Consensus.Stages.begin(), E.Consensus.Stages.end()), "W12*3R");
+  EXPECT_EQ(E.CoverageNote,
+            "The consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.03.00 of the period "
+            "01-JAN-2024 22.00.00 till 01-JAN-2024 22.13.00: the hypnograms do not all cover the rest of it.");
+  EXPECT_EQ(tb::CheckerFindings(Screen.Folder / "consensus.edf"), std::vector<std::string>{});
 }
 
 }  // namespace

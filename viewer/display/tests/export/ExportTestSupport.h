@@ -17,6 +17,7 @@
 #include "foundation/HPDateTime.h"
 #include "recording/files/EDFFilesList.h"
 #include "testkit/TempFolder.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/export/ExportPump.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
@@ -152,6 +153,9 @@ inline TEdfLibFile ReadWithEdfLib(const std::string& Path) {
 #endif
   return F;
 }
+
+// A file an export wrote, as the checker judges it (header and signal ranges): nothing to say.
+#define EXPECT_CHECKS_CLEAN(Path) EXPECT_EQ(tb::CheckerFindings(Path), std::vector<std::string>{}) << (Path)
 
 inline bool HaveEdfLib() {
 #ifdef QUORVEL_HAVE_EDFLIB

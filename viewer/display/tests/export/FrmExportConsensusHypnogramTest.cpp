@@ -93,6 +93,33 @@ TEST_F(TConsensusDialogTest, PeriodAndDefaultNameFollowTheChoices) {
   EXPECT_TRUE(Prompts.Prompts.empty());
 }
 
+// Scorers' files named after the recording with the scorer after an underscore: the default
+// name joins the common part and "_consensus" with one underscore.
+TEST(ConsensusDialogDefaultName, TheCommonPartIsJoinedWithOneUnderscore) {
+  struct TCase {
+    const char *First, *Second, *Expected;
+  };
+  for (const TCase& C : std::vector<TCase>{{"night1a.edf", "night1b.edf", "night1_consensus.edf"},
+                                           {"PSG01_jd.edf", "PSG01_ab.edf", "PSG01_consensus.edf"},
+                                           {"PSG01__jd.edf", "PSG01__ab.edf", "PSG01_consensus.edf"}}) {
+    SCOPED_TRACE(C.Expected);
+    TExportScreen Screen;
+    SetConsensusHypnogramFolder(Screen.Folder / "consensus");
+    Screen.Open(Scorer(4), C.First);
+    Screen.Open(Scorer(4), C.Second);
+    Screen.Add("0:(+1)");
+    Screen.Add("1:(+1)");
+    TExportTimeWindowToConsensusHypnogram Export;
+    Export.SetHypnogramSources(Screen.C->GetCalibrationLinks(0));
+    TFrmExportConsensusHypnogram D;
+    D.SetContainer(Screen.C);
+    D.SetTimeWindowIndex(0);
+    D.SetSources(Export.Sources);
+    EXPECT_EQ(D.GetExportFileName(), Screen.Folder / ("consensus/" + std::string(C.Expected)));
+    ResetConsensusHypnogramFolder();
+  }
+}
+
 TEST_F(TConsensusDialogTest, FilesWithoutCommonTimeAndMissingWindowsAreShownInRed) {
   Screen.Open(Scorer(2), "a.edf");
   Screen.Open(Scorer(2, 23), "b.edf");

@@ -17,8 +17,6 @@
 #include "ExportTestSupport.h"
 #include "foundation/FileStream.h"
 #include "foundation/Prompter.h"
-#include "recording/checker/EDFFileChecker.h"
-#include "recording/checker/EDFplusFileChecker.h"
 #include "recording/edf/EDFplusFile.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/TimeWindowExport.h"
@@ -93,6 +91,7 @@ TEST(TimeWindowExport, AWindowWithAnnotationsIsValidEDFplusCForEveryReader) {
   E.SetEndTime(ExportNight(40));
   ASSERT_TRUE(E.Execute()) << E.Messages;
   EXPECT_EQ(E.RecordDuration, 10);
+  EXPECT_CHECKS_CLEAN(Out);
 
   TEDFplusFile Read;
   Read.SetFileName(Out);
@@ -149,6 +148,7 @@ TEST(TimeWindowExport, PlainEDFKeepsTheRowsUnitsAndZeroFillsTheLastRecord) {
   ASSERT_EQ(E.UnitFactors.size(), 2u);
   EXPECT_DOUBLE_EQ(E.UnitFactors[0], 0.001);
   EXPECT_DOUBLE_EQ(E.UnitFactors[1], 1000);
+  EXPECT_CHECKS_CLEAN(Out);
   if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
   const TEdfLibFile In = ReadWithEdfLib(Source);
   const TEdfLibFile Got = ReadWithEdfLib(Out);
@@ -304,6 +304,7 @@ TEST(TimeWindowExport, OverflowsAreClippedOrTheRangeWidened) {
     E.SetStartTime(ExportNight(0));
     E.SetEndTime(ExportNight(20));
     ASSERT_TRUE(E.Execute()) << E.Messages;
+    EXPECT_CHECKS_CLEAN(Out);
     ASSERT_EQ(Prompts.Prompts.size(), C.Asked ? 1u : 0u);
     if (C.Asked) {
       EXPECT_EQ(Prompts.Prompts[0].Caption, "Physiological Export Range Overflow");
@@ -375,10 +376,7 @@ TEST(TimeWindowExport, AGappedSourceGivesEDFplusDWithItsGaps) {
   const double Gain = (S.PhysicalMaximum() - S.PhysicalMinimum()) / 65535;
   EXPECT_NEAR((Record[0] - S.DigitalMinimum()) * Gain + S.PhysicalMinimum(), 5 * Time, 0.5);
   Read.Close();
-
-  TEDFplusFileChecker Checker;
-  TFileStream Stream(Out, fmOpenRead | fmShareDenyWrite);
-  EXPECT_TRUE(Checker.Check(&Stream, Out, CheckHeaderFlag | CheckSignalRangesFlag)) << Checker.Errors().GetText();
+  EXPECT_CHECKS_CLEAN(Out);
 }
 
 TEST(TimeWindowExport, AnAnnotationBeforeTheStartIsReportedAndTheRestWritten) {
@@ -393,6 +391,7 @@ TEST(TimeWindowExport, AnAnnotationBeforeTheStartIsReportedAndTheRestWritten) {
   E.SetEndTime(ExportNight(20));
   EXPECT_FALSE(E.Execute());
   EXPECT_EQ(E.Messages, "Error adding annotation to list");
+  EXPECT_CHECKS_CLEAN(Out);
   if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
   const TEdfLibFile Got = ReadWithEdfLib(Out);
   ASSERT_TRUE(Got.Opened);
@@ -415,6 +414,8 @@ TEST(TimeWindowExport, ManyAnnotationsArePackedIntoRecords) {
   E.SetEndTime(ExportNight(10));
   ASSERT_TRUE(E.Execute()) << E.Messages;
   EXPECT_EQ(E.RecordDuration, 0);
+  // Records of duration 0, packed with annotations of onsets far beyond their own.
+  EXPECT_CHECKS_CLEAN(Out);
   if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
   const TEdfLibFile Got = ReadWithEdfLib(Out);
   ASSERT_TRUE(Got.Opened);
@@ -462,6 +463,48 @@ TEST(TimeWindowExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_FALSE(F.Messages.empty());
   EXPECT_TRUE(std::filesystem::is_empty(Locked));
   ::chmod(Locked.c_str(), 0755);
+}
+
+// On a full disk every failure is a line of the messages of its own, however far the writing
+// came: the annotations' failure, which replaces the messages, is not run together with the
+// failure of the samples that follows it.
+TEST(TimeWindowExport, OnAFullDiskEachFailureIsALineOfItsOwn) {
+  TExportScreen Screen;
+  tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
+  B.Annotate(5, "Arousal", 3);
+  Screen.Open(B, "src.edf");
+  const TDynLinkArray Sources{Screen.Add("0:(+0)"), Screen.Add("0:(+2)")};
+  const std::string Annotations = "Error writing TAL's to file", Samples = "Error writing file data";
+  bool BothSaid = false;
+  for (int Allowed = 0; Allowed < 16 && !BothSaid; ++Allowed) {
+    SCOPED_TRACE(Allowed);
+    int Writes = 0;
+    SetDiskHook([&Writes, Allowed](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Write && ++Writes > Allowed) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return PerformDiskCall(Call);
+    });
+    TTimeWindowSignalsToEDFExport E;
+    Prepare(E, Sources, Screen.Folder / "out.edf", true);
+    E.SetStartTime(ExportNight(0));
+    E.SetEndTime(ExportNight(30));
+    const bool Done = E.Execute();
+    SetDiskHook(nullptr);
+    if (Done) break;  // every write the export needs was allowed
+    std::vector<std::string> Lines;
+    for (size_t From = 0; From < E.Messages.size();) {
+      const size_t At = E.Messages.find("\n\r", From);
+      Lines.push_back(E.Messages.substr(From, At == std::string::npos ? std::string::npos : At - From));
+      From = At == std::string::npos ? E.Messages.size() : At + 2;
+    }
+    for (const std::string& Line : Lines)
+      EXPECT_TRUE(Line == Annotations || Line.find(Annotations) == std::string::npos) << Line;
+    BothSaid = std::find(Lines.begin(), Lines.end(), Annotations) != Lines.end() &&
+               std::find(Lines.begin(), Lines.end(), Samples) != Lines.end();
+  }
+  EXPECT_TRUE(BothSaid);
 }
 
 TEST(TimeWindowExport, HeaderNumbersAreTheValuesTheirTextsRead) {

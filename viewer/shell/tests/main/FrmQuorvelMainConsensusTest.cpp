@@ -18,6 +18,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
@@ -48,6 +49,8 @@ std::string Bytes(const std::string& Name) {
 }
 
 std::vector<std::string> StagesIn(const std::string& Name) {
+  // The checker finds nothing to say about a consensus the program wrote.
+  EXPECT_EQ(tb::CheckerFindings(Name), std::vector<std::string>{}) << Name;
   TEDFplusFile Read;
   Read.SetFileName(Name);
   Read.SetReadOnly(true);
@@ -179,10 +182,34 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   EXPECT_EQ(Label(1, 0), "Consensus");
 }
 
+// A third scorer who scored only the first three epochs: the consensus covers those, and the
+// success message says so.
+TEST_F(FrmQuorvelMainConsensus, AConsensusShorterThanThePeriodSaysWhatItCovers) {
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30);
+  B.Records(4).AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1)).AddAnnotationSignal();
+  for (int I = 0; I < 3; ++I) B.Annotate(I * 30.0, "Sleep stage 2", 30);
+  B.WriteTo(Tree / "d.edf");
+  std::vector<std::string> Names{Tree / "d.edf"};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  TEDFSourceDataToScreenSignalLink* Link = Screen().AddSignal(0, "2:(1)", -1, 0);
+  ASSERT_NE(Link, nullptr);
+  Link->Row()->SetShowAsHypnogram(true);
+  EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(
+      Prompts.Prompts[0].Text,
+      "Export to " + Target +
+          " complete\r\n\r\nThe consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.30 of the "
+          "period 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00: the hypnograms do not all cover the rest of it.");
+  EXPECT_EQ(StagesIn(Target), (std::vector<std::string>{"Sleep stage ?", "Sleep stage 2", "Sleep stage ?"}));
+}
+
 TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {
   Plain = true;
   Target = Tree / "c.rec";
   EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  EXPECT_EQ(tb::CheckerFindings(Target), std::vector<std::string>{});
   ASSERT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(Window->FilesList()->Files(2)->FileInfo().GetRecording(),
             "Startdate 01-Jan-2024 Consensus hypnogram created using Quorvel");

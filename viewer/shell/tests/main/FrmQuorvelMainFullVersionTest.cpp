@@ -33,6 +33,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
@@ -61,6 +62,8 @@ using testsupport::EdfSignal;
 // "text onset+duration" of the annotations of a file, read by EDFlib where it is installed,
 // else by our own reader.
 std::vector<std::string> StoredAnnotations(const std::string& Path) {
+  // The checker finds nothing to say about a scoring file the program wrote.
+  EXPECT_EQ(testsupport::CheckerFindings(Path), std::vector<std::string>{}) << Path;
 #ifdef QUORVEL_HAVE_EDFLIB
   std::vector<std::string> Result;
   edf_hdr_struct Header{};
@@ -281,6 +284,26 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
   // The file stays open read-only: the screen keeps showing it.
   EXPECT_EQ(Window->FilesList()->Count(), 2);
+}
+
+// A scoring file whose annotations outgrow one record is spread over several records of
+// duration 0, all at 0 s: every reader takes every annotation, and the checker finds nothing
+// to say about the file (no record of duration 0 is the wrong one for an annotation).
+TEST_F(FrmQuorvelMainFullVersionTest, AScoringFileSpreadOverRecordsChecksClean) {
+  OpenNight("PSG01.edf", 8 * 60);
+  Score();
+  TCustomEDFPlusFile* File = Window->ScoringFile();
+  ASSERT_NE(File, nullptr);
+  for (int I = 0; I < 1400; ++I)
+    ASSERT_GE(File->Annotations().Add(I % 2 == 0 ? "Arousal" : "Limb movement", 0, 3, 20.0L * I), 0);
+  ASSERT_TRUE(Window->SaveScoringFile(*File)) << PromptTexts();
+  Window->StopManualAnalysis();
+  std::ifstream In(ScoringPath(), std::ios::binary);
+  std::string Header(256, '\0');
+  In.read(Header.data(), 256);
+  EXPECT_GT(std::stoi(Header.substr(236, 8)), 1);
+  EXPECT_EQ(Header.substr(244, 8), "0       ");
+  EXPECT_EQ(StoredAnnotations(ScoringPath()).size(), 1400u);
 }
 
 // The event rows of manual analysis show thin piled bars without texts; the hypnogram keeps its texts.

@@ -14,7 +14,9 @@
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
+#include "foundation/TextHelpers.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/EegScenario.h"
 #include "viewer/analyses/dialogs/nlg/FrmNeuroLoopGainAnalysis.h"
 #include "viewer/analyses/dialogs/nlg/NeuroLoopGainController.h"
@@ -137,13 +139,21 @@ TEST_F(FrmQuorvelMainNeuroLoopGain, MenuRunsShowTheGainWhereTheRulesSayAndAreRef
   EXPECT_EQ(Row(2, 0)->GetFirstSamplesSource()->GetSamplesCombiSignal()->Definition(), "1:(11)");
 
   // A name the user typed, beside the recording: the window showing the recording's folder gets the gain
-  // under the output signal's own label.
+  // under the output signal's own label. The screen shows no patient now, as after a layout that names
+  // none: the output's header takes the one the recording carries.
+  Screen().SetDisplayedPatientID("");
   const std::string Mine = Tree / "mine.edf";
   OnDialog = [&](TFrmNeuroLoopGainAnalysis& D) { return RunDialog(D, Mine); };
   Window->Action("MenuItem_NeuroLoopGainAnalysis")->trigger();
   for (const auto& P : Prompts.Prompts) ADD_FAILURE() << P.Caption << ": " << P.Text;
   ASSERT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(Window->FilesList()->Files(2)->FileName(), Mine);
+  for (int32_t F = 1; F <= 2; ++F) {
+    SCOPED_TRACE(F);
+    EXPECT_EQ(TrimRight(Window->FilesList()->Files(F)->FileInfo().GetPatient()),
+              TrimRight(Window->FilesList()->Files(0)->FileInfo().GetPatient()));
+    EXPECT_EQ(testsupport::CheckerFindings(Window->FilesList()->Files(F)->FileName()), std::vector<std::string>{});
+  }
   EXPECT_EQ(Screen().GetTimeWindowCount(), 3);
   ASSERT_EQ(Rows(0), 3);
   EXPECT_EQ(Row(0, 2)->GetCalibration()->Label(), "Gain");

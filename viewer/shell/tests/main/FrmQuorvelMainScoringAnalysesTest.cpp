@@ -28,6 +28,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
 #include "viewer/analyses/dialogs/FrmSelectSignalToAnalyse.h"
@@ -57,6 +58,8 @@ struct TStored {
 // as many.
 std::vector<TStored> ReadBack(const std::string& Path) {
   std::vector<TStored> Result;
+  // The checker finds nothing to say about a scoring file the program wrote.
+  EXPECT_EQ(testsupport::CheckerFindings(Path), std::vector<std::string>{}) << Path;
   TEDFplusFile File;
   File.SetFileName(Path);
   File.SetReadOnly(true);

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef QUORVEL_HAVE_EDFLIB
+#include <edflib.h>
+#endif
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -43,6 +47,7 @@
 #include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/MessagePump.h"
 #include "platform/os/ScreenSaverMonitor.h"
@@ -56,6 +61,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/log/LogCapture.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "tools/demo-data/DemoNight.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "recording/edf/BufferedEDFFile.h"
@@ -1796,6 +1802,53 @@ TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
   EXPECT_TRUE(Window->Container()->FrequencyAnalysis()->isVisible());
 }
 
+// A layout that names no patient leaves the screen without one; a plain EDF export then takes
+// the patient the recording carries, as opening the recording directly shows it.
+TEST_F(FrmQuorvelMainTest, APlainEDFExportAfterALayoutWithoutPatientTakesTheRecordingsPatient) {
+  const std::string Night = Recording("night.edf", "P7 F 02-FEB-1980 Layout");
+  std::ofstream(Tree / "night.xml")
+      << "<Quorvel_Layout><OpenFileList><File><FileName>" << Night
+      << "</FileName></File></OpenFileList><TimeWindowList><TimeWindow><SignalList>"
+         "<Signal><ScreenLabel>EEG Fpz-Cz</ScreenLabel><Combination>0:(0)</Combination></Signal>"
+         "</SignalList></TimeWindow>"
+         "</TimeWindowList></Quorvel_Layout>";
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  ASSERT_TRUE(Window->OpenLayout(Tree / "night.xml"));
+  ASSERT_EQ(Window->Container()->GetDisplayedPatientID(), "");
+  ResetTimeWindowExportFolder();
+  const std::string Target = Tree / "exports/window.rec";
+  Dialogs.clear();
+  OnDialog = [&](QDialog& D) {
+    if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+      Export->FormShow();
+      Export->SetExportFileName(Target);
+      Export->BtnExportClick();
+      EXPECT_FALSE(Export->ExportAsEDFplus());
+      return D.result();
+    }
+    return int(QDialog::Rejected);
+  };
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmExportTimeWindow"});
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Export successful") << Prompts.Prompts[0].Text;
+  TEDFFile Read;
+  Read.SetFileName(Target);
+  Read.SetReadOnly(true);
+  Read.Open();
+  ASSERT_TRUE(Read.Valid());
+  EXPECT_EQ(TrimRight(Read.FileInfo().GetPatient()), "P7 F 02-FEB-1980 Layout");
+  EXPECT_EQ(testsupport::CheckerFindings(Target), std::vector<std::string>{});
+#ifdef QUORVEL_HAVE_EDFLIB
+  edf_hdr_struct Header{};
+  ASSERT_EQ(edfopen_file_readonly(Target.c_str(), &Header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0);
+  EXPECT_EQ(TrimRight(std::string(Header.patient)), "P7 F 02-FEB-1980 Layout");
+  edfclose_file(Header.handle);
+#endif
+  ResetTimeWindowExportFolder();
+}
+
 TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) {
   std::vector<std::string> Names{Recording("night.edf")};
   ASSERT_TRUE(Window->AddFiles(Names, false));
@@ -1842,6 +1895,7 @@ TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) 
   EXPECT_EQ(Read.SignalCount(), 3);
   EXPECT_EQ(Read.SignalInfo(0).Label(), "EEG Fpz-Cz");
   EXPECT_GT(Read.FileInfo().NumberOfRecords(), 0);
+  EXPECT_EQ(testsupport::CheckerFindings(Target), std::vector<std::string>{});
   ResetTimeWindowExportFolder();
 }
 

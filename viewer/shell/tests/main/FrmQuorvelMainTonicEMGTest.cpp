@@ -17,6 +17,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "viewer/analyses/dialogs/FrmSelectSignalToAnalyse.h"
 #include "viewer/analyses/dialogs/emg/FrmAutomaticTonicEMGAnalysis.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -172,6 +173,7 @@ TEST_F(FrmQuorvelMainTonicEMG, MenuRunShowsTheOutputAndIsRefusedReadOnly) {
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Analysis ready") << Prompts.Prompts[0].Text;
   ASSERT_EQ(Window->FilesList()->Count(), 2);
   EXPECT_EQ(Window->FilesList()->Files(1)->FileName(), Tree / "config/Quorvel/TonicEMGAnalysis/EMG Chin.edf");
+  EXPECT_EQ(testsupport::CheckerFindings(Window->FilesList()->Files(1)->FileName()), std::vector<std::string>{});
   // No annotation-only, long or same-folder window: a new one.
   ASSERT_EQ(Screen().GetTimeWindowCount(), 2);
   EXPECT_EQ(Label(1, 0), "TonicEMG(EMG Chin)");

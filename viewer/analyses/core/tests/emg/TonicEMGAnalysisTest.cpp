@@ -12,6 +12,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "testkit/TempFolder.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/Scenarios.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
@@ -62,6 +63,10 @@ std::unique_ptr<TEmgRun> RunTonic(const std::string& Input, const std::string& O
       std::make_unique<TEDFSignalAnalysisOutputFileInfo>(Output, "X X X X", "Startdate X X X X"));
   if (Setup) Setup(R->Analysis);
   R->Ok = R->Analysis.Run();
+  // Every output a run writes checks clean.
+  if (R->Ok) {
+    EXPECT_EQ(testsupport::CheckerFindings(Output), std::vector<std::string>{}) << Output;
+  }
   return R;
 }
 

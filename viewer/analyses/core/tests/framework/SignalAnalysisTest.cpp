@@ -12,6 +12,7 @@
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/Scenarios.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 
@@ -113,6 +114,7 @@ TEST_F(TOutputFixture, OutputFileHoldsTheSamplesPaddedWithPhysicalZero) {
       std::make_unique<TEDFSignalAnalysisOutputFileInfo>(Target, "X X X Name\t", "Startdate X X X \xff"));
   ASSERT_TRUE(A.Run()) << A.Errors.GetText();
   EXPECT_EQ(Others(), std::vector<std::string>{"out.edf"});
+  EXPECT_EQ(testsupport::CheckerFindings(Target), std::vector<std::string>{});
   const auto& Written = static_cast<TCopySignal&>(A.Input(0)).Written;
   ASSERT_EQ(Written.size(), 800u);
 #ifdef QUORVEL_HAVE_EDFLIB

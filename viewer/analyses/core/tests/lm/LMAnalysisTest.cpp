@@ -10,6 +10,7 @@
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/Scenarios.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 
@@ -148,6 +149,7 @@ TEST(LMAnalysis, TwoRunsSaveTheSameBytes) {
     ASSERT_TRUE(File->SaveAnnotations());
     R->List->Clear();
     Saved.push_back(ReadWholeFile(Dir / Name));
+    EXPECT_EQ(testsupport::CheckerFindings(Dir / Name), std::vector<std::string>{});
   }
   EXPECT_EQ(Saved[0], Saved[1]);
   EXPECT_NE(Saved[0].find("Limb movement@@EMG RAT"), std::string::npos);

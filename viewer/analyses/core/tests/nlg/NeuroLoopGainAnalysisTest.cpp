@@ -14,6 +14,7 @@
 #include "AnalysisTestSupport.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
+#include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/EegScenario.h"
 
 namespace quorvel {
@@ -358,7 +359,8 @@ TEST_F(NeuroLoopGainNight, HeaderGolden) {
   EXPECT_EQ(Got, Want);
   const std::string Plain = "fCompute/fc/f0/B=51.2/1.8/1/1.5Hz.";
   const std::string Smoothed = Plain + " Smootherrate=0.01666/s";
-  const std::string LogFloat = "sign*LN[sign*(at 1.0Hz)/(0.0001  )]/(0.001   ) (Trusk:J Sleep Res 1998-supp2:132";
+  // The whole log-float text fits the 80 characters of the field, its closing parenthesis too.
+  const std::string LogFloat = "sign*LN[sign*(at 1.0Hz)/(0.0001  )]/(0.001   )(Trusk:J Sleep Res 1998-supp2:132)";
   char Physical[16];
   std::snprintf(Physical, sizeof Physical, "%.2f", static_cast<double>(PiB / PiBScale));
   for (int32_t S = 0; S < 14; ++S) {
@@ -381,6 +383,13 @@ TEST_F(NeuroLoopGainNight, HeaderGolden) {
     if (S == 13) Pre = "Microcontinuity event <=  1s";
     EXPECT_EQ(F.SignalField(S, 136, 80), Pre.append(80 - Pre.size(), ' '));
   }
+}
+
+// The checker finds nothing to say about the output: every header text fits its field, and the
+// log-float texts follow their convention.
+TEST_F(NeuroLoopGainNight, TheOutputChecksClean) {
+  ASSERT_TRUE(Ok) << Errors;
+  EXPECT_EQ(testsupport::CheckerFindings(*Dir / "night NLG.edf"), std::vector<std::string>{});
 }
 
 TEST_F(NeuroLoopGainNight, SameBytesWhateverTheInputRecords) {

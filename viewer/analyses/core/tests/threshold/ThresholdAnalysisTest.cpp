@@ -220,10 +220,10 @@ TEST(ThresholdAnalysis, WritesTheHeaderOnceAndAppendsBelowTheExistingBytes) {
     A.SetEndDateTime(THPDateTime::CreateOffset(Start, 4));
   });
   ASSERT_TRUE(First->Ok);
-  // The period's end is the time of its last sample (3.996 s), written to the second.
+  // The period analysed ends one sample after its last one (3.996 s + 1/250 s): at 4 s.
   const std::string Line =
       "\"" + (Dir / "n.edf") +
-      "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:03\",160,0,0,-1000,0,0,\"uV*s\"\r\n";
+      "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:04\",160,0,0,-1000,0,0,\"uV*s\"\r\n";
   EXPECT_EQ(ReadWholeFile(Out), std::string(ThresholdResultHeader) + "\r\n" + Line);
   // Someone edited the file by hand and left the last line open: its bytes stay, the new line goes below.
   const std::string Edited = ReadWholeFile(Out) + "my note;\xe9";
@@ -238,7 +238,7 @@ TEST(ThresholdAnalysis, WritesTheHeaderOnceAndAppendsBelowTheExistingBytes) {
   ASSERT_EQ(Csv.substr(0, Edited.size()), Edited);
   EXPECT_EQ(Csv.substr(Edited.size()),
             "\r\n\"" + (Dir / "n.edf") +
-                "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:03\",100,2,100,-1000,0,0,"
+                "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:04\",100,2,100,-1000,0,0,"
                 "\"uV*s\"\r\n");
 }
 

@@ -142,9 +142,9 @@ TEST_F(ThresholdDialogTest, ARunAppendsItsLinesAndTheNameIsOfferedAgain) {
   const std::string Prefix = "\"" + (Dir / "n.edf") + "\",";
   EXPECT_EQ(Csv,
             std::string(ThresholdResultHeader) + "\r\n" + Prefix +
-                "\"EEG A\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:59\",100,2,100,-100,0,0,\"uV*s\"\r\n" +
+                "\"EEG A\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:01:00\",100,2,100,-100,0,0,\"uV*s\"\r\n" +
                 Prefix +
-                "\"EEG B\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:00:59\",200,0,0,-200,0,0,\"uV*s\"\r\n");
+                "\"EEG B\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 22:01:00\",200,0,0,-200,0,0,\"uV*s\"\r\n");
   // The keep-name state and the list of used names carry over to the next dialog.
   EXPECT_TRUE(ThresholdKeepFileName());
   const auto Next = Dialog();
