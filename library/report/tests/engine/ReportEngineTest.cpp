@@ -222,11 +222,11 @@ TEST(ReportEngine, BeforePrintHookPictureStretchesItsBand) {
   After->Objects.push_back(std::move(Memo));
   Page.Bands.push_back(std::move(After));
 
-  // A 1 x 1 PNG header claiming 120 x 80 pixels is enough for the layout.
-  std::string Png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x78\0\0\0\x50\x08\x06\0\0\0", 29);
-  Png.append(8, '\0');
+  reporttest::TPngParts Png;
+  Png.Width = 120;
+  Png.Height = 80;
   std::string Error;
-  auto Image = TReportPngImage::FromBytes(Png, Error);
+  auto Image = TReportPngImage::FromBytes(Png.Bytes(), Error);
   ASSERT_NE(Image, nullptr) << Error;
   Report.SetOnBeforePrint([&Image](TReportObject& Object) {
     if (auto* P = dynamic_cast<TReportPicture*>(&Object); P != nullptr && P->TagStr == "hypnogram") P->Image = Image;

@@ -282,6 +282,35 @@ TEST(ReportDesigner, CopiesAndPastesFragmentsOfTheTemplateFormat) {
   EXPECT_EQ(Prompter.Prompts[1].Type, TMsgDlgType::mtError);
 }
 
+// Every pasted picture is decoded on its own: pasting stops where the template would no longer read back.
+TEST(ReportDesigner, PastedPicturesStayWithinThePicturesLimit) {
+  TDesignerFixture F;
+  reporttest::TPngParts Large;  // 64,000,000 bytes decoded
+  Large.Width = Large.Height = 4000;
+  Large.ColorType = 0;
+  Large.Depth = 1;
+  const std::string Picture = "<Picture name=\"Logo\">" + EncodeReportBase64(Large.Bytes()) + "</Picture>";
+  const std::string Fragment =
+      "<QVReport version=\"1\"><Page name=\"ObjectsFragment\"><Band kind=\"MasterData\" "
+      "name=\"Objects\">" +
+      Picture + Picture + "</Band></Page></QVReport>";
+  F.Designer.Document().SelectBand(dynamic_cast<TReportBand*>(F.Report.FindComponent("Header1")));
+  QApplication::clipboard()->setText(QString::fromStdString(Fragment));
+  F.Trigger("Paste");
+  EXPECT_EQ(ReportEmbeddedPicturesBytes(F.Report), 128000000);
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  const std::string Before = SaveReportTemplateToText(F.Report);
+  F.Trigger("Paste");
+  EXPECT_EQ(SaveReportTemplateToText(F.Report), Before);
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Text, "The pictures of the template would need more than 128 MB once decoded");
+  TReport Again;
+  std::string Error;
+  EXPECT_TRUE(LoadReportTemplate(Again, Before, Error)) << Error;
+}
+
 TEST(ReportDesigner, FindsAndReplacesInTexts) {
   TDesignerFixture F;
   TScriptedPrompter Prompter;
