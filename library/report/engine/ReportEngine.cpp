@@ -80,7 +80,7 @@ struct TBandLayout {
 class TBandEngine {
  public:
   TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, int64_t MaxItems,
-              const TReportPrepareProgress& OnProgress)
+              const TReportProgressFunction& OnProgress)
       : FReport(Report),
         FMeasurer(Measurer),
         FPrepared(Prepared),
@@ -490,7 +490,7 @@ class TBandEngine {
   TPreparedReport& FPrepared;
   TEngineContext FContext;
   int64_t FMaxItems;
-  const TReportPrepareProgress& FOnProgress;
+  const TReportProgressFunction& FOnProgress;
   int64_t FTotalSteps = 0;
   int64_t FDoneSteps = 0;
   int64_t FWorkSinceProgress = 0;
@@ -508,7 +508,7 @@ class TBandEngine {
 }  // namespace
 
 bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
-                   int64_t MaxItems, const TReportPrepareProgress& OnProgress) {
+                   int64_t MaxItems, const TReportProgressFunction& OnProgress) {
   Prepared.Clear();
   Error.clear();
   try {

@@ -29,7 +29,7 @@ inline constexpr double ReportMemoGapY = 1;
 // page; Total is known before the first band prints). Called whenever ReportProgressEvery units of work were done
 // since the last call (a band printed or skipped and each kilobyte of memo text laid out are one unit each), so
 // never after more than that; false stops the preparation.
-using TReportPrepareProgress = std::function<bool(int64_t Done, int64_t Total)>;
+using TReportProgressFunction = std::function<bool(int64_t Done, int64_t Total)>;
 inline constexpr int64_t ReportProgressEvery = 64;
 // The error of a preparation its progress function stopped.
 inline constexpr const char* ReportPreparationCancelled = "The preparation of the report was cancelled";
@@ -38,6 +38,6 @@ inline constexpr const char* ReportPreparationCancelled = "The preparation of th
 // set the report lacks, more than MaxPreparedPages pages or MaxItems primitives, ReportPreparationCancelled);
 // Prepared then holds the pages made so far.
 bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
-                   int64_t MaxItems = MaxPreparedItems, const TReportPrepareProgress& OnProgress = nullptr);
+                   int64_t MaxItems = MaxPreparedItems, const TReportProgressFunction& OnProgress = nullptr);
 
 }  // namespace quorvel

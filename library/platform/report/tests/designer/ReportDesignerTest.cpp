@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "ReportTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "platform/report/ReportQtMeasurer.h"
 #include "platform/report/designer/ReportDesignCanvas.h"
@@ -309,6 +311,38 @@ TEST(ReportDesigner, PastedPicturesStayWithinThePicturesLimit) {
   TReport Again;
   std::string Error;
   EXPECT_TRUE(LoadReportTemplate(Again, Before, Error)) << Error;
+}
+
+// A template that would keep the preview busy for minutes is cancelled from the progress window, quietly.
+TEST(ReportDesigner, ACancelledPreviewShowsNothing) {
+  TDesignerFixture F;
+  std::string Text = R"(<QVReport version="1"><Page>)";
+  for (int I = 0; I < 1000; ++I)
+    Text += R"(<Band kind="MasterData" rowCount="1000000" name="B)" + std::to_string(I) + R"("/>)";
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(F.Report, Text + "</Page></QVReport>", Error)) << Error;
+  double Now = 0;
+  int Windows = 0;
+  F.Designer.ProgressClock = [&] {
+    Now += 0.1;
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Progress = qobject_cast<TFrmProgress*>(Widget);
+      if (Progress != nullptr && Progress->isVisible() && !Progress->Cancelled()) {
+        ++Windows;
+        Progress->BtnCancel->click();
+      }
+    }
+    return Now;
+  };
+  F.Designer.ExecDialog = [](QDialog&) {
+    ADD_FAILURE() << "shown";
+    return 0;
+  };
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  F.Trigger("Preview");
+  EXPECT_EQ(Windows, 1);
+  EXPECT_TRUE(Prompter.Prompts.empty());
 }
 
 TEST(ReportDesigner, FindsAndReplacesInTexts) {
