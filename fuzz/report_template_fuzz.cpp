@@ -1,7 +1,8 @@
 // Fuzz target for report templates: any bytes are loaded as a template and, when they load, prepared with fixed
-// metrics over a few rows of every user data set, and saved and loaded again. Loading either refuses with an
-// error or gives a report that prepares (or fails with an error) in bounded time; a saved template must load
-// again. Anything else (a crash, a sanitizer report, an escaping exception, a hang) is a finding.
+// metrics over a few rows of every user data set (stopped, as Cancel would, after a bounded amount of work), and
+// saved and loaded again. Loading either refuses with an error or gives a report that prepares (or fails with an
+// error) in bounded time; a saved template must load again. Anything else (a crash, a sanitizer report, an
+// escaping exception, a hang) is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   TFixedReportMeasurer Measurer;
   TPreparedReport Prepared;
-  if (!PrepareReport(Report, Measurer, Prepared, Error) && Error.empty()) Fail("a failed preparation without an error");
+  // The work is bounded as the user's Cancel bounds it: a template may ask for a billion rows of nothing.
+  int64_t Calls = 0;
+  int64_t LastDone = 0;
+  const auto Progress = [&Calls, &LastDone](int64_t Done, int64_t Total) {
+    if (Done < LastDone || Done > Total) Fail("progress out of order");
+    LastDone = Done;
+    return ++Calls < 2000;
+  };
+  if (!PrepareReport(Report, Measurer, Prepared, Error, MaxPreparedItems, Progress) && Error.empty())
+    Fail("a failed preparation without an error");
   if (Prepared.PageCount() > MaxPreparedPages) Fail("more pages than allowed");
   const std::string Saved = SaveReportTemplateToText(Report);
   TReport Again;

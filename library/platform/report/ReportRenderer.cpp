@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include "foundation/gui/graphics/ColorConversion.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/gui/graphics/Graphics.h"
 #include "platform/report/ReportQtMeasurer.h"
 
@@ -37,7 +38,12 @@ const QImage& TReportRenderer::ImageOf(const std::shared_ptr<const IReportImage>
     QBuffer Buffer(&Bytes);
     QImageReader Reader(&Buffer, "png");
     Reader.setAllocationLimit(static_cast<int>(MaxReportImageBytes / (int64_t{1024} * 1024)));
-    Reader.read(&Decoded);
+    // A failed read may leave an image of the right size whose pixels were never written: draw nothing then.
+    if (!Reader.read(&Decoded)) {
+      ApplicationLog().LogMessage("A report picture could not be decoded: " + Reader.errorString().toStdString(),
+                                  lcException);
+      Decoded = QImage();
+    }
   }
   FKeep[Image.get()] = Image;
   return FDecoded.emplace(Image.get(), std::move(Decoded)).first->second;

@@ -16,6 +16,7 @@ namespace quorvel {
 namespace {
 
 QUORVEL_DECLARE_EXCEPTION(EReportPrepareError, Exception);
+QUORVEL_DECLARE_EXCEPTION(EReportPrepareCancelled, Exception);
 
 // Expressions of the report: its variables (text values are expressions), the fields of its data sets at
 // their current rows, its functions.
@@ -78,14 +79,48 @@ struct TBandLayout {
 
 class TBandEngine {
  public:
-  TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, int64_t MaxItems)
-      : FReport(Report), FMeasurer(Measurer), FPrepared(Prepared), FContext(Report), FMaxItems(MaxItems) {}
+  TBandEngine(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, int64_t MaxItems,
+              const TReportProgressFunction& OnProgress)
+      : FReport(Report),
+        FMeasurer(Measurer),
+        FPrepared(Prepared),
+        FContext(Report),
+        FMaxItems(MaxItems),
+        FOnProgress(OnProgress) {}
 
   void Run() {
-    for (size_t Index = 1; Index < FReport.Pages().size(); ++Index) RunPage(*FReport.Pages()[Index]);
+    FTotalSteps = CountSteps();
+    for (size_t Index = 1; Index < FReport.Pages().size(); ++Index) {
+      RunPage(*FReport.Pages()[Index]);
+      ++FDoneSteps;
+      Work(ReportProgressEvery);
+    }
   }
 
  private:
+  // Every row of every master data band, and one step a page.
+  int64_t CountSteps() const {
+    int64_t Steps = 0;
+    for (size_t Index = 1; Index < FReport.Pages().size(); ++Index) {
+      ++Steps;
+      for (const auto& Band : FReport.Pages()[Index]->Bands) {
+        if (Band->Kind != TReportBandKind::bkMasterData) continue;
+        const TReportDataSet* DataSet = Band->DataSet.empty() ? nullptr : FReport.FindDataSet(Band->DataSet);
+        Steps += std::max(0, DataSet != nullptr ? DataSet->RecordCount() : Band->RowCount);
+      }
+    }
+    return Steps;
+  }
+
+  // Counts Units of work; tells the progress function once enough has been done since it was last told.
+  void Work(int64_t Units) {
+    FWorkSinceProgress += Units;
+    if (FWorkSinceProgress < ReportProgressEvery || !FOnProgress) return;
+    FWorkSinceProgress = 0;
+    if (!FOnProgress(std::min(FDoneSteps, FTotalSteps), FTotalSteps))
+      throw EReportPrepareCancelled(ReportPreparationCancelled);
+  }
+
   bool IsVisible(const std::string& Expression, const std::string& Owner) {
     if (Trim(Expression).empty()) return true;
     try {
@@ -183,6 +218,7 @@ class TBandEngine {
         if (Changed) PrintBand(Group);
       }
       PrintBand(Band);
+      ++FDoneSteps;
       if (DataSet != nullptr) DataSet->Next();
     }
     for (TReportBand* Footer : Footers) PrintBand(*Footer);
@@ -217,6 +253,7 @@ class TBandEngine {
   }
 
   void PrintBand(TReportBand& Band) {
+    Work(1);
     if (!IsVisible(Band.Visible, Band.Name())) return;
     TBandLayout Layout = LayoutBand(Band);
     if (FCurrentY + Layout.Height > FooterTop() && FCurrentY > FPageTop) {
@@ -283,6 +320,7 @@ class TBandEngine {
   // Gives the memo's bottom.
   double LayoutMemo(TReportMemo& Memo, TBandLayout& Layout) {
     const std::string Text = Expand(Memo.Text, Memo.Name());
+    Work(static_cast<int64_t>(Text.size() / 1024));
     const double InnerWidth = std::max(0.0, Memo.Width - 2 * ReportMemoGapX);
     const bool Wrap = Memo.WordWrap && !Memo.AutoSize;
     std::vector<double> Widths;
@@ -452,6 +490,10 @@ class TBandEngine {
   TPreparedReport& FPrepared;
   TEngineContext FContext;
   int64_t FMaxItems;
+  const TReportProgressFunction& FOnProgress;
+  int64_t FTotalSteps = 0;
+  int64_t FDoneSteps = 0;
+  int64_t FWorkSinceProgress = 0;
   int64_t FItemCount = 0;
   // Few fonts per report: a list is enough. A deque keeps the references MetricsOf gives valid.
   std::deque<std::pair<TReportFont, TFontMetrics>> FFontMetrics;
@@ -466,11 +508,11 @@ class TBandEngine {
 }  // namespace
 
 bool PrepareReport(TReport& Report, IReportMeasurer& Measurer, TPreparedReport& Prepared, std::string& Error,
-                   int64_t MaxItems) {
+                   int64_t MaxItems, const TReportProgressFunction& OnProgress) {
   Prepared.Clear();
   Error.clear();
   try {
-    TBandEngine(Report, Measurer, Prepared, MaxItems).Run();
+    TBandEngine(Report, Measurer, Prepared, MaxItems, OnProgress).Run();
     return true;
   } catch (const Exception& E) {
     Error = E.Message();

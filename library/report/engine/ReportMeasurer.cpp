@@ -1,6 +1,7 @@
 // The fixed metrics and the word wrap of the band engine.
 #include "report/engine/ReportMeasurer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quorvel {
@@ -27,8 +28,69 @@ std::string_view TrimTrailingBlanks(std::string_view Text) {
   return Text;
 }
 
-// Short paragraphs that fit are measured once; longer ones word by word, each measurement covering one line at
-// most, so long texts stay linear.
+// The next UTF-8 sequence boundary at or after Pos.
+size_t SequenceBoundary(std::string_view Text, size_t Pos) {
+  while (Pos < Text.size() && (static_cast<uint8_t>(Text[Pos]) & 0xC0) == 0x80) ++Pos;
+  return Pos;
+}
+
+// Length in [Low, High] nearest below Estimate (Low for NaN).
+size_t LengthNear(double Estimate, size_t Low, size_t High) {
+  if (!(Estimate > static_cast<double>(Low))) return Low;
+  if (!(Estimate < static_cast<double>(High))) return High;
+  return static_cast<size_t>(Estimate);
+}
+
+// The longest prefix of Text (whole UTF-8 sequences) whose width is within Width, 0 when not even the first
+// character fits; its width in FitWidth. A prefix is never narrower than a shorter one, and its width grows about
+// in proportion to its length: from Guess (the length that fitted on the line before) the length is estimated
+// from the widths measured so far, and halved when estimates do not close in. A line costs a few measurements of
+// about its own length, whatever follows it.
+size_t LongestFittingPrefix(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text, double Width,
+                            size_t Guess, double& FitWidth) {
+  constexpr size_t None = std::string_view::npos;
+  size_t Good = 0;  // fits (the empty prefix always does)
+  double GoodWidth = 0;
+  size_t Bad = None;  // the shortest length known not to fit
+  double BadWidth = 0;
+  const auto Probe = [&](size_t Length) {
+    const double LineWidth = Measurer.TextExtent(Font, Text.substr(0, Length)).Width;
+    if (LineWidth > Width) {
+      Bad = Length;
+      BadWidth = LineWidth;
+    } else {
+      Good = Length;
+      GoodWidth = LineWidth;
+    }
+  };
+  Probe(SequenceBoundary(Text, std::clamp<size_t>(Guess, 1, Text.size())));
+  int32_t Fitted = 0;     // probes in a row that fitted before any did not
+  int32_t SlowSteps = 0;  // steps in a row that did not halve the range between Good and Bad
+  for (;;) {
+    size_t Next = 0;
+    if (Bad == None) {
+      if (Good == Text.size()) break;
+      double Estimate = GoodWidth > 0 ? static_cast<double>(Good) * (Width / GoodWidth) : 2.0 * Good;
+      if (++Fitted > 2) Estimate = std::max(Estimate, 2.0 * Good);
+      Next = LengthNear(Estimate, Good + 1, Text.size());
+    } else {
+      if (SequenceBoundary(Text, Good + 1) >= Bad) break;
+      const double Estimate =
+          static_cast<double>(Good) + (Width - GoodWidth) / (BadWidth - GoodWidth) * static_cast<double>(Bad - Good);
+      Next = SlowSteps >= 2 ? Good + (Bad - Good) / 2 : LengthNear(Estimate, Good + 1, Bad - 1);
+    }
+    Next = SequenceBoundary(Text, std::max(Next, Good + 1));
+    if (Bad != None && Next >= Bad) Next = SequenceBoundary(Text, Good + 1);
+    const size_t Range = Bad == None ? None : Bad - Good;
+    Probe(Next);
+    if (Range != None) SlowSteps = 2 * (Bad - Good) > Range ? SlowSteps + 1 : 0;
+  }
+  FitWidth = GoodWidth;
+  return Good;
+}
+
+// Short paragraphs that fit are measured once; longer ones are cut line by line, each line found by measuring
+// prefixes of about its own length, so long texts stay linear whatever the font and the width.
 constexpr size_t WholeParagraphBytes = 512;
 
 void WrapParagraph(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Paragraph, double Width,
@@ -41,33 +103,25 @@ void WrapParagraph(IReportMeasurer& Measurer, const TReportFont& Font, std::stri
       return;
     }
   }
+  size_t Guess = 1;
   while (!Paragraph.empty()) {
-    size_t Fit = 0;
     double FitWidth = 0;
-    for (size_t Pos = 0; Pos < Paragraph.size();) {
-      size_t End = Pos;
-      while (End < Paragraph.size() && Paragraph[End] == ' ') ++End;
-      while (End < Paragraph.size() && Paragraph[End] != ' ') ++End;
-      const double LineWidth = Measurer.TextExtent(Font, TrimTrailingBlanks(Paragraph.substr(0, End))).Width;
-      if (LineWidth > Width) break;
-      Fit = End;
-      FitWidth = LineWidth;
-      Pos = End;
-    }
-    if (Fit == 0) {
-      // A word wider than the line: as many characters as fit, at least one.
-      Fit = SequenceLength(Paragraph, 0);
-      FitWidth = Measurer.TextExtent(Font, Paragraph.substr(0, Fit)).Width;
-      for (size_t Next = Fit; Next < Paragraph.size() && Paragraph[Next] != ' ';) {
-        Next += SequenceLength(Paragraph, Next);
-        const double LineWidth = Measurer.TextExtent(Font, Paragraph.substr(0, Next)).Width;
-        if (LineWidth > Width) break;
-        Fit = Next;
-        FitWidth = LineWidth;
+    const size_t Room = LongestFittingPrefix(Measurer, Font, Paragraph, Width, Guess, FitWidth);
+    Guess = std::max<size_t>(Room, 1);
+    // The line ends after the last word that fits (blanks before a word belong to it); a word wider than the
+    // line is broken after as many characters as fit, at least one.
+    size_t Fit = 0;
+    if (Room == Paragraph.size()) {
+      Fit = Room;
+    } else {
+      for (size_t End = Room; End > 0 && Fit == 0; --End) {
+        if (Paragraph[End] == ' ' && Paragraph[End - 1] != ' ') Fit = End;
       }
+      if (Fit == 0) Fit = Room > 0 ? Room : SequenceLength(Paragraph, 0);
     }
-    Lines.emplace_back(TrimTrailingBlanks(Paragraph.substr(0, Fit)));
-    Widths.push_back(FitWidth);
+    const std::string_view Line = TrimTrailingBlanks(Paragraph.substr(0, Fit));
+    Lines.emplace_back(Line);
+    Widths.push_back(Line.size() == Room ? FitWidth : Measurer.TextExtent(Font, Line).Width);
     Paragraph.remove_prefix(Fit);
     while (!Paragraph.empty() && Paragraph.front() == ' ') Paragraph.remove_prefix(1);
   }

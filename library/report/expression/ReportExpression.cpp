@@ -2,6 +2,7 @@
 // the context is needed. Precedence, lowest first: or; and; not; comparisons; + -; * / div mod; unary - +.
 #include "report/expression/ReportExpression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -172,7 +173,9 @@ class TExpressionParser {
       const char Op = FText[FPos++];
       const TVariant Right = ParseMultiplicative();
       if (Op == '+' && (std::holds_alternative<std::string>(Left) || std::holds_alternative<std::string>(Right))) {
-        Left = ReportValueToText(Left) + ReportValueToText(Right);
+        // Appended in place: a long chain of texts costs its length, not its length squared.
+        if (!std::holds_alternative<std::string>(Left)) Left = ReportValueToText(Left);
+        std::get<std::string>(Left) += ReportValueToText(Right);
         continue;
       }
       Left = Arithmetic(Left, Right, Op);
@@ -579,18 +582,25 @@ std::string ReportFormatFloat(const std::string& PatternText, double Value) {
     Fraction.push_back(Decimal.Digits[static_cast<size_t>(Position)]);
   }
   if (Exponent < 0) Fraction.insert(0, static_cast<size_t>(-Exponent), '0');
-  while (static_cast<int32_t>(IntegerPart.size()) < Pattern.MinIntegerDigits) IntegerPart.insert(0, "0");
-  while (static_cast<int32_t>(Fraction.size()) < Pattern.MinDecimals) Fraction.push_back('0');
-  if (Pattern.Thousands) {
-    for (int32_t I = static_cast<int32_t>(IntegerPart.size()) - 3; I > 0; I -= 3) {
-      IntegerPart.insert(static_cast<size_t>(I), ",");
-    }
+  // Patterns may be as long as a template allows: every part is written once, in order.
+  const size_t Digits = std::max(IntegerPart.size(), static_cast<size_t>(std::max(0, Pattern.MinIntegerDigits)));
+  const size_t Leading = Digits - IntegerPart.size();
+  if (static_cast<int32_t>(Fraction.size()) < Pattern.MinDecimals) {
+    Fraction.append(static_cast<size_t>(Pattern.MinDecimals) - Fraction.size(), '0');
   }
-  std::string Result = Pattern.Prefix;
+  std::string Result;
+  Result.reserve(Pattern.Prefix.size() + 1 + Digits * 4 / 3 + 1 + Fraction.size() + Pattern.Suffix.size());
   // The negative section writes its own sign; the others get a minus when the rounded value is negative.
-  if (Section == 0 && Decimal.Negative && !Decimal.Digits.empty()) Result.insert(0, "-");
-  Result += IntegerPart;
-  if (!Fraction.empty()) Result += "." + Fraction;
+  if (Section == 0 && Decimal.Negative && !Decimal.Digits.empty()) Result += '-';
+  Result += Pattern.Prefix;
+  for (size_t I = 0; I < Digits; ++I) {
+    if (Pattern.Thousands && I > 0 && (Digits - I) % 3 == 0) Result += ',';
+    Result += I < Leading ? '0' : IntegerPart[I - Leading];
+  }
+  if (!Fraction.empty()) {
+    Result += '.';
+    Result += Fraction;
+  }
   Result += Pattern.Suffix;
   return Result;
 }

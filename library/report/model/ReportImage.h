@@ -1,6 +1,7 @@
 // The pictures a report holds: an image is known to the core only by its size in pixels; PNG images carry their
-// bytes, checked when they enter the report so that a hostile file never reaches a decoder with a huge size.
-// Devices that draw (library/platform/report) decode them or bring images of their own.
+// bytes, decoded once when they enter the report (without keeping the pixels) so that a damaged file or one of a
+// huge size never reaches the devices. Devices that draw (library/platform/report) decode them again or bring
+// images of their own.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,13 @@
 
 namespace quorvel {
 
-// Images above this many bytes once decoded (width × height × 4) are refused, also by the decoders.
+// Images above this many bytes once decoded (width × height × 4, × 8 for 16-bit samples) are refused, also by
+// the decoders.
 inline constexpr int64_t MaxReportImageBytes = int64_t{64} * 1024 * 1024;
+// The embedded pictures of one template together, decoded.
+inline constexpr int64_t MaxReportImagesTotalBytes = int64_t{128} * 1024 * 1024;
+// The widest and highest PNG image the decoders read.
+inline constexpr uint32_t MaxReportImageSide = 1000000;
 
 // An image of a picture object. Immutable once made; shared between the template and prepared pages.
 class IReportImage {
@@ -25,20 +31,24 @@ class IReportImage {
 // A PNG image: the file bytes and the size its header states.
 class TReportPngImage final : public IReportImage {
  public:
-  // The image of Bytes, or nullptr with Error ("not a PNG image", a size of 0 or above the limit).
+  // The image of Bytes, or nullptr with Error: not a PNG image, a size of 0 or above the limits, or a file that
+  // does not decode (broken chunks, compressed data that is damaged or too short, bad row filters).
   static std::shared_ptr<const TReportPngImage> FromBytes(std::string Bytes, std::string& Error);
 
   int32_t Width() const override { return FWidth; }
   int32_t Height() const override { return FHeight; }
   const std::string& Bytes() const { return FBytes; }
+  // The memory the decoded image takes.
+  int64_t DecodedBytes() const { return FDecodedBytes; }
 
  private:
-  TReportPngImage(std::string Bytes, int32_t Width, int32_t Height)
-      : FBytes(std::move(Bytes)), FWidth(Width), FHeight(Height) {}
+  TReportPngImage(std::string Bytes, int32_t Width, int32_t Height, int64_t DecodedBytes)
+      : FBytes(std::move(Bytes)), FWidth(Width), FHeight(Height), FDecodedBytes(DecodedBytes) {}
 
   std::string FBytes;
   int32_t FWidth;
   int32_t FHeight;
+  int64_t FDecodedBytes;
 };
 
 // The program's own pictures that templates name instead of embedding them ("BMP_YourLogo"). The program

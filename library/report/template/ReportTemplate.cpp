@@ -1,6 +1,6 @@
 // Reading and writing report templates. The schema has already refused unknown elements and attributes and
 // values out of range when the reader runs, so the reader only converts; it still checks what the schema
-// cannot (version, pictures).
+// cannot (version, pictures: each must decode, and all of them together have a limit).
 #include "report/template/ReportTemplate.h"
 
 #include <cstdio>
@@ -165,7 +165,16 @@ class TTemplateReader {
         std::string Bytes;
         std::string Error;
         if (!DecodeReportBase64(Data, Bytes)) Error = "The picture data is not Base64";
-        if (Error.empty()) Picture->Image = TReportPngImage::FromBytes(std::move(Bytes), Error);
+        std::shared_ptr<const TReportPngImage> Png;
+        if (Error.empty()) Png = TReportPngImage::FromBytes(std::move(Bytes), Error);
+        if (Png != nullptr) {
+          FImagesBytes += Png->DecodedBytes();
+          if (FImagesBytes > MaxReportImagesTotalBytes) {
+            Error = "The pictures of the template need more than " +
+                    std::to_string(MaxReportImagesTotalBytes / (1024 * 1024)) + " MB once decoded";
+          }
+          Picture->Image = std::move(Png);
+        }
         if (!Error.empty()) throw EReportTemplateError("Picture \"" + Attribute(Node, "name", "") + "\": " + Error);
       }
       Object = std::move(Picture);
@@ -198,6 +207,8 @@ class TTemplateReader {
   }
 
   TXMLTree& FTree;
+  // The embedded pictures read so far, decoded.
+  int64_t FImagesBytes = 0;
 };
 
 class TTemplateWriter {
@@ -370,6 +381,20 @@ bool LoadReportTemplateFromFile(TReport& Report, const std::string& FileName, st
   }
   Report.SetFileName(FileName);
   return true;
+}
+
+int64_t ReportEmbeddedPicturesBytes(const TReport& Report) {
+  int64_t Bytes = 0;
+  for (const auto& Page : Report.Pages()) {
+    for (const auto& Band : Page->Bands) {
+      for (const auto& Object : Band->Objects) {
+        const auto* Picture = dynamic_cast<const TReportPicture*>(Object.get());
+        const auto* Png = Picture != nullptr ? dynamic_cast<const TReportPngImage*>(Picture->Image.get()) : nullptr;
+        if (Png != nullptr) Bytes += Png->DecodedBytes();
+      }
+    }
+  }
+  return Bytes;
 }
 
 std::string SaveReportTemplateToText(const TReport& Report) {

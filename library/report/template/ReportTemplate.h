@@ -1,8 +1,8 @@
 // Report template files: XML with the root QVReport, checked against the schema compiled into the library
 // (template/QVReport.xsd; ReportTemplateFormat.md describes it), then read with range checks of our own. A
 // template is outside input: anything the schema does not allow, the format of other report programs, a
-// newer version and pictures that are no PNG or too large are refused with a clear error, and nothing
-// outside the file is ever read.
+// newer version and pictures that are no PNG, do not decode or are too large (each, or all together) are refused
+// with a clear error naming the picture, and nothing outside the file is ever read.
 #pragma once
 
 #include <string>
@@ -22,6 +22,9 @@ inline constexpr int32_t ReportTemplateVersion = 1;
 bool LoadReportTemplate(TReport& Report, const std::string& Text, std::string& Error);
 // The same from a file; the report's FileName becomes FileName.
 bool LoadReportTemplateFromFile(TReport& Report, const std::string& FileName, std::string& Error);
+
+// The memory the embedded pictures of Report take once decoded, as MaxReportImagesTotalBytes counts it.
+int64_t ReportEmbeddedPicturesBytes(const TReport& Report);
 
 // The template text of Report (pictures set by hooks or resources are not saved, embedded PNGs are).
 std::string SaveReportTemplateToText(const TReport& Report);

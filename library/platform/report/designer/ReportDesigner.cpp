@@ -23,7 +23,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/ReplaceFile.h"
 #include "platform/report/FrmReportPreview.h"
-#include "platform/report/ReportQtMeasurer.h"
+#include "platform/report/ReportPrepareProgress.h"
 #include "platform/report/designer/ReportDesignCanvas.h"
 #include "platform/report/designer/ReportDesignProperties.h"
 #include "platform/report/designer/ReportDesignerDialogs.h"
@@ -117,11 +117,11 @@ TReportDesigner::TReportDesigner(QWidget* Parent) : QMainWindow(Parent) {
   OnNewReport = [this] { DefaultNewReport(); };
   OnPreview = [this] {
     if (Report() == nullptr) return;
-    TQtReportMeasurer Measurer;
     TPreparedReport Prepared;
     std::string Error;
-    if (!PrepareReport(*Report(), Measurer, Prepared, Error)) {
-      MessageDlg(Error, TMsgDlgType::mtError, mbOK);
+    if (!PrepareReportWithProgress(*Report(), Prepared, Error, this,
+                                   ProgressClock ? ProgressClock : TReportPrepareProgress::SteadySeconds)) {
+      if (Error != ReportPreparationCancelled) MessageDlg(Error, TMsgDlgType::mtError, mbOK);
       return;
     }
     TFrmReportPreview Preview(Prepared, this);

@@ -50,8 +50,11 @@ class TReportDesigner final : public QMainWindow {
   // report to one page; the program replaces them to set its variables afterwards.
   std::function<void()> OnOpenReport;
   std::function<void()> OnNewReport;
-  // The preview command (by default the prepared report in the preview window).
+  // The preview command (by default the prepared report in the preview window, prepared under a progress window
+  // whose Cancel ends the command quietly).
   std::function<void()> OnPreview;
+  // The clock of that progress window (a steady clock when empty).
+  std::function<double()> ProgressClock;
 
   // ---- Commands ----
   void DefaultOpenReport();

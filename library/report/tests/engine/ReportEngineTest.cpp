@@ -2,6 +2,8 @@
 // the word wrap, the before-print hook that makes a band grow, and the limits that keep preparation finite.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ReportTestSupport.h"
 #include "report/engine/ReportEngine.h"
 
@@ -11,6 +13,7 @@ namespace {
 using reporttest::FillRows;
 using reporttest::LoadTestReport;
 using reporttest::ThreeRows;
+using reporttest::TRow;
 
 std::string Prepared(TReport& Report) {
   TFixedReportMeasurer Measurer;
@@ -199,6 +202,162 @@ TEST(ReportEngine, WrapsAtBlanksAndBreaksLongWords) {
   }
 }
 
+// Counts the bytes it is asked to measure.
+class TCountingMeasurer final : public IReportMeasurer {
+ public:
+  TReportTextExtent TextExtent(const TReportFont& Font, std::string_view Text) override {
+    Bytes += static_cast<int64_t>(Text.size());
+    return Fixed.TextExtent(Font, Text);
+  }
+  double Ascent(const TReportFont& Font) override { return Fixed.Ascent(Font); }
+
+  TFixedReportMeasurer Fixed;
+  int64_t Bytes = 0;
+};
+
+std::string RandomWords(size_t Size, uint32_t Seed) {
+  std::mt19937 Random(Seed);
+  std::string Text;
+  while (Text.size() < Size) {
+    Text.append(1 + Random() % 8, static_cast<char>('a' + Random() % 26));
+    Text.push_back(' ');
+  }
+  return Text;
+}
+
+// However the text, font and width, wrapping measures a few times the text (not a line's length times its
+// words), and the lines are the greedy ones: each ends after the last word that fits, or, inside a word wider
+// than the line, after the last character that fits.
+TEST(ReportEngine, WrappingMeasuresAFewTimesTheText) {
+  struct TCase {
+    const char* Why;
+    std::string Text;
+    int32_t FontHeight;  // 0.5 pixels a character per pixel of height
+    double Width;
+  };
+  const TCase Cases[] = {
+      {"words at the smallest font", RandomWords(20000, 1), 1, 700},
+      {"one word at the smallest font", std::string(20000, 'x'), 1, 700},
+      {"short words, then a long word", RandomWords(600, 2) + std::string(20000, 'y') + " z", 1, 700},
+      {"words at 10 points", RandomWords(20000, 3), 13, 200},
+      {"wide characters", RandomWords(2000, 4) + "\xC3\xA4\xC3\xB6\xC3\xBC" + RandomWords(2000, 5), 13, 100},
+      {"narrower than a character", RandomWords(2000, 6), 13, 0.5},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReportFont Font;
+    Font.Height = Case.FontHeight;
+    TCountingMeasurer Measurer;
+    std::vector<double> Widths;
+    const auto Lines = WrapReportText(Measurer, Font, Case.Text, Case.Width, true, &Widths);
+    EXPECT_LE(Measurer.Bytes, 8 * static_cast<int64_t>(Case.Text.size()));
+    ASSERT_EQ(Widths.size(), Lines.size());
+    TFixedReportMeasurer Fixed;
+    const auto WidthOf = [&](std::string_view Text) { return Fixed.TextExtent(Font, Text).Width; };
+    std::string_view Rest = Case.Text;
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      SCOPED_TRACE(I);
+      const std::string& Line = Lines[I];
+      ASSERT_EQ(Rest.substr(0, Line.size()), Line);
+      EXPECT_DOUBLE_EQ(Widths[I], WidthOf(Line));
+      const size_t First = Line.empty() ? 0 : (Line[0] & 0xC0) == 0xC0 ? 2 : 1;
+      if (Line.size() > First) {
+        EXPECT_LE(Widths[I], Case.Width);
+      }
+      const std::string_view After = Rest.substr(Line.size());
+      const size_t Next = After.find_first_not_of(' ');
+      if (Next == std::string_view::npos) break;
+      if (Next > 0) {
+        // Broken at a blank: the next word would not have fitted.
+        const size_t WordEnd = std::min(Rest.size(), Rest.find(' ', Line.size() + Next));
+        EXPECT_GT(WidthOf(Rest.substr(0, WordEnd)), Case.Width);
+      } else {
+        // Broken inside a word: no blank in the line, and one more character would not have fitted.
+        EXPECT_EQ(Line.find(' '), std::string::npos);
+        EXPECT_GT(WidthOf(Rest.substr(0, Line.size() + ((After[0] & 0xC0) == 0xC0 ? 2 : 1))), Case.Width);
+      }
+      Rest.remove_prefix(Line.size() + Next);
+      ASSERT_LT(I + 1, Lines.size()) << "text left over";
+    }
+  }
+}
+
+// Templates that would run for minutes or hours stop whenever the progress function says so, never more than
+// ReportProgressEvery units of work after it was last asked.
+TEST(ReportEngine, ProgressStopsHostileTemplates) {
+  const auto Bands = [](int Count, const std::string& Band) {
+    std::string Text = "<QVReport version=\"1\"><Page name=\"P\">";
+    for (int I = 0; I < Count; ++I) {
+      std::string One = Band;
+      One.replace(One.find("#"), 1, std::to_string(I));
+      Text += One;
+    }
+    return Text + "</Page></QVReport>";
+  };
+  struct TCase {
+    const char* Why;
+    std::string Template;
+    int64_t Total;
+    int64_t MostRowsBetweenCalls;
+  };
+  const std::string LongText(200 * 1024, 'x');
+  const TCase Cases[] = {
+      {"1,000 bands of 1,000,000 empty rows",
+       Bands(1000, "<Band kind=\"MasterData\" name=\"B#\" rowCount=\"1000000\"/>"), 1000000001, 64},
+      {"a group header over 1,000,000 rows",
+       Bands(1,
+             "<Band kind=\"GroupHeader\" name=\"G#\" condition=\"1\"/><Band kind=\"MasterData\" name=\"D\" "
+             "rowCount=\"1000000\"/>"),
+       1000001, 64},
+      {"hidden rows", Bands(1, "<Band kind=\"MasterData\" name=\"B#\" rowCount=\"1000000\" visible=\"1 = 2\"/>"),
+       1000001, 64},
+      {"a page a row", Bands(1, "<Band kind=\"MasterData\" name=\"B#\" rowCount=\"1000000\" height=\"5000\"/>"),
+       1000001, 64},
+      {"200 KB of text a row",
+       Bands(1, "<Band kind=\"MasterData\" name=\"B#\" rowCount=\"1000\"><Memo name=\"M\" width=\"100\" text=\"" +
+                    LongText + "\"/></Band>"),
+       1001, 1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReport Report;
+    std::string Error;
+    ASSERT_TRUE(LoadReportTemplate(Report, Case.Template, Error)) << Error;
+    TFixedReportMeasurer Measurer;
+    TPreparedReport Pages;
+    std::vector<int64_t> Done;
+    const auto Progress = [&](int64_t Steps, int64_t Total) {
+      EXPECT_EQ(Total, Case.Total);
+      Done.push_back(Steps);
+      return Done.size() < 3;
+    };
+    EXPECT_FALSE(PrepareReport(Report, Measurer, Pages, Error, MaxPreparedItems, Progress));
+    EXPECT_EQ(Error, ReportPreparationCancelled);
+    ASSERT_EQ(Done.size(), 3U);
+    EXPECT_LE(Done[2], 3 * Case.MostRowsBetweenCalls);
+  }
+}
+
+// Progress counts every row and every page, up to the total known before the first band printed.
+TEST(ReportEngine, ProgressCountsRowsAndPagesToTheTotal) {
+  TReport Report;
+  LoadTestReport(Report, "three-rows.fr3");
+  std::vector<TRow> Rows(1000, TRow{"Row", 1, "A"});
+  FillRows(Report, Rows);
+  TFixedReportMeasurer Measurer;
+  TPreparedReport Pages;
+  std::string Error;
+  std::vector<int64_t> Done;
+  ASSERT_TRUE(PrepareReport(Report, Measurer, Pages, Error, MaxPreparedItems, [&](int64_t Steps, int64_t Total) {
+    EXPECT_EQ(Total, 1001);
+    EXPECT_TRUE(Done.empty() || Steps >= Done.back());
+    Done.push_back(Steps);
+    return true;
+  })) << Error;
+  ASSERT_GE(Done.size(), 1000U / ReportProgressEvery);
+  EXPECT_EQ(Done.back(), 1001);
+}
+
 // The hook runs before the band is measured: a picture given an image that way grows its band.
 TEST(ReportEngine, BeforePrintHookPictureStretchesItsBand) {
   TReport Report;
@@ -222,11 +381,11 @@ TEST(ReportEngine, BeforePrintHookPictureStretchesItsBand) {
   After->Objects.push_back(std::move(Memo));
   Page.Bands.push_back(std::move(After));
 
-  // A 1 x 1 PNG header claiming 120 x 80 pixels is enough for the layout.
-  std::string Png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x78\0\0\0\x50\x08\x06\0\0\0", 29);
-  Png.append(8, '\0');
+  reporttest::TPngParts Png;
+  Png.Width = 120;
+  Png.Height = 80;
   std::string Error;
-  auto Image = TReportPngImage::FromBytes(Png, Error);
+  auto Image = TReportPngImage::FromBytes(Png.Bytes(), Error);
   ASSERT_NE(Image, nullptr) << Error;
   Report.SetOnBeforePrint([&Image](TReportObject& Object) {
     if (auto* P = dynamic_cast<TReportPicture*>(&Object); P != nullptr && P->TagStr == "hypnogram") P->Image = Image;

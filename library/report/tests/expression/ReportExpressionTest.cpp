@@ -1,5 +1,5 @@
 // The evaluator: a table of expressions with their printed results or errors, the memo-text inserts (values are
-// never scanned again), nesting limits and FormatFloat's patterns.
+// never scanned again), nesting limits and FormatFloat's patterns, also very long ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +80,12 @@ TEST(ReportExpression, EvaluatesTheTable) {
       {"FormatFloat('0', <Nan>)", "NAN"},
       {"FormatFloat('0.0;(0.0)', -1.25)", "(1.3)"},
       {"FormatFloat('0%', 0.25)", "25%"},
+      {"FormatFloat('000000', 42)", "000042"},
+      {"FormatFloat('#,000000', 1234)", "001,234"},
+      {"FormatFloat('#,0', -1234567)", "-1,234,567"},
+      {"FormatFloat('''EUR'' #,##0.00', -1234.5)", "-EUR 1,234.50"},
+      {"FormatFloat('0.0000', 0.5)", "0.5000"},
+      {"1 + 'a' + 2 + 'b'", "1a2b"},
       {"FormatDateTime('dd.mm.yyyy hh:nn', 45000.5)", "15.03.2023 12:00"},
       {"Twice(21)", "42"},
       {"9223372036854775807 + 1", "9.22337203685478E18"},
@@ -144,6 +150,26 @@ TEST(ReportExpression, InsertsAreExpandedOnceAndNeverRescanned) {
   }
   TTableContext Context;
   EXPECT_THROW(ExpandReportText("bad [1 +]", Context), EReportExpressionError);
+}
+
+// Patterns and texts as long as a template may hold come out whole (their cost, linear, is benchmarked).
+TEST(ReportExpression, LongPatternsAndTextsComeOutWhole) {
+  const std::string Zeros(100000, '0');
+  std::string Text = ReportFormatFloat(Zeros, 1234567);
+  EXPECT_EQ(Text.size(), Zeros.size());
+  EXPECT_EQ(Text.find_first_not_of('0'), Zeros.size() - 7);
+  Text = ReportFormatFloat("#," + Zeros + ".00", -1234567);
+  EXPECT_EQ(Text.size(), 1 + Zeros.size() + (Zeros.size() - 1) / 3 + 3);
+  EXPECT_EQ(Text.substr(0, 9), "-0,000,00");
+  EXPECT_EQ(Text.substr(Text.size() - 12), "1,234,567.00");
+  std::string Sum = "'ab'";
+  std::string Expected = "ab";
+  for (int I = 0; I < 20000; ++I) {
+    Sum += "+'ab'";
+    Expected += "ab";
+  }
+  TTableContext Context;
+  EXPECT_EQ(ReportValueToText(EvaluateReportExpression(Sum, Context)), Expected);
 }
 
 TEST(ReportExpression, VisibleValues) {

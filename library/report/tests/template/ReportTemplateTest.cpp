@@ -1,5 +1,6 @@
 // Report templates: what is saved reads back the same, and outside files that are no template of ours, break
-// the schema or carry bad pictures are refused with a clear error and leave the report as it was.
+// the schema or carry bad pictures (not PNG, damaged, too large alone or together) are refused with a clear
+// error and leave the report as it was.
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
@@ -9,7 +10,9 @@
 namespace quorvel {
 namespace {
 
+using reporttest::PngChunk;
 using reporttest::ReadTemplateFile;
+using reporttest::TPngParts;
 
 // A PNG signature and header of the given size (enough for the checks before decoding).
 std::string PngHeader(uint32_t Width, uint32_t Height) {
@@ -41,7 +44,7 @@ TEST(ReportTemplate, SavedTemplatesReadBackTheSame) {
 }
 
 TEST(ReportTemplate, KeepsEveryPropertyAndAnEmbeddedPicture) {
-  const std::string Png = PngHeader(3, 2);
+  const std::string Png = TPngParts().Bytes();
   const std::string Text = WithBand(
       "<Memo name=\"M\" left=\"1.5\" top=\"2\" width=\"30\" height=\"40\" visible=\"not IsReportModeCompact\" "
       "text=\"a&#10;b [&lt;X&gt;]\" fontName=\"Liberation Serif\" fontSize=\"11\" bold=\"true\" italic=\"1\" "
@@ -116,6 +119,153 @@ TEST(ReportTemplate, RefusesWhatIsNoSoundTemplate) {
     EXPECT_EQ(Error.rfind(Case.Error, 0), 0u) << Error;
     EXPECT_EQ(Report.Pages().at(1)->Name(), "Untouched");
   }
+}
+
+std::string PictureTemplate(const std::vector<std::string>& Pngs) {
+  std::string Objects;
+  for (size_t I = 0; I < Pngs.size(); ++I) {
+    Objects += "<Picture name=\"Picture" + std::to_string(I + 1) + "\">" + EncodeReportBase64(Pngs[I]) + "</Picture>";
+  }
+  return WithBand(Objects);
+}
+
+// A picture is read only when it decodes: a damaged one would draw whatever memory the decoder left.
+TEST(ReportTemplate, PicturesThatDoNotDecodeAreRefusedByName) {
+  struct TCase {
+    const char* Why;
+    TPngParts Png;
+    const char* Error;  // empty: read
+  };
+  const auto With = [](auto Change) {
+    TPngParts Png;
+    Change(Png);
+    return Png;
+  };
+  const std::string Zeros = TPngParts().RowsOfZeros();
+  const TCase Cases[] = {
+      {"plain RGBA", TPngParts(), ""},
+      {"data in many chunks", With([](TPngParts& P) { P.IdatPieces = 5; }), ""},
+      {"indexed, 1 bit", With([](TPngParts& P) {
+         P.Width = 9;
+         P.ColorType = 3;
+         P.Depth = 1;
+         P.Before = PngChunk("PLTE", std::string("\0\0\0\xFF\xFF\xFF", 6));
+       }),
+       ""},
+      {"grey, 16 bits", With([](TPngParts& P) {
+         P.ColorType = 0;
+         P.Depth = 16;
+       }),
+       ""},
+      // Adam7 over 9 x 9 RGB pixels: seven passes of (columns, rows) (2, 2) (1, 2) (3, 1) (2, 3) (5, 2) (4, 5) (9, 4).
+      {"interlaced", With([](TPngParts& P) {
+         P.Width = P.Height = 9;
+         P.ColorType = 2;
+         P.Interlace = 1;
+         P.Raw = std::string(2 * 7 + 2 * 4 + 1 * 10 + 3 * 7 + 2 * 16 + 5 * 13 + 4 * 28, '\0');
+       }),
+       ""},
+      {"ancillary chunk with a bad checksum", With([](TPngParts& P) {
+         std::string Text = PngChunk("tEXt", std::string("Title\0x", 7));
+         Text.back() ^= 1;
+         P.Before = Text;
+       }),
+       ""},
+      {"data past the last row", With([&Zeros](TPngParts& P) { P.Raw = Zeros + std::string(100, '\7'); }), ""},
+      {"garbage data", With([](TPngParts& P) { P.Idat = std::string("\x78\x9C\xDE\xAD\xBE\xEF\x13\x37garbage", 16); }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is damaged"},
+      {"no zlib stream", With([](TPngParts& P) { P.Idat = "not compressed at all"; }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is damaged"},
+      {"rows missing", With([&Zeros](TPngParts& P) { P.Raw = Zeros.substr(0, Zeros.size() - 1); }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is too short"},
+      {"data cut off", With([&Zeros](TPngParts& P) {
+         P.Idat = reporttest::Deflated(Zeros);
+         P.Idat.resize(P.Idat.size() / 2);
+       }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is too short"},
+      {"unknown row filter", With([&Zeros](TPngParts& P) {
+         P.Raw = Zeros;
+         P.Raw[P.Raw.size() / 2] = '\5';
+       }),
+       "Picture \"Picture1\": The picture cannot be decoded: a row has the unknown filter 5"},
+      {"no IEND", With([](TPngParts& P) { P.End = false; }),
+       "Picture \"Picture1\": The picture cannot be decoded: the file ends early"},
+      {"no image data", With([](TPngParts& P) { P.IdatPieces = 0; }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is missing"},
+      {"data split by another chunk", With([](TPngParts& P) {
+         P.IdatPieces = 2;
+         P.Between = PngChunk("tEXt", std::string("a\0b", 3));
+       }),
+       "Picture \"Picture1\": The picture cannot be decoded: the image data is split by other chunks"},
+      {"unknown critical chunk", With([](TPngParts& P) { P.Before = PngChunk("QUUX", "?"); }),
+       "Picture \"Picture1\": The picture cannot be decoded: the chunk \"QUUX\" is unknown"},
+      {"indexed without palette", With([](TPngParts& P) { P.ColorType = 3; }),
+       "Picture \"Picture1\": The picture cannot be decoded: the palette is missing"},
+      {"palette of 2.5 colours", With([](TPngParts& P) {
+         P.ColorType = 3;
+         P.Before = PngChunk("PLTE", "12345678");
+       }),
+       "Picture \"Picture1\": The picture cannot be decoded: the palette is damaged or out of place"},
+      {"RGB of 3 bits", With([](TPngParts& P) {
+         P.ColorType = 2;
+         P.Depth = 3;
+       }),
+       "Picture \"Picture1\": The picture cannot be decoded: bit depth 3 with colour type 2 is not allowed"},
+      {"interlace method 2", With([](TPngParts& P) { P.Interlace = 2; }),
+       "Picture \"Picture1\": The picture cannot be decoded: the compression, filter or interlace method is "
+       "unknown"},
+      {"wider than decoders read", With([](TPngParts& P) {
+         P.Width = 1000001;
+         P.Height = 1;
+         P.ColorType = 0;
+         P.Depth = 1;
+       }),
+       "Picture \"Picture1\": The picture's size 1000001 x 1 is not allowed"},
+      {"16 bits past the limit", With([](TPngParts& P) {
+         P.Width = P.Height = 3000;  // 72 MB at 8 bytes a pixel
+         P.Depth = 16;
+         P.ColorType = 0;
+         P.Idat = "x";
+       }),
+       "Picture \"Picture1\": The picture's size 3000 x 3000 is not allowed"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReport Report;
+    std::string Error;
+    const bool Read = LoadReportTemplate(Report, PictureTemplate({Case.Png.Bytes()}), Error);
+    if (Case.Error[0] == '\0') {
+      EXPECT_TRUE(Read) << Error;
+      continue;
+    }
+    EXPECT_FALSE(Read);
+    EXPECT_EQ(Error, std::string("The report template is invalid: ") + Case.Error);
+  }
+  // A damaged header chunk is found by its checksum.
+  std::string Png = TPngParts().Bytes();
+  Png[17] ^= 1;
+  std::string Error;
+  TReport Report;
+  EXPECT_FALSE(LoadReportTemplate(Report, PictureTemplate({Png}), Error));
+  EXPECT_EQ(Error,
+            "The report template is invalid: Picture \"Picture1\": The picture cannot be decoded: the chunk "
+            "\"IHDR\" is damaged");
+}
+
+// Each picture may take 64 MB once decoded, all of them together 128 MB.
+TEST(ReportTemplate, PicturesTogetherHaveALimit) {
+  TPngParts Large;  // 64,000,000 bytes decoded (in 2 KB of PNG)
+  Large.Width = Large.Height = 4000;
+  Large.ColorType = 0;
+  Large.Depth = 1;
+  const std::string Png = Large.Bytes();
+  TReport Report;
+  std::string Error;
+  EXPECT_TRUE(LoadReportTemplate(Report, PictureTemplate({Png, Png, TPngParts().Bytes()}), Error)) << Error;
+  EXPECT_FALSE(LoadReportTemplate(Report, PictureTemplate({Png, TPngParts().Bytes(), Png, Png}), Error));
+  EXPECT_EQ(Error,
+            "The report template is invalid: Picture \"Picture4\": The pictures of the template need more than "
+            "128 MB once decoded");
 }
 
 TEST(ReportTemplate, FilesAreReplacedWholeAndErrorsNameTheFile) {

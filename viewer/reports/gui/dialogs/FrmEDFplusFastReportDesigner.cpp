@@ -215,7 +215,7 @@ void TFrmEDFplusFastReportDesigner::ShowPreview() {
     Failure = E.what();
   }
   if (!Prepared) {
-    MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
+    if (!FReporter->PreparationCancelled()) MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
     PageControl->setCurrentWidget(TSDesign);
     return;
   }

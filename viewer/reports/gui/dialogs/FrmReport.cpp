@@ -553,7 +553,8 @@ void TFrmReport::BtnSavePDFClick() {
   std::string FileName = DlgSave->selectedFiles().front().toStdString();
   if (QFileInfo(QString::fromStdString(FileName)).suffix().isEmpty()) FileName += ".pdf";
   frxPDFExport.SetFileName(FileName);
-  if (!DoExportReport(frxPDFExport) && FReporter != nullptr) {
+  // A preparation the user cancelled is no failure to report.
+  if (!DoExportReport(frxPDFExport) && FReporter != nullptr && !FReporter->PreparationCancelled()) {
     MessageDlg(Format("The report could not be saved as \"%s\":\r\n%s", {FileName, FReporter->LastError()}),
                TMsgDlgType::mtError, mbOK);
   }

@@ -2,6 +2,7 @@
 // data sets of the report, and the report's preparation and output.
 #include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
 
+#include <QApplication>
 #include <cmath>
 
 #include "foundation/Exceptions.h"
@@ -11,7 +12,7 @@
 #include "foundation/log/ApplicationLog.h"
 #include "platform/report/FrmReportPreview.h"
 #include "platform/report/ReportOutput.h"
-#include "platform/report/ReportQtMeasurer.h"
+#include "platform/report/ReportPrepareProgress.h"
 #include "report/engine/ReportEngine.h"
 #include "viewer/reports/framework/AnswersDocument.h"
 #include "viewer/reports/gui/reporter/ReporterFunctions.h"
@@ -329,10 +330,13 @@ void TEDFplusAnalysisReporter_FastReport::DoGetValue(const std::string& VarName,
 
 bool TEDFplusAnalysisReporter_FastReport::DoPrepareReport(bool ClearLastReport) {
   if (ClearLastReport) FPrepared.Clear();
-  TQtReportMeasurer Measurer;
   TPreparedReport Prepared;
-  if (!PrepareReport(*FReport, Measurer, Prepared, FLastError)) {
-    ApplicationLog().LogMessage("Report preparation failed: " + FLastError, lcException);
+  FPreparationCancelled = false;
+  if (!PrepareReportWithProgress(*FReport, Prepared, FLastError, QApplication::activeWindow(),
+                                 ProgressClock ? ProgressClock : TReportPrepareProgress::SteadySeconds)) {
+    FPreparationCancelled = FLastError == ReportPreparationCancelled;
+    ApplicationLog().LogMessage("Report preparation failed: " + FLastError,
+                                FPreparationCancelled ? lcProgress : lcException);
     return false;
   }
   if (ClearLastReport) {
@@ -381,7 +385,7 @@ bool TEDFplusAnalysisReporter_FastReport::DoExport() {
 bool TEDFplusAnalysisReporter_FastReport::DoPreview() {
   try {
     if (!DoPrepareReport(true)) {
-      MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
+      if (!FPreparationCancelled) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
       return false;
     }
     TFrmReportPreview Preview(FPrepared);
@@ -407,7 +411,7 @@ bool TEDFplusAnalysisReporter_FastReport::DoPreview() {
 bool TEDFplusAnalysisReporter_FastReport::DoPrint() {
   try {
     if (!DoPrepareReport(true)) {
-      MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
+      if (!FPreparationCancelled) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
       return false;
     }
     FLastError.clear();

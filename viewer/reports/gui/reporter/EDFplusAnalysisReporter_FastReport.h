@@ -34,12 +34,16 @@ class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporte
   void SetOwnsReport(bool Value) { FOwnsReport = Value; }
   // The error of the last preparation or output that failed.
   const std::string& LastError() const { return FLastError; }
+  // The user stopped the last preparation (LastError is then ReportPreparationCancelled): nothing to report.
+  bool PreparationCancelled() const { return FPreparationCancelled; }
 
   // How the preview window is shown (exec() when empty), how a prepared report is printed (the print dialog
   // when empty) and the designer (none yet: design then fails); tests and the report dialog set them.
   std::function<int(QDialog&)> ShowModal;
   std::function<bool(const TPreparedReport&, std::string&)> PrintFunction;
   std::function<bool(TReport&)> Designer;
+  // The clock of the preparation's progress window (a steady clock when empty); tests give their own.
+  std::function<double()> ProgressClock;
 
   // The user data sets emptied, the module tables offered, "SplitAnalysis" rebuilt; true.
   bool PrepareDataSets() override;
@@ -54,6 +58,7 @@ class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporte
   virtual void RegisterFunctions();
   // A name that is no variable and no text or reference gives 'Missing variable "%s"'.
   virtual void DoGetValue(const std::string& VarName, TVariant& Value);
+  // Prepares the report under a progress window (shown after a second) whose Cancel stops it.
   virtual bool DoPrepareReport(bool ClearLastReport);
   // Nothing here: the sleep report fills its pictures.
   virtual void DoBeforePrint(TReportObject& Object);
@@ -80,6 +85,7 @@ class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporte
   TReport* FReport;
   TPreparedReport FPrepared;
   std::string FLastError;
+  bool FPreparationCancelled = false;
   std::map<std::string, std::unique_ptr<TReportDataSetLink>> FDataSetLinks;
 };
 

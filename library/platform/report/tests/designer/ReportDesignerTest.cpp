@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "ReportTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "platform/report/ReportQtMeasurer.h"
 #include "platform/report/designer/ReportDesignCanvas.h"
@@ -280,6 +282,67 @@ TEST(ReportDesigner, CopiesAndPastesFragmentsOfTheTemplateFormat) {
   ASSERT_EQ(Prompter.Prompts.size(), 2U);
   EXPECT_EQ(Prompter.Prompts[0].Text, "The clipboard holds no part of a report");
   EXPECT_EQ(Prompter.Prompts[1].Type, TMsgDlgType::mtError);
+}
+
+// Every pasted picture is decoded on its own: pasting stops where the template would no longer read back.
+TEST(ReportDesigner, PastedPicturesStayWithinThePicturesLimit) {
+  TDesignerFixture F;
+  reporttest::TPngParts Large;  // 64,000,000 bytes decoded
+  Large.Width = Large.Height = 4000;
+  Large.ColorType = 0;
+  Large.Depth = 1;
+  const std::string Picture = "<Picture name=\"Logo\">" + EncodeReportBase64(Large.Bytes()) + "</Picture>";
+  const std::string Fragment =
+      "<QVReport version=\"1\"><Page name=\"ObjectsFragment\"><Band kind=\"MasterData\" "
+      "name=\"Objects\">" +
+      Picture + Picture + "</Band></Page></QVReport>";
+  F.Designer.Document().SelectBand(dynamic_cast<TReportBand*>(F.Report.FindComponent("Header1")));
+  QApplication::clipboard()->setText(QString::fromStdString(Fragment));
+  F.Trigger("Paste");
+  EXPECT_EQ(ReportEmbeddedPicturesBytes(F.Report), 128000000);
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  const std::string Before = SaveReportTemplateToText(F.Report);
+  F.Trigger("Paste");
+  EXPECT_EQ(SaveReportTemplateToText(F.Report), Before);
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Text, "The pictures of the template would need more than 128 MB once decoded");
+  TReport Again;
+  std::string Error;
+  EXPECT_TRUE(LoadReportTemplate(Again, Before, Error)) << Error;
+}
+
+// A template that would keep the preview busy for minutes is cancelled from the progress window, quietly.
+TEST(ReportDesigner, ACancelledPreviewShowsNothing) {
+  TDesignerFixture F;
+  std::string Text = R"(<QVReport version="1"><Page>)";
+  for (int I = 0; I < 1000; ++I)
+    Text += R"(<Band kind="MasterData" rowCount="1000000" name="B)" + std::to_string(I) + R"("/>)";
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(F.Report, Text + "</Page></QVReport>", Error)) << Error;
+  double Now = 0;
+  int Windows = 0;
+  F.Designer.ProgressClock = [&] {
+    Now += 0.1;
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Progress = qobject_cast<TFrmProgress*>(Widget);
+      if (Progress != nullptr && Progress->isVisible() && !Progress->Cancelled()) {
+        ++Windows;
+        Progress->BtnCancel->click();
+      }
+    }
+    return Now;
+  };
+  F.Designer.ExecDialog = [](QDialog&) {
+    ADD_FAILURE() << "shown";
+    return 0;
+  };
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  F.Trigger("Preview");
+  EXPECT_EQ(Windows, 1);
+  EXPECT_TRUE(Prompter.Prompts.empty());
 }
 
 TEST(ReportDesigner, FindsAndReplacesInTexts) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "ReportDialogTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "platform/report/FrmReportPreview.h"
 #include "platform/report/designer/ReportDesigner.h"
 #include "report/template/ReportTemplate.h"
@@ -135,6 +138,36 @@ TEST(FrmEDFplusFastReportDesigner, EditSaveReopenAndPreviewGiveTheSamePages) {
   ASSERT_TRUE(LoadReportTemplateFromFile(Report, D.Template, Error)) << Error;
   Designer.Document().Reset();
   EXPECT_EQ(Preview(), Edited);
+}
+
+// A preview the user cancels in the progress window goes back to the design page without a message.
+TEST(FrmEDFplusFastReportDesigner, ACancelledPreviewGoesBackToTheDesignQuietly) {
+  TDesignerNight D;
+  std::string Text = R"(<QVReport version="1"><Page>)";
+  for (int I = 0; I < 1000; ++I)
+    Text += R"(<Band kind="MasterData" rowCount="1000000" name="B)" + std::to_string(I) + R"("/>)";
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(D.Night.Reporter->Report(), Text + "</Page></QVReport>", Error)) << Error;
+  D.Window.frxDesigner->Document().Reset();
+  double Now = 0;
+  int Windows = 0;
+  D.Night.Reporter->ProgressClock = [&] {
+    Now += 0.1;
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Progress = qobject_cast<TFrmProgress*>(Widget);
+      if (Progress != nullptr && Progress->isVisible() && !Progress->Cancelled()) {
+        ++Windows;
+        Progress->BtnCancel->click();
+      }
+    }
+    return Now;
+  };
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  D.Run("MenuItem_Preview");
+  EXPECT_EQ(Windows, 1);
+  EXPECT_EQ(D.Window.PageControl->currentWidget(), D.Window.TSDesign);
+  EXPECT_TRUE(Prompter.Prompts.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // records its runs and writes the answers, and the excluded-annotations module that lists the annotations.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -20,6 +21,7 @@
 
 #include "ReportDialogTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "report/template/ReportTemplate.h"
@@ -342,6 +344,42 @@ TEST(FrmReport, SavesPdfsAndPreparesAgainWhenTheReportChanged) {
   EXPECT_TRUE(Prompter.Prompts[0].Text.starts_with("The report could not be saved as \"" + Unwritable + "\":\r\n"));
   EXPECT_GT(Prompter.Prompts[0].Text.size(), ("The report could not be saved as \"" + Unwritable + "\":\r\n").size());
   EXPECT_FALSE(std::filesystem::exists(Unwritable));
+}
+
+// Cancel in the preparation's progress window ends preview and PDF quietly: no error, no file.
+TEST(FrmReport, ACancelledPreparationEndsPreviewAndPdfQuietly) {
+  TReportNight Night({});
+  std::string Text = R"(<QVReport version="1"><Page>)";
+  for (int I = 0; I < 1000; ++I)
+    Text += R"(<Band kind="MasterData" rowCount="1000000" name="B)" + std::to_string(I) + R"("/>)";
+  TFrmReport& Form = Night.Open(Night.AddTemplate("Endless.fr3", Text + "</Page></QVReport>"));
+  Form.show();
+  double Now = 0;
+  int Windows = 0;
+  Night.Reporter->ProgressClock = [&] {
+    Now += 0.1;
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Progress = qobject_cast<TFrmProgress*>(Widget);
+      if (Progress != nullptr && Progress->isVisible() && !Progress->Cancelled()) {
+        ++Windows;
+        EXPECT_FALSE(Form.isEnabled());
+        Progress->BtnCancel->click();
+      }
+    }
+    return Now;
+  };
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Form.BtnPreviewClick();
+  EXPECT_EQ(Night.Previews, 0);
+  const std::string Pdf = Night.Tmp / "endless.pdf";
+  Night.SavePdf(Pdf);
+  EXPECT_FALSE(std::filesystem::exists(Pdf));
+  EXPECT_FALSE(Form.Prepared());
+  EXPECT_EQ(Windows, 2);
+  EXPECT_TRUE(Prompter.Prompts.empty());
+  EXPECT_TRUE(Form.isEnabled());
+  EXPECT_TRUE(Form.BtnSavePDF->isEnabled());
 }
 
 TEST(ReportPeriod, PlainTemplateNames) {

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <cmath>
 
 #include "ReportsTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "framework/TestModule.h"
 #include "platform/report/FrmReportPreview.h"
 #include "platform/report/ReportOutput.h"
@@ -338,6 +340,50 @@ TEST(Reporter, APreparationErrorIsShownAndPreviewFails) {
   EXPECT_FALSE(F.Reporter->Preview());
   ASSERT_EQ(Prompter.Prompts.size(), 1u);
   EXPECT_EQ(Prompter.Prompts[0].Text, "Bad: Missing operand at position 4 of \"1 +\"");
+}
+
+// A template that would keep the preparation busy for minutes is cancelled from its progress window: preview,
+// print and the designer's preview then show nothing, not even an error.
+TEST(Reporter, ACancelledPreparationShowsNothing) {
+  TReporterFixture F;
+  std::string Text = R"(<QVReport version="1"><Page>)";
+  for (int I = 0; I < 1000; ++I)
+    Text += R"(<Band kind="MasterData" rowCount="1000000" name="B)" + std::to_string(I) + R"("/>)";
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(F.Reporter->Report(), Text + "</Page></QVReport>", Error)) << Error;
+  ASSERT_TRUE(F.Run());
+  ASSERT_TRUE(F.Reporter->SetAvailableVariables());
+  double Now = 0;
+  int Windows = 0;
+  F.Reporter->ProgressClock = [&] {
+    Now += 0.1;
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Progress = qobject_cast<TFrmProgress*>(Widget);
+      if (Progress != nullptr && Progress->isVisible() && !Progress->Cancelled()) {
+        ++Windows;
+        Progress->BtnCancel->click();
+      }
+    }
+    return Now;
+  };
+  F.Reporter->ShowModal = [](QDialog&) {
+    ADD_FAILURE() << "shown";
+    return 0;
+  };
+  F.Reporter->PrintFunction = [](const TPreparedReport&, std::string&) {
+    ADD_FAILURE() << "printed";
+    return true;
+  };
+  TScriptedPrompter Prompter;
+  const TScopedPrompter Scope(Prompter);
+  EXPECT_FALSE(F.Reporter->Preview());
+  EXPECT_FALSE(F.Reporter->Print());
+  EXPECT_FALSE(F.Reporter->DoPrepareReport(true));
+  EXPECT_TRUE(F.Reporter->PreparationCancelled());
+  EXPECT_EQ(F.Reporter->LastError(), ReportPreparationCancelled);
+  EXPECT_EQ(Windows, 3);
+  EXPECT_TRUE(Prompter.Prompts.empty());
+  QApplication::processEvents();
 }
 
 TEST(Reporter, AFailedSchemaCheckLeavesNoVariablesAndTheDataSetsAlone) {
