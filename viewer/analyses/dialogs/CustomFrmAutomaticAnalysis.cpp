@@ -192,7 +192,7 @@ bool TCustomFrmAutomaticAnalysis::ConfirmRemovingOldAnnotations() {
               mbYes | mbNo | mbCancel,
               0,
               mbNo,
-              {{mbYes, "Remove"}, {mbNo, "Keep"}}});
+              {{mbYes, "&Remove"}, {mbNo, "&Keep"}}});
   if (Answer == mrYes) return true;
   if (Answer != mrNo) return false;
   RBAddAnnotations->setChecked(true);

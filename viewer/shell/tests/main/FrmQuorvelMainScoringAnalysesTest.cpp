@@ -563,7 +563,7 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, AnAnalysisRemovesHandMarkedEventsOnlyW
   EXPECT_EQ(Question().Buttons, mbYes | mbNo | mbCancel);
   EXPECT_EQ(Question().DefaultButton, mbNo);
   EXPECT_EQ(Question().ButtonCaptions,
-            (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "Remove"}, {mbNo, "Keep"}}));
+            (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "&Remove"}, {mbNo, "&Keep"}}));
   EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement@@EMG RAT"}));
   // Keep, the default: the hand-marked movement stays beside the two found.
   Run({mrNo, mrOk});

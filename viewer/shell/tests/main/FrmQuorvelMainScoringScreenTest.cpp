@@ -99,9 +99,8 @@ class ScoringScreenTest : public FullVersionWindowTest {
     const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();
     TRect Area;
     Page().GetDataAreaRect(Area);
-    Page().Selections().Add(TQVCustomFilePanelSelection::CreateWithRect(Area.Left + Left, Row.Top + 1,
-                                                                         Area.Left + Right, Row.Bottom - 1, clYellow,
-                                                                         100));
+    Page().Selections().Add(TQVCustomFilePanelSelection::CreateWithRect(
+        Area.Left + Left, Row.Top + 1, Area.Left + Right, Row.Bottom - 1, clYellow, 100));
     TUserAnnotationListItem Item;
     Item.Text = Text;
     Window->ApplyUserAnnotation(&Item);
@@ -146,8 +145,8 @@ class ScoringScreenTest : public FullVersionWindowTest {
   // The scoring tool windows that exist now.
   std::vector<QWidget*> ToolWindows() const {
     std::vector<QWidget*> Tools;
-    for (QWidget* W : std::initializer_list<QWidget*>{Window->Palette(), Window->StagingPad(),
-                                                       Window->PercentageWindow()})
+    for (QWidget* W :
+         std::initializer_list<QWidget*>{Window->Palette(), Window->StagingPad(), Window->PercentageWindow()})
       if (W != nullptr) Tools.push_back(W);
     return Tools;
   }
@@ -372,8 +371,8 @@ TEST_F(ScoringScreenTest, TheFirstLoginHasTheOneScorerChosenAndEnterLogsIn) {
     Login.show();
     Login.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Login));
-    for (int I = 0; I < 100 && (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != &Login);
-         ++I)
+    for (int I = 0;
+         I < 100 && (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != &Login); ++I)
       QTest::qWait(10);
     Chosen = Login.CBUserName->currentText().toStdString();
     PasswordFocused = QApplication::focusWidget() == Login.EdtPassword;
