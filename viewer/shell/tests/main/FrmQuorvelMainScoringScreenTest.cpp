@@ -212,6 +212,8 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
     ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
     EXPECT_EQ(Rows(), Scoring);
     EXPECT_EQ(Window->FullContainer()->ScoringRow()->Row(), Window->Container()->GetCalibrationLinks(0)->GetItem(1));
+    // The EEG row keeps one set of bars of the scoring file.
+    EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetItem(0)->GetSourceCount(), 2);
   }
   // The saved layout, reopened from File > Reopen, brings its rows back; the login finds them.
   Window->Action("MenuItem_StopManualAnalysis")->trigger();
