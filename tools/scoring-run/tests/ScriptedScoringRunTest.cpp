@@ -41,6 +41,8 @@
 #include "InterruptedSave.h"
 #include "ShellTestSupport.h"
 #include "foundation/FileStream.h"
+#include "foundation/mru/MRUList.h"
+#include "foundation/mru/MRUListSettingsStorage.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
@@ -385,6 +387,70 @@ class ScriptedScoringRun : public ::testing::Test {
     Xdo("key Down Return");
     std::this_thread::sleep_for(2s);
   }
+  // Starts sleep scoring and logs in by the password alone: the one scorer is chosen already and
+  // the password box has the focus.
+  void LogInByPassword(const std::string& ShotName = "") {
+    OpenMenu(AnalysisMenu);
+    Xdo("key s");
+    if (const std::string Setup = WaitForWindow("Setup manual scoring", 15s); !Setup.empty()) {
+      Focus(Setup);
+      Xdo("key Escape");
+    }
+    const std::string Login = WaitForWindow("Manual analysis login");
+    ASSERT_FALSE(Login.empty()) << "no login window";
+    Focus(Login);
+    Xdo("type --delay 80 pw");
+    if (!ShotName.empty()) KeepShot(ShotName);
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return FirstWindow("--name '^Manual analysis login$'").empty(); }, 30s))
+        << "the login did not end";
+    std::this_thread::sleep_for(3s);
+    Focus(MainWindow());
+  }
+  // The recently used signals of the limb-movement dialog name the demo night's leg EMGs, so
+  // that the dialog opens with them chosen.
+  void ChooseLegSignals() {
+    CreateSettings(Tree / "common/Quorvel/quorvel.ini");
+    TQuorvelSettingsINIStorage& S = GetSettings();
+    for (const auto& [Id, Label] : {std::pair{kvMRUAutomaticLMAnalysisSignalEMGRAT, "file::EMG Leg R"},
+                                    std::pair{kvMRUAutomaticLMAnalysisSignalEMGLAT, "file::EMG Leg L"}}) {
+      TMRUList List;
+      TMRUListSettingsStorage Storage;
+      List.SetMaxHistory(10);
+      List.SetAutoSaveList(false);
+      Storage.SetStorageId(slUser);
+      Storage.SetSection(S.GetKeySection(Id, false));
+      Storage.SetIdentifier(S.GetKeyName(Id));
+      Storage.SetStorage(&S);
+      List.SetMRUStorage(&Storage);
+      List.Add(Label);
+      EXPECT_TRUE(List.Save());
+      List.SetMRUStorage(nullptr);
+    }
+    FreeSettings();
+  }
+  // Runs the limb-movement analysis from the Analysis menu; Answer ("Return" keeps, "alt+r"
+  // removes) answers the question before earlier limb movements are removed.
+  void RunLMAnalysis(const std::string& Answer, const std::string& ShotName) {
+    OpenMenu(AnalysisMenu);
+    Xdo("key l");
+    const std::string Dialog = WaitForWindow("Automatic LM analysis");
+    ASSERT_FALSE(Dialog.empty()) << "no limb-movement dialog";
+    KeepShot(ShotName + "-dialog");
+    Focus(Dialog);
+    Xdo("key Return");
+    const std::string Question = WaitForWindow("Remove earlier annotations");
+    ASSERT_FALSE(Question.empty()) << "no question before removing";
+    KeepShot(ShotName + "-question");
+    Focus(Question);
+    Xdo("key " + Answer);
+    const std::string Ready = WaitForWindow("Analysis ready", 600s);
+    ASSERT_FALSE(Ready.empty()) << "the analysis did not end";
+    Focus(Ready);
+    Xdo("key Return");
+    std::this_thread::sleep_for(2s);
+    Focus(MainWindow());
+  }
 
   // The 30-s page, where stages and events are scored: the active page.
   TArea ScoringPage() { return FindActivePage(Shot()); }
@@ -407,6 +473,36 @@ class ScriptedScoringRun : public ::testing::Test {
     Night.Left = Left;
     Night.Right = S.Width - 1;
     return Night;
+  }
+
+  // The rows of the night's window: the grey lines across its labels separate them.
+  int NightRowCount() {
+    const TShot S = Shot();
+    const TArea Night = NightPage(S);
+    if (Night.Width() <= 0) return -1;
+    const TShot::TPixel Line{160, 160, 160};
+    int Lines = 0;
+    for (int Y = Night.Top + 1; Y < Night.Bottom - 25; ++Y)
+      if (Is(S.At(20, Y), Line) && !Is(S.At(20, Y - 1), Line)) ++Lines;
+    return Lines + 1;
+  }
+  // Where the page shows something over a row that Before did not: the columns (joined when
+  // closer than 3) with at least three changed pixels between the row's separators.
+  std::vector<std::pair<int, int>> ChangedColumns(const TShot& Before, const TArea& Page, size_t Row) {
+    const TShot After = Shot();
+    const int Middle = RowMiddle(Page, Row);
+    int Top = Middle, Bottom = Middle;
+    const TShot::TPixel Line{160, 160, 160};
+    while (Top > Page.Top && !Is(After.At(20, Top), Line)) --Top;
+    while (Bottom < Page.Bottom && !Is(After.At(20, Bottom), Line)) ++Bottom;
+    return Runs(Page.Left, Page.Right + 1, 3, [&](int X) {
+      int Changed = 0;
+      for (int Y = Top + 2; Y < Bottom - 1; ++Y) {
+        const TShot::TPixel A = Before.At(X, Y), B = After.At(X, Y);
+        Changed += A.R != B.R || A.G != B.G || A.B != B.B ? 1 : 0;
+      }
+      return Changed >= 3;
+    });
   }
 
   // The middle of a row of the page: the rows are separated by grey lines across the labels
@@ -648,6 +744,139 @@ TEST_F(ScriptedScoringRun, ANightScoredByKeysAndMouseIsAllInTheFile) {
   ASSERT_NO_FATAL_FAILURE(StopScoring());
   ASSERT_NO_FATAL_FAILURE(QuitProgram());
   ExpectStored(Stages, Events);
+}
+
+// The scoring screen as a technician resumes a night: an event marked on the 30-s page shows
+// there as a bar over its row, is selected with a click and its right margin dragged (Undo puts
+// it back, a second drag stays); a limb movement marked by hand survives the limb-movement
+// analysis until its removal is confirmed; stopping and logging in again three times adds no
+// row; Ctrl+Home resumes at the first unscored epoch, so the next key scores that epoch and
+// none before it. EDFlib then reads the stages and events.
+TEST_F(ScriptedScoringRun, AResumedNightKeepsItsRowsItsHandScoredEventsAndMovedMargins) {
+  ASSERT_NO_FATAL_FAILURE(ChooseLegSignals());
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LogInByPassword("first-login"));
+  const int Rows = NightRowCount();
+  ASSERT_GT(Rows, 0);
+  KeepShot("scoring-rows");
+
+  // An apnea marked over the flow row of the page is drawn there as a bar.
+  const TArea Page = ScoringPage();
+  ASSERT_GT(Page.Width(), 0);
+  Focus(MainWindow());
+  const TShot Plain = Shot();
+  TEvent Apnea = MarkEvent(Page, PageStart, 0.2, 0.5, 'a', "Apnea@@Resp nasal flow");
+  std::this_thread::sleep_for(2s);
+  auto Bars = ChangedColumns(Plain, Page, FlowRow);
+  KeepShot("event-on-page");
+  ASSERT_EQ(Bars.size(), 1u) << "no bar of the apnea on the page";
+  const auto Bar = Bars.front();
+  EXPECT_NEAR(Bar.first, Page.Left + 0.2 * Page.Width(), 3);
+  EXPECT_NEAR(Bar.second, Page.Left + 0.5 * Page.Width(), 3);
+  // A click selects it; its right margin dragged 40 pixels on widens it.
+  const int Y = RowMiddle(Page, FlowRow);
+  Xdo("mousemove " + std::to_string((Bar.first + Bar.second) / 2) + " " + std::to_string(Y) + " click 1");
+  std::this_thread::sleep_for(1s);
+  KeepShot("event-selected");
+  const auto DragRightMargin = [&](int By) {
+    const int X = Bar.second + 1;
+    Xdo("mousemove " + std::to_string(X) + " " + std::to_string(Y) + " mousedown 1");
+    for (int D = 5; D <= By; D += 5) Xdo("mousemove " + std::to_string(X + D) + " " + std::to_string(Y));
+    Xdo("mouseup 1");
+    std::this_thread::sleep_for(2s);
+  };
+  DragRightMargin(40);
+  Bars = ChangedColumns(Plain, Page, FlowRow);
+  KeepShot("margin-dragged");
+  ASSERT_FALSE(Bars.empty());
+  EXPECT_NEAR(Bars.back().second, Bar.second + 40, 3);
+  // Undo (the tool bar's first button after the menus) puts the margin back.
+  const auto Captions = MenuCaptions();
+  ASSERT_GT(Captions.size(), 7u);
+  Xdo("mousemove " + std::to_string((Captions[7].first + Captions[7].second) / 2) + " 15 click 1");
+  std::this_thread::sleep_for(3s);
+  Bars = ChangedColumns(Plain, Page, FlowRow);
+  KeepShot("margin-undone");
+  ASSERT_FALSE(Bars.empty());
+  EXPECT_NEAR(Bars.back().second, Bar.second, 3);
+  // Selected again and dragged again, the longer apnea stays.
+  Focus(MainWindow());
+  Xdo("mousemove " + std::to_string((Bar.first + Bar.second) / 2) + " " + std::to_string(Y) + " click 1");
+  std::this_thread::sleep_for(1s);
+  DragRightMargin(40);
+  Apnea.Duration += 40 * Apnea.Pixel;
+
+  // A limb movement marked by hand over the chin EMG.
+  constexpr size_t ChinRow = 4;
+  const int ChinY = RowMiddle(Page, ChinRow);
+  Xdo("mousemove " + std::to_string(Page.Left + Page.Width() / 10) + " " + std::to_string(ChinY) + " mousedown 1");
+  Xdo("mousemove " + std::to_string(Page.Left + Page.Width() / 8) + " " + std::to_string(ChinY) + " mouseup 1");
+  std::this_thread::sleep_for(500ms);
+  Xdo("key l");
+  std::this_thread::sleep_for(FKeyPause);
+  const auto Texts = [this] {
+    std::map<std::string, int> Count;
+    for (const TStored& A : StoredAnnotations()) ++Count[A.Text];
+    return Count;
+  };
+  // The analysis with its first answer, Keep: the hand-marked movement stays beside those found.
+  ASSERT_NO_FATAL_FAILURE(RunLMAnalysis("Return", "lm-keep"));
+  ASSERT_NO_FATAL_FAILURE(StopScoring());
+  std::map<std::string, int> Stored = Texts();
+  EXPECT_EQ(Stored["Limb movement@@EMG Chin"], 1);
+  const int Found = Stored["Limb movement@@EMG Leg R"] + Stored["Limb movement@@EMG Leg L"];
+  EXPECT_GT(Found, 0);
+  EXPECT_EQ(Rows, NightRowCount());
+  // Removal confirmed: only the movements found are left.
+  ASSERT_NO_FATAL_FAILURE(LogInByPassword());
+  ASSERT_NO_FATAL_FAILURE(RunLMAnalysis("alt+r", "lm-remove"));
+  ASSERT_NO_FATAL_FAILURE(StopScoring());
+  Stored = Texts();
+  EXPECT_EQ(Stored["Limb movement@@EMG Chin"], 0);
+  EXPECT_EQ(Stored["Limb movement@@EMG Leg R"] + Stored["Limb movement@@EMG Leg L"], Found);
+
+  // Stopping and logging in again, three times: no row more.
+  for (int Login = 0; Login < 3; ++Login) {
+    ASSERT_NO_FATAL_FAILURE(LogInByPassword());
+    EXPECT_EQ(NightRowCount(), Rows) << "login " << Login;
+    if (Login < 2) {
+      ASSERT_NO_FATAL_FAILURE(StopScoring());
+    }
+  }
+  KeepShot("rows-after-logins");
+
+  // Ctrl+Home: nothing is scored, so the night's first epoch; five epochs there. Then from the
+  // last page Ctrl+Home resumes at the sixth, which the next key scores.
+  std::map<double, std::string> Stages;
+  Xdo("key ctrl+Home");
+  std::this_thread::sleep_for(2s);
+  const std::vector<char> Keys{'2', '2', '3', '3', '2'};
+  StageByKeys(Keys);
+  for (size_t E = 0; E < Keys.size(); ++E) Stages[static_cast<double>(E) * PageSeconds] = StageText(Keys[E]);
+  Xdo("key End");
+  std::this_thread::sleep_for(2s);
+  Xdo("key ctrl+Home");
+  std::this_thread::sleep_for(2s);
+  KeepShot("resumed");
+  StageByKeys({'1'});
+  Stages[5 * PageSeconds] = StageText('1');
+  ASSERT_NO_FATAL_FAILURE(StopScoring());
+  ASSERT_NO_FATAL_FAILURE(QuitProgram());
+
+  std::map<double, std::string> FoundStages;
+  bool ApneaFound = false;
+  for (const TStored& A : StoredAnnotations()) {
+    if (A.Text.rfind("Sleep stage", 0) == 0) {
+      for (int E = 0; E < static_cast<int>(A.Duration / PageSeconds); ++E)
+        FoundStages[A.Onset + E * PageSeconds] = A.Text;
+    } else if (A.Text == Apnea.Text) {
+      ApneaFound = true;
+      EXPECT_NEAR(A.Onset, Apnea.Onset, Apnea.Pixel);
+      EXPECT_NEAR(A.Duration, Apnea.Duration, 3 * Apnea.Pixel);
+    }
+  }
+  EXPECT_EQ(FoundStages, Stages);
+  EXPECT_TRUE(ApneaFound);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,8 @@ TCustomFrmAutomaticAnalysis::TCustomFrmAutomaticAnalysis(QWidget* Parent) : QDia
       Named(new QRadioButton("Keep earlier annotations and add the new ones", PnlImportOverwriteAddAnnotations),
             "RBAddAnnotations");
   RBRemoveOldAnnotations->setChecked(true);
+  LblOldAnnotations = Named(new QLabel(PnlImportOverwriteAddAnnotations), "LblOldAnnotations");
+  LblOldAnnotations->setVisible(false);
   PnlBottom = Named(new QWidget(this), "PnlBottom");
   BtnStartAnalysis = Named(new QPushButton("Start analysis", PnlBottom), "BtnStartAnalysis");
   BtnStartAnalysis->setDefault(true);
@@ -60,6 +63,7 @@ TCustomFrmAutomaticAnalysis::TCustomFrmAutomaticAnalysis(QWidget* Parent) : QDia
 
   (new QVBoxLayout(PnlUseLightsOffOn))->addWidget(CBUseLightsOffOnTime);
   auto* Import = new QVBoxLayout(PnlImportOverwriteAddAnnotations);
+  Import->addWidget(LblOldAnnotations);
   Import->addWidget(RBRemoveOldAnnotations);
   Import->addWidget(RBAddAnnotations);
   auto* Settings = new QVBoxLayout(GBImportSettings);
@@ -121,7 +125,10 @@ void TCustomFrmAutomaticAnalysis::resizeEvent(QResizeEvent* Event) {
 // The bottom panel's layout keeps the buttons 10 pixels either side of its middle at every width.
 void TCustomFrmAutomaticAnalysis::ArrangeButtons() {}
 
-void TCustomFrmAutomaticAnalysis::ShowForm() { SelectDefaultSignals(); }
+void TCustomFrmAutomaticAnalysis::ShowForm() {
+  RefreshOldAnnotations();
+  SelectDefaultSignals();
+}
 
 void TCustomFrmAutomaticAnalysis::UpdateStartButton() { BtnStartAnalysis->setEnabled(true); }
 
@@ -135,6 +142,7 @@ void TCustomFrmAutomaticAnalysis::CancelDialog() { CloseWith(mrCancel); }
 void TCustomFrmAutomaticAnalysis::SetFilesList(TCustomEDFFilesList* List) {
   FFilesList = List;
   RefreshLightsOffPeriod();
+  RefreshOldAnnotations();
 }
 
 void TCustomFrmAutomaticAnalysis::AddAvailableSignal(const std::string& Label, const std::string& Definition,
@@ -145,6 +153,50 @@ void TCustomFrmAutomaticAnalysis::AddAvailableSignal(const std::string& Label, c
 void TCustomFrmAutomaticAnalysis::SetResultFileIndex(int32_t Index) {
   FResultFileIndex = Index;
   RefreshLightsOffPeriod();
+  RefreshOldAnnotations();
+}
+
+void TCustomFrmAutomaticAnalysis::SetOldAnnotationsName(const std::string& Name) {
+  FOldAnnotationsName = Name;
+  RBRemoveOldAnnotations->setText(Q(Format("Remove earlier %s annotations", {Name})));
+}
+
+int32_t TCustomFrmAutomaticAnalysis::OldAnnotationCount() {
+  const std::vector<std::string> Patterns = OldAnnotationPatterns();
+  if (Patterns.empty() || FFilesList == nullptr || FResultFileIndex < 0 || FResultFileIndex >= FFilesList->Count())
+    return -1;
+  auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(FFilesList->Files(FResultFileIndex));
+  return Plus != nullptr ? CountAnnotationsMatching(Plus->Annotations(), Patterns) : -1;
+}
+
+void TCustomFrmAutomaticAnalysis::RefreshOldAnnotations() {
+  const int32_t Count = OldAnnotationCount();
+  LblOldAnnotations->setVisible(Count >= 0);
+  if (Count < 0) return;
+  const std::string Noun = FOldAnnotationsName + (Count == 1 ? " annotation" : " annotations");
+  LblOldAnnotations->setText(Q(Count == 0 ? "The scoring file holds no earlier " + Noun + "."
+                                          : Format("The scoring file holds %d earlier %s.", {Count, Noun})));
+}
+
+bool TCustomFrmAutomaticAnalysis::ConfirmRemovingOldAnnotations() {
+  RefreshOldAnnotations();
+  const int32_t Count = OldAnnotationCount();
+  if (!RBRemoveOldAnnotations->isChecked() || Count <= 0) return true;
+  const std::string Noun = FOldAnnotationsName + (Count == 1 ? " annotation" : " annotations");
+  const TModalResult Answer = Prompter().MessageDlg(
+      TPrompt{TMsgDlgType::mtWarning,
+              "Remove earlier annotations",
+              Format("The scoring file holds %d earlier %s, those marked by hand included.\r\n\r\nRemove %s before "
+                     "the new ones are added?",
+                     {Count, Noun, std::string(Count == 1 ? "it" : "them")}),
+              mbYes | mbNo | mbCancel,
+              0,
+              mbNo,
+              {{mbYes, "&Remove"}, {mbNo, "&Keep"}}});
+  if (Answer == mrYes) return true;
+  if (Answer != mrNo) return false;
+  RBAddAnnotations->setChecked(true);
+  return true;
 }
 
 void TCustomFrmAutomaticAnalysis::RefreshLightsOffPeriod() {
@@ -202,7 +254,9 @@ bool TCustomFrmAutomaticAnalysis::ValidateParameters() {
   return true;
 }
 
-bool TCustomFrmAutomaticAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList&) { return false; }
+bool TCustomFrmAutomaticAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
+  return DeleteAnnotationsMatching(List, OldAnnotationPatterns());
+}
 
 void TCustomFrmAutomaticAnalysis::PrepareAnalysis() {
   FCancelled = false;
@@ -284,6 +338,8 @@ void TCustomFrmAutomaticAnalysis::StartAnalysis() {
                            "Analysis parameters check failed.\r\n\r\n" + FErrors.GetText(), mbOK, 0});
     return;
   }
+  // Hand-scored annotations of the family never go unasked.
+  if (!ConfirmRemovingOldAnnotations()) return;
   BeforeRun();
   bool Success = false;
   try {

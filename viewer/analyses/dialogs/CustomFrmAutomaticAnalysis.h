@@ -22,6 +22,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -81,8 +82,14 @@ class TCustomFrmAutomaticAnalysis : public QDialog {
   virtual void SelectDefaultSignals() {}
   virtual void UpdateStartButton();
   virtual std::string GetProgressCaption() const { return "Auto detecting events"; }
-  // Deletes the analysis family's earlier annotations; true when any was deleted (base: nothing).
+  // Deletes the analysis family's earlier annotations (those OldAnnotationPatterns select); true when any was
+  // deleted.
   virtual bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List);
+  // The patterns of the analysis family's annotations, which "Remove earlier ... annotations" deletes (base:
+  // none).
+  virtual std::vector<std::string> OldAnnotationPatterns() const { return {}; }
+  // How many annotations of the family the result file holds now; -1 without a result file or a family.
+  int32_t OldAnnotationCount();
 
   // The handlers (the controls' signals run them through the exception guard).
   void BtnCancelClick() { CancelDialog(); }
@@ -104,6 +111,8 @@ class TCustomFrmAutomaticAnalysis : public QDialog {
   QWidget* PnlUseLightsOffOn;
   QRadioButton* RBAddAnnotations;
   QRadioButton* RBRemoveOldAnnotations;
+  // How many earlier annotations of the family the result file holds (hidden without a family).
+  QLabel* LblOldAnnotations;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -121,9 +130,17 @@ class TCustomFrmAutomaticAnalysis : public QDialog {
   QVBoxLayout* ClientLayout() const { return FClientLayout; }
   // Closes with a modal result.
   void CloseWith(int32_t Result);
+  // The caption of RBRemoveOldAnnotations, "Remove earlier <Name> annotations"; Name also names the family in
+  // the count and the question before removing.
+  void SetOldAnnotationsName(const std::string& Name);
 
  private:
   void RefreshLightsOffPeriod();
+  void RefreshOldAnnotations();
+  // With RBRemoveOldAnnotations checked and earlier annotations of the family in the result file: asks
+  // whether to remove them, naming how many (Keep is the default). Keep checks RBAddAnnotations; false when
+  // the question was cancelled (no run).
+  bool ConfirmRemovingOldAnnotations();
   void CloseProgressWindow();
 
   std::unique_ptr<TCustomEDFSignalAnalysis> FAnalysis;
@@ -137,6 +154,7 @@ class TCustomFrmAutomaticAnalysis : public QDialog {
   int32_t FResultFileIndex = -1;
   TAnalysisSignalInfoList FScreenSignals;
   int32_t FModalResult = 0;
+  std::string FOldAnnotationsName;
   QVBoxLayout* FClientLayout;
   std::vector<std::unique_ptr<TMRUList>> FMRULists;
   std::vector<std::unique_ptr<TMRUListSettingsStorage>> FMRUStorages;

@@ -19,6 +19,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/analyses/core/lm/LMAnalysis.h"
 
 namespace quorvel {
@@ -104,9 +105,7 @@ void TFrmAutomaticLMAnalysis::SelectDefaultSignals() {
   SelectDefaultSignal(*FMRULAT, EdtEMGLAT, {"EMG LAT"}, FDefinitionLAT);
 }
 
-void TFrmAutomaticLMAnalysis::SetCaptions() {
-  RBRemoveOldAnnotations->setText(QString::fromStdString(Format("Remove earlier %s annotations", {"LM"})));
-}
+void TFrmAutomaticLMAnalysis::SetCaptions() { SetOldAnnotationsName("LM"); }
 
 bool TFrmAutomaticLMAnalysis::ValidateParameters() {
   bool Ok = TCustomFrmAutomaticAnalysis::ValidateParameters();
@@ -134,12 +133,12 @@ void TFrmAutomaticLMAnalysis::PrepareAnalysis() {
   LM.Threshold = EdtTreshold->value();
 }
 
-bool TFrmAutomaticLMAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
-  return RemoveLimbMovements(List);
+std::vector<std::string> TFrmAutomaticLMAnalysis::LimbMovementPatterns() {
+  return {TEDFplusLMAnnotations::Class().RegExpr()};
 }
 
 bool TFrmAutomaticLMAnalysis::RemoveLimbMovements(TCustomEDFplusAnnotationList& List) {
-  return DeleteAnnotations(List, TEDFplusLMAnnotations::Class().RegExpr(), true);
+  return DeleteAnnotationsMatching(List, LimbMovementPatterns());
 }
 
 }  // namespace quorvel

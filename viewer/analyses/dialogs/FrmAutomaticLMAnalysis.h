@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "viewer/analyses/dialogs/CustomFrmAutomaticAnalysis.h"
 
@@ -27,9 +28,10 @@ class TFrmAutomaticLMAnalysis : public TCustomFrmAutomaticAnalysis {
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  // Deletes every limb movement of the list; true when any was deleted.
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
-  // The same without a dialog, for the removal command of the main window.
+  // Every limb movement.
+  std::vector<std::string> OldAnnotationPatterns() const override { return LimbMovementPatterns(); }
+  static std::vector<std::string> LimbMovementPatterns();
+  // Deletes them without a dialog, for the removal command of the main window.
   static bool RemoveLimbMovements(TCustomEDFplusAnnotationList& List);
 
   // The handlers.

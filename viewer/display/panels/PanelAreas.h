@@ -24,6 +24,10 @@ inline constexpr TPanelArea acPeriodStart = 7;
 inline constexpr TPanelArea acPeriodEnd = 8;
 inline constexpr TPanelArea acLeftSidePanelBorder = 10;
 inline constexpr TPanelArea acRightSidePanelBorder = 11;
+// File panel: the left and right margin of the drawn annotation whose margins the owner lets
+// the user move (no key held).
+inline constexpr TPanelArea acItemLeftMargin = 12;
+inline constexpr TPanelArea acItemRightMargin = 13;
 // File panel.
 inline constexpr TPanelArea acSignalArea = 256;
 inline constexpr TPanelArea acTimeBar = 257;

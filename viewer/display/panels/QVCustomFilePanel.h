@@ -141,8 +141,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
 
   // The edge bands; the signal area (256); with a page the period (6; in the active window
   // with Ctrl alone), its handles (7, 8 with Ctrl alone; 10, 11 with Shift alone in the
-  // active window) and the time marker (263); the time bar (257) and its parts (258 to 262).
-  // The last match wins.
+  // active window), the time marker (263) and, with no key held, the margins of the movable
+  // item within 3 pixels of its edges (12, 13; OnGetMovableItem); the time bar (257) and its
+  // parts (258 to 262). The last match wins.
   TPanelArea GetAreaAt(int32_t X, int32_t Y) override;
   bool IsAreaDraggable(TPanelArea Area) override;
   void SetAreaCursor(TPanelArea Area) override;
@@ -274,6 +275,12 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   // Cursor tracking: the instant under the pointer as it moves over the page (empty when the
   // pointer leaves it).
   std::function<void(TQVCustomFilePanel* Sender, const IHPDateTime& Time)> OnCursorTrack;
+  // The rectangle (inclusive, in the panel's pixels) of the drawn item whose left and right
+  // margins may be dragged (areas 12 and 13); false when there is none.
+  std::function<bool(TQVCustomFilePanel* Sender, TRect& Item)> OnGetMovableItem;
+  // A drag of such a margin ended: Margin 0 (left) or 1 (right) and the instant it was dropped
+  // at, at the page's resolution. Not fired when the drag ended where it started.
+  std::function<void(TQVCustomFilePanel* Sender, int32_t Margin, const IHPDateTime& Time)> OnItemMarginMoved;
 
  protected:
   // Holds BeginBusy / EndBusy for a scope, also when it is left by an exception.
@@ -306,6 +313,9 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   void DragTimeMarkerPreview(int32_t X);
   // What the end of a drag does before the timing panel's end (hot-spot column X).
   void EndOwnDrag(int32_t X, int32_t StartX, const TRect& SignalArea);
+  // Area 12 or 13 when the pointer at (X, Y) is within 3 pixels of a margin of the movable
+  // item (the nearer one), else acNone.
+  TPanelArea ItemMarginAt(int32_t X, int32_t Y);
   void RestoreDragSnapshot();
 
   TDateTime FTimeMarker;
@@ -362,6 +372,8 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   uint64_t FDrawnFrontChanges = 0;
   // The picture at the start of a drag of the period, its ends or the time marker.
   std::unique_ptr<TDrawPanelSnapshot> FDragSnapshot;
+  // The movable item as it was drawn when a drag of one of its margins started.
+  TRect FDraggedItem{0, 0, -1, -1};
   // Where the mouse was last seen over the panel (the key hooks find its area again).
   bool FMouseInside = false;
   TPoint FMousePoint;

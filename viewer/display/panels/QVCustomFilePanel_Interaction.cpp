@@ -1,14 +1,15 @@
 // What the user does on the signal page: the areas under the mouse with their cursors and
-// hints, the drags (the marked period and its ends, the side-panel borders, a selection,
-// the time marker) with their limits, previews and ends, and the feedback drawn while the
-// mouse moves over the active window. Previews are drawn over pictures of the buffer; no
-// drag and no feedback asks the owner for data.
+// hints, the drags (the marked period and its ends, the side-panel borders, the margins of
+// an item the owner lets move, a selection, the time marker) with their limits, previews and ends, and the feedback
+// drawn while the mouse moves over the active window. Previews are drawn over pictures of the buffer; no drag and no
+// feedback asks the owner for data.
 #include "viewer/display/panels/QVCustomFilePanel.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "foundation/NumberFormat.h"
 #include "foundation/gui/graphics/Cursors.h"
@@ -56,6 +57,11 @@ bool IsPeriodDrag(TPanelArea Area) {
   return Area == acPeriod || Area == acPeriodStart || Area == acPeriodEnd || Area == acTimeMarker;
 }
 
+bool IsItemMargin(TPanelArea Area) { return Area == acItemLeftMargin || Area == acItemRightMargin; }
+
+// How near the pointer must come to a margin of the movable item.
+constexpr int32_t ItemMarginReach = 3;
+
 }  // namespace
 
 // ---- Areas, cursors, hints ----
@@ -79,6 +85,8 @@ TPanelArea TQVCustomFilePanel::GetAreaAt(int32_t X, int32_t Y) {
       if (FIsActive && ShiftAlone) Area = acRightSidePanelBorder;
     }
     if (Contains(FTimeMarkerRect, X, Y)) Area = acTimeMarker;
+    if (Keys == 0 && Contains(SignalArea, X, Y))
+      if (const TPanelArea Margin = ItemMarginAt(X, Y); Margin != acNone) Area = Margin;
   }
   if (Contains(Bar, X, Y)) Area = acTimeBar;
   if (Contains(FPageBackRect, X, Y)) Area = acPageBack;
@@ -87,6 +95,17 @@ TPanelArea TQVCustomFilePanel::GetAreaAt(int32_t X, int32_t Y) {
   if (Contains(FEndTextRect, X, Y)) Area = acEndTimeText;
   if (Contains(FCaptionRect, X, Y)) Area = acCaptionText;
   return Area;
+}
+
+TPanelArea TQVCustomFilePanel::ItemMarginAt(int32_t X, int32_t Y) {
+  TRect Item{0, 0, -1, -1};
+  if (!OnGetMovableItem || !OnGetMovableItem(this, Item) || Item.Right < Item.Left) return acNone;
+  if (Y < Item.Top - ItemMarginReach || Y > Item.Bottom + ItemMarginReach) return acNone;
+  // The pointer's column is the hot spot's, one left of the mouse.
+  const int64_t Hot = int64_t{X} - 1;
+  const int64_t ToLeft = std::abs(Hot - Item.Left), ToRight = std::abs(Hot - Item.Right);
+  if (std::min(ToLeft, ToRight) > ItemMarginReach) return acNone;
+  return ToRight < ToLeft ? acItemRightMargin : acItemLeftMargin;
 }
 
 bool TQVCustomFilePanel::IsAreaDraggable(TPanelArea Area) {
@@ -100,6 +119,8 @@ bool TQVCustomFilePanel::IsAreaDraggable(TPanelArea Area) {
     case acLeftSidePanelBorder:
     case acRightSidePanelBorder:
     case acTimeMarker: return true;
+    case acItemLeftMargin:
+    case acItemRightMargin: return FPageStart && FPageEnd;
     default: return TQVCustomTimingPanel::IsAreaDraggable(Area);
   }
 }
@@ -108,7 +129,7 @@ void TQVCustomFilePanel::SetAreaCursor(TPanelArea Area) {
   const TShiftState Keys = ModifierKeys();
   if (Area == acPeriod) {
     SetWidgetCursor(this, FIsActive ? crDefault : crSizeWE);
-  } else if (Area == acTimeMarker) {
+  } else if (Area == acTimeMarker || IsItemMargin(Area)) {
     SetWidgetCursor(this, crSizeWE);
   } else if (Area == acPeriodStart && Keys == ssCtrl) {
     SetWidgetCursor(this, crDragTime);
@@ -222,6 +243,13 @@ void TQVCustomFilePanel::DoDragStart(int32_t X, int32_t Y) {
       Info.DragHeight = Height;
       Info.DragWidth = 1;
       break;
+    case acItemLeftMargin:
+    case acItemRightMargin:
+      Info.DragHeight = Height;
+      Info.DragWidth = 1;
+      FDraggedItem = TRect{0, 0, -1, -1};
+      if (OnGetMovableItem && !OnGetMovableItem(this, FDraggedItem)) FDraggedItem = TRect{0, 0, -1, -1};
+      break;
     case acSignalArea: Info.DragHeight = Height; break;
     default: break;
   }
@@ -229,7 +257,8 @@ void TQVCustomFilePanel::DoDragStart(int32_t X, int32_t Y) {
 
 void TQVCustomFilePanel::ConstrainDragPoint(int32_t& X, int32_t& Y) {
   const TPanelArea Dragged = DragInfo().Area;
-  const bool Own = IsPeriodDrag(Dragged) || Dragged == acLeftSidePanelBorder || Dragged == acRightSidePanelBorder;
+  const bool Own = IsPeriodDrag(Dragged) || Dragged == acLeftSidePanelBorder || Dragged == acRightSidePanelBorder ||
+                   IsItemMargin(Dragged);
   if (!Own) {
     TQVCustomTimingPanel::ConstrainDragPoint(X, Y);
     return;
@@ -256,6 +285,17 @@ void TQVCustomFilePanel::ConstrainDragPoint(int32_t& X, int32_t& Y) {
       break;
     case acLeftSidePanelBorder: High = int64_t{Area.Right} - FRightPanelPixels - MinimumDataWidth; break;
     case acRightSidePanelBorder: Low = int64_t{Area.Left} + FLeftPanelPixels + MinimumDataWidth; break;
+    // A margin stays in the signal area and short of the other margin.
+    case acItemLeftMargin:
+      Low = Area.Left;
+      High = FDraggedItem.Right >= FDraggedItem.Left ? std::min<int64_t>(Area.Right, int64_t{FDraggedItem.Right} - 1)
+                                                     : Area.Right;
+      break;
+    case acItemRightMargin:
+      Low = FDraggedItem.Right >= FDraggedItem.Left ? std::max<int64_t>(Area.Left, int64_t{FDraggedItem.Left} + 1)
+                                                    : Area.Left;
+      High = Area.Right;
+      break;
     case acTimeMarker:
       // Within the marked period; without one, within the signal area.
       if (PeriodStart() && PeriodEnd()) {
@@ -294,6 +334,8 @@ void TQVCustomFilePanel::DoDragMove(int32_t X, int32_t Y) {
     switch (Info.Area) {
       case acLeftSidePanelBorder:
       case acRightSidePanelBorder:
+      case acItemLeftMargin:
+      case acItemRightMargin:
         GetPen() = TPen();
         GetPen().Style = TPenStyle::psDot;
         MoveTo(HotX, 0);
@@ -505,6 +547,14 @@ void TQVCustomFilePanel::EndOwnDrag(int32_t HotX, int32_t S, const TRect& Area) 
       FSelections.Add(
           TQVCustomFilePanelSelection::CreateWithRect(L, 0, R, Area.Bottom, SelectionColor, SelectionOpacity));
       DrawSelections();
+      break;
+    }
+    case acItemLeftMargin:
+    case acItemRightMargin: {
+      const bool Left = Info.Area == acItemLeftMargin;
+      if (HotX != S && OnItemMarginMoved) {
+        if (const IHPDateTime T = Rounded(PixelToTime(HotX, Left))) OnItemMarginMoved(this, Left ? 0 : 1, T);
+      }
       break;
     }
     case acTimeMarker:

@@ -292,6 +292,74 @@ TEST_F(TPageInteraction, DragEndsSetThePeriodTheMarkerAndTheSidePanels) {
   EXPECT_EQ(Loader->Reads, ReadsBefore + 2);
 }
 
+// The margins of the item the owner lets move (columns 300 and 500, rows 40 .. 60) are areas of
+// their own within 3 pixels of the hot spot, with no key held; a drag keeps short of the other
+// margin and ends in the instant it was dropped at.
+TEST_F(TPageInteraction, TheMovableItemsMarginsAreDraggedShortOfEachOther) {
+  Activate();
+  bool HasItem = true;
+  P->OnGetMovableItem = [&HasItem](TQVCustomFilePanel*, TRect& Item) {
+    Item = TRect{300, 40, 500, 60};
+    return HasItem;
+  };
+  P->OnItemMarginMoved = [this](TQVCustomFilePanel*, int32_t Margin, const IHPDateTime& T) {
+    Events.push_back("margin " + std::to_string(Margin) + " " + Clock(T));
+  };
+  const Qt::KeyboardModifiers None = Qt::NoModifier, Shift = Qt::ShiftModifier;
+  const struct {
+    Qt::KeyboardModifiers Keys;
+    int32_t X, Y;
+    TPanelArea Area;
+  } Areas[] = {
+      {None, 301, 50, acItemLeftMargin}, {None, 298, 50, acItemLeftMargin},       {None, 297, 50, acSignalArea},
+      {None, 304, 50, acItemLeftMargin}, {None, 305, 50, acSignalArea},           {None, 501, 37, acItemRightMargin},
+      {None, 501, 36, acSignalArea},     {None, 504, 63, acItemRightMargin},      {None, 400, 50, acSignalArea},
+      {Shift, 301, 50, acSignalArea},    {Shift, 101, 50, acLeftSidePanelBorder},
+  };
+  for (const auto& C : Areas) {
+    Keys = C.Keys;
+    EXPECT_EQ(P->GetAreaAt(C.X, C.Y), C.Area) << C.X << "," << C.Y;
+  }
+  Keys = None;
+  HasItem = false;
+  EXPECT_EQ(P->GetAreaAt(301, 50), acSignalArea);
+  HasItem = true;
+  const auto Instant = [this](int32_t X, bool AtStart) {
+    int32_t Decimals = 0;
+    IHPDateTime Rounded;
+    P->GetTimeResolution(P->PixelToTime(X, AtStart), Decimals, Rounded);
+    return Clock(Rounded);
+  };
+  const struct {
+    int32_t From;
+    TPanelArea Area;
+    int32_t Lowest, Highest;
+    std::string Event;
+  } Drags[] = {
+      {301, acItemLeftMargin, 0, 499, "margin 0 " + Instant(499, true)},
+      {501, acItemRightMargin, 301, 1000, "margin 1 " + Instant(301, false)},
+  };
+  for (const auto& D : Drags) {
+    SCOPED_TRACE(D.Area);
+    Events.clear();
+    Press(D.From, 50);
+    ASSERT_TRUE(P->IsDragging());
+    EXPECT_EQ(P->DragInfo().Area, D.Area);
+    Move(-2000, 50);
+    EXPECT_EQ(P->DragInfo().CurrentPoint.X, D.Lowest);
+    Move(3000, 50);
+    EXPECT_EQ(P->DragInfo().CurrentPoint.X, D.Highest);
+    // Dropped at the far end: the margin stops short of the other one.
+    Release(D.Area == acItemLeftMargin ? 3000 : -2000, 50);
+    EXPECT_EQ(Events, std::vector<std::string>{D.Event});
+    // Let go where it was taken, nothing moves.
+    Events.clear();
+    Press(D.From, 50);
+    Release(D.From, 50);
+    EXPECT_TRUE(Events.empty());
+  }
+}
+
 TEST_F(TPageInteraction, ASelectionIsStoredLeftToRightWithinTheSignalAreaAndDrawn) {
   Activate();
   Press(601, 50);

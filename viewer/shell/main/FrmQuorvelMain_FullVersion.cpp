@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/Format.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/Prompter.h"
 #include "foundation/NumberFormat.h"
@@ -21,9 +22,11 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
+#include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
 #include "viewer/shell/main/FullVersionMenus.h"
+#include "viewer/shell/main/MainCommands.h"
 #include "viewer/shell/options/FrmOptions.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmEnterScorerUsername.h"
@@ -376,20 +379,31 @@ void TFrmQuorvelMain_FullVersion::RemoveAnnotationsMatching(const std::vector<st
   }
 }
 
+bool TFrmQuorvelMain_FullVersion::ConfirmRemoval(const std::string& What, const std::string& Caption,
+                                                 const std::vector<std::string>& Patterns) {
+  TCustomEDFPlusFile* File = ScoringFile();
+  if (File == nullptr) return false;
+  const int32_t Count = CountAnnotationsMatching(File->Annotations(), Patterns);
+  if (Count == 0) {
+    MessageDlg("The scoring file holds no " + What + ".", TMsgDlgType::mtInformation, mbOK, Caption);
+    return false;
+  }
+  return MessageDlg("Are you absolutely sure you want to remove all " + What + "?\r\n\r\n" +
+                        Format("%d will be removed from the scoring file.", {Count}) +
+                        "\r\n\r\nThis process is irreversible!",
+                    TMsgDlgType::mtWarning, mbYesNo, Caption, mbNo) == mrYes;
+}
+
 void TFrmQuorvelMain_FullVersion::RemoveSleepStages() {
-  if (MessageDlg("Are you absolutely sure you want to remove all sleep stages?\r\n\r\nThis process is irreversible!",
-                 TMsgDlgType::mtWarning, mbYesNo, "Remove Sleep stages", mbNo) != mrYes)
-    return;
-  RemoveAnnotationsMatching({TEDFplusAllSleepAnnotations::Class().RegExpr()});
+  const std::vector<std::string> Patterns{TEDFplusAllSleepAnnotations::Class().RegExpr()};
+  if (ConfirmRemoval("sleep stages", "Remove Sleep stages", Patterns)) RemoveAnnotationsMatching(Patterns);
 }
 
 void TFrmQuorvelMain_FullVersion::RemoveRespiratoryAnnotations() {
-  if (MessageDlg("Are you absolutely sure you want to remove all respiratory annotations?\r\n\r\nThis process is "
-                 "irreversible!",
-                 TMsgDlgType::mtWarning, mbYesNo, "Remove respiratory annotations", mbNo) != mrYes)
-    return;
-  RemoveAnnotationsMatching(
-      {TEDFplusApneaAnnotations::Class().RegExpr(), TEDFplusDesaturationAnnotations::Class().RegExpr()});
+  const std::vector<std::string> Patterns{TEDFplusApneaAnnotations::Class().RegExpr(),
+                                          TEDFplusDesaturationAnnotations::Class().RegExpr()};
+  if (ConfirmRemoval("respiratory annotations", "Remove respiratory annotations", Patterns))
+    RemoveAnnotationsMatching(Patterns);
 }
 
 void TFrmQuorvelMain_FullVersion::UnlockPaletteItem() {
@@ -414,6 +428,20 @@ void TFrmQuorvelMain_FullVersion::UpdateMenus() {
     if (A->isCheckable()) A->setChecked(State.Checked);
   }
   SBLockedAnnotation->setEnabled(Palette() != nullptr && Palette()->LockedItem() != nullptr);
+  ShowFirstPageKey();
+}
+
+void TFrmQuorvelMain_FullVersion::ShowFirstPageKey() {
+  // While scoring, Ctrl+Home belongs to the screen (the first unscored epoch): a window
+  // shortcut would take it first. First page then shows the screen's own key for it, Home.
+  QAction* First = Action("MenuItem_FirstPage");
+  const TMainCommand* Command = FindMainCommand("MenuItem_FirstPage");
+  if (First == nullptr || Command == nullptr) return;
+  const bool Scoring = FManualAnalysisMode == 1;
+  const QKeySequence Key = Scoring ? QKeySequence() : QKeySequence(QString::fromUtf8(Command->ShortCut));
+  if (First->shortcut() != Key) First->setShortcut(Key);
+  const QString Caption = QString::fromUtf8(Command->Caption) + (Scoring ? QStringLiteral("\tHome") : QString());
+  if (First->text() != Caption) First->setText(Caption);
 }
 
 bool TFrmQuorvelMain_FullVersion::eventFilter(QObject* Watched, QEvent* Event) {

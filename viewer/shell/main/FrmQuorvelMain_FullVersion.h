@@ -162,6 +162,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   const std::string& ScorerName() const { return FScorerName; }
   const std::string& ScoringFileName() const { return FScoringFileName; }
   TCustomEDFPlusFile* ScoringFile() const;
+  // The index of the scoring file's first annotation signal (0 without a scoring file).
+  int32_t ScoringAnnotationSignal() const;
   bool DeltaMode() const { return FDeltaMode; }
   TManualAnalysisUserList& ScorerList() { return FScorerList; }
   QTimer* AutoSaveTimer() const { return FAutoSaveTimer; }
@@ -196,6 +198,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
   void WireFullCommands();
+  // Time windows > Page > First page with the key that pages there in the present mode.
+  void ShowFirstPageKey();
   void WireImportCommands();
   void ApplyStage(int32_t ActionId);
   void ApplyPlainAnnotation(TUserAnnotationListItem& Item);
@@ -204,6 +208,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // Whether a failure box was answered: mrRetry, mrCancel or mrYes (Save As).
   TModalResult AskAfterFailedSave();
   void RemoveAnnotationsMatching(const std::vector<std::string>& Patterns);
+  // The question before a removal command ("Are you absolutely sure you want to remove all <What>?"), naming
+  // how many annotations of the scoring file Patterns select, No the default; when there are none, a box
+  // says so and nothing is asked. Whether to remove them.
+  bool ConfirmRemoval(const std::string& What, const std::string& Caption, const std::vector<std::string>& Patterns);
   // The dialog of Kind over the screen's rows with the scoring file as its result file.
   void RunScoringAnalysis(TScoringAnalysis Kind);
   // The side panel widths of sleep analysis on every window but the whole-recording ones.

@@ -73,12 +73,11 @@ void TFrmQuorvelMain_FullVersion::RunRespiratoryAnalysis() { RunScoringAnalysis(
 void TFrmQuorvelMain_FullVersion::RunBodyPositionAnalysis() { RunScoringAnalysis(TScoringAnalysis::saBodyPosition); }
 
 void TFrmQuorvelMain_FullVersion::RemoveLMAnnotations() {
-  if (MessageDlg("Are you absolutely sure you want to remove all Limb Movement annotations?\r\n\r\nThis process is "
-                 "irreversible!",
-                 TMsgDlgType::mtWarning, mbYesNo, "Remove Limb Movement Annotations", mbNo) != mrYes)
-    return;
   TCustomEDFPlusFile* File = ScoringFile();
   if (File == nullptr || File->ReadOnly()) return;
+  if (!ConfirmRemoval("Limb Movement annotations", "Remove Limb Movement Annotations",
+                      TFrmAutomaticLMAnalysis::LimbMovementPatterns()))
+    return;
   bool Any = false;
   InScoringOperation([&] { Any = TFrmAutomaticLMAnalysis::RemoveLimbMovements(File->Annotations()); });
   if (!Any) return;

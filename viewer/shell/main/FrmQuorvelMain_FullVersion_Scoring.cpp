@@ -34,6 +34,7 @@
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/helpers/QVLib.h"
@@ -122,6 +123,11 @@ class TScoringScreenUpdate {
 TCustomEDFPlusFile* TFrmQuorvelMain_FullVersion::ScoringFile() const {
   const TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
   return C != nullptr ? C->GetScoringFile() : nullptr;
+}
+
+int32_t TFrmQuorvelMain_FullVersion::ScoringAnnotationSignal() const {
+  const TCustomEDFPlusFile* Scoring = ScoringFile();
+  return Scoring != nullptr && !Scoring->AnnotationSignals().empty() ? Scoring->AnnotationSignals().front() : 0;
 }
 
 void TFrmQuorvelMain_FullVersion::InScoringOperation(const std::function<void()>& Fn) {
@@ -315,6 +321,8 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
   FreeScoringTools();
   FManualAnalysisMode = Mode;
   C.SetAnalysisMode(Mode);
+  C.SetScoringAnnotationFileIndex(-1);
+  C.SetScoringAnnotationSignalIndex(-1);
   C.ScoringFileIndex = Mode == 0 ? -1 : C.ScoringFileIndex;
   if (Mode == 0) {
     AutoSaveScoringFile();
@@ -353,6 +361,10 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     const int32_t W = C.ActiveTimeWindow();
     if (TQVCustomFilePanel* Page = C.GetFilePanel(W); Page != nullptr && Page->PageStart() && Page->PageEnd())
       C.SetTimeWindowPeriod(W, Page->PageStart(), Page->PageEnd());
+    // Every signal row, the page scored on among them, shows as bars the scoring file's events
+    // marked over it (tagged with its label), where they can be selected.
+    C.SetScoringAnnotationSignalIndex(ScoringAnnotationSignal());
+    C.SetScoringAnnotationFileIndex(C.ScoringFileIndex);
     CheckScoringMethod();
   }
   UpdateMenus();
@@ -530,23 +542,26 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotati
     MessageDlg("Unable to select a TimePanel to display analysis signal", TMsgDlgType::mtError, mbOK, "Program Error");
     return nullptr;
   }
+  // The row shows the scoring file's first annotation signal, which comes after any ordinary
+  // signals the file holds.
+  const int32_t Signal = ScoringAnnotationSignal();
   if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W); Rows != nullptr) {
     for (int32_t R = 0; R < Rows->GetCount(); ++R) {
       TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
-      if (Row->GetSamplesSourceCount() > 0) continue;
+      // Rows of sampled signals are passed over. The kind of the combinations decides, not the
+      // kind drawn: a hypnogram reads annotations and is drawn as a sampled signal.
+      if (Row->GetSamplesCombiSignalCount() > 0) continue;
       for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
         TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
         const TCustomEDFCombiSignal* Combination = Source->GetCombiSignal();
         if (!Source->IsAnnotationSource() || Combination == nullptr) continue;
+        // Only a row of this scoring file is one of its scoring rows: another scorer's row with
+        // the same filter stays that scorer's.
+        if (!CombinationUsesSignal(Combination->Definition(), C.ScoringFileIndex, Signal)) continue;
         if (SameText(Combination->FilterText(), Filter) && (!HypnogramOnly || Row->GetShowAsHypnogram())) return Source;
       }
     }
   }
-  // The row shows the scoring file's first annotation signal, which comes after any ordinary
-  // signals the file holds.
-  const TCustomEDFPlusFile* Scoring = ScoringFile();
-  const int32_t Signal =
-      Scoring != nullptr && !Scoring->AnnotationSignals().empty() ? Scoring->AnnotationSignals().front() : 0;
   TEDFSourceDataToScreenSignalLink* Added = C.AddSignal(
       W, std::to_string(C.ScoringFileIndex) + ":(+" + std::to_string(Signal) + ")", -1, Height > 0 ? Height : 0);
   if (Added == nullptr) return nullptr;

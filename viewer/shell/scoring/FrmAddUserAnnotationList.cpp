@@ -80,7 +80,7 @@ bool ItemOfKind(const TUserAnnotationListItem& Item, TUserAnnotationsListType Ki
 }  // namespace
 
 TFrmAddUserAnnotationList::TFrmAddUserAnnotationList(QWidget* Parent)
-    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(Parent, Qt::Tool),
       FModel(new TAnnotationTreeModel({"Annotation", "", "Key(s)"}, 2, this)),
       FImageList{PaletteLockIcon(false), PaletteLockIcon(true)} {
   setObjectName("FrmAddUserAnnotationList");
@@ -672,9 +672,8 @@ void TFrmAddUserAnnotationList::SetShortcutsOnly(bool Value) {
 }
 
 void TFrmAddUserAnnotationList::MenuItem_EditClick(TUserAnnotationsListType Kind) {
-  TFrmEditAnnotationsList Editor(nullptr);
-  // Without an owner the editor would open beneath the palette, which stays on top.
-  Editor.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A dialog of the palette: it opens above it.
+  TFrmEditAnnotationsList Editor(this);
   TUserAnnotationList& EditorItems = Editor.Items();
   EditorItems.BeginUpdate();
   EditorItems.Clear();

@@ -1,5 +1,6 @@
-// The annotation palette of manual scoring: a floating, translucent window on top that lists
-// the annotation definitions by list kind (tabs) and optionally by category, with their
+// The annotation palette of manual scoring: a floating, translucent tool window of its parent
+// (the main window, above which it stays; a modal dialog comes above it) that lists the
+// annotation definitions by list kind (tabs) and optionally by category, with their
 // keys and a lock column for sticky items, a box for free text, and the editors of the
 // laboratory and user lists. It changes no annotation itself: it hands the item to use to
 // OnUseAnnotation, and keys it has no item for to the key sink it is given.

@@ -80,7 +80,8 @@ void TFrmEnterScorerUsername::SetUserList(TManualAnalysisUserList* Users) {
     if (Users != nullptr)
       for (int32_t I = 0; I < Users->Count(); ++I)
         CBUserName->addItem(QString::fromStdString(Users->GetUser(I).Name()));
-    CBUserName->setCurrentIndex(-1);
+    // A single account is the only choice there is.
+    CBUserName->setCurrentIndex(CBUserName->count() == 1 ? 0 : -1);
   }
   CBUserNameChange();
 }
@@ -105,7 +106,12 @@ TModalResult TFrmEnterScorerUsername::ShowModal() {
     return mrCancel;
   }
   EdtPassword->clear();
-  EdtPassword->setFocus();
+  // With a name chosen only the password is left to type (Enter logs in); otherwise the name first.
+  if (CBUserName->currentIndex() >= 0) {
+    EdtPassword->setFocus();
+  } else {
+    CBUserName->setFocus();
+  }
   return ExecDialog(*this) == QDialog::Accepted ? mrOk : mrCancel;
 }
 

@@ -33,12 +33,14 @@ class TFrmEnterScorerUsername : public QDialog {
   explicit TFrmEnterScorerUsername(QWidget* Parent = nullptr);
   ~TFrmEnterScorerUsername() override;
 
-  // Keeps the list and fills CBUserName with its names in list order.
+  // Keeps the list and fills CBUserName with its names in list order; a single name is
+  // selected.
   void SetUserList(TManualAnalysisUserList* Users);
   // Selects the item of that name (ignoring case) when there is one.
   void SelectUserName(const std::string& Name);
   // Without scorers: the error box and mrCancel, nothing shown. Otherwise the modal run
-  // through ExecDialog: mrOk after a right password, mrCancel otherwise.
+  // through ExecDialog, the focus in the password box when a name is selected (else in the
+  // names): mrOk after a right password, mrCancel otherwise.
   TModalResult ShowModal();
   // The text of CBUserName.
   std::string GetUserName() const;

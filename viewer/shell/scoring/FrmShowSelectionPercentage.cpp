@@ -12,8 +12,7 @@
 
 namespace quorvel {
 
-TFrmShowSelectionPercentage::TFrmShowSelectionPercentage(QWidget* Parent)
-    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TFrmShowSelectionPercentage::TFrmShowSelectionPercentage(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
   setObjectName("FrmShowSelectionPercentage");
   setWindowTitle("Delta selection");
   setAttribute(Qt::WA_ShowWithoutActivating);

@@ -1,5 +1,5 @@
-// A small window on top that shows how much of the page the delta-percentage selections
-// cover.
+// A small tool window of its parent (above it; a modal dialog comes above it) that shows how
+// much of the page the delta-percentage selections cover.
 #pragma once
 
 #include <QWidget>

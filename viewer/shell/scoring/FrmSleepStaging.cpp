@@ -87,7 +87,7 @@ std::array<QRect, 8> StagingButtonBounds(uint8_t ScoringMethod, int ClientWidth,
   return Bounds;
 }
 
-TFrmSleepStaging::TFrmSleepStaging(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TFrmSleepStaging::TFrmSleepStaging(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
   setObjectName("FrmSleepStaging");
   setWindowTitle("Sleep staging");
   setAttribute(Qt::WA_ShowWithoutActivating);

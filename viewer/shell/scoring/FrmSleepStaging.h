@@ -1,4 +1,5 @@
-// The sleep-staging pad: a small window on top with one button per sleep stage and the
+// The sleep-staging pad: a small tool window of its parent (above it; a modal dialog comes
+// above it) with one button per sleep stage and the
 // automatic-paging check box. It changes no annotation itself: a button hands the stage's
 // definition to OnUseAnnotation, the check box an item with action 11 (paging on) or 10
 // (off). The automatic-paging state comes from the settings and is written back when the

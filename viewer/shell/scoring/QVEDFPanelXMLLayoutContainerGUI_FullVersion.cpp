@@ -127,7 +127,19 @@ int32_t TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AddTimeWindow(const TFileP
                                                                     bool Visible) {
   const int32_t W = TQVEDFPanelXMLLayoutContainerGUI::AddTimeWindow(FilePanelClass, CalibrationPanelClass, Visible);
   if (IsValidWindow(W)) {
-    GetFilePanel(W)->SetAutoClearSelections(true);
+    TQVCustomFilePanel* Page = GetFilePanel(W);
+    Page->SetAutoClearSelections(true);
+    // The selected annotation's margins are areas of the page of their own.
+    Page->OnGetMovableItem = [this](TQVCustomFilePanel* Sender, TRect& Rect) {
+      bool Movable = false;
+      if (Sender != nullptr)
+        GuardCall("TQVEDFPanelXMLLayoutContainerGUI_FullVersion", "GetMovableItem",
+                  [&] { Movable = MovableItemRect(*Sender, Rect); });
+      return Movable;
+    };
+    Page->OnItemMarginMoved = [this](TQVCustomFilePanel*, int32_t Margin, const IHPDateTime& Time) {
+      FDroppedMargin = TDroppedMargin{Margin, CopyHPDateTime(Time)};
+    };
     if (TQVEDFSignalCalibrationPanel* Labels = GetEDFCalibrationPanel(W))
       Labels->SetHypnogramLabelMode(FHypnogramLabelMode);
   }
@@ -205,8 +217,10 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ConfirmLayoutChange(TQVXMLLay
     Closes = std::none_of(Names.begin(), Names.end(),
                           [&](const std::string& Name) { return SameText(Name, Scoring->FileName()); });
   }
-  if (Closes && !OnBeforeScoringFileChange()) return false;
-  return TQVEDFPanelXMLLayoutContainerGUI::ConfirmLayoutChange(Document, Change);
+  const bool Confirmed = (!Closes || OnBeforeScoringFileChange()) &&
+                         TQVEDFPanelXMLLayoutContainerGUI::ConfirmLayoutChange(Document, Change);
+  if (!Confirmed && Change == TLayoutChange::History) FHistoryRefused = true;
+  return Confirmed;
 }
 
 // ---- Keys ----
@@ -281,7 +295,9 @@ std::unique_ptr<QMenu> TQVEDFPanelXMLLayoutContainerGUI_FullVersion::BuildPopupM
   if (FPopupDepth > 1) return TQVEDFPanelXMLLayoutContainerGUI::BuildPopupMenu(Panel, AreaCode, EventInfo);
   switch (AreaCode) {
     case acPeriod:
-    case acSignalArea: {
+    case acSignalArea:
+    case acItemLeftMargin:
+    case acItemRightMargin: {
       std::unique_ptr<QMenu> Menu;
       TSelectedAnnotation* Selected = SelectedAnnotation();
       if (TQVCustomFilePanel* Page = Selected != nullptr ? Selected->Source->GetFilePanel() : nullptr) {

@@ -15,8 +15,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/gui/controls/MenuMRUList.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
@@ -27,6 +30,17 @@ namespace quorvel {
 
 class TCustomEDFPlusFile;
 class TCustomEDFplusAnnotationList;
+
+// A scoring annotation's margins as one undo step found them: which annotation (an id the screen
+// gives every annotation whose margins were moved), in which scoring file, its text then and its
+// onset and duration (seconds).
+struct TScoringMarginState {
+  int32_t Id = -1;
+  std::string FileName;
+  std::string Text;
+  long double Onset = 0;
+  long double Duration = 0;
+};
 
 // The popup commands this screen adds.
 inline constexpr int32_t cmDeleteSelectedAnnotation = -40000;
@@ -119,6 +133,10 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   bool DeleteRowAnnotationsInRange(int32_t W, int32_t R, const IHPDateTime& From, const IHPDateTime& To);
   // The first source, hypnogram rows first, that shows the scoring file's annotations.
   void FindScoringRow();
+  // Step "Moving left margin" (Margin 0) or "Moving right margin" (1): the selected annotation's
+  // margin at Time, the other margin kept. Nothing when it would not leave a positive duration.
+  // Undo and redo put the margins back as each step found them.
+  void MoveSelectedAnnotationMargin(int32_t Margin, const IHPDateTime& Time);
 
   // ---- Overrides ----
 
@@ -141,6 +159,9 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   bool RestoreMatchedLayout(const std::string& LayoutFileName, TQVXMLLayout& Document, TErrorMessage& Errors,
                             bool& Cancelled, const TDynIntegerArray* GivenMap) override;
   void DoKeyDown(uint16_t& Key, TShiftState Shift) override;
+  // Every step also keeps the margins of the annotations whose margins were moved.
+  std::unique_ptr<TCustomUndoRedoListItem> CreateUndoItem() override;
+  void RestoreUndoItem(TObject* Item) override;
 
   // The folder of the scoring files, for keeping the scoring file in an applied layout.
   std::string ManualAnalysisFolder;
@@ -164,6 +185,24 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   bool ShowsScoringFile(const TEDFSourceDataToScreenSignalLink& Source) const;
   // Inserts the lights and epoch items before the item captioned Anchor.
   void InsertPeriodItems(QMenu& Menu, const char* Anchor, TQVCustomPanel* Panel, bool EpochItem);
+  // The rectangle of the selected annotation's drawn item on Page, when its margins may be
+  // moved there: a writable scoring file and no sleep stage (stages stay on whole epochs).
+  bool MovableItemRect(const TQVCustomFilePanel& Page, TRect& Rect);
+  // Puts the margins of States back onto the annotations they name, found by their present
+  // values.
+  void ApplyMarginStates(const std::vector<TScoringMarginState>& States);
+
+  // The present margins of every annotation whose margins were moved, by id.
+  std::map<int32_t, TScoringMarginState> FMargins;
+  int32_t FNextMarginId = 0;
+  // A margin dropped by the page during the end of its drag, moved once the drag has closed.
+  struct TDroppedMargin {
+    int32_t Margin;
+    IHPDateTime Time;
+  };
+  std::optional<TDroppedMargin> FDroppedMargin;
+  // The last history move was refused (ConfirmLayoutChange).
+  bool FHistoryRefused = false;
 
   uint8_t FAnalysisMode = 0;
   int32_t FEpochDuration = 30;

@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/Colors.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -44,6 +47,37 @@ void RepaintPage(TQVCustomFilePanel& Page) {
   Page.FreeSnapshot();
   Page.Repaint();
 }
+
+// Sleep stages lie on whole epochs: their margins are not moved by hand.
+bool IsSleepStageText(const std::string& Text) {
+  return TEDFplusAllSleepAnnotations::Class().CodeOfText(StripAnnotationTag(Text)) >= 0;
+}
+
+bool SameSeconds(long double A, long double B) { return std::fabs(A - B) <= 1e-9L; }
+
+// Whether State names Annotation of the scoring file FileName as the annotation is now.
+bool DescribesAnnotation(const TScoringMarginState& State, const std::string& FileName, const TEDFPlusAnnotation& A) {
+  return State.FileName == FileName && State.Text == A.Text() && SameSeconds(State.Onset, A.Onset()) &&
+         SameSeconds(State.Duration, A.Duration());
+}
+
+// The screen's undo step: the layout, and the margins of the annotations whose margins were
+// moved, as they were when the step was taken.
+class TScoringUndoItem final : public TQVEDFPanelXMLUndoRedoListItem {
+ public:
+  std::vector<TScoringMarginState> Margins;
+
+  std::unique_ptr<TCustomUndoRedoListItem> CreateSameClass() const override {
+    return std::make_unique<TScoringUndoItem>();
+  }
+  void Assign(const TCustomUndoRedoListItem& Source) override {
+    TQVEDFPanelXMLUndoRedoListItem::Assign(Source);
+    if (const auto* Item = dynamic_cast<const TScoringUndoItem*>(&Source)) Margins = Item->Margins;
+  }
+  bool Holds(int32_t Id) const {
+    return std::any_of(Margins.begin(), Margins.end(), [Id](const TScoringMarginState& S) { return S.Id == Id; });
+  }
+};
 
 }  // namespace
 
@@ -160,16 +194,30 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::HandlePanelDrag(TQVCustomPane
                                                                    TPanelDragInfo& DragInfo) {
   auto* Page = qobject_cast<TQVCustomFilePanel*>(Panel);
   const TPanelArea Area = DragInfo.Area;
+  if (Page != nullptr && (Area == acItemLeftMargin || Area == acItemRightMargin) && Phase != dpStart) {
+    // The margins of the selected annotation: the page draws and ends the drag as margin 0
+    // (left) or 1 (right); the annotation moves once the drag's own step is closed.
+    const int32_t Margin = Area == acItemLeftMargin ? 0 : 1;
+    if (Phase == dpMove) {
+      if (!IsBusy()) {
+        Handled = true;
+        DispatchDragEvent(Page, DragInfo, Margin, 0, dpMove);
+      }
+      TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+      return;
+    }
+    if (Phase == dpEnd) {
+      Handled = true;
+      FDroppedMargin.reset();
+      DispatchDragEvent(Page, DragInfo, Margin, 0, dpEnd);
+      TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+      if (const std::optional<TDroppedMargin> Dropped = std::exchange(FDroppedMargin, std::nullopt))
+        MoveSelectedAnnotationMargin(Dropped->Margin, Dropped->Time);
+      return;
+    }
+  }
   if (Page == nullptr || Phase != dpEnd) {
     TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
-    return;
-  }
-  if (Area == acLeftSidePanelBorder || Area == acRightSidePanelBorder) {
-    // The page moves the margin itself; the step follows once the drag's own step is closed.
-    Handled = true;
-    DispatchDragEvent(Page, DragInfo, Area == acLeftSidePanelBorder ? 0 : 1, 0, dpEnd);
-    TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
-    UndoRedoList().AddState(Area == acLeftSidePanelBorder ? "Moving left margin" : "Moving right margin", false, 0);
     return;
   }
   if (Area == acSignalArea) {
@@ -181,6 +229,122 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::HandlePanelDrag(TQVCustomPane
     }
   }
   TQVEDFPanelXMLLayoutContainerGUI::HandlePanelDrag(Panel, Phase, Handled, DragInfo);
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::MovableItemRect(const TQVCustomFilePanel& Page, TRect& Rect) {
+  if (!FSelectedAnnotation) return false;
+  TSelectedAnnotation* Selected = SelectedAnnotation();
+  const TCustomEDFPlusFile* File = GetScoringFile();
+  if (Selected == nullptr || File == nullptr || File->ReadOnly() || Selected->Source->GetFilePanel() != &Page ||
+      IsSleepStageText(Selected->Annotation->Text()))
+    return false;
+  TCustomBufferedAnnotationSignal* Signal = BufferedSignal(*Selected->Source);
+  if (Signal == nullptr) return false;
+  // The page may have been drawn again since the press: the item is found by its annotation.
+  for (int32_t I = 0; I < Signal->Count(); ++I) {
+    const TAnnotationsRedrawBuffer& Item = Signal->Items(I);
+    if (!Item.Used || Item.Obj != Selected->Annotation) continue;
+    Selected->ItemIndex = I;
+    Signal->GetItemRect(I, Rect);
+    return true;
+  }
+  return false;
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::MoveSelectedAnnotationMargin(int32_t Margin,
+                                                                                const IHPDateTime& Time) {
+  TSelectedAnnotation* Selected = SelectedAnnotation();
+  TCustomEDFPlusFile* File = GetScoringFile();
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (Selected == nullptr || File == nullptr || File->ReadOnly() || List == nullptr || !List->StartDateTime() ||
+      !Time || IsSleepStageText(Selected->Annotation->Text()))
+    return;
+  TEDFPlusAnnotation& A = *Selected->Annotation;
+  long double Onset = A.Onset(), End = A.Onset() + A.Duration();
+  (Margin == 0 ? Onset : End) = Time->SecondsSince(List->StartDateTime());
+  if (!(End > Onset) || !IsTALTime(Onset) || !IsTALTime(End)) return;
+  if (SameSeconds(Onset, A.Onset()) && SameSeconds(End - Onset, A.Duration())) return;
+  // The annotation's id: the one whose margins were moved before, or a new one.
+  int32_t Id = -1;
+  for (const auto& [Key, State] : FMargins) {
+    if (DescribesAnnotation(State, File->FileName(), A)) {
+      Id = Key;
+      break;
+    }
+  }
+  if (Id < 0) {
+    Id = FNextMarginId++;
+    FMargins[Id] = TScoringMarginState{Id, File->FileName(), A.Text(), A.Onset(), A.Duration()};
+    // Every earlier step found its margins as they are now.
+    TCustomUndoRedoList& History = UndoRedoList();
+    for (int32_t I = 0; I < History.Count(); ++I) {
+      if (auto* Item = dynamic_cast<TScoringUndoItem*>(&History.GetItem(I)); Item != nullptr && !Item->Holds(Id))
+        Item->Margins.push_back(FMargins[Id]);
+    }
+  }
+  UndoRedoList().AddState(Margin == 0 ? "Moving left margin" : "Moving right margin", false, 0);
+  List->BeginUpdate();
+  try {
+    A.SetOnset(Onset);
+    A.SetDuration(End - Onset);
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
+  FMargins[Id].Onset = A.Onset();
+  FMargins[Id].Duration = A.Duration();
+  RefreshScoringAnnotations();
+}
+
+std::unique_ptr<TCustomUndoRedoListItem> TQVEDFPanelXMLLayoutContainerGUI_FullVersion::CreateUndoItem() {
+  const std::unique_ptr<TCustomUndoRedoListItem> Layout = TQVEDFPanelXMLLayoutContainerGUI::CreateUndoItem();
+  auto Item = std::make_unique<TScoringUndoItem>();
+  if (Layout) Item->Assign(*Layout);
+  for (const auto& [Id, State] : FMargins) Item->Margins.push_back(State);
+  return Item;
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RestoreUndoItem(TObject* Item) {
+  // The screen is built again: the selection's item and source go with it.
+  DropSelectedAnnotation();
+  FHistoryRefused = false;
+  TQVEDFPanelXMLLayoutContainerGUI::RestoreUndoItem(Item);
+  if (FHistoryRefused) return;
+  if (const auto* Step = dynamic_cast<const TScoringUndoItem*>(Item)) ApplyMarginStates(Step->Margins);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ApplyMarginStates(const std::vector<TScoringMarginState>& States) {
+  TCustomEDFPlusFile* File = GetScoringFile();
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (File == nullptr || File->ReadOnly() || List == nullptr || States.empty()) return;
+  bool Changed = false;
+  List->BeginUpdate();
+  try {
+    for (const TScoringMarginState& State : States) {
+      const auto Now = FMargins.find(State.Id);
+      if (Now == FMargins.end() || State.FileName != File->FileName() || Now->second.FileName != File->FileName())
+        continue;
+      TScoringMarginState& Present = Now->second;
+      if (SameSeconds(Present.Onset, State.Onset) && SameSeconds(Present.Duration, State.Duration)) continue;
+      // The annotation as it is now; one deleted or changed otherwise meanwhile is left alone.
+      for (int32_t I = 0; I < List->Count(); ++I) {
+        TEDFPlusAnnotation* A = List->Items(I);
+        if (A == nullptr || !DescribesAnnotation(Present, File->FileName(), *A)) continue;
+        A->SetOnset(State.Onset);
+        A->SetDuration(State.Duration);
+        Present.Onset = State.Onset;
+        Present.Duration = State.Duration;
+        Changed = true;
+        break;
+      }
+    }
+  } catch (...) {
+    List->EndUpdate();
+    throw;
+  }
+  List->EndUpdate();
+  if (Changed) RefreshScoringAnnotations();
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ZoomToDraggedRange(TQVCustomFilePanel& Page,

@@ -6,6 +6,7 @@
 #include "foundation/Format.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/analyses/core/framework/SignalAnalysis.h"
@@ -84,6 +85,26 @@ bool ImportAnnotations(TCustomEDFplusAnnotationList& List,
     throw;
   }
   return Removed;
+}
+
+int32_t CountAnnotationsMatching(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Patterns) {
+  std::unordered_set<const TEDFPlusAnnotation*> Found;
+  for (const std::string& Pattern : Patterns) {
+    TEDFplusAnnotationListIterator It;
+    It.SetList(&List);
+    It.SetStartTime(List.FirstAnnotationOffset());
+    It.SetEndTime(List.LastAnnotationEndOffset());
+    It.SetFilter(Pattern);
+    for (bool Ok = It.First(); Ok; Ok = It.Next()) Found.insert(It.Current());
+  }
+  return static_cast<int32_t>(Found.size());
+}
+
+bool DeleteAnnotationsMatching(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Patterns) {
+  bool Deleted = false;
+  for (const std::string& Pattern : Patterns)
+    if (DeleteAnnotations(List, Pattern, true)) Deleted = true;
+  return Deleted;
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 // the list is put back as it was.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,5 +30,11 @@ std::vector<TAnalysisAnnotation> AnnotationsOfEvents(const TCustomEDFSignalAnaly
 bool ImportAnnotations(TCustomEDFplusAnnotationList& List,
                        const std::function<bool(TCustomEDFplusAnnotationList&)>& Remove,
                        const std::vector<TAnalysisAnnotation>& Annotations);
+
+// How many annotations of the whole list any of the patterns selects (matched as DeleteAnnotations matches
+// them, each counted once): what removing those families would delete.
+int32_t CountAnnotationsMatching(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Patterns);
+// Deletes them; whether any was deleted.
+bool DeleteAnnotationsMatching(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Patterns);
 
 }  // namespace quorvel

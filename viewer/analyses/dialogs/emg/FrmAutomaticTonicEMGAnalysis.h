@@ -29,7 +29,6 @@ class TFrmAutomaticTonicEMGAnalysis : public TCustomFrmAutomaticAnalysis {
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList&) override { return false; }
   // Enabled exactly while a signal is chosen.
   void UpdateStartButton() override;
 

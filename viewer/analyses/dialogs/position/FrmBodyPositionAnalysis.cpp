@@ -89,9 +89,7 @@ TPositionAnalysisRangeItemList* TfrmBodyPositionAnalysis::ChosenDevice() const {
 
 void TfrmBodyPositionAnalysis::SelectDefaultSignals() { SelectDefaultSignal(*FMRU, EdtBodyPos, {}, FDefinition); }
 
-void TfrmBodyPositionAnalysis::SetCaptions() {
-  RBRemoveOldAnnotations->setText(QString::fromStdString(Format("Remove earlier %s annotations", {"Body Position"})));
-}
+void TfrmBodyPositionAnalysis::SetCaptions() { SetOldAnnotationsName("Body Position"); }
 
 bool TfrmBodyPositionAnalysis::ValidateParameters() {
   bool Ok = TCustomFrmAutomaticAnalysis::ValidateParameters();
@@ -130,8 +128,8 @@ void TfrmBodyPositionAnalysis::PrepareAnalysis() {
   Positions.AddExpressionSignal(FDefinition);
 }
 
-bool TfrmBodyPositionAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
-  return DeleteAnnotations(List, TEDFplusBodyPosAnnotations::Class().RegExpr(), true);
+std::vector<std::string> TfrmBodyPositionAnalysis::OldAnnotationPatterns() const {
+  return {TEDFplusBodyPosAnnotations::Class().RegExpr()};
 }
 
 }  // namespace quorvel

@@ -31,8 +31,8 @@ class TfrmBodyPositionAnalysis : public TCustomFrmAutomaticAnalysis {
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  // Deletes the earlier body-position annotations; true when any was deleted.
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
+  // The body-position annotations.
+  std::vector<std::string> OldAnnotationPatterns() const override;
 
   // The handlers.
   void BtnSelectBodyPosClick() { ChooseSignal(*FMRU, EdtBodyPos, FDefinition); }

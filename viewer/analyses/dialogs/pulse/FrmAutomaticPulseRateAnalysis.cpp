@@ -99,9 +99,7 @@ void TFrmAutomaticPulseRateAnalysis::SelectDefaultSignals() {
   SelectDefaultSignal(*FMRU, EdtPulseRate, {"Pulse"}, FDefinition);
 }
 
-void TFrmAutomaticPulseRateAnalysis::SetCaptions() {
-  RBRemoveOldAnnotations->setText(QString::fromStdString(Format("Remove earlier %s annotations", {"Pulse rate"})));
-}
+void TFrmAutomaticPulseRateAnalysis::SetCaptions() { SetOldAnnotationsName("Pulse rate"); }
 
 bool TFrmAutomaticPulseRateAnalysis::ValidateParameters() {
   bool Ok = TCustomFrmAutomaticAnalysis::ValidateParameters();
@@ -131,8 +129,8 @@ void TFrmAutomaticPulseRateAnalysis::PrepareAnalysis() {
   Pulse.SetValidMaximum(EdtValidTill->value());
 }
 
-bool TFrmAutomaticPulseRateAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
-  return DeleteAnnotations(List, PulseRateHistogramPattern, true);
+std::vector<std::string> TFrmAutomaticPulseRateAnalysis::OldAnnotationPatterns() const {
+  return {PulseRateHistogramPattern};
 }
 
 }  // namespace quorvel

@@ -27,8 +27,8 @@ class TFrmAutomaticPulseRateAnalysis : public TCustomFrmAutomaticAnalysis {
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  // Deletes the earlier pulse-rate histograms; true when any was deleted.
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
+  // The pulse-rate histograms.
+  std::vector<std::string> OldAnnotationPatterns() const override;
 
   // The handlers.
   void BtnRestoreDefaultsClick();

@@ -70,10 +70,7 @@ void TFrmAutomaticOxygenSaturationAnalysis::SelectDefaultSignals() {
   SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2"}, FDefinitionSaO2);
 }
 
-void TFrmAutomaticOxygenSaturationAnalysis::SetCaptions() {
-  RBRemoveOldAnnotations->setText(
-      QString::fromStdString(Format("Remove earlier %s annotations", {std::string("Oxygen Saturation")})));
-}
+void TFrmAutomaticOxygenSaturationAnalysis::SetCaptions() { SetOldAnnotationsName("Oxygen Saturation"); }
 
 bool TFrmAutomaticOxygenSaturationAnalysis::ValidateParameters() {
   const bool Ok = TCustomFrmAutomaticAnalysis::ValidateParameters();
@@ -96,8 +93,8 @@ void TFrmAutomaticOxygenSaturationAnalysis::PrepareAnalysis() {
   SaO2.SetDesaturationDurationMin(EdtDesatMinDuration->value());
 }
 
-bool TFrmAutomaticOxygenSaturationAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
-  return DeleteAnnotations(List, SaO2AnnotationsPattern(), true);
+std::vector<std::string> TFrmAutomaticOxygenSaturationAnalysis::OldAnnotationPatterns() const {
+  return {SaO2AnnotationsPattern()};
 }
 
 }  // namespace quorvel

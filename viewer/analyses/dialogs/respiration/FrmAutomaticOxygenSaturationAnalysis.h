@@ -28,8 +28,8 @@ class TFrmAutomaticOxygenSaturationAnalysis : public TCustomFrmAutomaticAnalysis
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  // Deletes every desaturation and every oxygen saturation histogram of the list; true when any was deleted.
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
+  // Every desaturation and every oxygen saturation histogram.
+  std::vector<std::string> OldAnnotationPatterns() const override;
 
   // The handlers.
   void BtnRestoreDefaultsClick() { RestoreDefaults(); }

@@ -108,10 +108,7 @@ void TFrmAutomaticRespiratoryAnalysis::SelectDefaultSignals() {
   SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2"}, FDefinitionSaO2);
 }
 
-void TFrmAutomaticRespiratoryAnalysis::SetCaptions() {
-  RBRemoveOldAnnotations->setText(
-      QString::fromStdString(Format("Remove earlier %s annotations", {std::string("Respiratory")})));
-}
+void TFrmAutomaticRespiratoryAnalysis::SetCaptions() { SetOldAnnotationsName("Respiratory"); }
 
 bool TFrmAutomaticRespiratoryAnalysis::ValidateParameters() {
   bool Ok = TCustomFrmAutomaticAnalysis::ValidateParameters();
@@ -143,10 +140,8 @@ void TFrmAutomaticRespiratoryAnalysis::PrepareAnalysis() {
   Respiratory.SetDesaturationDurationMin(EdtDesatMinDuration->value());
 }
 
-bool TFrmAutomaticRespiratoryAnalysis::RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) {
-  const bool Apneas = DeleteAnnotations(List, TEDFplusApneaAnnotations::Class().RegExpr(), true);
-  const bool SaO2 = DeleteAnnotations(List, SaO2AnnotationsPattern(), true);
-  return Apneas || SaO2;
+std::vector<std::string> TFrmAutomaticRespiratoryAnalysis::OldAnnotationPatterns() const {
+  return {TEDFplusApneaAnnotations::Class().RegExpr(), SaO2AnnotationsPattern()};
 }
 
 }  // namespace quorvel

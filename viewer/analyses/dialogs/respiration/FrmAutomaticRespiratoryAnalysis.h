@@ -28,8 +28,8 @@ class TFrmAutomaticRespiratoryAnalysis : public TCustomFrmAutomaticAnalysis, pub
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
   void PrepareAnalysis() override;
-  // Deletes the apnea family, then the SaO2 analysis' annotations; true when either deleted something.
-  bool RemoveOldAnnotations(TCustomEDFplusAnnotationList& List) override;
+  // The apnea family, then the SaO2 analysis' annotations.
+  std::vector<std::string> OldAnnotationPatterns() const override;
 
   // The handlers.
   void BtnRestoreDefaultsClick() { RestoreDefaults(); }

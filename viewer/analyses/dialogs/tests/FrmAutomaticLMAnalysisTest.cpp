@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -258,14 +259,18 @@ TEST_F(AnalysisDialogTest, RunImportsTheEventsFromTheLightsOffOnsetAndReplacesEa
   Annotations().Add("Limb movement", 0, 1, 10);
   auto D = Dialog();
   D->ShowForm();
-  Prompter.Answers = {mrOk};
+  EXPECT_EQ(D->LblOldAnnotations->text().toStdString(), "The scoring file holds 1 earlier LM annotation.");
+  // Removing the earlier movement is asked first and confirmed.
+  Prompter.Answers = {mrYes, mrOk};
   D->BtnStartAnalysis->click();
   EXPECT_EQ(D->ModalResult(), mrOk);
   EXPECT_EQ(D->result(), QDialog::Accepted);
-  ASSERT_EQ(Prompter.Prompts.size(), 1u);
-  EXPECT_EQ(Prompter.Prompts[0].Caption, "Analysis ready");
-  EXPECT_EQ(Prompter.Prompts[0].Text, "The automatic analysis ended succesfully.");
-  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtInformation);
+  ASSERT_EQ(Prompter.Prompts.size(), 2u);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Remove earlier annotations");
+  EXPECT_EQ(Prompter.Prompts[0].DefaultButton, mbNo);
+  EXPECT_EQ(Prompter.Prompts[1].Caption, "Analysis ready");
+  EXPECT_EQ(Prompter.Prompts[1].Text, "The automatic analysis ended succesfully.");
+  EXPECT_EQ(Prompter.Prompts[1].Type, TMsgDlgType::mtInformation);
   // The old movement went; the bursts are at their place in the file although the analysis started at 100 s.
   ASSERT_EQ(Texts(),
             (std::vector<std::string>{"Lights off", "Limb movement@@EMG RAT", "Limb movement@@EMG LAT", "Lights on"}));

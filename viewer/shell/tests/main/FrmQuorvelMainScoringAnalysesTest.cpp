@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -439,8 +441,8 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, LimbMovementsAreRemovedAfterAskingFirs
   ASSERT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove Limb Movement Annotations");
   EXPECT_EQ(Prompts.Prompts[0].Text,
-            "Are you absolutely sure you want to remove all Limb Movement annotations?\r\n\r\nThis process is "
-            "irreversible!");
+            "Are you absolutely sure you want to remove all Limb Movement annotations?\r\n\r\n3 will be removed from "
+            "the scoring file.\r\n\r\nThis process is irreversible!");
   EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtWarning);
   EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
   EXPECT_EQ(ScoringTexts().size(), 5u);
@@ -448,6 +450,13 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, LimbMovementsAreRemovedAfterAskingFirs
   Prompts.Answers = {mrYes};
   Window->Action("MenuItem_RemoveLM")->trigger();
   EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Obstructive apnea"}));
+  // With none left there is nothing to ask: a box says so.
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_RemoveLM")->trigger();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Text, "The scoring file holds no Limb Movement annotations.");
+  EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtInformation);
   Window->StopManualAnalysis();
   EXPECT_EQ(TextsOf(ReadBack(Tree / "scores/N1_jd.edf")),
             (std::vector<std::string>{"Sleep stage 2", "Obstructive apnea"}));
@@ -468,8 +477,108 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, RespiratoryRemovalTakesApneasAndDesatu
   Window->Action("MenuItem_RemoveRespiratory")->trigger();
   ASSERT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove respiratory annotations");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Are you absolutely sure you want to remove all respiratory annotations?\r\n\r\n4 will be removed from "
+            "the scoring file.\r\n\r\nThis process is irreversible!");
   EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
   EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement"}));
+}
+
+// Every analysis dialog says how many earlier annotations of its family the scoring file holds;
+// removing them asks first, naming that count, with Keep the default.
+TEST_F(FrmQuorvelMainScoringAnalysesTest, EachDialogCountsTheEarlierAnnotationsOfItsFamily) {
+  struct TCase {
+    const char* Item;
+    std::vector<std::string> Texts;  // in the scoring file besides the stage
+    const char* Shown;
+  };
+  const std::vector<TCase> Cases{
+      {"MenuItem_AutomaticLMAnalysis",
+       {"Limb movement", "Limb movement@@EMG LAT", "Obstructive apnea"},
+       "The scoring file holds 2 earlier LM annotations."},
+      {"MenuItem_AutomaticOxygenSaturationAnalysis",
+       {"Desaturation@@SaO2", "Obstructive apnea"},
+       "The scoring file holds 1 earlier Oxygen Saturation annotation."},
+      {"MenuItem_AutomaticPulseRateAnalysis",
+       {"Obstructive apnea"},
+       "The scoring file holds no earlier Pulse rate annotations."},
+      {"MenuItem_AutomaticRespiratoryAnalysis",
+       {"Obstructive apnea", "Hypopnea@@Flow", "Desaturation", "Arousal"},
+       "The scoring file holds 3 earlier Respiratory annotations."},
+      {"MenuItem_AutomaticBodyPositionAnalysis",
+       {"Supine@@Position", "Left", "Limb movement"},
+       "The scoring file holds 2 earlier Body Position annotations."},
+  };
+  OpenRecording("N1", WriteLegs, 2);
+  Score();
+  TCustomEDFplusAnnotationList& List = Window->ScoringFile()->Annotations();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    while (List.Count() > 1) List.Delete(List.Count() - 1);
+    for (size_t I = 0; I < C.Texts.size(); ++I) List.Add(C.Texts[I], 0, 1, 40 + 10 * static_cast<long double>(I));
+    std::string Shown;
+    bool Visible = false;
+    OnDialog = [&](QDialog& D) {
+      auto& Analysis = dynamic_cast<TCustomFrmAutomaticAnalysis&>(D);
+      Analysis.ShowForm();
+      Shown = Analysis.LblOldAnnotations->text().toStdString();
+      Visible = !Analysis.LblOldAnnotations->isHidden();
+      Analysis.BtnCancelClick();
+      return Analysis.result();
+    };
+    Window->Action(C.Item)->trigger();
+    EXPECT_EQ(Shown, C.Shown);
+    EXPECT_TRUE(Visible);
+  }
+}
+
+TEST_F(FrmQuorvelMainScoringAnalysesTest, AnAnalysisRemovesHandMarkedEventsOnlyWhenThatIsConfirmed) {
+  OpenRecording("N1", WriteLegs, 2);
+  Score();
+  // The technician marked a limb movement by hand.
+  Window->ScoringFile()->Annotations().Add("Limb movement@@EMG RAT", 0, 1, 40);
+  const auto Run = [&](const std::vector<TModalResult>& Answers) {
+    Prompts.Prompts.clear();
+    Prompts.Answers.assign(Answers.begin(), Answers.end());
+    OnDialog = [&](QDialog& D) {
+      auto& Analysis = dynamic_cast<TCustomFrmAutomaticAnalysis&>(D);
+      Analysis.ShowForm();
+      // Removing earlier annotations is the dialog's first choice; Start asks.
+      EXPECT_TRUE(Analysis.RBRemoveOldAnnotations->isChecked());
+      Analysis.BtnStartAnalysisClick();
+      // A cancelled question leaves the dialog open without a run.
+      if (Analysis.ModalResult() != mrOk) Analysis.BtnCancelClick();
+      return Analysis.result();
+    };
+    Window->Action("MenuItem_AutomaticLMAnalysis")->trigger();
+  };
+  const auto Question = [this]() -> const TPrompt& {
+    EXPECT_FALSE(Prompts.Prompts.empty());
+    return Prompts.Prompts.front();
+  };
+  // Cancel: no run, nothing changes.
+  Run({mrCancel});
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Question().Caption, "Remove earlier annotations");
+  EXPECT_EQ(Question().Text,
+            "The scoring file holds 1 earlier LM annotation, those marked by hand included.\r\n\r\nRemove it before "
+            "the new ones are added?");
+  EXPECT_EQ(Question().Buttons, mbYes | mbNo | mbCancel);
+  EXPECT_EQ(Question().DefaultButton, mbNo);
+  EXPECT_EQ(Question().ButtonCaptions,
+            (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "&Remove"}, {mbNo, "&Keep"}}));
+  EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement@@EMG RAT"}));
+  // Keep, the default: the hand-marked movement stays beside the two found.
+  Run({mrNo, mrOk});
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Analysis ready");
+  EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement@@EMG RAT",
+                                                      "Limb movement@@EMG RAT", "Limb movement@@EMG LAT"}));
+  // Remove, confirmed for the three there are now: only the two found are left.
+  Run({mrYes, mrOk});
+  EXPECT_NE(Question().Text.find("holds 3 earlier LM annotations"), std::string::npos) << Question().Text;
+  EXPECT_EQ(ScoringTexts(),
+            (std::vector<std::string>{"Sleep stage 2", "Limb movement@@EMG RAT", "Limb movement@@EMG LAT"}));
+  EXPECT_NEAR(static_cast<double>(Window->ScoringFile()->Annotations().Items(1)->Onset()), 120, 0.05);
 }
 
 }  // namespace

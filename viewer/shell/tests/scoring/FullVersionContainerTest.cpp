@@ -24,6 +24,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/controls/MenuItemTags.h"
+#include "viewer/display/panels/PanelAreas.h"
 #include "viewer/display/panels/PanelInput.h"
 #include "viewer/display/rows/LoadPump.h"
 #include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
@@ -352,21 +353,49 @@ TEST(FullVersionContainerTest, LightsCommandShowsTheLightsPeriod) {
   }
 }
 
-TEST(FullVersionContainerTest, MarginDragReachesThePageOnceThenOneStep) {
+// The side-panel borders (Shift) are the page's own drags: no step. The selected annotation's
+// margins reach the page once as margin 0 or 1 and move it in one step.
+TEST(FullVersionContainerTest, MarginDragsReachThePageOnceThenOneStep) {
   TScoringScreen S;
+  S.Select("Hypopnea");
+  TRect R = S.Bar(S.Scored, "Hypopnea");
+  const int32_t Y = (R.Top + R.Bottom) / 2;
+  // Only a scoring file that can be written offers the margins.
+  EXPECT_EQ(S.Page().GetAreaAt(R.Right + 1, Y), acSignalArea);
+  auto& File = dynamic_cast<TCustomEDFPlusFile&>(*S.Files.Files(1));
+  File.Close();
+  File.SetReadOnly(false);
+  File.Open();
+  S->RefreshScoringAnnotations();
+  S.Show(0, 300);
+  S.Select("Hypopnea");
+  R = S.Bar(S.Scored, "Hypopnea");
+  EXPECT_EQ(S.Page().GetAreaAt(R.Right + 1, Y), acItemRightMargin);
   const struct {
     TPanelArea Area;
+    int32_t From, To;  // hot-spot columns
     int32_t Margin;
-    const char* Step;
-  } Cases[] = {{acLeftSidePanelBorder, 0, "Moving left margin"}, {acRightSidePanelBorder, 1, "Moving right margin"}};
+    std::vector<std::string> Steps;
+    bool OnsetMoves, EndMoves;
+  } Cases[] = {
+      {acLeftSidePanelBorder, 300, 320, 0, {}, false, false},
+      {acRightSidePanelBorder, 700, 680, 0, {}, false, false},
+      {acItemRightMargin, R.Right, R.Right + 20, 1, {"Moving right margin"}, false, true},
+      {acItemLeftMargin, R.Left, R.Left - 20, 0, {"Moving left margin"}, true, false},
+  };
   for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Step);
+    SCOPED_TRACE(Case.Area);
     S->UndoRedoList().Clear();
     S->Dispatched.clear();
-    S.Drag(Case.Area, 300, 320, 50);
+    TEDFPlusAnnotation& A = *S->SelectedAnnotation()->Annotation;
+    const long double Onset = A.Onset(), End = A.Onset() + A.Duration();
+    S.Drag(Case.Area, Case.From + 1, Case.To, Y);
     EXPECT_EQ(S->Dispatched, (std::vector<std::pair<uint16_t, int32_t>>{{dpStart, 0}, {dpEnd, Case.Margin}}));
-    EXPECT_EQ(S.Steps(), std::vector<std::string>{Case.Step});
+    EXPECT_EQ(S.Steps(), Case.Steps);
     EXPECT_EQ(S->UndoRedoList().LockCount(), 0);
+    EXPECT_EQ(A.Onset() < Onset, Case.OnsetMoves);
+    EXPECT_EQ(A.Onset() + A.Duration() > End, Case.EndMoves);
+    ASSERT_NE(S->SelectedAnnotation(), nullptr);
   }
 }
 

@@ -40,14 +40,19 @@ TEST_F(PulseRateDialogTest, RunsReplaceTheEarlierHistogramUnlessToldToAdd) {
   S.AnnotationSamplesPerRecord = 2048;
   testsupport::WriteStepScenario(S, Dir / "night.edf");
   Open({Dir / "night.edf"});
-  for (const bool Add : {false, false, true}) {
+  // The second run replaces the first histogram once that is confirmed.
+  const struct {
+    bool Add;
+    std::vector<TModalResult> Answers;
+  } Runs[] = {{false, {mrOk}}, {false, {mrYes, mrOk}}, {true, {mrOk}}};
+  for (const auto& [Add, Answers] : Runs) {
     TFrmAutomaticPulseRateAnalysis D;
     D.SetFilesList(Files.get());
     D.SetResultFileIndex(0);
     D.ShowForm();
     ASSERT_EQ(D.Definition(), "0:(0)");
     D.RBAddAnnotations->setChecked(Add);
-    Prompter.Answers = {mrOk};
+    Prompter.Answers.assign(Answers.begin(), Answers.end());
     D.BtnStartAnalysis->click();
     EXPECT_EQ(Prompter.Prompts.back().Caption, "Analysis ready") << LastPrompt();
   }

@@ -256,10 +256,12 @@ TEST_F(RespiratoryDialogTest, RunImportsTheScoredEvents) {
   Annotations().Add("Central apnea", 0, 10, 100);
   auto D = Dialog<TFrmAutomaticRespiratoryAnalysis>();
   D->ShowForm();
-  Prompter.Answers = {mrOk};
+  // The earlier apnea goes once that is confirmed.
+  Prompter.Answers = {mrYes, mrOk};
   D->BtnStartAnalysis->click();
-  ASSERT_EQ(Prompter.Prompts.size(), 1u);
-  EXPECT_EQ(Prompter.Prompts[0].Caption, "Analysis ready") << Prompter.Prompts[0].Text;
+  ASSERT_EQ(Prompter.Prompts.size(), 2u);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Remove earlier annotations");
+  EXPECT_EQ(Prompter.Prompts[1].Caption, "Analysis ready") << Prompter.Prompts[1].Text;
   const auto T = Texts();
   ASSERT_EQ(T.size(), 4u);
   EXPECT_EQ(T[0].rfind("<?xml", 0), 0u);
