@@ -58,7 +58,7 @@ QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& Fil
     case THtmlHelpCommand::HH_HELP_CONTEXT: {
       const auto Named = FContextPages.find(Context);
       if (Named != FContextPages.end()) {
-        const QUrl Page = PageInFolder(Folder, QString::fromStdString(Named->second));
+        QUrl Page = PageInFolder(Folder, QString::fromStdString(Named->second));
         if (!Page.isEmpty()) return Page;
       }
       const QString Name = QString("context-%1").arg(Context);

@@ -44,7 +44,7 @@ std::string RowOf(const std::string& Page, const std::string& Keys) {
 std::string RowOf(const std::string& Page, const std::string& Keys, const std::string& Where) {
   const std::string Start = "<tr><td><kbd>" + Keys + "</kbd></td>";
   for (size_t At = Page.find(Start); At != std::string::npos; At = Page.find(Start, At + 1)) {
-    const std::string Row = Page.substr(At, Page.find("</tr>", At) - At);
+    std::string Row = Page.substr(At, Page.find("</tr>", At) - At);
     if (Row.find("<td>" + Where + "</td>") != std::string::npos) return Row;
   }
   return {};
