@@ -9,12 +9,12 @@
 // process that only copies the annotation bytes of every record out of the file through
 // the same mapping as our loader, with no parsing and no list.
 // Every measurement runs in a fresh process (this program started again with --child),
-// so that its time covers the whole process and its peak resident memory is its own.
-// The comparison lines at the end give the medians of the rounds and the ratios.
+// so that its time covers the whole process and its peak resident memory is its own (the
+// child reports it). The sides of a comparison take turns within each round; the comparison
+// lines at the end give the medians of the rounds and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +48,7 @@ namespace {
 
 using namespace quorvel;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 const std::string& DemoNight() {
   static const std::string Path = [] {
@@ -157,13 +157,32 @@ int OpenEDFlib(const std::string& File, bool ReadAll) {
 #endif
 }
 
+// The child's own peak resident memory in kilobytes (VmHWM of /proc/self/status): the high-water
+// mark of the memory this program's image uses after its exec. wait4's ru_maxrss cannot give it:
+// Linux keeps in it the largest resident size any image of the process had, and a child started by
+// vfork (posix_spawn) or fork holds the parent's pages until its exec.
+long long OwnPeakKilobytes() {
+  std::FILE* Status = std::fopen("/proc/self/status", "r");
+  if (Status == nullptr) return -1;
+  char Line[256];
+  long long Peak = -1;
+  while (std::fgets(Line, sizeof Line, Status) != nullptr) {
+    if (std::strncmp(Line, "VmHWM:", 6) == 0) Peak = std::atoll(Line + 6);
+  }
+  std::fclose(Status);
+  return Peak;
+}
+
 int RunChild(const std::string& What, const std::string& File) {
-  if (What == "open-ours") return OpenOurs(File, false);
-  if (What == "read-ours") return OpenOurs(File, true);
-  if (What == "open-edflib") return OpenEDFlib(File, false);
-  if (What == "copy-floor") return CopyAnnotationBytes(File);
-  if (What == "read-edflib") return OpenEDFlib(File, true);
-  return 2;
+  int Code = 2;
+  if (What == "open-ours") Code = OpenOurs(File, false);
+  if (What == "read-ours") Code = OpenOurs(File, true);
+  if (What == "open-edflib") Code = OpenEDFlib(File, false);
+  if (What == "copy-floor") Code = CopyAnnotationBytes(File);
+  if (What == "read-edflib") Code = OpenEDFlib(File, true);
+  // The last line of every child: its peak, which the parent takes off the output it compares.
+  std::printf("peak_kB %lld\n", OwnPeakKilobytes());
+  return Code;
 }
 
 // ---- The parent ----
@@ -180,8 +199,8 @@ struct TChildResult {
   bool Ok = false;
 };
 
-// Runs one child to its end: wall time from the start to the end of the process, its
-// peak resident memory, its line of output.
+// Runs one child to its end: wall time from the start to the end of the process, the peak
+// resident memory it reports of itself, its output without that last line.
 TChildResult RunChildProcess(const std::string& What, const std::string& File) {
   TChildResult Result;
   int Pipe[2];
@@ -206,15 +225,23 @@ TChildResult RunChildProcess(const std::string& What, const std::string& File) {
   for (ssize_t N; (N = ::read(Pipe[0], Chunk, sizeof Chunk)) > 0;) Result.Output.append(Chunk, static_cast<size_t>(N));
   ::close(Pipe[0]);
   int Status = 0;
-  rusage Usage{};
-  ::wait4(Pid, &Status, 0, &Usage);
+  ::waitpid(Pid, &Status, 0);
   Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-  Result.PeakMB = static_cast<double>(Usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-  Result.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  const size_t PeakAt = Result.Output.rfind("peak_kB ");
+  if (PeakAt == std::string::npos) return Result;
+  Result.PeakMB = std::atof(Result.Output.c_str() + PeakAt + 8) / 1024.0;
+  Result.Output.erase(PeakAt);
+  Result.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0 && Result.PeakMB > 0;
   return Result;
 }
 
-// The medians of every measurement, by name, and the outputs of the last round.
+// One side of a comparison: its name in the results and the child that measures it.
+struct TSide {
+  std::string Name;
+  std::string What;
+};
+
+// The medians of every side, by name, and the output of its last round.
 struct TMedians {
   double Seconds = 0, PeakMB = 0;
   std::string Output;
@@ -224,34 +251,44 @@ std::map<std::string, TMedians>& Results() {
   return Map;
 }
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : (V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2);
-}
-
-void Measure(benchmark::State& State, const std::string& Name, const std::string& What, const std::string& File) {
-  std::vector<double> Seconds, Peaks;
-  std::string Output;
-  RunChildProcess(What, File);  // warms the page cache and the program's own pages
+// Every iteration is one round in which each side runs once, the first side of each round
+// the next one along, so that no side always runs first or always after the same one and a
+// machine that gets busier or quieter meanwhile weighs on all sides alike. The iteration's
+// time is our side's (the first).
+void MeasureInterleaved(benchmark::State& State, const std::vector<TSide>& Sides, const std::string& File) {
+  std::vector<std::vector<double>> Seconds(Sides.size()), Peaks(Sides.size());
+  std::vector<std::string> Outputs(Sides.size());
+  for (const TSide& Side : Sides) RunChildProcess(Side.What, File);  // warms the page cache and the program
+  size_t Round = 0;
   for (auto _ : State) {
-    const TChildResult R = RunChildProcess(What, File);
-    if (!R.Ok) {
-      State.SkipWithError(("the child " + What + " failed").c_str());
-      return;
+    double OursSeconds = 0;
+    for (size_t K = 0; K < Sides.size(); ++K) {
+      const size_t I = (Round + K) % Sides.size();
+      const TChildResult R = RunChildProcess(Sides[I].What, File);
+      if (!R.Ok) {
+        State.SkipWithError(("the child " + Sides[I].What + " failed").c_str());
+        return;
+      }
+      Seconds[I].push_back(R.Seconds);
+      Peaks[I].push_back(R.PeakMB);
+      Outputs[I] = R.Output;
+      if (I == 0) OursSeconds = R.Seconds;
     }
-    State.SetIterationTime(R.Seconds);
-    Seconds.push_back(R.Seconds);
-    Peaks.push_back(R.PeakMB);
-    Output = R.Output;
+    State.SetIterationTime(OursSeconds);
+    ++Round;
   }
-  State.counters["peak_MB"] = Median(Peaks);
-  State.SetLabel(Output.substr(0, Output.find('\n')));
-  Results()[Name] = {Median(Seconds), Median(Peaks), Output};
+  for (size_t I = 0; I < Sides.size(); ++I) {
+    const TMedians M{bench::Median(Seconds[I]), bench::Median(Peaks[I]), Outputs[I]};
+    State.counters[Sides[I].What + "_s"] = M.Seconds;
+    State.counters[Sides[I].What + "_MB"] = M.PeakMB;
+    Results()[Sides[I].Name] = M;
+  }
+  State.SetLabel(Outputs[0].substr(0, Outputs[0].find('\n')));
 }
 
-void Register(const std::string& Name, const std::string& What, const std::string& (*File)()) {
+void Register(const std::string& Name, const std::vector<TSide>& Sides, const std::string& (*File)()) {
   benchmark::RegisterBenchmark(Name.c_str(),
-                               [Name, What, File](benchmark::State& State) { Measure(State, Name, What, File()); })
+                               [Sides, File](benchmark::State& State) { MeasureInterleaved(State, Sides, File()); })
       ->UseManualTime()
       ->Iterations(kRounds)
       ->Unit(benchmark::kMillisecond);
@@ -263,8 +300,8 @@ void Compare(const char* Title, const std::string& Ours, const std::string& Thei
   if (O == Results().end() || T == Results().end()) return;
   const bool Same = O->second.Output == T->second.Output;
   std::printf(
-      "%s: ours %.3f s, peak %.0f MB; EDFlib %.3f s, peak %.0f MB; time ratio %.2f (target <= %.2f), peak "
-      "difference %+.0f MB (target: %s)%s\n",
+      "%s: ours %.3f s, peak %.1f MB; EDFlib %.3f s, peak %.1f MB; time ratio %.2f (target <= %.2f), peak "
+      "difference %+.1f MB (target: %s)%s\n",
       Title, O->second.Seconds, O->second.PeakMB, T->second.Seconds, T->second.PeakMB,
       O->second.Seconds / T->second.Seconds, TimeTarget, O->second.PeakMB - T->second.PeakMB, MemoryTarget,
       Same ? "" : "; the results differ!");
@@ -278,20 +315,24 @@ int main(int argc, char** argv) {
   const std::pair<const char*, const std::string& (*)()> Files[] = {
       {"Day100kAnnotations", bench::Day100kAnnotations}, {"Night24h", bench::Night24h}, {"DemoNight", DemoNight}};
   for (const auto& [Name, File] : Files) {
-    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/ours", "open-ours", File);
+    const std::string Base = std::string("BM_OpenWithAllAnnotations/") + Name;
+    std::vector<TSide> Sides{{Base + "/ours", "open-ours"}};
 #ifdef QUORVEL_HAVE_EDFLIB
-    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/EDFlib", "open-edflib", File);
+    Sides.push_back({Base + "/EDFlib", "open-edflib"});
 #endif
-    Register(std::string("BM_OpenWithAllAnnotations/") + Name + "/copy-floor", "copy-floor", File);
+    Sides.push_back({Base + "/copy-floor", "copy-floor"});
+    Register(Base, Sides, File);
   }
-  Register("BM_ReadEverySample/Night24h/ours", "read-ours", bench::Night24h);
+  std::vector<TSide> ReadSides{{"BM_ReadEverySample/Night24h/ours", "read-ours"}};
 #ifdef QUORVEL_HAVE_EDFLIB
-  Register("BM_ReadEverySample/Night24h/EDFlib", "read-edflib", bench::Night24h);
+  ReadSides.push_back({"BM_ReadEverySample/Night24h/EDFlib", "read-edflib"});
 #endif
+  Register("BM_ReadEverySample/Night24h", ReadSides, bench::Night24h);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nMedians of %d rounds, each a fresh process:\n", kRounds);
+  std::printf("\nMedians of %d interleaved rounds, each side a fresh process; peaks as each child reports its own:\n",
+              kRounds);
   for (const auto& [Name, File] : Files) {
     (void)File;
     const std::string Base = std::string("BM_OpenWithAllAnnotations/") + Name;

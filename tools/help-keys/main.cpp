@@ -1,5 +1,6 @@
 // quorvel-help-keys: writes the user guide's keyboard page (the build runs it): the page given
-// with its key table filled in from the main menu's shortcuts and the screen's keys.
+// with its key tables filled in from the main menu's shortcuts, the screen's keys and the keys
+// of sleep scoring.
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     if (!In) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     std::ostringstream Page;
     Page << In.rdbuf();
-    const std::string Text = quorvel::FillKeyTablePage(Page.str(), quorvel::KeyTableRows());
+    const std::string Text =
+        quorvel::FillKeyTablePage(Page.str(), quorvel::KeyTableRows(), quorvel::ScoringKeyTableRows());
     // Written beside the target first, so that a failed run leaves no half page behind.
     const std::string Partial = std::string(argv[2]) + ".part";
     std::ofstream Out(Partial, std::ios::binary | std::ios::trunc);

@@ -30,6 +30,7 @@
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtPrompter.h"
 #include "viewer/display/controls/DragCursors.h"
+#include "viewer/shell/help/HelpPages.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/main/ShellNames.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
   quorvel::TQtMessagePump Pump;
   quorvel::SetMessagePump(&Pump);
   // Help requests show the pages of the help folder beside the program in the desktop's browser.
-  quorvel::THelpFolderControl Help;
+  quorvel::THelpFolderControl Help(nullptr, quorvel::HelpContextPages());
   quorvel::SetHtmlHelpControl(&Help);
   // The desktop's screen saver, asked through the session bus.
   auto ScreenSaver = std::make_shared<quorvel::TDBusScreenSaverMonitor>(quorvel::TDBusScreenSaverMonitor::DesktopBus());

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "foundation/Prompter.h"
+
 namespace quorvel {
 
 namespace {
@@ -20,14 +22,21 @@ QUrl FirstPage(const QDir& Folder, const QStringList& Names) {
 
 QUrl Contents(const QDir& Folder) { return FirstPage(Folder, {"index.html", "index.htm"}); }
 
+// A topic is a page of the help folder, never a path out of it.
+QUrl PageInFolder(const QDir& Folder, const QString& Topic) {
+  if (Topic.isEmpty() || QDir::isAbsolutePath(Topic) || Topic.split('/').contains("..")) return {};
+  return FirstPage(Folder, {Topic});
+}
+
 }  // namespace
 
-THelpFolderControl::THelpFolderControl(TOpener Opener) : FOpener(std::move(Opener)) {
+THelpFolderControl::THelpFolderControl(TOpener Opener, std::map<uint32_t, std::string> ContextPages)
+    : FOpener(std::move(Opener)), FContextPages(std::move(ContextPages)) {
   if (!FOpener) FOpener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
 }
 
 QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
-                                uint32_t Context) {
+                                uint32_t Context) const {
   const QString Path = QString::fromStdString(File);
   const qsizetype TopicMark = Path.indexOf("::/");
   const QString HelpFile = TopicMark < 0 ? Path : Path.left(TopicMark);
@@ -38,9 +47,7 @@ QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& Fil
     case THtmlHelpCommand::HH_DISPLAY_TOPIC: {
       if (TopicMark < 0) return {};
       const QString Topic = Path.mid(TopicMark + 3);
-      // A topic is a page of the help folder, never a path out of it.
-      if (Topic.isEmpty() || QDir::isAbsolutePath(Topic) || Topic.split('/').contains("..")) return {};
-      return FirstPage(Folder, {Topic});
+      return PageInFolder(Folder, Topic);
     }
     case THtmlHelpCommand::HH_DISPLAY_TOC: return Contents(Folder);
     case THtmlHelpCommand::HH_DISPLAY_INDEX: {
@@ -49,6 +56,11 @@ QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& Fil
       return Page;
     }
     case THtmlHelpCommand::HH_HELP_CONTEXT: {
+      const auto Named = FContextPages.find(Context);
+      if (Named != FContextPages.end()) {
+        QUrl Page = PageInFolder(Folder, QString::fromStdString(Named->second));
+        if (!Page.isEmpty()) return Page;
+      }
       const QString Name = QString("context-%1").arg(Context);
       const QUrl Page = FirstPage(Folder, {Name + ".html", Name + ".htm"});
       return Page.isEmpty() ? Contents(Folder) : Page;
@@ -61,7 +73,10 @@ QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& Fil
 void THelpFolderControl::HtmlHelp(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
                                   uint32_t Context) {
   const QUrl Page = PageOf(Command, File, Keyword, Context);
-  if (!Page.isEmpty()) FOpener(Page);
+  if (Page.isEmpty() || FOpener(Page)) return;
+  MessageDlg("The help could not be shown: no web browser could be started.\r\n\r\nOpen this file in a browser:\r\n" +
+                 Page.toLocalFile().toStdString(),
+             TMsgDlgType::mtWarning, mbOK, "Help");
 }
 
 }  // namespace quorvel

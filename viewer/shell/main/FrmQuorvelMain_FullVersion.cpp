@@ -25,6 +25,7 @@
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
+#include "viewer/shell/help/HelpPages.h"
 #include "viewer/shell/main/FullVersionMenus.h"
 #include "viewer/shell/main/MainCommands.h"
 #include "viewer/shell/options/FrmOptions.h"
@@ -336,7 +337,7 @@ void TFrmQuorvelMain_FullVersion::AskSetupManualScoring() {
         "least one user\r\n   - Choose between AASM and R&&K scoring\r\n\r\nSee the help section Install for detailed "
         "instructions");
     if (ShowSetupNotice(Notice) != mrOk) return;
-    HelpViewer().ShowContextHelp(300);
+    HelpViewer().ShowContextHelp(cHelpContextInstall);
     if (SettingsApplication()->ShowOptions(ShowSetupOptions)) {
       if (MessageDlg(
               "Are you sure you have set up the following items:\r\n\r\n   - Folders for scoring results\r\n   - At "

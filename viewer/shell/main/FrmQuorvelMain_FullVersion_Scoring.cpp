@@ -46,6 +46,7 @@
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
 #include "viewer/shell/scoring/FrmSleepStaging.h"
 #include "viewer/shell/scoring/ManualAnalysisRules.h"
+#include "viewer/shell/scoring/ScoringKeys.h"
 #include "viewer/shell/scoring/UserAnnotationResources.h"
 
 namespace quorvel {
@@ -469,7 +470,8 @@ void TFrmQuorvelMain_FullVersion::StartScoringTools() {
                TMsgDlgType::mtError, mbOK, "Invalid XML file.");
   Palette->SetListEditable(ualtLaboratory, ScoringListEditable(Lab));
   Palette->SetListEditable(ualtUser, ScoringListEditable(User));
-  Palette->AddAction("Toggle Add to delta%", 1000, "Toggle add current selection to delta%", true, "d");
+  const TScoringPaletteAction& Delta = cDeltaPaletteAction;
+  Palette->AddAction(Delta.Text, Delta.ActionId, Delta.Hint, Delta.Sticky, Delta.ShortCut);
   Palette->OnSaveList = [this](QObject*, TUserAnnotationsListType Kind, bool& Handled) {
     GuardCall("FrmQuorvelMain_FullVersion", "SaveUserAnnotationList", [&] { SaveUserAnnotationList(Kind, Handled); });
   };

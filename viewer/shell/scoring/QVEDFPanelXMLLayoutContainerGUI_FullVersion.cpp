@@ -247,15 +247,16 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DoKeyDown(uint16_t& Key, TShi
     if (Key == VK_ESCAPE) TQVEDFPanelXMLLayoutContainerGUI::DoKeyDown(Key, Shift);
     return;
   }
-  const TShiftState Modifiers = Shift & (ssShift | ssCtrl | ssAlt);
-  if (Key == VK_DELETE && Modifiers == 0 && DeleteSelectedAnnotation()) {
-    Key = 0;
-    return;
-  }
-  if (Key == VK_HOME && Modifiers == ssCtrl && FAnalysisMode == 1) {
-    GoToFirstUnscored();
-    Key = 0;
-    return;
+  switch (ScoringScreenKeyAction(Key, Shift, FAnalysisMode == 1)) {
+    case TScoringScreenKeyAction::DeleteSelectedAnnotation:
+      if (!DeleteSelectedAnnotation()) break;
+      Key = 0;
+      return;
+    case TScoringScreenKeyAction::GoToFirstUnscored:
+      GoToFirstUnscored();
+      Key = 0;
+      return;
+    case TScoringScreenKeyAction::None: break;
   }
   TQVEDFPanelXMLLayoutContainerGUI::DoKeyDown(Key, Shift);
 }

@@ -42,4 +42,11 @@ bool IsModifierKeyEvent(const QKeyEvent& Event) {
   }
 }
 
+TScoringScreenKeyAction ScoringScreenKeyAction(uint16_t Key, TShiftState Shift, bool SleepAnalysis) {
+  const TShiftState Modifiers = Shift & (ssShift | ssCtrl | ssAlt);
+  if (Key == VK_DELETE && Modifiers == 0) return TScoringScreenKeyAction::DeleteSelectedAnnotation;
+  if (Key == VK_HOME && Modifiers == ssCtrl && SleepAnalysis) return TScoringScreenKeyAction::GoToFirstUnscored;
+  return TScoringScreenKeyAction::None;
+}
+
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 // The text by which the scoring windows name a key press, the same text the annotation
 // definitions store as their shortcuts: a printable character as typed ("w", "W", "?"),
 // any other key as the menus name it with its modifiers ("Ctrl+A", "Shift+Ctrl+F3", "F5").
+// Beside them, the keys of the scoring screen itself and the palette's own actions, which the
+// user guide's keyboard page lists too.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +28,25 @@ TScoringKey ScoringKeyFromEvent(const QKeyEvent& Event);
 std::string ScoringKeyText(const TScoringKey& Key);
 // Shift, Ctrl, Alt (and the other modifier keys) pressed by themselves.
 bool IsModifierKeyEvent(const QKeyEvent& Event);
+
+// What a key does on the scoring screen before the screen's own keys take it.
+enum class TScoringScreenKeyAction : uint8_t {
+  None,                      // the screen's own keys
+  DeleteSelectedAnnotation,  // Delete: the selected annotation of the scoring file goes
+  GoToFirstUnscored,         // Ctrl+Home in sleep analysis: the first epoch without a stage
+};
+TScoringScreenKeyAction ScoringScreenKeyAction(uint16_t Key, TShiftState Shift, bool SleepAnalysis);
+
+// An action the annotation palette offers beside the annotation lists, with its key.
+struct TScoringPaletteAction {
+  const char* Text;
+  int32_t ActionId;
+  const char* Hint;
+  bool Sticky;
+  const char* ShortCut;
+};
+// Delta-percentage marking, the one action of sleep analysis.
+inline constexpr TScoringPaletteAction cDeltaPaletteAction{"Toggle Add to delta%", 1000,
+                                                           "Toggle add current selection to delta%", true, "d"};
 
 }  // namespace quorvel

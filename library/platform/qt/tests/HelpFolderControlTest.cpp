@@ -1,5 +1,6 @@
-// The help folder beside the help file: which page each command opens, and nothing (and
-// no error) when the folder or the page is missing.
+// The help folder beside the help file: which page each command opens, nothing (and no
+// error) when the folder or the page is missing, and a message naming the page's file when
+// no browser can be started.
 #include "platform/qt/HelpFolderControl.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "foundation/Prompter.h"
 
 namespace quorvel {
 namespace {
@@ -23,17 +26,20 @@ TEST(HelpFolderControlTest, CommandsOpenPagesOfTheHelpFolder) {
   ASSERT_TRUE(Program.isValid());
   const std::string Chm = Program.filePath("quorvel.chm").toStdString();
   std::vector<QUrl> Opened;
-  THelpFolderControl Control([&Opened](const QUrl& Url) {
-    Opened.push_back(Url);
-    return true;
-  });
+  THelpFolderControl Control(
+      [&Opened](const QUrl& Url) {
+        Opened.push_back(Url);
+        return true;
+      },
+      {{300, "install.html"}, {301, "missing.html"}});
   // No help folder: nothing at all.
   Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOC, Chm, "", 0);
   EXPECT_TRUE(Opened.empty());
 
   ASSERT_TRUE(QDir(Program.path()).mkpath("help"));
   const QString Help = Program.filePath("help/");
-  for (const char* Name : {"index.html", "contact.html", "context-300.htm"}) Touch(Help + Name);
+  for (const char* Name : {"index.html", "contact.html", "install.html", "context-301.htm", "context-302.htm"})
+    Touch(Help + Name);
   const auto Page = [&](const char* Name) { return QUrl::fromLocalFile(Help + Name); };
   struct TCase {
     const char* Name;
@@ -51,17 +57,48 @@ TEST(HelpFolderControlTest, CommandsOpenPagesOfTheHelpFolder) {
       {"missing topic", THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/missing.html", "", 0, QUrl()},
       {"topic outside", THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/../quorvel.chm", "", 0, QUrl()},
       {"keyword", THtmlHelpCommand::HH_DISPLAY_INDEX, Chm, "Filters", 0, Keyword},
-      {"context", THtmlHelpCommand::HH_HELP_CONTEXT, Chm, "", 300, Page("context-300.htm")},
+      {"context of the table", THtmlHelpCommand::HH_HELP_CONTEXT, Chm, "", 300, Page("install.html")},
+      {"context whose page is missing", THtmlHelpCommand::HH_HELP_CONTEXT, Chm, "", 301, Page("context-301.htm")},
+      {"context by its page name", THtmlHelpCommand::HH_HELP_CONTEXT, Chm, "", 302, Page("context-302.htm")},
       {"unknown context", THtmlHelpCommand::HH_HELP_CONTEXT, Chm, "", 7, Page("index.html")},
       {"close", THtmlHelpCommand::HH_CLOSE_ALL, "", "", 0, QUrl()},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    EXPECT_EQ(THelpFolderControl::PageOf(C.Command, C.File, C.Keyword, C.Context), C.Expected);
+    EXPECT_EQ(Control.PageOf(C.Command, C.File, C.Keyword, C.Context), C.Expected);
   }
   Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/contact.html", "", 0);
   Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/missing.html", "", 0);
   EXPECT_EQ(Opened, std::vector<QUrl>{Page("contact.html")});
+}
+
+TEST(HelpFolderControlTest, ABrowserThatCannotBeStartedIsToldWithThePagesFile) {
+  QTemporaryDir Program;
+  ASSERT_TRUE(Program.isValid());
+  ASSERT_TRUE(QDir(Program.path()).mkpath("help"));
+  Touch(Program.filePath("help/index.html"));
+  const std::string Chm = Program.filePath("quorvel.chm").toStdString();
+  TScriptedPrompter Prompts;
+  TScopedPrompter Scope(Prompts);
+  Prompts.Answers = {mrOk};
+  int Tries = 0;
+  THelpFolderControl Control([&Tries](const QUrl&) {
+    ++Tries;
+    return false;
+  });
+  // A keyword opens the contents at an anchor; the box names the page's file without it.
+  Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_INDEX, Chm, "Filters", 0);
+  EXPECT_EQ(Tries, 1);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Help");
+  EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "The help could not be shown: no web browser could be started.\r\n\r\nOpen this file in a browser:\r\n" +
+                Program.filePath("help/index.html").toStdString());
+  // Nothing to show is not a failure of the browser: no box.
+  Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/missing.html", "", 0);
+  EXPECT_EQ(Tries, 1);
+  EXPECT_EQ(Prompts.Prompts.size(), 1u);
 }
 
 }  // namespace

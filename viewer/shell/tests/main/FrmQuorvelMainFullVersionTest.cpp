@@ -41,6 +41,9 @@
 #include "viewer/display/rows/SignalRows.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
+#include "foundation/HtmlHelp.h"
+#include "platform/qt/HelpFolderControl.h"
+#include "viewer/shell/help/HelpPages.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmEnterScorerUsername.h"
@@ -232,6 +235,40 @@ TEST_F(FrmQuorvelMainFullVersionTest, SetupPromptRunsUntilConfirmed) {
       EXPECT_EQ(P.Caption, "Setup manual scoring");
       EXPECT_EQ(P.Text.rfind("Are you sure you have set up the following items:", 0), 0u);
     }
+  }
+}
+
+TEST_F(FrmQuorvelMainFullVersionTest, SetupPromptOpensTheInstallSectionOrNamesItsFile) {
+  // The guide beside the program, as the program's help control opens it.
+  const std::string Install = (fs::path(GetExeFolder()) / "help" / "install.html").string();
+  ASSERT_TRUE(fs::is_regular_file(Install));
+  for (const bool BrowserStarts : {true, false}) {
+    SCOPED_TRACE(BrowserStarts ? "a browser starts" : "no browser");
+    std::vector<std::string> Opened;
+    THelpFolderControl Help(
+        [&](const QUrl& Url) {
+          Opened.push_back(Url.toLocalFile().toStdString());
+          return BrowserStarts;
+        },
+        HelpContextPages());
+    SetHtmlHelpControl(&Help);
+    GetSettings().SetValue(kvAskSetupManualAnalysis, "", slProgram);
+    Window->ShowSetupNotice = [](TFrmSetupManualScoring&) { return mrOk; };
+    Window->ShowSetupOptions = [](TQuorvelSettingsINIStorage&) { return true; };
+    Prompts.Prompts.clear();
+    Prompts.Answers.clear();
+    if (!BrowserStarts) Prompts.Answers.push_back(mrOk);
+    Prompts.Answers.push_back(mrYes);
+    Window->StartManualScoring();
+    SetHtmlHelpControl(nullptr);
+    EXPECT_EQ(Opened, std::vector<std::string>{Install});
+    ASSERT_EQ(Prompts.Prompts.size(), BrowserStarts ? 1u : 2u);
+    if (!BrowserStarts) {
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Help");
+      EXPECT_NE(Prompts.Prompts[0].Text.find("no web browser could be started"), std::string::npos);
+      EXPECT_EQ(Prompts.Prompts[0].Text.substr(Prompts.Prompts[0].Text.size() - Install.size()), Install);
+    }
+    EXPECT_EQ(Prompts.Prompts.back().Caption, "Setup manual scoring");
   }
 }
 

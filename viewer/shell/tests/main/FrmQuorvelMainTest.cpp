@@ -1478,7 +1478,7 @@ TEST_F(FrmQuorvelMainTest, F1OpensTheGuideBesideTheProgramAndContactItsPage) {
   // Both pages are shipped there by the build.
   for (const auto& [Sent, Page] :
        {std::pair{Help.Sent[0], "help/index.html"}, std::pair{Help.Sent[1], "help/contact.html"}}) {
-    const QUrl Url = THelpFolderControl::PageOf(Sent.Command, Sent.File, "", 0);
+    const QUrl Url = THelpFolderControl().PageOf(Sent.Command, Sent.File, "", 0);
     EXPECT_EQ(Url.toLocalFile().toStdString(), PathJoin(GetExeFolder(), Page));
     EXPECT_TRUE(fs::is_regular_file(Url.toLocalFile().toStdString()));
   }
