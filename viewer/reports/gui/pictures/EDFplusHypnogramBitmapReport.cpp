@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -21,6 +22,9 @@ TEDFplusHypnogramBitmapReport::TEDFplusHypnogramBitmapReport() { SetScoringMode(
 
 void TEDFplusHypnogramBitmapReport::SetScoringMode(uint8_t Mode) {
   FScoringMode = Mode == 0 ? 0 : 1;
+  // The stages 1 to 3 named as the night's scoring method names them.
+  const char* const Prefix = FScoringMode == 0 ? "" : "N";
+  for (size_t Stage = 1; Stage <= 3; ++Stage) LevelLabels[2 + Stage] = Prefix + std::to_string(Stage);
   FIterator.SetFilter(FScoringMode == 0 ? TEDFplusRKSleepAnnotations::Class().RegExpr()
                                         : TEDFplusAllSleepAnnotations::Class().RegExpr());
 }
