@@ -91,12 +91,15 @@ bool TEDFplusHypnogramBitmapReport::Draw() {
   const auto Count = static_cast<int64_t>(Stages.size());
   for (bool Found = FIterator.First(); Found; Found = FIterator.Next()) {
     const TEDFPlusAnnotation& A = *FIterator.Current();
-    const double Stage = HypnogramStageOfCode(Family.CodeOfText(A.Text().substr(0, A.Text().find("@@"))));
+    int32_t Stage = HypnogramStageOfCode(Family.CodeOfText(A.Text().substr(0, A.Text().find("@@"))));
+    // AASM joins the R&K stages 3 and 4 as N3: a stage 4 of a night scored by R&K lies on N3's line, not below
+    // the picture.
+    if (FScoringMode == 1 && Stage == 4) Stage = 3;
     const int64_t B = PictureRound((static_cast<double>(A.Onset()) - S) / Epoch);
     const int64_t C = PictureRound(static_cast<double>(A.Duration()) / Epoch);
     const int64_t From = std::max<int64_t>(B, 0);
     const int64_t To = std::min<int64_t>(From + (B < 0 ? C + B : C), Count);
-    for (int64_t I = From; I < To; ++I) Stages[static_cast<size_t>(I)] = Stage;
+    for (int64_t I = From; I < To; ++I) Stages[static_cast<size_t>(I)] = static_cast<double>(Stage);
   }
   TBMPSampledSignalDrawEngine Engine(FBitmap);
   Engine.SetHypnogramMode(true);

@@ -264,10 +264,12 @@ TEST_F(PictureStripsTest, AHypnogramOfTooManyEpochsShowsOnlyItsLevels) {
 TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {
   Night.AddStages("Wabc");
   Night.Add(120, 30, "Sleep stage R");
+  Night.Add(150, 30, "Sleep stage 4");
   const auto Container = DrawHypnogram(Night, 1, 0);
   ASSERT_EQ(Container->Height(), 78) << "six rows of text";
-  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R".
-  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}};
+  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R", and an R&K stage 4
+  // on N3's line too.
+  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}, {5, 5}};
   for (const auto& [Epoch, Label] : Epochs) {
     SCOPED_TRACE(Epoch);
     EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), kWhite);
