@@ -14,6 +14,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/ConsoleProcess.h"
 #include "foundation/DateTime.h"
+#include "foundation/Format.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
@@ -485,7 +486,7 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       } else {
         long double Seconds = 0;
         if (!ParseSeconds(Value, Seconds)) {
-          Error = A + ": \"" + Value + "\" is not a number of seconds";
+          Error = Format("%s: \"%s\" is not a number of seconds", {A, Value});
           return false;
         }
         (A == "--from" ? Options.ReportFrom : Options.ReportTo) = Seconds;

@@ -504,10 +504,11 @@ class TBandEngine {
     }
     const double Step = Plot.Width / static_cast<double>(Rows);
     int64_t K = 1;
-    for (int64_t Scale = 1; K * Step < XWidth + 6 && Scale <= int64_t{1} << 40; Scale *= 10) {
+    const auto Fits = [&](int64_t Every) { return static_cast<double>(Every) * Step >= XWidth + 6; };
+    for (int64_t Scale = 1; !Fits(K) && Scale <= int64_t{1} << 40; Scale *= 10) {
       for (const int64_t Factor : {1, 2, 5}) {
         K = Factor * Scale;
-        if (K * Step >= XWidth + 6) break;
+        if (Fits(K)) break;
       }
     }
     for (size_t I = 0; I < Xs.size() && I < Rows; ++I) {

@@ -158,7 +158,7 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileIsTheAnnotationFile) {
         EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(3).Values([](double) { return 0.0; }));
     if (Format != EdfFormat::Edf) B.AddAnnotationSignal();
     for (size_t I = 0; I < Stages.size(); ++I) B.Annotate(30.0 * static_cast<double>(I), Stages[I], 30);
-    const std::string Path = Folder.File(Name);
+    std::string Path = Folder.File(Name);
     B.WriteTo(Path);
     return Path;
   };
