@@ -314,10 +314,14 @@ class SleepReportPdf : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Folder = std::make_unique<testsupport::TTempFolder>();
+    // Shared by the shards of this program, which run at the same time: files are replaced, never removed.
     Out = std::string(QT_TESTCASE_BUILDDIR) + "/sleep-report";
-    std::filesystem::remove_all(Out);
     std::filesystem::create_directories(Out);
-    // The report variant of a night of 12000 s: lights off at 600 s and on at 11520 s, on epoch boundaries.
+  }
+  // The report variant of a night of 12000 s (lights off at 600 s and on at 11520 s, on epoch boundaries) with
+  // its overview recording, written when a test first needs it.
+  static void WriteReportNight() {
+    if (ReportNight != nullptr) return;
     ReportNight = std::make_shared<const demodata::DemoNight>(12000);
     ReportRecording = *Folder / "report-night.edf";
     Overview = Folder->MakeFolder("overview");
@@ -353,6 +357,7 @@ std::string SleepReportPdf::ReportRecording;
 std::string SleepReportPdf::Overview;
 
 TEST_F(SleepReportPdf, TheReportVariantOfTheDemoNightWithItsSplitPeriodsAndHistogram) {
+  WriteReportNight();
   const auto& Night = ReportNight;
   ASSERT_DOUBLE_EQ(Night->LightsOff(), 600);
   ASSERT_DOUBLE_EQ(Night->LightsOn(), 11520);
@@ -450,6 +455,7 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
     demodata::MakeDemoRecording(Night).WriteTo(Path);
     Nights.push_back({"plain-night", {Path}, 0, -1, -1, Night->LightsOff(), Night->LightsOn(), true});
   }
+  WriteReportNight();
   Nights.push_back(
       {"report-night", {ReportRecording}, 0, -1, -1, ReportNight->LightsOff(), ReportNight->LightsOn(), false});
   const std::string Shared = QUORVEL_TESTDATA_DIR "/edf/";
