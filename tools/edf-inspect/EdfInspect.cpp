@@ -14,11 +14,14 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/ConsoleProcess.h"
 #include "foundation/DateTime.h"
+#include "foundation/Format.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusStandardTexts.h"
 
 namespace quorvel::inspect {
 
@@ -404,6 +407,7 @@ std::string JsonNumber(double Value) {
 std::string Usage() {
   return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] [--annotations-on-demand] FILE...\n"
          "       edf-inspect --analyse NAME --signal DEF... [--set KEY=VALUE]... FILE...\n"
+         "       edf-inspect --report TEMPLATE [--from SECONDS --to SECONDS] --pdf OUT FILE...\n"
          "Prints the header, signals and annotations of each recording, ending with a summary line.\n"
          "  --json                   one JSON object per file: header, signals, annotations\n"
          "  --samples L S E          physical values of signal L from S to E seconds as CSV\n"
@@ -419,6 +423,12 @@ std::string Usage() {
          "                           DesaturationThreshold, DesaturationDurationMin; Resp:\n"
          "                           SaO2ValidMinimum, SaO2ValidMaximum, DesaturationThreshold,\n"
          "                           DesaturationDurationMin)\n"
+         "  --report T --pdf OUT     write the sleep report of the files with the report template T\n"
+         "                           to the PDF file OUT, as the report dialog does (exit 0 only when\n"
+         "                           it was written); the annotation file is the last EDF+ file given,\n"
+         "                           its stages name the scoring method (AASM when N1, N2 or N3 occur,\n"
+         "                           else R&K); --from S --to S: the period in seconds from its start,\n"
+         "                           else lights off to lights on, else the whole recorded period\n"
          "  -h, --help               this text\n";
 }
 
@@ -463,6 +473,24 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
         }
         Options.AnalysisSettings.emplace_back(Value.substr(0, Equals), Value.substr(Equals + 1));
       }
+    } else if (A == "--report" || A == "--pdf" || A == "--from" || A == "--to") {
+      if (I + 1 >= Arguments.size()) {
+        Error = A + " needs a value";
+        return false;
+      }
+      const std::string& Value = Arguments[++I];
+      if (A == "--report") {
+        Options.ReportTemplate = Value;
+      } else if (A == "--pdf") {
+        Options.ReportPdf = Value;
+      } else {
+        long double Seconds = 0;
+        if (!ParseSeconds(Value, Seconds)) {
+          Error = Format("%s: \"%s\" is not a number of seconds", {A, Value});
+          return false;
+        }
+        (A == "--from" ? Options.ReportFrom : Options.ReportTo) = Seconds;
+      }
     } else if (A.size() > 1 && A[0] == '-' && A != "-") {
       Error = "unknown option " + A;
       return false;
@@ -477,6 +505,25 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
   if (Options.Analyse.empty() && (!Options.AnalysisSignals.empty() || !Options.AnalysisSettings.empty())) {
     Error = "--signal and --set belong to --analyse";
     return false;
+  }
+  const bool Report = !Options.ReportTemplate.empty();
+  if (!Report && (!Options.ReportPdf.empty() || Options.ReportFrom || Options.ReportTo)) {
+    Error = "--pdf, --from and --to belong to --report";
+    return false;
+  }
+  if (Report && !Options.Help) {
+    if (Options.ReportPdf.empty()) {
+      Error = "--report needs --pdf OUT";
+      return false;
+    }
+    if (Options.ReportFrom.has_value() != Options.ReportTo.has_value()) {
+      Error = "--from and --to go together";
+      return false;
+    }
+    if (!Options.Analyse.empty() || Options.Samples || Options.ReadAll || Options.Json) {
+      Error = "--report stands without --analyse, --samples, --read-all and --json";
+      return false;
+    }
   }
   if (Options.Files.empty() && !Options.Help) {
     Error = "no files given";
@@ -537,6 +584,53 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
     }
   }
   return ExitCode;
+}
+
+uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List) {
+  const TCustomEDFplusAnnotations& Stages = TEDFplusAllSleepAnnotations::Class();
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const int32_t Code = Stages.CodeOfText(StripAnnotationTag(List.Items(I)->Text()));
+    // 1008 to 1010: "Sleep stage N1", "N2", "N3".
+    if (Code >= 1008 && Code <= 1010) return 1;
+  }
+  return 0;
+}
+
+int RunReport(const TInspectOptions& Options, const TReportWriter& Write, std::ostream& Err) {
+  // The report has no windows: its pictures dispatch no messages while they read.
+  SetConsoleProcess(true);
+  TEDFFilesList List;
+  List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
+  int32_t AnnotationFile = -1;
+  for (const std::string& Name : Options.Files) {
+    try {
+      const int32_t Index = List.Add(Name, false, true, false);
+      if (Index < 0) {
+        Err << Name << ": cannot be opened";
+        for (size_t I = 0; I < List.Errors().Count(); ++I)
+          Err << (I == 0 ? ": " : "; ") << List.Errors().Message(I).Text;
+        Err << "\n";
+        return 1;
+      }
+      if (AsPlus(List.Files(Index)) != nullptr) AnnotationFile = Index;
+    } catch (const std::exception& E) {
+      Err << Name << ": " << E.what() << "\n";
+      return 1;
+    }
+  }
+  if (AnnotationFile < 0) {
+    Err << "--report: no EDF+ file among the files holds the annotations to report\n";
+    return 1;
+  }
+  const uint8_t Mode = ScoringModeOfAnnotations(AsPlus(List.Files(AnnotationFile))->Annotations());
+  std::string Error;
+  try {
+    if (Write(List, AnnotationFile, Mode, Error)) return 0;
+  } catch (const std::exception& E) {
+    Error = E.what();
+  }
+  Err << "--report: " << Error << "\n";
+  return 1;
 }
 
 }  // namespace quorvel::inspect

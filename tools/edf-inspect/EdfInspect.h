@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +16,9 @@
 
 namespace quorvel {
 class TCustomEDFFilesList;
-}
+class TCustomEDFplusAnnotationList;
+class TEDFFilesList;
+}  // namespace quorvel
 
 namespace quorvel::inspect {
 
@@ -62,8 +66,19 @@ struct TInspectOptions {
   std::string Analyse;
   std::vector<std::string> AnalysisSignals;
   std::vector<std::pair<std::string, std::string>> AnalysisSettings;
+  // --report TEMPLATE [--from S] [--to S] --pdf OUT: the sleep report of the files as a PDF file; the period in
+  // seconds from the start of the annotation file (the last EDF+ file given).
+  std::string ReportTemplate;
+  std::optional<long double> ReportFrom;
+  std::optional<long double> ReportTo;
+  std::string ReportPdf;
   std::vector<std::string> Files;
 };
+
+// Writes the report of the open files: Files, the index of the annotation file in it and its scoring method
+// (0 = R&K, 1 = AASM); false with Error when nothing was written.
+using TReportWriter =
+    std::function<bool(TEDFFilesList& Files, int32_t AnnotationFile, uint8_t ScoringMode, std::string& Error)>;
 
 // Parses the command line (without the program name); false with Error set when it is
 // malformed. Files are needed unless the usage is asked for.
@@ -77,6 +92,14 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
 // succeeded, its messages and its events (onset and duration in seconds from the analysis start, code, text,
 // input and that input's label). False (with the reason on Err) for an unknown analysis, setting or signal.
 bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
+
+// --report: opens the files, takes the last EDF+ file as the annotation file and its stages' scoring method, and
+// hands them to Write. The exit code: 0 when the report was written, else 1 with the reason on Err.
+int RunReport(const TInspectOptions& Options, const TReportWriter& Write, std::ostream& Err);
+
+// The scoring method of the list's sleep stages: 1 (AASM) when it holds a stage only AASM names (N1, N2, N3),
+// else 0 (R&K).
+uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List);
 
 // The usage text.
 std::string Usage();

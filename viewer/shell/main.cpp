@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
     quorvel::RegisterOptionPages();
     quorvel::CopyDemoLayoutFiles(quorvel::GetExeFolder(), quorvel::GetLayoutDirectory(),
                                  quorvel::GetUserTemplateDirectory());
+    try {
+      quorvel::CopyShippedReportTemplates(quorvel::GetExeFolder(), quorvel::GetReportTemplateDirectory());
+    } catch (const std::exception& E) {
+      // A template folder that cannot be made is said again when the report dialog opens.
+      quorvel::ApplicationLog().LogExceptionIn(E, nullptr, "CopyShippedReportTemplates", quorvel::lcException);
+    }
     quorvel::TFrmQuorvelMain_FullVersion Window;
     Window.FormCreate();
     Window.SetParameters(std::vector<std::string>(argv + 1, argv + argc));

@@ -3,8 +3,10 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
+#include <cmath>
 
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "foundation/log/ApplicationLog.h"
@@ -49,6 +51,13 @@ const QImage& TReportRenderer::ImageOf(const std::shared_ptr<const IReportImage>
   return FDecoded.emplace(Image.get(), std::move(Decoded)).first->second;
 }
 
+const QImage& TReportRenderer::ReducedImage(const QImage& Image, int Width, int Height) {
+  QImage& Reduced = FReduced[Image.cacheKey()];
+  if (Reduced.width() != Width || Reduced.height() != Height)
+    Reduced = Image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return Reduced;
+}
+
 void TReportRenderer::DrawPage(QPainter& Painter, const TPreparedPage& Page, double DotsPerInch, double Zoom) {
   Painter.save();
   Painter.scale(DotsPerInch / 96 * Zoom, DotsPerInch / 96 * Zoom);
@@ -75,7 +84,20 @@ void TReportRenderer::DrawPage(QPainter& Painter, const TPreparedPage& Page, dou
       case TPreparedKind::pkFill: Painter.fillRect(ToQRect(Item.Rect), ToQColor(Item.Color)); break;
       case TPreparedKind::pkImage: {
         const QImage& Image = ImageOf(Item.Image);
-        if (!Image.isNull()) Painter.drawImage(ToQRect(Item.Rect), Image);
+        if (Image.isNull()) break;
+        const QRectF Target = ToQRect(Item.Rect);
+        // On a raster device (the preview) an image shown smaller than its pixels is reduced first; printers
+        // and PDF files get the image whole.
+        const QRectF OnDevice = Painter.transform().mapRect(Target);
+        const double Ratio = Painter.device() != nullptr ? Painter.device()->devicePixelRatioF() : 1.0;
+        const int Width = static_cast<int>(std::lround(OnDevice.width() * Ratio));
+        const int Height = static_cast<int>(std::lround(OnDevice.height() * Ratio));
+        const bool Raster = Painter.paintEngine() != nullptr && Painter.paintEngine()->type() == QPaintEngine::Raster;
+        if (Raster && Width > 0 && Height > 0 && (Width < Image.width() || Height < Image.height())) {
+          Painter.drawImage(Target, ReducedImage(Image, Width, Height));
+        } else {
+          Painter.drawImage(Target, Image);
+        }
         break;
       }
       case TPreparedKind::pkPolyline: {

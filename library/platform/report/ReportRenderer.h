@@ -35,6 +35,12 @@ class TReportRenderer {
   const QImage& ImageOf(const std::shared_ptr<const IReportImage>& Image);
 
  private:
+  // Image reduced to Width x Height device pixels by averaging, as a printout or a PDF viewer shows it: a
+  // painter's own filter samples only a few source pixels per device pixel, so thin lines of pictures drawn at
+  // several times their size would vanish on screen. One reduced copy per image, made again for a new size.
+  const QImage& ReducedImage(const QImage& Image, int Width, int Height);
+
+  std::map<qint64, QImage> FReduced;
   std::map<const IReportImage*, QImage> FDecoded;
   // Kept so that an address in FDecoded never names a later image.
   std::map<const IReportImage*, std::shared_ptr<const IReportImage>> FKeep;

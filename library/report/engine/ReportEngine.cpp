@@ -449,24 +449,33 @@ class TBandEngine {
     Frame.Kind = TPreparedKind::pkFrame;
     Frame.Rect = {Chart.Left, Chart.Top, Chart.Width, Chart.Height};
     Frame.Color = Chart.Color;
-    Layout.Items.push_back(Frame);
     TReportDataSet* DataSet = FReport.FindDataSet(Chart.DataSet);
     if (DataSet == nullptr) {
+      Layout.Items.push_back(Frame);
       throw EReportPrepareError("The chart \"" + Chart.Name() + "\" names the unknown data set \"" + Chart.DataSet +
                                 "\"");
     }
     const std::vector<double> Values = ChartValues(*DataSet, Chart.YField);
-    if (Values.empty() || Chart.Width <= 0 || Chart.Height <= 0) return;
-    double Low = std::min(0.0, *std::min_element(Values.begin(), Values.end()));
-    double High = std::max(0.0, *std::max_element(Values.begin(), Values.end()));
-    if (High <= Low) High = Low + 1;
-    const double Step = Chart.Width / static_cast<double>(Values.size());
-    const auto YOf = [&](double V) { return Chart.Top + Chart.Height - (V - Low) / (High - Low) * Chart.Height; };
+    double Low = 0;
+    double High = 1;
+    if (!Values.empty()) {
+      Low = std::min(0.0, *std::min_element(Values.begin(), Values.end()));
+      High = std::max(0.0, *std::max_element(Values.begin(), Values.end()));
+      if (High <= Low) High = Low + 1;
+    }
+    // The plot: the whole chart, or what its axis labels leave of it.
+    TReportRect Plot = Frame.Rect;
+    if (Chart.Axes && !Values.empty()) Plot = LayoutChartAxes(Chart, *DataSet, Values.size(), Low, High, Layout);
+    Frame.Rect = Plot;
+    Layout.Items.push_back(Frame);
+    if (Values.empty() || Plot.Width <= 0 || Plot.Height <= 0) return;
+    const double Step = Plot.Width / static_cast<double>(Values.size());
+    const auto YOf = [&](double V) { return Plot.Top + Plot.Height - (V - Low) / (High - Low) * Plot.Height; };
     TPreparedItem Line;
     Line.Kind = TPreparedKind::pkPolyline;
     Line.Color = Chart.Color;
     for (size_t I = 0; I < Values.size(); ++I) {
-      const double Left = Chart.Left + Step * static_cast<double>(I);
+      const double Left = Plot.Left + Step * static_cast<double>(I);
       if (Chart.ChartKind == TReportChartKind::ckBars) {
         TPreparedItem Bar;
         Bar.Kind = TPreparedKind::pkFill;
@@ -480,9 +489,77 @@ class TBandEngine {
       }
     }
     if (!Line.Points.empty()) {
-      Line.Rect = {Chart.Left, Chart.Top, Chart.Width, Chart.Height};
+      Line.Rect = Plot;
       Layout.Items.push_back(std::move(Line));
     }
+  }
+
+  // The chart's axis labels, in a small font inside its rectangle: the y values Low, the middle and High right of
+  // a column at the left, and below the plot the XField value of every K-th of the Rows rows (K the first of 1, 2,
+  // 5, 10, 20, 50, ... whose labels do not touch; with whole x values, the rows whose value is a multiple of K).
+  // Gives the rectangle left for the plot.
+  TReportRect LayoutChartAxes(const TReportChart& Chart, TReportDataSet& DataSet, size_t Rows, double Low, double High,
+                              TBandLayout& Layout) {
+    TReportFont Font;
+    Font.Height = ReportFontHeightOfPoints(7);
+    const TFontMetrics& Metrics = MetricsOf(Font);
+    const auto Label = [&](const std::string& Text, double Left, double Top, double Width) {
+      TPreparedItem Item;
+      Item.Kind = TPreparedKind::pkText;
+      Item.Rect = {Left, Top, Width, Metrics.LineHeight};
+      Item.Baseline = Top + Metrics.Ascent;
+      Item.Text = Text;
+      Item.Font = Font;
+      Item.Color = Font.Color;
+      Layout.Items.push_back(std::move(Item));
+    };
+    const std::vector<double> YValues = {High, (Low + High) / 2, Low};
+    std::vector<std::string> YTexts;
+    double YWidth = 0;
+    for (const double V : YValues) {
+      YTexts.push_back(ReportFormatFloat("0.##", V));
+      YWidth = std::max(YWidth, FMeasurer.TextExtent(Font, YTexts.back()).Width);
+    }
+    TReportRect Plot{Chart.Left + YWidth + 6, Chart.Top + Metrics.LineHeight / 2, 0, 0};
+    Plot.Width = std::max(0.0, Chart.Left + Chart.Width - Plot.Left);
+    Plot.Height = std::max(0.0, Chart.Top + Chart.Height - Metrics.LineHeight - 3 - Plot.Top);
+    if (Plot.Width <= 0 || Plot.Height <= 0) return Plot;
+    for (size_t I = 0; I < YValues.size(); ++I) {
+      const double Y = Plot.Top + Plot.Height - (YValues[I] - Low) / (High - Low) * Plot.Height;
+      const double Width = FMeasurer.TextExtent(Font, YTexts[I]).Width;
+      Label(YTexts[I], Plot.Left - 5 - Width, Y - Metrics.LineHeight / 2, Width);
+      AddLine(Layout, Plot.Left - 3, Y, Plot.Left, Y, 1, Chart.Color);
+    }
+    if (Chart.XField.empty()) return Plot;
+    const std::vector<double> Xs = ChartValues(DataSet, Chart.XField);
+    bool Whole = true;
+    double XWidth = 0;
+    std::vector<std::string> XTexts;
+    for (const double X : Xs) {
+      Whole = Whole && X == std::trunc(X) && std::fabs(X) < 1e15;
+      XTexts.push_back(ReportFormatFloat("0.##", X));
+      XWidth = std::max(XWidth, FMeasurer.TextExtent(Font, XTexts.back()).Width);
+    }
+    const double Step = Plot.Width / static_cast<double>(Rows);
+    int64_t K = 1;
+    const auto Fits = [&](int64_t Every) { return static_cast<double>(Every) * Step >= XWidth + 6; };
+    for (int64_t Scale = 1; !Fits(K) && Scale <= int64_t{1} << 40; Scale *= 10) {
+      for (const int64_t Factor : {1, 2, 5}) {
+        K = Factor * Scale;
+        if (Fits(K)) break;
+      }
+    }
+    for (size_t I = 0; I < Xs.size() && I < Rows; ++I) {
+      const bool Labelled = Whole ? static_cast<int64_t>(Xs[I]) % K == 0 : static_cast<int64_t>(I) % K == 0;
+      if (!Labelled) continue;
+      const double Centre = Plot.Left + Step * (static_cast<double>(I) + 0.5);
+      const double Width = FMeasurer.TextExtent(Font, XTexts[I]).Width;
+      const double Left =
+          std::clamp(Centre - Width / 2, Chart.Left, std::max(Chart.Left, Chart.Left + Chart.Width - Width));
+      Label(XTexts[I], Left, Plot.Top + Plot.Height + 3, Width);
+      AddLine(Layout, Centre, Plot.Top + Plot.Height, Centre, Plot.Top + Plot.Height + 2, 1, Chart.Color);
+    }
+    return Plot;
   }
 
   TReport& FReport;

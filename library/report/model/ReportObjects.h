@@ -102,13 +102,16 @@ class TReportLine final : public TReportObject {
 enum class TReportChartKind { ckBars, ckStepLine };
 
 // A chart of YField over XField of every row of DataSet: bars from the bottom, or a step line. The axes run
-// from the smallest to the largest value (y from 0 when all are positive).
+// from the smallest to the largest value (y from 0 when all are positive). With Axes the chart labels them
+// inside its rectangle: the y values at the bottom, the middle and the top at the left, the XField values of
+// evenly spaced rows below.
 class TReportChart final : public TReportObject {
  public:
   TReportChart() : TReportObject(TReportObjectKind::okChart) {}
   std::unique_ptr<TReportObject> Clone() const override { return std::make_unique<TReportChart>(*this); }
 
   TReportChartKind ChartKind = TReportChartKind::ckBars;
+  bool Axes = false;
   std::string DataSet;
   std::string XField;
   std::string YField;

@@ -193,6 +193,7 @@ class TTemplateReader {
       Chart->XField = Attribute(Node, "xField", "");
       Chart->YField = Attribute(Node, "yField", "");
       Chart->Color = ColorOfText(Attribute(Node, "color", ""), clBlack);
+      Chart->Axes = Boolean(Node, "axes", false);
       Object = std::move(Chart);
     } else {
       throw EReportTemplateError("Unknown object \"" + Kind + "\"");
@@ -315,6 +316,7 @@ class TTemplateWriter {
         Set(Node, "xField", Chart.XField);
         FTree.SetAttribute(Node, "yField", Chart.YField);
         Set(Node, "color", ColorText(Chart.Color));
+        if (Chart.Axes) SetBoolean(Node, "axes", true);
         break;
       }
     }

@@ -111,6 +111,15 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
       {{"--signal", "0:(0)", "a.edf"}, false},
       {{"--analyse", "LM", "--signal", "0:(0)", "--set", "Threshold", "a.edf"}, false},
       {{"--analyse", "LM", "--signal"}, false},
+      {{"--report", "t.fr3", "--pdf", "r.pdf", "a.edf"}, true},
+      {{"--report", "t.fr3", "--from", "60", "--to", "3600.5", "--pdf", "r.pdf", "a.edf", "b.edf"}, true},
+      {{"--report", "t.fr3", "a.edf"}, false},
+      {{"--report", "t.fr3", "--pdf", "r.pdf"}, false},
+      {{"--report", "t.fr3", "--from", "60", "--pdf", "r.pdf", "a.edf"}, false},
+      {{"--report", "t.fr3", "--from", "one", "--to", "2", "--pdf", "r.pdf", "a.edf"}, false},
+      {{"--pdf", "r.pdf", "a.edf"}, false},
+      {{"--report", "t.fr3", "--pdf", "r.pdf", "--json", "a.edf"}, false},
+      {{"--report", "t.fr3", "--pdf"}, false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(testing::PrintToString(C.Arguments));
@@ -129,6 +138,70 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
   EXPECT_FALSE(Options.Help);
   ASSERT_TRUE(ParseArguments({"--help"}, Options, Error));
   EXPECT_TRUE(Options.Help);
+  TInspectOptions Report;
+  ASSERT_TRUE(
+      ParseArguments({"--report", "t.fr3", "--to", "90", "--from", "1.5", "--pdf", "r.pdf", "a.edf"}, Report, Error));
+  EXPECT_EQ(Report.ReportTemplate, "t.fr3");
+  EXPECT_EQ(Report.ReportPdf, "r.pdf");
+  EXPECT_EQ(Report.ReportFrom, 1.5L);
+  EXPECT_EQ(Report.ReportTo, 90.0L);
+}
+
+// --report opens the files and hands the last EDF+ file among them, with its stages' scoring method, to the
+// writer; what cannot be opened or written ends with 1 and the reason.
+TEST(EdfInspectReportTest, TheLastEDFplusFileIsTheAnnotationFile) {
+  testsupport::TTempFolder Folder;
+  const auto Write = [&Folder](const std::string& Name, EdfFormat Format, const std::vector<std::string>& Stages) {
+    EdfBuilder B;
+    B.Format(Format).Start(2024, 2, 3, 22, 0, 0).RecordDuration(30).Records(4);
+    B.AddSignal(
+        EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(3).Values([](double) { return 0.0; }));
+    if (Format != EdfFormat::Edf) B.AddAnnotationSignal();
+    for (size_t I = 0; I < Stages.size(); ++I) B.Annotate(30.0 * static_cast<double>(I), Stages[I], 30);
+    std::string Path = Folder.File(Name);
+    B.WriteTo(Path);
+    return Path;
+  };
+  const std::string Plain = Write("psg.edf", EdfFormat::Edf, {});
+  const std::string RK = Write("rk.edf", EdfFormat::EdfPlusC, {"Sleep stage W", "Sleep stage 1", "Sleep stage 4"});
+  const std::string AASM = Write("aasm.edf", EdfFormat::EdfPlusC, {"Sleep stage W", "Sleep stage N3@@EEG"});
+  struct TCase {
+    std::vector<std::string> Files;
+    bool Written;  // what the writer answers
+    int Code;
+    int32_t AnnotationFile;  // -1: the writer is not called
+    uint8_t Mode;
+    std::string Err;
+  };
+  const std::vector<TCase> Cases{
+      {{RK, Plain}, true, 0, 0, 0, ""},
+      {{Plain, RK, AASM}, true, 0, 2, 1, ""},
+      {{AASM, Plain}, false, 1, 0, 1, "--report: no room\n"},
+      {{Plain}, true, 1, -1, 0, "--report: no EDF+ file among the files holds the annotations to report\n"},
+      {{RK, Folder / "missing.edf"}, true, 1, -1, 0, Folder / "missing.edf: cannot be opened"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::PrintToString(C.Files));
+    TInspectOptions Options;
+    Options.ReportTemplate = "t.fr3";
+    Options.ReportPdf = "r.pdf";
+    Options.Files = C.Files;
+    int32_t Given = -1;
+    uint8_t Mode = 9;
+    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, uint8_t ScoringMode, std::string& Error) {
+      Given = AnnotationFile;
+      Mode = ScoringMode;
+      if (!C.Written) Error = "no room";
+      return C.Written;
+    };
+    std::ostringstream Err;
+    EXPECT_EQ(RunReport(Options, Writer, Err), C.Code);
+    EXPECT_EQ(Given, C.AnnotationFile);
+    if (C.AnnotationFile >= 0) {
+      EXPECT_EQ(Mode, C.Mode);
+    }
+    EXPECT_EQ(Err.str().substr(0, C.Err.size()), C.Err);
+  }
 }
 
 class EdfInspectFileTest : public ::testing::Test {

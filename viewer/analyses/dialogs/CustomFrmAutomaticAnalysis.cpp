@@ -326,9 +326,17 @@ void TCustomFrmAutomaticAnalysis::ImportResults(bool Success) {
   const long double Offset = AnalysisStart && ListStart ? AnalysisStart->SecondsSince(ListStart) : 0;
   // Built before anything changes, so that a fault there leaves the list alone.
   const std::vector<TAnalysisAnnotation> Annotations = AnnotationsOfEvents(*FAnalysis, Offset);
+  // A result document of the run (a histogram) replaces the earlier one of its name also when the earlier
+  // results are kept: the report shows one document of a kind.
+  const std::vector<std::string> Documents = AnalysisResultNames(Annotations);
+  const bool RemoveOld = RBRemoveOldAnnotations->isChecked();
   std::function<bool(TCustomEDFplusAnnotationList&)> Remove;
-  if (RBRemoveOldAnnotations->isChecked())
-    Remove = [this](TCustomEDFplusAnnotationList& L) { return RemoveOldAnnotations(L); };
+  if (RemoveOld || !Documents.empty()) {
+    Remove = [this, RemoveOld, &Documents](TCustomEDFplusAnnotationList& L) {
+      const bool Old = RemoveOld && RemoveOldAnnotations(L);
+      return DeleteAnalysisResults(L, Documents) || Old;
+    };
+  }
   ImportAnnotations(List, Remove, Annotations);
 }
 

@@ -15,6 +15,7 @@
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/InformationModules.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+#include "viewer/shell/main/ShellNames.h"
 
 namespace quorvel {
 
@@ -43,12 +44,15 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     Also.assign(static_cast<size_t>(Files->Count()), false);
     for (int32_t I = 0; I < Files->Count(); ++I) Also[static_cast<size_t>(I)] = Files->Files(I) == Excluded.EDFFile();
   }
-  const std::string Default = GetDefaultReportTemplate();
+  // Without a default of the user's, the sleep report the program ships; it is written to the settings only
+  // when the user chooses another.
+  const std::string TemplateFolder = GetReportTemplateDirectory();
+  const std::string Default = DefaultReportTemplate(GetDefaultReportTemplate(), TemplateFolder);
   {
     // Declared after the generator: the dialog goes first.
     TFrmReport Form;
     Form.ExecDialog = ExecDialog;
-    Form.SetTemplateFolder(GetReportTemplateDirectory());
+    Form.SetTemplateFolder(TemplateFolder);
     Form.SetDefaultTemplate(Default);
     Form.SetReporter(&Generator.Report());
     ExecDialog(Form);

@@ -129,6 +129,35 @@ int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string&
   return Copies;
 }
 
+int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::string& TemplateFolder) {
+  if (TemplateFolder.empty()) return 0;
+  int32_t Copies = 0;
+  try {
+    std::error_code Ec;
+    const fs::path Shipped = fs::path(ProgramFolder) / ShippedReportTemplateFolder;
+    if (!fs::is_directory(Shipped, Ec)) return 0;
+    for (const fs::directory_entry& Entry : fs::directory_iterator(Shipped, Ec)) {
+      if (!Entry.is_regular_file(Ec) || !SameText(Entry.path().extension().string(), ".fr3")) continue;
+      const fs::path Target = fs::path(TemplateFolder) / Entry.path().filename();
+      // A template of that name in the folder, the user's own or an edited copy, stays as it is.
+      std::error_code Unused;
+      if (fs::symlink_status(Target, Unused).type() != fs::file_type::not_found) continue;
+      fs::create_directories(TemplateFolder, Ec);
+      if (CopyKeepingDate(Entry.path(), Target)) ++Copies;
+    }
+  } catch (...) {
+    // A failed copy of the shipped templates never stops the start.
+  }
+  return Copies;
+}
+
+std::string DefaultReportTemplate(const std::string& Stored, const std::string& TemplateFolder) {
+  if (!Stored.empty() || TemplateFolder.empty()) return Stored;
+  const std::string Shipped = PathJoin(TemplateFolder, ShippedReportTemplateName);
+  std::error_code Ec;
+  return fs::is_regular_file(Shipped, Ec) ? Shipped : std::string();
+}
+
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder) {
   for (const TDemoLayoutFile& Row : DemoLayoutFiles())
     if (SameText(NormalizePathDelimiters(FileName), PathJoin(LayoutFolder, Row.TargetName))) return true;

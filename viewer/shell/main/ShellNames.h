@@ -40,6 +40,18 @@ int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string&
 // FileName is, ignoring case, LayoutFolder joined with a demo layout's target name.
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder);
 
+// The report templates the program ships lie in this folder below the program folder; the sleep report there is
+// the default template while no default is set.
+inline constexpr const char* ShippedReportTemplateFolder = "ReportTemplates";
+inline constexpr const char* ShippedReportTemplateName = "QuorvelSleepReport.fr3";
+// Copies each report template (*.fr3) below ProgramFolder into TemplateFolder when that folder has no file of its
+// name, so that a user's edited copy is never overwritten. Nothing when TemplateFolder is empty. Never raises;
+// the number of copies made.
+int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::string& TemplateFolder);
+// The default report template: Stored (the setting) when it is set, else the shipped sleep report in
+// TemplateFolder when it is there, else empty.
+std::string DefaultReportTemplate(const std::string& Stored, const std::string& TemplateFolder);
+
 // The number of layout files to keep from the setting's text: a text that is not a number
 // counts as -1 (keep all).
 int32_t LayoutFilesToKeep(const std::string& SettingText);

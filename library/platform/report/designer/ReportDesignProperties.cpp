@@ -188,6 +188,7 @@ std::vector<TDesignProperty> ObjectPropertiesOf(TReportObject& Object) {
       List.push_back(Text("XField", Chart.XField));
       List.push_back(Text("YField", Chart.YField));
       List.push_back(Colour("Color", Chart.Color));
+      List.push_back(Switch("Axes", Chart.Axes));
       break;
     }
   }

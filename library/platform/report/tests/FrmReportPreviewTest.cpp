@@ -1,5 +1,6 @@
 // The preview offscreen: its only tools are print, zoom and the page navigator; the navigator stays within the
-// pages, the zoom sizes the page, and print runs the print handler.
+// pages, the zoom sizes the page, print runs the print handler, and pictures drawn at several times their size
+// keep their thin lines on screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <set>
+
+#include "platform/report/ReportRenderer.h"
 
 #include "platform/report/FrmReportPreview.h"
 
@@ -78,6 +81,34 @@ TEST(FrmReportPreview, ZoomSizesThePageAndPrintRunsTheHandler) {
   QImage Image(Form.PagePanel->size(), QImage::Format_RGB32);
   Form.PagePanel->render(&Image);
   EXPECT_NE(Image.pixel(60, 60), Image.pixel(2, 2));
+}
+
+TEST(FrmReportPreview, ThinLinesOfAPictureDrawnAtFourTimesItsSizeStayVisible) {
+  // A 400 x 40 view filled with a picture of 1600 x 160 pixels holding one-pixel lines in every row of a block
+  // of four: each must leave a mark at 100 % (a filter that samples only some source rows drops half of them).
+  QImage Picture(1600, 160, QImage::Format_RGB32);
+  Picture.fill(Qt::white);
+  const int Rows[] = {40, 81, 122, 143};
+  for (const int Row : Rows)
+    for (int X = 0; X < Picture.width(); ++X) Picture.setPixel(X, Row, qRgb(0, 0, 0));
+  TPreparedReport Prepared;
+  TPreparedPage& Page = Prepared.Pages().emplace_back();
+  Page.Width = 400;
+  Page.Height = 40;
+  TPreparedItem Item;
+  Item.Kind = TPreparedKind::pkImage;
+  Item.Rect = {0, 0, 400, 40};
+  Item.Image = std::make_shared<TQtReportImage>(Picture);
+  Page.Items.push_back(Item);
+  TFrmReportPreview Form(Prepared);
+  QImage Shown(Form.PagePanel->size(), QImage::Format_RGB32);
+  Form.PagePanel->render(&Shown);
+  for (const int Row : Rows) {
+    SCOPED_TRACE(Row);
+    const int Y = Row / 4;
+    EXPECT_LT(qGray(Shown.pixel(200, Y)), 224) << "the line shows";
+    EXPECT_GT(qGray(Shown.pixel(200, Y + 2)), 250) << "and nothing beside it";
+  }
 }
 
 TEST(FrmReportPreview, AnEmptyReportHasNothingToPrint) {

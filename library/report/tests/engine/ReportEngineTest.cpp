@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "ReportTestSupport.h"
 #include "report/engine/ReportEngine.h"
@@ -176,6 +178,60 @@ TEST(ReportEngine, BoundTableAndChartsGolden) {
             "1 fill 63.0,70.0,24.0,20.0\n"
             "1 frame 100.0,60.0,90.0,30.0\n"
             "1 polyline 100.0,60.0,90.0,30.0 6 points\n");
+}
+
+// A chart with axes labels its y range at the left and the x values below, inside its rectangle: 0, the middle
+// and the top of the counts, and the whole x values that are multiples of the first step whose labels do not
+// touch (2 here: 85 .. 100 over 16 bars of 12.5 pixels, labels of up to 19.5 pixels at 7 points).
+TEST(ReportEngine, ChartAxesLabelTheValuesWithinTheChart) {
+  TReport Report;
+  TReportTableDataSet Table;
+  Table.FieldDefs() = {{"X", TReportFieldType::ftInteger, 0}, {"Y", TReportFieldType::ftFloat, 0}};
+  Table.CreateDataSet();
+  for (int X = 85; X <= 100; ++X) {
+    Table.Append();
+    Table.SetField("X", int32_t{X});
+    Table.SetField("Y", static_cast<double>(X == 96 ? 3000 : 40 * (X - 84)));
+  }
+  Report.AddDBDataSet("Histogram").SetDataSet(&Table);
+  TReportPage& Page = *Report.Pages()[1];
+  Page.LeftMargin = Page.TopMargin = 0;
+  auto Band = std::make_unique<TReportBand>();
+  Band->Kind = TReportBandKind::bkReportSummary;
+  auto Chart = std::make_unique<TReportChart>();
+  Chart->DataSet = "Histogram";
+  Chart->XField = "X";
+  Chart->YField = "Y";
+  Chart->Left = 10;
+  Chart->Width = 230;
+  Chart->Height = 120;
+  Chart->Axes = true;
+  Band->Objects.push_back(std::move(Chart));
+  Page.Bands.push_back(std::move(Band));
+  TFixedReportMeasurer Measurer;
+  TPreparedReport Pages;
+  std::string Error;
+  ASSERT_TRUE(PrepareReport(Report, Measurer, Pages, Error)) << Error;
+  std::vector<std::string> Texts;
+  const TPreparedItem* Frame = nullptr;
+  int32_t Bars = 0;
+  for (const TPreparedItem& Item : Pages.Pages()[0].Items) {
+    if (Item.Kind == TPreparedKind::pkText) {
+      Texts.push_back(Item.Text);
+      EXPECT_GE(Item.Rect.Left, 10) << Item.Text;
+      EXPECT_LE(Item.Rect.Right(), 240.01) << Item.Text;
+      EXPECT_GE(Item.Rect.Top, 0) << Item.Text;
+      EXPECT_LE(Item.Rect.Bottom(), 120.01) << Item.Text;
+    }
+    if (Item.Kind == TPreparedKind::pkFrame) Frame = &Item;
+    Bars += Item.Kind == TPreparedKind::pkFill;
+  }
+  EXPECT_EQ(Texts, (std::vector<std::string>{"3000", "1500", "0", "86", "88", "90", "92", "94", "96", "98", "100"}));
+  EXPECT_EQ(Bars, 16);
+  ASSERT_NE(Frame, nullptr);
+  // The plot leaves room for the y labels at its left and the x labels below it.
+  EXPECT_GT(Frame->Rect.Left, 10 + 4 * 6.5 * 7 / 10);
+  EXPECT_LT(Frame->Rect.Bottom(), 120 - 7);
 }
 
 TEST(ReportEngine, WrapsAtBlanksAndBreaksLongWords) {

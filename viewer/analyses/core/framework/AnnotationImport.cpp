@@ -1,6 +1,8 @@
 // The all-or-nothing import of analysis events into an annotation list.
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 
+#include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "foundation/Format.h"
@@ -10,6 +12,7 @@
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/analyses/core/framework/SignalAnalysis.h"
+#include "viewer/reports/results/XMLAnalysisResult.h"
 
 namespace quorvel {
 
@@ -35,7 +38,36 @@ class TUpdateBracket {
   TCustomEDFplusAnnotationList& FList;
 };
 
+// The name of the analysis-result document Text holds; empty when it holds none.
+std::string AnalysisResultNameOf(const std::string& Text) {
+  if (!Text.starts_with("<?xml")) return {};
+  const TXMLAnalysisResultClass Class = XMLAnalysisResultClassOf(Text);
+  if (Class == nullptr) return {};
+  const std::unique_ptr<TCustomXMLAnalysisResult> Result = Class->Create();
+  return Result->ReadText(Text) ? Result->Name() : std::string();
+}
+
 }  // namespace
+
+std::vector<std::string> AnalysisResultNames(const std::vector<TAnalysisAnnotation>& Annotations) {
+  std::vector<std::string> Names;
+  for (const TAnalysisAnnotation& A : Annotations) {
+    std::string Name = AnalysisResultNameOf(A.Text);
+    if (!Name.empty() && std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(std::move(Name));
+  }
+  return Names;
+}
+
+bool DeleteAnalysisResults(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Names) {
+  if (Names.empty()) return false;
+  std::vector<const TEDFPlusAnnotation*> Replaced;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const std::string Name = AnalysisResultNameOf(List.Items(I)->Text());
+    if (!Name.empty() && std::find(Names.begin(), Names.end(), Name) != Names.end()) Replaced.push_back(List.Items(I));
+  }
+  for (const TEDFPlusAnnotation* A : Replaced) List.Remove(A);
+  return !Replaced.empty();
+}
 
 std::vector<TAnalysisAnnotation> AnnotationsOfEvents(const TCustomEDFSignalAnalysis& Analysis, long double Offset) {
   std::vector<TAnalysisAnnotation> Result;

@@ -23,6 +23,13 @@ struct TAnalysisAnnotation {
 // else the code's standard text; "@@" and the input's label appended when the event names an input.
 std::vector<TAnalysisAnnotation> AnnotationsOfEvents(const TCustomEDFSignalAnalysis& Analysis, long double Offset);
 
+// The names of the analysis-result documents (such as a histogram) that Annotations hold, each once.
+std::vector<std::string> AnalysisResultNames(const std::vector<TAnalysisAnnotation>& Annotations);
+
+// Deletes every annotation of List whose text is an analysis-result document named as one of Names: a list
+// holds one document of a kind, so a new run's document replaces the earlier one. True when any was deleted.
+bool DeleteAnalysisResults(TCustomEDFplusAnnotationList& List, const std::vector<std::string>& Names);
+
 // Inside one update: Remove (when given) deletes the old annotations, then every annotation is added to
 // annotation signal 0. When Remove or an addition raises, or the list refuses an annotation, the list gets back
 // what was removed, loses what was added and the exception passes on (ESignalAnalysis for a refusal). Returns

@@ -68,7 +68,10 @@ void TSaO2AnalysisSignal::CreateDebugOutputs() {
 }
 
 bool TSaO2AnalysisSignal::ConvertThreshold() {
-  FThreshold = IsPercentDimension(FDimension) ? ConvertDimensionValue("%", FDimension, FThresholdPercent) : 0;
+  // Only a dimension of the "%" family is converted; many oximeters write SpO2 without a dimension (or as
+  // "percent"), and their values are read as percent as they stand.
+  FThreshold =
+      IsPercentDimension(FDimension) ? ConvertDimensionValue("%", FDimension, FThresholdPercent) : FThresholdPercent;
   return FThreshold > 0;
 }
 

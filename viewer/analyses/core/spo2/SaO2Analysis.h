@@ -41,7 +41,8 @@ class TSaO2AnalysisSignal : public TEDFAnalysisSamplesInAnnotationsOutSignal {
   // The rate (Hz) with the hold-off derived from it, the dimension with the scale factor; creates the
   // baseline filters. Used when the main signal is set, and by tests.
   void Configure(long double Rate, const std::string& Dimension);
-  // Converts the threshold into the dimension's unit; false when it is then not above 0.
+  // Converts the threshold into the dimension's unit when that is of the "%" family (any other dimension keeps
+  // the threshold as it is); false when it is then not above 0.
   bool ConvertThreshold();
   // Whether every baseline filter accepts its settings at the signal's rate (the rise of 0.2 Hz needs at
   // least 0.4 Hz).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Paths.h"
@@ -19,6 +20,7 @@
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "viewer/reports/gui/dialogs/ReportPeriod.h"
 #include "viewer/reports/gui/pictures/ReportPictures.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/HistogramModules.h"
@@ -112,6 +114,7 @@ void TQuorvelReportGenerator::SetScoringMode(uint8_t Mode) {
   FScoringMode = Mode;
   FHypnogramModule->SetScoringMode(Mode);
   FNapAnalysisModule->SetScoringMode(Mode);
+  FUserInformationModule->AddValue("Report", "Report_ScoringMethod", std::string(Mode == 1 ? "AASM" : "R&K"));
 }
 
 TEDFFilesList* TQuorvelReportGenerator::FilesList() const {
@@ -133,6 +136,7 @@ void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
   RemoveAnnotationFileModules();
   if (EDFFile != nullptr) AddHistogramModules(*EDFFile);
   List.SetEDFFile(EDFFile);
+  SetLightsAnswers(EDFFile);
   if (EDFFile == nullptr) {
     FLMAnalysisModule->SetExportInfo(nullptr);
     return;
@@ -147,6 +151,25 @@ void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
   Info->BirthDate = FileInfo.GetPatientBirthDate();
   Info->RecordingStart = FileInfo.StartDateTime();
   FLMAnalysisModule->SetExportInfo(std::move(Info));
+}
+
+void TQuorvelReportGenerator::SetLightsAnswers(TCustomBaseEDFFile* EDFFile) {
+  double LightsOff = std::numeric_limits<double>::quiet_NaN();
+  double LightsOn = LightsOff;
+  if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(EDFFile); Plus != nullptr) {
+    TCustomEDFplusAnnotationList& Annotations = Plus->Annotations();
+    std::vector<TEDFPlusAnnotation*> All;
+    All.reserve(static_cast<size_t>(std::max(0, Annotations.Count())));
+    for (int32_t I = 0; I < Annotations.Count(); ++I) All.push_back(Annotations.Items(I));
+    long double Off = 0;
+    long double On = 0;
+    if (const IHPDateTime Start = Annotations.StartDateTime(); Start != nullptr && FindLightsOffPeriod(All, Off, On)) {
+      LightsOff = CopyHPDateTimePlusSeconds(Start, Off)->AsDateTime();
+      LightsOn = CopyHPDateTimePlusSeconds(Start, On)->AsDateTime();
+    }
+  }
+  FUserInformationModule->AddItem("Report", "Report_LightsOff", true, LightsOff);
+  FUserInformationModule->AddItem("Report", "Report_LightsOn", true, LightsOn);
 }
 
 void TQuorvelReportGenerator::SetOverviewFolder(const std::string& Folder) {

@@ -44,14 +44,17 @@ class TQuorvelReportGenerator : public TObject {
   TUserDefinedInformationModule& UserInformationModule() { return *FUserInformationModule; }
   TExcludedAnnotationsModule& ExcludedAnnotationsModule() { return *FExcludedAnnotationsModule; }
 
-  // 0 = R&K, 1 = AASM: handed to the hypnogram and nap modules and to the hypnogram pictures.
+  // 0 = R&K, 1 = AASM: handed to the hypnogram and nap modules and to the hypnogram pictures, and named in the
+  // answer "Report_ScoringMethod" ("R&K" or "AASM") of category "Report".
   void SetScoringMode(uint8_t Mode);
   uint8_t ScoringMode() const { return FScoringMode; }
   // The list goes to every module; then the overview recordings are opened anew.
   void SetFilesList(TEDFFilesList* FilesList);
   // The annotation file of the report: the previous file's histogram modules go, this file's come, every module
-  // gets the file and the leg-movement module its interval export. Raises EProgram "Function not implemented
-  // (yet)" for a histogram result of other than two dimensions.
+  // gets the file and the leg-movement module its interval export; the date-time answers "Report_LightsOff" and
+  // "Report_LightsOn" of category "Report" get the file's longest lights-off interval, as the report dialog finds
+  // it (NaN without one). Raises EProgram "Function not implemented (yet)" for a histogram result of other than
+  // two dimensions.
   void SetEDFFile(TCustomBaseEDFFile* EDFFile);
   // The folder of the overview recordings (empty: none); they are opened anew.
   void SetOverviewFolder(const std::string& Folder);
@@ -70,6 +73,7 @@ class TQuorvelReportGenerator : public TObject {
   void AddHistogramModules(TCustomBaseEDFFile& File);
   void AddHistogramModule(const std::string& Text);
   void RemoveAnnotationFileModules();
+  void SetLightsAnswers(TCustomBaseEDFFile* EDFFile);
   void OpenOverviewFiles();
   void CloseOverviewFiles();
 

@@ -101,7 +101,10 @@ bool TEDFplusAnalysisTimeAxesBitmapReport::Draw() {
     char Text[8];
     std::snprintf(Text, sizeof Text, "%02d:%02d", static_cast<int>(Minutes / 60), static_cast<int>(Minutes % 60));
     const int32_t Width = PictureTextExtent(Font, Text).cx;
-    DrawPictureText(FBitmap, Font, CaptionWidth + 1 + std::max(0, std::min(X - Width / 2, D)), TextHeight, Text);
+    // Centred under the tick, but never past either end of the drawing area (a label cut off at the right edge
+    // could not be read).
+    DrawPictureText(FBitmap, Font, CaptionWidth + 1 + std::max(0, std::min(X - Width / 2, D - Width)), TextHeight,
+                    Text);
   }
   return true;
 }

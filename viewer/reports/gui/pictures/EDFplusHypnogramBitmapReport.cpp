@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -21,6 +22,9 @@ TEDFplusHypnogramBitmapReport::TEDFplusHypnogramBitmapReport() { SetScoringMode(
 
 void TEDFplusHypnogramBitmapReport::SetScoringMode(uint8_t Mode) {
   FScoringMode = Mode == 0 ? 0 : 1;
+  // The stages 1 to 3 named as the night's scoring method names them.
+  const char* const Prefix = FScoringMode == 0 ? "" : "N";
+  for (size_t Stage = 1; Stage <= 3; ++Stage) LevelLabels[2 + Stage] = Prefix + std::to_string(Stage);
   FIterator.SetFilter(FScoringMode == 0 ? TEDFplusRKSleepAnnotations::Class().RegExpr()
                                         : TEDFplusAllSleepAnnotations::Class().RegExpr());
 }
@@ -87,12 +91,15 @@ bool TEDFplusHypnogramBitmapReport::Draw() {
   const auto Count = static_cast<int64_t>(Stages.size());
   for (bool Found = FIterator.First(); Found; Found = FIterator.Next()) {
     const TEDFPlusAnnotation& A = *FIterator.Current();
-    const double Stage = HypnogramStageOfCode(Family.CodeOfText(A.Text().substr(0, A.Text().find("@@"))));
+    int32_t Stage = HypnogramStageOfCode(Family.CodeOfText(A.Text().substr(0, A.Text().find("@@"))));
+    // AASM joins the R&K stages 3 and 4 as N3: a stage 4 of a night scored by R&K lies on N3's line, not below
+    // the picture.
+    if (FScoringMode == 1 && Stage == 4) Stage = 3;
     const int64_t B = PictureRound((static_cast<double>(A.Onset()) - S) / Epoch);
     const int64_t C = PictureRound(static_cast<double>(A.Duration()) / Epoch);
     const int64_t From = std::max<int64_t>(B, 0);
     const int64_t To = std::min<int64_t>(From + (B < 0 ? C + B : C), Count);
-    for (int64_t I = From; I < To; ++I) Stages[static_cast<size_t>(I)] = Stage;
+    for (int64_t I = From; I < To; ++I) Stages[static_cast<size_t>(I)] = static_cast<double>(Stage);
   }
   TBMPSampledSignalDrawEngine Engine(FBitmap);
   Engine.SetHypnogramMode(true);

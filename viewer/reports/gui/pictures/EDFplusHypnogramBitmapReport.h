@@ -18,7 +18,7 @@ class TEDFplusHypnogramBitmapReport : public TEDFplusAnnotationsBitmapReport {
   static constexpr int64_t kMaxEpochs = 1000000;
 
   TEDFplusHypnogramBitmapReport();
-  // 0: the R&K stages (seven levels), 1: the AASM stages (five levels).
+  // 0: the R&K stages (seven levels), 1: the AASM stages (five levels, stages 1 to 3 labelled N1 to N3).
   virtual void SetScoringMode(uint8_t Mode);
   uint8_t ScoringMode() const { return FScoringMode; }
   bool Draw() override;

@@ -287,6 +287,25 @@ TSleepTimes Recompute(const std::string& S, int32_t Epoch, bool TST1, bool Onset
   return T;
 }
 
+// REM at sleep onset is a latency of 0 wherever the onset lies, also in the grid's first epoch (a split period that
+// begins in REM); -1 means that the period holds no REM at all.
+TEST(HypnogramModule, REMAtSleepOnsetHasALatencyOfZero) {
+  struct TCase {
+    const char* Stages;
+    int32_t REMLAT;
+  };
+  for (const TCase& C : {TCase{"RR22W", 0}, TCase{"WRR22", 0}, TCase{"W22R", 60}, TCase{"W222W", -1}}) {
+    SCOPED_TRACE(C.Stages);
+    THypnogram H;
+    H.Night.AddStages(C.Stages);
+    H.Module.SetTSTIncludesStage1(true);
+    H.Module.SetSleepOnsetIncludesStage1(true);
+    H.Module.SetTSPIncludesStage1(true);
+    ASSERT_TRUE(H.Run(0, 30.0L * static_cast<long double>(std::string(C.Stages).size())));
+    EXPECT_EQ(H.Module.REMLAT(), C.REMLAT);
+  }
+}
+
 TEST(HypnogramModule, SleepTimesMatchARecomputationFromTheStageString) {
   std::mt19937 Random(20241215);
   const std::string Alphabet = "W1234RM? ";

@@ -1,13 +1,21 @@
 // The full window's imports and report over a generated night with scripted dialogs:
 // annotations copied from another recording into the scoring file (moved into its time, never
-// twice), a recorder's stage signal replacing the sleep stages, and the sleep report dialog
-// with the default template it leaves behind.
+// twice), a recorder's stage signal replacing the sleep stages, the sleep report dialog
+// with the default template it leaves behind, and a fresh install's first report with the
+// template the program ships.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
 #include <QListWidget>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,7 @@
 #include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/InformationModules.h"
+#include "viewer/shell/main/ShellNames.h"
 
 namespace quorvel::fullversiontest {
 namespace {
@@ -245,6 +254,63 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
     EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
     EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slUser, ""), C.Stored);
   }
+}
+
+TEST_F(FullVersionImportsTest, AFreshInstallReportsANightStagedByHandWithTheShippedTemplate) {
+  // The build puts the sleep report beside the program; a first start copies it into the template folder.
+  const std::string Templates = Tree / "templates";
+  GetSettings().SetValue(kvDirReportTemplate, Templates, slProgram);
+  ASSERT_EQ(GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slAll, ""), "");
+  ASSERT_EQ(CopyShippedReportTemplates(GetExeFolder(), Templates), 1);
+  const std::string Shipped = Templates + "/QuorvelSleepReport.fr3";
+  OpenNight();
+  Score();
+  // Ten epochs staged by key: W, W, 1, 2, 2, 3, R, R, 2, W.
+  const int32_t Stages[] = {0, 0, 1, 2, 2, 3, 5, 5, 2, 0};
+  for (int32_t E = 0; E < 10; ++E) {
+    Window->Container()->SetTimeWindowPeriod(0, At(30.0L * E), At(30.0L * E + 30));
+    Stage(Stages[E]);
+  }
+  const std::string Pdf = Tree / "first-report.pdf";
+  int Shown = 0;
+  OnDialog = [&](QDialog& D) {
+    if (auto* Save = dynamic_cast<QFileDialog*>(&D)) {
+      Save->selectFile(QString::fromStdString(Pdf));
+      return int(QDialog::Accepted);
+    }
+    auto* Form = dynamic_cast<TFrmReport*>(&D);
+    if (Form == nullptr) return int(QDialog::Rejected);
+    ++Shown;
+    EXPECT_EQ(Form->GetDefaultTemplate(), Shipped);
+    const QList<QListWidgetItem*> Listed =
+        Form->LBAvailableTemplates->findItems("QuorvelSleepReport (default)", Qt::MatchExactly);
+    EXPECT_EQ(Listed.size(), 1);
+    EXPECT_TRUE(Form->BtnPreview->isEnabled());
+    EXPECT_TRUE(Form->BtnSavePDF->isEnabled());
+    Form->BtnSavePDF->click();
+    return int(QDialog::Rejected);
+  };
+  Window->Action("MenuItem_Report")->trigger();
+  EXPECT_EQ(Shown, 1);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  ASSERT_TRUE(fs::exists(Pdf)) << "the report of a night without a saturation histogram is saved";
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+    QProcess Text;
+    Text.start("pdftotext", {"-layout", QString::fromStdString(Pdf), "-"});
+    ASSERT_TRUE(Text.waitForFinished(60000));
+    const std::string Printed = Text.readAllStandardOutput().toStdString();
+    // Seven of the ten epochs are sleep: 3.5 minutes; the breathing section says that nothing is scored.
+    const std::string Label = "Total sleep time (TST)";
+    const size_t At = Printed.find(Label);
+    ASSERT_NE(At, std::string::npos) << Printed;
+    std::istringstream Value(Printed.substr(At + Label.size()));
+    std::string Word;
+    Value >> Word;
+    EXPECT_EQ(Word, "0:03") << Printed;
+    EXPECT_NE(Printed.find("No apneas or hypopneas are scored in the report period"), std::string::npos);
+  }
+  // The default is the shipped template as long as the user chooses no other: nothing is written.
+  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slUser, ""), "");
 }
 
 }  // namespace

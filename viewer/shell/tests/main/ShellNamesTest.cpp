@@ -89,6 +89,54 @@ TEST(ShellNames, RemoveOldLayoutsKeepsTheNewest) {
   }
 }
 
+TEST(ShellNames, ShippedReportTemplatesAreCopiedOnlyWhereMissing) {
+  test::TTree Tree;
+  const auto Read = [&Tree](const std::string& Name) {
+    std::ifstream In(Tree / Name);
+    std::string Text;
+    std::getline(In, Text);
+    return Text;
+  };
+  // Nothing shipped, or no template folder: nothing is copied and no folder is made.
+  EXPECT_EQ(CopyShippedReportTemplates(Tree / "program", Tree / "templates"), 0);
+  EXPECT_FALSE(Tree.Exists("templates"));
+  Tree.File("program/ReportTemplates/QuorvelSleepReport.fr3");
+  Tree.File("program/ReportTemplates/Other.FR3");
+  Tree.File("program/ReportTemplates/notes.txt");
+  EXPECT_EQ(CopyShippedReportTemplates(Tree / "program", ""), 0);
+  // A first start copies every template; the user then edits one and removes the other.
+  EXPECT_EQ(CopyShippedReportTemplates(Tree / "program", Tree / "templates"), 2);
+  EXPECT_EQ(Read("templates/QuorvelSleepReport.fr3"), "program/ReportTemplates/QuorvelSleepReport.fr3");
+  EXPECT_FALSE(Tree.Exists("templates/notes.txt"));
+  std::ofstream(Tree / "templates/QuorvelSleepReport.fr3", std::ios::trunc) << "edited";
+  fs::remove(Tree / "templates/Other.FR3");
+  // The next start brings back the one removed and keeps the edited one as it is.
+  EXPECT_EQ(CopyShippedReportTemplates(Tree / "program", Tree / "templates"), 1);
+  EXPECT_EQ(Read("templates/QuorvelSleepReport.fr3"), "edited");
+  EXPECT_TRUE(Tree.Exists("templates/Other.FR3"));
+}
+
+TEST(ShellNames, TheShippedSleepReportIsTheDefaultWhileNoneIsSet) {
+  test::TTree Tree;
+  const std::string Folder = Tree.Folder("templates");
+  EXPECT_EQ(DefaultReportTemplate("", Folder), "");
+  const std::string Shipped = Tree.File("templates/QuorvelSleepReport.fr3");
+  struct TCase {
+    std::string Stored;
+    std::string Folder;
+    std::string Default;
+  };
+  const TCase Cases[] = {
+      {"", Folder, Shipped},
+      {"/elsewhere/Lab.fr3", Folder, "/elsewhere/Lab.fr3"},
+      {"", "", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Stored + " in " + C.Folder);
+    EXPECT_EQ(DefaultReportTemplate(C.Stored, C.Folder), C.Default);
+  }
+}
+
 TEST(ShellNames, DemoLayoutsAreCopiedOverReadOnlyCopies) {
   test::TTree Tree;
   ASSERT_EQ(DemoLayoutFiles().size(), 3u);

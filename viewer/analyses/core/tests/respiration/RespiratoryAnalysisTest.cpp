@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "AnalysisTestSupport.h"
 #include "recording/edf/EDFplusFile.h"
@@ -171,16 +173,42 @@ TEST(RespiratoryAnalysis, InputsByKindWithTheirFilters) {
 TEST(RespiratoryAnalysis, RefusesSignalsItCannotRead) {
   TRespiratoryScenario S;
   S.Seconds = 200;
-  S.SpO2Dimension = "V";
   TTempFolder Dir;
   WriteRespiratoryScenario(S, Dir / "r.edf");
-  const auto R = RunRespiratory(Dir / "r.edf");
+  // A desaturation threshold that is not above 0 cannot be used.
+  const auto R =
+      RunRespiratory(Dir / "r.edf", {0, 1, 1, 2}, [](TRespiratoryAnalysis& A) { A.SetDesaturationThreshold(0); });
   EXPECT_FALSE(R->Ok);
   EXPECT_EQ(R->Analysis.Errors.GetText(), "Signal \"SaO2\" is not % calibrated\r\n");
   // Nor can the annotation signal be read as breathing.
   const auto Notes = RunRespiratory(Dir / "r.edf", {-1, -1, -1, -1, 0});
   EXPECT_FALSE(Notes->Ok);
   EXPECT_EQ(Notes->Analysis.Errors.GetText(), "Signal \"EDF Annotations\" has no sample rate\r\n");
+}
+
+TEST(RespiratoryAnalysis, AnSpO2ChannelWithoutAPercentDimensionIsReadInPercent) {
+  // Many recorders write SpO2 without a dimension, or as "percent": its values are percent as they stand, so
+  // the hypopnea keeps its desaturation and every event comes out as with "%".
+  TRespiratoryScenario S;
+  S.Seconds = 700;
+  S.Spans = {ObstructiveSpan(300, 20), HypopneaSpan(450, 20)};
+  S.Drops = {{475, 20, 6, 0}};
+  TTempFolder Dir;
+  const auto Events = [&](const std::string& Dimension) {
+    S.SpO2Dimension = Dimension;
+    const std::string Path = Dir / ("r" + Dimension + ".edf");
+    WriteRespiratoryScenario(S, Path);
+    const auto R = RunRespiratory(Path);
+    EXPECT_TRUE(R->Ok) << R->Analysis.Errors.GetText();
+    std::vector<std::string> Lines;
+    for (const TScored& E : Scored(R->Analysis))
+      Lines.push_back(std::to_string(E.Code) + " " + std::to_string(E.Onset) + " " + std::to_string(E.End));
+    return Lines;
+  };
+  const std::vector<std::string> Reference = Events("%");
+  ASSERT_EQ(Reference.size(), 3u);
+  EXPECT_EQ(Events(""), Reference);
+  EXPECT_EQ(Events("percent"), Reference);
 }
 
 TEST(RespiratoryAnalysis, TheSameEventsWhateverTheRecordSize) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "AnalysisTestSupport.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -218,16 +220,48 @@ TEST(SaO2Analysis, WritesTheHistogramDocumentAtTheAnalysisStart) {
   EXPECT_EQ(H.Data(), Expected + "]");
 }
 
-TEST(SaO2Analysis, RefusesSignalsThatAreNotPercentCalibrated) {
-  TRespiratoryScenario S;
-  S.Seconds = 200;
-  S.SpO2Dimension = "uV";
-  TTempFolder Dir;
-  testsupport::WriteRespiratoryScenario(S, Dir / "s.edf");
-  const auto Volts = RunSaO2(Dir / "s.edf", "0:(3)");
-  EXPECT_FALSE(Volts->Ok);
-  EXPECT_EQ(Volts->Analysis.Errors.GetText(), "Signal \"SaO2\" is not % calibrated\r\n");
+// The events of a run as (code, onset, duration) text, the histogram document's data included.
+std::vector<std::string> EventLines(const TSaO2Analysis& A) {
+  std::vector<std::string> Lines;
+  for (int32_t I = 0; I < A.EventCount(); ++I) {
+    const TEDFSignalAnalysisDetectedEvent& E = A.GetEvent(I);
+    std::string Line = std::to_string(E.Code()) + " " + std::to_string(static_cast<double>(E.Onset())) + " " +
+                       std::to_string(static_cast<double>(E.Duration()));
+    if (E.Code() < 0) {
+      TXMLHistogram H;
+      if (H.ReadText(E.Text())) Line += " " + H.Data();
+    }
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
 
+TEST(SaO2Analysis, OnlyAPercentDimensionConvertsTheThreshold) {
+  // Values in percent under any dimension outside the "%" family are read as they stand: the same drops and
+  // the same histogram as with "%". A threshold that ends up not above 0 is refused.
+  TRespiratoryScenario S;
+  S.Seconds = 400;
+  S.Drops = {{150, 30, 6, 0}, {260, 20, 8, 0}};
+  TTempFolder Dir;
+  testsupport::WriteRespiratoryScenario(S, Dir / "percent-sign.edf");
+  const auto Reference = RunSaO2(Dir / "percent-sign.edf", "0:(3)");
+  ASSERT_TRUE(Reference->Ok) << Reference->Analysis.Errors.GetText();
+  ASSERT_EQ(EventLines(Reference->Analysis).size(), 3u);
+  for (const char* Dimension : {"", "percent", "uV"}) {
+    SCOPED_TRACE(std::string("dimension \"") + Dimension + "\"");
+    S.SpO2Dimension = Dimension;
+    const std::string Path = Dir / (std::string("d") + Dimension + ".edf");
+    testsupport::WriteRespiratoryScenario(S, Path);
+    const auto R = RunSaO2(Path, "0:(3)");
+    ASSERT_TRUE(R->Ok) << R->Analysis.Errors.GetText();
+    EXPECT_EQ(EventLines(R->Analysis), EventLines(Reference->Analysis));
+  }
+  const auto Zero = RunSaO2(Dir / "d.edf", "0:(3)", [](TSaO2Analysis& A) { A.SetDesaturationThreshold(0); });
+  EXPECT_FALSE(Zero->Ok);
+  EXPECT_EQ(Zero->Analysis.Errors.GetText(), "Signal \"SaO2\" is not % calibrated\r\n");
+}
+
+TEST(SaO2Analysis, RefusesSignalsItCannotAnalyse) {
   // Below 0.4 Hz the baseline's rise of 0.2 Hz is past half the rate.
   TEDFCombiSignalArray Array;
   TSaO2AnalysisSignal Slow(Array);
@@ -238,12 +272,6 @@ TEST(SaO2Analysis, RefusesSignalsThatAreNotPercentCalibrated) {
   EXPECT_EQ(Errors.GetText(), "Signal \"SaO2\" is sampled too slowly for the baseline filter LP05NS(1/0.2/0.0003)\r\n");
   Slow.Configure(0.4, "%");
   EXPECT_TRUE(Slow.BaselineFiltersValid());
-
-  const std::string Eeg = QUORVEL_TESTDATA_DIR "/edf/sleepedf_SC4001_short_psg.edf";
-  if (!std::filesystem::exists(Eeg)) GTEST_SKIP() << "shared recordings absent";
-  const auto R = RunSaO2(Eeg, "0:(0)");
-  EXPECT_FALSE(R->Ok);
-  EXPECT_EQ(R->Analysis.Errors.GetText(), "Signal \"EEG Fpz-Cz\" is not % calibrated\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The pulse-rate dialog offscreen: the valid range from the settings, its checks, and runs that replace or
-// keep the earlier histogram.
+// The pulse-rate dialog offscreen: the valid range from the settings, its checks, and runs that replace the
+// earlier histogram whether earlier results are removed or kept.
 #include "viewer/analyses/dialogs/pulse/FrmAutomaticPulseRateAnalysis.h"
 
 #include <QPushButton>
@@ -28,7 +28,7 @@ TEST_F(PulseRateDialogTest, ValidRangeFromTheSettingsAndItsChecks) {
   EXPECT_EQ(D.ModalResult(), 0);
 }
 
-TEST_F(PulseRateDialogTest, RunsReplaceTheEarlierHistogramUnlessToldToAdd) {
+TEST_F(PulseRateDialogTest, RunsReplaceTheEarlierHistogramAlsoWhenAdding) {
   Settings();
   testsupport::TStepScenario S;
   S.Label = "Pulse";
@@ -56,8 +56,9 @@ TEST_F(PulseRateDialogTest, RunsReplaceTheEarlierHistogramUnlessToldToAdd) {
     D.BtnStartAnalysis->click();
     EXPECT_EQ(Prompter.Prompts.back().Caption, "Analysis ready") << LastPrompt();
   }
+  // One histogram of a kind: the last run's, also when it was told to add (the report shows one).
   const auto T = Texts();
-  ASSERT_EQ(T.size(), 2u);
+  ASSERT_EQ(T.size(), 1u);
   for (const std::string& Text : T) {
     EXPECT_NE(Text.find("<Name>Pulse Rate histogram</Name>"), std::string::npos);
     EXPECT_NE(Text.find("[62,30],"), std::string::npos);

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -269,6 +272,56 @@ TEST_F(RespiratoryDialogTest, RunImportsTheScoredEvents) {
             (std::vector<std::string>{"Obstructive apnea@@Resp oro-nasal", "Hypopnea@@Resp oro-nasal",
                                       "Desaturation@@SaO2"}));
   EXPECT_NEAR(static_cast<double>(Annotations().Items(1)->Onset()), 300, 4);
+}
+
+TEST_F(RespiratoryDialogTest, ARunReplacesTheSaturationHistogramOfAnEarlierRun) {
+  // The SaO2 analysis, then the respiratory analysis over the same SpO2 channel, then the SaO2 analysis again:
+  // the list holds one oxygen saturation histogram, the last run's, whether earlier results are removed or
+  // kept (the report can show one histogram of a kind). Kept results keep their other events.
+  TRespiratoryScenario S;
+  S.Seconds = 700;
+  S.Spans = {testsupport::ObstructiveSpan(300, 20)};
+  S.Drops = {{475, 20, 6, 0}};
+  struct TCase {
+    bool Keep;
+    size_t Desaturations;
+  };
+  for (const TCase& C : {TCase{false, 1}, TCase{true, 3}}) {
+    SCOPED_TRACE(C.Keep ? "earlier results kept" : "earlier results removed");
+    Open(S);
+    TXMLHistogram Pulse;
+    Pulse.SetName("Pulse rate histogram");
+    Pulse.SetAnalysisType(0);
+    Pulse.SetPeriodStart(THPDateTime::Create(45000));
+    Pulse.SetPeriodEnd(THPDateTime::Create(45000));
+    Pulse.SetDimensions("XY");
+    Pulse.SetData("[]");
+    Annotations().Add(Pulse.AsXMLText(), 0, 0, 0);
+    auto Run = [&](QDialog& D, QRadioButton* Keep) {
+      auto& Analysis = dynamic_cast<TCustomFrmAutomaticAnalysis&>(D);
+      Analysis.ShowForm();
+      Keep->setChecked(C.Keep);
+      Prompter.Answers = {mrOk};
+      Analysis.BtnStartAnalysisClick();
+      EXPECT_EQ(Prompter.Prompts.back().Caption, "Analysis ready") << Prompter.Prompts.back().Text;
+    };
+    auto SaO2 = Dialog<TFrmAutomaticOxygenSaturationAnalysis>();
+    Run(*SaO2, SaO2->RBAddAnnotations);
+    auto Respiratory = Dialog<TFrmAutomaticRespiratoryAnalysis>();
+    Run(*Respiratory, Respiratory->RBAddAnnotations);
+    auto Again = Dialog<TFrmAutomaticOxygenSaturationAnalysis>();
+    Run(*Again, Again->RBAddAnnotations);
+    std::vector<std::string> Histograms;
+    size_t Desaturations = 0;
+    for (const std::string& Text : Texts()) {
+      TXMLHistogram H;
+      if (H.ReadText(Text)) Histograms.push_back(H.Name());
+      Desaturations += Text == "Desaturation@@SaO2";
+    }
+    std::sort(Histograms.begin(), Histograms.end());
+    EXPECT_EQ(Histograms, (std::vector<std::string>{"Oxygen Saturation histogram", "Pulse rate histogram"}));
+    EXPECT_EQ(Desaturations, C.Desaturations);
+  }
 }
 
 TEST_F(RespiratoryDialogTest, SaO2RunImportsDesaturationsAndTheHistogramAndFailsWithoutASignal) {

@@ -142,7 +142,7 @@ TEST(FrmReportOverGenerator, LightsPresetAndTheDialogsPdfIsTheGeneratorsPdf) {
   }
   EXPECT_EQ(D.Files.Count(), 1) << "the generator closed the overview recording";
   const std::string Expected = PdfText(Direct);
-  ASSERT_NE(Expected.find("TST: "), std::string::npos) << Expected;
+  ASSERT_NE(Expected.find("Total sleep time (TST)"), std::string::npos) << Expected;
   EXPECT_EQ(PdfText(Dialog), Expected);
 }
 

@@ -1,35 +1,52 @@
-// A scored night becomes a PDF without any window: the report variant of the demo night with its overview
-// recording, the shipped sleep-report template, the report period from lights off to lights on, exported to PDF
-// and read back with poppler. The values printed are checked against the plan of the night the demo data were
-// made from, counted here without any of the report code. The PDF and PNGs of its pages stay in the build
-// folder (sleep-report/) for a look.
+// Scored nights become PDF files without a window, through edf-inspect --report and through the report dialog's
+// "Save as PDF", with the shipped sleep-report template: the demo night (plain, and the report variant with its
+// overview recording, CPAP titration, split points and saturation histogram), the public R&K-scored night of the
+// shared test data, the same night in AASM stages, and a night scored by hand with stages only. The numbers the
+// PDF prints (read back with poppler) are checked against a recomputation from the scoring file's annotations
+// that uses none of the report code. The PDFs and PNGs of their pages stay in the build folder (sleep-report/)
+// for a look.
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimeEdit>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "edf-builder/EdfBuilder.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "platform/report/ReportOutput.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "report/template/ReportTemplate.h"
 #include "testkit/TempFolder.h"
+#include "tools/demo-data/DemoRecording.h"
 #include "tools/demo-data/DemoReport.h"
+#include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+#include "viewer/reports/gui/generator/SleepReportExport.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/InformationModules.h"
 
 namespace quorvel {
 namespace {
 
-using demodata::DemoNight;
-using demodata::RespiratoryKind;
-using demodata::Stage;
+const std::string ShippedTemplate =
+    std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3";
 
 std::string RunPoppler(const char* Program, const QStringList& Arguments) {
   QProcess Process;
@@ -44,62 +61,315 @@ bool HavePoppler() {
   return true;
 }
 
-// The number after Label in Text ("TST: 1234 s"); NaN when it is missing.
-double NumberAfter(const std::string& Text, const std::string& Label, size_t From = 0) {
-  const size_t At = Text.find(Label, From);
-  if (At == std::string::npos) return std::nan("");
-  return std::strtod(Text.c_str() + At + Label.size(), nullptr);
+// The text of a PDF, laid out as printed: a label and its value on one line, cells at least two blanks apart.
+std::string LaidOutText(const std::string& Pdf) {
+  return RunPoppler("pdftotext", {"-layout", QString::fromStdString(Pdf), "-"});
 }
 
-// What the night's plan says about the period [Start, End) (epoch boundaries).
-struct TOracle {
-  double TST = 0;
-  double SOLAT = -1;
-  int Apneas = 0;
-  int Hypopneas = 0;
-  int LimbMovements = 0;
-  TOracle(const DemoNight& Night, double Start, double End) {
-    const auto& Epochs = Night.Epochs();
-    for (size_t E = 0; E < Epochs.size(); ++E) {
-      const double T = static_cast<double>(E) * DemoNight::EpochSeconds;
-      if (T < Start || T + DemoNight::EpochSeconds > End) continue;
-      if (Epochs[E] == Stage::W) continue;
-      TST += DemoNight::EpochSeconds;
-      if (SOLAT < 0) SOLAT = T - Start;
-    }
-    for (const auto& R : Night.Respiratory()) {
-      if (R.Start < Start || R.Start >= End) continue;
-      ++(R.Kind == RespiratoryKind::Hypopnea ? Hypopneas : Apneas);
-    }
-    for (const auto& M : Night.LegMovements())
-      if (M.Start >= Start && M.End <= End) ++LimbMovements;
+// The N words after the cell Label (a label followed by at least two blanks) in Text; fewer when missing.
+std::vector<std::string> WordsAfter(const std::string& Text, const std::string& Label, size_t N = 1) {
+  for (size_t At = Text.find(Label); At != std::string::npos; At = Text.find(Label, At + 1)) {
+    const size_t End = At + Label.size();
+    const bool CellStart = At == 0 || Text[At - 1] == '\n' || (At >= 2 && Text.compare(At - 2, 2, "  ") == 0);
+    if (!CellStart || Text.compare(End, 2, "  ") != 0) continue;
+    std::istringstream Line(Text.substr(End, Text.find('\n', End) - End));
+    std::vector<std::string> Words;
+    for (std::string Word; Words.size() < N && Line >> Word;) Words.push_back(Word);
+    return Words;
   }
+  return {};
+}
+
+std::string HoursMinutes(int64_t Seconds) {
+  if (Seconds < 0) return "-";
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%lld:%02lld", static_cast<long long>(Seconds / 3600),
+                static_cast<long long>(Seconds / 60 % 60));
+  return Text;
+}
+
+// What a scoring file's annotations say about the period [Start, End] (seconds from its start), worked out from
+// the definitions of the sleep times (stage 1 counts as sleep) and the events wholly inside the period's epochs.
+struct TRecomputed {
+  int64_t TIB = 0, TST = 0, TSP = 0, SOLAT = 0, REMLAT = -1, WASO = -1;
+  // Epochs of W, 1, 2, 3, 4, R, M within the sleep period.
+  std::string Classes = "W1234RM";
+  std::vector<int64_t> InSleepPeriod = std::vector<int64_t>(7);
+  int64_t Apneas = 0, Hypopneas = 0, Desaturations = 0, LMInSleep = 0;
+
+  double PerHourOfSleep(int64_t Events) const { return static_cast<double>(Events) * 3600 / static_cast<double>(TST); }
+  double Minutes(char Class) const { return static_cast<double>(InSleepPeriod[Classes.find(Class)]) * 0.5; }
 };
 
-TEST(SleepReportPdf, TheScoredDemoNightWithTheShippedTemplate) {
-  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
-  // A night of 12000 s: lights off at 600 s and on at 11520 s, both on epoch boundaries.
-  auto Night = std::make_shared<const DemoNight>(12000);
+char StageOfText(std::string Text) {
+  Text = Text.substr(0, Text.find("@@"));
+  for (const auto& [Name, Class] : std::vector<std::pair<std::string, char>>{{"Sleep stage W", 'W'},
+                                                                             {"Sleep stage 1", '1'},
+                                                                             {"Sleep stage N1", '1'},
+                                                                             {"Sleep stage 2", '2'},
+                                                                             {"Sleep stage N2", '2'},
+                                                                             {"Sleep stage 3", '3'},
+                                                                             {"Sleep stage N3", '3'},
+                                                                             {"Sleep stage 4", '4'},
+                                                                             {"Sleep stage R", 'R'},
+                                                                             {"Movement time", 'M'},
+                                                                             {"Sleep stage ?", '?'}})
+    if (Text == Name) return Class;
+  return 0;
+}
+
+TRecomputed Recompute(TCustomEDFplusAnnotationList& List, double Start, double End) {
+  struct TNote {
+    double Onset, Duration;
+    std::string Text;
+  };
+  std::vector<TNote> Notes;
+  for (int32_t I = 0; I < List.Count(); ++I)
+    Notes.push_back({static_cast<double>(List.Items(I)->Onset()), static_cast<double>(List.Items(I)->Duration()),
+                     List.Items(I)->Text()});
+  // The epochs keep the phase of the first stage in the period.
+  double Phase = Start;
+  for (const TNote& N : Notes)
+    if (StageOfText(N.Text) != 0 && N.Onset < End && N.Onset + N.Duration > Start) {
+      Phase = N.Onset;
+      break;
+    }
+  const double GridStart = Phase + std::trunc((Start - Phase) / 30) * 30;
+  const auto Count = static_cast<int64_t>(std::ceil((End - Start) / 30));
+  const double GridEnd = GridStart + 30.0 * static_cast<double>(Count);
+  std::string Epochs(static_cast<size_t>(Count), ' ');
+  for (const TNote& N : Notes) {
+    const char Class = StageOfText(N.Text);
+    if (Class == 0 || N.Onset >= GridEnd || N.Onset + N.Duration <= GridStart) continue;
+    const auto First = static_cast<int64_t>(std::llround((N.Onset - GridStart) / 30));
+    const auto Length = static_cast<int64_t>(std::llround(N.Duration / 30));
+    for (int64_t E = std::max<int64_t>(First, 0); E < std::min(First + Length, Count); ++E)
+      Epochs[static_cast<size_t>(E)] = Class;
+  }
+  TRecomputed R;
+  const auto Sleep = [](char C) { return std::string("1234R").find(C) != std::string::npos && C != 0; };
+  int64_t Onset = -1, Last = -1, FirstREM = -1;
+  for (int64_t E = 0; E < Count; ++E) {
+    const char C = Epochs[static_cast<size_t>(E)];
+    if (!Sleep(C)) continue;
+    if (Onset < 0) Onset = E;
+    Last = E;
+    R.TST += 30;
+    if (C == 'R' && FirstREM < 0) FirstREM = E;
+  }
+  R.TIB = Count * 30;
+  if (R.TST > 0) {
+    R.TSP = (Last + 1 - Onset) * 30;
+    R.SOLAT = Onset * 30;
+    if (FirstREM >= 0) R.REMLAT = (FirstREM - Onset) * 30;
+    R.WASO = 30 * std::count(Epochs.begin() + Onset, Epochs.end(), 'W');
+    for (int64_t E = Onset; E <= Last; ++E) {
+      const size_t Class = R.Classes.find(Epochs[static_cast<size_t>(E)]);
+      if (Class != std::string::npos) ++R.InSleepPeriod[Class];
+    }
+  }
+  for (const TNote& N : Notes) {
+    if (N.Onset < GridStart || N.Onset + N.Duration > GridEnd) continue;
+    const std::string Text = N.Text.substr(0, N.Text.find("@@"));
+    if (Text == "Obstructive apnea" || Text == "Central apnea" || Text == "Mixed apnea" || Text == "Apnea") ++R.Apneas;
+    if (Text == "Hypopnea") ++R.Hypopneas;
+    if (Text == "Desaturation") ++R.Desaturations;
+    const bool InWindow = Onset >= 0 && N.Onset >= GridStart + 30.0 * static_cast<double>(Onset) &&
+                          N.Onset <= GridStart + 30.0 * static_cast<double>(Last + 1);
+    const auto Epoch = static_cast<size_t>((N.Onset - GridStart) / 30);
+    if ((Text == "Limb movement" || Text == "Limb movement +Arousal") && InWindow && Epoch < Epochs.size() &&
+        Sleep(Epochs[Epoch]))
+      ++R.LMInSleep;
+  }
+  return R;
+}
+
+double NumberOf(const std::vector<std::string>& Words, size_t Index = 0) {
+  return Words.size() > Index ? std::strtod(Words[Index].c_str(), nullptr) : std::nan("");
+}
+
+// Every number of the sleep, breathing and limb sections of the report's Text against R.
+void ExpectReportOf(const std::string& Text, const TRecomputed& R, bool AASM) {
+  ASSERT_GT(R.TST, 0);
+  EXPECT_NE(Text.find(std::string("scored with ") + (AASM ? "AASM" : "R&K") + " rules"), std::string::npos) << Text;
+  EXPECT_EQ(WordsAfter(Text, "Time in bed (report period)"), std::vector<std::string>{HoursMinutes(R.TIB)}) << Text;
+  EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)"), std::vector<std::string>{HoursMinutes(R.TST)});
+  EXPECT_EQ(WordsAfter(Text, "Total sleep period (TSP)"), std::vector<std::string>{HoursMinutes(R.TSP)});
+  EXPECT_EQ(WordsAfter(Text, "Sleep onset latency"), std::vector<std::string>{HoursMinutes(R.SOLAT)});
+  EXPECT_EQ(WordsAfter(Text, "REM latency (from sleep onset)"),
+            std::vector<std::string>{R.REMLAT < 0 ? "no" : HoursMinutes(R.REMLAT)});
+  EXPECT_EQ(WordsAfter(Text, "Wake after sleep onset (WASO)"), std::vector<std::string>{HoursMinutes(R.WASO)});
+  EXPECT_NEAR(NumberOf(WordsAfter(Text, "Sleep efficiency (TST / time in bed)")),
+              100.0 * static_cast<double>(R.TST) / static_cast<double>(R.TIB), 0.051);
+  struct TStageRow {
+    const char* Label;
+    std::string Classes;
+    bool Share;
+  };
+  const std::vector<TStageRow> Rows = AASM ? std::vector<TStageRow>{{"Wake (sleep period)", "W", false},
+                                                                    {"N1", "1", true},
+                                                                    {"N2", "2", true},
+                                                                    {"N3", "34", true},
+                                                                    {"R", "R", true}}
+                                           : std::vector<TStageRow>{{"Wake (sleep period)", "W", false},
+                                                                    {"Stage 1", "1", true},
+                                                                    {"Stage 2", "2", true},
+                                                                    {"Stage 3", "3", true},
+                                                                    {"Stage 4", "4", true},
+                                                                    {"REM", "R", true},
+                                                                    {"Movement time", "M", false}};
+  for (const TStageRow& Row : Rows) {
+    SCOPED_TRACE(Row.Label);
+    double Minutes = 0;
+    for (const char C : Row.Classes) Minutes += R.Minutes(C);
+    const std::vector<std::string> Words = WordsAfter(Text, Row.Label, 2);
+    EXPECT_NEAR(NumberOf(Words, 0), Minutes, 0.051);
+    if (Row.Share) {
+      EXPECT_NEAR(NumberOf(Words, 1), 100 * Minutes * 60 / static_cast<double>(R.TST), 0.051);
+    } else {
+      EXPECT_EQ(Words.size() > 1 ? Words[1] : "", "-");
+    }
+  }
+  EXPECT_EQ(Text.find(AASM ? "Stage 1  " : "N1  "), std::string::npos) << "only the night's method's stages";
+  if (R.Apneas + R.Hypopneas == 0) {
+    EXPECT_NE(Text.find("No apneas or hypopneas are scored in the report period"), std::string::npos);
+    EXPECT_TRUE(WordsAfter(Text, "Apnea-hypopnea index (AHI)").empty());
+  } else {
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, "Apnea-hypopnea index (AHI)")), R.PerHourOfSleep(R.Apneas + R.Hypopneas),
+                0.051);
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, "Hypopneas")), static_cast<double>(R.Hypopneas), 0);
+  }
+  if (R.Desaturations == 0) {
+    EXPECT_NE(Text.find("No desaturations are scored in the report period"), std::string::npos);
+  } else {
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, "Desaturations")), static_cast<double>(R.Desaturations), 0);
+  }
+  if (R.LMInSleep == 0) {
+    EXPECT_NE(Text.find("No limb movements are scored in the report period"), std::string::npos);
+  } else {
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, "Limb movements in sleep")), static_cast<double>(R.LMInSleep), 0);
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, "LM index (per hour of TST)")), R.PerHourOfSleep(R.LMInSleep), 0.051);
+  }
+  EXPECT_EQ(Text.find("NAN"), std::string::npos) << Text;
+}
+
+// edf-inspect with Arguments; its exit code, standard error in Errors.
+int RunCommand(const QStringList& Arguments, std::string& Errors) {
+  QProcess Process;
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert("QT_QPA_PLATFORM", "offscreen");
+  Process.setProcessEnvironment(Env);
+  Process.start(QUORVEL_EDF_INSPECT_PROGRAM, Arguments);
+  if (!Process.waitForFinished(300000)) {
+    Process.kill();
+    Errors = "did not end";
+    return -1;
+  }
+  Errors = Process.readAllStandardError().toStdString();
+  return Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+}
+
+// The report dialog over the files as the main window opens it, with the shipped template in a template folder,
+// saved as Pdf for the period it presets; that period (in seconds from the annotation file's start) comes back.
+void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, uint8_t Mode, const std::string& Folder,
+                          const std::string& Pdf, double& Start, double& End) {
+  const std::string Templates = Folder + "/templates";
+  std::filesystem::create_directories(Templates);
+  const std::string Template = Templates + "/QuorvelSleepReport.fr3";
+  std::filesystem::copy_file(ShippedTemplate, Template, std::filesystem::copy_options::overwrite_existing);
+  TQuorvelReportGenerator Generator;
+  Generator.UserInformationModule().AddValue("Report", "Report_UserName", std::string("Test Scorer"));
+  Generator.SetScoringMode(Mode);
+  Generator.SetFilesList(&Files);
+  Generator.SetEDFFile(Files.Files(AnnotationFile));
+  TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
+  Excluded.SetFilesList(&Files);
+  Excluded.AlsoAnnotationFile().assign(static_cast<size_t>(Files.Count()), false);
+  Excluded.AlsoAnnotationFile()[static_cast<size_t>(AnnotationFile)] = true;
+  TFrmReport Form;
+  Form.SetTemplateFolder(Templates);
+  Form.SetDefaultTemplate(Template);
+  Form.SetReporter(&Generator.Report());
+  ASSERT_TRUE(Form.BtnSavePDF->isEnabled());
+  Form.ExecDialog = [&Pdf](QDialog& Shown) {
+    dynamic_cast<QFileDialog&>(Shown).selectFile(QString::fromStdString(Pdf));
+    return static_cast<int>(QDialog::Accepted);
+  };
+  Form.BtnSavePDFClick();
+  ASSERT_TRUE(std::filesystem::exists(Pdf));
+  auto& Plus = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(AnnotationFile));
+  const TDateTime Origin = Plus.Annotations().StartDateTime()->AsDateTime();
+  // Wall-clock times on both sides: counted in UTC, so that no change of daylight saving time comes between.
+  const auto Seconds = [Origin](const QDate& Date, const QTime& Time) {
+    const QDateTime Day(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const double Picked = static_cast<double>(Day.secsTo(QDateTime(Date, Time, Qt::UTC)));
+    return Picked - std::round(Origin * 86400);
+  };
+  Start = Seconds(Form.EdtStartDate->date(), Form.EdtStartTime->time());
+  End = Seconds(Form.EdtEndDate->date(), Form.EdtEndTime->time());
+}
+
+// The nights, written once for the suite.
+class SleepReportPdf : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Folder = std::make_unique<testsupport::TTempFolder>();
+    // Shared by the shards of this program, which run at the same time: files are replaced, never removed.
+    Out = std::string(QT_TESTCASE_BUILDDIR) + "/sleep-report";
+    std::filesystem::create_directories(Out);
+  }
+  // The report variant of a night of 12000 s (lights off at 600 s and on at 11520 s, on epoch boundaries) with
+  // its overview recording, written when a test first needs it.
+  static void WriteReportNight() {
+    if (ReportNight != nullptr) return;
+    ReportNight = std::make_shared<const demodata::DemoNight>(12000);
+    ReportRecording = *Folder / "report-night.edf";
+    Overview = Folder->MakeFolder("overview");
+    demodata::MakeDemoReportRecording(ReportNight).WriteTo(ReportRecording);
+    demodata::MakeDemoOverviewRecording(ReportNight).WriteTo(Overview + "/report-night_overview.edf");
+  }
+  static void TearDownTestSuite() {
+    Folder.reset();
+    ReportNight.reset();
+  }
+  void SetUp() override {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
+    SetTextMeasurer(nullptr);
+  }
+  // The PDF's text, and its pages as PNGs for a look.
+  static std::string Look(const std::string& Pdf) {
+    RunPoppler("pdftoppm", {"-png", "-r", "60", QString::fromStdString(Pdf),
+                            QString::fromStdString(Out + "/" + std::filesystem::path(Pdf).stem().string())});
+    return LaidOutText(Pdf);
+  }
+
+  static std::unique_ptr<testsupport::TTempFolder> Folder;
+  static std::string Out;
+  static std::shared_ptr<const demodata::DemoNight> ReportNight;
+  static std::string ReportRecording;
+  static std::string Overview;
+};
+
+std::unique_ptr<testsupport::TTempFolder> SleepReportPdf::Folder;
+std::string SleepReportPdf::Out;
+std::shared_ptr<const demodata::DemoNight> SleepReportPdf::ReportNight;
+std::string SleepReportPdf::ReportRecording;
+std::string SleepReportPdf::Overview;
+
+TEST_F(SleepReportPdf, TheReportVariantOfTheDemoNightWithItsSplitPeriodsAndHistogram) {
+  WriteReportNight();
+  const auto& Night = ReportNight;
   ASSERT_DOUBLE_EQ(Night->LightsOff(), 600);
   ASSERT_DOUBLE_EQ(Night->LightsOn(), 11520);
-  testsupport::TTempFolder Folder;
-  const std::string Recording = Folder / "night.edf";
-  const std::string Overview = Folder.MakeFolder("overview");
-  demodata::MakeDemoReportRecording(Night).WriteTo(Recording);
-  demodata::MakeDemoOverviewRecording(Night).WriteTo(Overview + "/night_overview.edf");
-  const std::string Out = std::string(QT_TESTCASE_BUILDDIR) + "/sleep-report";
-  std::filesystem::remove_all(Out);
-  std::filesystem::create_directories(Out);
-  const std::string Pdf = Out + "/sleep-report.pdf";
+  const std::string& Recording = ReportRecording;
+  const std::string Pdf = Out + "/report-night-generator.pdf";
 
   TEDFFilesList Files;
   ASSERT_EQ(Files.Add(Recording, false, true, false), 0);
-  SetTextMeasurer(nullptr);
   double ViewWidth = 0;
   int32_t Pages = 0;
   {
     TQuorvelReportGenerator Generator;
-    Generator.UserInformationModule().AddValue("Report", "Report_UserName", std::string("Test Scorer"));
     Generator.SetScoringMode(0);
     Generator.SetFilesList(&Files);
     Generator.SetEDFFile(Files.Files(0));
@@ -107,10 +377,7 @@ TEST(SleepReportPdf, TheScoredDemoNightWithTheShippedTemplate) {
     ASSERT_EQ(Files.Count(), 2) << "the overview recording is open";
     TQuorvelAnalysisReport& Report = Generator.Report();
     std::string Error;
-    ASSERT_TRUE(LoadReportTemplateFromFile(
-        Report.Report(), std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3",
-        Error))
-        << Error;
+    ASSERT_TRUE(LoadReportTemplateFromFile(Report.Report(), ShippedTemplate, Error)) << Error;
     ASSERT_TRUE(Report.XMLReportGenerator()->Run(Night->LightsOff(), Night->LightsOn()));
     ASSERT_TRUE(Report.SetAvailableVariables());
     ASSERT_TRUE(Report.DoPrepareReport(true)) << Report.LastError();
@@ -128,44 +395,224 @@ TEST(SleepReportPdf, TheScoredDemoNightWithTheShippedTemplate) {
   EXPECT_NE(Info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << Info;
   EXPECT_NE(Info.find("Pages:           " + std::to_string(Pages) + "\n"), std::string::npos) << Info;
 
-  const std::string Text = RunPoppler("pdftotext", {"-raw", QString::fromStdString(Pdf), "-"});
-  const TOracle Whole(*Night, Night->LightsOff(), Night->LightsOn());
-  EXPECT_EQ(NumberAfter(Text, "TST: "), Whole.TST) << Text;
-  EXPECT_EQ(NumberAfter(Text, "SOLAT: "), Whole.SOLAT);
-  EXPECT_EQ(NumberAfter(Text, "Apneas: "), Whole.Apneas);
-  EXPECT_EQ(NumberAfter(Text, "Hypopneas: "), Whole.Hypopneas);
-  EXPECT_NEAR(NumberAfter(Text, "AHI per hour of TST: "), (Whole.Apneas + Whole.Hypopneas) / (Whole.TST / 3600), 0.05);
-  EXPECT_EQ(NumberAfter(Text, "Limb movements: "), Whole.LimbMovements);
-  EXPECT_EQ(Text.find("Quorvel sleep report"), std::string::npos) << "page footers do not print";
+  const std::string Text = Look(Pdf);
+  auto& List = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(0)).Annotations();
+  ExpectReportOf(Text, Recompute(List, Night->LightsOff(), Night->LightsOn()), false);
+  EXPECT_NE(Text.find("SpO2 histogram"), std::string::npos) << "the night holds a saturation histogram";
+  EXPECT_NE(Text.find("Oxygen saturation (%)"), std::string::npos);
 
-  // The split periods: lights off to the first split point, between them, and to lights on.
+  // The split periods: lights off to the first split point, between them, and to lights on, one line each:
+  // "22:40 to 01:14  2:17  16  17  14.5  32".
   const std::vector<double> Splits = demodata::ReportSplitPoints(*Night);
   const std::vector<double> Bounds = {Night->LightsOff(), Splits[0], Splits[1], Night->LightsOn()};
-  size_t From = 0;
+  std::istringstream Lines(Text.substr(Text.find("Split periods")));
+  std::string Line;
+  std::getline(Lines, Line);
+  std::getline(Lines, Line);
   for (size_t P = 0; P + 1 < Bounds.size(); ++P) {
     SCOPED_TRACE(P);
-    const TOracle Part(*Night, Bounds[P], Bounds[P + 1]);
-    From = Text.find("Split period: TST ", From);
-    ASSERT_NE(From, std::string::npos);
-    EXPECT_EQ(NumberAfter(Text, "Split period: TST ", From), Part.TST);
-    EXPECT_EQ(NumberAfter(Text, "apneas ", From), Part.Apneas);
-    EXPECT_EQ(NumberAfter(Text, "hypopneas ", From), Part.Hypopneas);
-    ++From;
+    ASSERT_TRUE(std::getline(Lines, Line));
+    std::istringstream Words(Line);
+    std::string From, To, Until, TST, Apneas, Hypopneas;
+    Words >> From >> To >> Until >> TST >> Apneas >> Hypopneas;
+    ASSERT_EQ(To, "to") << Line;
+    const TRecomputed Part = Recompute(List, Bounds[P], Bounds[P + 1]);
+    EXPECT_EQ(TST, HoursMinutes(Part.TST));
+    EXPECT_EQ(Apneas, std::to_string(Part.Apneas));
+    EXPECT_EQ(Hypopneas, std::to_string(Part.Hypopneas));
   }
 
-  // The three named pictures at four times their views' width (the TagStr picture and the logo besides).
+  // The two named pictures at four times their views' width (the logo besides).
   const std::string Images = RunPoppler("pdfimages", {"-list", QString::fromStdString(Pdf)});
   int32_t FourFold = 0;
-  std::istringstream Lines(Images);
-  for (std::string Line; std::getline(Lines, Line);) {
-    std::istringstream Fields(Line);
+  std::istringstream ImageLines(Images);
+  for (std::string Row; std::getline(ImageLines, Row);) {
+    std::istringstream Fields(Row);
     std::string Page, Number, Type;
     int32_t Width = 0;
     if (Fields >> Page >> Number >> Type >> Width && Width == 4 * static_cast<int32_t>(ViewWidth)) ++FourFold;
   }
-  EXPECT_EQ(FourFold, 4) << Images;
+  EXPECT_EQ(FourFold, 2) << Images;
+}
 
-  RunPoppler("pdftoppm", {"-png", "-r", "60", QString::fromStdString(Pdf), QString::fromStdString(Out + "/page")});
+// The plain demo night (no histogram) and its report variant, the public R&K night, the same night in AASM
+// stages and a night staged by hand: the dialog with the period it presets, and for three of them the command
+// too, with and without a period.
+TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
+  struct TNight {
+    std::string Name;
+    std::vector<std::string> Files;
+    uint8_t Mode;
+    // The command's period (both negative: the preset) and the dialog's preset.
+    double From, To, PresetStart, PresetEnd;
+    // Made by the command too (each run is a process of its own); the dialog makes every night's report.
+    bool Command;
+  };
+  std::vector<TNight> Nights;
+  {
+    auto Night = std::make_shared<const demodata::DemoNight>(3600);
+    const std::string Path = *Folder / "plain-night.edf";
+    demodata::MakeDemoRecording(Night).WriteTo(Path);
+    Nights.push_back({"plain-night", {Path}, 0, -1, -1, Night->LightsOff(), Night->LightsOn(), true});
+  }
+  WriteReportNight();
+  Nights.push_back(
+      {"report-night", {ReportRecording}, 0, -1, -1, ReportNight->LightsOff(), ReportNight->LightsOn(), false});
+  const std::string Shared = QUORVEL_TESTDATA_DIR "/edf/";
+  const std::string Psg = Shared + "sleepedf_SC4001_short_psg.edf";
+  const std::string Hypnogram = Shared + "sleepedf_SC4001EC-Hypnogram.edf";
+  if (std::filesystem::exists(Psg) && std::filesystem::exists(Hypnogram)) {
+    Nights.push_back({"public-rk-night", {Psg, Hypnogram}, 0, 27000, 57000, 0, 86400, true});
+    // The same stages in AASM terms, in an annotation-only file of its own.
+    TEDFplusFile Source;
+    Source.SetFileName(Hypnogram);
+    Source.SetReadOnly(true);
+    Source.SetAnnotationLoadMode(AnnotationsAtOpening);
+    Source.Open();
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("X F X Female_33yr").Start(1989, 4, 24, 16, 13, 0);
+    B.RecordDuration(0).Records(1).AddAnnotationSignal(4000);
+    for (int32_t I = 0; I < Source.Annotations().Count(); ++I) {
+      std::string Text = Source.Annotations().Items(I)->Text();
+      for (const auto& [RK, AASM] :
+           std::vector<std::pair<std::string, std::string>>{{"Sleep stage 1", "Sleep stage N1"},
+                                                            {"Sleep stage 2", "Sleep stage N2"},
+                                                            {"Sleep stage 3", "Sleep stage N3"},
+                                                            {"Sleep stage 4", "Sleep stage N3"}})
+        if (Text == RK) Text = AASM;
+      B.Annotate(static_cast<double>(Source.Annotations().Items(I)->Onset()), Text,
+                 static_cast<double>(Source.Annotations().Items(I)->Duration()));
+    }
+    const std::string Path = *Folder / "public-aasm-night.edf";
+    B.WriteTo(Path);
+    Nights.push_back({"public-aasm-night", {Path}, 1, 27000, 57000, 0, 86400, false});
+  }
+  {
+    // Stages only, scored by hand over 20 minutes of EEG: no lights, no events, no histogram.
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    B.RecordDuration(1).Records(1200);
+    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.AddAnnotationSignal();
+    const std::string Stages = "WW1122233RR22WW1222RRRR22233W22221RRWWW";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      B.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30);
+    const std::string Path = *Folder / "staged-night.edf";
+    B.WriteTo(Path);
+    Nights.push_back({"staged-night", {Path}, 0, -1, -1, 0, 1200, true});
+  }
+
+  for (const TNight& N : Nights) {
+    SCOPED_TRACE(N.Name);
+    TEDFFilesList Files;
+    for (const std::string& Path : N.Files) ASSERT_GE(Files.Add(Path, false, true, false), 0) << Path;
+    const auto AnnotationFile = static_cast<int32_t>(N.Files.size()) - 1;
+    auto& List = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(AnnotationFile)).Annotations();
+
+    // The command, in the period asked for or in the preset one.
+    if (N.Command) {
+      SCOPED_TRACE("command");
+      const std::string Command = Out + "/" + N.Name + "-command.pdf";
+      QStringList Arguments{"--report", QString::fromStdString(ShippedTemplate)};
+      if (N.From >= 0) Arguments << "--from" << QString::number(N.From) << "--to" << QString::number(N.To);
+      Arguments << "--pdf" << QString::fromStdString(Command);
+      for (const std::string& Path : N.Files) Arguments << QString::fromStdString(Path);
+      std::string Errors;
+      ASSERT_EQ(RunCommand(Arguments, Errors), 0) << Errors;
+      ExpectReportOf(Look(Command),
+                     Recompute(List, N.From >= 0 ? N.From : N.PresetStart, N.From >= 0 ? N.To : N.PresetEnd),
+                     N.Mode == 1);
+    }
+
+    // The dialog, in the period it presets.
+    const std::string Dialog = Out + "/" + N.Name + "-dialog.pdf";
+    double Start = 0;
+    double End = 0;
+    SaveThroughTheDialog(Files, AnnotationFile, N.Mode, *Folder / N.Name, Dialog, Start, End);
+    EXPECT_DOUBLE_EQ(Start, N.PresetStart);
+    EXPECT_DOUBLE_EQ(End, N.PresetEnd);
+    SCOPED_TRACE("dialog");
+    ExpectReportOf(Look(Dialog), Recompute(List, Start, End), N.Mode == 1);
+  }
+}
+
+// A template that cannot be read or prepared, or a period outside the recording: a message, exit 1, no file.
+TEST_F(SleepReportPdf, TheCommandWritesNothingItCannotMake) {
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 3, 1, 22, 0, 0).RecordDuration(30).Records(20);
+  B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(3).Values(
+      [](double) { return 0.0; }));
+  B.AddAnnotationSignal();
+  for (int E = 0; E < 20; ++E) B.Annotate(30.0 * E, E % 4 == 0 ? "Sleep stage W" : "Sleep stage 2", 30);
+  const std::string Night = *Folder / "short-night.edf";
+  B.WriteTo(Night);
+  const std::string Unknown = *Folder / "unknown-data-set.fr3";
+  std::ofstream(Unknown)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QVReport version=\"1\"><Page name=\"Page1\">"
+         "<Band kind=\"MasterData\" name=\"Band\" height=\"100\" rowCount=\"1\"><Chart name=\"SaturationChart\" "
+         "width=\"100\" height=\"50\" dataSet=\"OxygenSaturationhistogram\" yField=\"Y\"/></Band></Page></QVReport>\n";
+  const std::string Broken = *Folder / "broken.fr3";
+  std::ofstream(Broken) << "<QVReport version=\"1\"><Page";
+  struct TCase {
+    std::string Name;
+    QStringList Arguments;
+    std::string Message;
+  };
+  const std::string Pdf = *Folder / "not-written.pdf";
+  const std::vector<TCase> Cases{
+      {"missing template", {"--report", QString::fromStdString(*Folder / "none.fr3")}, "cannot be read"},
+      {"broken template", {"--report", QString::fromStdString(Broken)}, "cannot be read"},
+      {"unknown data set",
+       {"--report", QString::fromStdString(Unknown)},
+       "cannot be prepared: The chart \"SaturationChart\" names the unknown data set \"OxygenSaturationhistogram\""},
+      {"period outside the recording",
+       {"--report", QString::fromStdString(ShippedTemplate), "--from", "300", "--to", "900"},
+       "reaches outside the recordings"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Errors;
+    EXPECT_EQ(
+        RunCommand(QStringList(C.Arguments) << "--pdf" << QString::fromStdString(Pdf) << QString::fromStdString(Night),
+                   Errors),
+        1);
+    EXPECT_NE(Errors.find(C.Message), std::string::npos) << Errors;
+    EXPECT_FALSE(std::filesystem::exists(Pdf));
+  }
+}
+
+// The shipped template over nights with and without a saturation histogram: the data set the histogram module
+// fills exists empty on the others, so the template prepares, without the histogram.
+TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
+  for (const bool Histogram : {false, true}) {
+    SCOPED_TRACE(Histogram ? "with a histogram" : "without a histogram");
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 3, 1, 22, 0, 0).RecordDuration(30).Records(20);
+    B.AddAnnotationSignal();
+    for (int E = 0; E < 20; ++E) B.Annotate(30.0 * E, E < 2 ? "Sleep stage W" : "Sleep stage 2", 30);
+    if (Histogram) {
+      auto Night = std::make_shared<const demodata::DemoNight>(1200);
+      B.Annotate(0, demodata::SaturationHistogramText(*Night));
+    }
+    const std::string Path = *Folder / (Histogram ? "with-histogram.edf" : "without-histogram.edf");
+    B.WriteTo(Path);
+    TEDFFilesList Files;
+    ASSERT_EQ(Files.Add(Path, false, true, false), 0);
+    TQuorvelReportGenerator Generator;
+    Generator.SetFilesList(&Files);
+    Generator.SetEDFFile(Files.Files(0));
+    TQuorvelAnalysisReport& Report = Generator.Report();
+    std::string Error;
+    ASSERT_TRUE(LoadReportTemplateFromFile(Report.Report(), ShippedTemplate, Error)) << Error;
+    ASSERT_TRUE(Report.XMLReportGenerator()->Run(0, 600));
+    ASSERT_TRUE(Report.SetAvailableVariables());
+    ASSERT_TRUE(Report.DoPrepareReport(true)) << Report.LastError();
+    bool Chart = false;
+    for (const TPreparedPage& Page : Report.PreparedReport().Pages())
+      for (const TPreparedItem& Item : Page.Items) Chart = Chart || Item.Text == "Oxygen saturation (%)";
+    EXPECT_EQ(Chart, Histogram);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ReportsTestSupport.h"
 #include "foundation/gui/graphics/Canvas.h"
@@ -163,6 +164,22 @@ TEST_F(PictureStripsTest, TimeAxisTicksAtWholeSteps) {
   EXPECT_EQ(Pixel(Container, 21 + 123, 10), kBlack) << "the second tick, 300 s later (122.5 columns, rounded up)";
   EXPECT_EQ(Pixel(Container, 21 + 58, 10), kWhite) << "no tick a minute after the first";
   EXPECT_EQ(Pixel(Container, 21 + 41, 2), kWhite) << "ticks start at the axis";
+
+  // A tick 10 columns before the end of the drawing area: its label (35 columns wide) ends at that end instead of
+  // running past the picture's edge, so it starts 25 columns before the tick rather than 17.
+  TCustomEDFplusAnalysisBitmapReportContainer End;
+  End.SetStartDateTime(At(450));
+  End.SetEndDateTime(At(450 + 3480));
+  End.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
+  End.SetWidth(21 + 980 + 5);
+  End.SetHeight(0);
+  ASSERT_TRUE(End.Draw());
+  const int32_t Tick = 21 + 972;
+  ASSERT_EQ(Pixel(End, Tick, 10), kBlack) << "the tick of 23:05";
+  bool Ink = false;
+  for (int32_t X = Tick - 25; X < Tick - 17; ++X)
+    for (int32_t Y = 13; Y < 26; ++Y) Ink = Ink || Pixel(End, X, Y) != kWhite;
+  EXPECT_TRUE(Ink) << "the label starts before the middle of its width would";
 }
 
 TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
@@ -247,16 +264,24 @@ TEST_F(PictureStripsTest, AHypnogramOfTooManyEpochsShowsOnlyItsLevels) {
 TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {
   Night.AddStages("Wabc");
   Night.Add(120, 30, "Sleep stage R");
+  Night.Add(150, 30, "Sleep stage 4");
   const auto Container = DrawHypnogram(Night, 1, 0);
   ASSERT_EQ(Container->Height(), 78) << "six rows of text";
-  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R".
-  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}};
+  // Rows of 13: the lines of labels 0 .. 5 only; N1 on "1", N2 on "2", N3 on "3", REM on "R", and an R&K stage 4
+  // on N3's line too.
+  const std::pair<int32_t, int32_t> Epochs[] = {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 2}, {5, 5}};
   for (const auto& [Epoch, Label] : Epochs) {
     SCOPED_TRACE(Epoch);
     EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), kWhite);
     EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), 0xC0C0C0u);
   }
   EXPECT_EQ(Pixel(*Container, 124 + 700, 6), kBlack) << "unscored epochs lie on the line of \"Unknown\"";
+  // The levels are named as AASM names them, and as R&K does again in R&K mode.
+  auto& Strip = dynamic_cast<TEDFplusHypnogramBitmapReport&>(Container->Strip(0));
+  const auto Labels = [&Strip] { return std::vector<std::string>(Strip.LevelLabels.begin(), Strip.LevelLabels.end()); };
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Unknown", "W", "R", "N1", "N2", "N3", "4", "M"}));
+  Strip.SetScoringMode(0);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Unknown", "W", "R", "1", "2", "3", "4", "M"}));
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The sleep report to a PDF file without a window.
+#include "viewer/reports/gui/generator/SleepReportExport.h"
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/Format.h"
+#include "platform/report/ReportOutput.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "report/template/ReportTemplate.h"
+#include "viewer/reports/gui/dialogs/ReportPeriod.h"
+#include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+#include "viewer/reports/info/ExcludedAnnotationsModule.h"
+#include "viewer/reports/info/InformationModules.h"
+
+namespace quorvel {
+
+namespace {
+
+// The report period in seconds from Origin, as the report dialog finds it or as asked; false with Error when it
+// is empty or reaches outside the recorded period.
+bool ReportPeriod(TQuorvelReportGenerator& Generator, const TSleepReportRequest& Request, const IHPDateTime& Origin,
+                  long double& Start, long double& End, std::string& Error) {
+  TEDFFilesList& Files = *Generator.FilesList();
+  const IHPDateTime First = Files.GetStartTime();
+  const IHPDateTime Last = Files.GetEndTime();
+  if (First == nullptr || Last == nullptr) {
+    Error = "The recordings have no recorded period";
+    return false;
+  }
+  // The dialog's pickers hold whole seconds.
+  const int64_t RecordedStart = WholeSecondsOf(First);
+  const int64_t RecordedEnd = WholeSecondsOf(Last);
+  const auto FromOrigin = [&Origin](int64_t Seconds) { return DateTimeOfWholeSeconds(Seconds)->SecondsSince(Origin); };
+  if (Request.From.has_value() || Request.To.has_value()) {
+    Start = Request.From.value_or(FromOrigin(RecordedStart));
+    End = Request.To.value_or(FromOrigin(RecordedEnd));
+  } else {
+    Start = FromOrigin(RecordedStart);
+    End = FromOrigin(RecordedEnd);
+    TExcludedAnnotationsModule& Annotations = Generator.ExcludedAnnotationsModule();
+    long double LightsOff = 0;
+    long double LightsOn = 0;
+    if (Annotations.AnnotationList() != nullptr && Annotations.ExecuteOverAllAnnotations() &&
+        FindLightsOffPeriod(Annotations.Annotations(), LightsOff, LightsOn)) {
+      Start = FromOrigin(WholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOff)));
+      End = FromOrigin(WholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOn)));
+    }
+  }
+  const long double Low = FromOrigin(RecordedStart);
+  const long double High = FromOrigin(RecordedEnd);
+  if (!std::isfinite(static_cast<double>(Start)) || !std::isfinite(static_cast<double>(End)) || !(End > Start)) {
+    Error = "The report period must end after it starts";
+    return false;
+  }
+  if (Start < Low || End > High) {
+    Error = Format(
+        "The report period (%g s to %g s) reaches outside the recordings (%g s to %g s)",
+        {static_cast<double>(Start), static_cast<double>(End), static_cast<double>(Low), static_cast<double>(High)});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
+                       std::string& Error) {
+  Error.clear();
+  auto* Scoring = AnnotationFile >= 0 && AnnotationFile < Files.Count()
+                      ? dynamic_cast<TCustomEDFPlusFile*>(Files.Files(AnnotationFile))
+                      : nullptr;
+  if (Scoring == nullptr) {
+    Error = "No EDF+ file holds the annotations to report";
+    return false;
+  }
+  try {
+    // As the main window's report command sets it up.
+    TQuorvelReportGenerator Generator;
+    Generator.UserInformationModule().AddValue("Report", "Report_UserName", Request.ScorerName);
+    Generator.SetScoringMode(Request.ScoringMode);
+    Generator.SetFilesList(&Files);
+    Generator.SetEDFFile(Scoring);
+    Generator.SetOverviewFolder(Request.OverviewFolder);
+    TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
+    Excluded.SetFilesList(&Files);
+    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
+    Also.assign(static_cast<size_t>(Files.Count()), false);
+    for (int32_t I = 0; I < Files.Count(); ++I) Also[static_cast<size_t>(I)] = Files.Files(I) == Scoring;
+
+    IHPDateTime Origin = Scoring->Annotations().StartDateTime();
+    if (Origin == nullptr) Origin = Files.GetStartTime();
+    long double Start = 0;
+    long double End = 0;
+    if (Origin == nullptr || !ReportPeriod(Generator, Request, Origin, Start, End, Error)) {
+      if (Error.empty()) Error = "The annotation file has no start";
+      return false;
+    }
+    TQuorvelAnalysisReport& Report = Generator.Report();
+    std::string TemplateError;
+    if (!LoadReportTemplateFromFile(Report.Report(), Request.TemplateFileName, TemplateError)) {
+      Error = Format("The report template \"%s\" cannot be read: %s", {Request.TemplateFileName, TemplateError});
+      return false;
+    }
+    if (!Report.XMLReportGenerator()->Run(Start, End)) {
+      Error = "The analyses of the report failed over the period (the application log says why)";
+      return false;
+    }
+    Report.SetCompactMode(Request.CompactMode);
+    if (!Report.SetAvailableVariables()) {
+      Error = "The answers of the report failed their check (the application log says why)";
+      return false;
+    }
+    // The program's report logs a failed preparation and raises it again.
+    bool Prepared = false;
+    try {
+      Prepared = Report.DoPrepareReport(true);
+    } catch (const std::exception& E) {
+      Error = E.what();
+    }
+    if (!Prepared) {
+      if (Error.empty()) Error = Report.LastError();
+      Error = Format("The report template \"%s\" cannot be prepared: %s", {Request.TemplateFileName, Error});
+      return false;
+    }
+    TReportPdfExportFilter Filter(Request.PdfFileName);
+    Report.SetExportFilter(&Filter);
+    const bool Exported = Report.DoExport();
+    Report.SetExportFilter(nullptr);
+    if (!Exported) {
+      Error = Format("The report could not be saved as \"%s\": %s", {Request.PdfFileName, Report.LastError()});
+      return false;
+    }
+    return true;
+  } catch (const std::exception& E) {
+    Error = E.what();
+    return false;
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+// The sleep report written to a PDF file without a window, in the steps of the report dialog's "Save as PDF": the
+// report generator set up over the open files and their annotation (scoring) file as the main window sets it up,
+// the template loaded, the period run, the variables set, the report prepared and exported. For tools and tests.
+// GUI thread only (the pictures and the text measurer need the Qt application).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class TEDFFilesList;
+
+struct TSleepReportRequest {
+  std::string TemplateFileName;
+  std::string PdfFileName;
+  // Seconds from the start of the annotation file's list. Without them the period the report dialog presets:
+  // the longest lights-off interval, else the whole recorded period of the files.
+  std::optional<long double> From;
+  std::optional<long double> To;
+  std::string ScorerName = "Unknown";
+  // 0 = R&K, 1 = AASM.
+  uint8_t ScoringMode = 0;
+  // The folder of the overview recordings (empty: none).
+  std::string OverviewFolder;
+  bool CompactMode = true;
+};
+
+// Writes the sleep report of the file AnnotationFile of Files to Request.PdfFileName. False with Error when
+// anything fails (an index that names no EDF+ file, a period that is empty or outside the recordings, a template
+// that cannot be read or prepared, an export that fails); no file is written then.
+bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
+                       std::string& Error);
+
+}  // namespace quorvel
