@@ -32,6 +32,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "testkit/ScopedEnvironment.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -383,7 +384,11 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
       {"open layout", [this](test::TQuietFullMain& W) { W.OpenLayout(Tree / "missing.xml"); }},
       {"a new login", [](test::TQuietFullMain& W) { W.StartManualScoring(); }},
   };
-  const std::string Failed = "There was an error while saving the manual analysis file";
+  // The box names the cause: here a full disk, met on writing the save's journal.
+  const std::string Failed =
+      "There was an error while saving the manual analysis file\r\n\r\nSaving the annotations "
+      "failed: Writing the rollback journal \"" +
+      RollbackJournalPath(ScoringPath()) + "\" failed: " + SystemErrorText(ENOSPC);
   const std::string Copy = Tree / "copy/rescued.edf";
   fs::create_directories(Tree / "copy");
   for (const TCommand& C : Commands) {
