@@ -206,11 +206,13 @@ bool ExpectReadsOldOrNew(const std::string& Path, const TStates& States, bool Re
 // The file at Path, once opened for writing (which rolls back an interrupted save), is
 // whole: all old or all new, bytes and annotations alike.
 void ExpectOldOrNew(const std::string& Path, const TStates& States) {
-  OpenFile(Path).reset();
-  auto File = OpenFile(Path, true);
-  ASSERT_TRUE(File->Valid());
-  const std::vector<TRow> Read = Rows(File->Annotations());
-  EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
+  {
+    auto File = OpenFile(Path);
+    ASSERT_TRUE(File->Valid());
+    EXPECT_FALSE(File->ReadOnly());
+    const std::vector<TRow> Read = Rows(File->Annotations());
+    EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
+  }
   const std::string Bytes = ReadWholeFile(Path);
   EXPECT_TRUE(Bytes == States.OldBytes || Bytes == States.NewBytes);
   EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
