@@ -1067,7 +1067,7 @@ std::string TFrmQuorvelMain_FullVersion::WriteRecoveryCopy(TCustomEDFPlusFile& F
   std::tm Local{};
   localtime_r(&Clock, &Local);
   std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Local);
-  const std::string Target = PathJoin(Folder, Stem + "-" + Stamp + "-" + std::to_string(::getpid()) + ".edf");
+  std::string Target = PathJoin(Folder, Stem + "-" + Stamp + "-" + std::to_string(::getpid()) + ".edf");
   std::string Error;
   if (!SaveScoringFileCopy(File, Target, Error)) return {};
   // A file another program took away cannot be saved: once its work is in the copy, it is
