@@ -174,11 +174,23 @@ void TCustomBaseEDFFile::CreateStream() {
   } else if (Mode == fmCreate) {
     File->TryLockExclusive();
   }
+  if (FReadOnly && !FJournalView.Empty()) {
+    // A save that did not end: the file is read as it was before it.
+    FStream = NewJournalViewStream(std::move(File), std::move(FJournalView)).release();
+    FErrors.Add(FJournalViewReport, EDFErrorSaveShownBefore);
+    return;
+  }
   FStream = File.release();
 }
 
 std::string TCustomBaseEDFFile::JournalFileName() const {
   return FInMemory || FStreamSupplied ? std::string() : FFileName;
+}
+
+std::string TCustomBaseEDFFile::LeftItsName() const {
+  std::lock_guard Lock(FStreamLock);
+  if (FStream == nullptr || FInMemory || FStreamSupplied) return {};
+  return FileLeftItsName(*FStream, FFileName);
 }
 
 bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& What) {
@@ -275,12 +287,19 @@ void TCustomBaseEDFFile::Open() {
   if (!FCreating && !FInMemory && !OnCreateStream) {
     // A save that a crash interrupted is undone before anything is read.
     std::string Report;
-    const TJournalRecovery Found = RecoverInterruptedSave(FFileName, FReadOnly, Report);
+    const TJournalRecovery Found = RecoverInterruptedSave(FFileName, FReadOnly, Report, &FJournalView);
     if (Found == TJournalRecovery::RolledBack) FErrors.Add(Report, EDFErrorSaveRolledBack);
     if (Found == TJournalRecovery::NotRestored) FErrors.Add(Report, EDFErrorJournalNotApplied);
     if (Found == TJournalRecovery::KeptAside) FErrors.Add(Report, EDFErrorJournalKeptAside);
+    if (Found == TJournalRecovery::ShownBefore) FJournalViewReport = Report;
   }
-  CreateStream();
+  try {
+    CreateStream();
+  } catch (...) {
+    FJournalView = TJournalView();
+    throw;
+  }
+  FJournalView = TJournalView();
   if (FCreating) return;
   FActive = true;
   ReadMainHeader();

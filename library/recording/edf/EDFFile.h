@@ -18,6 +18,7 @@
 #include "recording/edf/EDFFileInfo.h"
 #include "recording/edf/EDFHeader.h"
 #include "recording/edf/EDFSignalInfo.h"
+#include "recording/edf/RollbackJournal.h"
 
 namespace quorvel {
 
@@ -47,9 +48,9 @@ constexpr int32_t EDFErrorRecordWrite = 2005;        // a data record could not 
 constexpr int32_t EDFErrorJournalKeptAside = 2006;   // a journal that does not belong to the file: never applied
 constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records or bytes at the end left out
 constexpr int32_t EDFErrorStartMoved = 2008;         // EDF+: record 0 starts 1 s or more from the header's start
+constexpr int32_t EDFErrorSaveShownBefore = 2009;    // read-only: shown as before a save that did not end
 
 class TCustomBaseEDFFile;
-class TInPlaceSave;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
 using TEDFCreateStreamEvent = std::function<void(TCustomBaseEDFFile& Sender, TStream*& Stream, bool& OwnsStream)>;
 
@@ -81,7 +82,8 @@ void LogSuppressedError(const char* Where, const std::exception* Error);
 // Writing in place: the headers of an open file and the annotations saved into its data
 // records are written through a rollback journal beside the file (RollbackJournal.h), so
 // that a crash or a failed write never leaves a mix of old and new bytes; opening a file
-// (read-only too) rolls back a save that a crash interrupted. A file open for writing holds
+// rolls back a save that a crash interrupted, and a read-only opening reads the file as it
+// was before that save without writing (EDFErrorSaveShownBefore says so). A file open for writing holds
 // an exclusive advisory lock on it: a second opening for writing (by this or another
 // program) gets the file read-only, with a message in Errors. Readers take no lock.
 class TCustomBaseEDFFile {
@@ -115,6 +117,10 @@ class TCustomBaseEDFFile {
   // the last one is not repeated) under StreamLock: take that lock to read them while other
   // threads may be transferring records.
   TErrorMessage& Errors() { return FErrors; }
+  // Why the file this object has open no longer stands at its name (another program deleted,
+  // moved or replaced it: a save would not reach it); empty when it does, or when the
+  // object is not open on a file of its own.
+  std::string LeftItsName() const;
 
   // In-place writes go through the rollback journal. Off only to measure what the journal
   // costs: a crash then leaves whatever was written.
@@ -223,6 +229,10 @@ class TCustomBaseEDFFile {
   bool FStreamSupplied = false;
   // Opened read-only because another opening holds the file for writing.
   bool FReadOnlyByLock = false;
+  // What opening found of a save that did not end, for a stream that reads the file as it
+  // was before that save (when it is opened read-only), and what to say then.
+  TJournalView FJournalView;
+  std::string FJournalViewReport;
   int32_t FRecordSize = 0;
   TEDFHeaderErrorTypes FStatus = 0;
   char FDecimalSeparator = '.';

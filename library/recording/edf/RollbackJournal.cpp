@@ -253,7 +253,83 @@ std::string KeepAside(const std::string& Journal, int& Error) {
 
 std::string Quoted(const std::string& FileName) { return "\"" + FileName + "\""; }
 
+// The view of the file before the journal's save.
+TJournalView ViewOf(const TJournal& Journal) {
+  TJournalView View;
+  View.Length = static_cast<int64_t>(Journal.Length);
+  for (const TJournalRange& R : Journal.Ranges) {
+    if (R.Original.empty() || R.Offset >= Journal.Length) continue;
+    View.Originals.push_back({static_cast<int64_t>(R.Offset), R.Original});
+  }
+  std::sort(View.Originals.begin(), View.Originals.end(),
+            [](const TJournalView::TPiece& A, const TJournalView::TPiece& B) { return A.Offset < B.Offset; });
+  return View;
+}
+
+class TJournalViewStream final : public TStream {
+ public:
+  TJournalViewStream(std::unique_ptr<TStream> File, TJournalView View)
+      : FFile(std::move(File)), FView(std::move(View)) {}
+
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t N = std::clamp<int64_t>(FView.Length - FPosition, 0, std::max<int64_t>(Count, 0));
+    if (N == 0) return 0;
+    auto* Out = static_cast<char*>(Buffer);
+    FFile->SetPosition(FPosition);
+    const int64_t Got = FFile->Read(Out, N);
+    if (Got <= 0) return 0;
+    // The bytes the save changed, as they were before it.
+    for (const TJournalView::TPiece& P : FView.Originals) {
+      const int64_t End = P.Offset + static_cast<int64_t>(P.Bytes.size());
+      if (End <= FPosition) continue;
+      if (P.Offset >= FPosition + Got) break;
+      const int64_t From = std::max(P.Offset, FPosition);
+      const int64_t To = std::min(End, FPosition + Got);
+      std::copy_n(P.Bytes.data() + (From - P.Offset), To - From, Out + (From - FPosition));
+    }
+    FPosition += Got;
+    return Got;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t Base = Origin == TSeekOrigin::soBeginning ? 0
+                         : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                            : FView.Length;
+    FPosition = std::max<int64_t>(Base + Offset, 0);
+    return FPosition;
+  }
+  int64_t Size() override { return FView.Length; }
+  void SetSize(int64_t) override { throw EStreamError("Stream write error"); }
+
+ private:
+  std::unique_ptr<TStream> FFile;
+  TJournalView FView;
+  int64_t FPosition = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<TStream> NewJournalViewStream(std::unique_ptr<TStream> File, TJournalView View) {
+  return std::make_unique<TJournalViewStream>(std::move(File), std::move(View));
+}
+
+std::string FileLeftItsName(TStream& Stream, const std::string& FileName, int* Error) {
+  const auto* File = dynamic_cast<const TFileStream*>(&Stream);
+  if (File == nullptr || FileName.empty()) return {};
+  struct stat Open {};
+  struct stat Named {};
+  // When that cannot be told, the file counts as where it was.
+  if (::fstat(File->Handle(), &Open) != 0) return {};
+  if (::stat(FileName.c_str(), &Named) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return {};
+    if (Error != nullptr) *Error = ENOENT;
+    return Quoted(FileName) + " was deleted or moved by another program while it was open (" + SystemErrorText(ENOENT) +
+           ")";
+  }
+  if (Open.st_dev == Named.st_dev && Open.st_ino == Named.st_ino) return {};
+  if (Error != nullptr) *Error = EEXIST;
+  return Quoted(FileName) + " was replaced by another file while it was open";
+}
 
 std::string RollbackJournalPath(const std::string& FileName) {
   const size_t Slash = FileName.find_last_of('/');
@@ -418,6 +494,14 @@ bool TInPlaceSave::RollBack(int64_t OldLength) {
   return Ok;
 }
 
+void TInPlaceSave::RollBackAfterFailure(int64_t OldLength) {
+  if (RollBack(OldLength)) return;
+  FMessage +=
+      ". The file could not be put back as it was before this save: until it is next opened for writing, "
+      "which puts it back from the rollback journal " +
+      Quoted(FJournalPath) + ", it may hold part of the save (readers are shown it as it was)";
+}
+
 bool TInPlaceSave::RestoreLeftover() {
   struct stat Info {};
   if (::stat(FJournalPath.c_str(), &Info) != 0) return true;
@@ -460,9 +544,26 @@ bool TInPlaceSave::RestoreLeftover() {
   return RemoveJournal();
 }
 
+bool TInPlaceSave::StillAtItsName() {
+  if (FFileName.empty()) return true;
+  int Error = 0;
+  const std::string Why = FileLeftItsName(FStream, FFileName, &Error);
+  if (Why.empty()) return true;
+  FError = Error;
+  FMessage = Why;
+  return false;
+}
+
 bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
   FError = 0;
   FMessage.clear();
+  // A file that no longer stands at its name would take the save with it when it closes,
+  // and a journal beside the name would belong to another file: nothing is written.
+  if (!StillAtItsName()) {
+    Error = FError;
+    Message = FMessage;
+    return false;
+  }
   const bool UseJournal = Journal && FFile != nullptr && !FJournalPath.empty();
   bool Ok = !UseJournal || RestoreLeftover();
   const int64_t OldLength = FStream.Size();
@@ -474,15 +575,15 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
       RemoveFile(FJournalPath, Ignored);
       Ok = false;
     } else if (Ok && !WriteRanges(false, OldLength)) {  // NOLINT(bugprone-branch-clone): the steps fail apart
-      RollBack(OldLength);
+      RollBackAfterFailure(OldLength);
       Ok = false;
     } else if (Ok && !FFile->Sync()) {
       Fail("Flushing " + Quoted(FFileName) + " failed", FFile->LastError());
-      RollBack(OldLength);
+      RollBackAfterFailure(OldLength);
       Ok = false;
     } else if (Ok && !RemoveJournal()) {
       // The journal would undo this save at the next opening: undo it now.
-      RollBack(OldLength);
+      RollBackAfterFailure(OldLength);
       Ok = false;
     }
   } else if (Ok) {
@@ -495,8 +596,10 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
 
 // ---- Recovery ----
 
-TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report) {
+TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report,
+                                        TJournalView* View) {
   Report.clear();
+  if (View != nullptr) *View = TJournalView();
   if (FileName.empty()) return TJournalRecovery::None;
   const std::string Path = RollbackJournalPath(FileName);
   struct stat Info {};
@@ -539,7 +642,15 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
   Lock.l_whence = SEEK_SET;
   if (Writable ? ::fcntl(Handle, F_OFD_SETLK, &Lock) != 0
                : ::fcntl(Handle, F_OFD_GETLK, &Lock) == 0 && Lock.l_type != F_UNLCK) {
-    return TJournalRecovery::InUse;
+    // Another opening writes the file. A complete journal of it means that its save failed
+    // and could not be undone, or is running: either way the file may hold part of that
+    // save, and the journal knows how it was before.
+    if (View == nullptr || !Complete || !JournalFitsFile(Handle, Journal)) return TJournalRecovery::InUse;
+    *View = ViewOf(Journal);
+    Report = "A save of " + Quoted(FileName) +
+             " that another opening of the file has not finished left its rollback journal: the file is shown as "
+             "it was before that save";
+    return TJournalRecovery::ShownBefore;
   }
 
   int Error = 0;
@@ -560,6 +671,13 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
       Report += ", and could not be kept aside (" + SystemErrorText(Error) + ")";
     }
     return TJournalRecovery::KeptAside;
+  }
+  if (ReadOnly && View != nullptr) {
+    *View = ViewOf(Journal);
+    Report = "An interrupted save of " + Quoted(FileName) +
+             " left its rollback journal: the file is shown as it was before that save (the journal is applied "
+             "when the file is next opened for writing)";
+    return TJournalRecovery::ShownBefore;
   }
   if (!Writable) {
     Report = "An interrupted save of " + Quoted(FileName) + " left its rollback journal, which " +

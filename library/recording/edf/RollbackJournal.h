@@ -2,11 +2,13 @@
 // about to change is first copied, with the file's length, into a rollback journal beside
 // the file (a hidden sidecar in the same folder), which is flushed to disk before the file
 // is touched and removed once the file is. A crash in between leaves a complete journal,
-// and the next opening puts the original bytes back: the save never happened. A failed
-// write puts them back at once.
+// and the next opening puts the original bytes back: the save never happened (a read-only
+// opening shows them in place of the file's own, writing nothing). A failed write puts
+// them back at once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ namespace quorvel {
 
 // The rollback journal of a recording: ".<name>.journal" in the recording's folder.
 std::string RollbackJournalPath(const std::string& FileName);
+
+// Why the file open on Stream no longer stands at FileName, in words for the user: deleted
+// or moved by another program (Error ENOENT), or replaced by another file (EEXIST). Empty
+// when it still does, when Stream is not a file's, or when that cannot be told.
+std::string FileLeftItsName(TStream& Stream, const std::string& FileName, int* Error = nullptr);
 
 // One in-place save: the byte ranges to write (new data records may lie beyond the end of
 // the file) and then Commit. The stream is the file's own; its owner holds the file's
@@ -36,8 +43,10 @@ class TInPlaceSave {
   // goes. Without it the ranges are only written (the cost of the journal is measured
   // against that). True when the file holds every range. On failure the file is put back
   // as it was, byte for byte and length, and the journal removed; only when even that
-  // fails is the journal left for the next opening. Error is the system error (errno),
-  // Message says what failed in the system's words.
+  // fails is the journal left for the next opening (Message says so). A file whose name
+  // no longer leads to it (deleted, moved or replaced by another program) is not written
+  // at all. Error is the system error (errno), Message says what failed in the system's
+  // words.
   bool Commit(bool Journal, int& Error, std::string& Message);
 
  private:
@@ -54,6 +63,11 @@ class TInPlaceSave {
   bool RestoreLeftover();
   // Puts the original bytes and length back and removes the journal.
   bool RollBack(int64_t OldLength);
+  // Whether the file's name still leads to the file the stream has open (not deleted,
+  // moved or replaced by another program); Fail says why when it does not.
+  bool StillAtItsName();
+  // RollBack after a failed step; when even that fails, Message says what it means.
+  void RollBackAfterFailure(int64_t OldLength);
   void Fail(const std::string& What, int Error);
 
   TStream& FStream;
@@ -67,6 +81,23 @@ class TInPlaceSave {
   std::string FMessage;
 };
 
+// What a read-only opening shows of a file whose save was interrupted: the file as it was
+// before that save, made of the file's bytes up to its old length with the journal's
+// original bytes in place of those the save changed. Nothing of it is written.
+struct TJournalView {
+  int64_t Length = -1;  // the length before the save; -1: no view, the file is read as it is
+  struct TPiece {
+    int64_t Offset;
+    std::string Bytes;
+  };
+  std::vector<TPiece> Originals;  // ascending, not overlapping, all before Length
+  bool Empty() const { return Length < 0; }
+};
+
+// A stream that reads File as View shows it; it writes nothing (writes and size changes
+// fail). It owns File.
+std::unique_ptr<TStream> NewJournalViewStream(std::unique_ptr<TStream> File, TJournalView View);
+
 // What opening a recording found beside it.
 enum class TJournalRecovery {
   None,         // no journal
@@ -79,12 +110,19 @@ enum class TJournalRecovery {
   KeptAside,    // a journal that does not belong to the file as it is (another file of the
                 // name, a file changed since, a journal that names no file state): never
                 // applied; moved aside under a new name when the file is opened for writing
+  ShownBefore,  // a complete journal of the file as it is, not applied on disk because the
+                // opening is read-only or another opening holds the file for writing (its
+                // save failed and could not be undone, or is still running): View shows the
+                // file as it was before that save
 };
 
 // Looks for the rollback journal of FileName and deals with it (see TJournalRecovery).
-// A read-only opening (ReadOnly) writes nothing: it only reports. Report says what
-// happened, for the cases the user must hear of (RolledBack, NotRestored, KeptAside).
-// Never raises.
-TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report);
+// A read-only opening (ReadOnly) writes nothing: it only reports, and with View it gets the
+// view of the file before the interrupted save (ShownBefore); so does an opening for
+// writing that finds the file held by another one (it will read the file, read-only).
+// Report says what happened, for the cases the user must hear of (RolledBack, NotRestored,
+// KeptAside, ShownBefore: for the last, once the view is used). Never raises.
+TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report,
+                                        TJournalView* View = nullptr);
 
 }  // namespace quorvel

@@ -79,8 +79,10 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   OpeningNotes.clear();
   // A save that a crash interrupted is rolled back before the file is probed, so that the
   // report reaches the list's messages.
+  // A read-only opening that reads the file as it was before such a save says so itself.
   std::string Report;
-  switch (RecoverInterruptedSave(FileName, ReadOnly, Report)) {
+  TJournalView Unused;
+  switch (RecoverInterruptedSave(FileName, ReadOnly, Report, &Unused)) {
     case TJournalRecovery::RolledBack: OpeningNotes.push_back({Report, EDFErrorSaveRolledBack}); break;
     case TJournalRecovery::NotRestored: OpeningNotes.push_back({Report, EDFErrorJournalNotApplied}); break;
     case TJournalRecovery::KeptAside: OpeningNotes.push_back({Report, EDFErrorJournalKeptAside}); break;

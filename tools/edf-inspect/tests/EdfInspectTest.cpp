@@ -1,5 +1,6 @@
 // The inspection tool: JSON escaping of arbitrary header bytes, numbers, the command line,
-// and its output on generated recordings (JSON, samples as CSV, refused files).
+// and its output on generated recordings (JSON, samples as CSV, refused files, a save that was
+// cut off).
 #include "tools/edf-inspect/EdfInspect.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <unistd.h>
 
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
@@ -307,6 +312,42 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_EQ(Run({"--json", Junk}, Out), 1);
   EXPECT_EQ(Out, "{\"file\":\"" + Junk +
                      "\",\"status\":null,\"errors\":[{\"code\":1002,\"text\":\"Invalid file format\"}]}\n");
+}
+
+// A save cut off before it removed its journal: the tool, which only reads, lists the file as it
+// was before that save, says so, and changes nothing.
+TEST_F(EdfInspectFileTest, ASaveCutOffIsShownAsTheFileWasBeforeIt) {
+  std::string Before;
+  ASSERT_EQ(Run({"--json", Name}, Before), 0);
+  {
+    TEDFplusFile File;
+    File.SetFileName(Name);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
+    File.Open();
+    ASSERT_GE(File.Annotations().Add("added", 0, 0, 0.75), 0);
+    // The journal is kept where the save removes it, and put back afterwards.
+    const std::string Kept = Name + ".kept";
+    SetDiskHook([&Kept](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Remove && std::string(Call.Path).find(".journal") != std::string::npos)
+        std::filesystem::copy_file(Call.Path, Kept, std::filesystem::copy_options::overwrite_existing);
+      return PerformDiskCall(Call);
+    });
+    const bool Saved = File.SaveAnnotations();
+    SetDiskHook({});
+    ASSERT_TRUE(Saved);
+    File.Close();
+    std::filesystem::rename(Kept, RollbackJournalPath(Name));
+  }
+  const std::string Torn = testsupport::ReadWholeFile(Name);
+  std::string Out;
+  ASSERT_EQ(Run({"--json", Name}, Out), 0);
+  const std::string Note = "{\"code\":2009,\"text\":\"An interrupted save of \\\"" + Name +
+                           "\\\" left its rollback journal: the file is shown as it was before that save";
+  EXPECT_NE(Out.find("\"errors\":[" + Note), std::string::npos) << Out;
+  EXPECT_EQ(Out.find("added"), std::string::npos) << Out;
+  EXPECT_EQ(Out.substr(Out.find("\"annotations\":")), Before.substr(Before.find("\"annotations\":")));
+  EXPECT_EQ(testsupport::ReadWholeFile(Name), Torn);
+  EXPECT_TRUE(std::filesystem::exists(RollbackJournalPath(Name)));
 }
 
 TEST_F(EdfInspectFileTest, SampleSpansHeaderFactsAndPlainSignalsNamedLikeAnnotations) {

@@ -877,6 +877,80 @@ TEST_F(ScriptedScoringRun, AResumedNightKeepsItsRowsItsHandScoredEventsAndMovedM
   }
   EXPECT_EQ(FoundStages, Stages);
   EXPECT_TRUE(ApneaFound);
+
+// A scoring file deleted from a shell while it is scored: File > Exit no longer quits at once. The
+// save's error names the cause and the failed-save question follows; Save As... writes a copy
+// from the work in memory, and the end of the window, which cannot save either, leaves a recovery
+// copy. EDFlib finds every epoch in both; nothing is written where the file was.
+TEST_F(ScriptedScoringRun, AScoringFileDeletedWhileScoringIsKeptByTheQuestionAndTheRecoveryCopy) {
+  const auto StagesIn = [](const std::string& Path) {
+    std::map<double, std::string> Found;
+    edf_hdr_struct Header{};
+    if (edfopen_file_readonly(Path.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+      ADD_FAILURE() << "EDFlib cannot open " << Path << ": " << Header.filetype;
+      return Found;
+    }
+    for (long long I = 0; I < Header.annotations_in_file; ++I) {
+      edf_annotation_struct A{};
+      edf_get_annotation(Header.handle, static_cast<int>(I), &A);
+      const double Onset = static_cast<double>(A.onset) / EDFLIB_TIME_DIMENSION;
+      const double Duration = static_cast<double>(A.duration_l) / EDFLIB_TIME_DIMENSION;
+      for (double T = Onset; T < Onset + Duration - 1e-6; T += PageSeconds) Found[T] = A.annotation;
+    }
+    edfclose_file(Header.handle);
+    return Found;
+  };
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const std::vector<char> Keys{'2', '2', '3', '1', '0', '5', '2', '3'};
+  std::map<double, std::string> Stages;
+  for (size_t Epoch = 0; Epoch < Keys.size(); ++Epoch) {
+    // Half-way the file goes, as a shell's rm takes it.
+    if (Epoch == 4) RunShell("rm '" + FScoring + "'");
+    StageByKeys({Keys[Epoch]});
+    Stages[PageStart + static_cast<double>(Epoch) * PageSeconds] = StageText(Keys[Epoch]);
+  }
+  KeepShot("deleted-file-scored");
+  Focus(MainWindow());
+  Xdo("key alt+F4");
+  const std::string Error = WaitForWindow("Error saving manual analysis");
+  ASSERT_FALSE(Error.empty()) << "no error box";
+  KeepShot("deleted-file-error");
+  Focus(Error);
+  Xdo("key Return");
+  const std::string Question = WaitForWindow("Manual analysis not saved");
+  ASSERT_FALSE(Question.empty()) << "no question";
+  KeepShot("deleted-file-question");
+  ASSERT_TRUE(ProgramRunning());
+  // Save As... stands before the default button Retry.
+  Focus(Question);
+  Xdo("key shift+Tab space");
+  const std::string Chooser = WaitForWindow("Save the manual analysis as");
+  ASSERT_FALSE(Chooser.empty()) << "no file dialog";
+  const std::string Copy = Tree / "home/rescued.edf";
+  Focus(Chooser);
+  Xdo("type --delay 40 '" + Copy + "'");
+  KeepShot("deleted-file-save-as");
+  Xdo("key Return");
+  // The end of the window: its save fails again, then the box says where the recovery copy is.
+  for (const char* Shot : {"deleted-file-end-error", "deleted-file-recovery-copy"}) {
+    std::this_thread::sleep_for(1s);
+    const std::string Box = WaitForWindow("Error saving manual analysis");
+    ASSERT_FALSE(Box.empty()) << "no box for " << Shot;
+    KeepShot(Shot);
+    Focus(Box);
+    Xdo("key Return");
+  }
+  ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 60s)) << "the program did not end";
+  EXPECT_EQ(StagesIn(Copy), Stages);
+  std::vector<std::string> Copies;
+  std::error_code Ec;
+  for (const auto& Entry : fs::directory_iterator(Tree / "state/Quorvel/Recovery", Ec))
+    Copies.push_back(Entry.path().string());
+  ASSERT_EQ(Copies.size(), 1u);
+  EXPECT_EQ(StagesIn(Copies[0]), Stages);
+  EXPECT_FALSE(fs::exists(FScoring));
+  EXPECT_FALSE(fs::exists(RollbackJournalPath(FScoring)));
 }
 
 }  // namespace

@@ -333,6 +333,8 @@ void TQVEDFPanelContainer::RemoveTimeWindow(int32_t W) {
 }
 
 void TQVEDFPanelContainer::RemoveAllTimeWindows() {
+  // The step holds the screen as it is, rows included: it is taken before they go.
+  const TUndoStep Step(UndoRedoList(), "Remove all timewindows");
   DropFromFrequencyAnalysis(-1);
   FRowLists.clear();
   TQVPanelContainerGUIDefaultInterface::RemoveAllTimeWindows();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "foundation/ExceptionGuard.h"
@@ -77,7 +78,10 @@ void TFrmOpenFiles::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  GuardCall("FrmOpenFiles", "FormShow", [this] { BtnBrowseClick(); });
+  // Right after the dialog is on the screen: a modal browse dialog run from inside its show
+  // would leave it unmapped until then, and mapped afterwards at the window system's default
+  // size instead of its laid-out one.
+  QTimer::singleShot(0, this, Guarded("FrmOpenFiles", "FormShow", [this] { BtnBrowseClick(); }));
 }
 
 void TFrmOpenFiles::BtnBrowseClick() {

@@ -53,7 +53,7 @@ class TFrmOpenFiles : public QDialog {
   TMRUListSettingsStorage MRUStorage;
 
  protected:
-  // The first show opens the browse dialog at once.
+  // The first show opens the browse dialog as soon as the dialog is on the screen.
   void showEvent(QShowEvent* Event) override;
 
  private:

@@ -386,12 +386,15 @@ void TFrmQuorvelMain::BindMRUStorage(TMenuMRUList& List, TMRUListSettingsStorage
   Storage.SetStorage(&S);
   List.SetMRUStorage(&Storage);
   List.Load();
+  // Entries of files that no longer exist go, from the settings and the menu alike.
+  const int32_t Loaded = List.Count();
   List.BeginUpdate();
   for (int32_t I = List.Count() - 1; I >= 0; --I) {
     std::error_code Ec;
     if (!std::filesystem::exists(List.Items()[static_cast<size_t>(I)], Ec)) List.Delete(I);
   }
   List.EndUpdate();
+  if (List.Count() != Loaded) List.Changed();
 }
 
 void TFrmQuorvelMain::CreateDisplayContainer() {

@@ -264,10 +264,15 @@ bool TFrmQuorvelMain_FullVersion::OpenLayout(const std::string& FileName) {
 void TFrmQuorvelMain_FullVersion::BeforeFileClose(TCustomEDFFilesList* List, int32_t Index) {
   TFrmQuorvelMain::BeforeFileClose(List, Index);
   auto* File = dynamic_cast<TCustomEDFPlusFile*>(List->Files(Index));
-  if (File == nullptr || File->ReadOnly() || !File->Annotations().IsModified()) return;
+  if (File == nullptr) return;
+  if (!HasUnsavedWork(*File)) {
+    if (FRescuedFile == File) FRescuedFile = nullptr;
+    return;
+  }
   if (SaveScoringFile(*File)) return;
   // The file leaves the list whatever happens here: its annotations go to the recovery folder.
   const std::string Copy = WriteRecoveryCopy(*File);
+  if (FRescuedFile == File) FRescuedFile = nullptr;
   MessageDlg(Copy.empty()
                  ? "The annotations of " + File->FileName() + " could not be saved, nor copied."
                  : "The annotations of " + File->FileName() + " could not be saved.\r\n\r\nA copy is in " + Copy,

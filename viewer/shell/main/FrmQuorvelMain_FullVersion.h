@@ -135,11 +135,22 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void RestartAutoSaveTimer();
   // Before a command that may close or reopen the scoring file: true when the file needs no
   // save or was saved, or when the user saved a copy with "Save As..."; false when the user
-  // cancelled (the command must not run).
+  // cancelled (the command must not run). Retry writes a scoring file that another program
+  // deleted again, whole, from the work in memory.
   bool EnsureScoringFileSaved();
-  // A complete copy of File's bytes with its current annotations at Target (a temporary file
-  // renamed into place). False with Error.
-  bool SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target, std::string& Error);
+  // Whether File holds annotations that a save should write: writable, modified, and not a
+  // file that another program took away whose work is already in a recovery copy.
+  bool HasUnsavedWork(TCustomEDFPlusFile& File);
+  // When nothing stands at File's name any more (another program deleted or moved it), the
+  // file is written there again from the work in memory and File reads it; false (with a box
+  // when writing failed) otherwise.
+  bool WriteScoringFileAgain(TCustomEDFPlusFile& File);
+  // A complete copy of File with its current annotations at Target (a temporary file renamed
+  // into place; without ReplaceExisting a file that stands at Target is kept). An
+  // annotation-only file is written from its headers and annotations in memory, so that the
+  // copy does not depend on the file on disk. False with Error.
+  bool SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target, std::string& Error,
+                           bool ReplaceExisting = true);
   // A copy into the recovery folder ($XDG_STATE_HOME/Quorvel/Recovery); its name, empty when
   // the copy failed.
   std::string WriteRecoveryCopy(TCustomEDFPlusFile& File);
@@ -197,6 +208,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool SafeToAutoSaveNow() const;
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
+  // The copy of SaveScoringFileCopy written at Name; raises what fails.
+  void WriteScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
+  // The bytes of the file File has open (through its stream) into a new file Name.
+  static void CopyOpenFileBytes(TCustomEDFPlusFile& File, const std::string& Name);
   void WireFullCommands();
   // Time windows > Page > First page with the key that pages there in the present mode.
   void ShowFirstPageKey();
@@ -229,6 +244,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool FDeltaMode = false;
   bool FSelectionGuard = false;
   bool FFinalized = false;
+  // A file another program took away whose work a recovery copy holds (until it changes).
+  const TCustomEDFPlusFile* FRescuedFile = nullptr;
   QPointer<TFrmAddUserAnnotationList> FFrmAddUserAnnotations;
   QPointer<TFrmSleepStaging> FFrmSleepStaging;
   QPointer<TFrmShowSelectionPercentage> FFrmShowSelectionPercentage;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/Exceptions.h"
 #include "foundation/ExceptionGuard.h"
@@ -107,6 +108,20 @@ bool SyncFile(const std::string& FileName) {
   return Ok;
 }
 
+// Closes File and opens it again, read-only or for writing, reading all its annotations. A
+// file that cannot be opened so is found out before it is closed (its work stays in memory)
+// and raises with the reason in the system's words.
+void ReopenScoringFile(TCustomEDFPlusFile& File, bool ReadOnly) {
+  std::string Reason;
+  const int Handle = OpenRegularFile(File.FileName(), ReadOnly ? O_RDONLY : O_RDWR, Reason);
+  if (Handle < 0) throw EQuorvel("Cannot open file \"" + File.FileName() + "\": " + Reason);
+  ::close(Handle);
+  File.Close();
+  File.SetReadOnly(ReadOnly);
+  File.SetAnnotationLoadMode(AnnotationsAtOpening);
+  File.Open();
+}
+
 // One update of the screen for the length of a scope.
 class TScoringScreenUpdate {
  public:
@@ -168,18 +183,22 @@ void TFrmQuorvelMain_FullVersion::SelectScorer(const std::string& Name) {
   if (Trimmed != FScorerName || ScoringFile() == nullptr) {
     ReopenScoringFileReadOnly();
     FScorerName = Trimmed;
-    if (!OpenScoringFile()) {
+    bool Opened = false;
+    try {
+      Opened = OpenScoringFile();
+    } catch (...) {
+      FScorerName.clear();
+      throw;
+    }
+    if (!Opened) {
       FScorerName.clear();
       throw EQuorvel("Unable to open Manual Analysis File");
     }
   }
   TCustomEDFPlusFile* File = ScoringFile();
   if (File != nullptr && File->ReadOnly()) {
-    File->Close();
-    File->SetReadOnly(false);
-    File->SetAnnotationLoadMode(AnnotationsAtOpening);
     const size_t Known = File->Errors().Count();
-    File->Open();
+    ReopenScoringFile(*File, false);
     ReportOpeningNotes(File->FileName(), File->Errors(), Known);
   }
   // Another program holding the file for writing leaves it read-only: scoring cannot save there.
@@ -190,12 +209,12 @@ void TFrmQuorvelMain_FullVersion::SelectScorer(const std::string& Name) {
 void TFrmQuorvelMain_FullVersion::ReopenScoringFileReadOnly() {
   TCustomEDFPlusFile* File = ScoringFile();
   if (File == nullptr) return;
+  // A file that another program deleted, moved or replaced cannot be opened again: it stays
+  // open as it is, and its work in memory with it (saved or copied when it leaves the list).
+  if (!File->LeftItsName().empty()) return;
   StopAutoSaveTimer();
   try {
-    File->Close();
-    File->SetReadOnly(true);
-    File->SetAnnotationLoadMode(AnnotationsAtOpening);
-    File->Open();
+    ReopenScoringFile(*File, true);
   } catch (...) {
     RestartAutoSaveTimer();
     throw;
@@ -230,12 +249,15 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     if (SameText(Names[I], FScoringFileName)) Index = static_cast<int32_t>(I);
   if (Index >= 0) {
     if (auto* File = dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)); File != nullptr) {
-      File->Close();
-      File->SetAnnotationLoadMode(AnnotationsAtOpening);
-      File->SetReadOnly(false);
-      const size_t Known = File->Errors().Count();
-      File->Open();
-      ReportOpeningNotes(File->FileName(), File->Errors(), Known);
+      if (const std::string Gone = File->LeftItsName(); !Gone.empty()) {
+        // Taken away while it was open: written again from its work in memory, or (another
+        // file stands at its name) left as it is, with the reason.
+        if (!WriteScoringFileAgain(*File)) throw EQuorvel(Gone);
+      } else {
+        const size_t Known = File->Errors().Count();
+        ReopenScoringFile(*File, false);
+        ReportOpeningNotes(File->FileName(), File->Errors(), Known);
+      }
       C.ScoringFileIndex = Index;
     }
     return C.ScoringFileIndex >= 0;
@@ -310,7 +332,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
   const TScoringScreenUpdate Update(C);
   if (!AutoSaveScoringFile() && Mode == 0) {
     // The file is reopened read-only below, which drops what could not be saved: a copy keeps it.
-    if (TCustomEDFPlusFile* File = ScoringFile(); File != nullptr && File->Annotations().IsModified()) {
+    if (TCustomEDFPlusFile* File = ScoringFile(); File != nullptr && HasUnsavedWork(*File)) {
       const std::string Copy = WriteRecoveryCopy(*File);
       MessageDlg(Copy.empty() ? std::string("The manual analysis could not be saved, nor copied.")
                               : "The manual analysis could not be saved.\r\n\r\nA copy is in " + Copy,
@@ -731,7 +753,10 @@ void TFrmQuorvelMain_FullVersion::SaveUserAnnotationList(TUserAnnotationsListTyp
                "Error saving annotation list");
 }
 
-void TFrmQuorvelMain_FullVersion::ScoringAnnotationsChanged() { RefreshAnnotationLinks(); }
+void TFrmQuorvelMain_FullVersion::ScoringAnnotationsChanged() {
+  FRescuedFile = nullptr;
+  RefreshAnnotationLinks();
+}
 
 // ---- Selections and delta mode ----
 
@@ -793,6 +818,7 @@ void TFrmQuorvelMain_FullVersion::SetDeltaMode(bool On) {
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File) {
   bool Ok = false;
+  const size_t Known = File.Errors().Count();
   InScoringOperation([&] {
     TCustomEDFplusAnnotationList& List = File.Annotations();
     const int32_t Signal = File.AnnotationSignals().empty() ? -1 : File.AnnotationSignals().front();
@@ -809,13 +835,53 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File) {
       Ok = false;
     }
   });
-  if (!Ok) {
+  if (Ok) {
+    if (FRescuedFile == &File) FRescuedFile = nullptr;
+  } else {
     std::string Text = "There was an error while saving the manual analysis file";
     if ((File.Annotations().LastError() & (1u << TALErrNoRoom)) != 0)
       Text += "\r\n\r\n- Buffer to small to store all data";
+    // Why, in the system's words (a full disk, a file another program deleted, ...).
+    std::string Cause;
+    for (size_t I = Known; I < File.Errors().Count(); ++I)
+      Cause += (Cause.empty() ? "" : "\r\n") + File.Errors().Message(I).Text;
+    if (!Cause.empty()) Text += "\r\n\r\n" + Cause;
     MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
   }
   return Ok;
+}
+
+bool TFrmQuorvelMain_FullVersion::HasUnsavedWork(TCustomEDFPlusFile& File) {
+  return !File.ReadOnly() && &File != FRescuedFile && File.Annotations().IsModified();
+}
+
+bool TFrmQuorvelMain_FullVersion::WriteScoringFileAgain(TCustomEDFPlusFile& File) {
+  std::error_code Ec;
+  if (std::filesystem::exists(File.FileName(), Ec) || File.LeftItsName().empty()) return false;
+  std::string Error;
+  if (!SaveScoringFileCopy(File, File.FileName(), Error, false)) {
+    MessageDlg("The manual analysis file " + File.FileName() + " could not be written again:\r\n\r\n" + Error,
+               TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+    return false;
+  }
+  // The file object reads the file written from its work; what it had open is gone.
+  InScoringOperation([&] {
+    if (FullContainer() != nullptr) FullContainer()->DropSelectedAnnotation();
+    try {
+      File.Close();
+    } catch (const std::exception&) {
+      // Headers that could not reach the gone file are read again from the new one.
+    }
+    File.SetReadOnly(false);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
+    File.Open();
+  });
+  if (FRescuedFile == &File) FRescuedFile = nullptr;
+  if (FullContainer() != nullptr && ScoringFile() == &File)
+    FullContainer()->RefreshScoringAnnotations();
+  else
+    RefreshAnnotationLinks();
+  return true;
 }
 
 bool TFrmQuorvelMain_FullVersion::AutoSaveScoringFile() {
@@ -823,7 +889,7 @@ bool TFrmQuorvelMain_FullVersion::AutoSaveScoringFile() {
   bool Ok = true;
   try {
     TCustomEDFPlusFile* File = ScoringFile();
-    if (File != nullptr && !File->ReadOnly() && File->Annotations().IsModified()) Ok = SaveScoringFile(*File);
+    if (File != nullptr && HasUnsavedWork(*File)) Ok = SaveScoringFile(*File);
   } catch (...) {
     RestartAutoSaveTimer();
     throw;
@@ -894,10 +960,14 @@ TModalResult TFrmQuorvelMain_FullVersion::AskAfterFailedSave() {
 bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
   for (;;) {
     TCustomEDFPlusFile* File = ScoringFile();
-    if (File == nullptr || File->ReadOnly() || !File->Annotations().IsModified()) return true;
+    if (File == nullptr || !HasUnsavedWork(*File)) return true;
     if (SaveScoringFile(*File)) return true;
     const TModalResult Answer = AskAfterFailedSave();
-    if (Answer == mrRetry) continue;
+    if (Answer == mrRetry) {
+      // A file that another program deleted is written again, whole, from the work in memory.
+      WriteScoringFileAgain(*File);
+      continue;
+    }
     if (Answer != mrYes) return false;
     TFileDialogRequest Request;
     Request.ObjectName = "DlgSaveScoringCopy";
@@ -918,43 +988,89 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
 }
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target,
-                                                      std::string& Error) {
+                                                      std::string& Error, bool ReplaceExisting) {
   const std::string Folder = ExtractFilePath(Target);
   const std::string Temporary =
       PathJoin(Folder, "." + ExtractFileName(Target) + "." + std::to_string(::getpid()) + ".copy.edf");
   try {
-    std::error_code Ec;
-    std::filesystem::copy_file(File.FileName(), Temporary, std::filesystem::copy_options::overwrite_existing, Ec);
-    if (Ec) throw EQuorvel(Ec.message());
-    // The copy takes the annotations as they are in memory, through a file object of its own.
-    TEDFplusFile Copy;
-    Copy.SetFileName(Temporary);
-    Copy.SetReadOnly(false);
-    Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
-    Copy.Open();
-    TCustomEDFplusAnnotationList& Source = File.Annotations();
-    TCustomEDFplusAnnotationList& Into = Copy.Annotations();
-    while (Into.Count() > 0) Into.Delete(Into.Count() - 1);
-    const long double Shift =
-        Source.StartDateTime() && Into.StartDateTime() ? Source.StartDateTime()->SecondsSince(Into.StartDateTime()) : 0;
-    for (int32_t I = 0; I < Source.Count(); ++I)
-      if (const TEDFPlusAnnotation* A = Source.Items(I); A != nullptr && Into.AddCopy(*A, Shift) < 0)
-        throw EQuorvel("an annotation could not be copied");
-    const int32_t Needed = Into.MaxTALBytes(0);
-    const int32_t Signal = Copy.AnnotationSignals().empty() ? -1 : Copy.AnnotationSignals().front();
-    if (Signal >= 0 && Needed >= 0 && 2 * Copy.SignalInfo(Signal).SamplesPerRecord() < Needed + 50)
-      PackAnnotationsIntoRecords(Copy, 0, 2 * Copy.SignalInfo(Signal).SamplesPerRecord(), 25);
-    if (!Copy.SaveAnnotations()) throw EQuorvel(Copy.Errors().GetText());
-    Copy.Close();
+    WriteScoringFileCopy(File, Temporary);
     if (!SyncFile(Temporary)) throw EQuorvel("the copy could not be written to disk");
-    std::filesystem::rename(Temporary, Target, Ec);
-    if (Ec) throw EQuorvel(Ec.message());
+    if (!ReplaceExisting) {
+      if (!RenameWithoutReplacing(Temporary, Target))
+        throw EQuorvel("\"" + Target + "\" exists already: another program made it meanwhile");
+    } else {
+      std::error_code Ec;
+      std::filesystem::rename(Temporary, Target, Ec);
+      if (Ec) throw EQuorvel(Ec.message());
+    }
   } catch (const std::exception& E) {
     std::remove(Temporary.c_str());
     Error = E.what();
     return false;
   }
   return true;
+}
+
+void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name) {
+  TCustomEDFplusAnnotationList& Source = File.Annotations();
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  const bool AnnotationsOnly = File.AnnotationSignals().size() == 1 &&
+                               static_cast<int32_t>(File.AnnotationSignals().size()) == File.SignalCount() &&
+                               Header.RecordDuration() == 0;
+  TEDFplusFile Copy;
+  Copy.SetFileName(Name);
+  if (AnnotationsOnly) {
+    // A scoring file is its headers and its annotations: the work in memory makes it whole,
+    // whatever became of the file on disk.
+    Copy.CreateNew(0, true);
+    TCustomEDFFileInfo& Info = Copy.FileInfo();
+    Info.SetPatient(Header.GetPatient());
+    Info.SetRecording(Header.GetRecording());
+    Info.SetStartTime(Header.GetStartTime());
+    Info.SetRecordDuration(0);
+    Info.SetContinuous(Header.GetContinuous());
+    const int32_t Signal = File.AnnotationSignals().front();
+    Copy.SignalInfo(0).SetSamplesPerRecord(File.SignalInfo(Signal).SamplesPerRecord());
+    Copy.Flush();
+    Copy.WriteDataRecord(0);
+    Copy.Annotations().SetStartDateTime(Source.StartDateTime());
+  } else {
+    // Samples come from the file the object has open (readable while it is open, even when
+    // another program deleted it), the annotations from memory.
+    CopyOpenFileBytes(File, Name);
+    Copy.SetReadOnly(false);
+    Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
+    Copy.Open();
+  }
+  TCustomEDFplusAnnotationList& Into = Copy.Annotations();
+  while (Into.Count() > 0) Into.Delete(Into.Count() - 1);
+  const long double Shift =
+      Source.StartDateTime() && Into.StartDateTime() ? Source.StartDateTime()->SecondsSince(Into.StartDateTime()) : 0;
+  for (int32_t I = 0; I < Source.Count(); ++I)
+    if (const TEDFPlusAnnotation* A = Source.Items(I); A != nullptr && Into.AddCopy(*A, Shift) < 0)
+      throw EQuorvel("an annotation could not be copied");
+  const int32_t Needed = Into.MaxTALBytes(0);
+  const int32_t Signal = Copy.AnnotationSignals().empty() ? -1 : Copy.AnnotationSignals().front();
+  if (Signal >= 0 && Needed >= 0 && 2 * Copy.SignalInfo(Signal).SamplesPerRecord() < Needed + 50)
+    PackAnnotationsIntoRecords(Copy, 0, 2 * Copy.SignalInfo(Signal).SamplesPerRecord(), 25);
+  if (!Copy.SaveAnnotations()) throw EQuorvel(Copy.Errors().GetText());
+  Copy.Close();
+}
+
+void TFrmQuorvelMain_FullVersion::CopyOpenFileBytes(TCustomEDFPlusFile& File, const std::string& Name) {
+  TFileStream Out(Name, fmCreate);
+  std::lock_guard Lock(File.StreamLock());
+  TStream* In = File.Stream();
+  if (In == nullptr) throw EQuorvel("the file is not open");
+  const int64_t Size = In->Size();
+  std::string Chunk(size_t{1} << 20, '\0');
+  for (int64_t Done = 0; Done < Size;) {
+    const int64_t Want = std::min<int64_t>(static_cast<int64_t>(Chunk.size()), Size - Done);
+    In->SetPosition(Done);
+    if (In->Read(Chunk.data(), Want) != Want) throw EQuorvel("the open file could not be read");
+    if (Out.Write(Chunk.data(), Want) != Want) throw EQuorvel(SystemErrorText(Out.LastError()));
+    Done += Want;
+  }
 }
 
 std::string TFrmQuorvelMain_FullVersion::WriteRecoveryCopy(TCustomEDFPlusFile& File) {
@@ -968,9 +1084,13 @@ std::string TFrmQuorvelMain_FullVersion::WriteRecoveryCopy(TCustomEDFPlusFile& F
   std::tm Local{};
   localtime_r(&Clock, &Local);
   std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Local);
-  const std::string Target = PathJoin(Folder, Stem + "-" + Stamp + "-" + std::to_string(::getpid()) + ".edf");
+  std::string Target = PathJoin(Folder, Stem + "-" + Stamp + "-" + std::to_string(::getpid()) + ".edf");
   std::string Error;
-  return SaveScoringFileCopy(File, Target, Error) ? Target : std::string();
+  if (!SaveScoringFileCopy(File, Target, Error)) return {};
+  // A file another program took away cannot be saved: once its work is in the copy, it is
+  // not tried (nor copied) again until it changes.
+  if (!File.LeftItsName().empty()) FRescuedFile = &File;
+  return Target;
 }
 
 }  // namespace quorvel

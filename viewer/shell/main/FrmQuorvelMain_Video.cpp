@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/Exceptions.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
@@ -213,7 +214,15 @@ void TFrmQuorvelMain::MenuItem_SyncVideoFilesClick() {
   TfrmVideoSyncMain Dialog(this);
   Dialog.SetEDFFilesList(FilesList());
   Dialog.SetVideoInfoList(&FContainer->VideoList());
-  Dialog.SetOutputFolder(VideoSettingFolder(kvDirVideoFiles));
+  // The configured folder is made when missing (a fresh install has none); one that cannot
+  // be made is offered all the same, and the copy says that it failed.
+  std::string Output;
+  try {
+    Output = GetSettingsDirectory(kvDirVideoFiles, "");
+  } catch (const EProgram&) {
+    Output = VideoSettingFolder(kvDirVideoFiles);
+  }
+  Dialog.SetOutputFolder(Output);
   ExecDialog(Dialog);
 }
 

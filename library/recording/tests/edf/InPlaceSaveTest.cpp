@@ -164,14 +164,55 @@ TStates StatesOf(const TSaveFolder& Dir, const TScenario& S) {
   return Result;
 }
 
+// The bytes a file object reads through its stream, from the first to its end.
+std::string StreamBytes(TCustomBaseEDFFile& File) {
+  TStream& Stream = *File.Stream();
+  std::string Bytes(static_cast<size_t>(Stream.Size()), '\0');
+  Stream.SetPosition(0);
+  Bytes.resize(static_cast<size_t>(std::max<int64_t>(Stream.Read(Bytes.data(), Stream.Size()), 0)));
+  return Bytes;
+}
+
+std::string FileOrNothing(const std::string& Path) {
+  return std::filesystem::exists(Path) ? ReadWholeFile(Path) : std::string("(none)");
+}
+
+// An opening of the file at Path (read-only, or for writing while another opening writes
+// it) reads it whole: all old or all new, annotations and every byte alike, as it was before
+// a save that did not end (said in its Errors); it writes nothing. True when it read the
+// file as it was before such a save.
+bool ExpectReadsOldOrNew(const std::string& Path, const TStates& States, bool ReadOnly = true) {
+  const std::string Before = FileOrNothing(Path);
+  const std::string Journal = FileOrNothing(RollbackJournalPath(Path));
+  auto File = OpenFile(Path, ReadOnly);
+  EXPECT_TRUE(File->Valid());
+  EXPECT_TRUE(File->ReadOnly());
+  const std::vector<TRow> Read = Rows(File->Annotations());
+  const bool Old = Read == States.OldRows;
+  EXPECT_TRUE(Old || Read == States.NewRows);
+  EXPECT_EQ(StreamBytes(*File), Old ? States.OldBytes : States.NewBytes);
+  const bool Shown = File->Errors().HasCode(EDFErrorSaveShownBefore);
+  if (Shown) {
+    EXPECT_TRUE(Old);
+    EXPECT_NE(File->Errors().GetText().find("is shown as it was before that save"), std::string::npos);
+  }
+  EXPECT_FALSE(File->Errors().HasCode(EDFErrorJournalNotApplied));
+  File.reset();
+  EXPECT_EQ(FileOrNothing(Path), Before);
+  EXPECT_EQ(FileOrNothing(RollbackJournalPath(Path)), Journal);
+  return Shown;
+}
+
 // The file at Path, once opened for writing (which rolls back an interrupted save), is
 // whole: all old or all new, bytes and annotations alike.
 void ExpectOldOrNew(const std::string& Path, const TStates& States) {
-  OpenFile(Path).reset();
-  auto File = OpenFile(Path, true);
-  ASSERT_TRUE(File->Valid());
-  const std::vector<TRow> Read = Rows(File->Annotations());
-  EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
+  {
+    auto File = OpenFile(Path);
+    ASSERT_TRUE(File->Valid());
+    EXPECT_FALSE(File->ReadOnly());
+    const std::vector<TRow> Read = Rows(File->Annotations());
+    EXPECT_TRUE(Read == States.OldRows || Read == States.NewRows);
+  }
   const std::string Bytes = ReadWholeFile(Path);
   EXPECT_TRUE(Bytes == States.OldBytes || Bytes == States.NewBytes);
   EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
@@ -218,6 +259,8 @@ TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
       if (N >= States.Units) {
         EXPECT_TRUE(Saved);
       }
+      // Other readers, while the program still has the file open, read it whole.
+      ExpectReadsOldOrNew(Path, States);
       if (!Saved) {
         // Put back at once, byte for byte; the edits wait in memory; the reason is told.
         EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
@@ -227,6 +270,7 @@ TEST(InPlaceSave, AFailingDiskAtAnyByteLeavesTheFileAsItWas) {
         EXPECT_NE(File->Errors().GetText().find(SystemErrorText(ENOSPC)), std::string::npos);
         EXPECT_TRUE(File->Annotations().IsModified());
         EXPECT_EQ(Rows(File->Annotations()), States.NewRows);
+        EXPECT_EQ(File->Errors().GetText().find("could not be put back"), std::string::npos);
         // Once the disk has room again, the same edits are saved.
         EXPECT_TRUE(File->SaveAnnotations());
       }
@@ -249,12 +293,22 @@ TEST(InPlaceSave, ADiskThatStaysBrokenIsRolledBackAtTheNextOpening) {
         S.Edit(File->Annotations());
         TDiskFaults Faults(TFault::FailAlways, N, EIO);
         Saved = File->SaveAnnotations();
+        // A save that could not be undone says so, and what puts the file back.
+        if (!Saved && ReadWholeFile(Path) != States.OldBytes) {
+          EXPECT_NE(File->Errors().GetText().find("could not be put back as it was before this save"),
+                    std::string::npos);
+        }
+        // While the program keeps the file open, other readers, and another opening for
+        // writing (which gets it read-only), read it whole.
+        ExpectReadsOldOrNew(Path, States);
+        ExpectReadsOldOrNew(Path, States, false);
         // Closing tries once more, on the same broken disk.
         File.reset();
       }
       if (N >= States.Units) {
         EXPECT_TRUE(Saved);
       }
+      ExpectReadsOldOrNew(Path, States);
       ExpectOldOrNew(Path, States);
       EXPECT_EQ(ReadWholeFile(Path), Saved ? States.NewBytes : States.OldBytes);
     }
@@ -267,6 +321,7 @@ TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
   for (const TScenario& S : Scenarios()) {
     const TStates States = StatesOf(Dir, S);
     int Killed = 0;
+    int ShownBefore = 0;
     for (int64_t N = 0; N <= States.Units; ++N) {
       SCOPED_TRACE(std::string(S.Name) + ", killed after " + std::to_string(N) + " of " + std::to_string(States.Units));
       WriteWholeFile(Path, States.OldBytes);
@@ -287,9 +342,14 @@ TEST(InPlaceSave, AProcessKilledAtAnyByteLeavesAWholeFile) {
         EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
         EXPECT_EQ(N, States.Units);
       }
+      // Read-only first (the viewer's -readonly, edf-inspect), which writes nothing, then
+      // for writing.
+      if (ExpectReadsOldOrNew(Path, States)) ++ShownBefore;
       ExpectOldOrNew(Path, States);
     }
     EXPECT_EQ(Killed, States.Units);
+    // Most kills leave a journal that a read-only opening reads the file through.
+    EXPECT_GT(ShownBefore, 0);
   }
 }
 
@@ -334,15 +394,31 @@ TEST(InPlaceSave, JournalsFoundAtOpening) {
     ASSERT_NE(ReadWholeFile(Path), States.OldBytes);
   };
 
-  // A read-only opening writes nothing: it says the file may hold part of the save.
+  // A read-only opening writes nothing: it reads the file as it was before the save, and
+  // says so.
   LeaveJournal();
   const std::string Half = ReadWholeFile(Path);
   const std::string Left = ReadWholeFile(Journal);
+  for (TAnnotationLoadMode Mode : {AnnotationsAtOpening, AnnotationsInBackground, AnnotationsOnDemand}) {
+    SCOPED_TRACE(Mode);
+    auto File = OpenFile(Path, true, Mode);
+    EXPECT_EQ(File->Errors().GetCodes(), TDynIntegerArray{EDFErrorSaveShownBefore});
+    EXPECT_EQ(File->Errors().GetText(), "An interrupted save of \"" + Path +
+                                            "\" left its rollback journal: the file is shown as it was before that "
+                                            "save (the journal is applied when the file is next opened for "
+                                            "writing)\r\n");
+    while (File->AnnotationsLoading()) ProcessMessages();
+    File->LoadAllAnnotations(nullptr);
+    EXPECT_EQ(Rows(File->Annotations()), States.OldRows);
+    EXPECT_EQ(File->FileInfo().NumberOfRecords(), 3);
+    EXPECT_EQ(StreamBytes(*File), States.OldBytes);
+    EXPECT_FALSE(File->SaveAnnotations() && File->Annotations().IsModified());
+  }
   {
-    auto File = OpenFile(Path, true);
-    EXPECT_TRUE(File->Errors().HasCode(EDFErrorJournalNotApplied));
-    EXPECT_NE(File->Errors().GetText().find("opened read-only"), std::string::npos);
-    EXPECT_EQ(File->Errors().Count(), 1u);
+    // The open-files list passes the note on, once.
+    TEDFFilesList List;
+    ASSERT_EQ(List.Add(Path, false, true, false), 0);
+    EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorSaveShownBefore});
   }
   EXPECT_EQ(ReadWholeFile(Path), Half);
   EXPECT_EQ(ReadWholeFile(Journal), Left);

@@ -100,6 +100,11 @@ bool TfrmBodyPositionAnalysis::ValidateParameters() {
   }
   if (Device == nullptr) {
     Errors().Add("- No devicetype selected.");
+    // A fresh install has none to choose from: say where one is made.
+    if (cbDeviceType->count() == 0 && FDevicesLoaded)
+      Errors().Add(
+          "  No body position device is defined yet: an administrator defines the devices and their ranges in "
+          "Tools > Options..., page Analysis/Automatic/Position.");
     Ok = false;
   }
   // A table the settings hold in a broken form loses the devices from the fault on: say so.

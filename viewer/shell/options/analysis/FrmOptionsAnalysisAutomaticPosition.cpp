@@ -13,11 +13,13 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -69,6 +71,22 @@ class TRangeCellDelegate : public QStyledItemDelegate {
   }
 };
 
+// The ranges grid, telling when an editor has closed: a finished edit rebuilds the rows, which
+// must not happen while the view still holds the cell's editor.
+class TRangesGrid : public QTableView {
+ public:
+  using QTableView::QTableView;
+  std::function<void()> OnEditorClosed;
+  // Whether a cell's editor is open.
+  bool Editing() const { return state() == QAbstractItemView::EditingState; }
+
+ protected:
+  void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override {
+    QTableView::closeEditor(Editor, Hint);
+    if (OnEditorClosed) OnEditorClosed();
+  }
+};
+
 }  // namespace
 
 TFrmOptionsAnalysisAutomaticPosition::TFrmOptionsAnalysisAutomaticPosition(TFrmOptions& Dialog)
@@ -103,7 +121,8 @@ TFrmOptionsAnalysisAutomaticPosition::TFrmOptionsAnalysisAutomaticPosition(TFrmO
   GBRanges = Named(new QGroupBox("Ranges", PnlAnalysisParameters), "GBRanges");
   CDSRanges = Named(new QStandardItemModel(0, 3, this), "CDSRanges");
   CDSRanges->setHorizontalHeaderLabels({"Minimum", "Maximum", "Position"});
-  DBGridRanges = Named(new QTableView(GBRanges), "DBGridRanges");
+  auto* Grid = Named(new TRangesGrid(GBRanges), "DBGridRanges");
+  DBGridRanges = Grid;
   DBGridRanges->setModel(CDSRanges);
   DBGridRanges->setItemDelegate(new TRangeCellDelegate(DBGridRanges));
   DBGridRanges->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -158,7 +177,12 @@ TFrmOptionsAnalysisAutomaticPosition::TFrmOptionsAnalysisAutomaticPosition(TFrmO
   connect(LBDevices, &QListWidget::currentRowChanged, this,
           Guarded(Sender, "LBDevicesClick", [this] { LBDevicesClick(); }));
   connect(CDSRanges, &QStandardItemModel::itemChanged, this,
-          Guarded(Sender, "DataSourceRangesDataChange", [this] { DataSourceRangesDataChange(); }));
+          Guarded(Sender, "DataSourceRangesDataChange", [this] { RangesCellChanged(); }));
+  // After the view has finished with the closed editor (it may move on to another cell first).
+  Grid->OnEditorClosed = [this, Sender] {
+    if (FEditPending)
+      QTimer::singleShot(0, this, Guarded(Sender, "DataSourceRangesDataChange", [this] { ApplyPendingEdit(); }));
+  };
   connect(ActInsertRange, &QAction::triggered, this,
           Guarded(Sender, "DBNavigatorRangesClick", [this] { InsertRange(); }));
   connect(ActDeleteRange, &QAction::triggered, this,
@@ -314,7 +338,23 @@ std::string TFrmOptionsAnalysisAutomaticPosition::RangesText() const {
   return Text;
 }
 
+void TFrmOptionsAnalysisAutomaticPosition::RangesCellChanged() {
+  if (FFillingRanges) return;
+  // A cell's editor commits its text while the view still holds it: the rows are rebuilt once
+  // the editor has closed.
+  if (static_cast<TRangesGrid*>(DBGridRanges)->Editing()) {
+    FEditPending = true;
+    return;
+  }
+  DataSourceRangesDataChange();
+}
+
+void TFrmOptionsAnalysisAutomaticPosition::ApplyPendingEdit() {
+  if (FEditPending && !static_cast<TRangesGrid*>(DBGridRanges)->Editing()) DataSourceRangesDataChange();
+}
+
 void TFrmOptionsAnalysisAutomaticPosition::DataSourceRangesDataChange() {
+  FEditPending = false;
   if (FFillingRanges || FDevices == nullptr || HasIncompleteRow()) return;
   const int32_t Index = FDevices->IndexOf(SelectedDevice());
   if (Index < 0) return;
@@ -399,6 +439,7 @@ bool TFrmOptionsAnalysisAutomaticPosition::TableModified() const {
 
 void TFrmOptionsAnalysisAutomaticPosition::CollectChanges() {
   if (Settings() == nullptr || FDevices == nullptr) return;
+  ApplyPendingEdit();
   if (TableModified()) ChangedSet().Include(kvAutomaticPositionAnalysisDevices);
   if (!IsAdminMode() && FRecent != nullptr && FRecent->Changed())
     ChangedSet().Include(kvMRUAutomaticPositionAnalysisSignal);
@@ -422,6 +463,7 @@ void TFrmOptionsAnalysisAutomaticPosition::PageResize() {
 }
 
 QWidget* TFrmOptionsAnalysisAutomaticPosition::FindInvalidSheet() {
+  ApplyPendingEdit();
   if (!HasIncompleteRow()) return nullptr;
   Errors()->Add("Complete or delete the unfinished range");
   OptionsDialog()->ShowSheet(TSAutomaticPostionAnalysis);

@@ -59,6 +59,10 @@ class TFrmOptionsAnalysisAutomaticPosition : public TFrmOptionsFramework {
   void LBDevicesClick();
   // A finished edit of the ranges grid (or a deleted row).
   void DataSourceRangesDataChange();
+  // A cell of the ranges grid changed: handled at once, or (its editor still open) once the
+  // editor has closed.
+  void RangesCellChanged();
+  void ApplyPendingEdit();
   // The navigator's insert: a new empty row, its first cell being edited.
   void InsertRange();
   // The navigator's delete: the current row.
@@ -119,6 +123,8 @@ class TFrmOptionsAnalysisAutomaticPosition : public TFrmOptionsFramework {
   bool FLoadWarned = false;
   // The table was edited since the last load.
   bool FTableEdited = false;
+  // A cell changed while its editor was open: handled when the editor closes.
+  bool FEditPending = false;
 };
 
 }  // namespace quorvel

@@ -81,7 +81,8 @@ TEST_F(FullVersionGuardsTest, AFailedSaveRefusesAHistoryStepOrTemplateThatCloses
     C.Run();
     SetDiskHook(nullptr);
     ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
-    EXPECT_EQ(Prompts.Prompts[0].Text, "There was an error while saving the manual analysis file");
+    EXPECT_EQ(Prompts.Prompts[0].Text.rfind("There was an error while saving the manual analysis file\r\n\r\n", 0), 0u);
+    EXPECT_NE(Prompts.Prompts[0].Text.find(SystemErrorText(ENOSPC)), std::string::npos);
     EXPECT_EQ(Prompts.Prompts[1].Text.rfind("The manual analysis has NOT been saved.", 0), 0u);
     EXPECT_EQ(Window->ManualAnalysisMode(), 1);
     ASSERT_NE(Window->ScoringFile(), nullptr);

@@ -32,6 +32,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
@@ -443,7 +444,11 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
       {"open layout", [this](test::TQuietFullMain& W) { W.OpenLayout(Tree / "missing.xml"); }},
       {"a new login", [](test::TQuietFullMain& W) { W.StartManualScoring(); }},
   };
-  const std::string Failed = "There was an error while saving the manual analysis file";
+  // The box names the cause: here a full disk, met on writing the save's journal.
+  const std::string Failed =
+      "There was an error while saving the manual analysis file\r\n\r\nSaving the annotations "
+      "failed: Writing the rollback journal \"" +
+      RollbackJournalPath(ScoringPath()) + "\" failed: " + SystemErrorText(ENOSPC);
   const std::string Copy = Tree / "copy/rescued.edf";
   fs::create_directories(Tree / "copy");
   for (const TCommand& C : Commands) {

@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -582,6 +583,37 @@ TEST_F(FrmQuorvelMainTest, GroupOfFilesAsksBeforeCheckingMoreThan25) {
   EXPECT_EQ(TFrmOpenFiles::SplitNames("/a b.edf"), std::vector<std::string>{"/a b.edf"});
 }
 
+// The dialog is on the screen at its laid-out size when its browse dialog opens, and stays so
+// once that is cancelled.
+TEST_F(FrmQuorvelMainTest, GroupOfFilesIsShownAtItsSizeAroundItsBrowseDialog) {
+  bool Browsed = false;
+  bool MappedWhenBrowsed = false;
+  QSize SizeWhenBrowsed;
+  OnDialog = [&](QDialog& D) {
+    auto& Open = dynamic_cast<TFrmOpenFiles&>(D);
+    Open.ChooseFiles = [&](const TFileDialogRequest&, std::vector<std::string>&) {
+      Browsed = true;
+      MappedWhenBrowsed = Open.windowHandle() != nullptr && Open.windowHandle()->isVisible();
+      SizeWhenBrowsed = Open.size();
+      return false;
+    };
+    Open.show();
+    for (int I = 0; I < 10 && !Browsed; ++I) QApplication::processEvents();
+    EXPECT_TRUE(Browsed);
+    EXPECT_TRUE(MappedWhenBrowsed);
+    const QSize LaidOut = Open.sizeHint().expandedTo(Open.minimumSizeHint());
+    EXPECT_GE(SizeWhenBrowsed.width(), LaidOut.width());
+    EXPECT_GE(SizeWhenBrowsed.height(), LaidOut.height());
+    EXPECT_TRUE(Open.isVisible());
+    EXPECT_EQ(Open.size(), SizeWhenBrowsed);
+    Open.reject();
+    return Open.result();
+  };
+  Window->Action("MenuItem_GroupofFiles")->trigger();
+  EXPECT_TRUE(Browsed);
+  EXPECT_TRUE(OpenNames().empty());
+}
+
 TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   const std::string A = Recording("night1.edf");
   const std::string B = Recording("night2.edf", "P1 M 01-JAN-1970 Test", 22);
@@ -888,6 +920,35 @@ TEST_F(FrmQuorvelMainTest, RemovingAllWindowsLeavesOneEmptyWindowAndOneStep) {
   EXPECT_EQ(History.UndoCount(), Steps + 1);
 }
 
+// Undo after the windows went brings them back with their rows; redo removes them again.
+TEST_F(FrmQuorvelMainTest, RemovingTheWindowsIsUndoneWithTheirRows) {
+  std::vector<std::string> Names{Recording("a.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  struct TCase {
+    const char* Name;
+    int32_t Windows;
+    const char* Command;
+  };
+  for (const TCase& C : std::vector<TCase>{{"the only window", 1, "MenuItem_RemoveActiveTimeWindow"},
+                                           {"all of two windows", 2, "MenuItem_RemoveAllTimeWindows"}}) {
+    SCOPED_TRACE(C.Name);
+    while (Window->Container()->GetTimeWindowCount() < C.Windows) Window->Container()->NewTimeWindow(true);
+    for (int32_t W = 0; W < C.Windows; ++W) ShowSignals(W, 0);
+    const std::string Before = Window->Container()->GetLayoutText(true);
+    Window->Action(C.Command)->trigger();
+    ASSERT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+    ASSERT_EQ(RowCount(0), 0);
+    Window->BtnUndoClick();
+    ASSERT_EQ(Window->Container()->GetTimeWindowCount(), C.Windows);
+    for (int32_t W = 0; W < C.Windows; ++W) EXPECT_EQ(RowCount(W), 2);
+    EXPECT_EQ(Window->Container()->GetLayoutText(true), Before);
+    EXPECT_TRUE(Window->findChild<QWidget*>("BtnRedo")->isEnabled());
+    Window->BtnRedoClick();
+    EXPECT_EQ(Window->Container()->GetTimeWindowCount(), 1);
+    EXPECT_EQ(RowCount(0), 0);
+  }
+}
+
 TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   Window->show();
   for (const char* Name : {"s.jpg", "s.jpeg", "s.png", "s.gif", "s.bmp"}) {
@@ -1179,6 +1240,42 @@ class TFixedMemory final : public os::IMemoryQuery {
  private:
   uint64_t FBytes;
 };
+
+// Entries of the recent lists whose files are gone are dropped at start: from the lists, the
+// File menu and the settings.
+TEST_F(FrmQuorvelMainTest, RecentEntriesOfFilesThatAreGoneAreDroppedAtStart) {
+  const std::string Night = Recording("night.edf");
+  const std::string Layout = Tree / "kept.xml";
+  std::ofstream(Layout) << "<x/>";
+  const std::string Gone = Tree / "gone.edf";
+  const std::string GoneLayout = Tree / "gone.xml";
+  const std::string GoneTemplate = Tree / "gone template.xml";
+  ASSERT_NO_THROW(Restart([&] {
+    std::ofstream Ini(Tree / "config/Quorvel/quorvel_user.ini");
+    Ini << "[Main]\nFileVersion=2\n"
+        << "[MRUOpenFile]\nFilename_Count=4\nFilename_Item0=" << GoneLayout << "\nFilename_Item1=" << Night
+        << "\nFilename_Item2=" << Gone << "\nFilename_Item3=" << Layout << "\n"
+        << "[MRUOpenTemplate]\nFilename_Count=2\nFilename_Item0=" << GoneTemplate << "\nFilename_Item1=" << Layout
+        << "\n"
+        << "[MRUApplyTemplate]\nFilename_Count=1\nFilename_Item0=" << GoneTemplate << "\n";
+  }));
+  EXPECT_EQ(Window->MRUOpen().Items(), (std::vector<std::string>{Night, Layout}));
+  EXPECT_EQ(Window->MRUOpenTemplate().Items(), std::vector<std::string>{Layout});
+  EXPECT_EQ(Window->MRUApplyTemplate().Count(), 0);
+  // The menu of recent files shows the same.
+  std::vector<std::string> Shown;
+  for (QAction* A : Window->SubMenu("MenuItem_Reopen")->actions())
+    if (!A->isSeparator() && !A->text().isEmpty()) Shown.push_back(A->text().toStdString());
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_NE(Shown[0].find("night.edf"), std::string::npos);
+  EXPECT_NE(Shown[1].find("kept.xml"), std::string::npos);
+  // And so does the next start.
+  std::string Count;
+  ASSERT_TRUE(GetSettings().ReadString("MRUOpenFile/Filename_Count", Count, slUser));
+  EXPECT_EQ(Count, "2");
+  ASSERT_TRUE(GetSettings().ReadString("MRUApplyTemplate/Filename_Count", Count, slUser));
+  EXPECT_EQ(Count, "0");
+}
 
 TEST_F(FrmQuorvelMainTest, TheSettingsApplyAtStartAndOpeningFilesSharesTheCachesOut) {
   const std::string A = Recording("a.edf");

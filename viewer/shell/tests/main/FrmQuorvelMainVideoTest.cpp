@@ -286,6 +286,22 @@ TEST_F(FrmQuorvelMainVideo, SynchroniseOffersTheOpenFilesAndVideos) {
   EXPECT_EQ(Recordings, std::vector<std::string>{Recording});
   EXPECT_EQ(VideoChoices, std::vector<std::string>{"cam1.avi"});
   EXPECT_EQ(OutputFolder, Tree.Folder("videos"));
+
+  // A video folder that does not exist yet, configured or the built-in one of a fresh
+  // install, is made before the dialog offers it.
+  TQuorvelSettingsINIStorage& S = GetSettings();
+  for (const std::string& Configured : {Tree / "new/videos", std::string()}) {
+    SCOPED_TRACE(Configured);
+    if (Configured.empty())
+      ASSERT_TRUE(S.DeleteKey(S.GetKeyPath(kvDirVideoFiles), slUser));
+    else
+      S.SetValue(kvDirVideoFiles, Configured, slUser);
+    const std::string Expected = Configured.empty() ? ExpandPath("%COMMON_APPDATA%\\Quorvel\\Video") : Configured;
+    ASSERT_FALSE(std::filesystem::exists(Expected));
+    Sync->trigger();
+    EXPECT_EQ(OutputFolder, Expected);
+    EXPECT_TRUE(std::filesystem::is_directory(Expected));
+  }
 }
 
 }  // namespace

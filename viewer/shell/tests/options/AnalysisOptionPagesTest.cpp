@@ -4,6 +4,7 @@
 // account made through the dialog alone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,8 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
+#include <QtGlobal>
 
 #include <filesystem>
 #include <string>
@@ -448,6 +451,83 @@ TEST_F(AnalysisPages, PositionTableUnchangedIsNotCopiedAndAdministratorsWriteThe
   Dialog->SetAdminMode(false);
   EXPECT_EQ(ListItems(Position().LBPosition), std::vector<std::string>{"Pos"});
   EXPECT_FALSE(Dialog->HasChanges());
+}
+
+// Collects Qt's warnings for its lifetime.
+class TQtWarnings {
+ public:
+  TQtWarnings() { FPrevious = qInstallMessageHandler(&Collect); }
+  ~TQtWarnings() { qInstallMessageHandler(FPrevious); }
+  TQtWarnings(const TQtWarnings&) = delete;
+  TQtWarnings& operator=(const TQtWarnings&) = delete;
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> List;
+    return List;
+  }
+
+ private:
+  static void Collect(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+    // The offscreen platform's own notes on a shown window are no fault of the page.
+    if (Type != QtDebugMsg && Type != QtInfoMsg && !Text.startsWith("This plugin does not support"))
+      Texts().push_back(Text.toStdString());
+  }
+  QtMessageHandler FPrevious = nullptr;
+};
+
+// Ranges typed into their cells' editors and ended by Return, by Tab (which opens the next
+// cell's editor) or by choosing another cell: the device takes each edit once its editor has closed,
+// the grid is re-sorted, and the view's editors stay in order (Qt warns of nothing).
+TEST_F(AnalysisPages, PositionRangesTypedIntoTheirCellsWarnOfNothing) {
+  WritePrograms(PositionDevices);
+  Open();
+  Dialog->show();
+  Dialog->ShowSheet(Position().TSAutomaticPostionAnalysis);
+  QTableView& Grid = *Position().DBGridRanges;
+  TQtWarnings::Texts().clear();
+  const TQtWarnings Warnings;
+  enum class TEnd { Return, Tab, OtherCell };
+  struct TCase {
+    int Row, Column;
+    const char* Typed;
+    TEnd End;
+    const char* Device;  // the device's ranges afterwards
+  };
+  const std::vector<TCase> Cases = {
+      {0, 2, "Upright", TEnd::Return, "(0,10,Upright)(11,20,Left)"},
+      {1, 0, "-5", TEnd::Tab, "(-5,20,Left)(0,10,Upright)"},
+      {1, 1, "12", TEnd::OtherCell, "(-5,20,Left)(0,12,Upright)"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    const QModelIndex Cell = Position().CDSRanges->index(C.Row, C.Column);
+    Grid.setCurrentIndex(Cell);
+    Grid.edit(Cell);
+    auto* Editor = qobject_cast<QLineEdit*>(Grid.indexWidget(Cell));
+    ASSERT_NE(Editor, nullptr);
+    Editor->selectAll();
+    QTest::keyClicks(Editor, C.Typed);
+    switch (C.End) {
+      case TEnd::Return: QTest::keyClick(Editor, Qt::Key_Return); break;
+      case TEnd::Tab: {
+        QTest::keyClick(Editor, Qt::Key_Tab);
+        // The next cell is being edited: the device waits until its editor closes too.
+        auto* Next = qobject_cast<QLineEdit*>(Grid.indexWidget(Grid.currentIndex()));
+        ASSERT_NE(Next, nullptr);
+        QApplication::processEvents();
+        EXPECT_NE(Position().Devices()->GetItem(0).GetAsText(), C.Device);
+        QTest::keyClick(Next, Qt::Key_Escape);
+        break;
+      }
+      case TEnd::OtherCell: Grid.setCurrentIndex(Position().CDSRanges->index(0, 0)); break;
+    }
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    EXPECT_EQ(Position().Devices()->GetItem(0).GetAsText(), C.Device);
+    EXPECT_EQ(Grid.indexWidget(Grid.currentIndex()), nullptr);
+  }
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  std::string All;
+  for (const std::string& T : TQtWarnings::Texts()) All += T + "\n";
+  EXPECT_TRUE(TQtWarnings::Texts().empty()) << All;
 }
 
 TEST_F(AnalysisPages, APositionRangeTheDeviceRefusesIsRestoredWithItsError) {

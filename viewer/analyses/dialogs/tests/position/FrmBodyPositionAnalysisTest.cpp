@@ -62,6 +62,23 @@ TEST_F(BodyPositionDialogTest, DevicesAndChecks) {
   EXPECT_EQ(D.Devices()->GetItem(0).Name(), "Sleep_Sense_2");
 }
 
+// A fresh install defines no device: the check says where one is defined.
+TEST_F(BodyPositionDialogTest, WithoutDevicesTheCheckSaysWhereTheyAreDefined) {
+  Settings("");
+  OpenNight();
+  TfrmBodyPositionAnalysis D;
+  D.SetFilesList(Files.get());
+  EXPECT_TRUE(D.DevicesLoaded());
+  EXPECT_EQ(D.cbDeviceType->count(), 0);
+  Choose(D, "Position");
+  Prompter.Answers = {mrOk};
+  D.BtnStartAnalysis->click();
+  EXPECT_EQ(LastPrompt(),
+            "Analysis parameters check failed.\r\n\r\n- No devicetype selected.\r\n  No body position device is "
+            "defined yet: an administrator defines the devices and their ranges in Tools > Options..., page "
+            "Analysis/Automatic/Position.\r\n");
+}
+
 TEST_F(BodyPositionDialogTest, ABrokenTableIsReported) {
   Settings("[AutomaticPositionAnalysis]\nDevices=\"Bad\",\"Good\"\nBad=(4,1,Left)\nGood=(1,1,Left)\n");
   OpenNight();
