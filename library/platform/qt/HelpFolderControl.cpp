@@ -1,10 +1,14 @@
 // Help commands to pages of the help folder.
 #include "platform/qt/HelpFolderControl.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
+#include "foundation/ExceptionGuard.h"
 #include "foundation/Prompter.h"
 
 namespace quorvel {
@@ -22,6 +26,12 @@ QUrl FirstPage(const QDir& Folder, const QStringList& Names) {
 
 QUrl Contents(const QDir& Folder) { return FirstPage(Folder, {"index.html", "index.htm"}); }
 
+void TellNoBrowser(const QUrl& Page) {
+  MessageDlg("The help could not be shown: no web browser could be started.\r\n\r\nOpen this file in a browser:\r\n" +
+                 Page.toLocalFile().toStdString(),
+             TMsgDlgType::mtWarning, mbOK, "Help");
+}
+
 // A topic is a page of the help folder, never a path out of it.
 QUrl PageInFolder(const QDir& Folder, const QString& Topic) {
   if (Topic.isEmpty() || QDir::isAbsolutePath(Topic) || Topic.split('/').contains("..")) return {};
@@ -32,7 +42,35 @@ QUrl PageInFolder(const QDir& Folder, const QString& Topic) {
 
 THelpFolderControl::THelpFolderControl(TOpener Opener, std::map<uint32_t, std::string> ContextPages)
     : FOpener(std::move(Opener)), FContextPages(std::move(ContextPages)) {
-  if (!FOpener) FOpener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+  if (FOpener) return;
+  const QString Launcher = QStandardPaths::findExecutable("xdg-open");
+  if (Launcher.isEmpty()) {
+    FOpener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+  } else {
+    FOpener = LauncherOpener(Launcher);
+  }
+}
+
+THelpFolderControl::TOpener THelpFolderControl::LauncherOpener(const QString& Program) {
+  return [Program](const QUrl& Page) {
+    // The launcher runs beside the program: it ends at once when the desktop hands the page over, or, without a
+    // desktop, when the browser it started ends. Its output goes where the program's goes, so that nothing piles
+    // up in a pipe nobody reads.
+    auto* Launcher = new QProcess(QCoreApplication::instance());
+    Launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(
+        Launcher, &QProcess::finished, Launcher,
+        Guarded("THelpFolderControl", "LauncherFinished", [Launcher, Page](int Code, QProcess::ExitStatus Status) {
+          Launcher->deleteLater();
+          // A launcher that found no browser for the page ends with a code of its own; one
+          // stopped from outside (the program quitting) is no failure of the browser.
+          if (Status == QProcess::NormalExit && Code != 0) TellNoBrowser(Page);
+        }));
+    Launcher->start(Program, {Page.toString(QUrl::FullyEncoded)});
+    if (Launcher->waitForStarted()) return true;
+    delete Launcher;
+    return false;
+  };
 }
 
 QUrl THelpFolderControl::PageOf(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
@@ -74,9 +112,7 @@ void THelpFolderControl::HtmlHelp(THtmlHelpCommand Command, const std::string& F
                                   uint32_t Context) {
   const QUrl Page = PageOf(Command, File, Keyword, Context);
   if (Page.isEmpty() || FOpener(Page)) return;
-  MessageDlg("The help could not be shown: no web browser could be started.\r\n\r\nOpen this file in a browser:\r\n" +
-                 Page.toLocalFile().toStdString(),
-             TMsgDlgType::mtWarning, mbOK, "Help");
+  TellNoBrowser(Page);
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 // the browser cannot be started, a message box says so and names the page's file.
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,13 @@ class THelpFolderControl final : public IHtmlHelpControl {
  public:
   // Shows a page; false when no browser could be started for it.
   using TOpener = std::function<bool(const QUrl&)>;
-  // Without an opener, the desktop's (QDesktopServices). ContextPages names the page of the
-  // help folder that each context number opens.
+  // Without an opener, the desktop's launcher xdg-open when it is installed, else QDesktopServices.
+  // ContextPages names the page of the help folder that each context number opens.
   explicit THelpFolderControl(TOpener Opener = nullptr, std::map<uint32_t, std::string> ContextPages = {});
+
+  // Runs Program with the page's address: false when it cannot be started; when it starts and later ends with
+  // a code other than 0 (a launcher that found no browser), the message box follows from the event loop.
+  static TOpener LauncherOpener(const QString& Program);
 
   void HtmlHelp(THtmlHelpCommand Command, const std::string& File, const std::string& Keyword,
                 uint32_t Context) override;

@@ -877,6 +877,7 @@ TEST_F(ScriptedScoringRun, AResumedNightKeepsItsRowsItsHandScoredEventsAndMovedM
   }
   EXPECT_EQ(FoundStages, Stages);
   EXPECT_TRUE(ApneaFound);
+}
 
 // A scoring file deleted from a shell while it is scored: File > Exit no longer quits at once. The
 // save's error names the cause and the failed-save question follows; Save As... writes a copy

@@ -3,8 +3,11 @@
 // no browser can be started.
 #include "platform/qt/HelpFolderControl.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,74 @@ TEST(HelpFolderControlTest, ABrowserThatCannotBeStartedIsToldWithThePagesFile) {
   Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOPIC, Chm + "::/missing.html", "", 0);
   EXPECT_EQ(Tries, 1);
   EXPECT_EQ(Prompts.Prompts.size(), 1u);
+}
+
+// Runs the event loop until no launcher started by the help control is left (their end is handled and they are
+// deleted), or 20 s have passed.
+bool WaitForLaunchers() {
+  const QDeadlineTimer Deadline(20000);
+  while (!Deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty()) return true;
+  }
+  return false;
+}
+
+// The desktop's launcher runs beside the program: one that ends with a failure (found no browser) is told once it
+// ends, one that cannot be started at once, and one that hands the page over says nothing. Each launcher here is
+// a script that writes the address it was given.
+TEST(HelpFolderControlTest, ALauncherThatFindsNoBrowserIsToldWhenItEnds) {
+  QTemporaryDir Program;
+  ASSERT_TRUE(Program.isValid());
+  ASSERT_TRUE(QDir(Program.path()).mkpath("help"));
+  Touch(Program.filePath("help/index.html"));
+  const std::string Chm = Program.filePath("quorvel.chm").toStdString();
+  const auto Script = [&Program](const QString& Name, int Code) {
+    const QString Path = Program.filePath(Name);
+    QFile File(Path);
+    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(QString("#!/bin/sh\necho \"$1\" > \"%1.given\"\nexit %2\n").arg(Path).arg(Code).toUtf8());
+    File.close();
+    File.setPermissions(File.permissions() | QFile::ExeOwner);
+    return Path;
+  };
+  const std::string Box =
+      "The help could not be shown: no web browser could be started.\r\n\r\nOpen this file in a browser:\r\n" +
+      Program.filePath("help/index.html").toStdString();
+  struct TCase {
+    const char* Name;
+    QString Launcher;
+    bool Told;
+  };
+  const TCase Cases[] = {
+      {"the launcher finds no browser", Script("no-browser", 3), true},
+      {"the launcher hands the page over", Script("browser", 0), false},
+      {"no launcher at that path", Program.filePath("missing-launcher"), true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScriptedPrompter Prompts;
+    TScopedPrompter Scope(Prompts);
+    Prompts.Answers = {mrOk};
+    THelpFolderControl Control(THelpFolderControl::LauncherOpener(C.Launcher));
+    Control.HtmlHelp(THtmlHelpCommand::HH_DISPLAY_TOC, Chm, "", 0);
+    ASSERT_TRUE(WaitForLaunchers());
+    if (C.Told) {
+      ASSERT_EQ(Prompts.Prompts.size(), 1u);
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Help");
+      EXPECT_EQ(Prompts.Prompts[0].Text, Box);
+    } else {
+      EXPECT_TRUE(Prompts.Prompts.empty());
+    }
+    QFile Given(C.Launcher + ".given");
+    if (Given.open(QIODevice::ReadOnly)) {
+      EXPECT_EQ(QString::fromUtf8(Given.readAll()).trimmed(),
+                QUrl::fromLocalFile(Program.filePath("help/index.html")).toString(QUrl::FullyEncoded));
+    } else {
+      EXPECT_EQ(C.Launcher, Program.filePath("missing-launcher"));
+    }
+  }
 }
 
 }  // namespace

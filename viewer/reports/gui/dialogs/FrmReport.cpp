@@ -505,8 +505,17 @@ bool TFrmReport::LoadTemplate() {
   if (FReporter == nullptr) return false;
   std::string Error;
   const bool Loaded = LoadReportTemplateFromFile(FReporter->Report(), FTemplateFileName, Error);
+  FLoadError = Loaded ? std::string() : Error;
   if (!Loaded) ApplicationLog().LogMessage("Report template not loaded: " + Error, lcException);
   return Loaded;
+}
+
+void TFrmReport::ShowLoadError() const {
+  // The reader's reason (a damaged picture, an unknown element, a file that cannot be read) follows the general
+  // text, so that whoever looks after the templates knows what to mend.
+  std::string Text = LoadErrorText;
+  if (!FLoadError.empty()) Text += "\r\n\r\n" + FLoadError;
+  MessageDlg(Text, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
 }
 
 void TFrmReport::ApplyPeriod() {
@@ -529,7 +538,7 @@ void TFrmReport::ApplyPeriod() {
 void TFrmReport::BtnPreviewClick() {
   TBusy Busy(*this);
   if (!LoadTemplate()) {
-    MessageDlg(LoadErrorText, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
+    ShowLoadError();
     return;
   }
   ApplyPeriod();
@@ -540,7 +549,7 @@ void TFrmReport::BtnPreviewClick() {
 void TFrmReport::BtnPrintClick() {
   TBusy Busy(*this);
   if (!LoadTemplate()) {
-    MessageDlg(LoadErrorText, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
+    ShowLoadError();
     return;
   }
   ApplyPeriod();
@@ -572,7 +581,7 @@ bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {
   }
   Log.LogMessage("Report not prepared, loading template...", lcProgress);
   if (!LoadTemplate()) {
-    MessageDlg(LoadErrorText, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
+    ShowLoadError();
     return true;
   }
   Log.LogMessage("Analysing...", lcProgress);
@@ -593,7 +602,7 @@ bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {
 
 void TFrmReport::BtnEditClick() {
   if (!LoadTemplate()) {
-    MessageDlg(LoadErrorText, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
+    ShowLoadError();
     return;
   }
   ApplyPeriod();

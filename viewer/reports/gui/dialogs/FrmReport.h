@@ -83,6 +83,8 @@ class TFrmReport : public QDialog {
   void BtnCloseClick();
 
   bool LoadTemplate();
+  // The loading error box, with the reason of the last LoadTemplate that failed.
+  void ShowLoadError() const;
   void ApplyPeriod();
   void OpenDesigner();
   // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
@@ -140,6 +142,7 @@ class TFrmReport : public QDialog {
   void ShowTemplateName();
 
   std::string FTemplateFileName;
+  std::string FLoadError;
   std::string FDefaultTemplate;
   int32_t FDefaultIndex = -1;
   TEDFplusAnalysisReporter_FastReport* FReporter = nullptr;

@@ -255,9 +255,12 @@ TEST(FrmReport, ATemplateThatDoesNotLoadIsReported) {
   for (const TPrompt& Box : Prompter.Prompts) {
     EXPECT_EQ(Box.Caption, "Error loading report file");
     EXPECT_EQ(Box.Type, TMsgDlgType::mtError);
-    EXPECT_EQ(Box.Text,
-              "There was an error while loading the report file.\r\n\r\nCheck if the file exists and is a valid report "
-              "layout file\r\nor ask your system administrator.");
+    // The general text, then the reader's reason.
+    const std::string General =
+        "There was an error while loading the report file.\r\n\r\nCheck if the file exists and is a valid report "
+        "layout file\r\nor ask your system administrator.\r\n\r\n";
+    EXPECT_EQ(Box.Text.substr(0, General.size()), General);
+    EXPECT_NE(Box.Text.find("Nonsense"), std::string::npos) << Box.Text;
   }
   EXPECT_EQ(Night.Designs, 0);
   EXPECT_EQ(Night.Previews, 0);
