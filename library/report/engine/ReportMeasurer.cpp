@@ -70,8 +70,9 @@ size_t LongestFittingPrefix(IReportMeasurer& Measurer, const TReportFont& Font, 
     size_t Next = 0;
     if (Bad == None) {
       if (Good == Text.size()) break;
-      double Estimate = GoodWidth > 0 ? static_cast<double>(Good) * (Width / GoodWidth) : 2.0 * Good;
-      if (++Fitted > 2) Estimate = std::max(Estimate, 2.0 * Good);
+      double Estimate =
+          GoodWidth > 0 ? static_cast<double>(Good) * (Width / GoodWidth) : 2.0 * static_cast<double>(Good);
+      if (++Fitted > 2) Estimate = std::max(Estimate, 2.0 * static_cast<double>(Good));
       Next = LengthNear(Estimate, Good + 1, Text.size());
     } else {
       if (SequenceBoundary(Text, Good + 1) >= Bad) break;

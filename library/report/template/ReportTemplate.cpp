@@ -171,7 +171,7 @@ class TTemplateReader {
           FImagesBytes += Png->DecodedBytes();
           if (FImagesBytes > MaxReportImagesTotalBytes) {
             Error = "The pictures of the template need more than " +
-                    std::to_string(MaxReportImagesTotalBytes / (1024 * 1024)) + " MB once decoded";
+                    std::to_string(MaxReportImagesTotalBytes / (int64_t{1024} * 1024)) + " MB once decoded";
           }
           Picture->Image = std::move(Png);
         }

@@ -59,12 +59,12 @@ std::string RecordingsPatient(const TDynLinkArray& Sources, const TCustomEDFFile
   for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
     const TCustomEDFCombiSignal* Signal = Source != nullptr ? Source->GetCombiSignal() : nullptr;
     for (int32_t I = 0; Signal != nullptr && I < Signal->SourceCount(); ++I) {
-      const std::string Patient = TrimRight(Signal->GetSource(I)->SourceFile()->FileInfo().GetPatient());
+      std::string Patient = TrimRight(Signal->GetSource(I)->SourceFile()->FileInfo().GetPatient());
       if (!Trim(Patient).empty()) return Patient;
     }
   }
   for (int32_t I = 0; I < Files.Count(); ++I) {
-    const std::string Patient = TrimRight(Files.Files(I)->FileInfo().GetPatient());
+    std::string Patient = TrimRight(Files.Files(I)->FileInfo().GetPatient());
     if (!Trim(Patient).empty()) return Patient;
   }
   return std::string();

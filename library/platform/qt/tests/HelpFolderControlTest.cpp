@@ -126,7 +126,7 @@ TEST(HelpFolderControlTest, ALauncherThatFindsNoBrowserIsToldWhenItEnds) {
   Touch(Program.filePath("help/index.html"));
   const std::string Chm = Program.filePath("quorvel.chm").toStdString();
   const auto Script = [&Program](const QString& Name, int Code) {
-    const QString Path = Program.filePath(Name);
+    QString Path = Program.filePath(Name);
     QFile File(Path);
     EXPECT_TRUE(File.open(QIODevice::WriteOnly));
     File.write(QString("#!/bin/sh\necho \"$1\" > \"%1.given\"\nexit %2\n").arg(Path).arg(Code).toUtf8());

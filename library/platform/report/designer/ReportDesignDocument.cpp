@@ -429,7 +429,7 @@ bool TReportDesignDocument::PasteFragment(const std::string& Text, std::string& 
   // Each pasted picture is one more to decode: the template must still read back.
   if (ReportEmbeddedPicturesBytes(*FReport) + ReportEmbeddedPicturesBytes(Fragment) > MaxReportImagesTotalBytes) {
     Error = "The pictures of the template would need more than " +
-            std::to_string(MaxReportImagesTotalBytes / (1024 * 1024)) + " MB once decoded";
+            std::to_string(MaxReportImagesTotalBytes / (int64_t{1024} * 1024)) + " MB once decoded";
     return false;
   }
   if (From.Name() == ObjectsFragmentPage) {

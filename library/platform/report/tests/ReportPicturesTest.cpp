@@ -53,7 +53,7 @@ TEST(ReportPictures, QtDecodesExactlyWhatTheReportReads) {
          P.Before = Text;
        })},
       {"data past the last row", With([&Zeros](TPngParts& P) { P.Raw = Zeros + std::string(100, '\7'); })},
-      {"garbage", With([](TPngParts& P) { P.Idat = std::string("\x78\x9C\xDE\xAD\xBE\xEF\x13\x37garbage", 16); })},
+      {"garbage", With([](TPngParts& P) { P.Idat = std::string("\x78\x9C\xDE\xAD\xBE\xEF\x13\x37garbage", 15); })},
       {"rows missing", With([&Zeros](TPngParts& P) { P.Raw = Zeros.substr(0, Zeros.size() - 1); })},
       {"bad filter", With([&Zeros](TPngParts& P) {
          P.Raw = Zeros;

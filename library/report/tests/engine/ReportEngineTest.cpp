@@ -345,7 +345,7 @@ TEST(ReportEngine, ProgressStopsHostileTemplates) {
     std::string Text = "<QVReport version=\"1\"><Page name=\"P\">";
     for (int I = 0; I < Count; ++I) {
       std::string One = Band;
-      One.replace(One.find("#"), 1, std::to_string(I));
+      One.replace(One.find('#'), 1, std::to_string(I));
       Text += One;
     }
     return Text + "</Page></QVReport>";
@@ -356,7 +356,7 @@ TEST(ReportEngine, ProgressStopsHostileTemplates) {
     int64_t Total;
     int64_t MostRowsBetweenCalls;
   };
-  const std::string LongText(200 * 1024, 'x');
+  const std::string LongText(size_t{200} * 1024, 'x');
   const TCase Cases[] = {
       {"1,000 bands of 1,000,000 empty rows",
        Bands(1000, "<Band kind=\"MasterData\" name=\"B#\" rowCount=\"1000000\"/>"), 1000000001, 64},

@@ -172,7 +172,7 @@ TEST(ReportTemplate, PicturesThatDoNotDecodeAreRefusedByName) {
        }),
        ""},
       {"data past the last row", With([&Zeros](TPngParts& P) { P.Raw = Zeros + std::string(100, '\7'); }), ""},
-      {"garbage data", With([](TPngParts& P) { P.Idat = std::string("\x78\x9C\xDE\xAD\xBE\xEF\x13\x37garbage", 16); }),
+      {"garbage data", With([](TPngParts& P) { P.Idat = std::string("\x78\x9C\xDE\xAD\xBE\xEF\x13\x37garbage", 15); }),
        "Picture \"Picture1\": The picture cannot be decoded: the image data is damaged"},
       {"no zlib stream", With([](TPngParts& P) { P.Idat = "not compressed at all"; }),
        "Picture \"Picture1\": The picture cannot be decoded: the image data is damaged"},

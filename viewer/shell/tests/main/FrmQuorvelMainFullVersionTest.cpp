@@ -328,7 +328,7 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
 // duration 0, all at 0 s: every reader takes every annotation, and the checker finds nothing
 // to say about the file (no record of duration 0 is the wrong one for an annotation).
 TEST_F(FrmQuorvelMainFullVersionTest, AScoringFileSpreadOverRecordsChecksClean) {
-  OpenNight("PSG01.edf", 8 * 60);
+  OpenNight("PSG01.edf", int64_t{8} * 60);
   Score();
   TCustomEDFPlusFile* File = Window->ScoringFile();
   ASSERT_NE(File, nullptr);
