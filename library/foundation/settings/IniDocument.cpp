@@ -80,26 +80,24 @@ TIniDocument TIniDocument::FromText(std::string_view Text) {
 
 TIniDocument TIniDocument::FromLines(const std::vector<std::string>& Lines) {
   TIniDocument Doc;
-  TSection* Current = nullptr;
+  int Current = -1;
   for (const std::string& Raw : Lines) {
     const std::string Line = Trim(Raw);
     if (Line.empty() || Line.front() == ';') continue;
     if (Line.front() == '[' && Line.back() == ']' && Line.size() >= 2) {
-      const std::string Name = Trim(std::string_view(Line).substr(1, Line.size() - 2));
-      Current = Doc.Section(Name);
-      if (Current == nullptr) {
-        Doc.FSections.push_back(TSection{Name, {}});
-        Current = &Doc.FSections.back();
-      }
+      std::string Name = Trim(std::string_view(Line).substr(1, Line.size() - 2));
+      Current = Doc.FindSection(Name);
+      if (Current < 0) Current = static_cast<int>(Doc.AppendSection(std::move(Name)));
       continue;
     }
-    if (Current == nullptr) continue;
+    if (Current < 0) continue;
     const size_t Eq = Line.find('=');
     std::string Name = Eq == std::string::npos ? std::string() : TrimRight(std::string_view(Line).substr(0, Eq));
     if (Name.empty()) {
-      Current->Lines.push_back(TLine{false, Line, {}});
+      Doc.AppendLine(static_cast<size_t>(Current), TLine{false, Line, {}});
     } else {
-      Current->Lines.push_back(TLine{true, std::move(Name), TrimLeft(std::string_view(Line).substr(Eq + 1))});
+      Doc.AppendLine(static_cast<size_t>(Current),
+                     TLine{true, std::move(Name), TrimLeft(std::string_view(Line).substr(Eq + 1))});
     }
   }
   return Doc;
@@ -115,66 +113,117 @@ std::vector<std::string> TIniDocument::Lines() const {
   return Result;
 }
 
-int TIniDocument::FindSection(std::string_view Section) const {
-  for (size_t I = 0; I < FSections.size(); ++I) {
-    if (SameTextAscii(FSections[I].Name, Section)) return static_cast<int>(I);
-  }
-  return -1;
+void TIniDocument::Clear() {
+  FSections.clear();
+  FSectionIndex.clear();
+  FKeyIndex.clear();
 }
 
-TIniDocument::TSection* TIniDocument::Section(std::string_view Name) {
-  const int I = FindSection(Name);
-  return I < 0 ? nullptr : &FSections[static_cast<size_t>(I)];
+size_t TIniDocument::AppendSection(std::string Name) {
+  const size_t I = FSections.size();
+  FSectionIndex.emplace(LowerAscii(Name), I);
+  FSections.push_back(TSection{std::move(Name), {}});
+  FKeyIndex.emplace_back();
+  return I;
+}
+
+void TIniDocument::AppendLine(size_t Section, TLine Line) {
+  std::vector<TLine>& Lines = FSections[Section].Lines;
+  if (Line.IsKey) FKeyIndex[Section].emplace(LowerAscii(Line.Name), Lines.size());
+  Lines.push_back(std::move(Line));
+}
+
+void TIniDocument::RebuildSectionIndex() {
+  FSectionIndex.clear();
+  for (size_t I = 0; I < FSections.size(); ++I) FSectionIndex.emplace(LowerAscii(FSections[I].Name), I);
+}
+
+void TIniDocument::RebuildKeyIndex(size_t Section) {
+  TNameIndex& Index = FKeyIndex[Section];
+  Index.clear();
+  const std::vector<TLine>& Lines = FSections[Section].Lines;
+  for (size_t I = 0; I < Lines.size(); ++I)
+    if (Lines[I].IsKey) Index.emplace(LowerAscii(Lines[I].Name), I);
+}
+
+int TIniDocument::FindSection(std::string_view Section) const {
+  const auto Found = FSectionIndex.find(LowerAscii(Section));
+  return Found == FSectionIndex.end() ? -1 : static_cast<int>(Found->second);
+}
+
+int TIniDocument::FindKeyLine(size_t Section, std::string_view Name) const {
+  const TNameIndex& Index = FKeyIndex[Section];
+  const auto Found = Index.find(LowerAscii(Name));
+  return Found == Index.end() ? -1 : static_cast<int>(Found->second);
 }
 
 bool TIniDocument::ReadString(std::string_view Section, std::string_view Name, std::string& Value) const {
   const int I = FindSection(Section);
   if (I < 0) return false;
-  for (const TLine& L : FSections[static_cast<size_t>(I)].Lines) {
-    if (L.IsKey && SameTextAscii(L.Name, Name)) {
-      Value = L.Value;
-      return true;
-    }
-  }
-  return false;
+  const int Line = FindKeyLine(static_cast<size_t>(I), Name);
+  if (Line < 0) return false;
+  Value = FSections[static_cast<size_t>(I)].Lines[static_cast<size_t>(Line)].Value;
+  return true;
 }
 
 bool TIniDocument::HasKey(std::string_view Section, std::string_view Name) const {
-  std::string Ignored;
-  return ReadString(Section, Name, Ignored);
+  const int I = FindSection(Section);
+  return I >= 0 && FindKeyLine(static_cast<size_t>(I), Name) >= 0;
 }
 
 void TIniDocument::WriteString(std::string_view SectionName, std::string_view Name, std::string_view Value) {
-  TSection* S = Section(SectionName);
-  if (S == nullptr) {
-    FSections.push_back(TSection{std::string(SectionName), {}});
-    S = &FSections.back();
+  int I = FindSection(SectionName);
+  if (I < 0) I = static_cast<int>(AppendSection(std::string(SectionName)));
+  const auto S = static_cast<size_t>(I);
+  const int Line = FindKeyLine(S, Name);
+  if (Line >= 0) {
+    TLine& L = FSections[S].Lines[static_cast<size_t>(Line)];
+    L.Name = std::string(Name);
+    L.Value = std::string(Value);
+    return;
   }
-  for (TLine& L : S->Lines) {
-    if (L.IsKey && SameTextAscii(L.Name, Name)) {
-      L.Name = std::string(Name);
-      L.Value = std::string(Value);
-      return;
-    }
-  }
-  S->Lines.push_back(TLine{true, std::string(Name), std::string(Value)});
+  AppendLine(S, TLine{true, std::string(Name), std::string(Value)});
 }
 
 bool TIniDocument::DeleteKey(std::string_view SectionName, std::string_view Name) {
-  TSection* S = Section(SectionName);
-  if (S == nullptr) return false;
-  const auto It = std::remove_if(S->Lines.begin(), S->Lines.end(),
-                                 [&](const TLine& L) { return L.IsKey && SameTextAscii(L.Name, Name); });
-  const bool Found = It != S->Lines.end();
-  S->Lines.erase(It, S->Lines.end());
-  return Found;
+  return DeleteKeys(SectionName, {std::string(Name)}) > 0;
 }
 
-bool TIniDocument::EraseSection(std::string_view SectionName) {
+size_t TIniDocument::DeleteKeys(std::string_view SectionName, const std::vector<std::string>& Names) {
   const int I = FindSection(SectionName);
-  if (I < 0) return false;
-  FSections.erase(FSections.begin() + I);
-  return true;
+  if (I < 0 || Names.empty()) return 0;
+  const auto S = static_cast<size_t>(I);
+  std::unordered_set<std::string> Doomed;
+  for (const std::string& Name : Names) Doomed.insert(LowerAscii(Name));
+  std::vector<TLine>& Lines = FSections[S].Lines;
+  const auto It = std::remove_if(Lines.begin(), Lines.end(),
+                                 [&](const TLine& L) { return L.IsKey && Doomed.count(LowerAscii(L.Name)) > 0; });
+  const auto Removed = static_cast<size_t>(Lines.end() - It);
+  Lines.erase(It, Lines.end());
+  if (Removed > 0) RebuildKeyIndex(S);
+  return Removed;
+}
+
+bool TIniDocument::EraseSection(std::string_view SectionName) { return EraseSections({std::string(SectionName)}) > 0; }
+
+size_t TIniDocument::EraseSections(const std::vector<std::string>& Names) {
+  std::unordered_set<std::string> Doomed;
+  for (const std::string& Name : Names) Doomed.insert(LowerAscii(Name));
+  size_t Kept = 0;
+  for (size_t I = 0; I < FSections.size(); ++I) {
+    if (Doomed.count(LowerAscii(FSections[I].Name)) > 0) continue;
+    if (Kept != I) {
+      FSections[Kept] = std::move(FSections[I]);
+      FKeyIndex[Kept] = std::move(FKeyIndex[I]);
+    }
+    ++Kept;
+  }
+  const size_t Removed = FSections.size() - Kept;
+  if (Removed == 0) return 0;
+  FSections.resize(Kept);
+  FKeyIndex.resize(Kept);
+  RebuildSectionIndex();
+  return Removed;
 }
 
 std::vector<std::string> TIniDocument::SectionNames() const {
@@ -188,9 +237,13 @@ std::vector<std::string> TIniDocument::KeyNames(std::string_view SectionName) co
   std::vector<std::string> Names;
   const int I = FindSection(SectionName);
   if (I < 0) return Names;
-  std::unordered_set<std::string> Seen;
-  for (const TLine& L : FSections[static_cast<size_t>(I)].Lines) {
-    if (L.IsKey && Seen.insert(LowerAscii(L.Name)).second) Names.push_back(L.Name);
+  // The first line of each name is the one the index holds.
+  const TNameIndex& Index = FKeyIndex[static_cast<size_t>(I)];
+  const std::vector<TLine>& Lines = FSections[static_cast<size_t>(I)].Lines;
+  for (size_t L = 0; L < Lines.size(); ++L) {
+    if (!Lines[L].IsKey) continue;
+    const auto Found = Index.find(LowerAscii(Lines[L].Name));
+    if (Found != Index.end() && Found->second == L) Names.push_back(Lines[L].Name);
   }
   return Names;
 }
