@@ -27,6 +27,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/PlatformOS.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -325,7 +326,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    int32_t Setting = GetEpochDuration();
+    const int32_t Setting = GetEpochDuration();
     const int32_t Candidates[] = {20, 30, Setting};
     int32_t Epoch = 0;
     TCustomEDFPlusFile* File = ScoringFile();
@@ -360,9 +361,9 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
 
 void TFrmQuorvelMain_FullVersion::ApplySidePanelWidths() {
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
-  int32_t Left = 0, Right = 0;
-  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthLeft, slAll, "0")), Left);
-  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthRight, slAll, "0")), Right);
+  const auto Left = static_cast<double>(ReadRangedSetting(GetSettings(), kvSleepAnalysisTimeWindowSidePanelWidthLeft));
+  const auto Right =
+      static_cast<double>(ReadRangedSetting(GetSettings(), kvSleepAnalysisTimeWindowSidePanelWidthRight));
   for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
     TQVCustomFilePanel* Page = C.GetFilePanel(W);
     if (Page == nullptr) continue;

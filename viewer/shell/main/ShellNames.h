@@ -40,9 +40,6 @@ int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string&
 // FileName is, ignoring case, LayoutFolder joined with a demo layout's target name.
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder);
 
-// The number of layout files to keep from the setting's text: a text that is not a number
-// counts as -1 (keep all).
-int32_t LayoutFilesToKeep(const std::string& SettingText);
 // Deletes the oldest "*.xml" files of Folder (not its sub-folders) beyond Keep; nothing for
 // a negative Keep or an empty folder name. False when a file could not be deleted.
 bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep);
