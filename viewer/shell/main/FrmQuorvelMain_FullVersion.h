@@ -105,6 +105,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // The scoring file of the scorer for the open files; empty without a scorer, when the base
   // name is not given or the scorer's extension cannot be part of a file name.
   std::string GetScoringFileName();
+  // A new scoring file (the annotation signal alone) starting where the earliest open recording
+  // with signals starts, so that its epochs lie on the recording's.
   bool CreateScoringFile(const std::string& FileName);
   void SetManualAnalysisMode(uint8_t Mode);
   void CheckScoringMethod();

@@ -118,6 +118,31 @@ class TScoringScreenUpdate {
   TQVCustomPanelContainer& FScreen;
 };
 
+// Where a new scoring file starts, and so where its epochs count from: the earliest start of
+// the open recordings that hold signals (of any open file when none does). The open-files
+// list's own start also reaches back to the earliest annotation of any file, and a note of
+// another file at -500 s would put every epoch 20 s off the recording's.
+IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
+  IHPDateTime Earliest[2];  // of the files with signals, of all files
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    TCustomBaseEDFFile& File = *Files.Files(I);
+    IHPDateTime Start;
+    try {
+      Start = File.FileInfo().GetStartTime();
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!Start) continue;
+    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+    const bool HoldsSignals = static_cast<size_t>(File.SignalCount()) > Annotations;
+    for (int K = HoldsSignals ? 0 : 1; K < 2; ++K)
+      if (!Earliest[K] || Start->Compare(Earliest[K], opCmpLT)) Earliest[K] = CopyHPDateTime(Start);
+  }
+  if (Earliest[0]) return Earliest[0];
+  return Earliest[1] ? Earliest[1] : Files.GetStartTime();
+}
+
 }  // namespace
 
 TCustomEDFPlusFile* TFrmQuorvelMain_FullVersion::ScoringFile() const {
@@ -274,12 +299,13 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     Info.SetPatient(Patient);
     Info.SetRecording(Recording);
     Info.SetRecordingAdditional(FScoringMethod == 1 ? "SleepScoring=AASM2007" : "SleepScoring=R&K");
-    Info.SetStartTime(FilesList()->GetStartTime());
+    const IHPDateTime Start = ScoringFileStart(*FilesList());
+    Info.SetStartTime(Start);
     Info.SetRecordDuration(0);
     File.SignalInfo(0).SetSamplesPerRecord(8192);
     File.Flush();
     File.WriteDataRecord(0);
-    File.Annotations().SetStartDateTime(FilesList()->GetStartTime());
+    File.Annotations().SetStartDateTime(Start);
     if (!File.SaveAnnotations() && File.Annotations().IsModified())
       throw EQuorvel("The new manual analysis file could not be written");
     File.Close();

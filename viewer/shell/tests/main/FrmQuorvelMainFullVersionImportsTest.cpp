@@ -1,7 +1,8 @@
 // The full window's imports and report over a generated night with scripted dialogs:
 // annotations copied from another recording into the scoring file (moved into its time, never
 // twice), a recorder's stage signal replacing the sleep stages, and the sleep report dialog
-// with the default template it leaves behind.
+// with the default template it leaves behind; and where a new scoring file starts when another
+// file's annotations reach before the recording.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -71,6 +72,28 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   EXPECT_EQ(ListAnnotations(Scoring), Once);
   Window->StopManualAnalysis();
   EXPECT_EQ(FileAnnotations(ScoringPath()), Once);
+}
+
+// A file opened beside the recording with a note 500 s before it widens the open files' time
+// range, but a new scoring file starts with the recording, so that its epochs lie on the
+// recording's (counted from the note they were 20 s off).
+TEST_F(FullVersionImportsTest, ANewScoringFileStartsWithTheRecordingNotAnEarlierNote) {
+  OpenNight();
+  std::vector<std::string> Notes{WriteNight("Notes.edf", 1, 0, {{-500, "Lights off", 0}})};
+  ASSERT_TRUE(Window->AddFiles(Notes, false));
+  const IHPDateTime Recording = Window->FilesList()->Files(0)->FileInfo().GetStartTime();
+  ASSERT_EQ(Recording->SecondsSince(Window->FilesList()->GetStartTime()), 500);
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  EXPECT_EQ(Window->ScoringFile()->FileInfo().GetStartTime()->SecondsSince(Recording), 0);
+  Window->Container()->SetTimeWindowPeriod(0, CopyHPDateTimePlusSeconds(Recording, 60),
+                                           CopyHPDateTimePlusSeconds(Recording, 90));
+  // The recording's second epoch is one of the scoring file's: no question of alignment.
+  Prompts.Prompts.clear();
+  Stage(2);
+  ASSERT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  Window->StopManualAnalysis();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 60+30"}));
 }
 
 TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
