@@ -111,6 +111,11 @@ class TPlainIniModel {
       return std::any_of(Names.begin(), Names.end(), [&](const auto& N) { return SameTextAscii(N, S.Name); });
     });
   }
+  size_t LongestSection() const {
+    size_t Longest = 0;
+    for (const TSection& S : FSections) Longest = std::max(Longest, S.Lines.size());
+    return Longest;
+  }
   std::string Text() const {
     std::string T;
     for (const TSection& S : FSections) {
@@ -133,6 +138,12 @@ TEST(IniDocument, EditsAgreeWithAPlainModel) {
   std::mt19937 Random(11);
   const std::vector<std::string> Names{"a", "A", "b", "B", "cc", "Cc", "d"};
   const auto Pick = [&] { return Names[Random() % Names.size()]; };
+  // Key names: enough of them that a section grows past the few lines it searches one by one
+  // (and, deleted again, falls back below them).
+  std::vector<std::string> KeyNames = Names;
+  for (int K = 0; K < 12; ++K) KeyNames.push_back((K % 2 == 0 ? "key" : "KEY") + std::to_string(K / 2));
+  const auto PickKey = [&] { return KeyNames[Random() % KeyNames.size()]; };
+  size_t Longest = 0;
   for (int Round = 0; Round < 20; ++Round) {
     // A start with repeated sections and keys and a line that is no key.
     std::vector<std::string> Lines{"[a]", "x=1", "X=2", "text", "[B]", "y=3", "[A]", "x=4", "z=5"};
@@ -144,27 +155,31 @@ TEST(IniDocument, EditsAgreeWithAPlainModel) {
     Model.Add("B", {true, "y", "3"});
     Model.Add("a", {true, "x", "4"});
     Model.Add("a", {true, "z", "5"});
-    for (int Step = 0; Step < 200; ++Step) {
-      const std::string Section = Pick(), Name = Pick();
-      switch (Random() % 6) {
+    for (int Step = 0; Step < 400; ++Step) {
+      const std::string Section = Pick(), Name = PickKey();
+      switch (Random() % 10) {
         case 0:
-        case 1: {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
           const std::string Value = std::to_string(Step);
           Doc.WriteString(Section, Name, Value);
           Model.Write(Section, Name, Value);
           break;
         }
-        case 2:
+        case 6:
           Doc.DeleteKey(Section, Name);
           Model.Delete(Section, {Name});
           break;
-        case 3: {
-          const std::vector<std::string> Some{Name, Pick()};
+        case 7: {
+          const std::vector<std::string> Some{Name, PickKey(), PickKey()};
           Doc.DeleteKeys(Section, Some);
           Model.Delete(Section, Some);
           break;
         }
-        case 4:
+        case 8:
           if (Random() % 2 == 0) {
             Doc.EraseSection(Section);
             Model.Erase({Section});
@@ -174,7 +189,7 @@ TEST(IniDocument, EditsAgreeWithAPlainModel) {
             Model.Erase(Some);
           }
           break;
-        case 5: {
+        case 9: {
           // A copy edited apart: its own lookups hold, the document does not change.
           TIniDocument Copy = Doc;
           Copy.WriteString(Section, "copy only", "1");
@@ -186,11 +201,12 @@ TEST(IniDocument, EditsAgreeWithAPlainModel) {
         }
       }
       ASSERT_EQ(Doc.Text(), Model.Text()) << "round " << Round << ", step " << Step;
+      Longest = std::max(Longest, Model.LongestSection());
       for (const std::string& S : Names) {
         TPlainIniModel::TSection* Plain = Model.Find(S);
         ASSERT_EQ(Doc.HasSection(S), Plain != nullptr) << S;
         std::vector<std::string> Keys;
-        for (const std::string& N : Names) {
+        for (const std::string& N : KeyNames) {
           TPlainIniModel::TLine* Line = Plain == nullptr ? nullptr : Model.FindKey(*Plain, N);
           std::string Value;
           ASSERT_EQ(Doc.ReadString(S, N, Value), Line != nullptr) << S << "/" << N;
@@ -208,6 +224,8 @@ TEST(IniDocument, EditsAgreeWithAPlainModel) {
       }
     }
   }
+  // Sections grew well past the lines that are searched one by one.
+  EXPECT_GE(Longest, 12u);
 }
 
 TEST(KeyValueStorage, WritesReplaceInPlaceAndAppend) {
