@@ -5,7 +5,9 @@
 // file's annotations reach before the recording.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QListWidget>
 
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "testkit/scenarios/StageScenarios.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
@@ -72,6 +75,38 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   EXPECT_EQ(ListAnnotations(Scoring), Once);
   Window->StopManualAnalysis();
   EXPECT_EQ(FileAnnotations(ScoringPath()), Once);
+}
+
+// An import whose check runs past a second shows its progress; Cancel there leaves the scoring
+// file as it was.
+TEST_F(FullVersionImportsTest, ALongImportShowsItsProgressAndCancelAddsNothing) {
+  OpenNight();
+  std::vector<std::string> Names{WriteNight("Other.edf", 10, 0, {{5, "EEG arousal", 3}, {20, "Snore", 2}})};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  const std::vector<std::string> Before = ListAnnotations(Scoring);
+  // Every reading of the clock is 1.1 s later; once the window shows, the next reading
+  // presses its Cancel.
+  double Now = 0;
+  std::string Caption;
+  Window->ImportProgressClock = [&] {
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+      auto* Progress = dynamic_cast<TFrmProgress*>(W);
+      if (Progress == nullptr || !Progress->isVisible()) continue;
+      Caption = Progress->windowTitle().toStdString();
+      Progress->BtnCancel->click();
+    }
+    return Now += 1.1;
+  };
+  ImportFrom(Names[0]);
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  EXPECT_EQ(Caption, "Importing annotations");
+  EXPECT_EQ(ListAnnotations(Scoring), Before);
+  // The same import at full speed.
+  Window->ImportProgressClock = [] { return 0.0; };
+  EXPECT_EQ(Window->ImportAnnotations(), 2);
 }
 
 // A file opened beside the recording with a note 500 s before it widens the open files' time
