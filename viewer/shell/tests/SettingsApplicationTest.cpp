@@ -322,15 +322,17 @@ TEST_F(SettingsApplicationTest, ValuesOutsideTheirPagesRangeFallBackToTheirDefau
   EXPECT_EQ(Host.Lists[1].MaxHistory(), 10);
   EXPECT_EQ(Host.Lists[2].MaxHistory(), 10);
   EXPECT_EQ(Host.Lists[0].MaxHistory(), 1000);
-  for (const char* Warning :
-       {"Annotations/FontSize has the invalid value \"500\"; the built-in default \"8\" is used (allowed: 0 to 200)",
-        "TimeWindow/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default \"0\" is used "
-        "(allowed: 0 to 100)",
-        "TimeWindow/SidePanelWidthRight has the invalid value \"101\"",
-        "TimeWindow/AnnotationTransparency has the invalid value \"150\"",
-        "SystemInfo/HistoryNrOpenFile has the invalid value \"5000\"",
-        "SystemInfo/HistoryNrOpenTemplate has the invalid value \"-1\""}) {
-    EXPECT_TRUE(Log.Contains(std::string("Warning: setting ") + Warning)) << Warning;
+  const std::string Allowed100 = " (allowed: 0 to 100)";
+  for (const std::string& Warning :
+       {std::string("Annotations/FontSize has the invalid value \"500\"; the built-in default \"8\" is used") +
+            " (allowed: 0 to 200)",
+        "TimeWindow/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default \"0\" is used" +
+            Allowed100,
+        std::string("TimeWindow/SidePanelWidthRight has the invalid value \"101\""),
+        std::string("TimeWindow/AnnotationTransparency has the invalid value \"150\""),
+        std::string("SystemInfo/HistoryNrOpenFile has the invalid value \"5000\""),
+        std::string("SystemInfo/HistoryNrOpenTemplate has the invalid value \"-1\"")}) {
+    EXPECT_TRUE(Log.Contains("Warning: setting " + Warning)) << Warning;
   }
   EXPECT_FALSE(Log.Contains("HistoryNrApplyTemplate"));
 }

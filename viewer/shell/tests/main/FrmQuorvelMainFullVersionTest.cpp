@@ -612,12 +612,15 @@ TEST_F(FrmQuorvelMainFullVersionTest, ScoringSettingsOutsideTheirPagesRangeAreTh
   Stage(2);
   Window->StopManualAnalysis();
   EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
-  for (const std::string Warning :
-       {"SleepAnalysis/EpochDuration has the invalid value \"2147483647\"; the built-in default \"30\" is used "
-        "(allowed: 1 to 3600)",
-        "SleepAnalysis/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default \"5\" is used",
-        "SleepAnalysis/SidePanelWidthRight has the invalid value \"-7\"; the built-in default \"5\" is used",
-        "ManualAnalysis/AutoSaveInterval has the invalid value \"100000\"; the built-in default \"5\" is used"}) {
+  for (const std::string& Warning :
+       {std::string("SleepAnalysis/EpochDuration has the invalid value \"2147483647\"; the built-in default \"30\" "
+                    "is used (allowed: 1 to 3600)"),
+        std::string("SleepAnalysis/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default "
+                    "\"5\" is used"),
+        std::string(
+            "SleepAnalysis/SidePanelWidthRight has the invalid value \"-7\"; the built-in default \"5\" is used"),
+        std::string("ManualAnalysis/AutoSaveInterval has the invalid value \"100000\"; the built-in default \"5\" "
+                    "is used")}) {
     EXPECT_TRUE(Log.Contains("Warning: setting " + Warning)) << Warning;
   }
 }
