@@ -2,9 +2,16 @@
 // in the shown dialog until its check list is laid out), against the plain iterator walk over the same
 // annotations that makes the same line texts (target: at most 2 times its time; cpu_ratio compares processor
 // times). walk_ms is the walk alone, without the texts.
+//
+// BM_ImportAnnotations/N: the whole import of N = 1,000, 10,000 and 100,000 annotations, each step per
+// annotation: listing them in the shown dialog, unchecking and checking them all with the dialog's buttons,
+// and copying the checked ones into a scored night (2,880 stages) as the full window does, each copy checked
+// against what is there. Target: linear, the per-annotation cost at 100,000 at most 2 times that at 1,000
+// (cpu_total_us_each by processor time, the steadier figure on a loaded machine).
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +23,7 @@
 #include "BenchSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/HPDateTime.h"
+#include "recording/annotations/AnnotationCopies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -117,6 +125,70 @@ void BM_ListAnnotationsToImport(benchmark::State& State) {
   State.counters["cpu_ratio"] = bench::Median(ListingCpu) / bench::Median(WalkCpu);
 }
 BENCHMARK(BM_ListAnnotationsToImport)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+
+// A scored night of the recording's length: a stage over every 30-s epoch.
+std::unique_ptr<TCustomEDFplusAnnotationList> ScoredNight(const IHPDateTime& Start) {
+  const char* const Stages[] = {"Sleep stage W", "Sleep stage 1", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"};
+  auto List = std::make_unique<TCustomEDFplusAnnotationList>(30);
+  List->SetStartDateTime(Start);
+  List->AddContinuousBlocks(0, kRecords, 0);
+  List->BeginUpdate();
+  for (int32_t E = 0; E < kRecords; ++E) List->Add(Stages[E % 5], 0, 30, static_cast<long double>(E) * 30);
+  List->EndUpdate();
+  return List;
+}
+
+void BM_ImportAnnotations(benchmark::State& State) {
+  const auto Count = static_cast<int64_t>(State.range(0));
+  TEDFFilesList Files;
+  Files.SetAnnotationLoadMode(AnnotationsAtOpening);
+  Files.Add(ImportNight("import-" + std::to_string(Count) + ".edf", Count), false, true, false);
+  Files.Add(ImportNight("import-small.edf", 10), false, true, false);
+  auto& Source = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(0));
+  std::vector<double> Listing, Toggling, Copying, Cpu;
+  int32_t Added = 0;
+  for (auto _ : State) {
+    auto Target = ScoredNight(Source.Annotations().StartDateTime());
+    auto Dialog = std::make_unique<TFrmSelectAnnotationsToImport>();
+    Dialog->SetFilesList(&Files);
+    Dialog->show();
+    QApplication::processEvents();
+    const double CpuBefore = bench::ProcessCpuSeconds();
+    Listing.push_back(bench::Seconds([&] {
+      Dialog->CBFileName->setCurrentIndex(0);
+      QApplication::processEvents();
+    }));
+    Toggling.push_back(bench::Seconds([&] {
+      Dialog->BtnDeselectAll->click();
+      QApplication::processEvents();
+      Dialog->BtnSelectAll->click();
+      QApplication::processEvents();
+    }));
+    Copying.push_back(bench::Seconds([&] {
+      Added = AddAnnotationCopies(*Target, Dialog->CheckedAnnotations(), 0, [](int64_t, int64_t) { return true; });
+    }));
+    Cpu.push_back(bench::ProcessCpuSeconds() - CpuBefore);
+    if (Added != Count) State.SkipWithError("annotations missing");
+    Dialog.reset();
+    QApplication::processEvents();
+  }
+  Files.Clear();
+  const double PerItem = 1e6 / static_cast<double>(Count);
+  State.counters["annotations"] = static_cast<double>(Count);
+  State.counters["list_us_each"] = bench::Median(Listing) * PerItem;
+  State.counters["toggle_us_each"] = bench::Median(Toggling) * PerItem;
+  State.counters["copy_us_each"] = bench::Median(Copying) * PerItem;
+  State.counters["total_us_each"] =
+      (bench::Median(Listing) + bench::Median(Toggling) + bench::Median(Copying)) * PerItem;
+  State.counters["cpu_total_us_each"] = bench::Median(Cpu) * PerItem;
+}
+BENCHMARK(BM_ImportAnnotations)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quorvel

@@ -2,17 +2,27 @@
 // 50 page-forwards of a 30-s window of 8 signals, once with no video window and once with a
 // shown window over a video of the whole night (every page chooses the video, seeks it and
 // marks its position on the page). Target: the linked pages at most 1.2 times the plain ones.
+//
+// BM_ReadVideoInformationFile/N: a video-information INI file of N = 1,000, 10,000 and 100,000
+// VideoN sections added to a video list, as the viewer does for a file found beside a
+// recording: every section names the one video of the folder, but for a tenth that name none.
+// Target: linear, the cost per section at 100,000 at most 2 times that at 1,000 (cpu_us_per_section
+// by processor time, the steadier figure on a loaded machine).
 #include <QApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchScreens.h"
 #include "BenchSupport.h"
 #include "foundation/DateTime.h"
+#include "viewer/display/helpers/video/VideoInfoFiles.h"
 #include "viewer/display/video/FrmQuorvelVideoPlayer.h"
 
 namespace quorvel {
@@ -92,6 +102,44 @@ BENCHMARK(BM_50PageForwardsWithVideo)
     ->Repetitions(3)
     ->Iterations(1)
     ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReadVideoInformationFile(benchmark::State& State) {
+  SetMediaInfoLoader([]() -> std::unique_ptr<IMediaInfoLibrary> { return nullptr; });
+  const int64_t Count = State.range(0);
+  const std::filesystem::path Folder = bench::BenchFolder().File("video-info-" + std::to_string(Count));
+  std::filesystem::create_directories(Folder);
+  std::ofstream(Folder / "night.avi") << "video";
+  const std::string Info = (Folder / "night.ini").string();
+  {
+    std::ofstream Out(Info, std::ios::binary);
+    Out << "[General]\r\nDateTimeFormat=yyyy-mm-dd hh:nn:ss\r\n";
+    for (int64_t N = 1; N <= Count; ++N) {
+      Out << "[Video" << N << "]\r\n";
+      if (N % 10 != 0) Out << "FileName=night.avi\r\nStart=2024-01-01 22:00:00\r\n";
+    }
+  }
+  std::vector<double> Times, CpuTimes;
+  int32_t Videos = 0;
+  for (auto _ : State) {
+    const double Cpu = bench::ProcessCpuSeconds();
+    Times.push_back(bench::Seconds([&] {
+      TVideoInfoList List;
+      Videos = List.AddFile(Info);
+    }));
+    CpuTimes.push_back(bench::ProcessCpuSeconds() - Cpu);
+  }
+  if (Videos != 1) State.SkipWithError("the video is missing");
+  SetMediaInfoLoader({});
+  State.counters["sections"] = static_cast<double>(Count);
+  State.counters["us_per_section"] = bench::Median(Times) * 1e6 / static_cast<double>(Count);
+  State.counters["cpu_us_per_section"] = bench::Median(CpuTimes) * 1e6 / static_cast<double>(Count);
+}
+BENCHMARK(BM_ReadVideoInformationFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

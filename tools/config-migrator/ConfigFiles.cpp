@@ -85,6 +85,13 @@ mode_t DefaultFileMode() {
 // over Target.
 bool ReplaceWith(const std::string& Target, const std::string& Data, mode_t Mode, const struct stat* Owner,
                  const struct timespec* ModTime, std::string& Error, const TWriteHook& Hook) {
+  // Only a settings file is ever replaced: a device, pipe, socket or folder of that name
+  // (the rename would put a file in its place) is refused before anything is written.
+  struct stat Existing {};
+  if (::lstat(Target.c_str(), &Existing) == 0 && !S_ISREG(Existing.st_mode)) {
+    Error = "Cannot write file \"" + Target + "\": not a regular file";
+    return false;
+  }
   std::string Temp = Target + ".XXXXXX";
   const int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
   if (Fd < 0) {

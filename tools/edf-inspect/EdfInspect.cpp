@@ -206,29 +206,31 @@ std::string ClockText(long double Seconds) {
 }
 
 void WriteText(const TFileReport& Report, std::ostream& Out) {
-  Out << "File: " << Report.Name << "\n";
-  for (const auto& E : Report.Errors) Out << "Error " << E.Code << ": " << E.Text << "\n";
+  // Every text that comes from the file (or names it) goes through TerminalText.
+  const auto T = [](std::string_view Text) { return TerminalText(Text); };
+  Out << "File: " << T(Report.Name) << "\n";
+  for (const auto& E : Report.Errors) Out << "Error " << E.Code << ": " << T(E.Text) << "\n";
   TCustomBaseEDFFile* File = Report.File;
   if (File == nullptr) return;
   const TCustomEDFFileInfo& Header = File->FileInfo();
   const TEDFFileInfoRaw& Raw = Header.RawFields();
   Out << "Status: " << File->Status() << "\n"
-      << "Version: " << Raw.Version() << "\n"
-      << "Patient: " << Header.GetPatient() << "\n"
-      << "Recording: " << Header.GetRecording() << "\n"
-      << "Start: " << Raw.StartDate() << " " << Raw.StartTime();
+      << "Version: " << T(Raw.Version()) << "\n"
+      << "Patient: " << T(Header.GetPatient()) << "\n"
+      << "Recording: " << T(Header.GetRecording()) << "\n"
+      << "Start: " << T(Raw.StartDate()) << " " << T(Raw.StartTime());
   if (const IHPDateTime Start = StartOf(Header)) Out << " (" << IsoDateTime(Start) << ")";
   Out << "\nHeader bytes: " << Header.HeaderBytes() << "\n"
-      << "Reserved: " << Header.Reserved() << "\n"
+      << "Reserved: " << T(Header.Reserved()) << "\n"
       << "Records: " << RecordCount(Report) << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
       << " s\n"
       << "Signals: " << File->SignalCount() << "\n";
   for (int32_t I = 0; I < File->SignalCount(); ++I) {
     const TCustomEDFSignalInfo& S = File->SignalInfo(I);
-    Out << "  " << I << "\t" << S.Label() << "\t" << S.GetPhysicalDimension() << "\t" << JsonNumber(S.PhysicalMinimum())
-        << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum() << ".." << S.DigitalMaximum() << "\t"
-        << S.SamplesPerRecord() << "/record\t" << S.Prefiltering() << "\t" << S.Transducer()
-        << (IsAnnotations(*File, I) ? "\t(annotations)" : "") << "\n";
+    Out << "  " << I << "\t" << T(S.Label()) << "\t" << T(S.GetPhysicalDimension()) << "\t"
+        << JsonNumber(S.PhysicalMinimum()) << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum()
+        << ".." << S.DigitalMaximum() << "\t" << S.SamplesPerRecord() << "/record\t" << T(S.Prefiltering()) << "\t"
+        << T(S.Transducer()) << (IsAnnotations(*File, I) ? "\t(annotations)" : "") << "\n";
   }
   int32_t Annotations = -1;
   if (TCustomEDFPlusFile* Plus = AsPlus(File); Plus != nullptr && Report.Probe == nullptr) {
@@ -238,7 +240,8 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
     for (int32_t I = 0; I < Annotations; ++I) {
       const TEDFPlusAnnotation* A = List.Items(I);
       Out << "  " << JsonNumber(static_cast<double>(A->Onset())) << "\t"
-          << (A->Duration() != 0 ? JsonNumber(static_cast<double>(A->Duration())) : "-") << "\t" << A->Text() << "\n";
+          << (A->Duration() != 0 ? JsonNumber(static_cast<double>(A->Duration())) : "-") << "\t" << T(A->Text())
+          << "\n";
     }
   }
   // A long annotation list scrolls the header away: the last line sums the file up.
@@ -261,13 +264,13 @@ bool WriteSamples(TCustomEDFFilesList& List, int32_t FileIndex, const TInspectOp
     if (File.SignalInfo(I).Label() == Options.SampleLabel) Signal = I;
   }
   if (Signal < 0 || IsAnnotations(File, Signal)) {
-    Err << File.FileName() << ": no signal labelled \"" << Options.SampleLabel << "\"\n";
+    Err << TerminalText(File.FileName()) << ": no signal labelled \"" << TerminalText(Options.SampleLabel) << "\"\n";
     return false;
   }
   TEDFCombiSamplesSignalArray Array;
   Array.SetFilesList(&List);
   if (Array.AddDefinition(std::to_string(FileIndex) + ":(+" + std::to_string(Signal) + ")") != 0) {
-    Err << File.FileName() << ": signal \"" << Options.SampleLabel << "\" cannot be read\n";
+    Err << TerminalText(File.FileName()) << ": signal \"" << TerminalText(Options.SampleLabel) << "\" cannot be read\n";
     return false;
   }
   TEDFSamplesCombiSignal& Combination = Array.SamplesSignal(0);
@@ -326,7 +329,7 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
     } while (Array.ReadNext());
   }
   const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Begin;
-  Out << File.FileName() << ": " << Count << " samples, sum " << JsonNumber(Sum.Value()) << ", "
+  Out << TerminalText(File.FileName()) << ": " << Count << " samples, sum " << JsonNumber(Sum.Value()) << ", "
       << JsonNumber(Taken.count()) << " s\n";
 }
 
@@ -370,6 +373,30 @@ std::string JsonString(std::string_view Text) {
     ++I;
   }
   return Out + "\"";
+}
+
+std::string TerminalText(std::string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  const auto Escape = [&Out](unsigned char C) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    Out += "\\x";
+    Out += Hex[C >> 4];
+    Out += Hex[C & 15];
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const auto C = static_cast<unsigned char>(Text[I]);
+    if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) <= 0x9F &&
+        static_cast<unsigned char>(Text[I + 1]) >= 0x80) {
+      Escape(C);
+      Escape(static_cast<unsigned char>(Text[++I]));
+    } else if (C < 0x20 || C == 0x7F) {
+      Escape(C);
+    } else {
+      Out += static_cast<char>(C);
+    }
+  }
+  return Out;
 }
 
 void TCompensatedSum::Add(const double* Values, size_t N) {
@@ -571,7 +598,7 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
       if (Index >= 0 && Options.Samples && !WriteSamples(List, Index, Options, Out, Err)) ExitCode = 1;
       if (Index >= 0 && Options.ReadAll) ReadAll(List, Index, Out);
     } catch (const std::exception& E) {
-      Err << Name << ": " << E.what() << "\n";
+      Err << TerminalText(Name) << ": " << TerminalText(E.what()) << "\n";
       ExitCode = 1;
     }
   }
@@ -579,7 +606,7 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
     try {
       if (!RunAnalysis(List, Options, Out, Err)) ExitCode = 1;
     } catch (const std::exception& E) {
-      Err << "--analyse " << Options.Analyse << ": " << E.what() << "\n";
+      Err << "--analyse " << TerminalText(Options.Analyse) << ": " << TerminalText(E.what()) << "\n";
       ExitCode = 1;
     }
   }

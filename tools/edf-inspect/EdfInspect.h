@@ -29,6 +29,12 @@ namespace quorvel::inspect {
 // \uXXXX escape of that character, so 0xFF becomes \u00ff and 0x80 becomes \u20ac.
 std::string JsonString(std::string_view Text);
 
+// Text for a terminal: every byte of a control character (below 20 hex, 7F, and the C1
+// controls U+0080 .. U+009F written as UTF-8) is shown as \xNN, so that the bytes of a
+// recording cannot move the cursor, recolour or retitle the terminal, or split the
+// tab-separated columns of the text listing. Everything else passes unchanged.
+std::string TerminalText(std::string_view Text);
+
 // A number as JSON: the shortest text that reads back to the same double; null for NaN
 // and infinities.
 std::string JsonNumber(double Value);

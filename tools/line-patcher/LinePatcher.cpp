@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace quorvel::linepatcher {
 
@@ -36,33 +38,50 @@ std::string ErrnoText(const std::string& What, const std::string& Name, int Erro
   return What + " " + Name + ": " + std::strerror(Error);
 }
 
-// Reads the whole regular file Name into Content and gives its permission bits, owner and group.
-bool ReadWholeFile(const std::string& Name, std::string& Content, struct stat& Info, std::string& Error) {
+// Closes a file descriptor when it goes out of scope.
+class TFdCloser {
+ public:
+  explicit TFdCloser(int Fd) : FFd(Fd) {}
+  ~TFdCloser() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFdCloser(const TFdCloser&) = delete;
+  TFdCloser& operator=(const TFdCloser&) = delete;
+
+ private:
+  int FFd;
+};
+
+// The size of the blocks read, and of the patched text gathered before it is written.
+constexpr size_t BlockBytes = 1 << 16;
+constexpr size_t WriteBytes = 1 << 20;
+
+// Opens the regular file Name for reading and gives its permission bits, owner and group;
+// -1 with Error otherwise.
+int OpenRegularInput(const std::string& Name, struct stat& Info, std::string& Error) {
   const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (Fd < 0) {
     Error = ErrnoText("cannot open", Name, errno);
-    return false;
+    return -1;
   }
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
     Error = "not a file: " + Name;
     ::close(Fd);
-    return false;
+    return -1;
   }
-  Content.clear();
-  char Buffer[65536];
+  return Fd;
+}
+
+// Reads the next block of Fd into Block (empty at the end); false with errno on failure.
+bool ReadBlock(int Fd, std::string& Block) {
+  Block.resize(BlockBytes);
   for (;;) {
-    const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-    if (Got < 0) {
-      if (errno == EINTR) continue;
-      Error = ErrnoText("cannot read", Name, errno);
-      ::close(Fd);
-      return false;
-    }
-    if (Got == 0) break;
-    Content.append(Buffer, static_cast<size_t>(Got));
+    const ssize_t Got = ::read(Fd, Block.data(), Block.size());
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) return false;
+    Block.resize(static_cast<size_t>(Got));
+    return true;
   }
-  ::close(Fd);
-  return true;
 }
 
 int SyncFile(const TPatchEnvironment& Environment, int Fd) {
@@ -81,11 +100,15 @@ bool WriteAll(int Fd, std::string_view Data) {
   return true;
 }
 
+// Where the content of a fresh file comes from: it writes into Fd, and on failure says
+// why in Error (a failed write leaves Error empty and errno set).
+using TContentWriter = std::function<bool(int Fd, std::string& Error)>;
+
 // Creates Name afresh (an earlier file of that name is removed first, so that a link or a
-// hard-linked file under that name is never written through), writes Data, gives it the
-// mode, owner and group of Like and syncs it. On failure the half-written file is removed
-// again.
-bool WriteFreshFile(const std::string& Name, std::string_view Data, const struct stat& Like,
+// hard-linked file under that name is never written through), lets Write fill it, gives it
+// the mode, owner and group of Like and syncs it. On failure the half-written file is
+// removed again.
+bool WriteFreshFile(const std::string& Name, const TContentWriter& Write, const struct stat& Like,
                     const TPatchEnvironment& Environment, std::string& Error) {
   if (::unlink(Name.c_str()) != 0 && errno != ENOENT) {
     Error = ErrnoText("cannot replace", Name, errno);
@@ -96,8 +119,15 @@ bool WriteFreshFile(const std::string& Name, std::string_view Data, const struct
     Error = ErrnoText("cannot create", Name, errno);
     return false;
   }
-  bool Ok = WriteAll(Fd, Data);
-  if (!Ok) Error = ErrnoText("cannot write", Name, errno);
+  Error.clear();
+  bool Ok = false;
+  try {
+    Ok = Write(Fd, Error);
+  } catch (const std::bad_alloc&) {
+    Error = "not enough memory to write " + Name;
+    errno = ENOMEM;
+  }
+  if (!Ok && Error.empty()) Error = ErrnoText("cannot write", Name, errno);
   // The owner and group go first: changing them may clear set-id bits of the mode. Who
   // may not give the file away (not root) keeps at least the group when it can.
   if (Ok && ::fchown(Fd, Like.st_uid, Like.st_gid) != 0 && errno == EPERM) {
@@ -117,6 +147,65 @@ bool WriteFreshFile(const std::string& Name, std::string_view Data, const struct
   }
   if (!Ok) ::unlink(Name.c_str());
   return Ok;
+}
+
+// Streams the lines of In, patched and each ended by CR LF, into Out. A failed read says
+// so in Error; a failed write leaves Error empty. The patched text is written whenever
+// about WriteBytes of it have gathered: a line is fed to the replacer in slices small
+// enough that even the longest replacement of every byte of a slice stays near that size.
+bool WritePatchedLines(int In, const std::string& InName, int Out, std::string_view Search,
+                       std::string_view Replacement, std::string& Error) {
+  TLineScanner Scanner;
+  TLineReplacer Replacer(Search, Replacement);
+  const size_t Slice = std::max<size_t>(1, WriteBytes / (Replacement.size() + 1));
+  std::string Block, Patched;
+  // A slice or a break adds at most about WriteBytes to less than WriteBytes.
+  Patched.reserve(2 * WriteBytes + 2);
+  bool WriteFailed = false;
+  const auto WriteIfFull = [&] {
+    if (WriteFailed || Patched.size() < WriteBytes) return;
+    WriteFailed = !WriteAll(Out, Patched);
+    Patched.clear();
+  };
+  const auto OnBytes = [&](std::string_view Bytes) {
+    for (size_t At = 0; At < Bytes.size() && !WriteFailed; At += Slice) {
+      Replacer.Feed(Bytes.substr(At, Slice), Patched);
+      WriteIfFull();
+    }
+  };
+  const auto OnBreak = [&] {
+    Replacer.EndLine(Patched);
+    Patched += "\r\n";
+    WriteIfFull();
+  };
+  for (;;) {
+    if (!ReadBlock(In, Block)) {
+      Error = ErrnoText("cannot read", InName, errno);
+      return false;
+    }
+    if (Block.empty()) break;
+    Scanner.Feed(Block, OnBytes, OnBreak);
+    if (WriteFailed) return false;
+  }
+  Scanner.Finish(OnBreak);
+  return !WriteFailed && WriteAll(Out, Patched);
+}
+
+// Copies In from its start into Out.
+bool CopyFrom(int In, const std::string& InName, int Out, std::string& Error) {
+  if (::lseek(In, 0, SEEK_SET) != 0) {
+    Error = ErrnoText("cannot read", InName, errno);
+    return false;
+  }
+  std::string Block;
+  for (;;) {
+    if (!ReadBlock(In, Block)) {
+      Error = ErrnoText("cannot read", InName, errno);
+      return false;
+    }
+    if (Block.empty()) return true;
+    if (!WriteAll(Out, Block)) return false;
+  }
 }
 
 // Makes the directory entries of the folder of Name durable; a failure only weakens the
@@ -143,40 +232,79 @@ bool LinksRefused(int Error) {
 
 uint8_t AnsiUpperByte(uint8_t Byte) { return AnsiUpperTable[Byte]; }
 
-std::string ReplaceIgnoringAnsiCase(std::string_view Line, std::string_view Search, std::string_view Replacement) {
-  if (Search.empty() || Search.size() > Line.size()) return std::string(Line);
-  std::string Result;
-  Result.reserve(Line.size());
-  const auto MatchesAt = [&](size_t Pos) {
-    for (size_t K = 0; K < Search.size(); ++K)
-      if (AnsiUpperTable[static_cast<uint8_t>(Line[Pos + K])] != AnsiUpperTable[static_cast<uint8_t>(Search[K])])
-        return false;
-    return true;
-  };
-  size_t Pos = 0;
-  while (Pos + Search.size() <= Line.size()) {
-    if (MatchesAt(Pos)) {
-      Result.append(Replacement);
-      Pos += Search.size();
-    } else {
-      Result.push_back(Line[Pos]);
-      ++Pos;
+TLineReplacer::TLineReplacer(std::string_view Search, std::string_view Replacement)
+    : FSearch(Search), FReplacement(Replacement), FFallback(Search.size(), 0) {
+  for (char& C : FSearch) C = static_cast<char>(AnsiUpperTable[static_cast<uint8_t>(C)]);
+  // The failure function of the search text: after a mismatch with Q bytes matched, the
+  // match may go on with FFallback[Q - 1] bytes matched.
+  size_t Border = 0;
+  for (size_t I = 1; I < FSearch.size(); ++I) {
+    while (Border > 0 && FSearch[I] != FSearch[Border]) Border = FFallback[Border - 1];
+    if (FSearch[I] == FSearch[Border]) ++Border;
+    FFallback[I] = Border;
+  }
+}
+
+void TLineReplacer::Feed(std::string_view Bytes, std::string& Out) {
+  if (FSearch.empty()) {
+    Out.append(Bytes);
+    return;
+  }
+  for (const char C : Bytes) {
+    const char Folded = static_cast<char>(AnsiUpperTable[static_cast<uint8_t>(C)]);
+    size_t Matched = FHeld.size() - FHeldStart;
+    // The bytes that can no longer start a match are certain: they go out as they were read.
+    while (Matched > 0 && FSearch[Matched] != Folded) {
+      const size_t Kept = FFallback[Matched - 1];
+      Out.append(FHeld, FHeldStart, Matched - Kept);
+      FHeldStart += Matched - Kept;
+      Matched = Kept;
+    }
+    if (FSearch[Matched] != Folded) {
+      Out.push_back(C);
+      FHeld.clear();
+      FHeldStart = 0;
+      continue;
+    }
+    FHeld.push_back(C);
+    if (Matched + 1 == FSearch.size()) {
+      // A whole match: replaced, and the search starts afresh after it.
+      Out.append(FReplacement);
+      FHeld.clear();
+      FHeldStart = 0;
+    } else if (FHeldStart > 4096 && FHeldStart * 2 > FHeld.size()) {
+      FHeld.erase(0, FHeldStart);
+      FHeldStart = 0;
     }
   }
-  Result.append(Line.substr(Pos));
+}
+
+void TLineReplacer::EndLine(std::string& Out) {
+  Out.append(FHeld, FHeldStart);
+  FHeld.clear();
+  FHeldStart = 0;
+}
+
+std::string ReplaceIgnoringAnsiCase(std::string_view Line, std::string_view Search, std::string_view Replacement) {
+  std::string Result;
+  Result.reserve(Line.size());
+  TLineReplacer Replacer(Search, Replacement);
+  Replacer.Feed(Line, Result);
+  Replacer.EndLine(Result);
   return Result;
 }
 
 std::vector<std::string> SplitLines(std::string_view Text) {
   std::vector<std::string> Lines;
-  size_t Start = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != '\r' && Text[I] != '\n') continue;
-    Lines.emplace_back(Text.substr(Start, I - Start));
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-    Start = I + 1;
-  }
-  if (Start < Text.size()) Lines.emplace_back(Text.substr(Start));
+  std::string Line;
+  TLineScanner Scanner;
+  const auto OnBreak = [&] {
+    Lines.push_back(std::move(Line));
+    Line.clear();
+  };
+  Scanner.Feed(
+      Text, [&](std::string_view Bytes) { Line.append(Bytes); }, OnBreak);
+  Scanner.Finish(OnBreak);
   return Lines;
 }
 
@@ -206,17 +334,15 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   const std::string OldName = FileName + ".old";
   const std::string NewName = FileName + ".new";
 
-  std::string Content;
   struct stat Info {};
-  if (!ReadWholeFile(FileName, Content, Info, Result.Error)) return Result;
+  const int In = OpenRegularInput(FileName, Info, Result.Error);
+  if (In < 0) return Result;
+  const TFdCloser CloseIn(In);
 
-  std::string Patched;
-  Patched.reserve(Content.size() + Content.size() / 8);
-  for (const std::string& Line : SplitLines(Content)) {
-    Patched += ReplaceIgnoringAnsiCase(Line, Search, Replacement);
-    Patched += "\r\n";
-  }
-  if (!WriteFreshFile(NewName, Patched, Info, Environment, Result.Error)) return Result;
+  const auto Patch = [&](int Out, std::string& Error) {
+    return WritePatchedLines(In, FileName, Out, Search, Replacement, Error);
+  };
+  if (!WriteFreshFile(NewName, Patch, Info, Environment, Result.Error)) return Result;
   Step(TPatchStep::NewWritten);
 
   // Keep the old content under F.old without ever taking F away; an existing F.old stops
@@ -227,22 +353,27 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
       Result.Error = ErrnoText("cannot keep the old content as", OldName, LinkError);
       return Result;
     }
-    // No hard links on this file system: copy what was read; O_EXCL keeps an existing
-    // F.old as it is.
+    // No hard links on this file system: a copy of the file that was read (the same open
+    // file); O_EXCL keeps an existing F.old as it is.
     const int Fd = ::open(OldName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) {
       Result.Error = ErrnoText("cannot keep the old content as", OldName, errno);
       return Result;
     }
-    bool Ok = WriteAll(Fd, Content) && SyncFile(Environment, Fd) == 0;
-    int CopyError = Ok ? 0 : errno;
+    std::string CopyError;
+    bool Ok = CopyFrom(In, FileName, Fd, CopyError);
+    if (!Ok && CopyError.empty()) CopyError = ErrnoText("cannot write", OldName, errno);
+    if (Ok && SyncFile(Environment, Fd) != 0) {
+      Ok = false;
+      CopyError = ErrnoText("cannot write", OldName, errno);
+    }
     if (::close(Fd) != 0 && Ok) {
       Ok = false;
-      CopyError = errno;
+      CopyError = ErrnoText("cannot write", OldName, errno);
     }
     if (!Ok) {
       ::unlink(OldName.c_str());
-      Result.Error = ErrnoText("cannot write", OldName, CopyError);
+      Result.Error = CopyError;
       return Result;
     }
   }

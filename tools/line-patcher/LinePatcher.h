@@ -1,9 +1,10 @@
 // LinePatcher replaces a text by another in every line of one text file, in place. The
-// file is read whole before anything is written; the patched text goes to F.new and is
-// synced, the old content is kept under F.old (a hard link, or a copy where the file
-// system has no links) and F.new is then renamed over F in one step, so F always holds
-// either its old or its new content. Standard C++ and POSIX only: it shares no code with
-// the rest of Quorvel.
+// file is read in blocks and patched as it streams into F.new, which is synced; the old
+// content is kept under F.old (a hard link, or a copy where the file system has no links)
+// and F.new is then renamed over F in one step, so F always holds either its old or its
+// new content. Its memory does not grow with the file, its lines or their number: a line
+// is never held whole. Standard C++ and POSIX only: it shares no code with the rest of
+// Quorvel.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,70 @@ uint8_t AnsiUpperByte(uint8_t Byte);
 // empty Search changes nothing.
 std::string ReplaceIgnoringAnsiCase(std::string_view Line, std::string_view Search, std::string_view Replacement);
 
-// The lines of Text, each ended by CR, LF or CR LF; a last line without a break counts,
-// an empty text has no lines.
+// Finds the lines of a text handed over in blocks of any size: each line ends at CR, LF or
+// CR LF (also when CR ends one block and LF begins the next); a last line without a break
+// counts, an empty text has no lines. OnBytes receives the bytes of the current line as
+// they come (a line may arrive in several pieces, or in none when it is empty); OnBreak
+// marks the end of each line.
+class TLineScanner {
+ public:
+  template <class TOnBytes, class TOnBreak>
+  void Feed(std::string_view Block, TOnBytes&& OnBytes, TOnBreak&& OnBreak) {
+    size_t I = 0;
+    if (FAfterCR && !Block.empty() && Block.front() == '\n') I = 1;
+    if (!Block.empty()) FAfterCR = false;
+    while (I < Block.size()) {
+      size_t Break = I;
+      while (Break < Block.size() && Block[Break] != '\r' && Block[Break] != '\n') ++Break;
+      if (Break > I) {
+        OnBytes(Block.substr(I, Break - I));
+        FLineOpen = true;
+      }
+      if (Break == Block.size()) break;
+      OnBreak();
+      FLineOpen = false;
+      if (Block[Break] == '\r') {
+        if (Break + 1 == Block.size())
+          FAfterCR = true;
+        else if (Block[Break + 1] == '\n')
+          ++Break;
+      }
+      I = Break + 1;
+    }
+  }
+  // The end of the text: a last line without a break ends here.
+  template <class TOnBreak>
+  void Finish(TOnBreak&& OnBreak) {
+    if (FLineOpen) OnBreak();
+    FLineOpen = FAfterCR = false;
+  }
+
+ private:
+  bool FAfterCR = false;   // the last block ended with CR: an LF that follows belongs to it
+  bool FLineOpen = false;  // bytes of a line were seen since its last break
+};
+
+// Replaces Search by Replacement in the bytes of a line handed over in pieces, as
+// ReplaceIgnoringAnsiCase does for a whole line, holding back at most the bytes of a
+// match that is not complete yet. Each search is linear in the line and the search text
+// together.
+class TLineReplacer {
+ public:
+  TLineReplacer(std::string_view Search, std::string_view Replacement);
+  // The next bytes of the line; what is certain so far is appended to Out.
+  void Feed(std::string_view Bytes, std::string& Out);
+  // The end of the line: the bytes held back are appended to Out.
+  void EndLine(std::string& Out);
+
+ private:
+  std::string FSearch;  // folded to capitals
+  std::string FReplacement;
+  std::vector<size_t> FFallback;  // for each matched length, the longest proper border
+  std::string FHeld;              // the bytes of the match in progress, as they were read
+  size_t FHeldStart = 0;          // FHeld's bytes before this were already handed on
+};
+
+// The lines of Text, as TLineScanner finds them.
 std::vector<std::string> SplitLines(std::string_view Text);
 
 // The points of a patch after which the file system has changed; the hook of

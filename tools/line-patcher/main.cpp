@@ -1,7 +1,9 @@
 // LinePatcher <file> <search text> <replacement>: replaces the search text in every line
 // of the file, in place. It always ends with exit code 0, which installers rely on; a
 // failure is told in one line on standard error.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,14 @@ int main(int argc, char** argv) {
     std::cout << quorvel::linepatcher::LinePatcherUsage << "\n";
     return 0;
   }
-  const std::string Error = quorvel::linepatcher::RunLinePatcher(std::vector<std::string>(argv + 1, argv + argc));
+  std::string Error;
+  try {
+    Error = quorvel::linepatcher::RunLinePatcher(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    Error = "not enough memory";
+  } catch (const std::exception& E) {
+    Error = E.what();
+  }
   if (!Error.empty()) std::cerr << "LinePatcher: " << Error << "\n";
   return 0;
 }

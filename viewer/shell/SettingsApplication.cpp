@@ -9,9 +9,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
-#include "foundation/log/ApplicationLog.h"
 #include "foundation/mru/MRUList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/MemoryQuery.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
@@ -20,9 +20,6 @@
 namespace quorvel {
 
 namespace {
-
-constexpr int64_t Int32Low = std::numeric_limits<int32_t>::min();
-constexpr int64_t Int32High = std::numeric_limits<int32_t>::max();
 
 // The screen's update bracket for a scope (nothing without a screen).
 class TScreenUpdate {
@@ -211,13 +208,13 @@ void TSettingsApplication::ApplySettingChange(TQuorvelKeyValueId Id, TQuorvelKey
 void TSettingsApplication::ApplyFontSettings(TQuorvelKeyValueIds& Changed) {
   TFont Font;
   Font.Name = Text(kvAnnotationFontName);
-  Font.SetSize(static_cast<int32_t>(IntegerOrDefault(kvAnnotationFontSize, Int32Low, Int32High)));
+  Font.SetSize(static_cast<int32_t>(IntegerOrDefault(kvAnnotationFontSize)));
   Font.Charset = 0;  // ANSI
   FAnnotationFont = Font;
   if (QWidget* Window = FHost.AnnotationsWindow()) Window->setFont(ToQFont(Font));
   if (FContainer != nullptr) {
     FContainer->SetAnnotationFont(Font);
-    FContainer->SetAnnotationTransparency(AnnotationOpacity(Text(kvAnnotationTransparency)));
+    FContainer->SetAnnotationTransparency(AnnotationOpacity(IntToStr(IntegerOrDefault(kvAnnotationTransparency))));
   }
   // The hint window takes the annotation font for texts that need it when it is made.
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -237,19 +234,17 @@ void TSettingsApplication::ApplyDisplaySettings(TQuorvelKeyValueIds& Changed) {
         List.SetAsText(Value);
       } catch (const Exception& E) {
         const std::string Default = FSettings.GetValue(Id, slDefaults, "");
-        WarnInvalid(Id, Value, Default, E.what());
+        LogInvalidSetting(FSettings, Id, Value, Default, E.what());
         List.SetAsText(Default);
       }
     };
     ApplyList(kvDefaultCalibrations, C.DefaultCalibrations());
     ApplyList(kvDefaultMarkerSizes, C.DefaultMarkerSizes());
     C.SetTimeTickMarksFormat(Text(kvTimeWindowTimetickFormat));
-    C.SetMouseMoveDrawOptions(
-        static_cast<int32_t>(IntegerOrDefault(kvTimeWindowMouseMoveDrawOptions, Int32Low, Int32High)));
+    C.SetMouseMoveDrawOptions(static_cast<int32_t>(IntegerOrDefault(kvTimeWindowMouseMoveDrawOptions)));
     C.SetShowRangeInSignalPane(BooleanOrDefault(kvSignalPaneShowRange));
-    C.SidePanelWidthLeft = static_cast<int32_t>(IntegerOrDefault(kvTimeWindowSidePanelWidthLeft, Int32Low, Int32High));
-    C.SidePanelWidthRight =
-        static_cast<int32_t>(IntegerOrDefault(kvTimeWindowSidePanelWidthRight, Int32Low, Int32High));
+    C.SidePanelWidthLeft = static_cast<int32_t>(IntegerOrDefault(kvTimeWindowSidePanelWidthLeft));
+    C.SidePanelWidthRight = static_cast<int32_t>(IntegerOrDefault(kvTimeWindowSidePanelWidthRight));
     bool Flag = false;
     C.SetHypnogramJumpOnMovementTime(TryStrToBool(Text(kvHypnogramJumpOnMovementTime), Flag) && Flag);
     C.SetHypnogramJumpOnUnscored(TryStrToBool(Text(kvHypnogramJumpOnUnscored), Flag) && Flag);
@@ -292,35 +287,19 @@ void TSettingsApplication::ShareOutCacheMemory(int64_t Budget) {
 
 std::string TSettingsApplication::Text(TQuorvelKeyValueId Id) const { return FSettings.GetValue(Id, slAll, ""); }
 
-int64_t TSettingsApplication::IntegerOrDefault(TQuorvelKeyValueId Id, int64_t Low, int64_t High) const {
-  const std::string Value = Text(Id);
-  int64_t Result = 0;
-  if (TryStrToInt64(Value, Result) && Result >= Low && Result <= High) return Result;
-  const std::string Default = FSettings.GetValue(Id, slDefaults, "");
-  if (!TryStrToInt64(Default, Result) || Result < Low || Result > High) Result = 0;
-  WarnInvalid(Id, Value, IntToStr(Result), "");
-  return Result;
-}
+int64_t TSettingsApplication::IntegerOrDefault(TQuorvelKeyValueId Id) const { return ReadRangedSetting(FSettings, Id); }
 
 bool TSettingsApplication::BooleanOrDefault(TQuorvelKeyValueId Id) const {
   const std::string Value = Text(Id);
   bool Result = false;
   if (TryStrToBool(Value, Result)) return Result;
   if (!TryStrToBool(FSettings.GetValue(Id, slDefaults, ""), Result)) Result = false;
-  WarnInvalid(Id, Value, Result ? "True" : "False", "");
+  LogInvalidSetting(FSettings, Id, Value, Result ? "True" : "False");
   return Result;
 }
 
-void TSettingsApplication::WarnInvalid(TQuorvelKeyValueId Id, const std::string& Value, const std::string& Used,
-                                       const std::string& Reason) const {
-  ApplicationLog().LogMessage("Warning: setting " + FSettings.GetKeyPath(Id) + " has the invalid value \"" + Value +
-                                  "\"; the built-in default \"" + Used + "\" is used" +
-                                  (Reason.empty() ? std::string() : " (" + Reason + ")"),
-                              lcAlways);
-}
-
 void TSettingsApplication::SetMRUSize(TCustomMRUList* List, TQuorvelKeyValueId Id) {
-  if (List != nullptr) List->SetMaxHistory(StrToIntDef(Text(Id), 10));
+  if (List != nullptr) List->SetMaxHistory(static_cast<int32_t>(IntegerOrDefault(Id)));
 }
 
 void TSettingsApplication::ReloadMRU(TCustomMRUListStorage* Storage) {

@@ -136,16 +136,15 @@ class TSettingsApplication {
   ISettingsApplicationHost& Host() const { return FHost; }
   // The text of Id through all layers ("" when no layer has it).
   std::string Text(TQuorvelKeyValueId Id) const;
-  // The integer or Boolean of Id; a text that is not one is logged as a warning naming the
-  // key and the built-in default is used instead.
-  int64_t IntegerOrDefault(TQuorvelKeyValueId Id, int64_t Low, int64_t High) const;
+  // The integer or Boolean of Id; a text that is not one, or an integer outside the range
+  // of its option page (SettingRange), is logged as a warning naming the key and the
+  // built-in default is used instead.
+  int64_t IntegerOrDefault(TQuorvelKeyValueId Id) const;
   bool BooleanOrDefault(TQuorvelKeyValueId Id) const;
 
  private:
   void SetMRUSize(TCustomMRUList* List, TQuorvelKeyValueId Id);
   static void ReloadMRU(TCustomMRUListStorage* Storage);
-  void WarnInvalid(TQuorvelKeyValueId Id, const std::string& Value, const std::string& Used,
-                   const std::string& Reason) const;
 
   TQuorvelSettingsINIStorage& FSettings;
   ISettingsApplicationHost& FHost;

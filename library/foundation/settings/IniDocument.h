@@ -1,10 +1,14 @@
 // The in-memory INI document that the settings stores, the site settings and the
 // settings upgrade read and write: sections in document order, each with its lines in
 // order. Section and key lookups ignore (ASCII) letter case and the first match wins.
+// Lookups go through a hash index of the section names and, for a section of more than a
+// few lines, of its key names, so that reading, writing and looking up stay linear in the
+// document however many sections or keys it holds.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
@@ -57,7 +61,7 @@ class TIniDocument {
 
   const std::vector<TSection>& Sections() const { return FSections; }
   bool Empty() const { return FSections.empty(); }
-  void Clear() { FSections.clear(); }
+  void Clear();
 
   // Index of the first section of that name; -1 when there is none.
   int FindSection(std::string_view Section) const;
@@ -73,14 +77,44 @@ class TIniDocument {
   bool DeleteKey(std::string_view Section, std::string_view Name);
   // Removes the section with its lines; true when it was there.
   bool EraseSection(std::string_view Section);
+  // Removes every section of these names in one pass; the number removed.
+  size_t EraseSections(const std::vector<std::string>& Sections);
+  // Removes every line of these keys from the section in one pass; the number of lines removed.
+  size_t DeleteKeys(std::string_view Section, const std::vector<std::string>& Names);
 
   std::vector<std::string> SectionNames() const;
   // The names of the section's keys in order, each name once (its first line).
   std::vector<std::string> KeyNames(std::string_view Section) const;
 
  private:
-  TSection* Section(std::string_view Name);
+  // Names hashed and compared with ASCII letters folded; looked up by any string_view.
+  struct TFoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Name) const noexcept;
+  };
+  struct TFoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const noexcept { return SameTextAscii(A, B); }
+  };
+  using TNameIndex = std::unordered_map<std::string, size_t, TFoldedHash, TFoldedEqual>;
+  // A section of up to this many lines is searched line by line; a longer one has a key index.
+  static constexpr size_t IndexedFromLines = 9;
+
+  // One line of text (not yet trimmed) read into the document; Current is the section
+  // being read (-1 before the first).
+  void ReadLine(std::string_view Raw, int& Current);
+  // The index of the section, or of its first key line of that name; -1 when none.
+  int FindKeyLine(size_t Section, std::string_view Name) const;
+  size_t AppendSection(std::string Name);
+  void AppendLine(size_t Section, TLine Line);
+  void RebuildSectionIndex();
+  void RebuildKeyIndex(size_t Section);
+  static TNameIndex FoldedSet(const std::vector<std::string>& Names);
+
   std::vector<TSection> FSections;
+  TNameIndex FSectionIndex;
+  // For each section (same order as FSections), its key names once it has more than a few lines.
+  std::vector<TNameIndex> FKeyIndex;
 };
 
 }  // namespace quorvel

@@ -32,28 +32,31 @@ std::string KeyText(const std::string& Section, const std::string& Name) { retur
 
 bool EraseMissingSections(const TCustomKeyValueStorageINI& Self, TCustomKeyValueStorageINI* Target,
                           const TCustomKeyValueStorageINI& Other, std::vector<std::string>* List) {
-  bool Found = false;
+  std::vector<std::string> Missing;
   for (const std::string& Section : Self.IniDocument().SectionNames()) {
     if (Other.IniDocument().HasSection(Section)) continue;
-    Found = true;
     if (List != nullptr) {
       for (const std::string& Name : Self.IniDocument().KeyNames(Section)) List->push_back(KeyText(Section, Name));
     }
-    if (Target != nullptr) Target->EraseSection(Section);
+    Missing.push_back(Section);
   }
-  return Found;
+  // All at once: erasing them one by one would move the later sections once per erasure.
+  if (Target != nullptr && !Missing.empty()) Target->EraseSections(Missing);
+  return !Missing.empty();
 }
 
 bool DeleteMissingKeys(const TCustomKeyValueStorageINI& Self, TCustomKeyValueStorageINI* Target,
                        const TCustomKeyValueStorageINI& Other, std::vector<std::string>* List) {
   bool Found = false;
   for (const std::string& Section : Self.IniDocument().SectionNames()) {
+    std::vector<std::string> Missing;
     for (const std::string& Name : Self.IniDocument().KeyNames(Section)) {
       if (Other.IniDocument().HasKey(Section, Name)) continue;
       Found = true;
       if (List != nullptr) List->push_back(KeyText(Section, Name));
-      if (Target != nullptr) Target->DeleteKey(KeyText(Section, Name));
+      Missing.push_back(Name);
     }
+    if (Target != nullptr && !Missing.empty()) Target->DeleteKeys(Section, Missing);
   }
   return Found;
 }
@@ -211,6 +214,24 @@ bool TCustomKeyValueStorageINI::DeleteKey(const std::string& Key) {
 bool TCustomKeyValueStorageINI::EraseSection(const std::string& Section) {
   if (IsReadOnly()) return false;
   FIniDocument.EraseSection(Section);
+  return true;
+}
+
+bool TCustomKeyValueStorageINI::EraseSections(const std::vector<std::string>& Sections) {
+  if (IsReadOnly()) return false;
+  FIniDocument.EraseSections(Sections);
+  return true;
+}
+
+bool TCustomKeyValueStorageINI::DeleteKeys(const std::string& Section, const std::vector<std::string>& Names) {
+  if (IsReadOnly()) return false;
+  // Only what DeleteKey would take: a key whose "Section/Name" splits back into the same two parts.
+  std::vector<std::string> Deletable;
+  for (const std::string& Name : Names) {
+    std::string S, N;
+    if (SplitKey(KeyText(Section, Name), S, N) && S == Section && N == Name) Deletable.push_back(Name);
+  }
+  FIniDocument.DeleteKeys(Section, Deletable);
   return true;
 }
 

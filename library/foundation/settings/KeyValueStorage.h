@@ -95,6 +95,10 @@ class TCustomKeyValueStorageINI : public TCustomKeyValueStorage {
   bool SyncWith(const TCustomKeyValueStorage& Other, std::vector<std::string>* Changes) override;
   bool SameAs(const TCustomKeyValueStorage& Other, std::vector<std::string>* Differences) const override;
   bool WriteString(const std::string& Key, const std::string& Value) override;
+  // EraseSection and DeleteKey for many sections or keys in one pass each (false when
+  // read-only): the synchronisation removes what the other store lacks this way.
+  bool EraseSections(const std::vector<std::string>& Sections);
+  bool DeleteKeys(const std::string& Section, const std::vector<std::string>& Names);
 
   // Section := the text before the first "/", Name := the whole rest, both trimmed
   // (as the file's lines are). False when Name holds another "/" or either part is empty.

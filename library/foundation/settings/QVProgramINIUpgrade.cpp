@@ -57,6 +57,7 @@ void TCustomQVProgramINIUpgrade::Run(const std::string& Text) {
     UpgradeSections();
     FNewLines = FNewIni->Lines();
     if (FAppendOldAsComments) {
+      FNewLines.reserve(FNewLines.size() + FOldLines.size());
       for (const std::string& Line : FOldLines) FNewLines.push_back("; " + Line);
     }
   } else {

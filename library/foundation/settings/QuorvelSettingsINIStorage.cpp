@@ -12,6 +12,7 @@
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QVProgramINIUpgrade.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/PlatformOS.h"
 
 namespace quorvel {
@@ -211,11 +212,13 @@ std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Defau
 }
 
 std::string GetAnnotationFontName() { return GetSettings().GetValue(kvAnnotationFontName, slAll, ""); }
-int32_t GetAnnotationFontSize() { return StrToInt(GetSettings().GetValue(kvAnnotationFontSize, slAll, "")); }
+int32_t GetAnnotationFontSize() { return static_cast<int32_t>(ReadRangedSetting(GetSettings(), kvAnnotationFontSize)); }
 std::string GetDefaultReportTemplate() {
   return GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slAll, "");
 }
-int32_t GetEpochDuration() { return StrToInt(GetSettings().GetValue(kvSleepAnalysisEpochDuration, slAll, "")); }
+int32_t GetEpochDuration() {
+  return static_cast<int32_t>(ReadRangedSetting(GetSettings(), kvSleepAnalysisEpochDuration));
+}
 bool IsAASMSleepAnalysisMode() { return !SameTextAscii(GetSettings().GetValue(kvSleepAnalysisMode, slAll, ""), "R&K"); }
 std::string GetConsensusHypnogramDirectory() { return GetSettingsDirectory(kvDirConsensusHypnogram, ""); }
 std::string GetKrelDirectory() { return GetSettingsDirectory(kvDirKrel, ""); }

@@ -109,8 +109,9 @@ std::string GetUserSettingsFolder();
 // Directory specified by key <enumerator name> does not exist" when it cannot be made.
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default);
 
-// Typed accessors of the global settings, read through all layers. The integer ones
-// raise EConvertError for a value that is not an integer.
+// Typed accessors of the global settings, read through all layers. The integer ones take
+// a value that is no integer or lies outside its option page's range as the built-in
+// default, and log it (ReadRangedSetting).
 std::string GetAnnotationFontName();
 int32_t GetAnnotationFontSize();
 std::string GetDefaultReportTemplate();

@@ -186,6 +186,10 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
       Fail(TALErrDuration);
       return false;
     }
+    // A duration has no sign: a negative one (reported above) would be shown, counted in
+    // reports and then left out when the record is written (a TAL holds a positive
+    // duration only), so it reads as none from the start.
+    if (Duration < 0) Duration = 0;
   }
 
   bool FirstText = true;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,60 @@ TEST(BatchUpgradeTest, BatchStep) {
     EXPECT_EQ(ReadFileIfPresent(X), C.After);
     EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
     EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.Output);
+  }
+}
+
+// An output or backup name that is not a regular file (a device, a pipe, a folder, or a link
+// to one) is refused with the reason, and the node stays what it was; the settings file is
+// untouched.
+TEST(BatchUpgradeTest, OnlyARegularFileIsReplaced) {
+  enum class TNode { Fifo, Folder, LinkToFifo, CharDevice };
+  struct TCase {
+    const char* Name;
+    TNode Node;
+    bool AsBackup;  // the node takes the name x.ini.bak of an in-place run, else out.ini
+  };
+  const std::vector<TCase> Cases{
+      {"output a pipe", TNode::Fifo, false},
+      {"output a folder", TNode::Folder, false},
+      {"output a link to a pipe", TNode::LinkToFifo, false},
+      {"output a character device", TNode::CharDevice, false},
+      {"backup a pipe", TNode::Fifo, true},
+      {"backup a character device", TNode::CharDevice, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // A device node of our own, in the scratch folder, needs root.
+    if (C.Node == TNode::CharDevice && ::geteuid() != 0) continue;
+    TTempFolder Dir;
+    const std::string X = Dir / "x.ini", Node = C.AsBackup ? X + ".bak" : Dir / "out.ini";
+    WriteWholeFile(X, OldProgramIni());
+    const std::string Fifo = Dir / "fifo";
+    switch (C.Node) {
+      case TNode::Fifo: ASSERT_EQ(::mkfifo(Node.c_str(), 0600), 0); break;
+      case TNode::Folder: ASSERT_EQ(::mkdir(Node.c_str(), 0700), 0); break;
+      case TNode::LinkToFifo:
+        ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+        ASSERT_EQ(::symlink(Fifo.c_str(), Node.c_str()), 0);
+        break;
+      case TNode::CharDevice: ASSERT_EQ(::mknod(Node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); break;
+    }
+    const TBatchOutcome Outcome = RunBatchUpgrade({true, X, TUpgradeKind::Program, C.AsBackup ? "" : Node});
+    EXPECT_FALSE(Outcome.Upgraded);
+    EXPECT_NE(Outcome.Error.find("not a regular file"), std::string::npos) << Outcome.Error;
+    EXPECT_EQ(ReadFileIfPresent(X), OldProgramIni());
+    struct stat After {};
+    ASSERT_EQ(::lstat(Node.c_str(), &After), 0);
+    switch (C.Node) {
+      case TNode::Fifo: EXPECT_TRUE(S_ISFIFO(After.st_mode)); break;
+      case TNode::Folder: EXPECT_TRUE(S_ISDIR(After.st_mode)); break;
+      case TNode::LinkToFifo:
+        EXPECT_TRUE(S_ISLNK(After.st_mode));
+        ASSERT_EQ(::stat(Fifo.c_str(), &After), 0);
+        EXPECT_TRUE(S_ISFIFO(After.st_mode));
+        break;
+      case TNode::CharDevice: EXPECT_TRUE(S_ISCHR(After.st_mode)); break;
+    }
   }
 }
 

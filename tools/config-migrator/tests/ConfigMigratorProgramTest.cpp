@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "MigratorTestSupport.h"
@@ -67,6 +68,7 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
       {"current file", CurrentIni, {"-program"}, CurrentIni, {}, {}, ""},
       {"missing file", {}, {"-program"}, {}, {}, {}, "Configuration file does not exist."},
       {"AutoPage no Boolean", OldProgramIni("maybe"), {"-PROGRAM"}, OldProgramIni("maybe"), {}, {}, "boolean"},
+      {"output a pipe", Old, {"-program", "FIFO"}, Old, {}, {}, "not a regular file"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -75,6 +77,10 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
     if (C.Before) WriteWholeFile(X, *C.Before);
     std::vector<std::string> Arguments{X};
     for (const auto& A : C.Arguments) Arguments.push_back(A == "OUT" ? Dir / "out.ini" : A);
+    if (C.Arguments.back() == "FIFO") {
+      Arguments.back() = Dir / "fifo";
+      ASSERT_EQ(::mkfifo(Arguments.back().c_str(), 0600), 0);
+    }
     const TRun Run = RunProgram(Arguments, Dir / "stderr");
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(ReadFileIfPresent(X), C.After);
@@ -83,7 +89,10 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
     if (C.ErrorPart.empty()) {
       EXPECT_EQ(Run.StdErr.find("ConfigMigrator:"), std::string::npos) << Run.StdErr;
     } else {
-      EXPECT_NE(Run.StdErr.find("ConfigMigrator: " + X + ": "), std::string::npos) << Run.StdErr;
+      // One line that names the file at fault: the settings file, or the output refused.
+      const std::string Named =
+          C.Arguments.back() == "FIFO" ? "Cannot write file \"" + Arguments.back() + "\": " : X + ": ";
+      EXPECT_NE(Run.StdErr.find("ConfigMigrator: " + Named), std::string::npos) << Run.StdErr;
       EXPECT_NE(Run.StdErr.find(C.ErrorPart), std::string::npos) << Run.StdErr;
     }
   }

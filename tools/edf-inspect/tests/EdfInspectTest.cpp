@@ -59,6 +59,31 @@ TEST(EdfInspectTest, JsonStringEscapes) {
   }
 }
 
+TEST(EdfInspectTest, TerminalTextEscapesControls) {
+  struct TCase {
+    std::string Name, Bytes, Shown;
+  };
+  const std::vector<TCase> Cases{
+      {"plain", "Obstructive apnea", "Obstructive apnea"},
+      {"escape sequences", "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"line breaks and tab", "a\r\nb\tc", "a\\x0d\\x0ab\\x09c"},
+      {"nul and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+      {"TAL separators", "\x14\x15", "\\x14\\x15"},
+      {"C1 control in UTF-8",
+       "\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},
+      {"UTF-8 letters pass", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac"},
+      {"lone high bytes pass", "caf\xe9 \x9b", "caf\xe9 \x9b"},
+      {"C2 at the end", "\xc2", "\xc2"},
+      {"backslash stays", "C:\\x", "C:\\x"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(TerminalText(C.Bytes), C.Shown);
+  }
+}
+
 TEST(EdfInspectTest, JsonNumbers) {
   EXPECT_EQ(JsonNumber(30), "30");
   EXPECT_EQ(JsonNumber(0.5), "0.5");
@@ -284,6 +309,31 @@ TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
     EXPECT_EQ(Out.rfind(Name + ": 12 samples, sum 450, ", 0), 0u) << Out;
   }
   EXPECT_EQ(Run({"--samples", "EMG", "0", "1", Name}, Out), 1);
+}
+
+// Texts of a recording reach the terminal with their control characters shown, never acted on.
+TEST_F(EdfInspectFileTest, TheTextListingShowsControlCharacters) {
+  EdfBuilder Builder;
+  Builder.Patient("P-1 \x1b[31mred")
+      .Start(2024, 2, 3, 4, 5, 6)
+      .RecordDuration(1)
+      .Records(1)
+      .AddSignal(EdfSignal("EEG\x07").Physical(-100, 100).Digital(-100, 100).SamplesPerRecord(4))
+      .AddAnnotationSignal()
+      .Annotate(0.5, "x\x1b]0;pwned\x07gone\r\x1b[2J")
+      .Annotate(0.75, "two\ttabs\there");
+  const std::string Hostile = Folder.File("hostile.edf");
+  Builder.WriteTo(Hostile);
+  std::string Out;
+  ASSERT_EQ(Run({Hostile}, Out), 0);
+  for (const char C : Out) {
+    const auto Byte = static_cast<unsigned char>(C);
+    ASSERT_TRUE(Byte >= 0x20 || C == '\n' || C == '\t') << "byte " << int(Byte) << " in\n" << Out;
+  }
+  EXPECT_NE(Out.find("Patient: P-1 \\x1b[31mred"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("  0\tEEG\\x07\t"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("\tx\\x1b]0;pwned\\x07gone\\x0d\\x1b[2J\n"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("\ttwo\\x09tabs\\x09here\n"), std::string::npos) << Out;
 }
 
 TEST_F(EdfInspectFileTest, RefusedFiles) {

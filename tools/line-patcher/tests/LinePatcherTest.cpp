@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "testkit/FileBytes.h"
@@ -30,6 +31,13 @@ namespace fs = std::filesystem;
 using testsupport::ReadFileIfPresent;
 using testsupport::TTempFolder;
 using testsupport::WriteWholeFile;
+
+std::string Repeated(const std::string& Text, size_t Times) {
+  std::string All;
+  All.reserve(Text.size() * Times);
+  for (size_t I = 0; I < Times; ++I) All += Text;
+  return All;
+}
 
 mode_t ModeOf(const std::string& Name) {
   struct stat Info {};
@@ -63,6 +71,36 @@ TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& Er
   return Run;
 }
 
+// Line fed to a TLineReplacer in pieces of Piece bytes.
+std::string ReplaceInPieces(std::string_view Line, std::string_view Search, std::string_view Replacement,
+                            size_t Piece) {
+  TLineReplacer Replacer(Search, Replacement);
+  std::string Out;
+  for (size_t At = 0; At < Line.size(); At += Piece) Replacer.Feed(Line.substr(At, Piece), Out);
+  Replacer.EndLine(Out);
+  return Out;
+}
+
+// The plain reading of the rule: at each position, a match is replaced and skipped, else one
+// byte is copied.
+std::string ReplaceByDefinition(std::string_view Line, std::string_view Search, std::string_view Replacement) {
+  if (Search.empty()) return std::string(Line);
+  const auto Folded = [](char C) { return AnsiUpperByte(static_cast<uint8_t>(C)); };
+  std::string Out;
+  size_t Pos = 0;
+  while (Pos < Line.size()) {
+    bool Match = Pos + Search.size() <= Line.size();
+    for (size_t K = 0; Match && K < Search.size(); ++K) Match = Folded(Line[Pos + K]) == Folded(Search[K]);
+    if (Match) {
+      Out.append(Replacement);
+      Pos += Search.size();
+    } else {
+      Out.push_back(Line[Pos++]);
+    }
+  }
+  return Out;
+}
+
 TEST(LinePatcherTest, AnsiCaseFolding) {
   struct TCase {
     const char* Name;
@@ -82,13 +120,38 @@ TEST(LinePatcherTest, AnsiCaseFolding) {
       {"division sign is no letter", "\xD7\xF7", "\xF7", "/", "\xD7/"},
       {"micro sign and sharp s stay", "\xB5\xDF", "\xDF", "ss", "\xB5ss"},
       {"digits and signs unchanged", "[1]", "[1]", "(2)", "(2)"},
+      {"a partial match falls back into a match", "aaab", "aab", "X", "aX"},
+      {"a partial match falls back to nothing", "abaXabab", "abab", "-", "abaX-"},
+      {"held bytes keep their case", "AbAbAbX", "ababx", "-", "Ab-"},
+      {"a partial match at the line's end", "xab", "abc", "-", "xab"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(ReplaceIgnoringAnsiCase(C.Line, C.Search, C.Replacement), C.Expected);
+    EXPECT_EQ(ReplaceInPieces(C.Line, C.Search, C.Replacement, 1), C.Expected);
   }
   // Folding twice gives what folding once gives: capitals are fixed points.
   for (int B = 0; B < 256; ++B) EXPECT_EQ(AnsiUpperByte(AnsiUpperByte(static_cast<uint8_t>(B))), AnsiUpperByte(B)) << B;
+}
+
+// Lines and search texts of a small alphabet, so that partial matches abound, fed in pieces
+// of every size: the replacer gives what the rule says.
+TEST(LinePatcherTest, ReplacerAgreesWithTheRule) {
+  std::mt19937 Random(7);
+  const std::string Alphabet = "aAb\xE9\xC9";
+  const auto Text = [&](size_t Length) {
+    std::string T;
+    for (size_t I = 0; I < Length; ++I) T.push_back(Alphabet[Random() % Alphabet.size()]);
+    return T;
+  };
+  for (int Round = 0; Round < 300; ++Round) {
+    const std::string Line = Text(Random() % 40), Search = Text(1 + Random() % 5), Replacement = Text(Random() % 3);
+    const std::string Expected = ReplaceByDefinition(Line, Search, Replacement);
+    for (size_t Piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}}) {
+      ASSERT_EQ(ReplaceInPieces(Line, Search, Replacement, Piece), Expected)
+          << "line " << Line << ", search " << Search << ", pieces of " << Piece;
+    }
+  }
 }
 
 TEST(LinePatcherTest, LineBreaks) {
@@ -109,6 +172,22 @@ TEST(LinePatcherTest, LineBreaks) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(SplitLines(C.Text), C.Lines);
+    // The same text in blocks of every size: a CR at a block's end and its LF at the
+    // next one's start are one break.
+    for (size_t Block = 1; Block <= C.Text.size(); ++Block) {
+      std::vector<std::string> Lines;
+      std::string Line;
+      TLineScanner Scanner;
+      const auto OnBreak = [&] {
+        Lines.push_back(Line);
+        Line.clear();
+      };
+      for (size_t At = 0; At < C.Text.size(); At += Block)
+        Scanner.Feed(
+            std::string_view(C.Text).substr(At, Block), [&](std::string_view Bytes) { Line.append(Bytes); }, OnBreak);
+      Scanner.Finish(OnBreak);
+      EXPECT_EQ(Lines, C.Lines) << "blocks of " << Block;
+    }
   }
 }
 
@@ -139,6 +218,37 @@ TEST(LinePatcherTest, ProgramRuns) {
       {"mixed CR and LF", "a\rb\nc\r\n\n", {"b", "B"}, {}, {}, 0644, "a\r\nB\r\nc\r\n\r\n", {}, {}, false},
       {"Windows-1252 letters fold", "\xC9t\xE9\r\n", {"\xE9", "e"}, {}, {}, 0644, "ete\r\n", {}, {}, false},
       {"empty file", "", {"a", "b"}, {}, {}, 0644, "", {}, {}, false},
+      // The file is read in blocks of 64 KiB.
+      {"a match across two blocks",
+       std::string(65535, 'x') + "abc\n",
+       {"ABC", "-"},
+       {},
+       {},
+       0644,
+       std::string(65535, 'x') + "-\r\n",
+       {},
+       {},
+       false},
+      {"CR LF across two blocks",
+       std::string(65535, 'x') + "\r\nabc",
+       {"ABC", "-"},
+       {},
+       {},
+       0644,
+       std::string(65535, 'x') + "\r\n-\r\n",
+       {},
+       {},
+       false},
+      {"a megabyte of empty lines",
+       std::string(1 << 20, '\n'),
+       {"a", "b"},
+       {},
+       {},
+       0644,
+       Repeated("\r\n", 1 << 20),
+       {},
+       {},
+       false},
       {"permissions kept", Text, {"abc", "xyz"}, {}, {}, 0640, Patched, {}, {}, false},
       {"read-only file stays read-only", Text, {"abc", "xyz"}, {}, {}, 0444, Patched, {}, {}, false},
       {"stale F.new replaced", Text, {"abc", "xyz"}, {}, "junk", 0644, Patched, {}, {}, false},

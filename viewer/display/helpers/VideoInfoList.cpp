@@ -93,6 +93,7 @@ int32_t TCustomVideoInfoList::AddVideoInfo(std::unique_ptr<TVideoFileInfo> Info,
   const std::string Name = Info->FileName();
   BeginUpdate();
   const int32_t Index = FVideos.Add(std::move(Info));
+  FIndexOfName.emplace(UpperCase(Name), Index);
   if (AddToNames) AddVideoFileName(Name);
   EndUpdate();
   return Index;
@@ -125,9 +126,20 @@ void TCustomVideoInfoList::Assign(const TPersistent& Source) {
   EndUpdate();
 }
 
+void TCustomVideoInfoList::Delete(int32_t Index) {
+  FVideos.Delete(Index);
+  RebuildIndex();
+}
+
+void TCustomVideoInfoList::RebuildIndex() {
+  FIndexOfName.clear();
+  for (int32_t I = 0; I < GetCount(); ++I) FIndexOfName.emplace(UpperCase(Items(I).FileName()), I);
+}
+
 void TCustomVideoInfoList::Clear() {
   BeginUpdate();
   FVideos.Clear();
+  FIndexOfName.clear();
   if (!FInfoFileNames.empty() || !FVideoFileNames.empty()) {
     FInfoFileNames.clear();
     FVideoFileNames.clear();
@@ -137,9 +149,8 @@ void TCustomVideoInfoList::Clear() {
 }
 
 int32_t TCustomVideoInfoList::IndexOfFile(const std::string& FileName) const {
-  for (int32_t I = 0; I < GetCount(); ++I)
-    if (SameText(Items(I).FileName(), FileName)) return I;
-  return -1;
+  const auto Found = FIndexOfName.find(UpperCase(FileName));
+  return Found == FIndexOfName.end() ? -1 : Found->second;
 }
 
 bool TCustomVideoInfoList::AllDurationsKnown() const {

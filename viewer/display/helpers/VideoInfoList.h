@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -90,7 +91,7 @@ class TCustomVideoInfoList : public TPersistent {
 
   // Removes the videos and both name lists (one notification).
   void Clear();
-  void Delete(int32_t Index) { FVideos.Delete(Index); }
+  void Delete(int32_t Index);
   void BeginUpdate() { FVideos.BeginUpdate(); }
   void EndUpdate() { FVideos.EndUpdate(); }
   // Fired after a change (once per outermost update bracket); Sender is the list.
@@ -100,7 +101,8 @@ class TCustomVideoInfoList : public TPersistent {
   const std::vector<std::string>& VideoFileNames() const { return FVideoFileNames; }
   int32_t GetCount() const { return FVideos.Count(); }
   TVideoFileInfo& Items(int32_t I) const { return FVideos.At(I); }
-  // The video of that file name (letter case ignored); -1 when none.
+  // The video of that file name (letter case ignored); -1 when none. A lookup in an index of
+  // the names, so that reading a long list of videos stays linear.
   int32_t IndexOfFile(const std::string& FileName) const;
   // Every video's duration (read when needed) is above 0.
   bool AllDurationsKnown() const;
@@ -116,8 +118,12 @@ class TCustomVideoInfoList : public TPersistent {
   void AddVideoFileName(const std::string& Name);
 
  private:
+  void RebuildIndex();
+
   TErrorMessage FErrors;
   TNotifyingObjectList<TVideoFileInfo> FVideos;
+  // The index of each video by its file name in capitals (ASCII).
+  std::unordered_map<std::string, int32_t> FIndexOfName;
   std::vector<std::string> FVideoFileNames;
   std::vector<std::string> FInfoFileNames;
 };

@@ -40,6 +40,7 @@
 #include "foundation/gui/forms/WidgetPlacement.h"
 #include "foundation/gui/graphics/Graphics.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/PlatformOS.h"
 #include "viewer/shell/main/KrelPath.h"
 #include "viewer/shell/main/ShellNames.h"
@@ -665,10 +666,9 @@ void TFrmQuorvelMain::ShowAnnotationsWindow() {
 void TFrmQuorvelMain::BeforeFileClose(TCustomEDFFilesList*, int32_t) {}
 
 void TFrmQuorvelMain::RemoveOldLayouts() {
-  const std::string Keep = GetSettings().GetValue(kvMaxNrUserLayoutFilesToKeep, slAll, "-1");
-  const int32_t N = LayoutFilesToKeep(Keep);
-  if (N < 0) return;
-  RemoveOldLayoutFiles(GetLayoutDirectory(), N);
+  const int64_t Keep = ReadRangedSetting(GetSettings(), kvMaxNrUserLayoutFilesToKeep);
+  if (Keep < 0) return;
+  RemoveOldLayoutFiles(GetLayoutDirectory(), static_cast<int32_t>(Keep));
 }
 
 int32_t TFrmQuorvelMain::ActiveWindow() const { return FContainer->ActiveTimeWindow(); }

@@ -19,6 +19,7 @@
 #include "foundation/gui/forms/FrmWait.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFInfo.h"
 #include "recording/files/EDFTools.h"
@@ -76,10 +77,7 @@ bool SettingFlag(TQuorvelKeyValueId Id, bool Default) {
   return Default;
 }
 
-int32_t SettingNumber(TQuorvelKeyValueId Id, int32_t Default) {
-  int32_t Value = 0;
-  return TryStrToInt(Trim(GetSettings().GetValue(Id, slAll, "")), Value) ? Value : Default;
-}
+int32_t SettingNumber(TQuorvelKeyValueId Id) { return static_cast<int32_t>(ReadRangedSetting(GetSettings(), Id)); }
 
 bool AlreadyOpen(const TCustomEDFFilesList& List, const std::string& Name) {
   const std::string Canonical = CanonicalFileName(Name);
@@ -223,8 +221,8 @@ void TFrmQuorvelMain::FindSequentialFiles(TCustomEDFFilesList* FilesList, std::v
   if ((FilesList == nullptr) == (Names == nullptr))
     throw EProgram("Either EdfFilesListToOpen or FilesToOpen should be nil");
   if (!SettingFlag(kvSequentialFileSearchEnabled, true)) return;
-  const int32_t Prefix = SettingNumber(kvSequentialFileSearchMinCharacters, 10);
-  const int32_t MaxGap = SettingNumber(kvSequentialFileSearchMaxSeparation, 600);
+  const int32_t Prefix = SettingNumber(kvSequentialFileSearchMinCharacters);
+  const int32_t MaxGap = SettingNumber(kvSequentialFileSearchMaxSeparation);
   const bool Subfolders = SettingFlag(kvSequentialFileSearchSubdirectories, false);
   const std::vector<std::string> Sources = FilesList != nullptr ? FilesList->FileNames() : *Names;
   const std::vector<std::string> Open = FFilesList->FileNames();

@@ -48,7 +48,7 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
     switch (Id) {
       case kvAnalysisAutoSaveInterval:
         FWindow.StopAutoSaveTimer();
-        FWindow.FAutoSaveIntervalMs = AutoSaveIntervalMs(Text(Id));
+        FWindow.FAutoSaveIntervalMs = AutoSaveIntervalMs(IntToStr(IntegerOrDefault(Id)));
         FWindow.RestartAutoSaveTimer();
         break;
       case kvManualAnalysisUsers: FWindow.FScorerList.Load(slProgram); break;
@@ -74,8 +74,7 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
   void ApplyDisplaySettings(TQuorvelKeyValueIds& Changed) override {
     auto* C = FWindow.FullContainer();
     if (C != nullptr && Changed.Contains(kvSleepAnalysisEpochDuration)) {
-      int32_t Setting = 30;
-      if (!TryStrToInt(Trim(Text(kvSleepAnalysisEpochDuration)), Setting) || Setting < 1) Setting = 30;
+      const auto Setting = static_cast<int32_t>(IntegerOrDefault(kvSleepAnalysisEpochDuration));
       TCustomEDFPlusFile* Scoring = FWindow.ScoringFile();
       bool Keep = false;
       if (Scoring != nullptr && C->EpochDuration() != Setting) {

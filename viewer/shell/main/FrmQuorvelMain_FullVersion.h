@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "viewer/shell/main/DelayedProgress.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
@@ -105,6 +106,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // The scoring file of the scorer for the open files; empty without a scorer, when the base
   // name is not given or the scorer's extension cannot be part of a file name.
   std::string GetScoringFileName();
+  // A new scoring file (the annotation signal alone) starting where the earliest open recording
+  // with signals starts, so that its epochs lie on the recording's.
   bool CreateScoringFile(const std::string& FileName);
   void SetManualAnalysisMode(uint8_t Mode);
   void CheckScoringMethod();
@@ -159,8 +162,11 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
 
   // The annotations checked in the import dialog, copied into the scoring file with their
   // onsets moved into its time; one equal to an annotation already there (after the move) is
-  // left out. The number added.
+  // left out. A progress window appears when the check takes more than a second; its Cancel
+  // leaves the scoring file as it was. The number added.
   int32_t ImportAnnotations();
+  // The clock of the import's progress window (seconds); tests give their own.
+  std::function<double()> ImportProgressClock = TDelayedProgress::SteadySeconds;
   // The sleep stages of the scoring file replaced by those converted from a recorder's stage
   // signal; whether the import succeeded (a box says so either way).
   bool ImportMarvekHypnogram();

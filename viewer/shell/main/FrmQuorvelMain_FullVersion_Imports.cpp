@@ -10,6 +10,7 @@
 
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "recording/annotations/AnnotationCopies.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
@@ -19,6 +20,7 @@
 #include "viewer/analyses/core/imports/MarvekHypnogram.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
+#include "viewer/shell/main/DelayedProgress.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 
 namespace quorvel {
@@ -69,18 +71,17 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   const IHPDateTime From = Dialog.GetFileStartDateTime();
   const IHPDateTime Into = List.StartDateTime();
   const long double Shift = From && Into ? From->SecondsSince(Into) : 0;
+  // Each copy is compared where it will stand (moved into the scoring file's time), so that
+  // importing the same annotations again adds nothing; a cancelled import adds nothing.
+  const std::vector<const TEDFPlusAnnotation*> Checked = Dialog.CheckedAnnotations();
+  TDelayedProgress Progress("Importing annotations", "Checking the annotations to import", Scoring->FileName(), this,
+                            ImportProgressClock);
   int32_t Added = 0;
   InScoringOperation([&] {
-    for (int32_t I = 0; I < Dialog.CheckedAnnotationCount(); ++I) {
-      const TEDFPlusAnnotation* A = Dialog.GetCheckedAnnotation(I);
-      if (A == nullptr) continue;
-      // Compared where it will stand: the copy moved into the scoring file's time, so that
-      // importing the same annotations again adds nothing.
-      const TEDFPlusAnnotation Moved(nullptr, A->AnnotationSignal(), A->Text(), A->Duration(), A->Onset() + Shift, -1);
-      if (List.IndexOfEqual(Moved) >= 0) continue;
-      if (List.AddCopy(*A, Shift) >= 0) ++Added;
-    }
+    Added = AddAnnotationCopies(List, Checked, Shift,
+                                [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); });
   });
+  if (Added < 0) return 0;
   if (Added > 0) RefreshAnnotationLinks();
   return Added;
 }

@@ -28,6 +28,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/PlatformOS.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -133,6 +134,31 @@ class TScoringScreenUpdate {
  private:
   TQVCustomPanelContainer& FScreen;
 };
+
+// Where a new scoring file starts, and so where its epochs count from: the earliest start of
+// the open recordings that hold signals (of any open file when none does). The open-files
+// list's own start also reaches back to the earliest annotation of any file, and a note of
+// another file at -500 s would put every epoch 20 s off the recording's.
+IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
+  IHPDateTime Earliest[2];  // of the files with signals, of all files
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    TCustomBaseEDFFile& File = *Files.Files(I);
+    IHPDateTime Start;
+    try {
+      Start = File.FileInfo().GetStartTime();
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!Start) continue;
+    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+    const bool HoldsSignals = static_cast<size_t>(File.SignalCount()) > Annotations;
+    for (int K = HoldsSignals ? 0 : 1; K < 2; ++K)
+      if (!Earliest[K] || Start->Compare(Earliest[K], opCmpLT)) Earliest[K] = CopyHPDateTime(Start);
+  }
+  if (Earliest[0]) return Earliest[0];
+  return Earliest[1] ? Earliest[1] : Files.GetStartTime();
+}
 
 }  // namespace
 
@@ -302,12 +328,13 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     Info.SetPatient(Patient);
     Info.SetRecording(Recording);
     Info.SetRecordingAdditional(FScoringMethod == 1 ? "SleepScoring=AASM2007" : "SleepScoring=R&K");
-    Info.SetStartTime(FilesList()->GetStartTime());
+    const IHPDateTime Start = ScoringFileStart(*FilesList());
+    Info.SetStartTime(Start);
     Info.SetRecordDuration(0);
     File.SignalInfo(0).SetSamplesPerRecord(8192);
     File.Flush();
     File.WriteDataRecord(0);
-    File.Annotations().SetStartDateTime(FilesList()->GetStartTime());
+    File.Annotations().SetStartDateTime(Start);
     if (!File.SaveAnnotations() && File.Annotations().IsModified())
       throw EQuorvel("The new manual analysis file could not be written");
     File.Close();
@@ -356,7 +383,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    int32_t Setting = GetEpochDuration();
+    const int32_t Setting = GetEpochDuration();
     const int32_t Candidates[] = {20, 30, Setting};
     int32_t Epoch = 0;
     TCustomEDFPlusFile* File = ScoringFile();
@@ -395,9 +422,9 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
 
 void TFrmQuorvelMain_FullVersion::ApplySidePanelWidths() {
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
-  int32_t Left = 0, Right = 0;
-  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthLeft, slAll, "0")), Left);
-  TryStrToInt(Trim(GetSettings().GetValue(kvSleepAnalysisTimeWindowSidePanelWidthRight, slAll, "0")), Right);
+  const auto Left = static_cast<double>(ReadRangedSetting(GetSettings(), kvSleepAnalysisTimeWindowSidePanelWidthLeft));
+  const auto Right =
+      static_cast<double>(ReadRangedSetting(GetSettings(), kvSleepAnalysisTimeWindowSidePanelWidthRight));
   for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
     TQVCustomFilePanel* Page = C.GetFilePanel(W);
     if (Page == nullptr) continue;

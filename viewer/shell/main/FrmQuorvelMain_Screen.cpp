@@ -13,6 +13,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "platform/os/ScreenSaverMonitor.h"
 #include "viewer/display/annotations/AnnotationLinesModel.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
@@ -124,9 +125,8 @@ void TFrmQuorvelMain::SetMouseCursorMode(int32_t Mode) {
 void TFrmQuorvelMain::MenuItem_CursorTrackClick() { SetMouseCursorMode(mcmCursorTracking); }
 
 void TFrmQuorvelMain::TBMouseModeClick() {
-  int32_t Options = 3;
-  if (!TryStrToInt(Trim(GetSettings().GetValue(kvTimeWindowMouseMoveDrawOptions, slAll, "3")), Options)) Options = 3;
-  FContainer->SetMouseMoveDrawOptions(Options);
+  FContainer->SetMouseMoveDrawOptions(
+      static_cast<int32_t>(ReadRangedSetting(GetSettings(), kvTimeWindowMouseMoveDrawOptions)));
   SetMouseCursorMode(1);
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmWait.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/display/video/FrmQuorvelVideoPlayer.h"
 #include "viewer/display/video/FrmSelectVideoInfoFiles.h"
 #include "viewer/display/video/FrmVideoSyncMain.h"
@@ -54,10 +55,7 @@ bool VideoSettingFlag(TQuorvelKeyValueId Id, bool Default) {
   return Default;
 }
 
-int32_t VideoSettingNumber(TQuorvelKeyValueId Id, int32_t Default) {
-  int32_t Value = 0;
-  return TryStrToInt(Trim(GetSettings().GetValue(Id, slAll, "")), Value) ? Value : Default;
-}
+int32_t VideoSettingNumber(TQuorvelKeyValueId Id) { return static_cast<int32_t>(ReadRangedSetting(GetSettings(), Id)); }
 
 std::string VideoSettingFolder(TQuorvelKeyValueId Id) { return ExpandPath(GetSettings().GetValue(Id, slAll, "")); }
 
@@ -137,7 +135,7 @@ void TFrmQuorvelMain::ShowVideoWindow(bool Value) {
 
 void TFrmQuorvelMain::FindVideoInfoFiles(const std::string& RecordingFileName) {
   if (!VideoSettingFlag(kvVideoFileSearchEnabled, true)) return;
-  const auto Leading = static_cast<size_t>(std::max(0, VideoSettingNumber(kvVideoFileSearchMinCharacters, 10)));
+  const auto Leading = static_cast<size_t>(VideoSettingNumber(kvVideoFileSearchMinCharacters));
   const std::string Mask = ExtractFileBaseName(RecordingFileName).substr(0, Leading) + "*.*";
   TCustomVideoInfoList& List = FContainer->VideoList();
   std::vector<std::string> Kept;

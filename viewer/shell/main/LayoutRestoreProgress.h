@@ -3,14 +3,10 @@
 // restore (the screen is then put back as it was).
 #pragma once
 
-#include <QPointer>
-
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "foundation/gui/forms/FormDisabling.h"
-#include "foundation/gui/forms/FrmProgress.h"
+#include "viewer/shell/main/DelayedProgress.h"
 
 class QWidget;
 
@@ -18,14 +14,12 @@ namespace quorvel {
 
 class TQVEDFPanelXMLLayoutContainer;
 
-// Hooks itself into the container's OnRestoreProgress for its lifetime. While the window is
-// shown the other windows take no input, and the messages are let through (the injected
-// pump) at most every 50 ms, so that Cancel can be pressed. GUI thread only.
+// Hooks itself into the container's OnRestoreProgress for its lifetime (a TDelayedProgress
+// window). GUI thread only.
 class TLayoutRestoreProgress {
  public:
-  // Seconds on a steady clock; tests give their own.
-  using TClock = std::function<double()>;
-  static double SteadySeconds();
+  using TClock = TDelayedProgress::TClock;
+  static double SteadySeconds() { return TDelayedProgress::SteadySeconds(); }
 
   TLayoutRestoreProgress(TQVEDFPanelXMLLayoutContainer& Container, const std::string& FileName, QWidget* Parent,
                          TClock Clock = SteadySeconds);
@@ -34,22 +28,16 @@ class TLayoutRestoreProgress {
   TLayoutRestoreProgress& operator=(const TLayoutRestoreProgress&) = delete;
 
   // Done of Total items restored: false when the user cancelled.
-  bool Step(int64_t Done, int64_t Total);
+  bool Step(int64_t Done, int64_t Total) { return FProgress.Step(Done, Total); }
   // The window, once shown; null before.
-  TFrmProgress* Window() const { return FWindow; }
+  TFrmProgress* Window() const { return FProgress.Window(); }
 
-  static constexpr double ShowAfterSeconds = 1.0;
-  static constexpr double PumpEverySeconds = 0.05;
+  static constexpr double ShowAfterSeconds = TDelayedProgress::ShowAfterSeconds;
+  static constexpr double PumpEverySeconds = TDelayedProgress::PumpEverySeconds;
 
  private:
   TQVEDFPanelXMLLayoutContainer& FContainer;
-  std::string FFileName;
-  QWidget* FParent;
-  TClock FClock;
-  double FStart = 0;
-  double FLastPump = 0;
-  QPointer<TFrmProgress> FWindow;
-  TWindowList FDisabled;
+  TDelayedProgress FProgress;
 };
 
 }  // namespace quorvel

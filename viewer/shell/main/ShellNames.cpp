@@ -164,11 +164,6 @@ bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFold
   return false;
 }
 
-int32_t LayoutFilesToKeep(const std::string& SettingText) {
-  int32_t Value = 0;
-  return TryStrToInt(Trim(SettingText), Value) ? Value : -1;
-}
-
 bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep) {
   if (Keep < 0 || Folder.empty()) return true;
   TOldFileRemover Remover(Folder);

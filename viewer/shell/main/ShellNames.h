@@ -51,10 +51,6 @@ int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::
 // The default report template: Stored (the setting) when it is set, else the shipped sleep report in
 // TemplateFolder when it is there, else empty.
 std::string DefaultReportTemplate(const std::string& Stored, const std::string& TemplateFolder);
-
-// The number of layout files to keep from the setting's text: a text that is not a number
-// counts as -1 (keep all).
-int32_t LayoutFilesToKeep(const std::string& SettingText);
 // Deletes the oldest "*.xml" files of Folder (not its sub-folders) beyond Keep; nothing for
 // a negative Keep or an empty folder name. False when a file could not be deleted.
 bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep);

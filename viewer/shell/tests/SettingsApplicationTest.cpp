@@ -302,6 +302,41 @@ TEST_F(SettingsApplicationTest, BadTextsOfHandEditedSettingsFallBackToTheirDefau
   EXPECT_TRUE(Log.Contains("TimeWindow/SidePanelWidthLeft has the invalid value \"abc\"; the built-in default \"0\""));
 }
 
+// Integers beyond what their option page allows are their defaults, logged with the range.
+TEST_F(SettingsApplicationTest, ValuesOutsideTheirPagesRangeFallBackToTheirDefaults) {
+  TLogCapture Log;
+  TSettingsFiles Files({"[Annotations]", "FontSize=500", "[TimeWindow]", "SidePanelWidthLeft=2000000000",
+                        "SidePanelWidthRight=101", "AnnotationTransparency=150", "[SystemInfo]",
+                        "HistoryNrOpenFile=5000", "HistoryNrOpenTemplate=-1", "HistoryNrApplyTemplate=1000"});
+  THost Host;
+  TScreen Screen;
+  TRecordingApplication App(*Files.Settings, Host);
+  App.SetContainer(Screen.C);
+  App.ApplyChangedSettings({}, true);
+
+  TQVEDFPanelContainer& C = *Screen.C;
+  EXPECT_EQ(App.AnnotationFont().Size(), 8);
+  EXPECT_EQ(C.SidePanelWidthLeft, 0);
+  EXPECT_EQ(C.SidePanelWidthRight, 0);
+  EXPECT_EQ(C.AnnotationTransparency(), 255);  // transparency 0
+  EXPECT_EQ(Host.Lists[1].MaxHistory(), 10);
+  EXPECT_EQ(Host.Lists[2].MaxHistory(), 10);
+  EXPECT_EQ(Host.Lists[0].MaxHistory(), 1000);
+  const std::string Allowed100 = " (allowed: 0 to 100)";
+  for (const std::string& Warning :
+       {std::string("Annotations/FontSize has the invalid value \"500\"; the built-in default \"8\" is used") +
+            " (allowed: 0 to 200)",
+        "TimeWindow/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default \"0\" is used" +
+            Allowed100,
+        std::string("TimeWindow/SidePanelWidthRight has the invalid value \"101\""),
+        std::string("TimeWindow/AnnotationTransparency has the invalid value \"150\""),
+        std::string("SystemInfo/HistoryNrOpenFile has the invalid value \"5000\""),
+        std::string("SystemInfo/HistoryNrOpenTemplate has the invalid value \"-1\"")}) {
+    EXPECT_TRUE(Log.Contains("Warning: setting " + Warning)) << Warning;
+  }
+  EXPECT_FALSE(Log.Contains("HistoryNrApplyTemplate"));
+}
+
 // The annotation signal of window 0's page; null when there is none.
 TCustomAnnotationSignal* AnnotationBars(TQVEDFPanelContainer& C) {
   TCustomPanelSignalList& Signals = C.GetFilePanel(0)->Signals();
@@ -370,7 +405,8 @@ TEST_F(SettingsApplicationTest, MRUSizesReloadsAndLayoutTrimming) {
   EXPECT_EQ(Host.Lists[0].Items(), (std::vector<std::string>{"d", "c"}));
   EXPECT_EQ(Host.Lists[1].MaxHistory(), 10);  // not a number
   EXPECT_EQ(Host.Lists[1].Count(), 4);
-  EXPECT_EQ(Host.Lists[2].Count(), 0);
+  EXPECT_EQ(Host.Lists[2].MaxHistory(), 10);  // below what the option page allows
+  EXPECT_EQ(Host.Lists[2].Count(), 4);
   EXPECT_EQ(Host.LayoutTrims, 0);
 
   App.ApplyChangedSettings(IdsOf({kvMRUOpenFile, kvMaxNrUserLayoutFilesToKeep}), false);

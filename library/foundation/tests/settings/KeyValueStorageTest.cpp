@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "testkit/FileBytes.h"
@@ -57,6 +59,173 @@ TEST(IniDocument, LineBreaksMarksAndRepeatedNames) {
   EXPECT_EQ(Copy.Text(), Doc.Text());
   EXPECT_TRUE(Copy.DeleteKey("A", "x"));
   EXPECT_FALSE(Copy.HasKey("A", "x"));  // every line of the key goes
+}
+
+// The document as a plain list, searched from the start on every lookup: what the indexed
+// document must answer after any sequence of edits.
+class TPlainIniModel {
+ public:
+  struct TLine {
+    bool IsKey;
+    std::string Name, Value;
+  };
+  struct TSection {
+    std::string Name;
+    std::vector<TLine> Lines;
+  };
+
+  TSection* Find(const std::string& Name) {
+    for (TSection& S : FSections)
+      if (SameTextAscii(S.Name, Name)) return &S;
+    return nullptr;
+  }
+  TLine* FindKey(TSection& S, const std::string& Name) {
+    for (TLine& L : S.Lines)
+      if (L.IsKey && SameTextAscii(L.Name, Name)) return &L;
+    return nullptr;
+  }
+  void Add(const std::string& Section, TLine Line) {
+    TSection* S = Find(Section);
+    if (S == nullptr) S = &FSections.emplace_back(TSection{Section, {}});
+    S->Lines.push_back(std::move(Line));
+  }
+  void Write(const std::string& Section, const std::string& Name, const std::string& Value) {
+    TSection* S = Find(Section);
+    if (S == nullptr) S = &FSections.emplace_back(TSection{Section, {}});
+    if (TLine* L = FindKey(*S, Name)) {
+      *L = TLine{true, Name, Value};
+    } else {
+      S->Lines.push_back(TLine{true, Name, Value});
+    }
+  }
+  void Delete(const std::string& Section, const std::vector<std::string>& Names) {
+    TSection* S = Find(Section);
+    if (S == nullptr) return;
+    std::erase_if(S->Lines, [&](const TLine& L) {
+      return L.IsKey &&
+             std::any_of(Names.begin(), Names.end(), [&](const auto& N) { return SameTextAscii(N, L.Name); });
+    });
+  }
+  void Erase(const std::vector<std::string>& Names) {
+    std::erase_if(FSections, [&](const TSection& S) {
+      return std::any_of(Names.begin(), Names.end(), [&](const auto& N) { return SameTextAscii(N, S.Name); });
+    });
+  }
+  size_t LongestSection() const {
+    size_t Longest = 0;
+    for (const TSection& S : FSections) Longest = std::max(Longest, S.Lines.size());
+    return Longest;
+  }
+  std::string Text() const {
+    std::string T;
+    for (const TSection& S : FSections) {
+      T += "[" + S.Name + "]\r\n";
+      for (const TLine& L : S.Lines) T += (L.IsKey ? L.Name + "=" + L.Value : L.Name) + "\r\n";
+      T += "\r\n";
+    }
+    return T;
+  }
+
+ private:
+  std::vector<TSection> FSections;
+};
+
+// Random reads, writes, deletions and erasures over a few names in changing letter case (so
+// that sections and keys are found, replaced, removed and made again) on the document and on
+// the plain model: both hold the same text and answer every lookup alike, also a copy of the
+// document edited apart from it.
+TEST(IniDocument, EditsAgreeWithAPlainModel) {
+  std::mt19937 Random(11);
+  const std::vector<std::string> Names{"a", "A", "b", "B", "cc", "Cc", "d"};
+  const auto Pick = [&] { return Names[Random() % Names.size()]; };
+  // Key names: enough of them that a section grows past the few lines it searches one by one
+  // (and, deleted again, falls back below them).
+  std::vector<std::string> KeyNames = Names;
+  for (int K = 0; K < 12; ++K) KeyNames.push_back((K % 2 == 0 ? "key" : "KEY") + std::to_string(K / 2));
+  const auto PickKey = [&] { return KeyNames[Random() % KeyNames.size()]; };
+  size_t Longest = 0;
+  for (int Round = 0; Round < 20; ++Round) {
+    // A start with repeated sections and keys and a line that is no key.
+    std::vector<std::string> Lines{"[a]", "x=1", "X=2", "text", "[B]", "y=3", "[A]", "x=4", "z=5"};
+    TIniDocument Doc = TIniDocument::FromLines(Lines);
+    TPlainIniModel Model;
+    Model.Add("a", {true, "x", "1"});
+    Model.Add("a", {true, "X", "2"});
+    Model.Add("a", {false, "text", ""});
+    Model.Add("B", {true, "y", "3"});
+    Model.Add("a", {true, "x", "4"});
+    Model.Add("a", {true, "z", "5"});
+    for (int Step = 0; Step < 400; ++Step) {
+      const std::string Section = Pick(), Name = PickKey();
+      switch (Random() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+          const std::string Value = std::to_string(Step);
+          Doc.WriteString(Section, Name, Value);
+          Model.Write(Section, Name, Value);
+          break;
+        }
+        case 6:
+          Doc.DeleteKey(Section, Name);
+          Model.Delete(Section, {Name});
+          break;
+        case 7: {
+          const std::vector<std::string> Some{Name, PickKey(), PickKey()};
+          Doc.DeleteKeys(Section, Some);
+          Model.Delete(Section, Some);
+          break;
+        }
+        case 8:
+          if (Random() % 2 == 0) {
+            Doc.EraseSection(Section);
+            Model.Erase({Section});
+          } else {
+            const std::vector<std::string> Some{Section, Pick()};
+            Doc.EraseSections(Some);
+            Model.Erase(Some);
+          }
+          break;
+        case 9: {
+          // A copy edited apart: its own lookups hold, the document does not change.
+          TIniDocument Copy = Doc;
+          Copy.WriteString(Section, "copy only", "1");
+          const std::string Erased = Pick();
+          Copy.EraseSection(Erased);
+          ASSERT_FALSE(Doc.HasKey(Section, "copy only"));
+          ASSERT_EQ(Copy.HasKey(Section, "copy only"), !SameTextAscii(Section, Erased));
+          break;
+        }
+      }
+      ASSERT_EQ(Doc.Text(), Model.Text()) << "round " << Round << ", step " << Step;
+      Longest = std::max(Longest, Model.LongestSection());
+      for (const std::string& S : Names) {
+        TPlainIniModel::TSection* Plain = Model.Find(S);
+        ASSERT_EQ(Doc.HasSection(S), Plain != nullptr) << S;
+        std::vector<std::string> Keys;
+        for (const std::string& N : KeyNames) {
+          TPlainIniModel::TLine* Line = Plain == nullptr ? nullptr : Model.FindKey(*Plain, N);
+          std::string Value;
+          ASSERT_EQ(Doc.ReadString(S, N, Value), Line != nullptr) << S << "/" << N;
+          if (Line != nullptr) {
+            ASSERT_EQ(Value, Line->Value) << S << "/" << N;
+          }
+        }
+        if (Plain != nullptr) {
+          for (const auto& L : Plain->Lines)
+            if (L.IsKey &&
+                std::none_of(Keys.begin(), Keys.end(), [&](const auto& K) { return SameTextAscii(K, L.Name); }))
+              Keys.push_back(L.Name);
+        }
+        ASSERT_EQ(Doc.KeyNames(S), Keys) << S;
+      }
+    }
+  }
+  // Sections grew well past the lines that are searched one by one.
+  EXPECT_GE(Longest, 12u);
 }
 
 TEST(KeyValueStorage, WritesReplaceInPlaceAndAppend) {

@@ -186,8 +186,12 @@ TEST_F(Settings, FolderSettingsAreCreatedWhenMissing) {
   EXPECT_EQ(GetAnnotationFontName(), "Tahoma");
   EXPECT_EQ(GetAnnotationFontSize(), 8);
   EXPECT_EQ(GetEpochDuration(), 30);
+  // A value that is no integer, or outside what the option page allows, is the default.
   S.SetValue(kvAnnotationFontSize, "big", slUser);
-  EXPECT_THROW(GetAnnotationFontSize(), EConvertError);
+  EXPECT_EQ(GetAnnotationFontSize(), 8);
+  EXPECT_TRUE(Log.Contains("Annotations/FontSize has the invalid value \"big\""));
+  S.SetValue(kvSleepAnalysisEpochDuration, "2147483647", slUser);
+  EXPECT_EQ(GetEpochDuration(), 30);
   S.SetValue(kvSleepAnalysisMode, "r&k", slUser);
   EXPECT_FALSE(IsAASMSleepAnalysisMode());
 }

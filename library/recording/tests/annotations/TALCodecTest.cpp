@@ -195,14 +195,23 @@ TEST(TALCodec, EachMalformedTALSetsItsErrorBit) {
   }
 }
 
+// Malformed numbers that can still be read are warnings: the onset and a signed duration keep
+// their values, except that a negative duration, which no TAL can hold, reads as none, so
+// that the annotation shown is the one a save writes.
 TEST(TALCodec, WarningsKeepTheirValues) {
   TCustomEDFplusAnnotationList List(1);
   Parse(List, Bytes(S("+0\x14\x14\0+3E1\x15-5\x14"
-                      "A\x14\0")));
-  ASSERT_EQ(List.Count(), 1);
-  EXPECT_EQ(List.Items(0)->Onset(), 30);
-  EXPECT_EQ(List.Items(0)->Duration(), -5);
+                      "A\x14\0+0.5\x15+2\x14"
+                      "B\x14\0")));
+  ASSERT_EQ(List.Count(), 2);
+  EXPECT_EQ(List.Items(0)->Text(), "B");
+  EXPECT_EQ(List.Items(0)->Duration(), 2);
+  EXPECT_EQ(List.Items(1)->Onset(), 30);
+  EXPECT_EQ(List.Items(1)->Duration(), 0);
   EXPECT_EQ(List.GetBlock(0)->TALErrors(), Bit(5) | Bit(6));
+  // Written back, the annotation is what was shown.
+  EXPECT_EQ(FormatTAL(List.Items(1)->Onset(), List.Items(1)->Duration(), "A"), S("+30\x14"
+                                                                                 "A\x14"));
 }
 
 TEST(TALCodec, FailedTimeKeepingLeavesOnsetUnknownAndBlocksRewriting) {

@@ -317,4 +317,11 @@ TEDFPlusAnnotation* TFrmSelectAnnotationsToImport::GetCheckedAnnotation(int32_t 
   return nullptr;
 }
 
+std::vector<const TEDFPlusAnnotation*> TFrmSelectAnnotationsToImport::CheckedAnnotations() const {
+  std::vector<const TEDFPlusAnnotation*> Checked;
+  for (int K = 0; K < CLSelectedAnnotations->count(); ++K)
+    if (CLSelectedAnnotations->item(K)->checkState() == Qt::Checked) Checked.push_back(FItems[static_cast<size_t>(K)]);
+  return Checked;
+}
+
 }  // namespace quorvel

@@ -51,8 +51,11 @@ class TFrmSelectAnnotationsToImport : public QDialog {
   // The file whose annotations are being edited: never offered as a source. Refills CBFileName.
   void SetTargetFileName(const std::string& Name);
   int32_t CheckedAnnotationCount() const;
-  // The annotation of the I-th checked item; nullptr out of range.
+  // The annotation of the I-th checked item; nullptr out of range. Each call walks the list
+  // from its start: to go through all of them, take CheckedAnnotations.
   TEDFPlusAnnotation* GetCheckedAnnotation(int32_t I) const;
+  // The annotations of the checked items in list order, in one walk.
+  std::vector<const TEDFPlusAnnotation*> CheckedAnnotations() const;
   // The chosen file's annotation-list start (empty when no file is chosen).
   IHPDateTime GetFileStartDateTime() const { return CopyHPDateTime(FFileStartDateTime); }
 

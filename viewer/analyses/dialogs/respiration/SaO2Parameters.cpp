@@ -5,12 +5,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include <charconv>
-
-#include "foundation/Format.h"
-#include "foundation/TextHelpers.h"
-#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/analyses/core/spo2/SaO2Analysis.h"
 
@@ -32,18 +28,6 @@ QLabel* Label(QWidget* Parent, const char* Name, const char* Text) {
 }
 
 }  // namespace
-
-int32_t IntegerSetting(TQuorvelKeyValueId Id, int32_t Default) {
-  TQuorvelSettingsINIStorage& Settings = GetSettings();
-  const std::string Text = Trim(Settings.GetValue(Id, slAll, std::to_string(Default)));
-  int32_t Value = 0;
-  const auto Result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Result.ec == std::errc() && Result.ptr == Text.data() + Text.size()) return Value;
-  ApplicationLog().LogMessage(Format("%s/%s \"%s\" is not a whole number; %d is used",
-                                     {Settings.GetKeySection(Id, false), Settings.GetKeyName(Id), Text, Default}),
-                              lcAlways);
-  return Default;
-}
 
 std::string SaO2AnnotationsPattern() {
   return "^" + TextOfCode(SaO2DesaturationCode) + "$|" +
@@ -70,10 +54,12 @@ void TSaO2ParameterControls::Create(QWidget* Parent, QGridLayout* Layout, int Ro
 }
 
 void TSaO2ParameterControls::RestoreDefaults() {
-  EdtValidFrom->setValue(IntegerSetting(kvAutomaticSaO2AnalysisValidMin, 50));
-  EdtValidTill->setValue(IntegerSetting(kvAutomaticSaO2AnalysisValidMax, 100));
-  EdtThreshold->setValue(IntegerSetting(kvAutomaticSaO2AnalysisThreshold, 4));
-  EdtDesatMinDuration->setValue(IntegerSetting(kvAutomaticSaO2AnalysisDurationMin, 1));
+  // A value outside what the option page allows is its default (logged).
+  const auto Setting = [](TQuorvelKeyValueId Id) { return static_cast<int>(ReadRangedSetting(GetSettings(), Id)); };
+  EdtValidFrom->setValue(Setting(kvAutomaticSaO2AnalysisValidMin));
+  EdtValidTill->setValue(Setting(kvAutomaticSaO2AnalysisValidMax));
+  EdtThreshold->setValue(Setting(kvAutomaticSaO2AnalysisThreshold));
+  EdtDesatMinDuration->setValue(Setting(kvAutomaticSaO2AnalysisDurationMin));
 }
 
 bool TSaO2ParameterControls::Validate(TErrorMessage& Errors) const {

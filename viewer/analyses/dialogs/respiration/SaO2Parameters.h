@@ -16,9 +16,6 @@ class QWidget;
 
 namespace quorvel {
 
-// An integer setting read leniently: Default (logged) when the text is not a whole number.
-int32_t IntegerSetting(TQuorvelKeyValueId Id, int32_t Default);
-
 // The pattern of the SaO2 analysis' annotations: desaturations and its histogram documents.
 std::string SaO2AnnotationsPattern();
 

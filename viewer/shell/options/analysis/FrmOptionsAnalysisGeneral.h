@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/shell/options/FrmOptionsFramework.h"
 
 class QCheckBox;
@@ -13,10 +14,8 @@ class QSpinBox;
 
 namespace quorvel {
 
-// The largest autosave interval the page offers, in minutes.
-inline constexpr int MaxAutoSaveMinutes = 120;
 // The interval a stored text stands for: its integer (5 when not a number) clamped to
-// 0 ... MaxAutoSaveMinutes.
+// 0 ... MaxAutoSaveMinutes (SettingRanges.h: the largest interval the page offers).
 int AutoSaveMinutesOf(const std::string& Stored);
 // The hint of the autosave box for an interval.
 std::string AutoSaveHint(int Minutes);

@@ -20,6 +20,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/shell/options/FrmOptions.h"
 
 namespace quorvel {
@@ -63,7 +64,7 @@ TFrmOptionsManualAnalysisSleep::TFrmOptionsManualAnalysisSleep(TFrmOptions& Dial
   RBTimeGrid30 = Named(new QRadioButton("30 seconds", PnlTimeGrid), "RBTimeGrid30");
   RBTimeGridCustom = Named(new QRadioButton("Custom:", PnlTimeGrid), "RBTimeGridCustom");
   edtTimeGridCustom = Named(new QSpinBox(PnlTimeGrid), "edtTimeGridCustom");
-  edtTimeGridCustom->setRange(1, 3600);
+  edtTimeGridCustom->setRange(1, MaxEpochSeconds);
   auto* Grid = new QHBoxLayout(PnlTimeGrid);
   Grid->setContentsMargins(0, 0, 0, 0);
   for (QWidget* W : std::initializer_list<QWidget*>{LblEpochDuration, RBTimeGrid20, RBTimeGrid30, RBTimeGridCustom,
@@ -79,7 +80,11 @@ TFrmOptionsManualAnalysisSleep::TFrmOptionsManualAnalysisSleep(TFrmOptions& Dial
   EdtTW_SidePanelWidthLeft = Named(new QSpinBox, "EdtTW_SidePanelWidthLeft");
   LblTW_SidePanelRightWidth = Named(new QLabel("Right side panel width:"), "LblTW_SidePanelRightWidth");
   EdtTW_SidePanelWidthRight = Named(new QSpinBox, "EdtTW_SidePanelWidthRight");
-  for (QSpinBox* Spin : {EdtTW_SidePanelWidthLeft, EdtTW_SidePanelWidthRight}) Spin->setRange(0, 2000);
+  // Percentages of the signal area's width, as the page shows them.
+  for (QSpinBox* Spin : {EdtTW_SidePanelWidthLeft, EdtTW_SidePanelWidthRight}) {
+    Spin->setRange(0, MaxSidePanelPercent);
+    Spin->setSuffix(" %");
+  }
   auto* Window = new QGridLayout(GBTimeWindow);
   Window->addWidget(LblTW_SidePanelLeftWidth, 0, 0);
   Window->addWidget(EdtTW_SidePanelWidthLeft, 0, 1);

@@ -18,6 +18,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/shell/options/FrmOptions.h"
 
 namespace quorvel {
@@ -59,8 +60,9 @@ TFrmOptionsDisplayGeneral::TFrmOptionsDisplayGeneral(TFrmOptions& Dialog) : TFrm
   LblTW_SidePanelRightWidth = Named(new QLabel("Right side panel width:"), "LblTW_SidePanelRightWidth");
   EdtTW_SidePanelWidthRight = Named(new QSpinBox, "EdtTW_SidePanelWidthRight");
   for (QSpinBox* Spin : {EdtTW_SidePanelWidthLeft, EdtTW_SidePanelWidthRight}) {
-    Spin->setRange(0, 2000);
-    Spin->setSuffix(" px");
+    // Percentages of the signal area's width, which is how the screen takes them.
+    Spin->setRange(0, MaxSidePanelPercent);
+    Spin->setSuffix(" %");
   }
   CBShowMouseTimeBar = Named(new QCheckBox("Show a bar at the mouse position"), "CBShowMouseTimeBar");
   CBShowMouseTimeBarTime = Named(new QCheckBox("Show the time next to the bar"), "CBShowMouseTimeBarTime");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/shell/options/FrmOptionsFramework.h"
 
 class QCheckBox;
@@ -17,9 +18,8 @@ namespace quorvel {
 
 class TMaskEditFixed;
 
-// The largest separation shown: 999 days 23:59:59, in seconds.
-inline constexpr int64_t MaxSeparationSeconds = 86399999;
-// "ddd:hh:mm:ss" of Seconds clamped to 0 ... MaxSeparationSeconds.
+// "ddd:hh:mm:ss" of Seconds clamped to 0 ... MaxSeparationSeconds (SettingRanges.h: 999 days
+// 23:59:59, the largest separation shown).
 std::string SeparationText(int64_t Seconds);
 // The seconds of a "d:h:m:s" text: four parts split at ":", a part that is not a number
 // counting 0; hours, minutes and seconds beyond their usual ranges taken as they are.

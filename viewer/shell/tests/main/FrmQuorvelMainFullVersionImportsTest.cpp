@@ -1,10 +1,12 @@
 // The full window's imports and report over a generated night with scripted dialogs:
 // annotations copied from another recording into the scoring file (moved into its time, never
 // twice), a recorder's stage signal replacing the sleep stages, the sleep report dialog
-// with the default template it leaves behind, and a fresh install's first report with the
-// template the program ships.
+// with the default template it leaves behind, a fresh install's first report with the
+// template the program ships, and where a new scoring file starts when another file's
+// annotations reach before the recording.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QProcess>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "foundation/gui/forms/FrmProgress.h"
 #include "testkit/scenarios/StageScenarios.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
@@ -80,6 +83,60 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   EXPECT_EQ(ListAnnotations(Scoring), Once);
   Window->StopManualAnalysis();
   EXPECT_EQ(FileAnnotations(ScoringPath()), Once);
+}
+
+// An import whose check runs past a second shows its progress; Cancel there leaves the scoring
+// file as it was.
+TEST_F(FullVersionImportsTest, ALongImportShowsItsProgressAndCancelAddsNothing) {
+  OpenNight();
+  std::vector<std::string> Names{WriteNight("Other.edf", 10, 0, {{5, "EEG arousal", 3}, {20, "Snore", 2}})};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  const std::vector<std::string> Before = ListAnnotations(Scoring);
+  // Every reading of the clock is 1.1 s later; once the window shows, the next reading
+  // presses its Cancel.
+  double Now = 0;
+  std::string Caption;
+  Window->ImportProgressClock = [&] {
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+      auto* Progress = dynamic_cast<TFrmProgress*>(W);
+      if (Progress == nullptr || !Progress->isVisible()) continue;
+      Caption = Progress->windowTitle().toStdString();
+      Progress->BtnCancel->click();
+    }
+    return Now += 1.1;
+  };
+  ImportFrom(Names[0]);
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  EXPECT_EQ(Caption, "Importing annotations");
+  EXPECT_EQ(ListAnnotations(Scoring), Before);
+  // The same import at full speed.
+  Window->ImportProgressClock = [] { return 0.0; };
+  EXPECT_EQ(Window->ImportAnnotations(), 2);
+}
+
+// A file opened beside the recording with a note 500 s before it widens the open files' time
+// range, but a new scoring file starts with the recording, so that its epochs lie on the
+// recording's (counted from the note they were 20 s off).
+TEST_F(FullVersionImportsTest, ANewScoringFileStartsWithTheRecordingNotAnEarlierNote) {
+  OpenNight();
+  std::vector<std::string> Notes{WriteNight("Notes.edf", 1, 0, {{-500, "Lights off", 0}})};
+  ASSERT_TRUE(Window->AddFiles(Notes, false));
+  const IHPDateTime Recording = Window->FilesList()->Files(0)->FileInfo().GetStartTime();
+  ASSERT_EQ(Recording->SecondsSince(Window->FilesList()->GetStartTime()), 500);
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  EXPECT_EQ(Window->ScoringFile()->FileInfo().GetStartTime()->SecondsSince(Recording), 0);
+  Window->Container()->SetTimeWindowPeriod(0, CopyHPDateTimePlusSeconds(Recording, 60),
+                                           CopyHPDateTimePlusSeconds(Recording, 90));
+  // The recording's second epoch is one of the scoring file's: no question of alignment.
+  Prompts.Prompts.clear();
+  Stage(2);
+  ASSERT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  Window->StopManualAnalysis();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 60+30"}));
 }
 
 TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {

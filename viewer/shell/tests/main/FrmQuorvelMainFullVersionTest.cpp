@@ -34,6 +34,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/log/LogCapture.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -653,6 +654,40 @@ TEST_F(FrmQuorvelMainFullVersionTest, SettingsOfManualAnalysisAreApplied) {
   GetSettings().SetValue(kvSleepAnalysisAutopage, "False", slUser);
   Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvSleepAnalysisAutopage), false);
   EXPECT_FALSE(Window->FullContainer()->Autopage);
+}
+
+// Scoring settings edited by hand beyond what their option page allows are their defaults,
+// and the log says so: an epoch of 2147483647 s no longer makes one key save a stage of 68
+// years, side panels of 2000000000 % no longer hide the signals.
+TEST_F(FrmQuorvelMainFullVersionTest, ScoringSettingsOutsideTheirPagesRangeAreTheirDefaults) {
+  testsupport::TLogCapture Log;
+  GetSettings().SetValue(kvSleepAnalysisEpochDuration, "2147483647", slUser);
+  GetSettings().SetValue(kvSleepAnalysisTimeWindowSidePanelWidthLeft, "2000000000", slUser);
+  GetSettings().SetValue(kvSleepAnalysisTimeWindowSidePanelWidthRight, "-7", slUser);
+  GetSettings().SetValue(kvAnalysisAutoSaveInterval, "100000", slUser);
+  OpenNight();
+  Window->SettingsApplication()->ApplyChangedSettings({}, true);
+  Score();
+  EXPECT_EQ(Window->FullContainer()->EpochDuration(), 30);
+  EXPECT_EQ(Window->AutoSaveTimer()->interval(), 300000);
+  const TQVCustomFilePanel* Page = Window->Container()->GetFilePanel(0);
+  ASSERT_NE(Page, nullptr);
+  EXPECT_EQ(Page->LeftPanelPercent(), 5);
+  EXPECT_EQ(Page->RightPanelPercent(), 5);
+  Stage(2);
+  Window->StopManualAnalysis();
+  EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
+  for (const std::string& Warning :
+       {std::string("SleepAnalysis/EpochDuration has the invalid value \"2147483647\"; the built-in default \"30\" "
+                    "is used (allowed: 1 to 3600)"),
+        std::string("SleepAnalysis/SidePanelWidthLeft has the invalid value \"2000000000\"; the built-in default "
+                    "\"5\" is used"),
+        std::string(
+            "SleepAnalysis/SidePanelWidthRight has the invalid value \"-7\"; the built-in default \"5\" is used"),
+        std::string("ManualAnalysis/AutoSaveInterval has the invalid value \"100000\"; the built-in default \"5\" "
+                    "is used")}) {
+    EXPECT_TRUE(Log.Contains("Warning: setting " + Warning)) << Warning;
+  }
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, AutosaveTicksWaitForAnIdleMoment) {

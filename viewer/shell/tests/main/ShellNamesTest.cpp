@@ -65,18 +65,18 @@ TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
 
 TEST(ShellNames, RemoveOldLayoutsKeepsTheNewest) {
   struct TCase {
-    std::string Setting;
+    int32_t Keep;
     size_t Left;
   };
-  for (const TCase& C : std::vector<TCase>{{"-1", 3}, {"0", 0}, {"2", 2}, {"abc", 3}}) {
-    SCOPED_TRACE(C.Setting);
+  for (const TCase& C : std::vector<TCase>{{-1, 3}, {0, 0}, {2, 2}}) {
+    SCOPED_TRACE(C.Keep);
     test::TTree Tree;
     Tree.File("layouts/old.xml", 30);
     Tree.File("layouts/mid.xml", 20);
     Tree.File("layouts/new.xml", 10);
     Tree.File("layouts/keep.txt", 40);
     Tree.File("layouts/sub/deep.xml", 50);
-    EXPECT_TRUE(RemoveOldLayoutFiles(Tree / "layouts", LayoutFilesToKeep(C.Setting)));
+    EXPECT_TRUE(RemoveOldLayoutFiles(Tree / "layouts", C.Keep));
     size_t Xml = 0;
     for (const auto& E : fs::directory_iterator(Tree / "layouts"))
       if (E.path().extension() == ".xml") ++Xml;

@@ -19,11 +19,13 @@
 #include <QtGlobal>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "OptionsTestSupport.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/SettingRanges.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
 #include "viewer/shell/options/FrmLogin.h"
 #include "viewer/shell/options/FrmNewPassword.h"
@@ -126,6 +128,52 @@ class AnalysisPages : public ::testing::Test, public test::TOptionsFixture {
   std::unique_ptr<TFrmOptions> Dialog;
   std::function<int(QDialog&)> OnDialog;
 };
+
+// Every spin edit of the option pages offers the range within which the program takes the
+// setting where it uses it (outside it, the built-in default is used): one table for both.
+TEST_F(AnalysisPages, EverySpinEditOffersTheRangeTheProgramAccepts) {
+  struct TCase {
+    const char* Sheet;
+    const char* Spin;
+    TQuorvelKeyValueId Id;
+    bool LowFollowsACheckBox = false;
+  };
+  const std::vector<TCase> Cases{
+      {"Analysis/General", "EdtAutoSaveInterval", kvAnalysisAutoSaveInterval, true},
+      {"Analysis/Sleep", "edtTimeGridCustom", kvSleepAnalysisEpochDuration},
+      {"Analysis/Sleep", "EdtTW_SidePanelWidthLeft", kvSleepAnalysisTimeWindowSidePanelWidthLeft},
+      {"Analysis/Sleep", "EdtTW_SidePanelWidthRight", kvSleepAnalysisTimeWindowSidePanelWidthRight},
+      {"Analysis/Automatic/Respiratory", "EdtValidFrom", kvAutomaticSaO2AnalysisValidMin},
+      {"Analysis/Automatic/Respiratory", "EdtValidTill", kvAutomaticSaO2AnalysisValidMax},
+      {"Analysis/Automatic/Respiratory", "EdtThreshold", kvAutomaticSaO2AnalysisThreshold},
+      {"Analysis/Automatic/Respiratory", "EdtDurationMin", kvAutomaticSaO2AnalysisDurationMin},
+      {"Display/General", "EdtTW_SidePanelWidthLeft", kvTimeWindowSidePanelWidthLeft},
+      {"Display/General", "EdtTW_SidePanelWidthRight", kvTimeWindowSidePanelWidthRight},
+      {"Display/Annotation", "EdtTransparancy", kvAnnotationTransparency},
+      {"Display/Annotation", "EdtFontSize", kvAnnotationFontSize},
+      {"System/Files", "edtSeqMinNrChar", kvSequentialFileSearchMinCharacters},
+      {"System/Files", "edtVideoMinNrChar", kvVideoFileSearchMinCharacters},
+      {"System/File history", "EdtMaxNrUserLayoutFiles", kvMaxNrUserLayoutFilesToKeep},
+      {"System/File history", "EdtNrOpenFileToRemember", kvHistoryNrOpenFile},
+      {"System/File history", "EdtNrOpenTemplateToRemember", kvHistoryNrOpenTemplate},
+      {"System/File history", "EdtNrApplyTemplateToRemember", kvHistoryNrApplyTemplate},
+  };
+  Open(true);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Sheet) + " " + C.Spin);
+    QWidget* Sheet = Dialog->FindSheet(C.Sheet);
+    ASSERT_NE(Sheet, nullptr);
+    const auto* Spin = Sheet->findChild<QSpinBox*>(C.Spin);
+    ASSERT_NE(Spin, nullptr);
+    const std::optional<TSettingRange> Range = SettingRange(C.Id);
+    ASSERT_TRUE(Range.has_value());
+    // The autosave box switches the lowest interval between 0 and 1.
+    if (!C.LowFollowsACheckBox) {
+      EXPECT_EQ(Spin->minimum(), Range->Low);
+    }
+    EXPECT_EQ(Spin->maximum(), Range->High);
+  }
+}
 
 TEST_F(AnalysisPages, TheAutosaveIntervalLoadsClampedAndTheBoxFollowsIt) {
   struct TCase {

@@ -152,6 +152,69 @@ TEST_F(VideoInfoListTest, IniInformationFile) {
   EXPECT_NEAR(Second.Items(0).StartDateTime(), At(2004, 3, 5, 22, 10, 5, 250), 1e-9);
 }
 
+// INI information files written to mislead: sections out of order, in other letter case,
+// repeated, by the thousand (a lookup per section, not a scan of all of them), the same video
+// many times, and a gap that ends the list.
+TEST_F(VideoInfoListTest, HostileIniInformationFiles) {
+  Folder.MakeFile("one.avi");
+  Folder.MakeFile("two.avi");
+  const std::string Video1 = "[Video1]\nFileName=one.avi\nStart=05-03-2004 22:10:05.000\n";
+  const std::string Video2 = "[Video2]\nFileName=two.avi\nStart=05-03-2004 23:10:05.000\n";
+  std::string EmptyFirst, SameVideo;
+  for (int N = 1; N <= 5000; ++N) EmptyFirst += "[Video" + std::to_string(N) + "]\n";
+  EmptyFirst += "[Video5001]\nFileName=two.avi\nStart=05-03-2004 23:10:05.000\n";
+  for (int N = 1; N <= 2000; ++N)
+    SameVideo += "[Video" + std::to_string(N) + "]\nFileName=one.avi\nStart=05-03-2004 22:10:05.000\n";
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int32_t Added;
+    std::vector<std::string> Videos;
+  };
+  const std::vector<TCase> Cases{
+      {"out of order", Video2 + Video1, 2, {"one.avi", "two.avi"}},
+      {"other letter case", "[video1]\nfilename=one.avi\nSTART=05-03-2004 22:10:05.000\n", 1, {"one.avi"}},
+      {"a repeated header continues the first",
+       "[Video1]\nFileName=one.avi\n" + Video2 + "[VIDEO1]\nStart=05-03-2004 22:10:05.000\n",
+       2,
+       {"one.avi", "two.avi"}},
+      {"a gap ends the list", Video1 + "[Video3]\nFileName=two.avi\nStart=05-03-2004 23:10:05.000\n", 1, {"one.avi"}},
+      {"5000 empty sections first", EmptyFirst, 1, {"two.avi"}},
+      {"one video in 2000 sections", SameVideo, 1, {"one.avi"}},
+      {"no number one", "[Video01]\nFileName=one.avi\nStart=05-03-2004 22:10:05.000\n", -1, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Ini = Folder.MakeFile("hostile.ini", C.Text);
+    TVideoInfoList List;
+    EXPECT_EQ(List.AddFile(Ini), C.Added);
+    std::vector<std::string> Videos;
+    for (int32_t I = 0; I < List.GetCount(); ++I) Videos.push_back(List.Items(I).FileName());
+    std::vector<std::string> Expected;
+    for (const std::string& V : C.Videos) Expected.push_back(Folder / V);
+    EXPECT_EQ(Videos, Expected);
+  }
+}
+
+// The name index follows every change of the list.
+TEST_F(VideoInfoListTest, IndexOfFileFollowsAdditionsDeletionsAndClearing) {
+  TVideoInfoList List;
+  for (const char* Name : {"a.avi", "b.avi", "c.avi"}) List.AddVideoAt(Name, At(2024, 1, 1, 22, 0, 0));
+  EXPECT_EQ(List.IndexOfFile("B.AVI"), 1);
+  List.Delete(0);
+  EXPECT_EQ(List.IndexOfFile("a.avi"), -1);
+  EXPECT_EQ(List.IndexOfFile("b.avi"), 0);
+  EXPECT_EQ(List.IndexOfFile("c.avi"), 1);
+  EXPECT_EQ(List.AddVideoAt("a.avi", At(2024, 1, 1, 23, 0, 0)), 2);
+  EXPECT_EQ(List.AddVideoAt("C.avi", At(2024, 1, 1, 23, 0, 0)), 1);
+  TVideoInfoList Copy;
+  Copy.Assign(List);
+  EXPECT_EQ(Copy.IndexOfFile("a.avi"), 2);
+  List.Clear();
+  EXPECT_EQ(List.IndexOfFile("b.avi"), -1);
+  EXPECT_EQ(List.AddVideoAt("b.avi", At(2024, 1, 1, 22, 0, 0)), 0);
+}
+
 TEST_F(VideoInfoListTest, XmlInformationFile) {
   Folder.MakeFile("one.avi");
   Folder.MakeFile("two.avi");
