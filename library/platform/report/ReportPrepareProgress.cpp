@@ -1,6 +1,8 @@
 // The progress window of a report's preparation: shown after a second, cancellable.
 #include "platform/report/ReportPrepareProgress.h"
 
+#include <QApplication>
+
 #include <chrono>
 
 #include "foundation/MessagePump.h"
@@ -28,6 +30,8 @@ bool TReportPrepareProgress::Step(int64_t Done, int64_t Total) {
   bool Due = Now - FLastPump >= PumpEverySeconds;
   if (FWindow == nullptr) {
     if (Now - FStart < ShowAfterSeconds) return true;
+    // A program without widgets (edf-inspect --report) prepares without a window: it is stopped as a whole.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
     FWindow = new TFrmProgress(FParent);
     FWindow->setWindowTitle("Preparing report");
     FWindow->SetCurrentStage("Preparing the pages of the report");

@@ -18,7 +18,8 @@ class QWidget;
 namespace quorvel {
 
 // While the window is shown the other windows take no input, and the messages are let through (the injected
-// pump) at most every 50 ms, so that Cancel can be pressed. GUI thread only.
+// pump) at most every 50 ms, so that Cancel can be pressed. GUI thread only. Without a QApplication (a program
+// with no widgets) no window is shown and the preparation runs to its end.
 class TReportPrepareProgress {
  public:
   // Seconds on a steady clock; tests give their own.

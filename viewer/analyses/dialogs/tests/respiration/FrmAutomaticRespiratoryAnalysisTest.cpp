@@ -301,7 +301,8 @@ TEST_F(RespiratoryDialogTest, ARunReplacesTheSaturationHistogramOfAnEarlierRun) 
       auto& Analysis = dynamic_cast<TCustomFrmAutomaticAnalysis&>(D);
       Analysis.ShowForm();
       Keep->setChecked(C.Keep);
-      Prompter.Answers = {mrOk};
+      // Removing earlier results is confirmed when there are any; the box that follows only informs.
+      Prompter.Answers = {mrYes, mrOk};
       Analysis.BtnStartAnalysisClick();
       EXPECT_EQ(Prompter.Prompts.back().Caption, "Analysis ready") << Prompter.Prompts.back().Text;
     };
