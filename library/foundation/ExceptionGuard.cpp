@@ -92,6 +92,19 @@ void HandleGuardedException(const char* Sender, const char* Method, const std::e
   }
 }
 
+void HandleRepeatedException(const char* Sender, const char* Method, const std::exception_ptr& Error,
+                             std::string& LastReported) noexcept {
+  try {
+    const TExceptionInfo Info = DescribeException(Error);
+    std::string Failure = Info.ClassName + ": " + Info.Message;
+    if (Failure == LastReported) return;
+    LastReported = std::move(Failure);
+  } catch (...) {
+    // Out of memory while comparing: reported as if it were new.
+  }
+  HandleGuardedException(Sender, Method, Error);
+}
+
 void SetGuardLogWriter(TGuardLogWriter Writer_) { Writer() = std::move(Writer_); }
 
 }  // namespace quorvel

@@ -34,6 +34,13 @@ std::string ErrorBoxText(const std::string& Message);
 // repaint cannot pile up boxes.
 void HandleGuardedException(const char* Sender, const char* Method, const std::exception_ptr& Error) noexcept;
 
+// Hands Error to HandleGuardedException unless LastReported holds its class and message
+// already: a step that fails the same way whenever it runs (a page read at every repaint)
+// reports its failure once. LastReported then holds them; its owner clears it when the step
+// succeeds, so that a later failure reports again. Never throws.
+void HandleRepeatedException(const char* Sender, const char* Method, const std::exception_ptr& Error,
+                             std::string& LastReported) noexcept;
+
 // Runs Body; true when it returned normally, false when an exception was handled.
 template <typename F>
 bool GuardCall(const char* Sender, const char* Method, F&& Body) noexcept {

@@ -72,6 +72,29 @@ TEST_F(ExceptionGuardTest, LogsEachKindOfExceptionAndShowsItsMessage) {
   }
 }
 
+// A step that fails the same way whenever it runs reports once; another failure, or the
+// same after the owner saw the step succeed, reports again.
+TEST_F(ExceptionGuardTest, ARepeatedFailureReportsOnce) {
+  Script.Answers = {mrOk, mrOk, mrOk};
+  std::string Last;
+  const auto Fail = [&Last](const auto& Error) {
+    HandleRepeatedException("TPage", "Draw", std::make_exception_ptr(Error), Last);
+  };
+  for (int I = 0; I < 3; ++I) {
+    Fail(EConvertError("Invalid Sleepstage duration"));
+    Pump.ProcessMessages();
+  }
+  Fail(EProgram("Invalid Sleepstage duration"));
+  Pump.ProcessMessages();
+  Last.clear();
+  Fail(EProgram("Invalid Sleepstage duration"));
+  Pump.ProcessMessages();
+  EXPECT_EQ(Log, (std::vector<std::string>{"TPage.Draw: Exception(EConvertError): Invalid Sleepstage duration",
+                                           "TPage.Draw: Exception(EProgram): Invalid Sleepstage duration",
+                                           "TPage.Draw: Exception(EProgram): Invalid Sleepstage duration"}));
+  EXPECT_EQ(Script.Prompts.size(), 3u);
+}
+
 TEST_F(ExceptionGuardTest, ABurstOfFailuresShowsOneBoxAndLogsEveryOne) {
   Script.Answers = {mrOk, mrOk};
   for (int I = 0; I < 3; ++I) GuardCall("TPanel", "paintEvent", [] { throw EProgram("No buffer"); });

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "foundation/DateTime.h"
+#include "foundation/ExceptionGuard.h"
 #include "foundation/NumericHelpers.h"
 #include "viewer/display/panels/CustomPanelSignal.h"
 #include "viewer/display/helpers/TimeAxis.h"
@@ -334,8 +335,8 @@ void TQVCustomFilePanel::Repaint() {
       DrawTimeBar();
       RedrawPage();
     } while (GetRepaintRequested());
-    // A pass that could not draw the page (no buffer yet, no signal area, frozen meanwhile)
-    // read nothing: the reload stays due.
+    // A pass that could not draw the page (no buffer yet, no signal area, frozen meanwhile,
+    // a data draw that failed) read nothing: the reload stays due.
     if (FPageDrawn) FReloadRequired = false;
   }
   FPictureCurrent = FPageDrawn;
@@ -411,7 +412,19 @@ void TQVCustomFilePanel::DrawPage() {
     const TBusySection Busy(*this);
     // The handler gets handles of its own: a page set while it pumps replaces the panel's.
     const IHPDateTime Start = FDataStart, End = FDataEnd;
-    DrawFileData(this, Start, End, FReloadRequired, FBuffersInvalid, FContinuesReading, Handled);
+    // The data comes from the recordings. Repaint runs from anywhere, also from the end of
+    // an update bracket in a destructor, where an exception would end the program: what
+    // the handler raises goes to the application's error handling as from a paint event,
+    // once while every pass fails the same way. The page keeps what was drawn and is read
+    // again at the next paint.
+    try {
+      DrawFileData(this, Start, End, FReloadRequired, FBuffersInvalid, FContinuesReading, Handled);
+      FReportedDrawFailure.clear();
+    } catch (...) {
+      Handled = true;
+      FPageDrawn = false;
+      HandleRepeatedException("TQVCustomFilePanel", "DrawFileData", std::current_exception(), FReportedDrawFailure);
+    }
     FBuffersInvalid = false;
     FPlaceholderShown = FReloadRequired && !Handled;
   }

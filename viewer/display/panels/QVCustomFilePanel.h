@@ -70,7 +70,8 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   // the owner); false when there is none.
   using TRowBandEvent = std::function<bool(TQVCustomFilePanel* Sender, void* Row, int32_t& Top, int32_t& Height)>;
   // Draws the data of DataStart .. DataEnd into the panel signals and sets Handled. It may
-  // pump the message queue; it polls GetAbortRequested and stops early when it is set.
+  // pump the message queue; it polls GetAbortRequested and stops early when it is set. What
+  // it raises goes to the application's error handling, never to the caller of Repaint.
   using TDrawFileDataEvent =
       std::function<void(TQVCustomFilePanel* Sender, const IHPDateTime& DataStart, const IHPDateTime& DataEnd,
                          bool ReloadRequired, bool BuffersInvalid, bool ContinuesReading, bool& Handled)>;
@@ -327,6 +328,8 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   std::string FTimeBarCaption;
   bool FReloadRequired = false;
   bool FPlaceholderShown = false;
+  // The failure of the data draw last reported; empty after a draw that succeeded.
+  std::string FReportedDrawFailure;
   IHPDateTime FDataEnd;
   IHPDateTime FDataStart;
   bool FIsActive = false;

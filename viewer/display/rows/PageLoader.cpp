@@ -228,8 +228,7 @@ void TCustomEDFCalibrationLinksList::SetReadPeriod(const IHPDateTime& Start, con
   if (ResetPanelSignals) this->ResetPanelSignals();
   FCombiSignals.SetTimeWindow(Start, End);
   for (const auto& Row : FRows)
-    for (const auto& S : Row->FSources)
-      if (S->Converter() != nullptr) S->Converter()->SetTimeWindow(Start, End);
+    for (const auto& S : Row->FSources) S->SetConverterTimeWindow(Start, End);
 }
 
 // ---- The loader ----
@@ -336,7 +335,7 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
           TEDFSourceDataToScreenSignalLink* S = E.Source;
           if (S->Converter() == nullptr) continue;
           TCustomBufferedSampleSignal* Trace = E.Buffered;
-          if (!S->Converter()->Process(nullptr) || Trace == nullptr) continue;
+          if (!S->ProcessConverter() || Trace == nullptr) continue;
           S->GetSamples(Values);
           if (Values.empty()) continue;
           PrepareStroke(*Page, *Trace, S->GetStartTime(), S->GetEndTime(), static_cast<int64_t>(Values.size()));

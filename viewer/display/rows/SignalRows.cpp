@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/ExceptionGuard.h"
 #include "foundation/FileNamePatterns.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/UndoRedo.h"
@@ -258,7 +259,37 @@ void TEDFSourceDataToScreenSignalLink::SetNeedsReload(bool Value) {
 void TEDFSourceDataToScreenSignalLink::SetConverter(std::unique_ptr<TCustomEDFCombiSignalConverter> Converter) {
   if (Converter.get() == FConverter.get()) return;
   FConverter = std::move(Converter);
+  FConversionFailed = false;
   if (FConverter) FConverter->SetSource(GetCombiSignal());
+}
+
+void TEDFSourceDataToScreenSignalLink::SetConverterTimeWindow(const IHPDateTime& Start, const IHPDateTime& End) {
+  if (!FConverter) return;
+  // The last window converted without failure: a failure of this one is new.
+  if (!FConversionFailed) FReportedConversionFailure.clear();
+  FConversionFailed = false;
+  try {
+    FConverter->SetTimeWindow(Start, End);
+  } catch (...) {
+    ConversionFailure(std::current_exception());
+  }
+}
+
+bool TEDFSourceDataToScreenSignalLink::ProcessConverter() {
+  if (!FConverter || FConversionFailed) return false;
+  try {
+    return FConverter->Process(nullptr);
+  } catch (...) {
+    ConversionFailure(std::current_exception());
+    return false;
+  }
+}
+
+void TEDFSourceDataToScreenSignalLink::ConversionFailure(const std::exception_ptr& Error) {
+  FConversionFailed = true;
+  // Whatever the converter made before it failed is not delivered.
+  FConverter->Invalidate();
+  HandleRepeatedException("TEDFSourceDataToScreenSignalLink", "Convert", Error, FReportedConversionFailure);
 }
 
 void TEDFSourceDataToScreenSignalLink::AppendPanelSignal(std::unique_ptr<TCustomPanelSignal> Signal) {

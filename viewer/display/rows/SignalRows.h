@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,15 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   void SetAutoScale(bool Value);
   // Takes Converter over and gives it the combination signal; the old one is freed.
   void SetConverter(std::unique_ptr<TCustomEDFCombiSignalConverter> Converter);
+  // The converter takes the window Start .. End (and converts it). Its conversions convert
+  // what the recordings hold: one that fails (a stage the hypnogram cannot sample) leaves the
+  // source without output until its next window, so its row shows nothing of it, and goes to
+  // the application's error handling; the same failure again is reported only after a window
+  // of this source converted without one.
+  void SetConverterTimeWindow(const IHPDateTime& Start, const IHPDateTime& End);
+  // The converter processes what was read; false when it made nothing new, also after a
+  // failure of this window (handled as above).
+  bool ProcessConverter();
   // Deletes the panel signal from the signal page (lowering the higher indices).
   void RemovePanelSignal();
   // Replaces the panel signal by a new one of class T, unless it is one already.
@@ -141,6 +151,8 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   bool AutoScale() const { return FAutoScale; }
   bool NeedsReload() const { return FNeedsReload; }
   TCustomEDFCombiSignalConverter* Converter() const { return FConverter.get(); }
+  // A conversion of the current window failed.
+  bool ConversionFailed() const { return FConversionFailed; }
   TEDFCalibrationToSignalsLink* Row() const { return FRow; }
   void SetRow(TEDFCalibrationToSignalsLink* Row) { FRow = Row; }
 
@@ -167,10 +179,15 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   TCustomEDFCalibrationLinksList* List() const;
   // The window's signal page as a draw panel; null without.
   TCustomDrawPanel* SignalPage() const;
+  // A conversion failed: no output for this window, and the failure reported.
+  void ConversionFailure(const std::exception_ptr& Error);
 
   bool FAutoScale = false;
   bool FNeedsReload = false;
   std::unique_ptr<TCustomEDFCombiSignalConverter> FConverter;
+  bool FConversionFailed = false;
+  // The failure last reported (class and message); empty after a conversion that succeeded.
+  std::string FReportedConversionFailure;
   TEDFCalibrationToSignalsLink* FRow;
 };
 

@@ -17,6 +17,9 @@
 #include "DisplayTestSupport.h"
 #include "FilePanelTestSupport.h"
 #include "foundation/DateTime.h"
+#include "foundation/ExceptionGuard.h"
+#include "foundation/ManualMessagePump.h"
+#include "foundation/Prompter.h"
 
 namespace quorvel {
 namespace {
@@ -234,17 +237,42 @@ TEST_F(TFilePanel, ARepaintDuringAPumpedDrawAbortsItAndDrawsThePageOnceMore) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"redraw"}));
 }
 
+// A data draw that fails goes to the application's error handling, never to the caller of
+// the repaint (which may be the end of an update bracket in a destructor): shown once while
+// the passes fail the same way, again after a pass that succeeded.
 TEST_F(TFilePanel, AFailingDataDrawLeavesThePanelUsable) {
   AddTrace();
+  TManualMessagePump Pump;
+  const TScopedMessagePump InstalledPump(Pump);
+  TScriptedPrompter Script;
+  Script.Answers = {mrOk, mrOk};
+  const TScopedPrompter Installed(Script);
+  std::vector<std::string> Log;
+  SetGuardLogWriter([&Log](const std::string& Line) { Log.push_back(Line); });
   Loader->ThrowOnce = true;
-  EXPECT_THROW(P->SetPage(At(3600), At(3630), false), EProgram);
+  EXPECT_NO_THROW(P->SetPage(At(3600), At(3630), false));
   EXPECT_EQ(P->BusyCount(), 0);
   EXPECT_TRUE(P->FlushEnabled());
+  EXPECT_FALSE(P->PlaceholderShown());
   // The page was not drawn: the next paint reads it.
   EXPECT_TRUE(P->ReloadRequired());
+  Loader->ThrowOnce = true;
+  P->BeginUpdate();
+  EXPECT_NO_THROW(P->EndUpdate());
+  Pump.ProcessMessages();
+  EXPECT_EQ(Log, (std::vector<std::string>{"TQVCustomFilePanel.DrawFileData: Exception(EProgram): loader failed"}));
+  ASSERT_EQ(Script.Prompts.size(), 1U);
+  EXPECT_EQ(Script.Prompts[0].Text, "loader failed.");
   P->Repaint();
-  EXPECT_EQ(Take(), (std::vector<std::string>{"read 1 1 0 raised", "read 1 1 0"}));
   EXPECT_FALSE(P->ReloadRequired());
+  Loader->ThrowOnce = true;
+  P->SetReloadRequired(true);
+  P->Repaint();
+  Pump.ProcessMessages();
+  EXPECT_EQ(Script.Prompts.size(), 2U);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"read 1 1 0 raised", "page 1", "read 1 0 0 raised", "read 1 0 0",
+                                              "read 1 0 0 raised"}));
+  SetGuardLogWriter(nullptr);
 }
 
 TEST_F(TFilePanel, ThePlaceholderShowsOnlyWhileAReloadFindsNoOneToDrawIt) {

@@ -14,6 +14,7 @@
 
 #include "DisplayTestSupport.h"
 #include "foundation/ExceptionGuard.h"
+#include "foundation/MessagePump.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -251,4 +252,7 @@ TEST(VBDrawPanel, EventsRunThroughTheGuard) {
   SetGuardLogWriter(nullptr);
   ASSERT_FALSE(Log.empty());
   EXPECT_EQ(Log.front(), "TFGDrawPanel.Resize: Exception(EProgram): clear failed");
+  // The guard's error box, answered by the default prompter: while it waits, the guard shows
+  // no other box.
+  ProcessMessages();
 }

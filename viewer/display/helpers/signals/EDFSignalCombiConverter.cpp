@@ -182,14 +182,15 @@ void TSleepStageAnnotationToSampleConverter::SetTimeWindow(const IHPDateTime& St
 bool TSleepStageAnnotationToSampleConverter::Convert() {
   const auto* Signal = dynamic_cast<const TEDFAnnotationCombiSignal*>(FSource);
   if (Signal == nullptr) return false;
+  // The samples of the last window go first: a conversion that raises leaves none.
   FHasData = false;
+  FSampleCount = 0;
+  FSampleCount64 = 0;
+  FSamples.clear();
   IHPDateTime Base;
   const std::vector<TStage> Stages = CollectStages(*Signal, FStagePattern, true, Base);
   int64_t Period = 0;
   for (const TStage& S : Stages) Period = GCD64(Period, RoundAwayFromZero(S.Duration));
-  FSampleCount = 0;
-  FSampleCount64 = 0;
-  FSamples.clear();
   if (Period == 0) return true;
   long double FirstOnset = 0;
   long double LastEnd = 0;

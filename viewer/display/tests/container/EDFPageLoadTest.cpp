@@ -1,6 +1,7 @@
 // The EDF screen reading and drawing its pages: what each column shows, the gaps of EDF+D
-// files, the flushes and the abort of a long load, the event order, read errors, the value
-// labels, and structural commands that arrive through the pump in the middle of a load.
+// files, the flushes and the abort of a long load, the event order, read errors, stages a
+// hypnogram row cannot sample, the value labels, and structural commands that arrive
+// through the pump in the middle of a load.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ExceptionGuard.h"
+#include "foundation/ManualMessagePump.h"
 #include "foundation/Prompter.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/signals/CustomSampleSignal.h"
 #include "EDFLoadTestSupport.h"
 
@@ -339,6 +343,91 @@ TEST(EDFPageLoadTest, AnUnstableFilterEndsTheLoadWithItsMessage) {
     EXPECT_NE(Prompt.Text.find("unstable"), std::string::npos) << Prompt.Text;
     EXPECT_EQ(Prompt.Text.substr(Prompt.Text.size() - 26), "\r\n\r\nPlease review settings");
     EXPECT_TRUE(Source->NeedsReload());
+  }
+}
+
+// Stage annotations that a hypnogram row cannot sample, or samples in a way of its own,
+// switched to hypnogram display (the row's menu command) over a night: nothing raised
+// reaches the caller, the row stays without a hypnogram, the failure is shown once however
+// often the page is read again, and the rest of the page is drawn. The consensus over the
+// row names the cause.
+TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
+  struct TStage {
+    double Onset;
+    double Duration;
+    const char* Text;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TStage> Stages;
+    bool Refused;
+    bool Drawn;
+  };
+  const std::vector<TCase> Cases = {
+      {"30, 29.5 and 30 s",
+       {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 2"}, {59.5, 30, "Sleep stage R"}},
+       true,
+       false},
+      // 20,000,001 samples of 1 s would be made.
+      {"a stage beyond a night of 1-s samples", {{0, 1, "Sleep stage W"}, {1, 2e7, "Sleep stage 2"}}, true, false},
+      {"stages without length", {{0, 0, "Sleep stage W"}, {30, 0, "Sleep stage 2"}}, false, false},
+      {"overlapping stages and one without length",
+       {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {45, 30, "Sleep stage R"}, {90, 0, "Sleep stage 3"}},
+       false,
+       true},
+  };
+  TLoadFolder Folder;
+  const std::string Night = Folder.Write("night.edf", LoadRecording(120, 32, Wave));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(30).Records(4).AddAnnotationSignal();
+    for (const TStage& Stage : Case.Stages) B.Annotate(Stage.Onset, Stage.Text, Stage.Duration);
+    const std::string Scorer = Folder.Write("scorer.edf", B);
+    TManualLoadHooks Hooks;
+    TManualMessagePump Pump;
+    const TScopedMessagePump InstalledPump(Pump);
+    TScriptedPrompter Script;
+    Script.Answers = {mrOk, mrOk, mrOk};
+    const TScopedPrompter Installed(Script);
+    std::vector<std::string> Log;
+    SetGuardLogWriter([&Log](const std::string& Line) { Log.push_back(Line); });
+    {
+      TLoadScreen S;
+      S.Open(Night);
+      S.Open(Scorer);
+      S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(120));
+      TEDFSourceDataToScreenSignalLink* Trace = S->AddSignal(0, "0:(+0)", -1, 0);
+      TEDFSourceDataToScreenSignalLink* Stages = S->AddSignal(0, "1:(+0)", -1, 0);
+      ASSERT_NE(Trace, nullptr);
+      ASSERT_NE(Stages, nullptr);
+      EXPECT_NO_THROW(Stages->Row()->SetShowAsHypnogram(true));
+      ASSERT_NE(Stages->GetSampleSignal(), nullptr);
+      S.Reload();
+      S.Reload();
+      Pump.ProcessMessages();
+      EXPECT_EQ(Script.Prompts.size(), Case.Refused ? 1U : 0U);
+      if (!Script.Prompts.empty()) {
+        EXPECT_EQ(Script.Prompts[0].Text, "Invalid Sleepstage duration.");
+        EXPECT_EQ(Script.Prompts[0].Type, TMsgDlgType::mtError);
+      }
+      EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), !Case.Drawn);
+      EXPECT_FALSE(Trace->GetSampleSignal()->IsEmpty());
+      // Once the box was answered, further pages read do not show it again.
+      S.Reload();
+      if (Case.Refused) {
+        TExportTimeWindowToConsensusHypnogram Consensus;
+        Consensus.Sources = {Stages};
+        Consensus.SetStartTime(LoadTime(0));
+        Consensus.SetEndTime(LoadTime(120));
+        EXPECT_FALSE(Consensus.Execute());
+        EXPECT_NE(Consensus.Messages.find("Invalid Sleepstage duration"), std::string::npos) << Consensus.Messages;
+      }
+      Pump.ProcessMessages();
+      EXPECT_EQ(Script.Prompts.size(), Case.Refused ? 1U : 0U);
+      EXPECT_TRUE(Stages->GetSampleSignal()->IsEmpty() || Case.Drawn);
+    }
+    SetGuardLogWriter(nullptr);
   }
 }
 

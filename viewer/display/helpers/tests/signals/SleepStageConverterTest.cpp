@@ -144,13 +144,19 @@ TEST(SleepStageConverter, RefusesDurationsItCannotSample) {
     TRecordings R;
     R.Add(C.Notes);
     TConversion T(R);
+    // A window of the first stage alone converts; the samples it made do not outlive a
+    // window that is refused.
+    T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(0.5));
+    ASSERT_EQ(T.Converter.Samples().size(), 1u);
     try {
       T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& E) {
       EXPECT_STREQ(E.what(), "Invalid Sleepstage duration");
     }
-    EXPECT_LE(T.Converter.Samples().size(), 2u);
+    EXPECT_TRUE(T.Converter.Samples().empty());
+    EXPECT_EQ(T.Converter.SampleCount64(), 0);
+    EXPECT_FALSE(T.Converter.HasData());
   }
 }
 
