@@ -26,20 +26,25 @@
 // ("analyses-nlg-histogram": with the piB histogram window of a run on the first one); "analyses-threshold" the
 // threshold dialog beside a screen of the recording; "analyses-import" the annotation import dialog over its
 // annotations; "consensus" two scorers' hypnograms with their consensus below them and the consensus dialog
-// beside the screen.
+// beside the screen; "identification FILE..." the EDF+ identification dialog over recordings (the patient and
+// recording fields of the first one chosen).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <cstring>
 #include <vector>
 
+#include "foundation/HPDateTime.h"
 #include "platform/qt/QtMessagePump.h"
+#include "recording/files/EDFFilesList.h"
 #include "tools/display-demo/AddSignalDemo.h"
 #include "tools/display-demo/AnalysisDemo.h"
 #include "tools/display-demo/RespiratoryAnalysisDemo.h"
@@ -58,6 +63,7 @@
 #include "tools/display-demo/ScreenDemo.h"
 #include "tools/display-demo/TemplateDemo.h"
 #include "viewer/display/controls/DragCursors.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 
 namespace {
 
@@ -67,7 +73,7 @@ const char* const DisplayDemoUsage =
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row|-spectrum|-spectrum-zoom|-ascii|-details]|"
     "template|undo|analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|"
-    "consensus]\n";
+    "consensus|identification FILE...]\n";
 
 }  // namespace
 
@@ -102,6 +108,25 @@ int main(int argc, char** argv) {
                         : Mode.rfind("analyses-nlg", 0) == 0
                             ? quorvel::demo::ShowNeuroLoopGainDemo(Recording, Mode == "analyses-nlg-histogram")
                             : quorvel::demo::ShowAnalysisDemo(Recording, Mode != "analyses");
+      return App.exec();
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "display-demo: %s\n", E.what());
+      return 1;
+    }
+  }
+  if (Mode == "identification") {
+    try {
+      quorvel::TEDFFilesList Files;
+      for (int I = 2; I < argc; ++I) {
+        if (Files.Add(argv[I], false, true, false) < 0) throw std::runtime_error(std::string("cannot open ") + argv[I]);
+      }
+      quorvel::TFrmEditEDFplusPatRecInfo Dialog;
+      if (Files.Count() > 0) Dialog.SelectPatientID(Files.Files(0)->FileInfo().GetPatient());
+      Dialog.SetFilesList(&Files);
+      if (const quorvel::IHPDateTime Start = Files.GetStartTime())
+        Dialog.SetRecordingStartDate(std::floor(Start->AsDateTime()));
+      Dialog.setWindowTitle("EDF+ identification");
+      Dialog.show();
       return App.exec();
     } catch (const std::exception& E) {
       std::fprintf(stderr, "display-demo: %s\n", E.what());

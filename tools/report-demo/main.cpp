@@ -8,6 +8,7 @@
 // template the program ships, so that a first look shows a working report. A mode opens more at the start:
 //   preview   the preview of the default template over lights off - lights on, at page width
 //   designer  the designer window on the default template
+//   pdf       the save dialog of "Save as PDF" with its proposed file in the folder export/ beside the night
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -39,7 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvel;
 
-constexpr const char* Usage = "usage: report-demo [preview|designer]\n";
+constexpr const char* Usage = "usage: report-demo [preview|designer|pdf]\n";
 constexpr const char* TemplateName = "QuorvelSleepReport.fr3";
 
 fs::path DemoFolder() {
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     std::printf("%s", Usage);
     return 0;
   }
-  if (argc > 2 || (!Mode.empty() && Mode != "preview" && Mode != "designer")) {
+  if (argc > 2 || (!Mode.empty() && Mode != "preview" && Mode != "designer" && Mode != "pdf")) {
     std::fprintf(stderr, "%s", Usage);
     return 2;
   }
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
       Form.SetReporter(&Generator.Report());
       if (Mode == "preview") QTimer::singleShot(300, &Form, [&Form] { Form.BtnPreview->click(); });
       if (Mode == "designer") QTimer::singleShot(300, &Form, [&Form] { Form.BtnEdit->click(); });
+      fs::create_directories(Folder / "export");
+      Form.SetPdfFolder((Folder / "export").string());
+      Form.SetRecordingName(Night.stem().string());
+      if (Mode == "pdf") QTimer::singleShot(300, &Form, [&Form] { Form.BtnSavePDF->click(); });
       Form.exec();
       if (Form.GetDefaultTemplate() != Default)
         std::printf("default template: %s\n", Form.GetDefaultTemplate().c_str());

@@ -167,14 +167,17 @@ void TCustomFilter::DoSetSteadyStateStart(bool Value) { FSteadyStateStart = Valu
 
 void TCustomFilter::RestoreState(const TCustomFilterState& /*State*/) {}
 
-std::string TCustomFilter::BuildFilterString() const {
+std::string TCustomFilter::BuildFilterString() const { return FilterStringWithDigits(18); }
+
+std::string TCustomFilter::FilterStringWithDigits(int Digits) const {
   const int32_t Index = FilterNameIndex(*this);
   if (Index < 0) {
     throw EProgram(std::string("No filter text for the class ") + ClassName());
   }
   std::string Values;
   for (int32_t I = 2; I <= FSettingCount; ++I) {
-    Values += FloatToStrF(FSettings[static_cast<size_t>(I)], TFloatFormat::ffGeneral, 18, 0, EnglishFormatSettings());
+    Values +=
+        FloatToStrF(FSettings[static_cast<size_t>(I)], TFloatFormat::ffGeneral, Digits, 0, EnglishFormatSettings());
     if (I < FSettingCount) {
       Values += '/';
     }

@@ -162,6 +162,9 @@ class TCustomFilter {
   void RestoreSavedState();
   bool HasSavedState() const { return FSavedState != nullptr; }
   std::string GetFilterString() const { return BuildFilterString(); }
+  // The filter text with its numbers in at most 15 significant digits, for messages: a
+  // setting stored as 0.299999999999999989 reads 0.3.
+  std::string ReadableFilterString() const { return FilterStringWithDigits(15); }
 
   // Process hands its kernels blocks of at most this many samples.
   static constexpr size_t kMaxBlock = 512;
@@ -209,6 +212,9 @@ class TCustomFilter {
   void DispatchOutput(const TIn* In, const TFilterSampleArray& Output, size_t OutIndex, size_t Count);
   template <class TIn, class TOut>
   void ProcessRange(const TIn* In, TOut* Out, size_t Count);
+
+  // The filter text with its numbers in the general format of Digits significant digits.
+  std::string FilterStringWithDigits(int Digits) const;
 
   TFilterSampleType FOutputSampleType = fstSmallInt;
   int32_t FSettingCount = 0;

@@ -1,7 +1,11 @@
 // The filter table, the factory by short name and the filter-text reader.
 #include "recording/filters/FilterFactory.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -122,6 +126,37 @@ std::unique_ptr<TCustomFilter> CreateFilterFromString(std::string_view Text) {
 std::string FilterDescriptionOfName(std::string_view Name) {
   const std::unique_ptr<TCustomFilter> Filter = CreateFilterByName(Name);
   return Filter == nullptr ? std::string() : Filter->Description();
+}
+
+double LowestSampleFrequency(const TCustomFilter& Filter) {
+  std::unique_ptr<TCustomFilter> Copy;
+  try {
+    Copy = CreateFilterFromString(Filter.GetFilterString());
+  } catch (const std::exception&) {
+    return -1;
+  }
+  if (Copy == nullptr) return -1;
+  const auto ValidAt = [&Copy](double Rate) {
+    Copy->SetSampleFrequency(Rate);
+    return Copy->CheckSettings() == 0;
+  };
+  if (ValidAt(std::numeric_limits<double>::min())) return 0;
+  // Every test of a setting against the rate compares it with fs / 2, fs / 4 or 1 / fs, some
+  // of them strictly: the lowest valid rate is one of these bounds or the next number above.
+  std::vector<double> Rates;
+  for (int32_t I = 3; I <= Copy->SettingCount(); ++I) {
+    const double Value = Copy->GetSetting(I);
+    if (!std::isfinite(Value) || Value <= 0) continue;
+    for (const double Bound : {2 * Value, 4 * Value, 1 / Value}) {
+      if (!std::isfinite(Bound) || Bound <= 0) continue;
+      Rates.push_back(Bound);
+      Rates.push_back(std::nextafter(Bound, std::numeric_limits<double>::infinity()));
+    }
+  }
+  std::sort(Rates.begin(), Rates.end());
+  for (const double Rate : Rates)
+    if (ValidAt(Rate)) return Rate;
+  return -1;
 }
 
 }  // namespace quorvel

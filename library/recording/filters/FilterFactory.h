@@ -34,4 +34,10 @@ std::unique_ptr<TCustomFilter> CreateFilterFromString(std::string_view Text);
 // The description of the filter with that short name, empty for an unknown name.
 std::string FilterDescriptionOfName(std::string_view Name);
 
+// The lowest sample frequency (Hz) at which the filter's own settings are valid: 0 when any
+// positive frequency will do, -1 when none will (a setting that is invalid whatever the rate,
+// such as a notch gain other than 1). Found by asking a copy of the filter at the rates where
+// its validity can change: two and four times each setting and its inverse.
+double LowestSampleFrequency(const TCustomFilter& Filter);
+
 }  // namespace quorvel

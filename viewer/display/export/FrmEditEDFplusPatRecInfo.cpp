@@ -278,8 +278,10 @@ void TFrmEditEDFplusPatRecInfo::CBEDFPatientIdChange() {
   if (FFilling) return;
   const int I = CBEDFPatientId->currentIndex();
   TEDFPatientInfo Info;
-  const bool Plus =
-      I >= 0 && static_cast<size_t>(I) < FPatientFields.size() && FPatientFromEDFplus[static_cast<size_t>(I)];
+  // A plain EDF file's field is read as EDF+ reads it where it follows the EDF+ form.
+  const bool Plus = I >= 0 && static_cast<size_t>(I) < FPatientFields.size() &&
+                    (FPatientFromEDFplus[static_cast<size_t>(I)] ||
+                     FollowsEDFplusPatientForm(FPatientFields[static_cast<size_t>(I)]));
   if (Plus) Info.SetText(FPatientFields[static_cast<size_t>(I)]);
   EdtPatientID->setText(Plus ? QId(Trim(Info.Code())) : QString());
   const char Sex = Plus ? static_cast<char>(std::toupper(static_cast<unsigned char>(Info.Sex()))) : '\0';

@@ -9,6 +9,7 @@
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/graphics/ColorConversion.h"
+#include "recording/edf/EDFInfoString.h"
 
 namespace quorvel {
 
@@ -17,6 +18,26 @@ std::string HeaderFieldProblem(const std::string& Text, int32_t MaxLength) {
     return Format("This field contains more than %d characters", {MaxLength});
   if (!IsPrintableASCII(Text)) return NonASCIIHint;
   return std::string();
+}
+
+bool FollowsEDFplusPatientForm(const std::string& Field) {
+  std::vector<std::string> Subfields;
+  size_t From = 0;
+  while (Subfields.size() < 3) {
+    const size_t Blank = Field.find(' ', From);
+    if (Blank == std::string::npos) break;
+    Subfields.push_back(Field.substr(From, Blank - From));
+    From = Blank + 1;
+  }
+  // The name: up to the next blank; what follows it is the free additional text.
+  Subfields.push_back(Field.substr(From, Field.find(' ', From) - From));
+  if (Subfields.size() < 4) return false;
+  for (const std::string& Subfield : Subfields)
+    if (Subfield.empty()) return false;
+  const std::string Sex = UpperCase(Subfields[1]);
+  const std::string Birth = UpperCase(Subfields[2]);
+  double Date = 0;
+  return (Sex == "F" || Sex == "M" || Sex == "X") && (Birth == "X" || TryParseEDFPlusDate(Birth, Date));
 }
 
 std::vector<std::string> PrefixedDimensions(const std::string& Base) {

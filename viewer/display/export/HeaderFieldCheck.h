@@ -21,6 +21,12 @@ inline constexpr const char* NonASCIIHint = "This field contains a non-ASCII cha
 // the field shows ("This field contains more than %d characters" or NonASCIIHint).
 std::string HeaderFieldProblem(const std::string& Text, int32_t MaxLength);
 
+// Whether a patient field follows the EDF+ form, so that its subfields can be read as EDF+ reads
+// them even in a plain EDF file: at least four subfields, each separated from the next by one
+// blank, the second F, M or X and the third X or a "dd-mmm-yyyy" date (letter case ignored).
+// "X F X Female_33yr" does; "Plain patient" and "John Smith 12-MAY-1960 x" do not.
+bool FollowsEDFplusPatientForm(const std::string& Field);
+
 // The 21 forms of Base under the SI prefixes, yocto to yotta.
 std::vector<std::string> PrefixedDimensions(const std::string& Base);
 

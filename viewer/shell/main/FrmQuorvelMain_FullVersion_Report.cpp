@@ -2,6 +2,7 @@
 // scoring file, shown through the report dialog; a default template chosen there is kept in
 // the user's settings.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     MessageDlg("There is no report implemented\r\nfor this manual analysis mode.", TMsgDlgType::mtError, mbOK,
                "Report not implemented");
     return;
+  }
+  // The reported recording's name for the proposed PDF file, before the generator opens the overview
+  // recordings into the same list; the scoring file is named after the recordings anyway.
+  std::vector<std::string> Recordings;
+  for (int32_t I = 0; I < FilesList()->Count(); ++I)
+    if (FilesList()->Files(I) != ScoringFile()) Recordings.push_back(FilesList()->Files(I)->FileName());
+  const std::string RecordingName = Recordings.empty() ? std::string() : quorvel::DefaultLayoutName(Recordings);
+  // A report saved as PDF goes to the export folder; one that cannot be made leaves the choice to the dialog.
+  std::string PdfFolder;
+  try {
+    PdfFolder = GetExportDirectory();
+  } catch (const std::exception&) {
+    PdfFolder.clear();
   }
   TQuorvelReportGenerator Generator;
   // The scorer's full name as the accounts stand now, not as they stood at login.
@@ -55,6 +69,8 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     Form.SetTemplateFolder(TemplateFolder);
     Form.SetDefaultTemplate(Default);
     Form.SetReporter(&Generator.Report());
+    Form.SetPdfFolder(PdfFolder);
+    Form.SetRecordingName(RecordingName);
     ExecDialog(Form);
     const std::string Chosen = Form.GetDefaultTemplate();
     if (Chosen != Default && !GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, Chosen, slUser))

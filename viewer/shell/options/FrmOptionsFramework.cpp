@@ -220,10 +220,14 @@ void TFrmOptionsFramework::CheckDirectoryName(QWidget* Sheet, QLineEdit* Edit, Q
   SheetInError = Sheet;
 }
 
-void TFrmOptionsFramework::UpdatePathHint(QLineEdit* Edit, const std::string& FileName) {
+std::string TFrmOptionsFramework::ExpandedEditPath(const QLineEdit* Edit, const std::string& FileName) {
   std::string Path = ExpandPath(Edit->text().toStdString());
   if (!FileName.empty()) Path = PathJoin(Path, FileName);
-  Edit->setToolTip(Q(Path));
+  return Path;
+}
+
+void TFrmOptionsFramework::UpdatePathHint(QLineEdit* Edit, const std::string& FileName) {
+  Edit->setToolTip(Q(ExpandedEditPath(Edit, FileName)));
 }
 
 void TFrmOptionsFramework::PathEditChanged(QObject* Sender, QLineEdit* Edit, const std::string& FileName) {

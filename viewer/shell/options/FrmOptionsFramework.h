@@ -166,7 +166,9 @@ class TFrmOptionsFramework : public TCustomFrmOptionsFramework {
   // For an enabled, shown edit when no sheet is in error yet: an invalid folder name adds
   // "Invalid directory name", shows Sheet, focuses the edit and makes Sheet the one in error.
   void CheckDirectoryName(QWidget* Sheet, QLineEdit* Edit, QWidget*& SheetInError);
-  // The edit's hint: its text expanded, joined with FileName when one is given.
+  // The edit's text expanded, joined with FileName when one is given: the path it means here.
+  static std::string ExpandedEditPath(const QLineEdit* Edit, const std::string& FileName);
+  // The edit's hint: ExpandedEditPath.
   void UpdatePathHint(QLineEdit* Edit, const std::string& FileName);
   // UpdatePathHint and NotifyChanged when Sender is the edit or this page.
   void PathEditChanged(QObject* Sender, QLineEdit* Edit, const std::string& FileName);

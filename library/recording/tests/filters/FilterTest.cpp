@@ -308,6 +308,45 @@ TEST(FilterText, ShortDescriptions) {
   }
 }
 
+// What a message says of a filter: its text with readable numbers, and the lowest sample rate at
+// which its settings hold (0: any rate; -1: no rate).
+TEST(FilterText, ReadableTextAndLowestSampleFrequency) {
+  struct Case {
+    const char* Text;
+    const char* Readable;
+    double Lowest;
+  };
+  const double JustAbove2 = std::nextafter(2.0, 3.0);
+  const std::vector<Case> Cases{
+      {"BP(1/0.3/1)", "BP(1/0.3/1)", 2},        // the low-pass corner at fs / 2
+      {"NOTCH(1/50/3)", "NOTCH(1/50/3)", 100},  // the centre, not the bandwidth (fs / 4)
+      {"NOTCH(1/5/3)", "NOTCH(1/5/3)", 12},     // here the bandwidth
+      {"HP(1/0.1)", "HP(1/0.1)", 0.2},
+      {"LP(1/1E-5)", "LP(1/1E-5)", 2e-5},
+      {"MEDIAN(1/2)", "MEDIAN(1/2)", 0.5},  // one sample in the window
+      {"PERCENTILLIAN(1/50/4)", "PERCENTILLIAN(1/50/4)", 0.25},
+      {"LP05NS(1/0.5/1)", "LP05NS(1/0.5/1)", JustAbove2},  // the rate down strictly below fs / 2
+      {"BP12(1/0.3/35)", "BP12(1/0.3/35)", 70},
+      {"BP12(1/35/0.3)", "BP12(1/35/0.3)", -1},  // corners the wrong way round at any rate
+      {"DCATT(1/2/0.5)", "DCATT(1/2/0.5)", -1},  // a DC gain above 1
+      {"ABS(1)", "ABS(1)", 0},
+      {"1/{1-C*X}(1/0.7)", "1/{1-C*X}(1/0.7)", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    std::unique_ptr<TCustomFilter> F = CreateFilterFromString(C.Text);
+    ASSERT_NE(F, nullptr);
+    F->SetSampleFrequency(1);
+    EXPECT_EQ(F->ReadableFilterString(), C.Readable);
+    EXPECT_EQ(LowestSampleFrequency(*F), C.Lowest);
+    EXPECT_EQ(F->GetSampleFrequency(), 1) << "the filter itself is left as it was";
+  }
+  // The stored digits of 0.3 stay in the filter text and leave the readable one.
+  std::unique_ptr<TCustomFilter> Band = CreateFilterFromString("BP(1/0.3/1)");
+  EXPECT_EQ(Band->GetFilterString(), "BP(1/0.299999999999999989/1)");
+  EXPECT_EQ(Band->ReadableFilterString(), "BP(1/0.3/1)");
+}
+
 TEST(FilterText, ReadingRoundTripsEveryDouble) {
   // 18 significant digits identify every double: texts read back bit for bit.
   const double Values[] = {0.1, 0.3, 1.0 / 3, 2.0 / 3 * 1e-7, 6.02214076e23, 5e-324, 1.7976931348623157e308, -0.7};

@@ -8,9 +8,12 @@
 #include <system_error>
 
 #include "foundation/Format.h"
+#include "foundation/Locale.h"
 #include "foundation/MessagePump.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/filters/FilterFactory.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 
 namespace quorvel {
@@ -44,7 +47,30 @@ void RemoveFile(const std::string& Name) {
   if (!Name.empty()) std::filesystem::remove(Name, Error);
 }
 
+// A frequency for a message: at most 15 significant digits, with a decimal point.
+std::string HzText(double Hz) { return FloatToStrF(Hz, TFloatFormat::ffGeneral, 15, 0, EnglishFormatSettings()); }
+
 }  // namespace
+
+std::string TCustomEDFSignalAnalysis::FilterFailureText(const TEDFSignalCombiFilterException& Error) const {
+  const TCustomEDFCombiSignal* Signal = Error.Signal();
+  if (Signal == nullptr || Error.FilterIndex() < 0 || Error.FilterIndex() >= Signal->FilterCount()) return Error.what();
+  const TCustomFilter& Failed = Signal->Filter(Error.FilterIndex());
+  std::string Text = Format("Filter %s is unstable.", {Failed.ReadableFilterString()});
+  const double Rate = Failed.GetSampleFrequency();
+  if (LowestSampleFrequency(Failed) <= Rate) return Text;
+  // The rate the whole chain needs, not only the filter that failed first.
+  double Needed = 0;
+  for (int32_t I = 0; I < Signal->FilterCount(); ++I)
+    Needed = std::max(Needed, LowestSampleFrequency(Signal->Filter(I)));
+  // The name the user chose the signal by, where the signal is an input's own.
+  std::string Label = Signal->DerivedLabel();
+  for (const auto& Input : FInputs)
+    if (&FCombiArray.Signals(Input->MainCombiSignal()) == Signal && !Input->Label().empty()) Label = Input->Label();
+  if (Label.empty()) Label = Signal->Definition();
+  return Text + Format("\r\nThe signal \"%s\" is sampled at %s Hz, but this analysis needs at least %s Hz.",
+                       {Label, HzText(Rate), HzText(Needed)});
+}
 
 int32_t AnalysisOutputRecordDuration(const std::vector<double>& Rates, int32_t AnnotationSamplesPerSecond) {
   for (const double Rate : Rates)
@@ -181,6 +207,11 @@ bool TCustomEDFSignalAnalysis::Run() {
       if (Result && FOutputFile) Result = FOutputFile->SaveAnnotations();
       if (Result && FDebugFile) Result = FDebugFile->SaveAnnotations();
     }
+  } catch (const TEDFSignalCombiFilterException& Error) {
+    // A filter that cannot run on its signal (most often one sampled too slowly for it): say which
+    // signal and what it would need.
+    CloseFiles(false);
+    throw ESignalAnalysis(FilterFailureText(Error));
   } catch (...) {
     CloseFiles(false);
     throw;

@@ -133,6 +133,10 @@ class TCustomEDFSignalAnalysis {
   bool CheckContinuousPeriod();
   // Writes every complete data record the outputs hold into the output and debug files.
   void WriteRecords();
+  // The message of a filter of the chain that failed: "Filter %s is unstable." with the filter's
+  // readable text, and, when the signal is sampled below the lowest rate the filter works at,
+  // the signal's name and rate and the rate its whole chain needs.
+  std::string FilterFailureText(const TEDFSignalCombiFilterException& Error) const;
   TDetectedEventList& Events() { return FEvents; }
 
   double FValidMaximum = 0;

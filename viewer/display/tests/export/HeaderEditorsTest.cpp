@@ -14,9 +14,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ExportTestSupport.h"
 #include "foundation/DateTime.h"
+#include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/FrmBuildEDFplusSignalLabel.h"
@@ -67,6 +70,53 @@ TEST(EDFplusPatRecInfo, AnEDFplusPatientFieldFillsTheSubfieldsAndPlainOnesClearT
   EXPECT_TRUE(D.RbUnknown->isChecked());
   EXPECT_EQ(S(D.EdtPatientDOBYear->text()), "");
   EXPECT_TRUE(D.BtnOk->isEnabled());
+}
+
+// A plain EDF file's patient field fills the subfields where it follows the EDF+ form (the
+// Sleep-EDF nights carry "X F X Female_33yr"), and clears them otherwise.
+TEST(EDFplusPatRecInfo, APlainEDFPatientFieldIsReadAsEDFplusWhereItFollowsItsForm) {
+  struct TCase {
+    const char* Field;
+    const char* Code;
+    char Sex;           // F, M or U (unknown)
+    const char* Birth;  // day-MONTH-year as the three controls show it, "" when empty
+    const char* Name;
+    const char* Other;
+  };
+  const std::vector<TCase> Cases{
+      {"X F X Female_33yr", "", 'F', "", "Female 33yr", ""},
+      {"MCH-0234567 M 02-MAY-1951 Haagse_Harry lab note_2", "MCH-0234567", 'M', "2-MAY-1951", "Haagse Harry",
+       "lab note_2"},
+      {"p-12 f 16-sep-1987 Test_Subject", "p-12", 'F', "16-SEP-1987", "Test Subject", ""},
+      {"X X X X", "", 'U', "", "", ""},
+      // Not in the EDF+ form: as before, nothing is read.
+      {"Plain patient", "", 'U', "", "", ""},
+      {"John Smith 12-MAY-1960 x", "", 'U', "", "", ""},
+      {"P1 F 31-FEB-1990 Jane", "", 'U', "", "", ""},
+      {"P1  F X Jane", "", 'U', "", "", ""},
+      {"P1 F X", "", 'U', "", "", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Field);
+    testsupport::TTempFolder Folder;
+    tb::EdfBuilder Plain = ExportRecording(tb::EdfFormat::Edf, 2);
+    Plain.Patient(C.Field).AddSignal(tb::EdfSignal("EEG").Physical(-1, 1).SamplesPerRecord(1));
+    Plain.WriteTo(Folder / "plain.rec");
+    TEDFFilesList Files;
+    ASSERT_EQ(Files.Add(Folder / "plain.rec", false, true, false), 0);
+    TFrmEditEDFplusPatRecInfo D;
+    D.SetFilesList(&Files);
+    ASSERT_EQ(S(D.CBEDFPatientId->currentText()), C.Field);
+    EXPECT_EQ(S(D.EdtPatientID->text()), C.Code);
+    EXPECT_EQ(D.RbFemale->isChecked(), C.Sex == 'F');
+    EXPECT_EQ(D.RbMale->isChecked(), C.Sex == 'M');
+    EXPECT_EQ(D.RbUnknown->isChecked(), C.Sex == 'U');
+    const std::string Birth = S(D.EdtPatientDOBDay->text()) + "-" + S(D.CBPatientDOBMonth->currentText()) + "-" +
+                              S(D.EdtPatientDOBYear->text());
+    EXPECT_EQ(Birth == "--" ? std::string() : Birth, C.Birth);
+    EXPECT_EQ(S(D.EdtPatientName->text()), C.Name);
+    EXPECT_EQ(S(D.EdtPatientOther->text()), C.Other);
+  }
 }
 
 TEST(EDFplusPatRecInfo, InvalidPartsDisableOk) {

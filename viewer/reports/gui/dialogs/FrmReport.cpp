@@ -557,7 +557,19 @@ void TFrmReport::BtnPrintClick() {
   FReporter->Print();
 }
 
+std::string TFrmReport::ProposedPdfFileName() const {
+  int64_t Start = -1;
+  int64_t End = 0;
+  const TCustomEDFplusAnalysisXMLReportGenerator* Generator =
+      FReporter == nullptr ? nullptr : FReporter->XMLReportGenerator();
+  if (const TCustomBaseEDFFile* File = Generator == nullptr ? nullptr : Generator->GetEDFFile(); File != nullptr)
+    if (const IHPDateTime First = File->FileInfo().GetStartTime()) Start = WholeSecondsOf(First);
+  if (Start < 0 && !RecordedPeriod(Start, End)) Start = -1;
+  return ProposedReportPdfName(FPdfFolder, FRecordingName, Start);
+}
+
 void TFrmReport::BtnSavePDFClick() {
+  DlgSave->selectFile(QString::fromStdString(ProposedPdfFileName()));
   if (Exec(*DlgSave) != QDialog::Accepted || DlgSave->selectedFiles().isEmpty()) return;
   std::string FileName = DlgSave->selectedFiles().front().toStdString();
   if (QFileInfo(QString::fromStdString(FileName)).suffix().isEmpty()) FileName += ".pdf";

@@ -45,6 +45,15 @@ class TFrmReport : public QDialog {
   void SetDefaultTemplate(const std::string& FileName);
   const std::string& GetDefaultTemplate() const { return FDefaultTemplate; }
   void SetReporter(TEDFplusAnalysisReporter_FastReport* Reporter);
+  // Where "Save as PDF" proposes its file (empty: the save dialog's own folder), and the name of the reported
+  // recording that the proposed file name starts with.
+  void SetPdfFolder(const std::string& Folder) { FPdfFolder = Folder; }
+  const std::string& PdfFolder() const { return FPdfFolder; }
+  void SetRecordingName(const std::string& Name) { FRecordingName = Name; }
+  const std::string& RecordingName() const { return FRecordingName; }
+  // The PDF folder joined with the recording's name, "_report_" and the start date of the annotation file
+  // (else of the recordings) as "yyyy-mm-dd", with ".pdf".
+  std::string ProposedPdfFileName() const;
 
   const std::string& TemplateFileName() const { return FTemplateFileName; }
   int32_t DefaultIndex() const { return FDefaultIndex; }
@@ -147,6 +156,8 @@ class TFrmReport : public QDialog {
   int32_t FDefaultIndex = -1;
   TEDFplusAnalysisReporter_FastReport* FReporter = nullptr;
   std::string FTemplateFolder;
+  std::string FPdfFolder;
+  std::string FRecordingName;
   int32_t FSelectedIndex = -1;
   bool FPeriodValid = false;
   bool FPrepared = false;

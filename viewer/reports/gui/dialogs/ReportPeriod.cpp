@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "foundation/DateTime.h"
+#include "foundation/Format.h"
+#include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -66,6 +69,17 @@ bool IsPlainTemplateName(const std::string& Name) {
     if (C == '/' || C == '\\' || C == '\0' || static_cast<unsigned char>(C) < 32) return false;
   }
   return true;
+}
+
+std::string ProposedReportPdfName(const std::string& Folder, const std::string& RecordingName, int64_t StartSeconds) {
+  std::string Name = RecordingName.empty() ? std::string("report") : RecordingName + "_report";
+  if (StartSeconds >= 0) {
+    uint16_t Year = 0, Month = 0, Day = 0;
+    DecodeDay(StartSeconds / 86400, Year, Month, Day);
+    Name += Format("_%.4d-%.2d-%.2d", {Year, Month, Day});
+  }
+  Name += ".pdf";
+  return Folder.empty() ? Name : PathJoin(Folder, Name);
 }
 
 }  // namespace quorvel

@@ -31,4 +31,9 @@ bool FindLightsOffPeriod(const std::vector<TEDFPlusAnnotation*>& Annotations, lo
 // or "..", no character a file name cannot hold.
 bool IsPlainTemplateName(const std::string& Name);
 
+// The file name "Save as PDF" proposes: Folder joined with the recording's name, "_report_" and the recording's
+// start date "yyyy-mm-dd" (whole seconds since 1899-12-30) with ".pdf"; without a name "report_" and the date,
+// without a date (StartSeconds below 0) no date part; only the name when Folder is empty.
+std::string ProposedReportPdfName(const std::string& Folder, const std::string& RecordingName, int64_t StartSeconds);
+
 }  // namespace quorvel

@@ -2,12 +2,15 @@
 #include "viewer/shell/options/system/FrmOptionsSystemDirectories.h"
 
 #include <QFileDialog>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "foundation/ExceptionGuard.h"
@@ -118,13 +121,32 @@ TFrmOptionsSystemDirectories::TFrmOptionsSystemDirectories(TFrmOptions& Dialog) 
     Row.Browse = new QPushButton("...", GBDirectories);
     Row.Browse->setObjectName(Design.Browse);
     Row.Browse->setFixedWidth(32);
+    Row.Path = new QLabel(GBDirectories);
+    Row.Path->setObjectName(std::string(Design.Edit) + "Path");
+    Row.Path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is cut at the right rather than widening the dialog; the edit's hint holds it whole.
+    Row.Path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette Muted = Row.Path->palette();
+    Muted.setColor(QPalette::WindowText, Muted.color(QPalette::PlaceholderText));
+    Row.Path->setPalette(Muted);
+    QFont Small = Row.Path->font();
+    Small.setPointSizeF(Small.pointSizeF() * 0.85);
+    Row.Path->setFont(Small);
     Row.Id = Design.Id;
     Row.Rights = Design.Rights;
     Row.NetworkName = Design.NetworkName;
     const int Line = static_cast<int>(I);
-    Grid->addWidget(Row.Label, Line, 0);
-    Grid->addWidget(Row.Edit, Line, 1);
-    Grid->addWidget(Row.Browse, Line, 2);
+    auto* EditAndPath = new QVBoxLayout;
+    EditAndPath->setSpacing(0);
+    EditAndPath->addWidget(Row.Edit);
+    EditAndPath->addWidget(Row.Path);
+    // The caption stays level with the edit, above its path.
+    Row.Label->setMinimumHeight(Row.Edit->sizeHint().height());
+    Grid->addWidget(Row.Label, Line, 0, Qt::AlignTop);
+    Grid->addLayout(EditAndPath, Line, 1);
+    Grid->addWidget(Row.Browse, Line, 2, Qt::AlignTop);
+    connect(Row.Edit, &QLineEdit::textChanged, this,
+            Guarded("TFrmOptionsSystemDirectories", "ShowExpandedPath", [this, I] { ShowExpandedPath(FRows[I]); }));
     connect(Row.Edit, &QLineEdit::textChanged, this,
             Guarded("TFrmOptionsSystemDirectories", "EdtChange", [this, Edit = Row.Edit] { EdtChange(Edit); }));
     connect(Row.Browse, &QPushButton::clicked, this,
@@ -150,10 +172,16 @@ TFrmOptionsSystemDirectories::TFrmOptionsSystemDirectories(TFrmOptions& Dialog) 
   connect(btnDefaultNetwork, &QPushButton::clicked, this,
           Guarded("TFrmOptionsSystemDirectories", "btnDefaultNetworkClick", [this] { btnDefaultNetworkClick(); }));
 
+  // Sixteen folders with their paths are taller than the dialog on a small screen: they scroll.
+  auto* Scroll = new QScrollArea(TSEnvironmentDirectories);
+  Scroll->setObjectName("SBDirectories");
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setWidgetResizable(true);
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Scroll->setWidget(GBDirectories);
   auto* Sheet = new QVBoxLayout(TSEnvironmentDirectories);
-  Sheet->addWidget(GBDirectories);
+  Sheet->addWidget(Scroll, 1);
   Sheet->addWidget(gbSetDefaultValues);
-  Sheet->addStretch(1);
 }
 
 void TFrmOptionsSystemDirectories::InitializePage() {
@@ -260,6 +288,7 @@ void TFrmOptionsSystemDirectories::UpdateEditRights() {
   Krel->Label->setVisible(false);
   Krel->Edit->setVisible(false);
   Krel->Browse->setVisible(false);
+  Krel->Path->setVisible(false);
 }
 
 void TFrmOptionsSystemDirectories::EdtChange(QObject* Sender) {
@@ -267,6 +296,15 @@ void TFrmOptionsSystemDirectories::EdtChange(QObject* Sender) {
   for (const TRow& Row : FRows)
     PathEditChanged(Sender, Row.Edit, Row.Id == kvUserIniFilename ? UserIniName() : std::string());
   AfterLoad();
+}
+
+void TFrmOptionsSystemDirectories::ShowExpandedPath(const TRow& Row) {
+  const std::string Path =
+      Row.Edit->text().isEmpty()
+          ? std::string()
+          : ExpandedEditPath(Row.Edit, Row.Id == kvUserIniFilename ? UserIniName() : std::string());
+  Row.Path->setText(Q(Path));
+  Row.Path->setToolTip(Q(Path));
 }
 
 void TFrmOptionsSystemDirectories::AfterLoad() {

@@ -39,6 +39,9 @@ class TFrmOptionsSystemDirectories : public TFrmOptionsFramework {
     QLabel* Label = nullptr;
     QLineEdit* Edit = nullptr;
     QPushButton* Browse = nullptr;
+    // Under the edit: the folder its text means on this computer (the stored text keeps its
+    // placeholders such as "%APPDATA%").
+    QLabel* Path = nullptr;
     TQuorvelKeyValueId Id{};
     TRights Rights = TRights::Administrator;
     // Below the network base folder; empty for the folders that take their built-in value.
@@ -60,6 +63,8 @@ class TFrmOptionsSystemDirectories : public TFrmOptionsFramework {
   TQuorvelKeyValueIds GetEditedSettings() const override;
 
   void EdtChange(QObject* Sender);
+  // The row's path label follows its edit at every change, also while the page loads.
+  void ShowExpandedPath(const TRow& Row);
   void BrowseClick(size_t Row);
   void btnDefaultLocalClick();
   void btnDefaultNetworkClick();

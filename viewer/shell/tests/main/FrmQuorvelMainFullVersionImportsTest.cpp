@@ -267,6 +267,7 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
   fs::create_directories(Templates);
   GetSettings().SetValue(kvDirReportTemplate, Templates, slProgram);
   GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, Templates + "/Lab.fr3", slProgram);
+  GetSettings().SetValue(kvDirEDFExport, Tree / "exports", slProgram);
   OpenNight();
   Score();
   struct TCase {
@@ -289,6 +290,9 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
       EXPECT_TRUE(static_cast<bool>(Form->ExecDialog));
       EXPECT_NE(Form->Reporter(), nullptr);
       EXPECT_EQ(Form->GetDefaultTemplate(), Templates + "/Lab.fr3");
+      // Save as PDF proposes the export folder and the recording's name (not the scoring file's).
+      EXPECT_EQ(Form->PdfFolder(), Tree / "exports");
+      EXPECT_EQ(Form->RecordingName(), "PSG01");
       // The generator behind it: the scorer's full name, and the scoring file marked among the files.
       std::string UserName;
       std::vector<bool> Marked;

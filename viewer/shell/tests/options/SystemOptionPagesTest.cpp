@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,50 @@ TEST_F(SystemPages, AnUnchangedUserSettingsFolderKeepsTheStoredFileName) {
   // The dialog's own Reset defaults button is off for this page.
   Dialog->ShowSheet(Folders().TSEnvironmentDirectories);
   EXPECT_FALSE(Dialog->BtnResetDefaults->isEnabled());
+}
+
+// The stored texts keep their placeholders; under each edit the page shows the folder the text
+// means on this computer (here the settings folders of the fixture), following every change.
+TEST_F(SystemPages, EachFolderShowsWhereItsTextPointsOnThisComputer) {
+  Env.Set("LAB_SHARE", "/srv/lab");
+  Open(true);
+  Folders().btnDefaultLocal->click();
+  const auto Shown = [this](const std::string& EditName) {
+    const QLabel* Path =
+        Folders().TSEnvironmentDirectories->findChild<QLabel*>(QString::fromStdString(EditName + "Path"));
+    return Path == nullptr ? std::string("(no label)") : Path->text().toStdString();
+  };
+  struct TRow {
+    const char* Edit;
+    const char* Stored;  // the edit's text after the local defaults
+    std::string Shown;
+  };
+  const std::vector<TRow> Rows{
+      {"EdtUserSettings", "%APPDATA%\\Quorvel\\", Tree / "config/Quorvel/user.ini"},
+      {"EdtUserLayouts", "%APPDATA%\\Quorvel\\Layout", Tree / "config/Quorvel/Layout"},
+      {"EdtLabTemplates", "%COMMON_APPDATA%\\Quorvel\\Template", Tree / "common/Quorvel/Template"},
+      {"EdtDefaultExport", "%APPDATA%\\Quorvel\\Export", Tree / "config/Quorvel/Export"},
+      {"EdtVideoFiles", "%COMMON_APPDATA%\\Quorvel\\Video", Tree / "common/Quorvel/Video"},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Edit);
+    EXPECT_EQ(Edit(R.Edit)->text().toStdString(), R.Stored);
+    EXPECT_EQ(Shown(R.Edit), R.Shown);
+  }
+  // Typing: an environment variable, a relative name (from the current folder), nothing.
+  Edit("EdtDefaultExport")->setText("%LAB_SHARE%\\Export\\Reports");
+  EXPECT_EQ(Shown("EdtDefaultExport"), "/srv/lab/Export/Reports");
+  Edit("EdtDefaultExport")->setText("Exports");
+  EXPECT_EQ(Shown("EdtDefaultExport"), (std::filesystem::current_path() / "Exports").string());
+  Edit("EdtDefaultExport")->clear();
+  EXPECT_EQ(Shown("EdtDefaultExport"), "");
+  // A reload of the stored values (leaving the administrator mode) shows them too.
+  Edit("EdtDefaultExport")->setText("/lab/export");
+  ASSERT_TRUE(Dialog->ApplyAll());
+  Dialog->SetAdminMode(false);
+  EXPECT_EQ(Edit("EdtDefaultExport")->text(), "/lab/export");
+  EXPECT_EQ(Shown("EdtDefaultExport"), "/lab/export");
+  EXPECT_TRUE(Folders().TSEnvironmentDirectories->findChild<QLabel*>("EdtKrelPath")->isHidden());
 }
 
 TEST_F(SystemPages, NetworkDefaultsMoveTheAdministratorsFoldersAndResetTheUsersOwn) {

@@ -349,6 +349,41 @@ TEST(FrmReport, SavesPdfsAndPreparesAgainWhenTheReportChanged) {
   EXPECT_FALSE(std::filesystem::exists(Unwritable));
 }
 
+// "Save as PDF" proposes a file in the PDF folder named after the recording and its start date; confirmed as it
+// is, the report is saved there.
+TEST(FrmReport, SaveAsPdfProposesAFileNamedAfterTheRecordingAndItsDate) {
+  TReportNight Night({});
+  TFrmReport& Form = Night.Open(Night.AddTemplate("Night.fr3"));
+  const std::string Export = Night.Tmp.MakeFolder("export");
+  struct TCase {
+    std::string Folder;
+    const char* Recording;
+    std::string Proposed;
+  };
+  const std::vector<TCase> Cases{
+      {Export, "PSG 0012", Export + "/PSG 0012_report_2024-01-01.pdf"},
+      {Export, "", Export + "/report_2024-01-01.pdf"},
+      {"", "PSG 0012", "PSG 0012_report_2024-01-01.pdf"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Proposed);
+    Form.SetPdfFolder(C.Folder);
+    Form.SetRecordingName(C.Recording);
+    EXPECT_EQ(Form.ProposedPdfFileName(), C.Proposed);
+  }
+  Form.SetPdfFolder(Export);
+  Form.SetRecordingName("PSG 0012");
+  std::string Shown;
+  Form.ExecDialog = [&Shown](QDialog& Dialog) {
+    const QStringList Files = dynamic_cast<QFileDialog&>(Dialog).selectedFiles();
+    Shown = Files.isEmpty() ? std::string() : Files.front().toStdString();
+    return static_cast<int>(QDialog::Accepted);
+  };
+  Form.BtnSavePDFClick();
+  EXPECT_EQ(Shown, Export + "/PSG 0012_report_2024-01-01.pdf");
+  EXPECT_TRUE(std::filesystem::exists(Shown));
+}
+
 // Cancel in the preparation's progress window ends preview and PDF quietly: no error, no file.
 TEST(FrmReport, ACancelledPreparationEndsPreviewAndPdfQuietly) {
   TReportNight Night({});
