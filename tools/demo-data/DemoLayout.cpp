@@ -64,7 +64,9 @@ std::string DemoLayoutText(const std::string& EdfPath, double Seconds) {
     << "<CalibrationPanelWidthPercentage>12</CalibrationPanelWidthPercentage><ActiveTimeWindow>0</ActiveTimeWindow>"
     << "<TimeWindowLink>2</TimeWindowLink><TimeWindowList>";
   // A page early in the night with arousals and apneas. The events row stacks its four bars,
-  // each a bar height of the row's height: together they must fit in it.
+  // each a bar height of the row's height: together they must fit in it. The night scores every arousal
+  // "EEG arousal" (a leg movement with one is scored "+Arousal" beside it, over the same span): the arousal
+  // bar shows those. Filters match case-sensitively.
   S << "<TimeWindow><HeightPercentage>68</HeightPercentage>" << Start(3 * 3600) << "<Duration>30</Duration>"
     << "<ActiveSignal>0</ActiveSignal><SignalList>" << Physical(14, "EEG C3-A2", 0, -100, 100, "uV")
     << Physical(14, "EEG O2-A1", 2, -100, 100, "uV") << Physical(12, "EOG E1", 3, -150, 150, "uV")
@@ -72,9 +74,9 @@ std::string DemoLayoutText(const std::string& EdfPath, double Seconds) {
     << Physical(10, "ECG II", 6, -2, 2, "mV") << Physical(12, "Resp nasal flow", 9, -80, 80, "a.u.")
     << "<Signal><HeightPercentage>16</HeightPercentage><ScreenLabel>Events</ScreenLabel><DigiMin>0</DigiMin>"
     << "<DigiMax>0</DigiMax><LinkedAnnotations><HeightPercentage>22</HeightPercentage><OffsetPercentage>50"
-    << "</OffsetPercentage><Duration>0</Duration><Orientation>1</Orientation><SignalList>" << Bar("Arousal", 16744448)
-    << Bar("Obstructive apnea", 255) << Bar("Central apnea", 8388736) << Bar("Hypopnea", 65535)
-    << "</SignalList></LinkedAnnotations></Signal></SignalList></TimeWindow>";
+    << "</OffsetPercentage><Duration>0</Duration><Orientation>1</Orientation><SignalList>"
+    << Bar("EEG arousal", 16744448) << Bar("Obstructive apnea", 255) << Bar("Central apnea", 8388736)
+    << Bar("Hypopnea", 65535) << "</SignalList></LinkedAnnotations></Signal></SignalList></TimeWindow>";
   // The whole night.
   S << "<TimeWindow><HeightPercentage>32</HeightPercentage>" << Start(0) << "<Duration>" << std::floor(Seconds)
     << "</Duration><ActiveSignal>0</ActiveSignal><SignalList>"

@@ -206,8 +206,10 @@ void DemoNight::PlanRespiratoryEvents(Random& R) {
     E.Kind = U < 0.45   ? RespiratoryKind::ObstructiveApnea
              : U < 0.55 ? RespiratoryKind::CentralApnea
                         : RespiratoryKind::Hypopnea;
+    // Apneas last at least 12 s: the airflow fades out and back in over 2 s each, and an apnea is scored
+    // from the 10 s or more without breathing between.
     double Duration = E.Kind == RespiratoryKind::ObstructiveApnea ? R.Uniform(12, 30)
-                      : E.Kind == RespiratoryKind::CentralApnea   ? R.Uniform(10, 20)
+                      : E.Kind == RespiratoryKind::CentralApnea   ? R.Uniform(12, 20)
                                                                   : R.Uniform(14, 40);
     E.Start = Tenth(T);
     E.End = Tenth(T + Duration);

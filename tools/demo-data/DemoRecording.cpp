@@ -331,12 +331,15 @@ EdfBuilder MakeDemoRecording(const std::shared_ptr<const DemoNight>& N) {
                   .Values([N](double T) {
                     return 55 * N->FlowFactor(T) * FlowShape(N->BreathPhase(T)) + 1.5 * HashNoise(T, 61);
                   }));
+  // The belts swing 100 and 80 a.u. in a normal breath: band-passed for the respiratory analysis they keep a
+  // spread whose normal-breath level (70 %) stays well above the analysis' fixed minimum amplitude of 20, so
+  // the effort detectors follow them and a central apnea shows on both belts.
   B.AddSignal(Signal("Resp thorax", "Inductance belt", "a.u.", 100, RespirationRate, RespFilter).Values([N](double T) {
-    return 40 * N->EffortFactor(T) * (VolumeShape(N->BreathPhase(T)) - 0.5) + 0.8 * HashNoise(T, 62);
+    return 100 * N->EffortFactor(T) * (VolumeShape(N->BreathPhase(T)) - 0.5) + 0.8 * HashNoise(T, 62);
   }));
   B.AddSignal(Signal("Resp abdomen", "Inductance belt", "a.u.", 100, RespirationRate, RespFilter).Values([N](double T) {
     double Sign = 1 - 2 * N->Paradox(T);  // opposite to the thorax while breathing against a closed airway
-    return 30 * N->EffortFactor(T) * Sign * (VolumeShape(N->BreathPhase(T - 0.12)) - 0.5) + 0.8 * HashNoise(T, 63);
+    return 80 * N->EffortFactor(T) * Sign * (VolumeShape(N->BreathPhase(T - 0.12)) - 0.5) + 0.8 * HashNoise(T, 63);
   }));
   B.AddSignal(EdfSignal("SpO2")
                   .Transducer("Finger pulse oximeter")

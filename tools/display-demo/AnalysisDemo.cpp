@@ -1,6 +1,6 @@
 // The analysis dialogs over a recording: settings in a temporary folder, the recording opened, its leg EMG
-// offered as the screen signals "EMG RAT" and "EMG LAT" (and its chin EMG as "TonicEMG" to the tonic EMG
-// dialog).
+// offered as screen signals under their own labels, as the screen offers its rows; the dialogs propose the
+// signals of their default labels (on the demo night its legs and its chin EMG).
 #include "tools/display-demo/AnalysisDemo.h"
 
 #include <QTemporaryDir>
@@ -31,8 +31,7 @@ class TAnalysisDemo : public QObject {
     for (int32_t S = 0; S < File.SignalCount(); ++S) {
       const std::string& Label = File.SignalInfo(S).Label();
       const std::string Definition = "0:(" + std::to_string(S) + ")";
-      if (Label == "EMG Leg R") Legs.emplace_back("EMG RAT", Definition);
-      if (Label == "EMG Leg L") Legs.emplace_back("EMG LAT", Definition);
+      if (Label == "EMG Leg R" || Label == "EMG Leg L") Legs.emplace_back(Label, Definition);
     }
     for (const auto& [Name, Definition] : Legs) Dialog->AddAvailableSignal(Name, Definition, "");
     Dialog->SetResultFileIndex(0);
@@ -54,7 +53,7 @@ class TAnalysisDemo : public QObject {
   std::vector<std::pair<std::string, std::string>> Legs;
 };
 
-// The tonic EMG dialog with the chin EMG chosen, as after its first showing.
+// The tonic EMG dialog, which proposes the chin EMG when it shows.
 class TTonicEMGDemo : public QObject {
  public:
   explicit TTonicEMGDemo(const std::string& Recording) {
@@ -62,10 +61,6 @@ class TTonicEMGDemo : public QObject {
     if (Files.Add(Recording, false, true, false) != 0) throw std::runtime_error("cannot open " + Recording);
     Dialog = std::make_unique<TFrmAutomaticTonicEMGAnalysis>();
     Dialog->SetFilesList(&Files);
-    const TCustomBaseEDFFile& File = *Files.Files(0);
-    for (int32_t S = 0; S < File.SignalCount(); ++S)
-      if (File.SignalInfo(S).Label() == "EMG Chin")
-        Dialog->AddAvailableSignal("TonicEMG", "0:(" + std::to_string(S) + ")", "");
   }
   ~TTonicEMGDemo() override {
     Dialog.reset();

@@ -81,8 +81,8 @@ TPageDemoWindow::TPageDemoWindow(const std::string& Path, QWidget* Parent) : QWi
                 {"EMG Chin", 0, 40},
                 {"ECG II", 0, 1.5}});
   AddWindow(1, {{"Resp nasal flow", 0, 80},
-                {"Resp thorax", 0, 40},
-                {"Resp abdomen", 0, 40},
+                {"Resp thorax", 0, 80},
+                {"Resp abdomen", 0, 80},
                 {"SpO2", 92, 8},
                 {"Pulse", 70, 30}});
   Layout->addWidget(FWindows[0]->Panel, 3);

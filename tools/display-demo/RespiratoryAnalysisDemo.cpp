@@ -1,14 +1,12 @@
-// The respiratory analysis dialog over a recording: settings in a temporary folder, the recording opened, its
-// flow, belts and SpO2 offered as the screen signals "Resp oro-nasal", "Resp Chest", "Resp abdomen" and "SaO2".
+// The respiratory analysis dialog over a recording: settings in a temporary folder, the recording opened; the
+// dialog proposes the signals of its default labels (on the demo night its flow, belts and SpO2).
 #include "tools/display-demo/RespiratoryAnalysisDemo.h"
 
 #include <QTemporaryDir>
 
-#include <map>
 #include <stdexcept>
 
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
-#include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/analyses/dialogs/respiration/FrmAutomaticRespiratoryAnalysis.h"
 
@@ -23,14 +21,6 @@ class TRespiratoryAnalysisDemo : public QObject {
     if (Files.Add(Recording, false, true, false) != 0) throw std::runtime_error("cannot open " + Recording);
     Dialog = std::make_unique<TFrmAutomaticRespiratoryAnalysis>();
     Dialog->SetFilesList(&Files);
-    const std::map<std::string, std::string> Offered = {{"Resp nasal flow", "Resp oro-nasal"},
-                                                        {"Resp thorax", "Resp Chest"},
-                                                        {"Resp abdomen", "Resp abdomen"},
-                                                        {"SpO2", "SaO2"}};
-    const TCustomBaseEDFFile& File = *Files.Files(0);
-    for (int32_t S = 0; S < File.SignalCount(); ++S)
-      if (const auto It = Offered.find(File.SignalInfo(S).Label()); It != Offered.end())
-        Dialog->AddAvailableSignal(It->second, "0:(" + std::to_string(S) + ")", "");
     Dialog->SetResultFileIndex(0);
   }
   ~TRespiratoryAnalysisDemo() override {

@@ -1,5 +1,5 @@
 // Tests of the demo night: the hypnogram has the shape of a real night, the same seed gives the same night,
-// and the events show up in the written signals where they are annotated.
+// the events show up in the written signals where they are annotated, and its layout shows them.
 #include "tools/demo-data/DemoRecording.h"
 #include "tools/demo-data/DemoLayout.h"
 
@@ -7,10 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "foundation/ErrorMessage.h"
+#include "foundation/RegExprAnd.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
+#include "viewer/display/helpers/annotations/AnnotationFilterRules.h"
+#include "viewer/display/helpers/layout/LayoutModel.h"
+#include "viewer/display/helpers/layout/QVXMLLayout.h"
 
 using namespace quorvel::demodata;
 using quorvel::testsupport::EdfBuilder;
@@ -188,4 +195,42 @@ TEST(DemoLayout, StackedBarsFitInTheirRows) {
     EXPECT_LE(std::stoi(Value(Linked, "HeightPercentage")) * Bars, 100) << Linked;
   }
   EXPECT_EQ(Rows, 2);
+}
+
+// The events row's first bar, matched as the screen matches its filter, selects every arousal the night
+// holds, and nothing else: the EEG arousals, over which lie the leg movements scored with an arousal. The bars
+// dialog shows its filter as rules.
+TEST(DemoLayout, TheArousalBarSelectsEveryArousalOfTheNight) {
+  const DemoNight N;
+  quorvel::TQVXMLLayout Document;
+  ASSERT_TRUE(Document.LoadFromXML(DemoLayoutText("/tmp/demo.edf", N.Seconds())));
+  quorvel::TLayoutScreen Screen;
+  quorvel::TErrorMessage Errors;
+  ASSERT_TRUE(quorvel::ReadLayoutScreen(Document, Screen, Errors)) << Errors.GetText();
+  ASSERT_FALSE(Screen.Windows.empty());
+  const auto& Rows = Screen.Windows[0].Rows;
+  const auto Events = std::find_if(Rows.begin(), Rows.end(), [](const auto& R) { return R.ScreenLabel == "Events"; });
+  ASSERT_NE(Events, Rows.end());
+  ASSERT_TRUE(Events->LinkedAnnotations.has_value());
+  ASSERT_FALSE(Events->LinkedAnnotations->Sources.empty());
+  const std::string& Filter = Events->LinkedAnnotations->Sources.front().Filter;
+  EXPECT_TRUE(quorvel::TAnnotationFilterRules().ParseFaithful(Filter)) << Filter;
+  quorvel::TRegExprAnd Bar;
+  Bar.SetPattern(Filter);
+  std::map<std::string, size_t> Selected;
+  std::vector<Annotation> Shown;
+  for (const Annotation& A : N.Annotations())
+    if (Bar.Match(A.Text)) {
+      ++Selected[A.Text];
+      Shown.push_back(A);
+    }
+  ASSERT_GT(N.Arousals().size(), 100u);
+  EXPECT_EQ(Selected, (std::map<std::string, size_t>{{"EEG arousal", N.Arousals().size()}}));
+  for (const LegMovement& M : N.LegMovements()) {
+    if (!M.Arousal) continue;
+    SCOPED_TRACE(M.Start);
+    EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&M](const Annotation& A) {
+      return A.Onset <= M.End && A.Onset + A.Duration.value_or(0) >= M.Start;
+    }));
+  }
 }

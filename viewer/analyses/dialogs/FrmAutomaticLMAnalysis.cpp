@@ -100,9 +100,10 @@ void TFrmAutomaticLMAnalysis::InitialiseForm() {
 
 void TFrmAutomaticLMAnalysis::BtnRestoreDefaultsClick() { EdtTreshold->setValue(LMThresholdSetting()); }
 
+// The default labels: the EDF+ standard label first, then that of our demo night.
 void TFrmAutomaticLMAnalysis::SelectDefaultSignals() {
-  SelectDefaultSignal(*FMRURAT, EdtEMGRAT, {"EMG RAT"}, FDefinitionRAT);
-  SelectDefaultSignal(*FMRULAT, EdtEMGLAT, {"EMG LAT"}, FDefinitionLAT);
+  SelectDefaultSignal(*FMRURAT, EdtEMGRAT, {"EMG RAT", "EMG Leg R"}, FDefinitionRAT);
+  SelectDefaultSignal(*FMRULAT, EdtEMGLAT, {"EMG LAT", "EMG Leg L"}, FDefinitionLAT);
 }
 
 void TFrmAutomaticLMAnalysis::SetCaptions() { SetOldAnnotationsName("LM"); }

@@ -10,6 +10,7 @@
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/gui/graphics/Canvas.h"
 #include "viewer/display/panels/CustomDrawPanel.h"
 
 namespace quorvel {
@@ -192,7 +193,9 @@ void TQVEDFCalibration::DrawRangeTexts(const TRect& Rect, bool Active) {
     if (P <= Th / 2) return Rect.Top + H - Th - 1;
     return static_cast<int64_t>(Rect.Top);
   };
-  const int64_t Gap = RoundAwayFromZero(0.4L * Th);
+  // Stage labels have no descenders: a label's letters lie within the font's ascent below its
+  // top, so labels whose tops are at least that far apart do not overlap.
+  const int64_t Gap = TextMeasurer().Ascent(Panel()->GetFont());
   const int64_t TopOfC = LabelTop(C);
   bool Drawn = false;
   int64_t LastTop = 0;
@@ -211,13 +214,20 @@ void TQVEDFCalibration::DrawRangeTexts(const TRect& Rect, bool Active) {
   SetValueRects(Column, Column);
 }
 
+std::string TQVEDFCalibration::HypnogramCaption() const {
+  std::string Text;
+  GetLabel(Text);
+  return Text.empty() || Text == AnnotationRowLabel ? "Hypnogram" : Text;
+}
+
 void TQVEDFCalibration::DrawLabel(const TRect& Rect, bool Active) {
   if (!IsHypnogramShown()) {
     TQVCustomCalibration::DrawLabel(Rect, Active);
     return;
   }
   const int64_t H = Height();
-  const TSize Size = TextSize("Hypnogram");
+  const std::string Caption = HypnogramCaption();
+  const TSize Size = TextSize(Caption);
   if (!LabelVisible() || Size.cy >= H - 1 || Panel() == nullptr) {
     SetLabelRect(EmptyRowRect);
     return;
@@ -227,7 +237,7 @@ void TQVEDFCalibration::DrawLabel(const TRect& Rect, bool Active) {
   const int64_t Top = Rect.Top + (H - Size.cy - 1) / 2;
   SetLabelRect({Clamp32(R - Size.cx - W - 4), Clamp32(Top), Clamp32(R - 2), Clamp32(Top + Size.cy)});
   if (HighlightLabel()) DrawHighlight(LabelRect());
-  Panel()->TextOutAligned(Clamp32(R - W - 4), Clamp32(Rect.Top + (H - 1) / 2), "Hypnogram", haRight, vaMiddle);
+  Panel()->TextOutAligned(Clamp32(R - W - 4), Clamp32(Rect.Top + (H - 1) / 2), Caption, haRight, vaMiddle);
 }
 
 }  // namespace quorvel

@@ -18,6 +18,9 @@ inline constexpr uint8_t aoFlat = 0;
 inline constexpr uint8_t aoPiled = 1;
 inline constexpr uint8_t aoVertical = 2;
 
+// The label the screen gives a new row of annotations.
+inline constexpr const char* AnnotationRowLabel = "Annotations";
+
 // Stage label modes.
 inline constexpr uint8_t hlRK = 0;
 inline constexpr uint8_t hlAASM = 1;
@@ -38,9 +41,10 @@ class TQVEDFCalibration : public TQVCustomCalibration {
   // at the bottom, before the value texts.
   void GetTopText(std::string& Text) const override;
   void GetBottomText(std::string& Text) const override;
-  // A hypnogram row shows stage labels instead of values.
+  // A hypnogram row shows stage labels instead of values; a label that would overlap one
+  // already drawn is left out.
   void DrawRangeTexts(const TRect& Rect, bool Active) override;
-  // A hypnogram row is captioned "Hypnogram".
+  // A hypnogram row is captioned with HypnogramCaption, left of its stage labels.
   void DrawLabel(const TRect& Rect, bool Active) override;
 
   void SetDuration(long double Seconds);
@@ -61,6 +65,10 @@ class TQVEDFCalibration : public TQVCustomCalibration {
 
   // ShowRange, ShowAsHypnogram and a range that reaches into 0 .. 9.
   bool IsHypnogramShown() const;
+  // The row's label, so that the hypnograms of a window (the recording's own, each scorer's, a
+  // consensus) can be told apart; "Hypnogram" when the row has no label or only the one a new
+  // row of annotations gets.
+  std::string HypnogramCaption() const;
   // The rows between which annotation bars are drawn: the row's bottom - 2 and its top - 1.
   int32_t GetAnnotationBottom() const { return RowRect().Bottom - 2; }
   int32_t GetAnnotationTop() const { return RowRect().Top - 1; }

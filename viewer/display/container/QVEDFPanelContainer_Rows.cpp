@@ -122,7 +122,7 @@ void TQVEDFPanelContainer::InitialiseRow(TEDFSourceDataToScreenSignalLink& Sourc
   if (Calibration == nullptr) return;
   if (Source.IsAnnotationSource()) {
     Calibration->BeginUpdate();
-    Calibration->SetLabel("Annotations");
+    Calibration->SetLabel(AnnotationRowLabel);
     Calibration->SetIsPhysical(false);
     Calibration->SetUnit("");
     Calibration->SetRange(1, 0);

@@ -637,6 +637,11 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::AddScoringRows() 
   if (S == nullptr) return nullptr;
   if (TEDFCalibrationToSignalsLink* Row = S->Row(); Row != nullptr && !Row->GetShowAsHypnogram())
     Row->SetShowAsHypnogram(true);
+  // The scorer's hypnogram says whose it is: the window may show the recording's own and other
+  // scorers' hypnograms beside it. A row found again (a layout saved while scoring, brought to
+  // this scorer's file) takes this scorer's name too.
+  if (TQVEDFCalibration* Calibration = S->GetCalibration(); Calibration != nullptr && !FScorerName.empty())
+    Calibration->SetLabel("Hypnogram (" + FScorerName + ")");
   // The event rows are one and a half lines of label text high.
   const int32_t H = static_cast<int32_t>(std::ceil(TextMeasurer().TextExtent(TFont(), "Xy").cy * 1.5));
   // The event rows show bars only, three quarters of the row high, so that a night of events

@@ -188,8 +188,9 @@ void TFrmAutomaticTonicEMGAnalysis::FillOutputFrequencies(long double Rate) {
 
 long double TFrmAutomaticTonicEMGAnalysis::SignalRate() const { return SourceOf(FilesList(), FDefinition).Rate; }
 
+// A signal labelled for the analysis first, else the chin EMG as our demo night labels it.
 void TFrmAutomaticTonicEMGAnalysis::SelectDefaultSignals() {
-  SelectDefaultSignal(*FMRU, EdtTonicEMG, {"TonicEMG"}, FDefinition);
+  SelectDefaultSignal(*FMRU, EdtTonicEMG, {"TonicEMG", "EMG Chin"}, FDefinition);
   FillOutputFrequencies(SignalRate());
 }
 

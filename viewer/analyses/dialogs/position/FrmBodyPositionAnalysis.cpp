@@ -87,7 +87,10 @@ TPositionAnalysisRangeItemList* TfrmBodyPositionAnalysis::ChosenDevice() const {
   return &FDevices->GetItem(Index);
 }
 
-void TfrmBodyPositionAnalysis::SelectDefaultSignals() { SelectDefaultSignal(*FMRU, EdtBodyPos, {}, FDefinition); }
+// Without an earlier choice, a signal labelled "Position" (as in our demo night).
+void TfrmBodyPositionAnalysis::SelectDefaultSignals() {
+  SelectDefaultSignal(*FMRU, EdtBodyPos, {"Position"}, FDefinition);
+}
 
 void TfrmBodyPositionAnalysis::SetCaptions() { SetOldAnnotationsName("Body Position"); }
 

@@ -66,8 +66,9 @@ void TFrmAutomaticOxygenSaturationAnalysis::InitialiseForm() {
   BtnRestoreDefaultsClick();
 }
 
+// The EDF+ standard label first, then the one most recorders (and our demo night) use.
 void TFrmAutomaticOxygenSaturationAnalysis::SelectDefaultSignals() {
-  SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2"}, FDefinitionSaO2);
+  SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2", "SpO2"}, FDefinitionSaO2);
 }
 
 void TFrmAutomaticOxygenSaturationAnalysis::SetCaptions() { SetOldAnnotationsName("Oxygen Saturation"); }

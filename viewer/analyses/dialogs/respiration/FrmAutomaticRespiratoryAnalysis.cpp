@@ -101,11 +101,14 @@ void TFrmAutomaticRespiratoryAnalysis::InitialiseForm() {
   BtnRestoreDefaultsClick();
 }
 
+// The default labels: the EDF+ standard labels first, then those of our demo night ("SpO2" as most
+// recorders write it).
 void TFrmAutomaticRespiratoryAnalysis::SelectDefaultSignals() {
-  SelectDefaultSignal(*FMRUFlow, EdtRespFlow, {"Resp oro-nasal", "Resp oral", "Resp nasal"}, FDefinitionFlow);
-  SelectDefaultSignal(*FMRUChest, EdtChestEffort, {"Resp Chest"}, FDefinitionChest);
+  SelectDefaultSignal(*FMRUFlow, EdtRespFlow, {"Resp oro-nasal", "Resp oral", "Resp nasal", "Resp nasal flow"},
+                      FDefinitionFlow);
+  SelectDefaultSignal(*FMRUChest, EdtChestEffort, {"Resp Chest", "Resp thorax"}, FDefinitionChest);
   SelectDefaultSignal(*FMRUAbdomen, EdtAbdomenEffort, {"Resp abdomen"}, FDefinitionAbdomen);
-  SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2"}, FDefinitionSaO2);
+  SelectDefaultSignal(*FMRUSaO2, EdtSaO2, {"SaO2", "SpO2"}, FDefinitionSaO2);
 }
 
 void TFrmAutomaticRespiratoryAnalysis::SetCaptions() { SetOldAnnotationsName("Respiratory"); }

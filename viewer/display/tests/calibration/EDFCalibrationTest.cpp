@@ -65,18 +65,21 @@ struct THypnogramFixture : ::testing::Test {
   }
 };
 
-TEST_F(THypnogramFixture, StageLabelsAreSpacedAndKeepWakeInPlace) {
+TEST_F(THypnogramFixture, StageLabelsThatWouldOverlapAreLeftOut) {
   struct TCase {
     uint8_t Mode;
     int32_t Height;
     std::vector<std::pair<std::string, int32_t>> Labels;  // text and top row
   };
-  // 13-pixel labels keep 5 pixels (0.4 * 13) between their tops; a blank stage takes no place.
+  // 13-pixel labels whose letters lie within the 10-pixel ascent keep 10 pixels between their tops, and
+  // from the top label "W"; a blank stage takes no place.
   const TCase Cases[] = {
       {hlRK, 100, {{"M", 87}, {"3", 72}, {"2", 61}, {"1", 50}, {"R", 38}, {"W", 27}}},
       {hlAASM, 100, {{"N3", 72}, {"N2", 61}, {"N1", 50}, {"R", 38}, {"W", 27}}},
-      {hlRK, 40, {{"M", 27}, {"2", 21}, {"1", 16}, {"W", 7}}},
-      {hlAASM, 40, {{"N3", 25}, {"N1", 16}, {"W", 7}}},
+      {hlRK, 60, {{"M", 47}, {"2", 34}, {"W", 14}}},
+      {hlAASM, 60, {{"N3", 41}, {"N1", 27}, {"W", 14}}},
+      {hlRK, 40, {{"M", 27}, {"W", 7}}},
+      {hlAASM, 40, {{"N3", 25}, {"W", 7}}},
       {hlRK, 27, {}},  // 2 * 13 is not below 26: no labels
   };
   for (const TCase& C : Cases) {
@@ -85,9 +88,10 @@ TEST_F(THypnogramFixture, StageLabelsAreSpacedAndKeepWakeInPlace) {
     for (const auto& [Text, Y] : C.Labels) Expected.push_back({117, Y, Text, haRight, vaTop});
     std::vector<TText> Labels;
     for (const TText& T : Draw(C.Mode, C.Height)) {
-      if (T.Text != "Hypnogram") Labels.push_back(T);
+      if (T.VAlign == vaTop) Labels.push_back(T);
     }
     EXPECT_EQ(Labels, Expected);
+    for (size_t I = 1; I < Labels.size(); ++I) EXPECT_GE(Labels[I - 1].Y - Labels[I].Y, 10) << Labels[I];
     // The value areas are the column of labels, as wide as "W" or "N3".
     const int32_t Width = C.Mode == hlRK ? 7 : 14;
     const TRect Column = C.Labels.empty() ? EmptyRowRect : TRect{119 - Width - 2, 1, 117, 1 + C.Height};
@@ -96,12 +100,28 @@ TEST_F(THypnogramFixture, StageLabelsAreSpacedAndKeepWakeInPlace) {
   }
 }
 
-TEST_F(THypnogramFixture, TheRowIsCaptionedHypnogram) {
-  const std::vector<TText> Texts = Draw(hlRK, 100);
-  ASSERT_FALSE(Texts.empty());
-  // "Hypnogram" (63 pixels) right-aligned left of the stage column ("W" and 4 pixels).
-  EXPECT_EQ(Texts.front(), (TText{108, 50, "Hypnogram", haRight, vaMiddle}));
-  EXPECT_EQ(Row->LabelRect(), (TRect{45, 44, 117, 57}));
+TEST_F(THypnogramFixture, TheRowIsCaptionedWithItsLabelOrHypnogram) {
+  // The hypnograms of a window (the recording's, each scorer's, a consensus) are told apart by their labels;
+  // a row without one, or with the label of a new annotation row, reads "Hypnogram".
+  const struct {
+    const char* Label;
+    std::string Caption;
+  } Captions[] = {{"Hypnogram (jd)", "Hypnogram (jd)"},
+                  {"Consensus", "Consensus"},
+                  {"", "Hypnogram"},
+                  {"Annotations", "Hypnogram"}};
+  for (const auto& C : Captions) {
+    SCOPED_TRACE(C.Label);
+    Row->SetLabel(C.Label);
+    const std::vector<TText> Texts = Draw(hlRK, 100);
+    ASSERT_FALSE(Texts.empty());
+    // Right-aligned left of the stage column ("W" and 4 pixels), 7 pixels a byte.
+    EXPECT_EQ(Texts.front(), (TText{108, 50, C.Caption, haRight, vaMiddle}));
+    const auto Width = static_cast<int32_t>(7 * C.Caption.size());
+    EXPECT_EQ(Row->LabelRect(), (TRect{108 - Width, 44, 117, 57}));
+  }
+  Row->SetLabel("Hypno");
+  Draw(hlRK, 100);
   P->GetAreaAt(60, 50);
   EXPECT_EQ(P->GetAreaHint(acRowLabel), "Hypno");
   // Not a hypnogram once the range leaves 0 .. 9 or the range is hidden: the row's label.

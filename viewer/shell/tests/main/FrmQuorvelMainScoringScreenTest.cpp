@@ -200,9 +200,10 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
   };
   Window->Action("MenuItem_SleepScoring")->trigger();
   ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
-  // The night's window gets the hypnogram and the two event rows.
+  // The night's window gets the hypnogram and the two event rows; the hypnogram says whose it is.
   const std::vector<std::string> Scoring = Rows();
   ASSERT_EQ(Scoring.size(), 4u);
+  EXPECT_EQ(Scoring[1], "Hypnogram (jd)");
   EXPECT_EQ(Scoring[2], "LMs");
   EXPECT_EQ(Scoring[3], "Resp.Events");
   for (int Login = 0; Login < 3; ++Login) {
@@ -245,6 +246,8 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
   ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
   const std::vector<std::string> Both = Rows();
   ASSERT_EQ(Both.size(), 7u);
+  EXPECT_EQ(Both[1], "Hypnogram (jd)");
+  EXPECT_EQ(Both[4], "Hypnogram (ab)");
   EXPECT_EQ(Both[6], "Resp.Events");
   EXPECT_EQ(Window->FullContainer()->ScoringRow()->Row(), Window->Container()->GetCalibrationLinks(0)->GetItem(4));
 }

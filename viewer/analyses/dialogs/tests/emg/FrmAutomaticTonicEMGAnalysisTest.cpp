@@ -22,7 +22,7 @@ class TonicEMGDialogTest : public testsupport::TSingleSignalDialogTest {
   void OpenNight() {
     testsupport::TEmgScenario S;
     S.Seconds = 60;
-    S.Labels = {"EMG Chin"};
+    S.Labels = {"Chin1-Chin2"};
     S.Bursts = {{0, 10, 20, 15}};
     testsupport::WriteEmgScenario(S, Dir / "night01.edf");
     Open({Dir / "night01.edf"});
@@ -59,13 +59,13 @@ TEST_F(TonicEMGDialogTest, DefaultsProposalAndOutputRates) {
   EXPECT_EQ(D.EdtPercentillianWindowSize->text().toStdString(), "30");
   EXPECT_EQ(D.EdtPercentillianPercentage->text().toStdString(), "5");
   EXPECT_EQ(Items(*D.CBOutputSignalFrequency), (std::vector<std::string>{"1"}));
-  D.ShowForm();  // no "TonicEMG" signal: nothing chosen
+  D.ShowForm();  // no signal of a default label: nothing chosen
   EXPECT_FALSE(D.BtnStartAnalysis->isEnabled());
 
-  Choose(D, "EMG Chin");
+  Choose(D, "Chin1-Chin2");
   EXPECT_TRUE(D.BtnStartAnalysis->isEnabled());
   const std::string Folder = Dir / "config/Quorvel/TonicEMGAnalysis";
-  EXPECT_EQ(D.OutputFileName(), Folder + "/night01-EMG Chin.edf");
+  EXPECT_EQ(D.OutputFileName(), Folder + "/night01-Chin1-Chin2.edf");
   EXPECT_EQ(Items(*D.CBOutputSignalFrequency),
             (std::vector<std::string>{"1", "2", "4", "8", "16", "32", "64", "128", "256"}));
   D.CBOutputSignalFrequency->setCurrentIndex(3);
@@ -75,7 +75,7 @@ TEST_F(TonicEMGDialogTest, DefaultsProposalAndOutputRates) {
   // A name the user typed stays.
   D.EdtOutputFileName->setText(QString::fromStdString(Dir / "mine.edf"));
   D.EdtOutputFileNameChange();
-  Choose(D, "EMG Chin");
+  Choose(D, "Chin1-Chin2");
   EXPECT_EQ(D.OutputFileName(), Dir / "mine.edf");
 
   D.EdtNotchBandwidth->setText("101");
@@ -94,7 +94,7 @@ TEST_F(TonicEMGDialogTest, RunWritesTheChosenOutputRate) {
   OpenNight();
   TFrmAutomaticTonicEMGAnalysis D;
   D.SetFilesList(Files.get());
-  Choose(D, "EMG Chin");
+  Choose(D, "Chin1-Chin2");
   D.CBOutputSignalFrequency->setCurrentIndex(2);  // 4 Hz
   D.EdtMedianWindowSize->setText("1,5");
   Prompter.Answers = {mrOk};
