@@ -7,6 +7,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "viewer/reports/framework/EDFplusAnalysisXMLReportGenerator.h"
 
 namespace quorvel {
 
@@ -66,6 +67,13 @@ bool IsPlainTemplateName(const std::string& Name) {
     if (C == '/' || C == '\\' || C == '\0' || static_cast<unsigned char>(C) < 32) return false;
   }
   return true;
+}
+
+std::string ReportRunFailureText(const TCustomEDFplusAnalysisXMLReportGenerator& Generator,
+                                 const std::string& Separator) {
+  const std::string Failures = Generator.FailureText(Separator);
+  return "The report cannot be made for this period: " +
+         (Failures.empty() ? std::string("the application log says why") : Failures);
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #include "viewer/reports/gui/generator/SleepReportExport.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "foundation/Format.h"
@@ -103,8 +104,8 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
       Error = Format("The report template \"%s\" cannot be read: %s", {Request.TemplateFileName, TemplateError});
       return false;
     }
-    if (!Report.XMLReportGenerator()->Run(Start, End)) {
-      Error = "The analyses of the report failed over the period (the application log says why)";
+    if (TCustomEDFplusAnalysisXMLReportGenerator& Analyses = *Report.XMLReportGenerator(); !Analyses.Run(Start, End)) {
+      Error = ReportRunFailureText(Analyses, "; ");
       return false;
     }
     Report.SetCompactMode(Request.CompactMode);
