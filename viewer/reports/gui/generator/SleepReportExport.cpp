@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "foundation/Format.h"
 #include "platform/report/ReportOutput.h"
@@ -13,7 +12,6 @@
 #include "viewer/reports/gui/dialogs/ReportPeriod.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
-#include "viewer/reports/info/InformationModules.h"
 
 namespace quorvel {
 
@@ -77,18 +75,8 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
     return false;
   }
   try {
-    // As the main window's report command sets it up.
     TQuorvelReportGenerator Generator;
-    Generator.UserInformationModule().AddValue("Report", "Report_UserName", Request.ScorerName);
-    Generator.SetScoringMode(Request.ScoringMode);
-    Generator.SetFilesList(&Files);
-    Generator.SetEDFFile(Scoring);
-    Generator.SetOverviewFolder(Request.OverviewFolder);
-    TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
-    Excluded.SetFilesList(&Files);
-    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
-    Also.assign(static_cast<size_t>(Files.Count()), false);
-    for (int32_t I = 0; I < Files.Count(); ++I) Also[static_cast<size_t>(I)] = Files.Files(I) == Scoring;
+    Generator.SetUp(&Files, Scoring, Request.Scoring, Request.OverviewFolder);
 
     IHPDateTime Origin = Scoring->Annotations().StartDateTime();
     if (Origin == nullptr) Origin = Files.GetStartTime();
