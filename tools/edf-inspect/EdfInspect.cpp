@@ -16,12 +16,15 @@
 #include "foundation/DateTime.h"
 #include "foundation/Format.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel::inspect {
 
@@ -452,10 +455,13 @@ std::string Usage() {
          "                           DesaturationDurationMin)\n"
          "  --report T --pdf OUT     write the sleep report of the files with the report template T\n"
          "                           to the PDF file OUT, as the report dialog does (exit 0 only when\n"
-         "                           it was written); the annotation file is the last EDF+ file given,\n"
-         "                           its stages name the scoring method (AASM when N1, N2 or N3 occur,\n"
-         "                           else R&K); --from S --to S: the period in seconds from its start,\n"
-         "                           else lights off to lights on, else the whole recorded period\n"
+         "                           it was written); the annotation file is the last EDF+ file given;\n"
+         "                           the scoring method is the one its header records (SleepScoring=R&K\n"
+         "                           or SleepScoring=AASM2007), else AASM when N1, N2 or N3 occur, else\n"
+         "                           R&K; the scorer is the account of the program settings file whose\n"
+         "                           file extension ends the file's name (NAME_EXT.edf), else Unknown;\n"
+         "                           --from S --to S: the period in seconds from its start, else lights\n"
+         "                           off to lights on, else the whole recorded period\n"
          "  -h, --help               this text\n";
 }
 
@@ -623,7 +629,25 @@ uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List) {
   return 0;
 }
 
-int RunReport(const TInspectOptions& Options, const TReportWriter& Write, std::ostream& Err) {
+bool LoadProgramScorers(const std::string& ProgramIniFileName, TManualAnalysisUserList& Scorers, std::string& Error) {
+  try {
+    // Defaults only, then the program file read-only: nothing is created or written.
+    TQuorvelSettingsINIStorage Settings("");
+    Settings.LoadLayerFromFile(ProgramIniFileName, slProgram, true);
+    Scorers.SetSettingsStore(&Settings);
+    const bool Loaded = Scorers.Load(slProgram);
+    Scorers.SetSettingsStore(nullptr);
+    if (!Loaded) Error = "the scorer accounts cannot be read";
+    return Loaded;
+  } catch (const std::exception& E) {
+    Scorers.SetSettingsStore(nullptr);
+    Error = E.what();
+    return false;
+  }
+}
+
+int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
+              std::ostream& Err) {
   // The report has no windows: its pictures dispatch no messages while they read.
   SetConsoleProcess(true);
   TEDFFilesList List;
@@ -649,10 +673,12 @@ int RunReport(const TInspectOptions& Options, const TReportWriter& Write, std::o
     Err << "--report: no EDF+ file among the files holds the annotations to report\n";
     return 1;
   }
-  const uint8_t Mode = ScoringModeOfAnnotations(AsPlus(List.Files(AnnotationFile))->Annotations());
+  TCustomEDFPlusFile& Scoring = *AsPlus(List.Files(AnnotationFile));
+  const TReportScoring Found =
+      ReportScoringOfFile(Scoring, Scorers, "", ScoringModeOfAnnotations(Scoring.Annotations()));
   std::string Error;
   try {
-    if (Write(List, AnnotationFile, Mode, Error)) return 0;
+    if (Write(List, AnnotationFile, Found, Error)) return 0;
   } catch (const std::exception& E) {
     Error = E.what();
   }

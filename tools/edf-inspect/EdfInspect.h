@@ -18,6 +18,8 @@ namespace quorvel {
 class TCustomEDFFilesList;
 class TCustomEDFplusAnnotationList;
 class TEDFFilesList;
+class TManualAnalysisUserList;
+struct TReportScoring;
 }  // namespace quorvel
 
 namespace quorvel::inspect {
@@ -81,10 +83,10 @@ struct TInspectOptions {
   std::vector<std::string> Files;
 };
 
-// Writes the report of the open files: Files, the index of the annotation file in it and its scoring method
-// (0 = R&K, 1 = AASM); false with Error when nothing was written.
-using TReportWriter =
-    std::function<bool(TEDFFilesList& Files, int32_t AnnotationFile, uint8_t ScoringMode, std::string& Error)>;
+// Writes the report of the open files: Files, the index of the annotation file in it and the scorer and scoring
+// method the report names; false with Error when nothing was written.
+using TReportWriter = std::function<bool(TEDFFilesList& Files, int32_t AnnotationFile, const TReportScoring& Scoring,
+                                         std::string& Error)>;
 
 // Parses the command line (without the program name); false with Error set when it is
 // malformed. Files are needed unless the usage is asked for.
@@ -99,13 +101,21 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
 // input and that input's label). False (with the reason on Err) for an unknown analysis, setting or signal.
 bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
 
-// --report: opens the files, takes the last EDF+ file as the annotation file and its stages' scoring method, and
-// hands them to Write. The exit code: 0 when the report was written, else 1 with the reason on Err.
-int RunReport(const TInspectOptions& Options, const TReportWriter& Write, std::ostream& Err);
+// --report: opens the files, takes the last EDF+ file as the annotation file, finds its scorer among Scorers
+// and its scoring method as the main window's report does (ReportScoringOfFile: the method its header records,
+// the scorer its name carries), the method guessed from its stages (ScoringModeOfAnnotations) only when the
+// header records none, and hands them to Write. The exit code: 0 when the report was written, else 1 with the
+// reason on Err.
+int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
+              std::ostream& Err);
 
 // The scoring method of the list's sleep stages: 1 (AASM) when it holds a stage only AASM names (N1, N2, N3),
 // else 0 (R&K).
 uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List);
+
+// The scorer accounts of the program settings file ProgramIniFileName, where the viewer keeps them, read
+// without changing anything; none when the file does not exist. False with Error when it cannot be read.
+bool LoadProgramScorers(const std::string& ProgramIniFileName, TManualAnalysisUserList& Scorers, std::string& Error);
 
 // The usage text.
 std::string Usage();

@@ -12,8 +12,11 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/gui/generator/SleepReportExport.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 
 namespace {
 
@@ -24,17 +27,23 @@ int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
   char Name[] = "edf-inspect";
   char* Argv[] = {Name, nullptr};
   QGuiApplication App(Argc, Argv);
-  const auto Write = [&Options](quorvel::TEDFFilesList& Files, int32_t AnnotationFile, uint8_t ScoringMode,
-                                std::string& Error) {
+  const auto Write = [&Options](quorvel::TEDFFilesList& Files, int32_t AnnotationFile,
+                                const quorvel::TReportScoring& Scoring, std::string& Error) {
     quorvel::TSleepReportRequest Request;
     Request.TemplateFileName = Options.ReportTemplate;
     Request.PdfFileName = Options.ReportPdf;
     Request.From = Options.ReportFrom;
     Request.To = Options.ReportTo;
-    Request.ScoringMode = ScoringMode;
+    Request.Scoring = Scoring;
     return quorvel::ExportSleepReport(Files, AnnotationFile, Request, Error);
   };
-  return quorvel::inspect::RunReport(Options, Write, std::cerr);
+  // The scorers as the program knows them, from the settings file the program would read.
+  quorvel::TManualAnalysisUserList Scorers;
+  const std::string ProgramIni = quorvel::FindProgramIniFileName();
+  if (std::string Error; !quorvel::inspect::LoadProgramScorers(ProgramIni, Scorers, Error))
+    std::cerr << "--report: the scorers of " << ProgramIni << " cannot be read (" << Error
+              << "); the scorer is reported as Unknown\n";
+  return quorvel::inspect::RunReport(Options, Scorers, Write, std::cerr);
 }
 
 }  // namespace

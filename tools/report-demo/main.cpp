@@ -1,5 +1,5 @@
-// report-demo: the report dialog over the report variant of the demo night, opened in the order of the main
-// window's report command: the report generator over the night (the scorer's name, the scoring mode, the files
+// report-demo: the report dialog over the report variant of the demo night, opened as the main window's report
+// command opens it: the report generator set up over the night (the scorer's name, the scoring mode, the files
 // list, the annotation file, the overview folder), then the dialog (template folder, default template, the
 // generator's report), shown modally; the default template chosen in it is printed when it changed.
 //
@@ -33,7 +33,6 @@
 #include "tools/demo-data/DemoReport.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
-#include "viewer/reports/info/InformationModules.h"
 
 namespace {
 
@@ -111,11 +110,7 @@ int main(int argc, char** argv) {
     if (Files.Add(Night.string(), false, true, false) != 0) throw std::runtime_error("cannot open " + Night.string());
     {
       TQuorvelReportGenerator Generator;
-      Generator.UserInformationModule().AddValue("Report", "Report_UserName", std::string("Demo Scorer"));
-      Generator.SetScoringMode(0);
-      Generator.SetFilesList(&Files);
-      Generator.SetEDFFile(Files.Files(0));
-      Generator.SetOverviewFolder((Folder / "overview").string());
+      Generator.SetUp(&Files, Files.Files(0), {"Demo Scorer", 0}, (Folder / "overview").string());
       Generator.Report().ShowModal = ShowPreviewAtPageWidth;
 
       TFrmReport Form;

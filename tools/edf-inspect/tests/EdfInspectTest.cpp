@@ -8,17 +8,21 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
+#include "foundation/accounts/ManualAnalysisUser.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel::inspect {
 namespace {
@@ -177,13 +181,16 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
   EXPECT_EQ(Report.ReportTo, 90.0L);
 }
 
-// --report opens the files and hands the last EDF+ file among them, with its stages' scoring method, to the
-// writer; what cannot be opened or written ends with 1 and the reason.
-TEST(EdfInspectReportTest, TheLastEDFplusFileIsTheAnnotationFile) {
+// --report opens the files and hands the last EDF+ file among them to the writer, with the scoring method its
+// header records (else the one its stages suggest) and the scorer whose file extension ends its name, found in
+// the program settings as the viewer keeps them; what cannot be opened or written ends with 1 and the reason.
+TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
   testsupport::TTempFolder Folder;
-  const auto Write = [&Folder](const std::string& Name, EdfFormat Format, const std::vector<std::string>& Stages) {
+  const auto Write = [&Folder](const std::string& Name, EdfFormat Format, const std::vector<std::string>& Stages,
+                               const std::string& Method = "") {
     EdfBuilder B;
     B.Format(Format).Start(2024, 2, 3, 22, 0, 0).RecordDuration(30).Records(4);
+    if (!Method.empty()) B.Recording("Startdate 03-FEB-2024 X X X SleepScoring=" + Method);
     B.AddSignal(
         EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(3).Values([](double) { return 0.0; }));
     if (Format != EdfFormat::Edf) B.AddAnnotationSignal();
@@ -193,22 +200,56 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileIsTheAnnotationFile) {
     return Path;
   };
   const std::string Plain = Write("psg.edf", EdfFormat::Edf, {});
-  const std::string RK = Write("rk.edf", EdfFormat::EdfPlusC, {"Sleep stage W", "Sleep stage 1", "Sleep stage 4"});
+  const std::vector<std::string> RKStages{"Sleep stage W", "Sleep stage 1", "Sleep stage 4"};
+  const std::string RK = Write("rk.edf", EdfFormat::EdfPlusC, RKStages);
   const std::string AASM = Write("aasm.edf", EdfFormat::EdfPlusC, {"Sleep stage W", "Sleep stage N3@@EEG"});
+  // The viewer stores AASM stages 1 to 3 with the R&K texts; its header names the method.
+  const std::string ViewerAASM = Write("psg_JD.edf", EdfFormat::EdfPlusC, RKStages, "AASM2007");
+  const std::string RecordedRK = Write("psg_x_jd.edf", EdfFormat::EdfPlusC, {"Sleep stage N2"}, "R&K");
+
+  // The program settings file, as the viewer's options write the scorers into it: "psg_x_jd" ends in "_jd" too,
+  // but is the file of the longer extension.
+  const std::string Ini = Folder.File("quorvel.ini");
+  {
+    TManualAnalysisUser Jd, Xjd;
+    Jd.SetName("jd");
+    Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+    Jd.SetFileExt("jd");
+    Jd.SetFullName("J. Doe");
+    Xjd.SetName("xjd");
+    Xjd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+    Xjd.SetFileExt("x_jd");
+    Xjd.SetFullName("X. J. Doe");
+    std::ofstream(Ini) << "[ManualAnalysisUsers]\nUser0=" << Jd.ToCSV() << "\nUser1=" << Xjd.ToCSV() << "\n";
+  }
+  const std::string Before = testsupport::ReadWholeFile(Ini);
+  TManualAnalysisUserList Scorers;
+  std::string Error;
+  ASSERT_TRUE(LoadProgramScorers(Ini, Scorers, Error)) << Error;
+  ASSERT_EQ(Scorers.Count(), 2);
+  EXPECT_EQ(testsupport::ReadWholeFile(Ini), Before);
+  TManualAnalysisUserList None;
+  EXPECT_TRUE(LoadProgramScorers(Folder.File("none.ini"), None, Error));
+  EXPECT_EQ(None.Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("none.ini")));
+
   struct TCase {
     std::vector<std::string> Files;
     bool Written;  // what the writer answers
     int Code;
     int32_t AnnotationFile;  // -1: the writer is not called
     uint8_t Mode;
+    std::string Scorer;
     std::string Err;
   };
   const std::vector<TCase> Cases{
-      {{RK, Plain}, true, 0, 0, 0, ""},
-      {{Plain, RK, AASM}, true, 0, 2, 1, ""},
-      {{AASM, Plain}, false, 1, 0, 1, "--report: no room\n"},
-      {{Plain}, true, 1, -1, 0, "--report: no EDF+ file among the files holds the annotations to report\n"},
-      {{RK, Folder / "missing.edf"}, true, 1, -1, 0, Folder / "missing.edf: cannot be opened"},
+      {{RK, Plain}, true, 0, 0, 0, "Unknown", ""},
+      {{Plain, RK, AASM}, true, 0, 2, 1, "Unknown", ""},
+      {{Plain, ViewerAASM}, true, 0, 1, 1, "J. Doe", ""},
+      {{Plain, RecordedRK}, true, 0, 1, 0, "X. J. Doe", ""},
+      {{AASM, Plain}, false, 1, 0, 1, "Unknown", "--report: no room\n"},
+      {{Plain}, true, 1, -1, 0, "", "--report: no EDF+ file among the files holds the annotations to report\n"},
+      {{RK, Folder / "missing.edf"}, true, 1, -1, 0, "", Folder / "missing.edf: cannot be opened"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::PrintToString(C.Files));
@@ -217,18 +258,19 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileIsTheAnnotationFile) {
     Options.ReportPdf = "r.pdf";
     Options.Files = C.Files;
     int32_t Given = -1;
-    uint8_t Mode = 9;
-    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, uint8_t ScoringMode, std::string& Error) {
+    TReportScoring Scoring{"none", 9};
+    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, const TReportScoring& Found, std::string& Why) {
       Given = AnnotationFile;
-      Mode = ScoringMode;
-      if (!C.Written) Error = "no room";
+      Scoring = Found;
+      if (!C.Written) Why = "no room";
       return C.Written;
     };
     std::ostringstream Err;
-    EXPECT_EQ(RunReport(Options, Writer, Err), C.Code);
+    EXPECT_EQ(RunReport(Options, Scorers, Writer, Err), C.Code);
     EXPECT_EQ(Given, C.AnnotationFile);
     if (C.AnnotationFile >= 0) {
-      EXPECT_EQ(Mode, C.Mode);
+      EXPECT_EQ(Scoring.ScoringMode, C.Mode);
+      EXPECT_EQ(Scoring.ScorerName, C.Scorer);
     }
     EXPECT_EQ(Err.str().substr(0, C.Err.size()), C.Err);
   }

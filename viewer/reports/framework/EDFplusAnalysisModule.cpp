@@ -59,6 +59,7 @@ bool TEDFplusAnalysisModuleBase::Execute() {
     return true;
   } catch (const std::exception& E) {
     ApplicationLog().LogException(E);
+    FErrorText = E.what();
     return false;
   }
 }
@@ -70,6 +71,7 @@ bool TEDFplusAnalysisModuleBase::SetPeriodAndExecute(long double Start, long dou
   FPeriodEnd = End;
   FIterator.SetStartTime(Start);
   FIterator.SetEndTime(End);
+  FErrorText.clear();
   return Execute();
 }
 
@@ -77,6 +79,7 @@ bool TEDFplusAnalysisModuleBase::ExecuteOverAllAnnotations() {
   TCustomEDFplusAnnotationList* List = AnnotationList();
   FPeriodStart = List != nullptr ? List->FirstAnnotationOffset() : 0;
   FPeriodEnd = List != nullptr ? List->LastAnnotationEndOffset() : 0;
+  FErrorText.clear();
   return Execute();
 }
 

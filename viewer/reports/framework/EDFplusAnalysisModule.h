@@ -55,7 +55,8 @@ class TEDFplusAnalysisModuleBase : public TPersistent {
   TCustomBaseEDFFile* EDFFile() const { return FEDFFile; }
   // The annotation list of the annotation file; nullptr when there is no EDF+ file.
   TCustomEDFplusAnnotationList* AnnotationList() const;
-  // The last failure text of the module's own checks.
+  // Why the last run failed: the failure text of the module's own checks, or the message of the exception that
+  // ended it. Emptied when a run starts (SetPeriodAndExecute, ExecuteOverAllAnnotations).
   const std::string& ErrorText() const { return FErrorText; }
   const std::string& Name() const { return FName; }
   TCustomEDFplusAnalysisModuleList* ModuleList() const { return FModuleList; }
@@ -63,7 +64,7 @@ class TEDFplusAnalysisModuleBase : public TPersistent {
   long double PeriodEnd() const { return FPeriodEnd; }
 
   // Analyses the current period. The base sets the iterator to the period and clears the results; an
-  // exception is logged and gives false. Modules call it first and stop when it fails.
+  // exception is logged, becomes the ErrorText and gives false. Modules call it first and stop when it fails.
   virtual bool Execute();
   // Clears the configuration the module was given (the base has none).
   virtual void Clear() {}

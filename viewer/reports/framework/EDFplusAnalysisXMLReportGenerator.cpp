@@ -4,11 +4,22 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/Persistent.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/reports/framework/AnswersDocument.h"
 
 namespace quorvel {
+
+std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module, const std::string& Reason) {
+  std::string Text = "Calculation error (Module " + ObjectClassName(&Module) + ")";
+  if (!Reason.empty()) Text += ": " + Reason;
+  return Text;
+}
+
+std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module) {
+  return ModuleFailureText(Module, Module.ErrorText());
+}
 
 TCustomEDFplusAnalysisXMLReportGenerator::TCustomEDFplusAnalysisXMLReportGenerator()
     : FDocument(std::make_unique<TXMLTree>()) {
@@ -46,11 +57,21 @@ void TCustomEDFplusAnalysisXMLReportGenerator::FindSplitPoints() {
   for (bool Found = It.First(); Found; Found = It.Next()) FSplitPoints.push_back(It.Current()->Onset());
 }
 
+std::string TCustomEDFplusAnalysisXMLReportGenerator::FailureText(const std::string& Separator) const {
+  std::string Text;
+  for (const std::string& Failure : FFailures) Text += (Text.empty() ? "" : Separator) + Failure;
+  return Text;
+}
+
 bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long double End) {
   FHasRun = false;
+  FFailures.clear();
   FReportStart = Start;
   FReportEnd = End;
-  if (!(End - Start > 0)) return false;
+  if (!(End - Start > 0)) {
+    AddFailure("The report period must end after it starts");
+    return false;
+  }
   FDocument->Clear();
   FindSplitPoints();
   return Execute();
@@ -65,10 +86,14 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Execute() {
       GetPeriod(I, Start, End);
       for (int32_t M = 0; M < FModuleList->Count(); ++M) FModuleList->Items(M)->SetPeriodIndex(I);
       Result = DoAnalysis(I, Start, End);
-      if (Result) Result = WriteXML();
+      if (Result) {
+        Result = WriteXML();
+        if (!Result) AddFailure("The answers of the report could not be written");
+      }
     }
   } catch (const std::exception& E) {
     ApplicationLog().LogException(E);
+    AddFailure(E.what());
     Result = false;
   }
   FHasRun = Result;
@@ -77,14 +102,18 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Execute() {
 
 bool TCustomEDFplusAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {
   bool Result = true;
+  const TCustomEDFplusAnalysisModule* Running = nullptr;
   try {
     for (int32_t M = 0; Result && M < FModuleList->Count(); ++M) {
       TCustomEDFplusAnalysisModule* Module = FModuleList->Items(M);
       if (Module->WholeRecording() && PeriodIndex != 0) continue;
+      Running = Module;
       Result = Module->SetPeriodAndExecute(Start, End);
+      if (!Result) AddFailure(ModuleFailureText(*Module));
     }
   } catch (const std::exception& E) {
     ApplicationLog().LogException(E);
+    AddFailure(Running != nullptr ? ModuleFailureText(*Running, E.what()) : std::string(E.what()));
     Result = false;
   }
   return Result;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/DynamicArray.h"
 #include "foundation/Root.h"
@@ -13,6 +15,11 @@
 #include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 
 namespace quorvel {
+
+// Why a module failed, as the log and the user read it: "Calculation error (Module <class>)", followed by ": " and
+// the reason when there is one (the module's ErrorText, or the message of an exception it raised).
+std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module, const std::string& Reason);
+std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module);
 
 // Periods, numbered by the modules' PeriodIndex, with split points s1 ... sn: 0 is the report period; 1 runs
 // from the report start to s1, i (2 <= i <= n) from s(i-1) to s(i), n + 1 from s(n) to the report end. Without
@@ -30,6 +37,11 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
 
   // The last run completed successfully.
   bool HasRun() const { return FHasRun; }
+  // Why the last run failed, one entry per cause in the order met (ModuleFailureText of a module that failed, the
+  // message of an exception, an empty period); empty after a successful run.
+  const std::vector<std::string>& Failures() const { return FFailures; }
+  // The failures joined with Separator.
+  std::string FailureText(const std::string& Separator) const;
   TCustomEDFplusAnalysisModuleList& ModuleList() { return *FModuleList; }
   // Frees the present list with its modules, makes a new one, gives it the document; HasRun := false.
   void SetModuleListClass(TModuleListFactory Factory);
@@ -46,11 +58,12 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
 
   // Runs the report over [Start, End] (seconds from the annotation file start): false without touching the
   // document when the period is empty or reversed; otherwise the document is rebuilt from nothing, the split
-  // points are found and Execute runs.
+  // points are found and Execute runs. Failures are collected anew.
   bool Run(long double Start, long double End);
   // Every period while the result is true: DoAnalysis, then WriteXML. HasRun := the result.
   virtual bool Execute();
-  // Runs the modules over one period; the base stops at the first module that fails.
+  // Runs the modules over one period; the base stops at the first module that fails. A module that fails, or an
+  // exception, adds its failure.
   virtual bool DoAnalysis(int32_t PeriodIndex, long double Start, long double End);
   // HasRun := false, and every module's configuration is cleared.
   virtual void Clear();
@@ -68,10 +81,14 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   int32_t PeriodCount() const;
   void GetPeriod(int32_t Index, long double& Start, long double& End) const;
 
+ protected:
+  void AddFailure(const std::string& Text) { FFailures.push_back(Text); }
+
  private:
   void FindSplitPoints();
 
   bool FHasRun = false;
+  std::vector<std::string> FFailures;
   // Declared before the list, which goes first: its modules point at the document.
   std::unique_ptr<TXMLTree> FDocument;
   std::unique_ptr<TCustomEDFplusAnalysisModuleList> FModuleList;

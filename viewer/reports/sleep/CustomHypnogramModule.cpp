@@ -126,6 +126,7 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
   if (!Accepted) {
     FGridStart = std::numeric_limits<long double>::quiet_NaN();
     FGridEnd = FGridStart;
+    SetErrorText("Sleep score durations fit no epoch of 20 or 30 seconds.");
     return false;
   }
   const long double Epoch = FEpoch;

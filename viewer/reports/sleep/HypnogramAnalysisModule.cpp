@@ -51,7 +51,10 @@ bool TCustomHypnogramAnalysisModule::BuildEpochs() {
   const long double Start = Iterator().StartTime();
   const long double Span = (Iterator().EndTime() - Start) / Epoch();
   // A grid that is NaN (its epoch was refused) or larger than an epoch array can be is no grid.
-  if (!(Span > -0.5L && Span < static_cast<long double>(std::numeric_limits<int32_t>::max()))) return false;
+  if (!(Span > -0.5L && Span < static_cast<long double>(std::numeric_limits<int32_t>::max()))) {
+    SetErrorText("The report period holds more epochs than a hypnogram can.");
+    return false;
+  }
   const int64_t Count = RoundAwayFromZero(Span);
   FEpochs.assign(static_cast<size_t>(Count), ' ');
   if (!Iterator().First()) return false;

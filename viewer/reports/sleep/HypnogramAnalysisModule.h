@@ -18,7 +18,7 @@ class TCustomHypnogramAnalysisModule : public TCustomHypnogramModule {
   explicit TCustomHypnogramAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 
   // The period (base), the grid, the epochs, the counts and the sleep times; false when the grid or the epochs
-  // cannot be had.
+  // cannot be had: with the reason in ErrorText, or without one when the period holds no stage annotation.
   bool Execute() override;
   void ClearResults() override;
   // The answers of category "PSG_Hypnogram", also after a failed Execute (then the reset values).
@@ -40,7 +40,8 @@ class TCustomHypnogramAnalysisModule : public TCustomHypnogramModule {
 
  protected:
   // Fills Epochs from the stage annotations of the grid; false with ErrorText "Sleep score not aligned to
-  // epoch." for an annotation off the grid, and false when no stage annotation lies in the grid.
+  // epoch." for an annotation off the grid or with a reason for a grid of more epochs than an array holds, and
+  // false (no ErrorText) when no stage annotation lies in the grid.
   bool BuildEpochs();
   void CountStages();
   // The stage of epoch Index is one of Stages.

@@ -3,7 +3,6 @@
 
 #include <exception>
 
-#include "foundation/Persistent.h"
 #include "foundation/log/ApplicationLog.h"
 #include "viewer/reports/sleep/CustomHypnogramModule.h"
 
@@ -12,6 +11,7 @@ namespace quorvel {
 bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {
   bool Result = true;
   TCustomEDFplusAnalysisModuleList& List = ModuleList();
+  const TCustomEDFplusAnalysisModule* Running = nullptr;
   try {
     TCustomHypnogramModule* Hypnogram = nullptr;
     for (int32_t M = 0; M < List.Count() && Hypnogram == nullptr; ++M)
@@ -20,23 +20,33 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
       auto* Sleep = dynamic_cast<TCustomSleepModule*>(List.Items(M));
       if (Sleep != nullptr) Sleep->SetHypnogramModule(Sleep == Hypnogram ? nullptr : Hypnogram);
     }
-    if (Hypnogram != nullptr && Hypnogram->SetPeriodAndExecute(Start, End)) {
-      Start = Hypnogram->GetIteratorStart();
-      End = Hypnogram->GetIteratorEnd();
+    const auto Failed = [this, &Result](const TCustomEDFplusAnalysisModule& Module) {
+      ApplicationLog().LogMessage("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: " + ModuleFailureText(Module),
+                                  lcProgress);
+      AddFailure(ModuleFailureText(Module));
+      Result = false;
+    };
+    if (Hypnogram != nullptr) {
+      Running = Hypnogram;
+      if (Hypnogram->SetPeriodAndExecute(Start, End)) {
+        Start = Hypnogram->GetIteratorStart();
+        End = Hypnogram->GetIteratorEnd();
+      } else if (!Hypnogram->ErrorText().empty()) {
+        // Stages that fit no epoch grid: every sleep figure would be wrong. A period without any stage is no
+        // failure (its report says that no sleep is scored).
+        Failed(*Hypnogram);
+      }
     }
     for (int32_t M = 0; M < List.Count(); ++M) {
       TCustomEDFplusAnalysisModule* Module = List.Items(M);
       if (Module == Hypnogram || (Module->WholeRecording() && PeriodIndex != 0)) continue;
       ApplicationLog().LogObjectClass(Module, "Module", lcProgress);
-      if (!Module->SetPeriodAndExecute(Start, End)) {
-        ApplicationLog().LogMessage("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: Calculation error (Module " +
-                                        ObjectClassName(Module) + ")",
-                                    lcProgress);
-        Result = false;
-      }
+      Running = Module;
+      if (!Module->SetPeriodAndExecute(Start, End)) Failed(*Module);
     }
   } catch (const std::exception& E) {
     ApplicationLog().LogExceptionIn(E, this, "DoAnalysis", lcException);
+    AddFailure(Running != nullptr ? ModuleFailureText(*Running, E.what()) : std::string(E.what()));
     Result = false;
   }
   return Result;

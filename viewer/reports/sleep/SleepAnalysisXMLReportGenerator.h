@@ -11,9 +11,11 @@ namespace quorvel {
 class TEDFplusSleepAnalysisXMLReportGenerator : public TCustomEDFplusAnalysisXMLReportGenerator {
  public:
   // The first hypnogram module of the list runs first (whatever its WholeRecording) and, when it succeeds,
-  // narrows the period to its grid; the sleep modules are given it. Every other module runs in list order; one
-  // that fails is logged ("Calculation error (Module %s)", category 8) and makes the result false. An
-  // exception ends the period's loop, is logged and gives false.
+  // narrows the period to its grid; the sleep modules are given it. When it fails because its stages fit no grid
+  // (it gives a reason), that is a failure like any other; when the period holds no stage at all, the others run
+  // over the period as given and the result stays true. Every other module runs in list order; one that fails is
+  // logged ("Calculation error (Module %s)" and its reason, category 8), added to the failures and makes the
+  // result false. An exception ends the period's loop, is logged and gives false.
   bool DoAnalysis(int32_t PeriodIndex, long double Start, long double End) override;
 };
 

@@ -13,8 +13,7 @@
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
-#include "viewer/reports/info/ExcludedAnnotationsModule.h"
-#include "viewer/reports/info/InformationModules.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/main/ShellNames.h"
 
@@ -40,24 +39,15 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     PdfFolder.clear();
   }
   TQuorvelReportGenerator Generator;
-  // The scorer's full name as the accounts stand now, not as they stood at login.
+  // The scorer's full name as the accounts stand now, not as they stood at login; the method the scoring file
+  // records, else the one scoring runs with.
   TManualAnalysisUserList Users;
   Users.SetSettingsStore(&GetSettings());
   Users.Load(slProgram);
-  const int32_t Scorer = Users.IndexOfName(FScorerName);
-  Generator.UserInformationModule().AddValue("Report", "Report_UserName",
-                                             Scorer >= 0 ? Users.GetUser(Scorer).FullName() : std::string("Unknown"));
-  Generator.SetScoringMode(FScoringMethod);
-  Generator.SetFilesList(FilesList());
-  Generator.SetEDFFile(ScoringFile());
-  Generator.SetOverviewFolder(GetOverviewDirectory());
-  TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
-  Excluded.SetFilesList(Generator.FilesList());
-  if (TEDFFilesList* Files = Generator.FilesList(); Files != nullptr) {
-    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
-    Also.assign(static_cast<size_t>(Files->Count()), false);
-    for (int32_t I = 0; I < Files->Count(); ++I) Also[static_cast<size_t>(I)] = Files->Files(I) == Excluded.EDFFile();
-  }
+  TCustomEDFPlusFile* Scoring = ScoringFile();
+  const TReportScoring Found = Scoring != nullptr ? ReportScoringOfFile(*Scoring, Users, FScorerName, FScoringMethod)
+                                                  : TReportScoring{"Unknown", FScoringMethod};
+  Generator.SetUp(FilesList(), Scoring, Found, GetOverviewDirectory());
   // Without a default of the user's, the sleep report the program ships; it is written to the settings only
   // when the user chooses another.
   const std::string TemplateFolder = GetReportTemplateDirectory();

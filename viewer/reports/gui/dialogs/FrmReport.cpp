@@ -47,6 +47,7 @@ const char* const LoadErrorText =
     "There was an error while loading the report file.\r\n\r\nCheck if the file exists and is a valid report "
     "layout file\r\nor ask your system administrator.";
 const char* const LoadErrorCaption = "Error loading report file";
+const char* const RunErrorCaption = "Report error";
 
 QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Text) {
   auto* Button = new QPushButton(Text, Parent);
@@ -518,7 +519,7 @@ void TFrmReport::ShowLoadError() const {
   MessageDlg(Text, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
 }
 
-void TFrmReport::ApplyPeriod() {
+bool TFrmReport::ApplyPeriod() {
   TCustomEDFplusAnalysisXMLReportGenerator* Generator = FReporter->XMLReportGenerator();
   if (Generator != nullptr && !Generator->HasRun()) {
     // The generator counts from the annotation file's start, which need not be the start of the files list
@@ -533,6 +534,14 @@ void TFrmReport::ApplyPeriod() {
     }
   }
   FReporter->SetCompactMode(CBCompactReport->isChecked());
+  return Generator == nullptr || Generator->HasRun();
+}
+
+void TFrmReport::ShowRunFailure() const {
+  TCustomEDFplusAnalysisXMLReportGenerator* Generator =
+      FReporter != nullptr ? FReporter->XMLReportGenerator() : nullptr;
+  if (Generator == nullptr) return;
+  MessageDlg(ReportRunFailureText(*Generator, "\r\n"), TMsgDlgType::mtError, mbOK, RunErrorCaption);
 }
 
 void TFrmReport::BtnPreviewClick() {
@@ -541,7 +550,10 @@ void TFrmReport::BtnPreviewClick() {
     ShowLoadError();
     return;
   }
-  ApplyPeriod();
+  if (!ApplyPeriod()) {
+    ShowRunFailure();
+    return;
+  }
   FReporter->SetAvailableVariables();
   FReporter->Preview();
 }
@@ -552,7 +564,10 @@ void TFrmReport::BtnPrintClick() {
     ShowLoadError();
     return;
   }
-  ApplyPeriod();
+  if (!ApplyPeriod()) {
+    ShowRunFailure();
+    return;
+  }
   FReporter->SetAvailableVariables();
   FReporter->Print();
 }
@@ -597,7 +612,10 @@ bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {
     return true;
   }
   Log.LogMessage("Analysing...", lcProgress);
-  ApplyPeriod();
+  if (!ApplyPeriod()) {
+    ShowRunFailure();
+    return true;
+  }
   Log.LogMessage("Setting variables...", lcProgress);
   if (!FReporter->SetAvailableVariables()) return false;
   Log.LogMessage("Preparing report...", lcProgress);
@@ -617,15 +635,15 @@ void TFrmReport::BtnEditClick() {
     ShowLoadError();
     return;
   }
-  ApplyPeriod();
   OpenDesigner();
 }
 
 void TFrmReport::OpenDesigner() {
   FPrepared = false;
+  bool Failed = false;
   {
     TBusy Busy(*this);
-    ApplyPeriod();
+    Failed = !ApplyPeriod();
     TCustomEDFplusAnalysisXMLReportGenerator* Generator = FReporter->XMLReportGenerator();
     if (Generator != nullptr && Generator->HasRun()) {
       FReporter->UpdateVariables();
@@ -633,6 +651,8 @@ void TFrmReport::OpenDesigner() {
       FReporter->SetAvailableVariables();
     }
   }
+  // The template can still be edited; its preview shows what the failed run left, and the user knows why.
+  if (Failed) ShowRunFailure();
   if (ShowDesigner) ShowDesigner(*FReporter);
 }
 

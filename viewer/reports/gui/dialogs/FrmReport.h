@@ -94,7 +94,10 @@ class TFrmReport : public QDialog {
   bool LoadTemplate();
   // The loading error box, with the reason of the last LoadTemplate that failed.
   void ShowLoadError() const;
-  void ApplyPeriod();
+  // Runs the analyses over the period unless they have run for it; true when they have run without failing.
+  bool ApplyPeriod();
+  // The error box of analyses that failed: which module failed and why.
+  void ShowRunFailure() const;
   void OpenDesigner();
   // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
   bool DoExportReport(TReportExportFilter& Filter);

@@ -10,6 +10,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "viewer/reports/framework/EDFplusAnalysisXMLReportGenerator.h"
 
 namespace quorvel {
 
@@ -80,6 +81,13 @@ std::string ProposedReportPdfName(const std::string& Folder, const std::string& 
   }
   Name += ".pdf";
   return Folder.empty() ? Name : PathJoin(Folder, Name);
+}
+
+std::string ReportRunFailureText(const TCustomEDFplusAnalysisXMLReportGenerator& Generator,
+                                 const std::string& Separator) {
+  const std::string Failures = Generator.FailureText(Separator);
+  return "The report cannot be made for this period: " +
+         (Failures.empty() ? std::string("the application log says why") : Failures);
 }
 
 }  // namespace quorvel

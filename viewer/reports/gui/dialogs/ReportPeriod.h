@@ -1,6 +1,7 @@
 // The report dialog's decisions that need no window: date-times as whole seconds (the pickers hold whole
 // seconds, a recording may start at a fraction), the check of a reported period against the recording, the
-// longest lights-off interval among the annotations, and the check of a new template's name.
+// longest lights-off interval among the annotations, the check of a new template's name, and the words for a
+// report that cannot be made.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 namespace quorvel {
 
+class TCustomEDFplusAnalysisXMLReportGenerator;
 class TEDFPlusAnnotation;
 
 // Seconds since 1899-12-30 00:00:00, the fraction of a second dropped; 0 for an empty handle.
@@ -35,5 +37,10 @@ bool IsPlainTemplateName(const std::string& Name);
 // start date "yyyy-mm-dd" (whole seconds since 1899-12-30) with ".pdf"; without a name "report_" and the date,
 // without a date (StartSeconds below 0) no date part; only the name when Folder is empty.
 std::string ProposedReportPdfName(const std::string& Folder, const std::string& RecordingName, int64_t StartSeconds);
+
+// Why the generator's last run failed, as the report dialog and edf-inspect --report say it: "The report cannot
+// be made for this period: " and the generator's failures joined with Separator.
+std::string ReportRunFailureText(const TCustomEDFplusAnalysisXMLReportGenerator& Generator,
+                                 const std::string& Separator);
 
 }  // namespace quorvel

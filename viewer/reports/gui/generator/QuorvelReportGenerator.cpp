@@ -110,6 +110,22 @@ void TQuorvelReportGenerator::BuildModuleList() {
   FImportExternalXMLVariablesModule = AddModule<TImportExternalXMLVariablesModule>(List);
 }
 
+void TQuorvelReportGenerator::SetUp(TEDFFilesList* Files, TCustomBaseEDFFile* ScoringFile,
+                                    const TReportScoring& Scoring, const std::string& OverviewFolder) {
+  FUserInformationModule->AddValue("Report", "Report_UserName", Scoring.ScorerName);
+  SetScoringMode(Scoring.ScoringMode);
+  SetFilesList(Files);
+  SetEDFFile(ScoringFile);
+  SetOverviewFolder(OverviewFolder);
+  TExcludedAnnotationsModule& Excluded = *FExcludedAnnotationsModule;
+  Excluded.SetFilesList(FilesList());
+  if (TEDFFilesList* List = FilesList(); List != nullptr) {
+    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
+    Also.assign(static_cast<size_t>(List->Count()), false);
+    for (int32_t I = 0; I < List->Count(); ++I) Also[static_cast<size_t>(I)] = List->Files(I) == Excluded.EDFFile();
+  }
+}
+
 void TQuorvelReportGenerator::SetScoringMode(uint8_t Mode) {
   FScoringMode = Mode;
   FHypnogramModule->SetScoringMode(Mode);

@@ -3,10 +3,8 @@
 // overview recordings of the recordings (opened read-only into the shared files list while the generator lives)
 // and the pictures filled into the template's picture views at print time.
 //
-// The main window calls, in this order: the constructor; UserInformationModule().AddValue("Report",
-// "Report_UserName", the scorer's name); SetScoringMode; SetFilesList; SetEDFFile; SetOverviewFolder; configures
-// ExcludedAnnotationsModule(); hands Report() to the report dialog; destroys the generator after the dialog.
-// GUI thread only.
+// The main window's report command makes one, sets it up with SetUp, hands Report() to the report dialog and
+// destroys the generator after the dialog; edf-inspect --report sets it up the same way. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "viewer/reports/gui/generator/QuorvelAnalysisReport.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel {
 
@@ -41,6 +40,13 @@ class TQuorvelReportGenerator : public TObject {
   TQuorvelReportGenerator& operator=(const TQuorvelReportGenerator&) = delete;
 
   TQuorvelAnalysisReport& Report() { return *FReport; }
+
+  // Everything one report command sets, in this order: the scorer's name as the answer "Report_UserName" of
+  // category "Report", the scoring method, the files, the scoring file (the annotation file of the report), the
+  // overview folder, and the excluded-annotations module given the files and told which of them is the scoring
+  // file.
+  void SetUp(TEDFFilesList* Files, TCustomBaseEDFFile* ScoringFile, const TReportScoring& Scoring,
+             const std::string& OverviewFolder);
   TUserDefinedInformationModule& UserInformationModule() { return *FUserInformationModule; }
   TExcludedAnnotationsModule& ExcludedAnnotationsModule() { return *FExcludedAnnotationsModule; }
 

@@ -2,7 +2,7 @@
 #include "viewer/reports/gui/generator/SleepReportExport.h"
 
 #include <cmath>
-#include <vector>
+#include <string>
 
 #include "foundation/Format.h"
 #include "platform/report/ReportOutput.h"
@@ -12,7 +12,6 @@
 #include "viewer/reports/gui/dialogs/ReportPeriod.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
-#include "viewer/reports/info/InformationModules.h"
 
 namespace quorvel {
 
@@ -76,18 +75,8 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
     return false;
   }
   try {
-    // As the main window's report command sets it up.
     TQuorvelReportGenerator Generator;
-    Generator.UserInformationModule().AddValue("Report", "Report_UserName", Request.ScorerName);
-    Generator.SetScoringMode(Request.ScoringMode);
-    Generator.SetFilesList(&Files);
-    Generator.SetEDFFile(Scoring);
-    Generator.SetOverviewFolder(Request.OverviewFolder);
-    TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
-    Excluded.SetFilesList(&Files);
-    std::vector<bool>& Also = Excluded.AlsoAnnotationFile();
-    Also.assign(static_cast<size_t>(Files.Count()), false);
-    for (int32_t I = 0; I < Files.Count(); ++I) Also[static_cast<size_t>(I)] = Files.Files(I) == Scoring;
+    Generator.SetUp(&Files, Scoring, Request.Scoring, Request.OverviewFolder);
 
     IHPDateTime Origin = Scoring->Annotations().StartDateTime();
     if (Origin == nullptr) Origin = Files.GetStartTime();
@@ -103,8 +92,8 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
       Error = Format("The report template \"%s\" cannot be read: %s", {Request.TemplateFileName, TemplateError});
       return false;
     }
-    if (!Report.XMLReportGenerator()->Run(Start, End)) {
-      Error = "The analyses of the report failed over the period (the application log says why)";
+    if (TCustomEDFplusAnalysisXMLReportGenerator& Analyses = *Report.XMLReportGenerator(); !Analyses.Run(Start, End)) {
+      Error = ReportRunFailureText(Analyses, "; ");
       return false;
     }
     Report.SetCompactMode(Request.CompactMode);

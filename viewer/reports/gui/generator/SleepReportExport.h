@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "viewer/reports/sleep/ReportScoring.h"
+
 namespace quorvel {
 
 class TEDFFilesList;
@@ -19,9 +21,8 @@ struct TSleepReportRequest {
   // the longest lights-off interval, else the whole recorded period of the files.
   std::optional<long double> From;
   std::optional<long double> To;
-  std::string ScorerName = "Unknown";
-  // 0 = R&K, 1 = AASM.
-  uint8_t ScoringMode = 0;
+  // The scorer and the scoring method the report names.
+  TReportScoring Scoring;
   // The folder of the overview recordings (empty: none).
   std::string OverviewFolder;
   bool CompactMode = true;
@@ -29,7 +30,8 @@ struct TSleepReportRequest {
 
 // Writes the sleep report of the file AnnotationFile of Files to Request.PdfFileName. False with Error when
 // anything fails (an index that names no EDF+ file, a period that is empty or outside the recordings, a template
-// that cannot be read or prepared, an export that fails); no file is written then.
+// that cannot be read or prepared, a report module that fails, named with its reason, an export that fails); no
+// file is written then.
 bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
                        std::string& Error);
 

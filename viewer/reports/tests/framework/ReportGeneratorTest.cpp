@@ -212,6 +212,9 @@ TEST(ReportRun, AFailingOrRaisingModuleEndsTheRun) {
     R.AddModule("C");
     EXPECT_FALSE(R.Generator.Run(0, 600));
     EXPECT_FALSE(R.Generator.HasRun());
+    EXPECT_EQ(R.Generator.Failures(),
+              std::vector<std::string>{Raise ? "Calculation error (Module TTestModule): module broke"
+                                             : "Calculation error (Module TTestModule)"});
     ASSERT_EQ(R.Runs.size(), 2U);
     EXPECT_EQ(R.Runs.back().Module, "B");
     // Nothing is written for a period whose analysis failed; the document stays readable.

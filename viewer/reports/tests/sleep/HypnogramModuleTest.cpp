@@ -402,10 +402,13 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   EXPECT_TRUE(
       Log.Contains("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: Calculation error (Module TSleepProbe)"));
   EXPECT_TRUE(Log.Contains("Module: ClasName=TSleepProbe"));
+  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"Calculation error (Module TSleepProbe)"});
 
-  // Without stage annotations in the period the hypnogram fails and the others keep the report period.
+  // Without stage annotations in the period the hypnogram fails and the others keep the report period: no sleep
+  // is scored there, which is no failure.
   Failing->Fail = false;
   EXPECT_TRUE(Generator.Run(300, 400));
+  EXPECT_TRUE(Generator.Failures().empty());
   EXPECT_EQ(Last->Periods.back().first, 300);
   EXPECT_EQ(Last->Periods.back().second, 400);
 
@@ -415,6 +418,38 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   EXPECT_FALSE(Generator.Run(120, 200));
   EXPECT_EQ(Last->Periods.size(), Before);
   EXPECT_TRUE(Log.Contains("probe broke"));
+  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"Calculation error (Module TSleepProbe): probe broke"});
+}
+
+// Stages that fit no epoch grid fail the report with the hypnogram module's reason; the other modules still run.
+TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<long double>> Stages;  // onset, duration
+    std::string Reason;
+  };
+  const std::vector<TCase> Cases{
+      {"a stage of 29.5 s among 30-s stages",
+       {{0, 30}, {30, 29.5L}, {60, 30}},
+       "Sleep score duration is not an integer value."},
+      {"a stage off the grid", {{0, 30}, {45, 30}}, "Sleep score not aligned to epoch."},
+      {"25-s stages", {{0, 25}, {25, 25}}, "Sleep score durations fit no epoch of 20 or 30 seconds."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAnnotationFile Night;
+    for (const auto& S : C.Stages) Night.Add(S[0], S[1], "Sleep stage 2");
+    TEDFplusSleepAnalysisXMLReportGenerator Generator;
+    Generator.SetEDFFile(&Night.File);
+    TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
+    List.Add(std::make_unique<THypnogramModule>(&List));
+    auto* Other = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
+    EXPECT_FALSE(Generator.Run(0, 90));
+    EXPECT_FALSE(Generator.HasRun());
+    EXPECT_EQ(Generator.Failures(),
+              std::vector<std::string>{"Calculation error (Module THypnogramModule): " + C.Reason});
+    EXPECT_EQ(Other->Periods.size(), 1U);
+  }
 }
 
 }  // namespace

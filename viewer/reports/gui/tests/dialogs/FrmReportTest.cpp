@@ -267,6 +267,31 @@ TEST(FrmReport, ATemplateThatDoesNotLoadIsReported) {
   EXPECT_FALSE(std::filesystem::exists(Night.Tmp / "broken.pdf"));
 }
 
+// Analyses that fail over the period: preview, print and PDF are refused with a box that names the module, and
+// nothing is shown, printed or written; the designer still opens, after the same box.
+TEST(FrmReport, AReportWhoseAnalysesFailIsRefusedWithTheModule) {
+  TReportNight Night({});
+  TFrmReport& Form = Night.Open(Night.AddTemplate("Night.fr3"));
+  static_cast<reportstest::TTestModule*>(Night.Reporter->XMLReportGenerator()->ModuleList().Items(0))->Fail = true;
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk, mrOk, mrOk, mrOk};
+  Form.BtnPreviewClick();
+  Form.BtnPrintClick();
+  Night.SavePdf(Night.Tmp / "failed.pdf");
+  Form.BtnEditClick();
+  ASSERT_EQ(Prompter.Prompts.size(), 4U);
+  for (const TPrompt& Box : Prompter.Prompts) {
+    EXPECT_EQ(Box.Caption, "Report error");
+    EXPECT_EQ(Box.Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Box.Text, "The report cannot be made for this period: Calculation error (Module TTestModule)");
+  }
+  EXPECT_EQ(Night.Previews, 0);
+  EXPECT_EQ(Night.Printed, "");
+  EXPECT_FALSE(std::filesystem::exists(Night.Tmp / "failed.pdf"));
+  EXPECT_EQ(Night.Designs, 1);
+}
+
 TEST(FrmReport, PreviewPrintAndEditRunTheReportOverThePeriod) {
   const std::string Off = TextOfCode(2);
   const std::string On = TextOfCode(3);

@@ -3,8 +3,9 @@
 // overview recording, CPAP titration, split points and saturation histogram), the public R&K-scored night of the
 // shared test data, the same night in AASM stages, and a night scored by hand with stages only. The numbers the
 // PDF prints (read back with poppler) are checked against a recomputation from the scoring file's annotations
-// that uses none of the report code. The PDFs and PNGs of their pages stay in the build folder (sleep-report/)
-// for a look.
+// that uses none of the report code. Besides: a scoring whose stages fit no epoch grid gets no report, and a
+// night the viewer scored in AASM mode gets the same report from the command as from the dialog. The PDFs and PNGs of
+// their pages stay in the build folder (sleep-report/) for a look.
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
@@ -27,6 +28,9 @@
 #include <vector>
 
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUser.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "platform/report/ReportOutput.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
@@ -39,8 +43,7 @@
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
 #include "viewer/reports/gui/generator/SleepReportExport.h"
-#include "viewer/reports/info/ExcludedAnnotationsModule.h"
-#include "viewer/reports/info/InformationModules.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel {
 namespace {
@@ -253,12 +256,14 @@ void ExpectReportOf(const std::string& Text, const TRecomputed& R, bool AASM) {
   EXPECT_EQ(Text.find("NAN"), std::string::npos) << Text;
 }
 
-// edf-inspect with Arguments; its exit code, standard error in Errors.
-int RunCommand(const QStringList& Arguments, std::string& Errors) {
+// edf-inspect with Arguments, in Folder when one is given (where it finds the program settings file
+// "quorvel.ini" first); its exit code, standard error in Errors.
+int RunCommand(const QStringList& Arguments, std::string& Errors, const std::string& Folder = "") {
   QProcess Process;
   QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
   Env.insert("QT_QPA_PLATFORM", "offscreen");
   Process.setProcessEnvironment(Env);
+  if (!Folder.empty()) Process.setWorkingDirectory(QString::fromStdString(Folder));
   Process.start(QUORVEL_EDF_INSPECT_PROGRAM, Arguments);
   if (!Process.waitForFinished(300000)) {
     Process.kill();
@@ -271,21 +276,14 @@ int RunCommand(const QStringList& Arguments, std::string& Errors) {
 
 // The report dialog over the files as the main window opens it, with the shipped template in a template folder,
 // saved as Pdf for the period it presets; that period (in seconds from the annotation file's start) comes back.
-void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, uint8_t Mode, const std::string& Folder,
-                          const std::string& Pdf, double& Start, double& End) {
+void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, const TReportScoring& Scoring,
+                          const std::string& Folder, const std::string& Pdf, double& Start, double& End) {
   const std::string Templates = Folder + "/templates";
   std::filesystem::create_directories(Templates);
   const std::string Template = Templates + "/QuorvelSleepReport.fr3";
   std::filesystem::copy_file(ShippedTemplate, Template, std::filesystem::copy_options::overwrite_existing);
   TQuorvelReportGenerator Generator;
-  Generator.UserInformationModule().AddValue("Report", "Report_UserName", std::string("Test Scorer"));
-  Generator.SetScoringMode(Mode);
-  Generator.SetFilesList(&Files);
-  Generator.SetEDFFile(Files.Files(AnnotationFile));
-  TExcludedAnnotationsModule& Excluded = Generator.ExcludedAnnotationsModule();
-  Excluded.SetFilesList(&Files);
-  Excluded.AlsoAnnotationFile().assign(static_cast<size_t>(Files.Count()), false);
-  Excluded.AlsoAnnotationFile()[static_cast<size_t>(AnnotationFile)] = true;
+  Generator.SetUp(&Files, Files.Files(AnnotationFile), Scoring, "");
   TFrmReport Form;
   Form.SetTemplateFolder(Templates);
   Form.SetDefaultTemplate(Template);
@@ -296,7 +294,6 @@ void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, uint8_t 
     return static_cast<int>(QDialog::Accepted);
   };
   Form.BtnSavePDFClick();
-  ASSERT_TRUE(std::filesystem::exists(Pdf));
   auto& Plus = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(AnnotationFile));
   const TDateTime Origin = Plus.Annotations().StartDateTime()->AsDateTime();
   // Wall-clock times on both sides: counted in UTC, so that no change of daylight saving time comes between.
@@ -529,7 +526,8 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
     const std::string Dialog = Out + "/" + N.Name + "-dialog.pdf";
     double Start = 0;
     double End = 0;
-    SaveThroughTheDialog(Files, AnnotationFile, N.Mode, *Folder / N.Name, Dialog, Start, End);
+    SaveThroughTheDialog(Files, AnnotationFile, {"Test Scorer", N.Mode}, *Folder / N.Name, Dialog, Start, End);
+    ASSERT_TRUE(std::filesystem::exists(Dialog));
     EXPECT_DOUBLE_EQ(Start, N.PresetStart);
     EXPECT_DOUBLE_EQ(End, N.PresetEnd);
     SCOPED_TRACE("dialog");
@@ -613,6 +611,116 @@ TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
       for (const TPreparedItem& Item : Page.Items) Chart = Chart || Item.Text == "Oxygen saturation (%)";
     EXPECT_EQ(Chart, Histogram);
   }
+}
+
+// Twenty minutes of EEG (plain EDF) and a scoring file beside it as the viewer writes one (annotation-only
+// EDF+, the method in its header, the scorer's file extension in its name), with the given stages of Durations.
+struct TScoredNight {
+  TScoredNight(const std::string& Folder, const std::string& Name, const std::string& Method,
+               const std::vector<double>& Durations) {
+    Recording = Folder + "/" + Name + ".edf";
+    Scoring = Folder + "/" + Name + "_jd.edf";
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    B.RecordDuration(1).Records(1200);
+    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.WriteTo(Recording);
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=" + Method);
+    S.RecordDuration(0).Records(1).AddAnnotationSignal(8192);
+    // AASM stages 1 to 3 are stored with the texts of R&K.
+    const std::string Stages = "WW1122233RR22WW1222RRRR22233W22221RRWWW";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      S.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E],
+                 E < Durations.size() ? Durations[E] : 30);
+    S.WriteTo(Scoring);
+  }
+  std::string Recording, Scoring;
+};
+
+// A stage of 29.5 s among 30-s stages fits no epoch grid: the command ends with 1 and the dialog with an error box,
+// both naming the module and its reason, and neither writes a PDF.
+TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
+  std::vector<double> Durations(40, 30);
+  Durations[17] = 29.5;
+  const TScoredNight Night(Folder->Path(), "half-epoch", "R&K", Durations);
+  const std::string Reason =
+      "Calculation error (Module THypnogramModule): Sleep score duration is not an integer value.";
+
+  const std::string Command = *Folder / "half-epoch-command.pdf";
+  std::string Errors;
+  EXPECT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
+                        QString::fromStdString(Night.Recording), QString::fromStdString(Night.Scoring)},
+                       Errors),
+            1);
+  EXPECT_NE(Errors.find(Reason), std::string::npos) << Errors;
+  EXPECT_FALSE(std::filesystem::exists(Command));
+
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
+  ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
+  TScriptedPrompter Prompter;
+  const TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  const std::string Dialog = *Folder / "half-epoch-dialog.pdf";
+  double Start = 0;
+  double End = 0;
+  SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / "half-epoch", Dialog, Start, End);
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+  EXPECT_NE(Prompter.Prompts[0].Text.find(Reason), std::string::npos) << Prompter.Prompts[0].Text;
+  EXPECT_FALSE(std::filesystem::exists(Dialog));
+}
+
+// A night the viewer scored in AASM mode: the command takes the method from the scoring file's header and the
+// scorer from its name, as the window does, though its stage texts are those of R&K, and writes the window's
+// report: AASM, the scorer's full name and the rows N1 to N3.
+TEST_F(SleepReportPdf, TheCommandReportsTheMethodAndScorerTheScoringFileRecords) {
+  const TScoredNight Night(Folder->Path(), "aasm-night", "AASM2007", {});
+  // The program settings file with the scorer's account, as the options dialog writes it.
+  const std::string Settings = Folder->MakeFolder("aasm-settings");
+  TManualAnalysisUserList Users;
+  TManualAnalysisUser& Jd = Users.GetUser(Users.Add("jd"));
+  Jd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+  Jd.SetFileExt("jd");
+  Jd.SetFullName("J. Doe");
+  std::ofstream(Settings + "/quorvel.ini") << "[ManualAnalysisUsers]\nUser0=" << Jd.ToCSV() << "\n";
+
+  const std::string Command = Out + "/aasm-night-command.pdf";
+  std::string Errors;
+  ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
+                        QString::fromStdString(Night.Recording), QString::fromStdString(Night.Scoring)},
+                       Errors, Settings),
+            0)
+      << Errors;
+  const std::string Text = Look(Command);
+
+  // The window: the scorer logged in, the method of the file (its own default would be R&K).
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
+  ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
+  const std::string Dialog = Out + "/aasm-night-dialog.pdf";
+  double Start = 0;
+  double End = 0;
+  SaveThroughTheDialog(Files, 1, ReportScoringOfFile(*Files.Files(1), Users, "jd", 0), *Folder / "aasm-night", Dialog,
+                       Start, End);
+  ASSERT_TRUE(std::filesystem::exists(Dialog));
+  EXPECT_EQ(Look(Dialog), Text) << "the same report";
+
+  EXPECT_NE(Text.find("scored with AASM rules"), std::string::npos) << Text;
+  EXPECT_EQ(WordsAfter(Text, "Scorer", 2), (std::vector<std::string>{"J.", "Doe"}));
+  const TRecomputed R = Recompute(dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(1)).Annotations(), Start, End);
+  for (const auto& [Row, Classes] :
+       std::vector<std::pair<std::string, std::string>>{{"N1", "1"}, {"N2", "2"}, {"N3", "34"}, {"R", "R"}}) {
+    SCOPED_TRACE(Row);
+    double Minutes = 0;
+    for (const char C : Classes) Minutes += R.Minutes(C);
+    EXPECT_GT(Minutes, 0);
+    EXPECT_NEAR(NumberOf(WordsAfter(Text, Row)), Minutes, 0.051);
+  }
+  EXPECT_EQ(Text.find("Stage 1  "), std::string::npos) << "no R&K rows";
 }
 
 }  // namespace
