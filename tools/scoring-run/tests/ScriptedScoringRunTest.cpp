@@ -881,9 +881,10 @@ TEST_F(ScriptedScoringRun, AResumedNightKeepsItsRowsItsHandScoredEventsAndMovedM
 
 // A scoring file deleted from a shell while it is scored: File > Exit no longer quits at once. The
 // save's error names the cause and the failed-save question follows; Save As... writes a copy
-// from the work in memory, and the end of the window, which cannot save either, leaves a recovery
-// copy. EDFlib finds every epoch in both; nothing is written where the file was.
-TEST_F(ScriptedScoringRun, AScoringFileDeletedWhileScoringIsKeptByTheQuestionAndTheRecoveryCopy) {
+// from the work in memory, which is the scoring file from then on: the program ends without
+// another box and leaves no recovery copy. EDFlib finds every epoch in the copy; nothing is
+// written where the file was.
+TEST_F(ScriptedScoringRun, AScoringFileDeletedWhileScoringIsKeptBySaveAs) {
   const auto StagesIn = [](const std::string& Path) {
     std::map<double, std::string> Found;
     edf_hdr_struct Header{};
@@ -928,28 +929,21 @@ TEST_F(ScriptedScoringRun, AScoringFileDeletedWhileScoringIsKeptByTheQuestionAnd
   Xdo("key shift+Tab space");
   const std::string Chooser = WaitForWindow("Save the manual analysis as");
   ASSERT_FALSE(Chooser.empty()) << "no file dialog";
-  const std::string Copy = Tree / "home/rescued.edf";
+  // The name the dialog proposes, in another folder: the open files keep their common name, under
+  // which the screen's layout is saved when the program ends.
+  const std::string Copy = Tree / ("home/" + fs::path(FScoring).filename().string());
   Focus(Chooser);
   Xdo("type --delay 40 '" + Copy + "'");
   KeepShot("deleted-file-save-as");
   Xdo("key Return");
-  // The end of the window: its save fails again, then the box says where the recovery copy is.
-  for (const char* Shot : {"deleted-file-end-error", "deleted-file-recovery-copy"}) {
-    std::this_thread::sleep_for(1s);
-    const std::string Box = WaitForWindow("Error saving manual analysis");
-    ASSERT_FALSE(Box.empty()) << "no box for " << Shot;
-    KeepShot(Shot);
-    Focus(Box);
-    Xdo("key Return");
-  }
+  // The copy is the scoring file now: the program ends without saying more.
   ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 60s)) << "the program did not end";
   EXPECT_EQ(StagesIn(Copy), Stages);
   std::vector<std::string> Copies;
   std::error_code Ec;
   for (const auto& Entry : fs::directory_iterator(Tree / "state/Quorvel/Recovery", Ec))
     Copies.push_back(Entry.path().string());
-  ASSERT_EQ(Copies.size(), 1u);
-  EXPECT_EQ(StagesIn(Copies[0]), Stages);
+  EXPECT_EQ(Copies, std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(FScoring));
   EXPECT_FALSE(fs::exists(RollbackJournalPath(FScoring)));
 }

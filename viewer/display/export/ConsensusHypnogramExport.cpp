@@ -3,16 +3,21 @@
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/DateTimeStringConvertor.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFileObjectsList.h"
+#include "recording/files/EDFTools.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/export/ExportPump.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
@@ -60,7 +65,46 @@ std::string ConsensusTemporaryName(const std::string& Target) {
 }
 
 std::string ConsensusTimeText(const IHPDateTime& Time) {
+  if (!Time) return "(open)";
   return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
+}
+
+// A thousandth of a second is the resolution of the onsets that the scorers' files keep.
+constexpr long double ConsensusResolution = 0.001L;
+
+// A length of time as "1 h 30 min", "2 min 30 s" or "30 s".
+std::string ConsensusSpanText(long double Seconds) {
+  const auto Total = static_cast<int64_t>(std::llround(std::max<long double>(Seconds, 0)));
+  const int64_t Hours = Total / 3600;
+  const int64_t Minutes = Total % 3600 / 60;
+  const int64_t Rest = Total % 60;
+  std::string Text;
+  const auto Part = [&Text](int64_t Value, const char* Unit) {
+    Text += (Text.empty() ? "" : " ") + std::to_string(Value) + " " + Unit;
+  };
+  if (Hours > 0) Part(Hours, "h");
+  if (Minutes > 0) Part(Minutes, "min");
+  if (Rest > 0 || Text.empty()) Part(Rest, "s");
+  return Text;
+}
+
+// The file of every term of Source.
+void ConsensusFilesOf(const TEDFSourceDataToScreenSignalLink* Source, TEDFFileObjectsList& Files) {
+  const TCustomEDFCombiSignal* Signal = Source != nullptr ? Source->GetCombiSignal() : nullptr;
+  for (int32_t I = 0; Signal != nullptr && I < Signal->SourceCount(); ++I)
+    if (TCustomEDFCombinationSignalSource* Term = Signal->GetSource(I);
+        Term != nullptr && Term->SourceFile() != nullptr)
+      Files.Add(Term->SourceFile());
+}
+
+IHPDateTime ConsensusLater(const IHPDateTime& A, const IHPDateTime& B) {
+  if (!A || !B) return A ? A : B;
+  return A->Compare(B, opCmpGT) ? A : B;
+}
+
+IHPDateTime ConsensusEarlier(const IHPDateTime& A, const IHPDateTime& B) {
+  if (!A || !B) return A ? A : B;
+  return A->Compare(B, opCmpLT) ? A : B;
 }
 
 }  // namespace
@@ -107,9 +151,16 @@ bool TExportTimeWindowToConsensusHypnogram::HypnogramsFromSampledSources(TCustom
       const TCustomEDFCombinationSignalSource* Term =
           Samples != nullptr && Samples->SourceCount() > 0 ? Samples->GetSource(0) : nullptr;
       int64_t Epoch = 0;
-      if (Term == nullptr || !SampledHypnogramEpoch(Term->SourceFile()->FileInfo().RecordDuration(),
-                                                    Term->SignalInfo().SamplesPerRecord(), Epoch)) {
+      if (Term == nullptr) {
         AddMessage("Epoch duration is not an integer value", Valid);
+        return false;
+      }
+      const long double RecordDuration = Term->SourceFile()->FileInfo().RecordDuration();
+      const int32_t PerRecord = Term->SignalInfo().SamplesPerRecord();
+      if (!SampledHypnogramEpoch(RecordDuration, PerRecord, Epoch)) {
+        AddMessage("Epoch duration is not an integer value: " + SourceFileNames(S, true) + " holds " +
+                       std::to_string(PerRecord) + " samples in each record of " + FloatToStr(RecordDuration) + " s",
+                   Valid);
         return false;
       }
       auto H = std::make_unique<THypnogram>(static_cast<int32_t>(S));
@@ -149,7 +200,47 @@ bool TExportTimeWindowToConsensusHypnogram::HypnogramsFromSampledSources(TCustom
   return true;
 }
 
-bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms() {
+std::string TExportTimeWindowToConsensusHypnogram::SourceFileNames(size_t S, bool Full) const {
+  TEDFFileObjectsList Files(false);
+  ConsensusFilesOf(Sources[S], Files);
+  std::string Names;
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    const std::string& Name = Files.Files(I)->FileName();
+    Names += (Names.empty() ? "" : ", ") + (Full ? Name : ExtractFileName(Name));
+  }
+  return Names;
+}
+
+std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, const THypnogramProblem& Problem) const {
+  const std::string Head = "Unable to get hypnogram from annotation signal: ";
+  const std::string File = SourceFileNames(S, true);
+  if (Problem.Fault == THypnogramFault::NotWholeSeconds && Problem.Note != nullptr)
+    return Head + "the sleep stage of " + File + " at " + ConsensusTimeText(Problem.Note->Onset) + " lasts " +
+           FloatToStr(Problem.Note->Duration) + " s, not a whole number of seconds.";
+  if (Problem.Fault == THypnogramFault::TooManyEpochs)
+    return Head + "the sleep stages of " + File + " would need more than " + std::to_string(MaxHypnogramEpochs) +
+           " epochs.";
+  std::string Text = Head + File + " has no sleep stage in the exported period " + ConsensusTimeText(FStartTime) +
+                     " till " + ConsensusTimeText(FEndTime);
+  const TReach& Own = FReach[S];
+  if (!Own.Start || !Own.End) return Text + ".";
+  Text += "; its sleep stages run from " + ConsensusTimeText(Own.Start) + " till " + ConsensusTimeText(Own.End);
+  // Where the stages of all annotation scorers are known, whether they share any time.
+  IHPDateTime Latest, Earliest;
+  bool Known = true;
+  for (size_t I = 0; I < Sources.size(); ++I) {
+    if (!Sources[I]->IsAnnotationSource()) continue;
+    Known = Known && FReach[I].Start && FReach[I].End;
+    Latest = ConsensusLater(Latest, FReach[I].Start);
+    Earliest = ConsensusEarlier(Earliest, FReach[I].End);
+  }
+  if (Known && Latest && Earliest && !Latest->Compare(Earliest, opCmpLT))
+    Text += ", so the scorers' hypnograms do not overlap";
+  return Text + ".";
+}
+
+bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& AskedStart,
+                                                            const IHPDateTime& AskedEnd) {
   bool Valid = true;
   TCustomEDFCalibrationLinksList* Rows = Sources.front()->Row() != nullptr ? Sources.front()->Row()->List() : nullptr;
   if (Rows == nullptr) {
@@ -171,27 +262,64 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms() {
     Rows->SetNeedsReload(true);
     if (Page != nullptr) Page->SetReloadRequired(true);
   };
+  // The period asked for is read as well when the files' common time narrowed it: the stages
+  // there tell what the consensus leaves out, and why a scorer has none in the period.
+  const bool Wider = AskedStart && AskedEnd && FStartTime && FEndTime &&
+                     (FStartTime->SecondsSince(AskedStart) > ConsensusResolution ||
+                      AskedEnd->SecondsSince(FEndTime) > ConsensusResolution);
+  const IHPDateTime ReachStart = Wider ? AskedStart : FStartTime;
+  const IHPDateTime ReachEnd = Wider ? AskedEnd : FEndTime;
+  FReach.assign(Sources.size(), TReach{});
+  const auto ReadPeriod = [&](const IHPDateTime& From, const IHPDateTime& To) {
+    Array.SetTimeWindow(From, To);
+    Array.ApplyTimeWindow();
+    Array.SetChanged(false);
+    Array.ReadNext();
+  };
+  const auto NotesOf = [&](size_t S, std::vector<THypnogramNote>& Notes) {
+    Notes.clear();
+    TEDFAnnotationCombiSignalSelected* Annotations = Sources[S]->GetAnnotationCombiSignal();
+    if (Annotations == nullptr) return false;
+    for (int32_t I = 0; I < Annotations->CollectedCount(); ++I) {
+      const TEDFPlusAnnotation* A = Annotations->Collected(I);
+      Notes.push_back({A->GetOnsetDateTime(), A->Duration(), A->Text()});
+    }
+    return true;
+  };
+  const auto NoteReach = [&](size_t S, const std::vector<THypnogramNote>& Notes, const IHPDateTime& End) {
+    TReach R;
+    if (!StageNotesSpan(Notes, End, R.Start, R.End)) return;
+    FReach[S] = TReach{ConsensusLater(R.Start, ReachStart), ConsensusEarlier(R.End, ReachEnd)};
+  };
   try {
     WithContainerUpdate(ContainerOfRowList(Rows), [&] {
       const TConsensusBusy Busy(Page);
-      Array.SetTimeWindow(FStartTime, FEndTime);
-      Array.ApplyTimeWindow();
-      Array.SetChanged(false);
-      Array.ReadNext();
-      for (TEDFSourceDataToScreenSignalLink* Source : Sources)
-        if (Source->Converter() != nullptr) Source->Converter()->Process(nullptr);
+      std::vector<THypnogramNote> Notes;
+      if (Wider) {
+        ReadPeriod(AskedStart, AskedEnd);
+        for (size_t S = 0; S < Sources.size(); ++S)
+          if (Sources[S]->IsAnnotationSource() && NotesOf(S, Notes)) NoteReach(S, Notes, AskedEnd);
+      }
+      ReadPeriod(FStartTime, FEndTime);
       for (size_t S = 0; S < Sources.size() && Valid; ++S) {
-        if (!Sources[S]->IsAnnotationSource()) continue;
-        TEDFAnnotationCombiSignalSelected* Annotations = Sources[S]->GetAnnotationCombiSignal();
-        if (Annotations == nullptr) continue;
-        std::vector<THypnogramNote> Notes;
-        for (int32_t I = 0; I < Annotations->CollectedCount(); ++I) {
-          const TEDFPlusAnnotation* A = Annotations->Collected(I);
-          Notes.push_back({A->GetOnsetDateTime(), A->Duration(), A->Text()});
+        if (Sources[S]->Converter() == nullptr) continue;
+        try {
+          Sources[S]->Converter()->Process(nullptr);
+        } catch (const std::exception& Error) {
+          AddMessage(std::string(Sources[S]->IsAnnotationSource() ? "Unable to get hypnogram from annotation signal"
+                                                                  : "Unable to get hypnogram(s) from Marvek type "
+                                                                    "hypnogram") +
+                         ": " + SourceFileNames(S, true) + ": " + Error.what(),
+                     Valid);
         }
+      }
+      for (size_t S = 0; S < Sources.size() && Valid; ++S) {
+        if (!Sources[S]->IsAnnotationSource() || !NotesOf(S, Notes)) continue;
+        if (!Wider) NoteReach(S, Notes, FEndTime);
         auto H = std::make_unique<THypnogram>(static_cast<int32_t>(S));
-        if (!HypnogramFromNotes(Notes, FEndTime, *H)) {
-          AddMessage("Unable to get hypnogram from annotation signal", Valid);
+        THypnogramProblem Problem;
+        if (!HypnogramFromNotes(Notes, FEndTime, *H, &Problem)) {
+          AddMessage(HypnogramFailure(S, Problem), Valid);
           break;
         }
         Hypnograms.push_back(std::move(H));
@@ -207,11 +335,33 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms() {
   }
   Restore();
   if (!Valid) return false;
+  // A sampled hypnogram reaches as far as its file's data.
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    if (Sources[S]->IsAnnotationSource()) continue;
+    TEDFFileObjectsList Files(false);
+    ConsensusFilesOf(Sources[S], Files);
+    IHPDateTime Start = CopyHPDateTime(ReachStart);
+    IHPDateTime End = CopyHPDateTime(ReachEnd);
+    if (Files.Count() > 0 && GetCommonTimeRange(Files, Start, End, true)) FReach[S] = TReach{Start, End};
+  }
   if (Hypnograms.empty()) return true;
   std::vector<const THypnogram*> All;
   for (const auto& H : Hypnograms) All.push_back(H.get());
   std::string Message;
   if (!ComputeConsensus(All, Consensus, Message)) {
+    // Hypnograms that share no time: where each one lies.
+    IHPDateTime Latest, Earliest;
+    for (const THypnogram* H : All) {
+      Latest = ConsensusLater(Latest, H->Start);
+      Earliest = ConsensusEarlier(Earliest, H->EndTime());
+    }
+    if (Latest && Earliest && !Latest->Compare(Earliest, opCmpLT)) {
+      std::string Spans;
+      for (const THypnogram* H : All)
+        Spans += (Spans.empty() ? "" : "; ") + SourceFileNames(static_cast<size_t>(H->SourceIndex), true) + " " +
+                 ConsensusTimeText(H->Start) + " till " + ConsensusTimeText(H->EndTime());
+      Message += ": the scorers' hypnograms do not overlap (" + Spans + ")";
+    }
     AddMessage(Message, Valid);
     AddMessage("Unable to compute consensus hypnogram", Valid);
     return false;
@@ -286,33 +436,92 @@ void TExportTimeWindowToConsensusHypnogram::WriteOutput(const std::string& Name)
   Out->Close();
 }
 
-void TExportTimeWindowToConsensusHypnogram::NoteCoverage() {
-  CoverageNote.clear();
-  if (!FStartTime || !FEndTime || !Consensus.Start || Consensus.Length <= 0) return;
-  // A thousandth of a second is the resolution of the onsets that the scorers' files keep.
-  constexpr long double Resolution = 0.001L;
+void TExportTimeWindowToConsensusHypnogram::DescribeCoverage(const IHPDateTime& AskedStart,
+                                                             const IHPDateTime& AskedEnd) {
+  CoverageText.clear();
+  Partial = false;
+  if (!Consensus.Start || Consensus.Length <= 0) return;
+  const IHPDateTime Start = Consensus.Start;
   const IHPDateTime End = Consensus.EndTime();
-  if (Consensus.Start->SecondsSince(FStartTime) < Resolution && FEndTime->SecondsSince(End) < Resolution) return;
-  CoverageNote = Format(
-      "The consensus covers only %s till %s of the period %s till %s: the hypnograms do not all "
-      "cover the rest of it.",
-      {ConsensusTimeText(Consensus.Start), ConsensusTimeText(End), ConsensusTimeText(FStartTime),
-       ConsensusTimeText(FEndTime)});
+  // Less than one epoch cannot hold a stage: such a rest is no part left out.
+  const long double Least = static_cast<long double>(Consensus.EpochLength) - ConsensusResolution;
+  // What the scorers scored, together.
+  IHPDateTime First, Last;
+  for (const auto& H : Hypnograms) {
+    const TReach& R = FReach[static_cast<size_t>(H->SourceIndex)];
+    if (!R.Start || !R.End) continue;
+    First = ConsensusEarlier(First, R.Start);
+    Last = ConsensusLater(Last, R.End);
+  }
+  // The parts some scorers scored and others did not, with the scorers that start late or
+  // stop early.
+  std::string Parts;
+  const auto AddPart = [&](const IHPDateTime& From, const IHPDateTime& To, bool AtStart) {
+    std::string Who;
+    for (const auto& H : Hypnograms) {
+      const TReach& R = FReach[static_cast<size_t>(H->SourceIndex)];
+      if (!R.Start || !R.End) continue;
+      const bool Short =
+          AtStart ? R.Start->SecondsSince(From) > ConsensusResolution : To->SecondsSince(R.End) > ConsensusResolution;
+      if (Short)
+        Who += (Who.empty() ? "" : ", ") + SourceFileNames(static_cast<size_t>(H->SourceIndex), false) +
+               (AtStart ? " starts at " : " stops at ") + ConsensusTimeText(AtStart ? R.Start : R.End);
+    }
+    Parts += "\r\n- " + ConsensusTimeText(From) + " till " + ConsensusTimeText(To) + " (" +
+             ConsensusSpanText(To->SecondsSince(From)) + ")" + (Who.empty() ? "" : ": " + Who);
+  };
+  if (First && Start->SecondsSince(First) >= Least) AddPart(First, Start, true);
+  if (Last && Last->SecondsSince(End) >= Least) AddPart(End, Last, false);
+  Partial = !Parts.empty();
+  const std::string Covered = ConsensusTimeText(Start) + " till " + ConsensusTimeText(End);
+  if (Partial) {
+    CoverageText = "The consensus covers only " + Covered + ". Left out, as not every scorer scored it:" + Parts;
+    return;
+  }
+  const IHPDateTime From = AskedStart ? AskedStart : FStartTime;
+  const IHPDateTime To = AskedEnd ? AskedEnd : FEndTime;
+  if (From && To && (Start->SecondsSince(From) >= Least || To->SecondsSince(End) >= Least)) {
+    CoverageText = "The consensus covers " + Covered + " of the period " + ConsensusTimeText(From) + " till " +
+                   ConsensusTimeText(To) + "; no scorer scored the rest of it.";
+    return;
+  }
+  CoverageText = "The consensus covers " + Covered + ", the whole period.";
 }
 
 bool TExportTimeWindowToConsensusHypnogram::Execute() {
   ReportMessage(std::string());
-  CoverageNote.clear();
+  CoverageText.clear();
+  Partial = false;
   bool Valid = true;
   if (Sources.empty()) {
     ReportMessage("No signals selected to export");
     return false;
   }
+  // The period asked for, before it is narrowed to the time that all the files cover; the
+  // whole recording is every file's own time.
+  IHPDateTime AskedStart = CopyHPDateTime(FStartTime);
+  IHPDateTime AskedEnd = CopyHPDateTime(FEndTime);
   if (!Validate() || !NarrowPeriod()) return false;
+  if (!AskedStart || !AskedEnd) {
+    const auto Files = SourceFiles();
+    IHPDateTime First, Last;
+    for (int32_t I = 0; I < Files->Count(); ++I) {
+      TEDFFileObjectsList One(false);
+      One.Add(Files->Files(I));
+      IHPDateTime Start, End;
+      if (!GetCommonTimeRange(One, Start, End, SampleSourceCount() > 0)) continue;
+      First = ConsensusEarlier(First, Start);
+      Last = ConsensusLater(Last, End);
+    }
+    if (!AskedStart) AskedStart = First;
+    if (!AskedEnd) AskedEnd = Last;
+  }
+  AskedStart = ConsensusEarlier(AskedStart, FStartTime);
+  AskedEnd = ConsensusLater(AskedEnd, FEndTime);
   Hypnograms.clear();
   Consensus = THypnogram(-1);
-  if (!BuildHypnograms()) return false;
-  NoteCoverage();
+  if (!BuildHypnograms(AskedStart, AskedEnd)) return false;
+  DescribeCoverage(AskedStart, AskedEnd);
   if (FileName.empty()) return true;
   if (Hypnograms.empty()) {
     AddMessage("Unable to compute consensus hypnogram", Valid);

@@ -27,25 +27,45 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   void SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows);
 
   bool Validate() override;
-  // Builds the hypnograms and their consensus over the period and, with a file name,
-  // writes the consensus. False with Messages on failure.
+  // Narrows the period given (the one asked for; null ends: the whole recording) to the time
+  // the sources' files share, builds the hypnograms and their consensus there and, with a
+  // file name, writes the consensus. False with Messages on failure; a failure names the
+  // scorer's file and the cause.
   bool Execute() override;
 
   // Rebuilt on every run.
   THypnogram Consensus{-1};
   // One per source that yielded a hypnogram.
   std::vector<std::unique_ptr<THypnogram>> Hypnograms;
-  // After a run whose consensus does not span the whole period (a scorer's hypnogram starts
-  // later or ends sooner): the part it covers, for the caller to tell; empty otherwise.
-  std::string CoverageNote;
+  // After a run: the period the consensus covers and, where some scorers scored the period
+  // asked for and others did not, each part it leaves out with the scorers that stop early
+  // or start late; for the caller's final box.
+  std::string CoverageText;
+  // Whether the consensus leaves out part of what a scorer scored.
+  bool Partial = false;
 
  private:
-  bool BuildHypnograms();
-  // CoverageNote from the consensus and the period.
-  void NoteCoverage();
+  // The time a source's hypnogram can span in the period asked for: the first and last
+  // sleep stage of an annotation source, the data of a sampled one; null when unknown.
+  struct TReach {
+    IHPDateTime Start;
+    IHPDateTime End;
+  };
+  // Asked: the period before it was narrowed, whose stages tell what the consensus leaves
+  // out (read again only when it is wider than the period).
+  bool BuildHypnograms(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
+  // "Unable to get hypnogram from annotation signal" with the file of source S and the cause.
+  std::string HypnogramFailure(size_t S, const THypnogramProblem& Problem) const;
+  // The names of the files of source S (with their folders when Full), joined by ", ".
+  std::string SourceFileNames(size_t S, bool Full) const;
+  // CoverageText and Partial from the consensus, the reaches and the period asked for.
+  void DescribeCoverage(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
   bool HypnogramsFromSampledSources(TCustomEDFCalibrationLinksList& Rows);
   // Writes the consensus as the file Name.
   void WriteOutput(const std::string& Name);
+
+  // One per source.
+  std::vector<TReach> FReach;
 };
 
 }  // namespace quorvel

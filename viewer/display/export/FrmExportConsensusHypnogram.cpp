@@ -185,6 +185,8 @@ void TFrmExportConsensusHypnogram::UpdateControls() {
   FUpdating = true;
   FExportStart.reset();
   FExportEnd.reset();
+  FAskedStart.reset();
+  FAskedEnd.reset();
   const bool Valid = FContainer != nullptr && FContainer->IsValidWindow(FWindow);
   const bool HaveSources = !FProbe->Sources.empty();
   if (Valid && HaveSources) {
@@ -192,6 +194,8 @@ void TFrmExportConsensusHypnogram::UpdateControls() {
     if (RBTimeWindowTiming->isChecked()) {
       Start = CopyHPDateTime(FContainer->GetFilePanel(FWindow)->PageStart());
       End = CopyHPDateTime(FContainer->GetFilePanel(FWindow)->PageEnd());
+      FAskedStart = CopyHPDateTime(Start);
+      FAskedEnd = CopyHPDateTime(End);
     }
     if (FProbe->GetCommonRange(Start, End) && Start && End) {
       FExportStart = Start;

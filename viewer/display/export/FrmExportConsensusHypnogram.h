@@ -53,6 +53,9 @@ class TFrmExportConsensusHypnogram : public QDialog {
   // to the common time of the sources' files; null when there is none.
   const IHPDateTime& ExportStart() const { return FExportStart; }
   const IHPDateTime& ExportEnd() const { return FExportEnd; }
+  // The period chosen, before it was narrowed: the window's, or null for the whole recording.
+  const IHPDateTime& AskedStart() const { return FAskedStart; }
+  const IHPDateTime& AskedEnd() const { return FAskedEnd; }
 
   // The save dialog: true with the chosen name (starts with Name). Tests replace it.
   std::function<bool(std::string& Name)> ChooseFileName;
@@ -88,6 +91,8 @@ class TFrmExportConsensusHypnogram : public QDialog {
   int32_t FWindow = -1;
   IHPDateTime FExportStart;
   IHPDateTime FExportEnd;
+  IHPDateTime FAskedStart;
+  IHPDateTime FAskedEnd;
   bool FAsEDFplus = true;
   bool FNameEdited = false;
   bool FUpdating = false;

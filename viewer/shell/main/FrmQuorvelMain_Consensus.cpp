@@ -108,8 +108,10 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   Export.AsEDFplus = AsEDFplus;
   Export.PatientText = PatientText;
   Export.RecordingText = RecordingText;
-  Export.SetStartTime(Start);
-  Export.SetEndTime(End);
+  // The period as chosen: the export narrows it as the dialog did, and what the scorers scored
+  // beyond the narrowed period tells what the consensus leaves out.
+  Export.SetStartTime(Dialog.AskedStart());
+  Export.SetEndTime(Dialog.AskedEnd());
   Export.ShowErrors = true;
   // 5. An open recording is replaced only by a file of its own kind; the export then goes to
   // a temporary file beside it.
@@ -160,11 +162,11 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     if (File < 0) return;
   }
   UpdateApplicationTitle();
-  // 8.
-  // A consensus that leaves part of the period out says so.
+  // 8. What the consensus covers, and what it leaves out where not every scorer scored.
   MessageDlg(Format("Export to %s complete", {FileName}) +
-                 (Export.CoverageNote.empty() ? std::string() : "\r\n\r\n" + Export.CoverageNote),
-             TMsgDlgType::mtInformation, mbOK, "Export successful");
+                 (Export.CoverageText.empty() ? std::string() : "\r\n\r\n" + Export.CoverageText),
+             Export.Partial ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK,
+             Export.Partial ? "Partial consensus exported" : "Export successful");
   // 9. The row "Consensus": in a new window for a file nobody looked at, else in the active one.
   int32_t W = Window;
   if (!Displayed) {

@@ -137,9 +137,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void StopAutoSaveTimer();
   void RestartAutoSaveTimer();
   // Before a command that may close or reopen the scoring file: true when the file needs no
-  // save or was saved, or when the user saved a copy with "Save As..."; false when the user
-  // cancelled (the command must not run). Retry writes a scoring file that another program
-  // deleted again, whole, from the work in memory.
+  // save or was saved, or when the user saved it under another name with "Save As..." (that
+  // file is the scoring file from then on); false when the user cancelled (the command must
+  // not run). Retry writes a scoring file that another program deleted again, whole, from the
+  // work in memory.
   bool EnsureScoringFileSaved();
   // Whether File holds annotations that a save should write: writable, modified, and not a
   // file that another program took away whose work is already in a recovery copy.
@@ -216,6 +217,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void RetryPendingAutoSave();
   // The copy of SaveScoringFileCopy written at Name; raises what fails.
   void WriteScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
+  // After Save As...: File, in the same place of the open files, reads the complete copy at
+  // Name and saves there from now on; nothing more is written at its old name. The scorer's
+  // later logins open that file too.
+  void AdoptScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
   // The bytes of the file File has open (through its stream) into a new file Name.
   static void CopyOpenFileBytes(TCustomEDFPlusFile& File, const std::string& Name);
   void WireFullCommands();
@@ -252,6 +257,14 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool FFinalized = false;
   // A file another program took away whose work a recovery copy holds (until it changes).
   const TCustomEDFPlusFile* FRescuedFile = nullptr;
+  // Scoring files saved under another name: the scorer, the name they were opened by (the
+  // scorer's name for the recording) and the name that holds them now.
+  struct TSavedAsScoringFile {
+    std::string Scorer;
+    std::string Default;
+    std::string Name;
+  };
+  std::vector<TSavedAsScoringFile> FSavedAsScoringFiles;
   QPointer<TFrmAddUserAnnotationList> FFrmAddUserAnnotations;
   QPointer<TFrmSleepStaging> FFrmSleepStaging;
   QPointer<TFrmShowSelectionPercentage> FFrmShowSelectionPercentage;

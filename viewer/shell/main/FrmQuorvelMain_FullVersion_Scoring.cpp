@@ -267,9 +267,27 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
   C.ScoringFileIndex = -1;
   if (FScorerName.empty()) return false;
-  FScoringFileName = GetScoringFileName();
-  if (FScoringFileName.empty()) return false;
   const std::vector<std::string> Names = FilesList()->FileNames();
+  // A scoring file the scorer saved under another name stays theirs: the file still open, or,
+  // for the recording it was saved from, the file that still exists.
+  const auto SavedAs = [&](const std::string* Default) {
+    for (auto It = FSavedAsScoringFiles.rbegin(); It != FSavedAsScoringFiles.rend(); ++It) {
+      if (It->Scorer != FScorerName) continue;
+      std::error_code Ec;
+      const bool Usable = Default == nullptr ? std::any_of(Names.begin(), Names.end(),
+                                                           [&](const std::string& N) { return SameText(N, It->Name); })
+                                             : SameText(It->Default, *Default) && std::filesystem::exists(It->Name, Ec);
+      if (Usable) return It->Name;
+    }
+    return std::string();
+  };
+  FScoringFileName = SavedAs(nullptr);
+  if (FScoringFileName.empty()) {
+    const std::string Default = GetScoringFileName();
+    FScoringFileName = SavedAs(&Default);
+    if (FScoringFileName.empty()) FScoringFileName = Default;
+  }
+  if (FScoringFileName.empty()) return false;
   int32_t Index = -1;
   for (size_t I = 0; I < Names.size(); ++I)
     if (SameText(Names[I], FScoringFileName)) Index = static_cast<int32_t>(I);
@@ -981,8 +999,8 @@ TModalResult TFrmQuorvelMain_FullVersion::AskAfterFailedSave() {
   return Prompter().MessageDlg(TPrompt{TMsgDlgType::mtError,
                                        "Manual analysis not saved",
                                        "The manual analysis has NOT been saved.\r\n\r\nRetry saves it again, "
-                                       "Save As... writes a copy where you choose, Cancel keeps the file open with "
-                                       "your changes.",
+                                       "Save As... saves it under a name you choose and scores on in that file, "
+                                       "Cancel keeps the file open with your changes.",
                                        mbRetry | mbYes | mbCancel,
                                        0,
                                        mbRetry,
@@ -1012,11 +1030,57 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     Request.OverwritePrompt = true;
     std::vector<std::string> Chosen;
     if (!ChooseFiles(Request, Chosen) || Chosen.empty()) continue;
+    const std::string Target = Chosen.front();
+    // The scoring file goes on at the new name: another open file cannot be overwritten by it.
+    const std::vector<std::string> Names = FilesList()->FileNames();
+    if (!SameText(Target, File->FileName()) &&
+        std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Target); })) {
+      MessageDlg("The manual analysis cannot be saved as " + Target +
+                     ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
+                 TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+      continue;
+    }
     std::string Error;
-    if (SaveScoringFileCopy(*File, Chosen.front(), Error)) return true;
+    if (SaveScoringFileCopy(*File, Target, Error)) {
+      AdoptScoringFileCopy(*File, Target);
+      return true;
+    }
     MessageDlg("The copy could not be written:\r\n\r\n" + Error, TMsgDlgType::mtError, mbOK,
                "Error saving manual analysis");
   }
+}
+
+void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name) {
+  // The copy holds the headers and every annotation: header changes not yet written stay
+  // out of the old file, which is closed without a write.
+  File.FileInfo().SetModified(false);
+  for (int32_t I = 0; I < File.SignalCount(); ++I) File.SignalInfo(I).SetModified(false);
+  const std::string Old = File.FileName();
+  InScoringOperation([&] {
+    if (FullContainer() != nullptr) FullContainer()->DropSelectedAnnotation();
+    try {
+      File.Close();
+    } catch (const std::exception&) {
+      // Nothing is left to write to the old file: its work is in the copy.
+    }
+    File.SetFileName(Name);
+    File.SetReadOnly(false);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
+    File.Open();
+  });
+  if (FRescuedFile == &File) FRescuedFile = nullptr;
+  FScoringFileName = Name;
+  const auto Saved = std::find_if(FSavedAsScoringFiles.begin(), FSavedAsScoringFiles.end(),
+                                  [&](const auto& S) { return S.Scorer == FScorerName && SameText(S.Name, Old); });
+  if (Saved != FSavedAsScoringFiles.end())
+    Saved->Name = Name;
+  else if (!SameText(Old, Name))
+    FSavedAsScoringFiles.push_back({FScorerName, Old, Name});
+  if (FullContainer() != nullptr && ScoringFile() == &File)
+    FullContainer()->RefreshScoringAnnotations();
+  else
+    RefreshAnnotationLinks();
+  UpdateApplicationTitle();
 }
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target,

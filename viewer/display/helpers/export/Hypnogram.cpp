@@ -80,14 +80,20 @@ char StageOfSampleValue(double Value) {
   }
 }
 
-bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H) {
+bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
+                        THypnogramProblem* Problem) {
+  const auto Fail = [Problem](THypnogramFault Fault, const THypnogramNote* Note) {
+    if (Problem != nullptr) *Problem = THypnogramProblem{Fault, Note};
+    return false;
+  };
   // First pass: the grid (start of the first stage, GCD of all durations) and the end.
   std::vector<const THypnogramNote*> Stages;
   int64_t Epoch = 0;
   long double End = 0;  // seconds after the start
   for (const THypnogramNote& N : Notes) {
     if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
-    if (!std::isfinite(N.Duration) || N.Duration <= 0 || !IsIntegral(N.Duration)) return false;
+    if (!std::isfinite(N.Duration) || N.Duration <= 0 || !IsIntegral(N.Duration))
+      return Fail(THypnogramFault::NotWholeSeconds, &N);
     const int64_t Seconds = RoundAwayFromZero(N.Duration);
     if (Stages.empty()) {
       Epoch = Seconds;
@@ -98,9 +104,9 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
     End = N.Onset->SecondsSince(H.Start) + N.Duration;
     Stages.push_back(&N);
   }
-  if (Stages.empty() || Epoch < 1) return false;
+  if (Stages.empty() || Epoch < 1) return Fail(THypnogramFault::NoStage, nullptr);
   const int64_t Length = HypnogramEpochsCovering(End, Epoch);
-  if (Length < 0) return false;
+  if (Length < 0) return Fail(THypnogramFault::TooManyEpochs, nullptr);
   H.EpochLength = Epoch;
   H.Stages.clear();
   H.SetLength(Length);
@@ -116,6 +122,20 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
     }
   }
   return true;
+}
+
+bool StageNotesSpan(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, IHPDateTime& First,
+                    IHPDateTime& Last) {
+  First.reset();
+  Last.reset();
+  for (const THypnogramNote& N : Notes) {
+    if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
+    const long double Duration = std::isfinite(N.Duration) ? std::max<long double>(N.Duration, 0) : 0;
+    IHPDateTime End = CopyHPDateTimePlusSeconds(N.Onset, Duration);
+    if (!First || N.Onset->Compare(First, opCmpLT)) First = CopyHPDateTime(N.Onset);
+    if (!Last || End->Compare(Last, opCmpGT)) Last = std::move(End);
+  }
+  return First != nullptr;
 }
 
 bool SampledHypnogramEpoch(long double RecordDuration, int64_t SamplesPerRecord, int64_t& Epoch) {

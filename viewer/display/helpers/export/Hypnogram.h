@@ -61,12 +61,35 @@ char StageOfAnnotationText(const std::string& Text);
 // 5 'R', 6 'M', anything else '?'.
 char StageOfSampleValue(double Value);
 
+// Why HypnogramFromNotes found no hypnogram.
+enum class THypnogramFault {
+  None,
+  // No sleep-stage annotation starts before the end.
+  NoStage,
+  // A stage whose duration is not a positive whole number of seconds (Note says which).
+  NotWholeSeconds,
+  // More than MaxHypnogramEpochs epochs.
+  TooManyEpochs,
+};
+struct THypnogramProblem {
+  THypnogramFault Fault = THypnogramFault::None;
+  // The stage at fault (NotWholeSeconds); points into the notes given.
+  const THypnogramNote* Note = nullptr;
+};
+
 // Fills H (EpochLength, Start, Length, Stages) from the sleep-stage annotations among
 // Notes whose onset lies before EndTime. False when there is none, when one has a
 // duration that is not a positive whole number of seconds, when an onset or duration is
-// not finite, or when the hypnogram would exceed MaxHypnogramEpochs. Epochs addressed
-// beyond Length (overlapping or unordered annotations) are ignored.
-bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H);
+// not finite, or when the hypnogram would exceed MaxHypnogramEpochs; Problem (when given)
+// then says which. Epochs addressed beyond Length (overlapping or unordered annotations)
+// are ignored.
+bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
+                        THypnogramProblem* Problem = nullptr);
+// The time the sleep-stage annotations among Notes whose onset lies before EndTime span:
+// First the earliest onset, Last the latest end (durations that are not finite or negative
+// count as 0). False when there is none.
+bool StageNotesSpan(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, IHPDateTime& First,
+                    IHPDateTime& Last);
 
 // The epoch of a sampled hypnogram: RecordDuration / SamplesPerRecord when that is a
 // whole number of seconds of at least one; false otherwise.

@@ -148,7 +148,10 @@ TEST(ConsensusHypnogramExport, FailuresNameTheirCause) {
     TExportTimeWindowToConsensusHypnogram E;
     Prepare(E, {Sampled}, Name, true);
     EXPECT_FALSE(E.Execute());
-    EXPECT_NE(E.Messages.find("Epoch duration is not an integer value"), std::string::npos) << E.Messages;
+    EXPECT_NE(E.Messages.find("Epoch duration is not an integer value: " + Screen.Folder / "b.rec" +
+                              " holds 3 samples in each record of 100 s"),
+              std::string::npos)
+        << E.Messages;
     EXPECT_NE(E.Messages.find("Unable to get hypnogram(s) from Marvek type hypnogram"), std::string::npos);
   }
   {
@@ -315,7 +318,7 @@ TEST(ConsensusHypnogramExport, ScorersWrittenByEDFlibGiveTheConsensusOfTheirWhol
     E.SetStartTime(Start);
     E.SetEndTime(End);
     ASSERT_TRUE(E.Execute()) << E.Messages;
-    EXPECT_EQ(E.CoverageNote, "");
+    EXPECT_FALSE(E.Partial) << E.CoverageText;
     ASSERT_EQ(E.Consensus.Length, static_cast<int64_t>(Epochs));
     EXPECT_EQ(E.Consensus.EpochLength, 30);
     std::string Computed(E.Consensus.Stages.begin(), E.Consensus.Stages.end());
@@ -337,8 +340,8 @@ TEST(ConsensusHypnogramExport, ScorersWrittenByEDFlibGiveTheConsensusOfTheirWhol
   }
 }
 
-// A consensus that leaves part of the period out says which part it covers: here both scorers
-// noted "Lights on" ten minutes after their last epoch.
+// A consensus shorter than the period says which part it covers: here both scorers noted
+// "Lights on" ten minutes after their last epoch, so nothing any scorer scored is left out.
 TEST(ConsensusHypnogramExport, AConsensusShorterThanThePeriodSaysWhatItCovers) {
   if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
   TExportScreen Screen;
@@ -355,9 +358,10 @@ TEST(ConsensusHypnogramExport, AConsensusShorterThanThePeriodSaysWhatItCovers) {
   E.SetEndTime(End);
   ASSERT_TRUE(E.Execute()) << E.Messages;
   EXPECT_EQ(std::string(E.Consensus.Stages.begin(), E.Consensus.Stages.end()), "W12*3R");
-  EXPECT_EQ(E.CoverageNote,
-            "The consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.03.00 of the period "
-            "01-JAN-2024 22.00.00 till 01-JAN-2024 22.13.00: the hypnograms do not all cover the rest of it.");
+  EXPECT_FALSE(E.Partial);
+  EXPECT_EQ(E.CoverageText,
+            "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.03.00 of the period "
+            "01-JAN-2024 22.00.00 till 01-JAN-2024 22.13.00; no scorer scored the rest of it.");
   EXPECT_EQ(tb::CheckerFindings(Screen.Folder / "consensus.edf"), std::vector<std::string>{});
 }
 

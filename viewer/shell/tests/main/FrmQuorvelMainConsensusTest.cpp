@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QRadioButton>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/Format.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
@@ -43,6 +45,28 @@ void WriteScorer(const std::string& Name, const std::vector<const char*>& Stages
   B.WriteTo(Name);
 }
 
+// One stage of a scorer: onset and duration in seconds from 22:00.
+struct TStage {
+  double Onset;
+  const char* Text;
+  double Duration;
+};
+
+// A scorer's file from 22:00 with the stages given: annotations only, as the program writes a
+// scoring file (its period is that of its annotations), or beside a position signal in 4 records
+// of 30 s (its period is 2 minutes).
+void WriteScorerStages(const std::string& Name, const std::vector<TStage>& Stages, bool Signal) {
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22);
+  if (Signal)
+    B.RecordDuration(30).Records(4).AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
+  else
+    B.RecordDuration(0).Records(1);
+  B.AddAnnotationSignal();
+  for (const TStage& S : Stages) B.Annotate(S.Onset, S.Text, S.Duration);
+  B.WriteTo(Name);
+}
+
 std::string Bytes(const std::string& Name) {
   std::ifstream In(Name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), {});
@@ -67,6 +91,11 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
     test::CreateTreeSettings(Env, Tree);
     WriteScorer(Tree / "a.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"});
     WriteScorer(Tree / "b.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"});
+    ASSERT_NO_FATAL_FAILURE(Show({Tree / "a.edf", Tree / "b.edf"}, true));
+  }
+  // A new window over the files, one row of each file's annotations (shown as hypnograms when
+  // asked), its period the first two minutes.
+  void Show(const std::vector<std::string>& Files, bool Hypnograms) {
     Window = std::make_unique<TFrmQuorvelMain>();
     Window->ExecDialog = [this](QDialog& D) {
       if (auto* C = dynamic_cast<TFrmExportConsensusHypnogram*>(&D)) {
@@ -74,6 +103,7 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
           C->RBEDFplusClick();
         else
           C->RBEDFClick();
+        (Whole ? C->RBWholeRecording : C->RBTimeWindowTiming)->setChecked(true);
         C->SetExportFileName(Target);
         C->BtnCalculateClick();
         return C->result();
@@ -83,12 +113,15 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
     };
     Window->FormCreate();
     Window->resize(1200, 800);
-    std::vector<std::string> Names{Tree / "a.edf", Tree / "b.edf"};
+    std::vector<std::string> Names = Files;
     ASSERT_TRUE(Window->AddFiles(Names, false));
-    for (const char* Definition : {"0:(1)", "1:(1)"}) {
-      TEDFSourceDataToScreenSignalLink* Link = Screen().AddSignal(0, Definition, -1, 0);
+    for (int32_t F = 0; F < Window->FilesList()->Count(); ++F) {
+      const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Window->FilesList()->Files(F));
+      ASSERT_NE(Plus, nullptr);
+      TEDFSourceDataToScreenSignalLink* Link =
+          Screen().AddSignal(0, Format("%d:(%d)", {F, Plus->AnnotationSignals().front()}), -1, 0);
       ASSERT_NE(Link, nullptr);
-      Link->Row()->SetShowAsHypnogram(true);
+      if (Hypnograms) Link->Row()->SetShowAsHypnogram(true);
     }
     const IHPDateTime Start = Window->FilesList()->GetStartTime();
     Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 120));
@@ -137,6 +170,7 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
   std::unique_ptr<TFrmQuorvelMain> Window;
   std::string Target = Tree / "c.edf";
   bool Plain = false;
+  bool Whole = false;
   int Identified = QDialog::Accepted;
 };
 
@@ -182,27 +216,81 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   EXPECT_EQ(Label(1, 0), "Consensus");
 }
 
-// A third scorer who scored only the first three epochs: the consensus covers those, and the
-// success message says so.
-TEST_F(FrmQuorvelMainConsensus, AConsensusShorterThanThePeriodSaysWhatItCovers) {
-  tb::EdfBuilder B;
-  B.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30);
-  B.Records(4).AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1)).AddAnnotationSignal();
-  for (int I = 0; I < 3; ++I) B.Annotate(I * 30.0, "Sleep stage 2", 30);
-  B.WriteTo(Tree / "d.edf");
-  std::vector<std::string> Names{Tree / "d.edf"};
-  ASSERT_TRUE(Window->AddFiles(Names, false));
-  TEDFSourceDataToScreenSignalLink* Link = Screen().AddSignal(0, "2:(1)", -1, 0);
-  ASSERT_NE(Link, nullptr);
-  Link->Row()->SetShowAsHypnogram(true);
-  EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
-  ASSERT_EQ(Prompts.Prompts.size(), 1u);
-  EXPECT_EQ(
-      Prompts.Prompts[0].Text,
-      "Export to " + Target +
-          " complete\r\n\r\nThe consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.30 of the "
-          "period 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00: the hypnograms do not all cover the rest of it.");
-  EXPECT_EQ(StagesIn(Target), (std::vector<std::string>{"Sleep stage ?", "Sleep stage 2", "Sleep stage ?"}));
+// The final box says what the consensus covers and what it leaves out, scorer by scorer, and a
+// failure names the scorer's file and the cause. Scorers "ab" and "cd" over the first two
+// minutes (the window's period, or the whole recording).
+TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereIsNone) {
+  const std::vector<TStage> Full{
+      {0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {60, "Sleep stage 3", 30}, {90, "Sleep stage R", 30}};
+  const std::string Ab = Tree / "PSG01_ab.edf";
+  const std::string Cd = Tree / "PSG01_cd.edf";
+  const std::string Done = "Export to " + Target + " complete\r\n\r\n";
+  const std::string Failed = "There was an error during the export\n\r\n\r";
+  const std::string StopsEarly =
+      Done +
+      "The consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.00. Left out, as not every scorer scored "
+      "it:\r\n- 01-JAN-2024 22.01.00 till 01-JAN-2024 22.02.00 (1 min): PSG01_cd.edf stops at 01-JAN-2024 22.01.00";
+  struct TCase {
+    const char* Name;
+    std::vector<TStage> Cd;  // Ab scores the Full stages
+    bool Signal;             // files with a signal beside the annotations
+    bool Whole;
+    std::string Caption, Text;
+  };
+  const std::vector<TCase> Cases{
+      {"both score all of it", Full, false, false, "Export successful",
+       Done + "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period."},
+      {"one stops early", {Full[0], Full[1]}, false, false, "Partial consensus exported", StopsEarly},
+      {"one stops early, whole recording", {Full[0], Full[1]}, false, true, "Partial consensus exported", StopsEarly},
+      {"one starts late",
+       {Full[1], Full[2], Full[3]},
+       false,
+       true,
+       "Partial consensus exported",
+       Done + "The consensus covers only 01-JAN-2024 22.00.30 till 01-JAN-2024 22.02.00. Left out, as not every scorer "
+              "scored it:\r\n- 01-JAN-2024 22.00.00 till 01-JAN-2024 22.00.30 (30 s): PSG01_cd.edf starts at "
+              "01-JAN-2024 22.00.30"},
+      {"no overlap",
+       {{60, "Sleep stage 2", 60}},
+       false,
+       false,
+       "Export error",
+       Failed + "Unable to get hypnogram from annotation signal: " + Cd +
+           " has no sleep stage in the exported period 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.00; its sleep "
+           "stages run from 01-JAN-2024 22.01.00 till 01-JAN-2024 22.02.00, so the scorers' hypnograms do not "
+           "overlap.\n\r"},
+      {"no overlap within files of two minutes",
+       {{60, "Sleep stage 2", 60}},
+       true,
+       false,
+       "Export error",
+       Failed + "Consensus: Unable to get common time range: the scorers' hypnograms do not overlap (" + Ab +
+           " 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.00; " + Cd +
+           " 01-JAN-2024 22.01.00 till 01-JAN-2024 22.02.00)\n\rUnable to compute consensus hypnogram\n\r"},
+      {"a stage that is no whole number of seconds",
+       {Full[0], {30, "Sleep stage 2", 29.5}, Full[2], Full[3]},
+       false,
+       false,
+       "Export error",
+       Failed + "Unable to get hypnogram from annotation signal: the sleep stage of " + Cd +
+           " at 01-JAN-2024 22.00.30 lasts 29.5 s, not a whole number of seconds.\n\r"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Window.reset();
+    std::filesystem::remove(Target);
+    // Where the scorers do not overlap, Ab scores the first minute only.
+    const bool Apart = C.Cd.size() == 1;
+    WriteScorerStages(Ab, Apart ? std::vector<TStage>{Full[0], Full[1]} : Full, C.Signal);
+    WriteScorerStages(Cd, C.Cd, C.Signal);
+    // A stage of 29.5 s cannot be drawn as a hypnogram: plain rows of annotations.
+    ASSERT_NO_FATAL_FAILURE(Show({Ab, Cd}, false));
+    Whole = C.Whole;
+    EXPECT_EQ(Run({mrOk}), std::vector<std::string>{C.Caption});
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Text, C.Text);
+    EXPECT_EQ(std::filesystem::exists(Target), C.Caption != "Export error");
+  }
 }
 
 TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {

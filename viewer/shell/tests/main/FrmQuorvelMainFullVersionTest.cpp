@@ -33,6 +33,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
+#include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/log/LogCapture.h"
 #include "testkit/recording/CheckerFindings.h"
@@ -450,7 +451,9 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
       "There was an error while saving the manual analysis file\r\n\r\nSaving the annotations "
       "failed: Writing the rollback journal \"" +
       RollbackJournalPath(ScoringPath()) + "\" failed: " + SystemErrorText(ENOSPC);
-  const std::string Copy = Tree / "copy/rescued.edf";
+  // The copy keeps the scoring file's name in another folder: it is the scoring file afterwards,
+  // and the screen's layout is still saved under the recording's name when the files close.
+  const std::string Copy = Tree / "copy/PSG01_jd.edf";
   fs::create_directories(Tree / "copy");
   for (const TCommand& C : Commands) {
     // After Cancel, either answer that lets the command go on: Retry, or Save As a copy elsewhere;
@@ -526,20 +529,23 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
   }
 }
 
+// Save As... writes a complete copy; the name of an open recording is refused first, since the
+// copy goes on as the scoring file.
 TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
-  OpenNight();
+  const std::string Recording = OpenNight();
+  const std::string RecordingBytes = testsupport::ReadWholeFile(Recording);
   Score();
   Stage(4);
   const std::string Copy = Tree / "copy/rescued.edf";
   fs::create_directories(Tree / "copy");
-  Prompts.Answers = {mrOk, mrYes};
+  Prompts.Answers = {mrOk, mrYes, mrOk, mrOk, mrYes};
   // The scoring file's folder refuses every write; the copy goes elsewhere, once the file dialog
-  // has answered.
+  // has answered with it.
   bool CopyChosen = false;
   Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
     Requests.push_back(R);
-    Chosen = {Copy};
-    CopyChosen = true;
+    Chosen = {Requests.size() == 1 ? Recording : Copy};
+    CopyChosen = Chosen.front() == Copy;
     return true;
   };
   SetDiskHook([&CopyChosen](const TDiskCall& Call) -> int64_t {
@@ -550,9 +556,13 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
     return PerformDiskCall(Call);
   });
   Window->StopManualAnalysis();
-  ASSERT_EQ(Requests.size(), 1u);
+  ASSERT_EQ(Requests.size(), 2u) << PromptTexts();
   EXPECT_EQ(Requests[0].ObjectName, "DlgSaveScoringCopy");
   SetDiskHook(nullptr);
+  ASSERT_EQ(Prompts.Prompts.size(), 5u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[2].Text, "The manual analysis cannot be saved as " + Recording +
+                                         ": that file is open in Quorvel.\r\n\r\nPlease choose another name.");
+  EXPECT_EQ(testsupport::ReadWholeFile(Recording), RecordingBytes);
   ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
   EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));
 }

@@ -1,6 +1,7 @@
 // A scoring file that another program deletes or replaces while it is scored: saving it fails
 // and says why, the failed-save question comes when the window is closed, and each answer keeps
-// the work, written from memory (Save As..., the recovery copy, Retry writing the file again).
+// the work, written from memory (Save As..., which makes the copy the scoring file, or Retry
+// writing the file again).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -54,9 +55,10 @@ class ScoringFileGone : public FullVersionWindowTest {
 };
 
 // Deleted from a shell while scoring: Exit no longer quits at once. The error names the cause,
-// the question follows; Save As... writes a complete copy from memory, and the recovery copy
-// that the window's end leaves holds every epoch too. Nothing is written where the file was.
-TEST_F(ScoringFileGone, ExitAfterTheFileWasDeletedAsksAndEveryCopyHoldsEveryEpoch) {
+// the question follows, and Save As... writes a complete copy from memory that becomes the
+// scoring file: the window then goes without another box, no recovery copy is needed, and
+// nothing is written where the file was.
+TEST_F(ScoringFileGone, ExitAfterTheFileWasDeletedAsksAndSaveAsEndsIt) {
   ScoreFiveEpochs();
   fs::remove(ScoringPath());
   const std::string Copy = Tree / "rescued/PSG01_jd.edf";
@@ -77,15 +79,57 @@ TEST_F(ScoringFileGone, ExitAfterTheFileWasDeletedAsksAndEveryCopyHoldsEveryEpoc
   ASSERT_EQ(Requests.size(), 1u);
   EXPECT_EQ(FileAnnotations(Copy), Epochs());
 
-  // The window's end cannot save either: the recovery copy, said once.
   Prompts.Prompts.clear();
-  Prompts.Answers = {mrOk, mrOk};
   Window.reset();
-  const std::vector<std::string> Copies = RecoveryCopies();
-  ASSERT_EQ(Copies.size(), 1u) << PromptTexts();
-  EXPECT_EQ(FileAnnotations(Copies[0]), Epochs());
-  ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
-  EXPECT_NE(Prompts.Prompts[1].Text.find("A copy is in " + Copies[0]), std::string::npos) << PromptTexts();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_TRUE(RecoveryCopies().empty());
+  EXPECT_EQ(FileAnnotations(Copy), Epochs());
+  EXPECT_FALSE(fs::exists(ScoringPath()));
+  EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
+}
+
+// After Save As... the copy is the scorer's file from then on: a new login opens it, stages and
+// autosave go into it, and so after the files were closed and the recording opened again. The
+// name the file had is never written again.
+TEST_F(ScoringFileGone, TheFileSavedAsIsTheScoringFileFromThenOn) {
+  ScoreFiveEpochs();
+  fs::remove(ScoringPath());
+  const std::string Copy = Tree / "rescued.edf";
+  Window->ChooseFiles = [&](const TFileDialogRequest&, std::vector<std::string>& Chosen) {
+    Chosen = {Copy};
+    return true;
+  };
+  Prompts.Answers = {mrOk, mrYes};
+  Window->StopManualAnalysis();
+  EXPECT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_EQ(FileAnnotations(Copy), Epochs());
+
+  std::vector<std::string> Expected = Epochs();
+  for (const int Round : {1, 2}) {
+    SCOPED_TRACE(Round == 1 ? "a new login" : "the recording opened again");
+    if (Round == 2) {
+      ASSERT_TRUE(Window->CloseAllFiles());
+      OpenNight();
+    }
+    Prompts.Prompts.clear();
+    Score();
+    EXPECT_EQ(Window->ScoringFileName(), Copy);
+    ASSERT_NE(Window->ScoringFile(), nullptr);
+    EXPECT_EQ(Window->ScoringFile()->FileName(), Copy);
+    const int32_t Epoch = 4 + Round;
+    Window->Container()->SetTimeWindowPeriod(0, At(30 * Epoch), At(30 * Epoch + 30));
+    Stage(Round);
+    Expected.push_back("Sleep stage " + std::to_string(Round) + " " + std::to_string(30 * Epoch) + "+30");
+    EXPECT_TRUE(Window->AutoSaveScoringFile());
+    EXPECT_EQ(FileAnnotations(Copy), Expected);
+    Window->StopManualAnalysis();
+    EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+    EXPECT_FALSE(fs::exists(ScoringPath()));
+  }
+  Window.reset();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_TRUE(RecoveryCopies().empty());
   EXPECT_FALSE(fs::exists(ScoringPath()));
   EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
 }
@@ -117,7 +161,8 @@ TEST_F(ScoringFileGone, RetryWritesADeletedFileAgain) {
 }
 
 // Another file put in its place is never written over: Retry fails again with the cause, and
-// Stop after Save As... leaves that file as it is while the work is kept in the copies.
+// Save As... makes the copy the scoring file, so Stop needs no recovery copy and a new login
+// opens the copy, never the other file.
 TEST_F(ScoringFileGone, AFileReplacedByAnotherIsNeverWrittenOver) {
   ScoreFiveEpochs();
   fs::remove(ScoringPath());
@@ -128,30 +173,22 @@ TEST_F(ScoringFileGone, AFileReplacedByAnotherIsNeverWrittenOver) {
     Chosen = {Copy};
     return true;
   };
-  Prompts.Answers = {mrOk, mrRetry, mrOk, mrYes, mrOk, mrOk};
+  Prompts.Answers = {mrOk, mrRetry, mrOk, mrYes};
   Window->StopManualAnalysis();
-  ASSERT_GE(Prompts.Prompts.size(), 4u) << PromptTexts();
+  ASSERT_EQ(Prompts.Prompts.size(), 4u) << PromptTexts();
   for (size_t I : {size_t{0}, size_t{2}})
     EXPECT_EQ(Prompts.Prompts[I].Text, FailedSaveText("was replaced by another file while it was open"));
   EXPECT_EQ(Window->ManualAnalysisMode(), 0);
   EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Other);
   EXPECT_EQ(FileAnnotations(Copy), Epochs());
-  const std::vector<std::string> Copies = RecoveryCopies();
-  ASSERT_EQ(Copies.size(), 1u) << PromptTexts();
-  EXPECT_EQ(FileAnnotations(Copies[0]), Epochs());
-  // A new login does not open the work over the other file: it says why.
+  EXPECT_TRUE(RecoveryCopies().empty());
   Prompts.Prompts.clear();
-  Prompts.Answers = {mrOk, mrOk, mrOk};
-  Window->StartManualScoring();
-  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
-  const auto Refused = std::find_if(Prompts.Prompts.begin(), Prompts.Prompts.end(), [](const TPrompt& P) {
-    return P.Text.rfind("Unable to set manual analysis mode.", 0) == 0 &&
-           P.Text.find("was replaced by another file while it was open") != std::string::npos;
-  });
-  EXPECT_NE(Refused, Prompts.Prompts.end()) << PromptTexts();
-  Prompts.Answers = {mrOk, mrOk, mrOk};
+  Score();
+  EXPECT_EQ(Window->ScoringFile()->FileName(), Copy);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
   Window.reset();
   EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Other);
+  EXPECT_EQ(FileAnnotations(Copy), Epochs());
 }
 
 }  // namespace
