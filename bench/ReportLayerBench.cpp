@@ -5,7 +5,8 @@
 // Then what hostile templates can ask for, each at growing sizes with its cost per item (per_item, in seconds), which
 // must stay flat (within 2x from the smallest size to the largest) for the cost to be linear: FormatFloat and
 // FormatDateTime patterns, memos wrapped at the smallest font, and rows of empty bands; and the peak resident
-// memory of the preview of a template with the largest pictures a template may hold.
+// memory of the preview of a template with the largest pictures a template may hold, and of a report of one memo
+// with a long text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <malloc.h>
 
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -194,7 +196,7 @@ void BM_WrapMemo(benchmark::State& State, bool Words) {
   size_t Lines = 0;
   for (auto _ : State) Lines = WrapReportText(Measurer, Font, Text, 100, true).size();
   State.counters["lines"] = static_cast<double>(Lines);
-  State.counters["measured"] = Measurer.Bytes / static_cast<double>(State.iterations()) / static_cast<double>(N);
+  State.counters["measured"] = Measurer.Bytes / static_cast<double>(State.iterations());
   PerItem(State, static_cast<int64_t>(N));
 }
 BENCHMARK_CAPTURE(BM_WrapMemo, words, true)->Apply(Sizes)->Unit(benchmark::kMillisecond);
@@ -240,6 +242,74 @@ bool ResetPeakResident() {
   ClearRefs.flush();
   return ClearRefs.good();
 }
+
+// A report of one memo holding a text of N characters without a blank, prepared with the program's text measurer
+// and written as PDF: 5 pixels wide and stretching (a line a character, so that the page holds only the first few
+// dozen of them), or autosized with a line break after every character (its width is that of the widest line, so
+// every line is measured). items counts the primitives of the prepared pages, measured the characters measured in
+// a run, extra_MB the peak resident memory of the runs above the resident memory before them.
+void BM_LongMemoText(benchmark::State& State, bool AutoSize) {
+  const auto N = static_cast<size_t>(State.range(0));
+  std::string Text;
+  Text.reserve(N);
+  std::mt19937 Random(11);
+  while (Text.size() < N) {
+    Text.push_back(static_cast<char>('a' + Random() % 26));
+    if (AutoSize) Text.push_back('\n');
+  }
+  class TCountingMeasurer final : public IReportMeasurer {
+   public:
+    TReportTextExtent TextExtent(const TReportFont& Font, std::string_view Part) override {
+      Bytes += static_cast<double>(Part.size());
+      return Qt.TextExtent(Font, Part);
+    }
+    double Ascent(const TReportFont& Font) override { return Qt.Ascent(Font); }
+    TQtReportMeasurer Qt;
+    double Bytes = 0;
+  } Measurer;
+  const std::string Pdf = bench::BenchFolder() / "long-memo.pdf";
+  const bool PeakReset = ResetPeakResident();
+  const double BeforeKiB = StatusKiB("VmRSS");
+  size_t Items = 0;
+  for (auto _ : State) {
+    TReport Report;
+    auto Band = std::make_unique<TReportBand>();
+    Band->Kind = TReportBandKind::bkReportTitle;
+    auto Memo = std::make_unique<TReportMemo>();
+    Memo->SetName("Memo1");
+    Memo->Width = 5;
+    Memo->Height = 20;
+    Memo->Stretch = !AutoSize;
+    Memo->AutoSize = AutoSize;
+    Memo->Text = Text;
+    Band->Objects.push_back(std::move(Memo));
+    Report.Pages()[1]->Bands.push_back(std::move(Band));
+    TPreparedReport Prepared;
+    std::string Error;
+    if (!PrepareReport(Report, Measurer, Prepared, Error) || !ExportReportToPdf(Prepared, Pdf, Error)) {
+      State.SkipWithError(Error.c_str());
+      return;
+    }
+    Items = 0;
+    for (const auto& Page : Prepared.Pages()) Items += Page.Items.size();
+  }
+  const double PeakKiB = StatusKiB("VmHWM");
+  State.counters["items"] = static_cast<double>(Items);
+  State.counters["measured"] = Measurer.Bytes / static_cast<double>(State.iterations());
+  if (PeakReset) State.counters["extra_MB"] = (PeakKiB - BeforeKiB) / 1024;
+}
+BENCHMARK_CAPTURE(BM_LongMemoText, stretching, false)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongMemoText, autosized, true)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // A 4000 x 4000 drawing as a PNG of a few hundred kilobytes: rings over a gradient.
 std::string LargePng(int Seed) {

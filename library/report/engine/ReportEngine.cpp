@@ -1,6 +1,7 @@
 // The band engine. A band is laid out first (hooks run, texts expanded and wrapped, stretched heights found)
 // into primitives relative to the band, then placed on the page, so a band that moves to a new page is laid
-// out once.
+// out once. A band is laid out only as far down as a page can show it: a band taller than that is cut anyway, and
+// what lies past its cut is dropped when it is placed, so a memo of a million lines costs the lines a page holds.
 #include "report/engine/ReportEngine.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ class TBandEngine {
     FPrepared.Pages().back().Height = FPage->Height;
     FCurrentY = PageDataTop();
     if (FPageHeader != nullptr && IsVisible(FPageHeader->Visible, FPageHeader->Name())) {
-      TBandLayout Layout = LayoutBand(*FPageHeader);
+      TBandLayout Layout = LayoutBand(*FPageHeader, FooterTop() - FCurrentY);
       Place(Layout, std::min(Layout.Height, FooterTop() - FCurrentY));
     }
     FPageTop = FCurrentY;
@@ -247,7 +248,7 @@ class TBandEngine {
 
   void EndPage() {
     if (FPageFooter == nullptr || !IsVisible(FPageFooter->Visible, FPageFooter->Name())) return;
-    TBandLayout Layout = LayoutBand(*FPageFooter);
+    TBandLayout Layout = LayoutBand(*FPageFooter, FPage->Height - FPage->BottomMargin - FooterTop());
     FCurrentY = FooterTop();
     Place(Layout, FPage->Height - FPage->BottomMargin - FCurrentY);
   }
@@ -255,7 +256,7 @@ class TBandEngine {
   void PrintBand(TReportBand& Band) {
     Work(1);
     if (!IsVisible(Band.Visible, Band.Name())) return;
-    TBandLayout Layout = LayoutBand(Band);
+    TBandLayout Layout = LayoutBand(Band, std::max(0.0, FooterTop() - PageDataTop()));
     if (FCurrentY + Layout.Height > FooterTop() && FCurrentY > FPageTop) {
       EndPage();
       NewPage();
@@ -290,15 +291,16 @@ class TBandEngine {
         Point.X += X;
         Point.Y += Y;
       }
-      if (++FItemCount > FMaxItems) {
-        throw EReportPrepareError("The report has more than " + std::to_string(FMaxItems) + " printed objects");
-      }
+      if (++FItemCount > FMaxItems) ThrowTooManyItems();
       Page.Items.push_back(std::move(Item));
     }
     FCurrentY += Limit;
   }
 
-  TBandLayout LayoutBand(TReportBand& Band) {
+  // Room: the most of the band that can be placed (the limit Place is given is never more). Primitives that would
+  // be dropped at a cut there are not made; whenever one is left out, the band is taller than Room (and so cut),
+  // which is all that is known of its height then.
+  TBandLayout LayoutBand(TReportBand& Band, double Room) {
     TBandLayout Layout;
     Layout.Height = std::max(0.0, Band.Height);
     for (const auto& ObjectPointer : Band.Objects) {
@@ -307,7 +309,7 @@ class TBandEngine {
       if (!IsVisible(Object.Visible, Object.Name())) continue;
       double Bottom = Object.Top + Object.Height;
       switch (Object.Kind()) {
-        case TReportObjectKind::okMemo: Bottom = LayoutMemo(static_cast<TReportMemo&>(Object), Layout); break;
+        case TReportObjectKind::okMemo: Bottom = LayoutMemo(static_cast<TReportMemo&>(Object), Layout, Room); break;
         case TReportObjectKind::okPicture: Bottom = LayoutPicture(static_cast<TReportPicture&>(Object), Layout); break;
         case TReportObjectKind::okLine: LayoutLine(static_cast<TReportLine&>(Object), Layout); break;
         case TReportObjectKind::okChart: LayoutChart(static_cast<TReportChart&>(Object), Layout); break;
@@ -317,40 +319,70 @@ class TBandEngine {
     return Layout;
   }
 
-  // Gives the memo's bottom.
-  double LayoutMemo(TReportMemo& Memo, TBandLayout& Layout) {
+  // Gives the memo's bottom. The lines are laid out as they are wrapped, while they print: down to the memo's
+  // bottom when its height is fixed (the first line always prints), and no further than Room. The wrapping
+  // stops at the first line that does not print, unless the memo is autosized: its width is that of its widest
+  // line, printed or not, so every line is measured (and none kept). A stretched memo stopped so is given the
+  // height of the lines found, which is past Room.
+  double LayoutMemo(TReportMemo& Memo, TBandLayout& Layout, double Room) {
     const std::string Text = Expand(Memo.Text, Memo.Name());
     Work(static_cast<int64_t>(Text.size() / 1024));
     const double InnerWidth = std::max(0.0, Memo.Width - 2 * ReportMemoGapX);
     const bool Wrap = Memo.WordWrap && !Memo.AutoSize;
-    std::vector<double> Widths;
-    const std::vector<std::string> Lines = WrapReportText(FMeasurer, Memo.Font, Text, InnerWidth, Wrap, &Widths);
+    const bool Stretch = Memo.Stretch || Memo.AutoSize;
     const TFontMetrics& Metrics = MetricsOf(Memo.Font);
     const double LineHeight = Metrics.LineHeight;
     const double Ascent = Metrics.Ascent;
+    const double Reach = Stretch ? Room : std::min(Room, Memo.Top + Memo.Height);
+    // The printed lines that make a primitive (blank lines without rules make none).
+    struct TLine {
+      size_t Index = 0;
+      std::string_view Text;
+      double Width = 0;
+    };
+    std::vector<TLine> Printed;
+    size_t Lines = 0;
     double Widest = 0;
-    for (const double Width : Widths) Widest = std::max(Widest, Width);
+    bool Prints = true;
+    size_t Charged = 0;  // bytes of Text counted as work
+    int64_t Items = 0;   // primitives the printed lines make
+    WrapReportTextLines(FMeasurer, Memo.Font, Text, InnerWidth, Wrap, true, [&](std::string_view Line, double Width) {
+      const auto End = static_cast<size_t>(Line.data() - Text.data()) + Line.size();
+      if (End >= Charged + 1024) {
+        const size_t Kilobytes = (End - Charged) / 1024;
+        Charged += Kilobytes * 1024;
+        Work(static_cast<int64_t>(Kilobytes));
+      }
+      Widest = std::max(Widest, Width);
+      const double Top = Memo.Top + ReportMemoGapY + static_cast<double>(Lines) * LineHeight;
+      Prints = Prints && (Lines == 0 || Top + LineHeight <= Reach + 0.01);
+      ++Lines;
+      if (!Prints) return Memo.AutoSize;
+      if (Line.empty() && !Memo.Underlines) return true;
+      Printed.push_back({Lines - 1, Line, Width});
+      Items += (Memo.Underlines ? 1 : 0) + (Line.empty() ? 0 : 1);
+      CheckItemRoom(Layout, Items);
+      return true;
+    });
     TReportRect Box{Memo.Left, Memo.Top, Memo.AutoSize ? Widest + 2 * ReportMemoGapX : Memo.Width, Memo.Height};
-    const double TextHeight = static_cast<double>(Lines.size()) * LineHeight + 2 * ReportMemoGapY;
-    if (Memo.Stretch || Memo.AutoSize) Box.Height = std::max(Box.Height, TextHeight);
-    for (size_t I = 0; I < Lines.size(); ++I) {
-      const double Top = Box.Top + ReportMemoGapY + static_cast<double>(I) * LineHeight;
-      // Lines past a fixed-size memo's bottom are not printed (the first always is).
-      if (I > 0 && Top + LineHeight > Box.Bottom() + 0.01) break;
+    const double TextHeight = static_cast<double>(Lines) * LineHeight + 2 * ReportMemoGapY;
+    if (Stretch) Box.Height = std::max(Box.Height, TextHeight);
+    for (const TLine& Line : Printed) {
+      const double Top = Box.Top + ReportMemoGapY + static_cast<double>(Line.Index) * LineHeight;
       if (Memo.Underlines)
         AddLine(Layout, Box.Left, Top + LineHeight, Box.Right(), Top + LineHeight, 1, Memo.FrameColor);
-      if (Lines[I].empty()) continue;
+      if (Line.Text.empty()) continue;
       double Left = Box.Left + ReportMemoGapX;
-      if (Memo.HAlign == TReportHAlign::haRight) Left = Box.Right() - ReportMemoGapX - Widths[I];
-      if (Memo.HAlign == TReportHAlign::haCenter) Left = Box.Left + (Box.Width - Widths[I]) / 2;
+      if (Memo.HAlign == TReportHAlign::haRight) Left = Box.Right() - ReportMemoGapX - Line.Width;
+      if (Memo.HAlign == TReportHAlign::haCenter) Left = Box.Left + (Box.Width - Line.Width) / 2;
       TPreparedItem Item;
       Item.Kind = TPreparedKind::pkText;
-      Item.Rect = {Left, Top, Widths[I], LineHeight};
+      Item.Rect = {Left, Top, Line.Width, LineHeight};
       Item.Baseline = Top + Ascent;
-      Item.Text = Lines[I];
+      Item.Text = Line.Text;
       Item.Font = Memo.Font;
       Item.Color = Memo.Font.Color;
-      Layout.Items.push_back(std::move(Item));
+      Add(Layout, std::move(Item));
     }
     const auto HasSide = [&Memo](char Side) { return Memo.Frame.find(Side) != std::string::npos; };
     if (HasSide('t')) AddLine(Layout, Box.Left, Box.Top, Box.Right(), Box.Top, Memo.FrameWidth, Memo.FrameColor);
@@ -359,7 +391,21 @@ class TBandEngine {
     if (HasSide('l')) AddLine(Layout, Box.Left, Box.Top, Box.Left, Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
     if (HasSide('r'))
       AddLine(Layout, Box.Right(), Box.Top, Box.Right(), Box.Bottom(), Memo.FrameWidth, Memo.FrameColor);
-    return Memo.Stretch || Memo.AutoSize ? Box.Bottom() : Memo.Top + Memo.Height;
+    return Stretch ? Box.Bottom() : Memo.Top + Memo.Height;
+  }
+
+  // Stops the preparation when More primitives added to Layout would pass the limit, before they are made.
+  void CheckItemRoom(const TBandLayout& Layout, int64_t More) const {
+    if (FItemCount + static_cast<int64_t>(Layout.Items.size()) + More > FMaxItems) ThrowTooManyItems();
+  }
+
+  [[noreturn]] void ThrowTooManyItems() const {
+    throw EReportPrepareError("The report has more than " + std::to_string(FMaxItems) + " printed objects");
+  }
+
+  void Add(TBandLayout& Layout, TPreparedItem Item) const {
+    CheckItemRoom(Layout, 1);
+    Layout.Items.push_back(std::move(Item));
   }
 
   struct TFontMetrics {
@@ -376,13 +422,13 @@ class TBandEngine {
     return FFontMetrics.back().second;
   }
 
-  static void AddLine(TBandLayout& Layout, double X1, double Y1, double X2, double Y2, double Width, TColor Color) {
+  void AddLine(TBandLayout& Layout, double X1, double Y1, double X2, double Y2, double Width, TColor Color) const {
     TPreparedItem Item;
     Item.Kind = TPreparedKind::pkLine;
     Item.Rect = {X1, Y1, X2 - X1, Y2 - Y1};
     Item.LineWidth = Width;
     Item.Color = Color;
-    Layout.Items.push_back(std::move(Item));
+    Add(Layout, std::move(Item));
   }
 
   double LayoutPicture(TReportPicture& Picture, TBandLayout& Layout) {
@@ -408,7 +454,7 @@ class TBandEngine {
     Item.Kind = TPreparedKind::pkImage;
     Item.Rect = Target;
     Item.Image = std::move(Image);
-    Layout.Items.push_back(std::move(Item));
+    Add(Layout, std::move(Item));
     return Box.Bottom();
   }
 
@@ -451,7 +497,7 @@ class TBandEngine {
     Frame.Color = Chart.Color;
     TReportDataSet* DataSet = FReport.FindDataSet(Chart.DataSet);
     if (DataSet == nullptr) {
-      Layout.Items.push_back(Frame);
+      Add(Layout, Frame);
       throw EReportPrepareError("The chart \"" + Chart.Name() + "\" names the unknown data set \"" + Chart.DataSet +
                                 "\"");
     }
@@ -467,7 +513,7 @@ class TBandEngine {
     TReportRect Plot = Frame.Rect;
     if (Chart.Axes && !Values.empty()) Plot = LayoutChartAxes(Chart, *DataSet, Values.size(), Low, High, Layout);
     Frame.Rect = Plot;
-    Layout.Items.push_back(Frame);
+    Add(Layout, Frame);
     if (Values.empty() || Plot.Width <= 0 || Plot.Height <= 0) return;
     const double Step = Plot.Width / static_cast<double>(Values.size());
     const auto YOf = [&](double V) { return Plot.Top + Plot.Height - (V - Low) / (High - Low) * Plot.Height; };
@@ -482,7 +528,7 @@ class TBandEngine {
         const double Top = std::min(YOf(Values[I]), YOf(0));
         Bar.Rect = {Left + Step * 0.1, Top, Step * 0.8, std::fabs(YOf(Values[I]) - YOf(0))};
         Bar.Color = Chart.Color;
-        Layout.Items.push_back(Bar);
+        Add(Layout, std::move(Bar));
       } else {
         Line.Points.push_back({Left, YOf(Values[I])});
         Line.Points.push_back({Left + Step, YOf(Values[I])});
@@ -490,7 +536,7 @@ class TBandEngine {
     }
     if (!Line.Points.empty()) {
       Line.Rect = Plot;
-      Layout.Items.push_back(std::move(Line));
+      Add(Layout, std::move(Line));
     }
   }
 
@@ -511,7 +557,7 @@ class TBandEngine {
       Item.Text = Text;
       Item.Font = Font;
       Item.Color = Font.Color;
-      Layout.Items.push_back(std::move(Item));
+      Add(Layout, std::move(Item));
     };
     const std::vector<double> YValues = {High, (Low + High) / 2, Low};
     std::vector<std::string> YTexts;

@@ -18,7 +18,8 @@ namespace quorvel {
 
 inline constexpr int32_t MaxPreparedPages = 10000;
 // Primitives of all pages together: bands of no height repeated over many rows add primitives without adding
-// pages, so their number has a limit of its own (a 150-page table report holds about 25,000).
+// pages, so their number has a limit of its own (a 150-page table report holds about 25,000). It is checked as
+// primitives are made, before a band is placed.
 inline constexpr int64_t MaxPreparedItems = 2000000;
 
 // The gap between a memo's frame and its text, in pixels.
@@ -27,8 +28,9 @@ inline constexpr double ReportMemoGapY = 1;
 
 // Told how far a preparation is: Done of Total steps (a step is a row of a master data band or a whole report
 // page; Total is known before the first band prints). Called whenever ReportProgressEvery units of work were done
-// since the last call (a band printed or skipped and each kilobyte of memo text laid out are one unit each), so
-// never after more than that; false stops the preparation.
+// since the last call (a band printed or skipped, each kilobyte of memo text expanded and each kilobyte wrapped
+// are one unit each; a long text is wrapped between calls), so never after more than that; false stops the
+// preparation.
 using TReportProgressFunction = std::function<bool(int64_t Done, int64_t Total)>;
 inline constexpr int64_t ReportProgressEvery = 64;
 // The error of a preparation its progress function stopped.

@@ -94,15 +94,12 @@ size_t LongestFittingPrefix(IReportMeasurer& Measurer, const TReportFont& Font, 
 // prefixes of about its own length, so long texts stay linear whatever the font and the width.
 constexpr size_t WholeParagraphBytes = 512;
 
-void WrapParagraph(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Paragraph, double Width,
-                   std::vector<std::string>& Lines, std::vector<double>& Widths) {
+// False when OnLine stopped the wrapping.
+bool WrapParagraph(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Paragraph, double Width,
+                   const TReportLineFunction& OnLine) {
   if (Paragraph.size() <= WholeParagraphBytes) {
     const double Whole = Measurer.TextExtent(Font, TrimTrailingBlanks(Paragraph)).Width;
-    if (Whole <= Width) {
-      Lines.emplace_back(TrimTrailingBlanks(Paragraph));
-      Widths.push_back(Whole);
-      return;
-    }
+    if (Whole <= Width) return OnLine(TrimTrailingBlanks(Paragraph), Whole);
   }
   size_t Guess = 1;
   while (!Paragraph.empty()) {
@@ -121,11 +118,11 @@ void WrapParagraph(IReportMeasurer& Measurer, const TReportFont& Font, std::stri
       if (Fit == 0) Fit = Room > 0 ? Room : SequenceLength(Paragraph, 0);
     }
     const std::string_view Line = TrimTrailingBlanks(Paragraph.substr(0, Fit));
-    Lines.emplace_back(Line);
-    Widths.push_back(Line.size() == Room ? FitWidth : Measurer.TextExtent(Font, Line).Width);
+    if (!OnLine(Line, Line.size() == Room ? FitWidth : Measurer.TextExtent(Font, Line).Width)) return false;
     Paragraph.remove_prefix(Fit);
     while (!Paragraph.empty() && Paragraph.front() == ' ') Paragraph.remove_prefix(1);
   }
+  return true;
 }
 
 }  // namespace
@@ -136,23 +133,33 @@ TReportTextExtent TFixedReportMeasurer::TextExtent(const TReportFont& Font, std:
 
 double TFixedReportMeasurer::Ascent(const TReportFont& Font) { return Font.Height * 0.8; }
 
-std::vector<std::string> WrapReportText(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text,
-                                        double Width, bool WordWrap, std::vector<double>* Widths) {
-  std::vector<std::string> Lines;
-  std::vector<double> LineWidths;
+void WrapReportTextLines(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text, double Width,
+                         bool WordWrap, bool MeasureWidths, const TReportLineFunction& OnLine) {
   while (true) {
     const size_t Break = Text.find('\n');
     std::string_view Paragraph = Text.substr(0, Break);
     if (!Paragraph.empty() && Paragraph.back() == '\r') Paragraph.remove_suffix(1);
     if (WordWrap && !Paragraph.empty()) {
-      WrapParagraph(Measurer, Font, Paragraph, Width, Lines, LineWidths);
-    } else {
-      Lines.emplace_back(Paragraph);
-      LineWidths.push_back(Paragraph.empty() || Widths == nullptr ? 0 : Measurer.TextExtent(Font, Paragraph).Width);
+      if (!WrapParagraph(Measurer, Font, Paragraph, Width, OnLine)) return;
+    } else if (!OnLine(Paragraph,
+                       Paragraph.empty() || !MeasureWidths ? 0 : Measurer.TextExtent(Font, Paragraph).Width)) {
+      return;
     }
-    if (Break == std::string_view::npos) break;
+    if (Break == std::string_view::npos) return;
     Text.remove_prefix(Break + 1);
   }
+}
+
+std::vector<std::string> WrapReportText(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text,
+                                        double Width, bool WordWrap, std::vector<double>* Widths) {
+  std::vector<std::string> Lines;
+  std::vector<double> LineWidths;
+  WrapReportTextLines(Measurer, Font, Text, Width, WordWrap, Widths != nullptr,
+                      [&](std::string_view Line, double LineWidth) {
+                        Lines.emplace_back(Line);
+                        LineWidths.push_back(LineWidth);
+                        return true;
+                      });
   if (Widths != nullptr) *Widths = std::move(LineWidths);
   return Lines;
 }

@@ -3,6 +3,7 @@
 // targets use the fixed metrics below. The word wrap is ours too, so what prints is what was measured.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,14 @@ class TFixedReportMeasurer final : public IReportMeasurer {
 // Widths, when given, receives the measured width of every line.
 std::vector<std::string> WrapReportText(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text,
                                         double Width, bool WordWrap, std::vector<double>* Widths = nullptr);
+
+// Told each line of a text being wrapped, in order: the line (a part of the text) and its measured width (0 for
+// a line not wrapped when the widths are not asked for). False stops the wrapping.
+using TReportLineFunction = std::function<bool(std::string_view Line, double Width)>;
+
+// The lines of WrapReportText, handed over as they are found, so that a caller keeps only those it needs and
+// stops once it has them: the cost is that of the lines found. MeasureWidths: measure lines that are not wrapped.
+void WrapReportTextLines(IReportMeasurer& Measurer, const TReportFont& Font, std::string_view Text, double Width,
+                         bool WordWrap, bool MeasureWidths, const TReportLineFunction& OnLine);
 
 }  // namespace quorvel

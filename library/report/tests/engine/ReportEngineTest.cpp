@@ -2,6 +2,7 @@
 // the word wrap, the before-print hook that makes a band grow, and the limits that keep preparation finite.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,6 +86,52 @@ TEST(ReportEngine, StretchedMemoBreaksUnderRepeatedPageHeaderGolden) {
             "2 line 10.0,30.0,0.0,144.0\n"
             "2 line 110.0,30.0,0.0,144.0\n"
             "2 text 12.0,175.0,58.5,15.6 \"Page foot\"\n");
+}
+
+// Memos taller than the page are cut at its bottom: a stretched memo with a rule under every line, framed and
+// aligned right; an autosized memo as wide as its widest line, which lies past the cut, centred; a memo of fixed
+// height holding more lines than it shows. The band after them starts page 2.
+TEST(ReportEngine, MemosCutAtThePageBottomGolden) {
+  TReport Report;
+  std::string Error;
+  ASSERT_TRUE(LoadReportTemplate(Report, R"(<QVReport version="1"><Page name="P" width="300" height="120"
+      leftMargin="10" topMargin="10" rightMargin="10" bottomMargin="10">
+    <Band kind="ReportTitle" name="T" height="10">
+      <Memo name="A" width="50" height="10" stretch="true" underlines="true" frame="lrtb" hAlign="Right"
+        text="one two three four five six seven eight nine ten eleven twelve"/>
+      <Memo name="B" left="60" width="10" height="10" autoSize="true" hAlign="Center"
+        text="a&#10;bb&#10;c&#10;d&#10;e&#10;f&#10;g&#10;h&#10;the widest line&#10;i"/>
+      <Memo name="C" left="150" width="60" height="35" text="alpha beta gamma delta epsilon zeta"/>
+    </Band>
+    <Band kind="ReportSummary" name="S" height="20"><Memo name="D" width="100" height="20" text="after"/></Band>
+  </Page></QVReport>)",
+                                 Error))
+      << Error;
+  EXPECT_EQ(Prepared(Report),
+            "1 line 10.0,26.6,50.0,0.0\n"
+            "1 text 12.5,11.0,45.5,15.6 \"one two\"\n"
+            "1 line 10.0,42.2,50.0,0.0\n"
+            "1 text 25.5,26.6,32.5,15.6 \"three\"\n"
+            "1 line 10.0,57.8,50.0,0.0\n"
+            "1 text 32.0,42.2,26.0,15.6 \"four\"\n"
+            "1 line 10.0,73.4,50.0,0.0\n"
+            "1 text 32.0,57.8,26.0,15.6 \"five\"\n"
+            "1 line 10.0,89.0,50.0,0.0\n"
+            "1 text 38.5,73.4,19.5,15.6 \"six\"\n"
+            "1 line 10.0,104.6,50.0,0.0\n"
+            "1 text 25.5,89.0,32.5,15.6 \"seven\"\n"
+            "1 line 10.0,10.0,50.0,0.0\n"
+            "1 line 10.0,10.0,0.0,100.0\n"
+            "1 line 60.0,10.0,0.0,100.0\n"
+            "1 text 117.5,11.0,6.5,15.6 \"a\"\n"
+            "1 text 114.3,26.6,13.0,15.6 \"bb\"\n"
+            "1 text 117.5,42.2,6.5,15.6 \"c\"\n"
+            "1 text 117.5,57.8,6.5,15.6 \"d\"\n"
+            "1 text 117.5,73.4,6.5,15.6 \"e\"\n"
+            "1 text 117.5,89.0,6.5,15.6 \"f\"\n"
+            "1 text 162.0,11.0,32.5,15.6 \"alpha\"\n"
+            "1 text 162.0,26.6,26.0,15.6 \"beta\"\n"
+            "2 text 12.0,11.0,32.5,15.6 \"after\"\n");
 }
 
 TEST(ReportEngine, HiddenBandsAndObjectsGolden) {
@@ -335,6 +382,102 @@ TEST(ReportEngine, WrappingMeasuresAFewTimesTheText) {
       Rest.remove_prefix(Line.size() + Next);
       ASSERT_LT(I + 1, Lines.size()) << "text left over";
     }
+  }
+}
+
+// A report of one memo in its title band, on an A4 page of PageHeight pixels.
+void AddTitleMemo(TReport& Report, std::unique_ptr<TReportMemo> Memo, double PageHeight = 1122.5) {
+  auto Band = std::make_unique<TReportBand>();
+  Band->Kind = TReportBandKind::bkReportTitle;
+  Band->Objects.push_back(std::move(Memo));
+  Report.Pages()[1]->Height = PageHeight;
+  Report.Pages()[1]->Bands.push_back(std::move(Band));
+}
+
+// Text of Size bytes: letters without a blank, each followed by Break when it is given.
+std::string LettersText(size_t Size, const char* Break = "") {
+  std::string Text;
+  while (Text.size() < Size) Text += std::string(1, static_cast<char>('a' + Text.size() % 26)) + Break;
+  return Text;
+}
+
+// A memo holding a million characters is wrapped only as far as the page shows it (67 lines of 15.6 pixels), and
+// the limit of printed objects stops it while it is laid out: the measurer sees a few bytes a drawn line, not the
+// text.
+TEST(ReportEngine, LongMemoIsLaidOutOnlyAsFarAsThePageShowsIt) {
+  struct TCase {
+    const char* Why;
+    bool Stretch;
+    bool WordWrap;
+    const char* Break;
+    int64_t MaxItems;
+    size_t Texts;  // text primitives printed
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {"stretching, 5 pixels wide: a line a character", true, true, "", MaxPreparedItems, 67, ""},
+      {"stretching, unwrapped lines", true, false, "\n", MaxPreparedItems, 67, ""},
+      {"of fixed height", false, true, "", MaxPreparedItems, 1, ""},
+      {"more lines on the page than objects allowed", true, true, "", 40, 0,
+       "The report has more than 40 printed objects"},
+  };
+  const size_t Size = 1000000;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReport Report;
+    auto Memo = std::make_unique<TReportMemo>();
+    Memo->Width = 5;
+    Memo->Height = 20;
+    Memo->Stretch = Case.Stretch;
+    Memo->WordWrap = Case.WordWrap;
+    Memo->Text = LettersText(Size, Case.Break);
+    AddTitleMemo(Report, std::move(Memo));
+    TCountingMeasurer Measurer;
+    TPreparedReport Pages;
+    std::string Error;
+    const bool Done = PrepareReport(Report, Measurer, Pages, Error, Case.MaxItems);
+    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(Done, Error.empty());
+    ASSERT_EQ(Pages.PageCount(), 1);
+    EXPECT_EQ(Pages.Pages()[0].Items.size(), Case.Texts);
+    EXPECT_LT(Measurer.Bytes, 1000);
+  }
+}
+
+// A memo whose every line is laid out (its width is that of the widest line; a page tall enough for all) is
+// stopped by the progress function while it is being wrapped, not once it is.
+TEST(ReportEngine, ProgressStopsTheWrappingOfALongMemo) {
+  struct TCase {
+    const char* Why;
+    bool AutoSize;
+    const char* Break;
+    double PageHeight;
+  };
+  const TCase Cases[] = {
+      {"autosized, a line a character", true, "\n", 1122.5},
+      {"stretching, 5 pixels wide, on a page for every line", false, "", 1e7},
+  };
+  const size_t Size = size_t{512} * 1024;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Why);
+    TReport Report;
+    auto Memo = std::make_unique<TReportMemo>();
+    Memo->Width = 5;
+    Memo->Stretch = !Case.AutoSize;
+    Memo->AutoSize = Case.AutoSize;
+    Memo->Text = LettersText(Size, Case.Break);
+    AddTitleMemo(Report, std::move(Memo), Case.PageHeight);
+    TCountingMeasurer Measurer;
+    TPreparedReport Pages;
+    std::string Error;
+    int32_t Calls = 0;
+    // The first call comes before the text is laid out; the user cancels then.
+    EXPECT_FALSE(PrepareReport(Report, Measurer, Pages, Error, MaxPreparedItems,
+                               [&Calls](int64_t, int64_t) { return ++Calls < 2; }));
+    EXPECT_EQ(Error, ReportPreparationCancelled);
+    EXPECT_EQ(Calls, 2);
+    // Asked again once ReportProgressEvery kilobytes were wrapped (each character is measured at most twice).
+    EXPECT_LE(Measurer.Bytes, 2 * (ReportProgressEvery + 1) * 1024);
   }
 }
 
