@@ -108,6 +108,8 @@ void TQuorvelReportGenerator::BuildModuleList() {
                                             TEDFplusBodyPosAnnotations::Class().RegExpr(), "^Unknown$"};
   FParameterDescriptionsModule = AddModule<TParameterDescriptionsModule>(List);
   FImportExternalXMLVariablesModule = AddModule<TImportExternalXMLVariablesModule>(List);
+  SetSaturationHistogramAnswer();
+  SetOverviewSignalsAnswer();
 }
 
 void TQuorvelReportGenerator::SetUp(TEDFFilesList* Files, TCustomBaseEDFFile* ScoringFile,
@@ -145,12 +147,14 @@ void TQuorvelReportGenerator::SetFilesList(TEDFFilesList* FilesList) {
   CloseOverviewFiles();
   FReport->XMLReportGenerator()->ModuleList().SetFilesList(FilesList);
   OpenOverviewFiles();
+  SetOverviewSignalsAnswer();
 }
 
 void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
   TCustomEDFplusAnalysisModuleList& List = FReport->XMLReportGenerator()->ModuleList();
   RemoveAnnotationFileModules();
   if (EDFFile != nullptr) AddHistogramModules(*EDFFile);
+  SetSaturationHistogramAnswer();
   List.SetEDFFile(EDFFile);
   SetLightsAnswers(EDFFile);
   if (EDFFile == nullptr) {
@@ -188,10 +192,30 @@ void TQuorvelReportGenerator::SetLightsAnswers(TCustomBaseEDFFile* EDFFile) {
   FUserInformationModule->AddItem("Report", "Report_LightsOn", true, LightsOn);
 }
 
+void TQuorvelReportGenerator::SetSaturationHistogramAnswer() {
+  const TCustomEDFplusAnalysisModuleList& List = FReport->XMLReportGenerator()->ModuleList();
+  bool Found = false;
+  for (int32_t I = 0; I < List.Count() && !Found; ++I)
+    Found =
+        List.Items(I)->FromAnnotationFile() && SameText(List.Items(I)->GetTableName(), "Oxygen Saturation histogram");
+  FUserInformationModule->AddValue("Report", "Report_SaturationHistogram", std::string(Found ? "yes" : "no"));
+}
+
 void TQuorvelReportGenerator::SetOverviewFolder(const std::string& Folder) {
   CloseOverviewFiles();
   FOverviewFolder = Folder;
   OpenOverviewFiles();
+  SetOverviewSignalsAnswer();
+}
+
+void TQuorvelReportGenerator::SetOverviewSignalsAnswer() {
+  TReportPictures Pictures;
+  Pictures.SetFilesList(FilesList());
+  Pictures.SetOverviewFolder(FOverviewFolder);
+  std::string Labels;
+  for (const TReportPictures::TOverviewSignal& Signal : Pictures.OverviewSignals())
+    Labels += (Labels.empty() ? "" : ", ") + Trim(FilesList()->Files(Signal.File)->SignalInfo(Signal.Signal).Label());
+  FUserInformationModule->AddValue("Report", "Report_OverviewSignals", Labels);
 }
 
 void TQuorvelReportGenerator::AddHistogramModules(TCustomBaseEDFFile& File) {

@@ -54,15 +54,19 @@ class TQuorvelReportGenerator : public TObject {
   // answer "Report_ScoringMethod" ("R&K" or "AASM") of category "Report".
   void SetScoringMode(uint8_t Mode);
   uint8_t ScoringMode() const { return FScoringMode; }
-  // The list goes to every module; then the overview recordings are opened anew.
+  // The list goes to every module; then the overview recordings are opened anew. The text answer
+  // "Report_OverviewSignals" of category "Report" names the signals the report's overview strip shows (their
+  // labels joined by ", "; empty when it shows none), so that a template says signals only where there are some.
   void SetFilesList(TEDFFilesList* FilesList);
   // The annotation file of the report: the previous file's histogram modules go, this file's come, every module
   // gets the file and the leg-movement module its interval export; the date-time answers "Report_LightsOff" and
   // "Report_LightsOn" of category "Report" get the file's longest lights-off interval, as the report dialog finds
-  // it (NaN without one). Raises EProgram "Function not implemented (yet)" for a histogram result of other than
-  // two dimensions.
+  // it (NaN without one); the text answer "Report_SaturationHistogram" is "yes" when the file holds the histogram
+  // of the oxygen saturation analysis (which it writes whenever it runs), else "no". Raises EProgram "Function not
+  // implemented (yet)" for a histogram result of other than two dimensions.
   void SetEDFFile(TCustomBaseEDFFile* EDFFile);
-  // The folder of the overview recordings (empty: none); they are opened anew.
+  // The folder of the overview recordings (empty: none); they are opened anew and "Report_OverviewSignals" says
+  // which signals they give.
   void SetOverviewFolder(const std::string& Folder);
   TEDFFilesList* FilesList() const;
   TCustomBaseEDFFile* EDFFile() const;
@@ -80,6 +84,8 @@ class TQuorvelReportGenerator : public TObject {
   void AddHistogramModule(const std::string& Text);
   void RemoveAnnotationFileModules();
   void SetLightsAnswers(TCustomBaseEDFFile* EDFFile);
+  void SetSaturationHistogramAnswer();
+  void SetOverviewSignalsAnswer();
   void OpenOverviewFiles();
   void CloseOverviewFiles();
 

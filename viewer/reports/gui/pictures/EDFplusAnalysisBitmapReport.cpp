@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/graphics/Canvas.h"
@@ -93,18 +94,28 @@ bool TEDFplusAnalysisTimeAxesBitmapReport::Draw() {
   if (!(Span > 0) || !std::isfinite(Span)) return true;
   const int32_t Step = TimeAxisStep(Span, N);
   const double StartOfDay = static_cast<double>(FStartDateTime->SecondsOfDay());
+  // Labels need a blank's width between them to read as two times. A label whose place (pushed inwards at either
+  // end of the area) would come closer to the label before is left out; its tick stays.
+  const int32_t Gap = std::max(1, PictureTextExtent(Font, " ").cx);
+  int64_t FreeFrom = std::numeric_limits<int64_t>::min();
   for (double Tick = TimeAxisFirstTick(StartOfDay, Step); Tick < Span; Tick += Step) {
     const int32_t X = PictureRound(Tick / Span * D);
     Line(0x000000, CaptionWidth + X + 1, A, CaptionWidth + X + 1, TextHeight);
+    // Labels read hh:mm: a tick between whole minutes (steps below a minute) keeps no label, which would repeat
+    // the minute of the tick before.
+    const int64_t TimeOfDay = std::llround(StartOfDay + Tick);
+    if (TimeOfDay % 60 != 0) continue;
     constexpr int64_t kMinutesPerDay = 1440;
-    const int64_t Minutes = std::llround(StartOfDay + Tick) / 60 % kMinutesPerDay;
+    const int64_t Minutes = TimeOfDay / 60 % kMinutesPerDay;
     char Text[8];
     std::snprintf(Text, sizeof Text, "%02d:%02d", static_cast<int>(Minutes / 60), static_cast<int>(Minutes % 60));
     const int32_t Width = PictureTextExtent(Font, Text).cx;
     // Centred under the tick, but never past either end of the drawing area (a label cut off at the right edge
     // could not be read).
-    DrawPictureText(FBitmap, Font, CaptionWidth + 1 + std::max(0, std::min(X - Width / 2, D - Width)), TextHeight,
-                    Text);
+    const int32_t Left = std::max(0, std::min(X - Width / 2, D - Width));
+    if (Left < FreeFrom) continue;
+    DrawPictureText(FBitmap, Font, CaptionWidth + 1 + Left, TextHeight, Text);
+    FreeFrom = static_cast<int64_t>(Left) + Width + Gap;
   }
   return true;
 }

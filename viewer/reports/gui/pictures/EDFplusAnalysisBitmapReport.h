@@ -80,7 +80,9 @@ class TEDFplusAnalysisBitmapReport {
   int32_t FFixedHeight = 0;
 };
 
-// A time axis with "hh:mm" ticks at a step that leaves room for the labels.
+// A time axis with "hh:mm" ticks at a step that leaves room for the labels. Only ticks on whole minutes are
+// labelled, and a label that would overlap or touch the one before it (near either end, where labels are pushed
+// inwards) is left out; every tick is drawn.
 class TEDFplusAnalysisTimeAxesBitmapReport : public TEDFplusAnalysisBitmapReport {
  public:
   bool Draw() override;

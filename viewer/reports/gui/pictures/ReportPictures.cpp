@@ -65,12 +65,9 @@ TEDFplusHypnogramBitmapReport* TReportPictures::AddHypnogramStrip(
   return Result;
 }
 
-TSampledSignalsBitmapReport* TReportPictures::AddOverviewStrip(
-    TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
-  if (FOverviewFolder.empty() || FFilesList == nullptr) return nullptr;
-  auto Strip = std::make_unique<TSampledSignalsBitmapReport>();
-  Strip->SetFilesList(FFilesList);
-  Strip->SetCaption("Overview");
+std::vector<TReportPictures::TOverviewSignal> TReportPictures::OverviewSignals() const {
+  std::vector<TOverviewSignal> Signals;
+  if (FOverviewFolder.empty() || FFilesList == nullptr) return Signals;
   const std::string Folder = UpperCase(FOverviewFolder);
   for (int32_t F = 0; F < FFilesList->Count(); ++F) {
     const TCustomBaseEDFFile* File = FFilesList->Files(F);
@@ -78,24 +75,34 @@ TSampledSignalsBitmapReport* TReportPictures::AddOverviewStrip(
     std::error_code Error;
     const std::uintmax_t Size = std::filesystem::file_size(File->FileName(), Error);
     if (Error || Size <= 512) continue;
-    for (int32_t S = 0; S < File->SignalCount(); ++S) {
-      const TCustomEDFSignalInfo& Signal = File->SignalInfo(S);
-      if (Signal.IsAnnotationSignal()) continue;
-      const int32_t Index =
-          Strip->AddSignal(Signal.Label(), std::to_string(F) + ":(" + std::to_string(S) + ")", clBlack, "");
-      TSampledSignalsBitmapReportItem& Item = Strip->Item(Index);
-      TSignalScale Scale;
-      if (ParseSignalScaleText(Signal.Reserved(), Signal.PhysicalMinimum(), Signal.PhysicalMaximum(),
-                               Signal.GetPhysicalDimension(), Scale)) {
-        Item.SetScale(Scale.Dimension, Scale.Maximum, Scale.Minimum);
-        Item.Log = Scale.Log;
-        Item.Limit = Scale.Limit;
-      } else {
-        Item.AutoRange = true;
-      }
+    for (int32_t S = 0; S < File->SignalCount(); ++S)
+      if (!File->SignalInfo(S).IsAnnotationSignal()) Signals.push_back({F, S});
+  }
+  return Signals;
+}
+
+TSampledSignalsBitmapReport* TReportPictures::AddOverviewStrip(
+    TCustomEDFplusAnalysisBitmapReportContainer& Container) const {
+  const std::vector<TOverviewSignal> Signals = OverviewSignals();
+  if (Signals.empty()) return nullptr;
+  auto Strip = std::make_unique<TSampledSignalsBitmapReport>();
+  Strip->SetFilesList(FFilesList);
+  Strip->SetCaption("Overview");
+  for (const TOverviewSignal& S : Signals) {
+    const TCustomEDFSignalInfo& Signal = FFilesList->Files(S.File)->SignalInfo(S.Signal);
+    const int32_t Index =
+        Strip->AddSignal(Signal.Label(), std::to_string(S.File) + ":(" + std::to_string(S.Signal) + ")", clBlack, "");
+    TSampledSignalsBitmapReportItem& Item = Strip->Item(Index);
+    TSignalScale Scale;
+    if (ParseSignalScaleText(Signal.Reserved(), Signal.PhysicalMinimum(), Signal.PhysicalMaximum(),
+                             Signal.GetPhysicalDimension(), Scale)) {
+      Item.SetScale(Scale.Dimension, Scale.Maximum, Scale.Minimum);
+      Item.Log = Scale.Log;
+      Item.Limit = Scale.Limit;
+    } else {
+      Item.AutoRange = true;
     }
   }
-  if (Strip->Count() == 0) return nullptr;
   TSampledSignalsBitmapReport* Result = Strip.get();
   Container.Add(std::move(Strip));
   return Result;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
@@ -45,6 +46,12 @@ class TReportPictures {
   // folder (above 512 bytes), its scale from a usable "Scale:" text of the signal's reserved field or else from
   // the data; nothing without rows.
   TSampledSignalsBitmapReport* AddOverviewStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container) const;
+  // The signals an overview strip shows, in its order: file index in the files list and signal index.
+  struct TOverviewSignal {
+    int32_t File;
+    int32_t Signal;
+  };
+  std::vector<TOverviewSignal> OverviewSignals() const;
   static void AddTimeAxisStrip(TCustomEDFplusAnalysisBitmapReportContainer& Container);
   // "Arial" 22 points, black, for the canvas, the labels and the captions.
   static void SetPictureFonts(TCustomEDFplusAnalysisBitmapReportContainer& Container);

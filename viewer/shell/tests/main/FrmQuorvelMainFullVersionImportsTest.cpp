@@ -360,14 +360,17 @@ TEST_F(FullVersionImportsTest, AFreshInstallReportsANightStagedByHandWithTheShip
     Text.start("pdftotext", {"-layout", QString::fromStdString(Pdf), "-"});
     ASSERT_TRUE(Text.waitForFinished(60000));
     const std::string Printed = Text.readAllStandardOutput().toStdString();
-    // Seven of the ten epochs are sleep: 3.5 minutes; the breathing section says that nothing is scored.
+    // Seven of the ten epochs are sleep: 3.5 minutes, 0:04 to the nearest minute; the breathing section says that
+    // nothing is scored.
     const std::string Label = "Total sleep time (TST)";
     const size_t At = Printed.find(Label);
     ASSERT_NE(At, std::string::npos) << Printed;
     std::istringstream Value(Printed.substr(At + Label.size()));
-    std::string Word;
-    Value >> Word;
-    EXPECT_EQ(Word, "0:03") << Printed;
+    std::string Minutes;
+    std::string HoursMinutes;
+    Value >> Minutes >> HoursMinutes;
+    EXPECT_EQ(Minutes, "3.5") << Printed;
+    EXPECT_EQ(HoursMinutes, "0:04");
     EXPECT_NE(Printed.find("No apneas or hypopneas are scored in the report period"), std::string::npos);
   }
   // The default is the shipped template as long as the user chooses no other: nothing is written.

@@ -50,6 +50,14 @@ class GeneratorTest : public ::testing::Test {
   void SetUp() override { SetTextMeasurer(&FMetrics); }
   void TearDown() override { SetTextMeasurer(nullptr); }
   TCustomEDFplusAnalysisModuleList& Modules() { return Generator.Report().XMLReportGenerator()->ModuleList(); }
+  // The text answer Id of category "Report" that the generator gives the template.
+  std::string ReportAnswer(const std::string& Id) {
+    const TUserDefinedInformationModule& Info = Generator.UserInformationModule();
+    for (int32_t I = 0; I < Info.ItemCount(); ++I)
+      if (Info.Items(I).Category == "Report" && Info.Items(I).Id == Id) return VarToStr(Info.Items(I).Value);
+    ADD_FAILURE() << "no answer " << Id;
+    return {};
+  }
 
   TQuorvelReportGenerator Generator;
   TFixedGeneratorMetrics FMetrics;
@@ -109,7 +117,9 @@ TEST_F(GeneratorTest, HistogramModulesFollowTheAnnotationFile) {
   Night.Add(100, 0, HistogramText("Oxygen Saturation histogram", "XY"));
   Night.Add(200, 0, "Obstructive apnea");
   Night.Add(300, 0, HistogramText("Pulse histogram", "XY"));
+  EXPECT_EQ(ReportAnswer("Report_SaturationHistogram"), "no");
   Generator.SetEDFFile(&Night.File);
+  EXPECT_EQ(ReportAnswer("Report_SaturationHistogram"), "yes");
   ASSERT_EQ(Modules().Count(), 15);
   for (const auto& [Index, Name] : {std::pair{13, "Oxygen Saturation histogram"}, std::pair{14, "Pulse histogram"}}) {
     auto* Module = dynamic_cast<THistogram2DModule*>(Modules().Items(Index));
@@ -126,6 +136,7 @@ TEST_F(GeneratorTest, HistogramModulesFollowTheAnnotationFile) {
   TAnnotationFile Other;
   Other.Add(50, 0, HistogramText("Position histogram", "XY"));
   Generator.SetEDFFile(&Other.File);
+  EXPECT_EQ(ReportAnswer("Report_SaturationHistogram"), "no");
   ASSERT_EQ(Modules().Count(), 14);
   EXPECT_EQ(Modules().Items(13)->GetTableName(), "Position histogram");
   Generator.SetEDFFile(nullptr);
@@ -174,15 +185,18 @@ TEST_F(GeneratorOverviewTest, OverviewRecordingsAreOpenedOnceAndClosedAgain) {
   Generator.SetFilesList(&Files);
   EXPECT_EQ(Names(), TNames{"night.edf"}) << "no folder yet";
   // The overview recording is opened; although it is visited too, it gets no overview of its own.
+  EXPECT_EQ(ReportAnswer("Report_OverviewSignals"), "");
   Generator.SetOverviewFolder(Overview);
   EXPECT_EQ(Names(), (TNames{"night.edf", "night_overview.edf"}));
   EXPECT_EQ(Generator.OverviewFileIndexes(), std::vector<int32_t>{1});
+  EXPECT_EQ(ReportAnswer("Report_OverviewSignals"), "SpO2") << "the signals the overview strip draws";
   // Setting the folder again closes and reopens: still one.
   Generator.SetOverviewFolder(Overview);
   EXPECT_EQ(Names(), (TNames{"night.edf", "night_overview.edf"}));
   Generator.SetOverviewFolder("");
   EXPECT_EQ(Names(), TNames{"night.edf"});
   EXPECT_TRUE(Generator.OverviewFileIndexes().empty());
+  EXPECT_EQ(ReportAnswer("Report_OverviewSignals"), "");
 
   // One already open is not opened twice (and not closed by the generator).
   ASSERT_EQ(Files.Add(Overview + "/night_overview.edf", false, true, false), 1);

@@ -83,12 +83,15 @@ std::vector<std::string> WordsAfter(const std::string& Text, const std::string& 
   return {};
 }
 
-std::string HoursMinutes(int64_t Seconds) {
-  if (Seconds < 0) return "-";
-  char Text[32];
-  std::snprintf(Text, sizeof Text, "%lld:%02lld", static_cast<long long>(Seconds / 3600),
-                static_cast<long long>(Seconds / 60 % 60));
-  return Text;
+// A sleep time as printed: minutes with one decimal, and h:mm rounded to the nearest minute (half a minute up).
+std::vector<std::string> SleepTime(int64_t Seconds) {
+  if (Seconds < 0) return {"-", "-"};
+  char Minutes[32];
+  std::snprintf(Minutes, sizeof Minutes, "%.1f", static_cast<double>(Seconds) / 60);
+  const long long Rounded = std::llround(static_cast<double>(Seconds) / 60);
+  char HoursMinutes[32];
+  std::snprintf(HoursMinutes, sizeof HoursMinutes, "%lld:%02lld", Rounded / 60, Rounded % 60);
+  return {Minutes, HoursMinutes};
 }
 
 // What a scoring file's annotations say about the period [Start, End] (seconds from its start), worked out from
@@ -195,13 +198,14 @@ double NumberOf(const std::vector<std::string>& Words, size_t Index = 0) {
 void ExpectReportOf(const std::string& Text, const TRecomputed& R, bool AASM) {
   ASSERT_GT(R.TST, 0);
   EXPECT_NE(Text.find(std::string("scored with ") + (AASM ? "AASM" : "R&K") + " rules"), std::string::npos) << Text;
-  EXPECT_EQ(WordsAfter(Text, "Time in bed (report period)"), std::vector<std::string>{HoursMinutes(R.TIB)}) << Text;
-  EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)"), std::vector<std::string>{HoursMinutes(R.TST)});
-  EXPECT_EQ(WordsAfter(Text, "Total sleep period (TSP)"), std::vector<std::string>{HoursMinutes(R.TSP)});
-  EXPECT_EQ(WordsAfter(Text, "Sleep onset latency"), std::vector<std::string>{HoursMinutes(R.SOLAT)});
-  EXPECT_EQ(WordsAfter(Text, "REM latency (from sleep onset)"),
-            std::vector<std::string>{R.REMLAT < 0 ? "no" : HoursMinutes(R.REMLAT)});
-  EXPECT_EQ(WordsAfter(Text, "Wake after sleep onset (WASO)"), std::vector<std::string>{HoursMinutes(R.WASO)});
+  EXPECT_EQ(WordsAfter(Text, "Time in bed (report period)", 2), SleepTime(R.TIB)) << Text;
+  EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)", 2), SleepTime(R.TST));
+  EXPECT_EQ(WordsAfter(Text, "Total sleep period (TSP)", 2), SleepTime(R.TSP));
+  EXPECT_EQ(WordsAfter(Text, "Sleep onset latency", 2), SleepTime(R.SOLAT));
+  const std::vector<std::string> NoREM = {"no", "REM", "sleep"};
+  EXPECT_EQ(WordsAfter(Text, "REM latency (from sleep onset)", R.REMLAT < 0 ? 3 : 2),
+            R.REMLAT < 0 ? NoREM : SleepTime(R.REMLAT));
+  EXPECT_EQ(WordsAfter(Text, "Wake after sleep onset (WASO)", 2), SleepTime(R.WASO));
   EXPECT_NEAR(NumberOf(WordsAfter(Text, "Sleep efficiency (TST / time in bed)")),
               100.0 * static_cast<double>(R.TST) / static_cast<double>(R.TIB), 0.051);
   struct TStageRow {
@@ -396,10 +400,12 @@ TEST_F(SleepReportPdf, TheReportVariantOfTheDemoNightWithItsSplitPeriodsAndHisto
   auto& List = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(0)).Annotations();
   ExpectReportOf(Text, Recompute(List, Night->LightsOff(), Night->LightsOn()), false);
   EXPECT_NE(Text.find("SpO2 histogram"), std::string::npos) << "the night holds a saturation histogram";
+  EXPECT_NE(Text.find("Report period: sleep stages, scored events and signals"), std::string::npos)
+      << "the overview recording's signals are drawn";
   EXPECT_NE(Text.find("Oxygen saturation (%)"), std::string::npos);
 
   // The split periods: lights off to the first split point, between them, and to lights on, one line each:
-  // "22:40 to 01:14  2:17  16  17  14.5  32".
+  // "22:40 to 01:14  137.0  2:17  16  17  14.5  32".
   const std::vector<double> Splits = demodata::ReportSplitPoints(*Night);
   const std::vector<double> Bounds = {Night->LightsOff(), Splits[0], Splits[1], Night->LightsOn()};
   std::istringstream Lines(Text.substr(Text.find("Split periods")));
@@ -410,11 +416,11 @@ TEST_F(SleepReportPdf, TheReportVariantOfTheDemoNightWithItsSplitPeriodsAndHisto
     SCOPED_TRACE(P);
     ASSERT_TRUE(std::getline(Lines, Line));
     std::istringstream Words(Line);
-    std::string From, To, Until, TST, Apneas, Hypopneas;
-    Words >> From >> To >> Until >> TST >> Apneas >> Hypopneas;
+    std::string From, To, Until, Minutes, HoursMinutes, Apneas, Hypopneas;
+    Words >> From >> To >> Until >> Minutes >> HoursMinutes >> Apneas >> Hypopneas;
     ASSERT_EQ(To, "to") << Line;
     const TRecomputed Part = Recompute(List, Bounds[P], Bounds[P + 1]);
-    EXPECT_EQ(TST, HoursMinutes(Part.TST));
+    EXPECT_EQ((std::vector<std::string>{Minutes, HoursMinutes}), SleepTime(Part.TST));
     EXPECT_EQ(Apneas, std::to_string(Part.Apneas));
     EXPECT_EQ(Hypopneas, std::to_string(Part.Hypopneas));
   }
@@ -444,6 +450,9 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
     double From, To, PresetStart, PresetEnd;
     // Made by the command too (each run is a process of its own); the dialog makes every night's report.
     bool Command;
+    // The dialog's total sleep time as printed, where its h:mm rounds up from half a minute (cut down to the
+    // minute it would read one less); empty: not checked beyond the recomputation.
+    std::vector<std::string> TST = {};
   };
   std::vector<TNight> Nights;
   {
@@ -482,7 +491,7 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
     }
     const std::string Path = *Folder / "public-aasm-night.edf";
     B.WriteTo(Path);
-    Nights.push_back({"public-aasm-night", {Path}, 1, 27000, 57000, 0, 86400, false});
+    Nights.push_back({"public-aasm-night", {Path}, 1, 27000, 57000, 0, 86400, false, {"326.5", "5:27"}});
   }
   {
     // Stages only, scored by hand over 20 minutes of EEG: no lights, no events, no histogram.
@@ -497,7 +506,7 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
       B.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30);
     const std::string Path = *Folder / "staged-night.edf";
     B.WriteTo(Path);
-    Nights.push_back({"staged-night", {Path}, 0, -1, -1, 0, 1200, true});
+    Nights.push_back({"staged-night", {Path}, 0, -1, -1, 0, 1200, true, {"15.5", "0:16"}});
   }
 
   for (const TNight& N : Nights) {
@@ -517,9 +526,12 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
       for (const std::string& Path : N.Files) Arguments << QString::fromStdString(Path);
       std::string Errors;
       ASSERT_EQ(RunCommand(Arguments, Errors), 0) << Errors;
-      ExpectReportOf(Look(Command),
-                     Recompute(List, N.From >= 0 ? N.From : N.PresetStart, N.From >= 0 ? N.To : N.PresetEnd),
+      const std::string Text = Look(Command);
+      ExpectReportOf(Text, Recompute(List, N.From >= 0 ? N.From : N.PresetStart, N.From >= 0 ? N.To : N.PresetEnd),
                      N.Mode == 1);
+      EXPECT_NE(Text.find("Report period: sleep stages and scored events"), std::string::npos)
+          << "no overview recording: no signals";
+      EXPECT_EQ(Text.find("scored events and signals"), std::string::npos);
     }
 
     // The dialog, in the period it presets.
@@ -531,7 +543,11 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
     EXPECT_DOUBLE_EQ(Start, N.PresetStart);
     EXPECT_DOUBLE_EQ(End, N.PresetEnd);
     SCOPED_TRACE("dialog");
-    ExpectReportOf(Look(Dialog), Recompute(List, Start, End), N.Mode == 1);
+    const std::string Text = Look(Dialog);
+    ExpectReportOf(Text, Recompute(List, Start, End), N.Mode == 1);
+    if (!N.TST.empty()) {
+      EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)", 2), N.TST);
+    }
   }
 }
 
@@ -581,7 +597,8 @@ TEST_F(SleepReportPdf, TheCommandWritesNothingItCannotMake) {
 }
 
 // The shipped template over nights with and without a saturation histogram: the data set the histogram module
-// fills exists empty on the others, so the template prepares, without the histogram.
+// fills exists empty on the others, so the template prepares, without the histogram. Neither night has
+// desaturations; the sentence that says so tells whether the analysis ran by its histogram.
 TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
   for (const bool Histogram : {false, true}) {
     SCOPED_TRACE(Histogram ? "with a histogram" : "without a histogram");
@@ -607,9 +624,17 @@ TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
     ASSERT_TRUE(Report.SetAvailableVariables());
     ASSERT_TRUE(Report.DoPrepareReport(true)) << Report.LastError();
     bool Chart = false;
+    bool NotRun = false;
+    bool Ran = false;
     for (const TPreparedPage& Page : Report.PreparedReport().Pages())
-      for (const TPreparedItem& Item : Page.Items) Chart = Chart || Item.Text == "Oxygen saturation (%)";
+      for (const TPreparedItem& Item : Page.Items) {
+        Chart = Chart || Item.Text == "Oxygen saturation (%)";
+        NotRun = NotRun || Item.Text.find("oxygen saturation analysis has not run or found none") != std::string::npos;
+        Ran = Ran || Item.Text.find("analysis has run: its SpO2 histogram follows") != std::string::npos;
+      }
     EXPECT_EQ(Chart, Histogram);
+    EXPECT_EQ(Ran, Histogram);
+    EXPECT_EQ(NotRun, !Histogram);
   }
 }
 

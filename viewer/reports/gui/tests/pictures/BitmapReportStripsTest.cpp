@@ -182,6 +182,67 @@ TEST_F(PictureStripsTest, TimeAxisTicksAtWholeSteps) {
   EXPECT_TRUE(Ink) << "the label starts before the middle of its width would";
 }
 
+// Near the start the first label is pushed right so as not to be cut off; when that brings it onto the second,
+// the second is left out (its tick stays) and the third is drawn where it belongs. Labels are 35 columns wide and
+// need a blank (7) between them.
+TEST_F(PictureStripsTest, TimeAxisLeavesOutALabelThatWouldRunIntoTheOneBefore) {
+  struct TCase {
+    const char* Name;
+    long double Start;  // from 22:00:00
+    long double Span;
+    int32_t SecondTick;  // columns after the caption column's line
+    int32_t ThirdLabel;
+  };
+  const std::vector<TCase> Cases = {
+      // 23:59:30 for 7 h: steps of 900 s, 35 columns apart; 00:00 at column 1 would be drawn from 0, 00:15 from 19.
+      {"a night from 23:59:30", 7170, 25200, 36, 54},
+      // 22:29:50 for 1319 s: steps of 60 s; 22:30 from 0 to 35, 22:31 would start at 35 and touch it.
+      {"a first label touching the second", 1790, 1319, 52, 80},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TCustomEDFplusAnalysisBitmapReportContainer Container;
+    Container.SetStartDateTime(At(Case.Start));
+    Container.SetEndDateTime(At(Case.Start + Case.Span));
+    Container.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
+    Container.SetWidth(21 + 980 + 5);
+    Container.SetHeight(0);
+    ASSERT_TRUE(Container.Draw());
+    const auto InkBetween = [&Container](int32_t From, int32_t To) {
+      for (int32_t X = 21 + From; X < 21 + To; ++X)
+        for (int32_t Y = 14; Y < 26; ++Y)
+          if (Pixel(Container, X, Y) != kWhite) return true;
+      return false;
+    };
+    EXPECT_TRUE(InkBetween(0, 10)) << "the first label at the start";
+    EXPECT_EQ(Pixel(Container, 21 + Case.SecondTick, 10), kBlack) << "the second tick";
+    EXPECT_FALSE(InkBetween(36, Case.ThirdLabel)) << "no second label";
+    EXPECT_TRUE(InkBetween(Case.ThirdLabel, Case.ThirdLabel + 10)) << "the third label";
+  }
+}
+
+// Ten minutes from 22:00:00 over 980 columns: ticks every 30 s, 49 columns apart. Labels read hh:mm, so the
+// ticks between whole minutes keep none (22:01:30 would read 22:01 a second time).
+TEST_F(PictureStripsTest, TimeAxisLabelsOnlyWholeMinutes) {
+  TCustomEDFplusAnalysisBitmapReportContainer Container;
+  Container.SetStartDateTime(At(0));
+  Container.SetEndDateTime(At(600));
+  Container.Add(std::make_unique<TEDFplusAnalysisTimeAxesBitmapReport>());
+  Container.SetWidth(21 + 980 + 5);
+  Container.SetHeight(0);
+  ASSERT_TRUE(Container.Draw());
+  const auto InkBetween = [&Container](int32_t From, int32_t To) {
+    for (int32_t X = 21 + From; X < 21 + To; ++X)
+      for (int32_t Y = 14; Y < 26; ++Y)
+        if (Pixel(Container, X, Y) != kWhite) return true;
+    return false;
+  };
+  EXPECT_EQ(Pixel(Container, 21 + 147, 10), kBlack) << "the tick of 22:01:30";
+  EXPECT_TRUE(InkBetween(81, 91)) << "22:01";
+  EXPECT_FALSE(InkBetween(120, 175)) << "no label at 22:01:30";
+  EXPECT_TRUE(InkBetween(179, 189)) << "22:02";
+}
+
 TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
   TCustomEDFplusAnalysisBitmapReportContainer Container;
   EXPECT_FALSE(Container.Draw()) << "no strips";
