@@ -53,6 +53,12 @@ size_t Utf8SequenceLength(std::string_view Text, size_t Pos) {
   return Length;
 }
 
+// Whether the well-formed sequence at Text[Pos] is a C1 control, U+0080 .. U+009F.
+bool IsC1InUtf8(std::string_view Text, size_t Pos) {
+  return static_cast<unsigned char>(Text[Pos]) == 0xC2 && Pos + 1 < Text.size() &&
+         static_cast<unsigned char>(Text[Pos + 1]) <= 0x9F;
+}
+
 void AppendUnicodeEscape(std::string& Out, unsigned Code) {
   static const char Hex[] = "0123456789abcdef";
   Out += "\\u";
@@ -365,7 +371,11 @@ std::string JsonString(std::string_view Text) {
       continue;
     }
     if (const size_t Length = Utf8SequenceLength(Text, I); Length > 0) {
-      Out.append(Text.substr(I, Length));
+      if (IsC1InUtf8(Text, I)) {
+        AppendUnicodeEscape(Out, static_cast<unsigned char>(Text[I + 1]));
+      } else {
+        Out.append(Text.substr(I, Length));
+      }
       I += Length;
       continue;
     }
@@ -384,16 +394,33 @@ std::string TerminalText(std::string_view Text) {
     Out += Hex[C >> 4];
     Out += Hex[C & 15];
   };
-  for (size_t I = 0; I < Text.size(); ++I) {
+  for (size_t I = 0; I < Text.size();) {
     const auto C = static_cast<unsigned char>(Text[I]);
-    if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) <= 0x9F &&
-        static_cast<unsigned char>(Text[I + 1]) >= 0x80) {
-      Escape(C);
-      Escape(static_cast<unsigned char>(Text[++I]));
-    } else if (C < 0x20 || C == 0x7F) {
-      Escape(C);
+    if (C < 0x80) {
+      if (C < 0x20 || C == 0x7F) {
+        Escape(C);
+      } else {
+        Out += static_cast<char>(C);
+      }
+      ++I;
+    } else if (const size_t Length = Utf8SequenceLength(Text, I); Length > 0) {
+      // A well-formed character passes whole, but for the C1 controls U+0080 .. U+009F.
+      if (IsC1InUtf8(Text, I)) {
+        Escape(C);
+        Escape(static_cast<unsigned char>(Text[I + 1]));
+      } else {
+        Out.append(Text.substr(I, Length));
+      }
+      I += Length;
     } else {
-      Out += static_cast<char>(C);
+      // A byte outside well-formed UTF-8: 80 .. 9F is a C1 control to a terminal that reads
+      // bytes as they come.
+      if (C <= 0x9F) {
+        Escape(C);
+      } else {
+        Out += static_cast<char>(C);
+      }
+      ++I;
     }
   }
   return Out;
