@@ -19,6 +19,7 @@
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/files/EDFTools.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -118,7 +119,30 @@ struct TFileReport {
   TCustomBaseEDFFile* File = nullptr;  // the list's file, or the probe below
   std::unique_ptr<TCustomBaseEDFFile> Probe;
   std::vector<TErrorMessage::TMessage> Errors;
+  // The probe's header claims more signals than the file has room for: their headers are
+  // not in the file, so none is listed.
+  bool SignalHeadersMissing = false;
 };
+
+// The signals whose headers the file holds: none when it is shorter than its header.
+int32_t ListedSignals(const TFileReport& Report) {
+  return Report.SignalHeadersMissing ? 0 : Report.File->SignalCount();
+}
+
+// A refused file whose header cannot fit in it says so first: the invalid fields of signal
+// headers that are not there would say nothing.
+void NameHeaderSizeFault(TFileReport& Report) {
+  if (Report.Probe == nullptr) return;
+  const std::string Fault = HeaderSizeFault(*Report.Probe);
+  if (Fault.empty()) return;
+  Report.SignalHeadersMissing = true;
+  const std::string Text = "Invalid file format: " + Fault;
+  auto Refusal = std::find_if(Report.Errors.begin(), Report.Errors.end(), [](const TErrorMessage::TMessage& M) {
+    return M.Code == flecInvalidFormat && M.Text == "Invalid file format";
+  });
+  if (Refusal != Report.Errors.end()) Report.Errors.erase(Refusal);
+  Report.Errors.insert(Report.Errors.begin(), TErrorMessage::TMessage{Text, flecInvalidFormat});
+}
 
 // The number of data records: of a refused file as its header gives it ("null" when the
 // field holds no number), else as the reader counts them.
@@ -170,7 +194,7 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
         << ",\"header_bytes\":" << Header.HeaderBytes() << ",\"reserved\":" << JsonString(Header.Reserved())
         << ",\"records\":" << RecordCount(Report)
         << ",\"record_duration\":" << JsonNumber(static_cast<double>(Header.RecordDuration())) << ",\"signals\":[";
-    for (int32_t I = 0; I < File->SignalCount(); ++I) {
+    for (int32_t I = 0; I < ListedSignals(Report); ++I) {
       const TCustomEDFSignalInfo& S = File->SignalInfo(I);
       Out << (I > 0 ? "," : "") << "{\"label\":" << JsonString(S.Label())
           << ",\"transducer\":" << JsonString(S.Transducer())
@@ -230,8 +254,9 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
       << "Reserved: " << T(Header.Reserved()) << "\n"
       << "Records: " << RecordCount(Report) << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
       << " s\n"
-      << "Signals: " << File->SignalCount() << "\n";
-  for (int32_t I = 0; I < File->SignalCount(); ++I) {
+      << "Signals: " << File->SignalCount()
+      << (Report.SignalHeadersMissing ? " (their headers are not in the file)" : "") << "\n";
+  for (int32_t I = 0; I < ListedSignals(Report); ++I) {
     const TCustomEDFSignalInfo& S = File->SignalInfo(I);
     Out << "  " << I << "\t" << T(S.Label()) << "\t" << T(S.GetPhysicalDimension()) << "\t"
         << JsonNumber(S.PhysicalMinimum()) << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum()
@@ -616,6 +641,7 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
         ExitCode = 1;
         Report.Probe = ProbeHeaders(Name);
         Report.File = Report.Probe.get();
+        NameHeaderSizeFault(Report);
       }
       if (Options.Json) {
         WriteJson(Report, Out);

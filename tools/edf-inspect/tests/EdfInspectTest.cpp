@@ -376,6 +376,20 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_EQ(Run({Fifo}, Out), 1);
   ::alarm(0);
   EXPECT_EQ(Out, "File: " + Fifo + "\nError 1000: Cannot open file \"" + Fifo + "\": not a regular file\n");
+  // A header whose signals cannot fit in the file says that first and lists none of them.
+  EdfBuilder Claims;
+  Claims.Records(1).AddSignal(EdfSignal("EEG").SamplesPerRecord(4));
+  Claims.RawField(MainField::NumberOfSignals, "9999").RawField(MainField::HeaderBytes, "2560000").TruncateAt(256);
+  const std::string Short = Folder.File("short.edf");
+  Claims.WriteTo(Short);
+  EXPECT_EQ(Run({Short}, Out), 1);
+  EXPECT_EQ(Out.substr(0, Out.find("Status:")),
+            "File: " + Short +
+                "\nError 1002: Invalid file format: the header of 9999 signals takes 2560000 bytes, more than the 256 "
+                "bytes of the file\n");
+  EXPECT_NE(Out.find("\nSignals: 9999 (their headers are not in the file)\nSummary: "), std::string::npos) << Out;
+  EXPECT_EQ(Run({"--json", Short}, Out), 1);
+  EXPECT_NE(Out.find("\"signals\":[]"), std::string::npos) << Out.substr(0, 2000);
   const std::string Junk = Folder.MakeFile("junk.edf", "not a recording");
   EXPECT_EQ(Run({Junk}, Out), 1);
   EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: Invalid file format\n");
