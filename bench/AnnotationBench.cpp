@@ -6,7 +6,10 @@
 // every annotation read at opening or by the background loader, and saved whole (also
 // one edit and every annotation, with the rollback journal and without it). Each
 // case also runs at a quarter and half of the size, so that a step that grows faster
-// than linearly shows in the reported complexity.
+// than linearly shows in the reported complexity. Last, files whose records hold their
+// annotations in ascending, descending or shuffled onset order (50 to a 30-s record,
+// 100,000 and 1,000,000 of them), read at opening: sorting must cost n log n whatever
+// the order.
 #include "foundation/MessagePump.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
@@ -15,13 +18,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -266,8 +273,53 @@ void BM_SaveEveryAnnotation(benchmark::State& State) {
   std::filesystem::remove(Path);
 }
 
+// A file of Count annotations, 50 to each 30-s record, their onsets 0.6 s apart; the
+// records hold them in ascending (0), descending (1) or shuffled (2) onset order.
+const std::string& OrderFile(int64_t Order, int64_t Count) {
+  static std::map<std::pair<int64_t, int64_t>, std::string> Paths;
+  auto It = Paths.find({Order, Count});
+  if (It != Paths.end()) return It->second;
+  namespace tb = quorvel::testsupport;
+  constexpr int64_t PerRecord = 50;
+  std::vector<int64_t> Place(static_cast<size_t>(Count));
+  std::iota(Place.begin(), Place.end(), 0);
+  if (Order == 1) std::reverse(Place.begin(), Place.end());
+  if (Order == 2) std::shuffle(Place.begin(), Place.end(), std::mt19937_64(42));
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(RecordSeconds);
+  B.Records((Count + PerRecord - 1) / PerRecord).AddAnnotationSignal();
+  for (int64_t I = 0; I < Count; ++I) {
+    B.AnnotateInRecord(I / PerRecord, static_cast<double>(Place[static_cast<size_t>(I)]) * 0.6, Texts[I % 6]);
+  }
+  std::string Path = BenchFolder().File("order-" + std::to_string(Order) + "-" + std::to_string(Count) + ".edf");
+  B.WriteTo(Path);
+  return Paths.emplace(std::make_pair(Order, Count), Path).first->second;
+}
+
+void BM_OpenFileInOrder(benchmark::State& State) {
+  const std::string& Path = OrderFile(State.range(0), State.range(1));
+  static const char* const Orders[] = {"ascending", "descending", "shuffled"};
+  State.SetLabel(Orders[State.range(0)]);
+  uint64_t Work = 0;
+  for (auto _ : State) {
+    TBufferedEDFplusFile File;
+    File.SetFileName(Path);
+    File.SetReadOnly(true);
+    File.SetAnnotationLoadMode(AnnotationsAtOpening);
+    File.SetActive(true);
+    if (File.Annotations().Count() != State.range(1)) State.SkipWithError("annotations missing");
+    Work = File.Annotations().SortWork();
+  }
+  // Annotations placed by sorting, per annotation.
+  State.counters["sort_work"] = static_cast<double>(Work) / static_cast<double>(State.range(1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenFileInOrder)
+    ->ArgsProduct({{0, 1, 2}, {100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_SaveOneEditedAnnotation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveEveryAnnotation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFileReadAllAtOpening)

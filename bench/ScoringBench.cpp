@@ -12,6 +12,7 @@
 // loaded machine).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -124,7 +125,7 @@ void BM_UpgradeScorerSections(benchmark::State& State) {
     Times.push_back(bench::Seconds([&] {
       TQVProgramINIUpgradeV0toV2 Upgrade;
       Upgrade.UpgradeText(Text);
-      Lines = Upgrade.NewLines().size();
+      Lines = static_cast<size_t>(std::count(Upgrade.NewText().begin(), Upgrade.NewText().end(), '\n'));
     }));
     CpuTimes.push_back(bench::ProcessCpuSeconds() - Cpu);
   }

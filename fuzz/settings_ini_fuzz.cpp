@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // The user-file upgrade; an upgraded file is at the current version.
     TQVUserINIUpgradeV0toV2 Upgrade;
     Upgrade.UpgradeText(Text);
-    const std::string New = JoinTextLines(Upgrade.NewLines());
+    const std::string New = Upgrade.NewText();
     TQVUserINIUpgradeV0toV2 Again;
     Again.UpgradeText(New);
     Check(!Again.IsChanged(), "an upgraded file is upgraded again");

@@ -2,6 +2,7 @@
 #include "tools/config-migrator/BatchUpgrade.h"
 
 #include <filesystem>
+#include <new>
 
 #include "tools/config-migrator/ProgramINIUpgradeV0toV2.h"
 
@@ -29,22 +30,37 @@ TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWr
     std::string Error;
     if (CommandLine.OutputFileName.empty()) {
       if (!CopyToBackup(CommandLine.FileName, CommandLine.FileName + ".bak", Error, Hook) ||
-          !SaveLinesReplacing(CommandLine.FileName, Upgrade->NewLines(), Error, Hook)) {
+          !SaveTextReplacing(CommandLine.FileName, Upgrade->NewText(), Error, Hook)) {
         Outcome.Error = Error;
         return Outcome;
       }
-    } else if (!SaveLinesReplacing(CommandLine.OutputFileName, Upgrade->NewLines(), Error, Hook)) {
+    } else if (!SaveTextReplacing(CommandLine.OutputFileName, Upgrade->NewText(), Error, Hook)) {
       Outcome.Error = Error;
       return Outcome;
     }
     Outcome.Message = MsgFileUpgraded;
     Outcome.Upgraded = true;
-  } catch (const std::exception& E) {
-    Outcome.Error = CommandLine.FileName + ": " + E.what();
   } catch (...) {
-    Outcome.Error = CommandLine.FileName + ": the upgrade failed";
+    Outcome.Error = UpgradeFailureText(CommandLine.FileName, std::current_exception());
   }
   return Outcome;
+}
+
+std::string UpgradeFailureText(const std::string& FileName, const std::exception_ptr& Failure) {
+  std::string Cause = "the upgrade failed";
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const std::bad_alloc&) {
+    // Everything the upgrade held is freed by now.
+    std::error_code Ec;
+    const auto Size = std::filesystem::file_size(FileName, Ec);
+    Cause =
+        "there is not enough memory to upgrade " + (Ec ? std::string("it") : "its " + std::to_string(Size) + " bytes");
+  } catch (const std::exception& E) {
+    Cause = E.what();
+  } catch (...) {
+  }
+  return "Cannot upgrade file \"" + FileName + "\": " + Cause;
 }
 
 }  // namespace quorvel::configmigrator

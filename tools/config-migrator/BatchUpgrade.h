@@ -2,6 +2,7 @@
 // window runs this step at its first idle moment and shows its message.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -31,5 +32,10 @@ struct TBatchOutcome {
 // before the file is replaced), else into the output file; nothing is written when the
 // file is already current. Never throws: an exception of the upgrade becomes Error.
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook = {});
+
+// Why the upgrade of FileName failed, in one sentence that names the file: "Cannot upgrade
+// file "<name>": " and the cause, the message of the exception Failure, or in words when
+// the memory ran out.
+std::string UpgradeFailureText(const std::string& FileName, const std::exception_ptr& Failure);
 
 }  // namespace quorvel::configmigrator

@@ -139,13 +139,13 @@ bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines,
   return true;
 }
 
-bool SaveLinesReplacing(const std::string& FileName, const std::vector<std::string>& Lines, std::string& Error,
-                        const TWriteHook& Hook) {
+bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
+                       const TWriteHook& Hook) {
   const std::string Target = ThroughLink(FileName);
   struct stat Info {};
   const bool Exists = ::stat(Target.c_str(), &Info) == 0;
   const mode_t Mode = Exists ? (Info.st_mode & 07777) : DefaultFileMode();
-  return ReplaceWith(Target, JoinTextLines(Lines), Mode, Exists ? &Info : nullptr, nullptr, Error, Hook);
+  return ReplaceWith(Target, Text, Mode, Exists ? &Info : nullptr, nullptr, Error, Hook);
 }
 
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error, const TWriteHook& Hook) {

@@ -19,14 +19,14 @@ using TWriteHook = std::function<void(TWriteStep Step, const std::string& Target
 // counts). False with Error when the file cannot be read.
 bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines, std::string& Error);
 
-// Lines, each ended by CR LF, as the new content of FileName (created or replaced). A file
-// that is replaced keeps its permission bits; a symbolic link keeps pointing at the file it
-// names, which gets the new content (so does CopyToBackup's Backup). Only a regular file is
-// replaced: a target that is anything else (a device, a pipe, a folder) is refused with
-// "not a regular file". False with Error when anything fails; the target then keeps its
-// old content (or stays absent).
-bool SaveLinesReplacing(const std::string& FileName, const std::vector<std::string>& Lines, std::string& Error,
-                        const TWriteHook& Hook = {});
+// Text as the new content of FileName (created or replaced). A file that is replaced keeps
+// its permission bits; a symbolic link keeps pointing at the file it names, which gets the
+// new content (so does CopyToBackup's Backup). Only a regular file is replaced: a target
+// that is anything else (a device, a pipe, a folder) is refused with "not a regular file".
+// False with Error when anything fails; the target then keeps its old content (or stays
+// absent).
+bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
+                       const TWriteHook& Hook = {});
 
 // Copies Source to Backup (an existing Backup is replaced), keeping Source's modification
 // time and permission bits. False with Error when anything fails.

@@ -36,6 +36,20 @@ QString DisplayText(const std::vector<std::string>& Lines) {
   return QString::fromStdU16String(UTF8ToWideString(Text, true));
 }
 
+// The same for lines each ended by CR LF.
+QString DisplayText(std::string_view CrLfText) {
+  std::string Text;
+  Text.reserve(CrLfText.size());
+  for (size_t Start = 0; Start < CrLfText.size();) {
+    size_t End = CrLfText.find("\r\n", Start);
+    if (End == std::string_view::npos) End = CrLfText.size();
+    if (Start > 0) Text += '\n';
+    Text.append(CrLfText.substr(Start, End - Start));
+    Start = End + 2;
+  }
+  return QString::fromStdU16String(UTF8ToWideString(Text, true));
+}
+
 QPlainTextEdit* MakeMemo(const char* Name) {
   auto* Memo = new QPlainTextEdit;
   Memo->setObjectName(Name);
@@ -156,7 +170,7 @@ std::string TFrmMain::InputFileName() const { return EdtInputFilename->text().to
 
 void TFrmMain::RefreshPreview() {
   const std::string Name = InputFileName();
-  FNewLines.clear();
+  FNewText.clear();
   MemoInputFile->clear();
   MemoOutputFile->clear();
   std::error_code Ec;
@@ -164,29 +178,34 @@ void TFrmMain::RefreshPreview() {
     UpdateSaveEnabled();
     return;
   }
-  std::vector<std::string> Lines;
-  std::string Error;
-  if (!ReadTextLines(Name, Lines, Error)) {
-    UpdateSaveEnabled();
-    throw std::runtime_error(Error);
+  {
+    std::vector<std::string> Lines;
+    std::string Error;
+    if (!ReadTextLines(Name, Lines, Error)) {
+      UpdateSaveEnabled();
+      throw std::runtime_error(Error);
+    }
+    MemoInputFile->setPlainText(DisplayText(Lines));
   }
-  MemoInputFile->setPlainText(DisplayText(Lines));
   try {
     const auto Upgrade = MakeUpgrade(RBProgramIni->isChecked() ? TUpgradeKind::Program : TUpgradeKind::User);
     Upgrade->Upgrade(Name);
-    MemoInputFile->setPlainText(DisplayText(Upgrade->OldLines()));
-    FNewLines = Upgrade->NewLines();
-    MemoOutputFile->setPlainText(DisplayText(FNewLines));
+    MemoInputFile->setPlainText(DisplayText(Upgrade->OldText()));
+    FNewText = Upgrade->NewText();
+    MemoOutputFile->setPlainText(DisplayText(FNewText));
   } catch (...) {
-    // The file stays on view; the output stays empty and cannot be saved.
+    // The file stays on view; the output stays empty and cannot be saved. The message names
+    // the file and the cause.
+    FNewText.clear();
+    MemoOutputFile->clear();
     UpdateSaveEnabled();
-    throw;
+    throw std::runtime_error(UpgradeFailureText(Name, std::current_exception()));
   }
   UpdateSaveEnabled();
 }
 
 void TFrmMain::UpdateSaveEnabled() {
-  BtnSave->setEnabled(!FNewLines.empty() && MemoOutputFile->toPlainText() != MemoInputFile->toPlainText());
+  BtnSave->setEnabled(!FNewText.empty() && MemoOutputFile->toPlainText() != MemoInputFile->toPlainText());
 }
 
 void TFrmMain::BtnBrowsInputeFilenameClick() {
@@ -202,7 +221,7 @@ void TFrmMain::BtnSaveClick() {
     MessageDlg(Error + ".\r\nThe upgraded file has not been saved.", TMsgDlgType::mtWarning, mbOK);
     return;
   }
-  if (!SaveLinesReplacing(Name, FNewLines, Error)) {
+  if (!SaveTextReplacing(Name, FNewText, Error)) {
     // The file still has its old content: its second name goes again.
     ::unlink(OldName.c_str());
     MessageDlg(Error + ".\r\nThe upgraded file has not been saved.", TMsgDlgType::mtError, mbOK);

@@ -66,8 +66,8 @@ class TFrmMain : public QWidget {
   QPushButton* BtnClose;
 
   TFileChooser FFileChooser;
-  // The upgraded lines shown in MemoOutputFile, saved byte for byte.
-  std::vector<std::string> FNewLines;
+  // The upgraded text shown in MemoOutputFile, saved byte for byte.
+  std::string FNewText;
 };
 
 // The caption of the interactive window.

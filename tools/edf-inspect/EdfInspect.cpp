@@ -21,6 +21,7 @@
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/files/EDFTools.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -54,6 +55,12 @@ size_t Utf8SequenceLength(std::string_view Text, size_t Pos) {
     if (Byte(I) < 0x80 || Byte(I) > 0xBF) return 0;
   }
   return Length;
+}
+
+// Whether the well-formed sequence at Text[Pos] is a C1 control, U+0080 .. U+009F.
+bool IsC1InUtf8(std::string_view Text, size_t Pos) {
+  return static_cast<unsigned char>(Text[Pos]) == 0xC2 && Pos + 1 < Text.size() &&
+         static_cast<unsigned char>(Text[Pos + 1]) <= 0x9F;
 }
 
 void AppendUnicodeEscape(std::string& Out, unsigned Code) {
@@ -115,7 +122,30 @@ struct TFileReport {
   TCustomBaseEDFFile* File = nullptr;  // the list's file, or the probe below
   std::unique_ptr<TCustomBaseEDFFile> Probe;
   std::vector<TErrorMessage::TMessage> Errors;
+  // The probe's header claims more signals than the file has room for: their headers are
+  // not in the file, so none is listed.
+  bool SignalHeadersMissing = false;
 };
+
+// The signals whose headers the file holds: none when it is shorter than its header.
+int32_t ListedSignals(const TFileReport& Report) {
+  return Report.SignalHeadersMissing ? 0 : Report.File->SignalCount();
+}
+
+// A refused file whose header cannot fit in it says so first: the invalid fields of signal
+// headers that are not there would say nothing.
+void NameHeaderSizeFault(TFileReport& Report) {
+  if (Report.Probe == nullptr) return;
+  const std::string Fault = HeaderSizeFault(*Report.Probe);
+  if (Fault.empty()) return;
+  Report.SignalHeadersMissing = true;
+  const std::string Text = "Invalid file format: " + Fault;
+  auto Refusal = std::find_if(Report.Errors.begin(), Report.Errors.end(), [](const TErrorMessage::TMessage& M) {
+    return M.Code == flecInvalidFormat && M.Text == "Invalid file format";
+  });
+  if (Refusal != Report.Errors.end()) Report.Errors.erase(Refusal);
+  Report.Errors.insert(Report.Errors.begin(), TErrorMessage::TMessage{Text, flecInvalidFormat});
+}
 
 // The number of data records: of a refused file as its header gives it ("null" when the
 // field holds no number), else as the reader counts them.
@@ -167,7 +197,7 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
         << ",\"header_bytes\":" << Header.HeaderBytes() << ",\"reserved\":" << JsonString(Header.Reserved())
         << ",\"records\":" << RecordCount(Report)
         << ",\"record_duration\":" << JsonNumber(static_cast<double>(Header.RecordDuration())) << ",\"signals\":[";
-    for (int32_t I = 0; I < File->SignalCount(); ++I) {
+    for (int32_t I = 0; I < ListedSignals(Report); ++I) {
       const TCustomEDFSignalInfo& S = File->SignalInfo(I);
       Out << (I > 0 ? "," : "") << "{\"label\":" << JsonString(S.Label())
           << ",\"transducer\":" << JsonString(S.Transducer())
@@ -227,8 +257,9 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
       << "Reserved: " << T(Header.Reserved()) << "\n"
       << "Records: " << RecordCount(Report) << " of " << JsonNumber(static_cast<double>(Header.RecordDuration()))
       << " s\n"
-      << "Signals: " << File->SignalCount() << "\n";
-  for (int32_t I = 0; I < File->SignalCount(); ++I) {
+      << "Signals: " << File->SignalCount()
+      << (Report.SignalHeadersMissing ? " (their headers are not in the file)" : "") << "\n";
+  for (int32_t I = 0; I < ListedSignals(Report); ++I) {
     const TCustomEDFSignalInfo& S = File->SignalInfo(I);
     Out << "  " << I << "\t" << T(S.Label()) << "\t" << T(S.GetPhysicalDimension()) << "\t"
         << JsonNumber(S.PhysicalMinimum()) << ".." << JsonNumber(S.PhysicalMaximum()) << "\t" << S.DigitalMinimum()
@@ -368,7 +399,11 @@ std::string JsonString(std::string_view Text) {
       continue;
     }
     if (const size_t Length = Utf8SequenceLength(Text, I); Length > 0) {
-      Out.append(Text.substr(I, Length));
+      if (IsC1InUtf8(Text, I)) {
+        AppendUnicodeEscape(Out, static_cast<unsigned char>(Text[I + 1]));
+      } else {
+        Out.append(Text.substr(I, Length));
+      }
       I += Length;
       continue;
     }
@@ -387,16 +422,33 @@ std::string TerminalText(std::string_view Text) {
     Out += Hex[C >> 4];
     Out += Hex[C & 15];
   };
-  for (size_t I = 0; I < Text.size(); ++I) {
+  for (size_t I = 0; I < Text.size();) {
     const auto C = static_cast<unsigned char>(Text[I]);
-    if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) <= 0x9F &&
-        static_cast<unsigned char>(Text[I + 1]) >= 0x80) {
-      Escape(C);
-      Escape(static_cast<unsigned char>(Text[++I]));
-    } else if (C < 0x20 || C == 0x7F) {
-      Escape(C);
+    if (C < 0x80) {
+      if (C < 0x20 || C == 0x7F) {
+        Escape(C);
+      } else {
+        Out += static_cast<char>(C);
+      }
+      ++I;
+    } else if (const size_t Length = Utf8SequenceLength(Text, I); Length > 0) {
+      // A well-formed character passes whole, but for the C1 controls U+0080 .. U+009F.
+      if (IsC1InUtf8(Text, I)) {
+        Escape(C);
+        Escape(static_cast<unsigned char>(Text[I + 1]));
+      } else {
+        Out.append(Text.substr(I, Length));
+      }
+      I += Length;
     } else {
-      Out += static_cast<char>(C);
+      // A byte outside well-formed UTF-8: 80 .. 9F is a C1 control to a terminal that reads
+      // bytes as they come.
+      if (C <= 0x9F) {
+        Escape(C);
+      } else {
+        Out += static_cast<char>(C);
+      }
+      ++I;
     }
   }
   return Out;
@@ -595,6 +647,7 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
         ExitCode = 1;
         Report.Probe = ProbeHeaders(Name);
         Report.File = Report.Probe.get();
+        NameHeaderSizeFault(Report);
       }
       if (Options.Json) {
         WriteJson(Report, Out);

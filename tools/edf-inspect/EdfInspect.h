@@ -26,15 +26,17 @@ namespace quorvel::inspect {
 
 // Text as a JSON string literal, quotes included. Header and annotation bytes may be any
 // byte: well-formed UTF-8 passes unchanged; '"', '\' and the control characters (below 20
-// hex, and 7F) are escaped; every byte that is not part of a well-formed UTF-8 sequence is
-// read as Windows-1252 (the system code page of the recordings' origin) and written as the
-// \uXXXX escape of that character, so 0xFF becomes \u00ff and 0x80 becomes \u20ac.
+// hex, 7F, and U+0080 .. U+009F) are escaped; every byte that is not part of a well-formed
+// UTF-8 sequence is read as Windows-1252 (the system code page of the recordings' origin)
+// and written as the \uXXXX escape of that character, so 0xFF becomes \u00ff and 0x80
+// becomes \u20ac.
 std::string JsonString(std::string_view Text);
 
 // Text for a terminal: every byte of a control character (below 20 hex, 7F, and the C1
-// controls U+0080 .. U+009F written as UTF-8) is shown as \xNN, so that the bytes of a
-// recording cannot move the cursor, recolour or retitle the terminal, or split the
-// tab-separated columns of the text listing. Everything else passes unchanged.
+// controls: U+0080 .. U+009F written as UTF-8, and the bytes 80 .. 9F that are not part of
+// well-formed UTF-8) is shown as \xNN, so that the bytes of a recording cannot move the
+// cursor, recolour or retitle the terminal, or split the tab-separated columns of the text
+// listing. Everything else (well-formed UTF-8 above all) passes unchanged.
 std::string TerminalText(std::string_view Text);
 
 // A number as JSON: the shortest text that reads back to the same double; null for NaN

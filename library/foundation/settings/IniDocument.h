@@ -6,6 +6,7 @@
 // document however many sections or keys it holds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,7 +58,8 @@ class TIniDocument {
 
   // For each section: "[Name]", its lines, one empty line.
   std::vector<std::string> Lines() const;
-  std::string Text() const { return JoinTextLines(Lines()); }
+  // Those lines, each followed by IniLineBreak (made without the list of lines).
+  std::string Text() const;
 
   const std::vector<TSection>& Sections() const { return FSections; }
   bool Empty() const { return FSections.empty(); }
@@ -85,6 +87,9 @@ class TIniDocument {
   std::vector<std::string> SectionNames() const;
   // The names of the section's keys in order, each name once (its first line).
   std::vector<std::string> KeyNames(std::string_view Section) const;
+
+  // The hash of a name with ASCII letters folded.
+  static size_t FoldedHash(std::string_view Name) noexcept;
 
  private:
   // Names hashed and compared with ASCII letters folded; looked up by any string_view.
@@ -115,6 +120,58 @@ class TIniDocument {
   TNameIndex FSectionIndex;
   // For each section (same order as FSections), its key names once it has more than a few lines.
   std::vector<TNameIndex> FKeyIndex;
+};
+
+// A read-only index of an INI text: the sections and keys that TIniDocument::FromText would
+// read from it (the same rules: a later header of a section continues the first one, the
+// first key of a name wins), found as places in the text instead of copies, so that a large
+// file is read at a small multiple of its size. The text must outlive the index.
+class TIniTextIndex {
+ public:
+  explicit TIniTextIndex(std::string_view Text);
+
+  // The sections in the order of their first headers.
+  std::vector<std::string> SectionNames() const;
+  // The names of the section's keys in order, each name once (its first line).
+  std::vector<std::string> KeyNames(std::string_view Section) const;
+  // The value of the first key of that name in the section.
+  bool ReadString(std::string_view Section, std::string_view Name, std::string& Value) const;
+
+ private:
+  struct TFoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Name) const noexcept;
+  };
+  struct TFoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const noexcept { return SameTextAscii(A, B); }
+  };
+  using TViewIndex = std::unordered_map<std::string_view, size_t, TFoldedHash, TFoldedEqual>;
+  // A key line: where its name and its value lie in the text.
+  struct TKey {
+    uint64_t Name = 0;
+    uint64_t Value = 0;
+    uint32_t NameLength = 0;
+    uint32_t ValueLength = 0;
+  };
+  struct TSection {
+    std::string_view Name;
+    size_t FirstKey = 0;  // its keys are FKeys[FirstKey .. FirstKey + KeyCount - 1], in text order
+    size_t KeyCount = 0;
+  };
+  // A section of up to this many keys is searched key by key; a longer one has an index.
+  static constexpr size_t IndexedFromKeys = 9;
+
+  std::string_view KeyName(const TKey& Key) const { return FText.substr(Key.Name, Key.NameLength); }
+  // The first key of that name in section S; -1 when none.
+  int64_t FindKey(size_t S, std::string_view Name) const;
+
+  std::string_view FText;
+  std::vector<TSection> FSections;
+  std::vector<TKey> FKeys;
+  TViewIndex FSectionIndex;
+  // Indexes of the sections of more than a few keys: key name to its first key.
+  std::unordered_map<size_t, TViewIndex> FKeyIndex;
 };
 
 }  // namespace quorvel

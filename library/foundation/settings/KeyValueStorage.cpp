@@ -98,6 +98,9 @@ std::string ReadSettingsFileText(const std::string& FileName) {
   const int Fd = OpenRegularFile(FileName, O_RDONLY, Reason);
   if (Fd < 0) throw EFOpenError("Cannot open file " + FileName + (Reason == NotRegularFileText ? ": " + Reason : ""));
   std::string Text;
+  // Room for the whole file at once: growing by doubling would copy it and hold both copies.
+  struct stat Info {};
+  if (::fstat(Fd, &Info) == 0 && Info.st_size > 0) Text.reserve(static_cast<size_t>(Info.st_size));
   char Buffer[65536];
   for (;;) {
     const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);

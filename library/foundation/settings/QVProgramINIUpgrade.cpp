@@ -14,11 +14,32 @@ namespace quorvel {
 
 namespace {
 
-// The text of an INI file as its lines (a byte-order mark is not part of the first).
-std::vector<std::string> TextLines(std::string_view Text) {
+// The text of an INI file as its lines (a byte-order mark is not part of the first), each
+// followed by CR LF: JoinTextLines of those lines, made without them. A text that is so
+// already is taken as it is.
+std::string NormalizedText(std::string Text) {
   static constexpr std::string_view Bom = "\xEF\xBB\xBF";
-  if (Text.substr(0, Bom.size()) == Bom) Text.remove_prefix(Bom.size());
-  return SplitTextLines(Text);
+  const bool HasBom = Text.size() >= Bom.size() && Text[0] == Bom[0] && Text[1] == Bom[1] && Text[2] == Bom[2];
+  bool Normal = !HasBom && (Text.empty() || Text.back() == '\n');
+  for (size_t I = 0; Normal && I < Text.size(); ++I) {
+    if (Text[I] == '\n') Normal = I > 0 && Text[I - 1] == '\r';
+    if (Text[I] == '\r') Normal = I + 1 < Text.size() && Text[I + 1] == '\n';
+  }
+  if (Normal) return Text;
+  const std::string_view From = std::string_view(Text).substr(HasBom ? Bom.size() : 0);
+  std::string Result;
+  Result.reserve(From.size() + From.size() / 16 + IniLineBreak.size());
+  for (size_t I = 0; I < From.size(); ++I) {
+    const char C = From[I];
+    if (C == '\r' || C == '\n') {
+      Result.append(IniLineBreak);
+      if (C == '\r' && I + 1 < From.size() && From[I + 1] == '\n') ++I;
+    } else {
+      Result.push_back(C);
+    }
+  }
+  if (!From.empty() && From.back() != '\r' && From.back() != '\n') Result.append(IniLineBreak);
+  return Result;
 }
 
 }  // namespace
@@ -27,21 +48,21 @@ std::vector<std::string> TextLines(std::string_view Text) {
 
 void TCustomQVProgramINIUpgrade::Upgrade(const std::string& FileName) {
   FFileName = FileName;
-  FOldLines.clear();
-  FNewLines.clear();
+  FOldText.clear();
+  FNewText.clear();
   if (PathExists(FileName)) Execute();
 }
 
 void TCustomQVProgramINIUpgrade::UpgradeText(const std::string& Text) {
   FFileName.clear();
-  FOldLines.clear();
-  FNewLines.clear();
+  FOldText.clear();
+  FNewText.clear();
   Run(Text);
 }
 
 void TCustomQVProgramINIUpgrade::Execute() { Run(ReadSettingsFileText(FFileName)); }
 
-void TCustomQVProgramINIUpgrade::Run(const std::string& Text) {
+void TCustomQVProgramINIUpgrade::Run(std::string Text) {
   struct TRelease {
     TCustomQVProgramINIUpgrade& U;
     ~TRelease() {
@@ -49,20 +70,30 @@ void TCustomQVProgramINIUpgrade::Run(const std::string& Text) {
       U.FNewIni.reset();
     }
   } Release{*this};
-  FOldIni = TIniDocument::FromText(Text);
+  // The lines of the normalized text are those of the text as read, so the index reads it.
+  FOldText = NormalizedText(std::move(Text));
+  FOldIni.emplace(FOldText);
   FNewIni = TIniDocument();
-  FOldLines = TextLines(Text);
-  if (NeedsUpgrade()) {
-    WriteKey(kvFileVersion, std::to_string(FTargetVersion));
-    UpgradeSections();
-    FNewLines = FNewIni->Lines();
-    if (FAppendOldAsComments) {
-      FNewLines.reserve(FNewLines.size() + FOldLines.size());
-      for (const std::string& Line : FOldLines) FNewLines.push_back("; " + Line);
-    }
-  } else {
-    FNewLines = FOldLines;
+  if (!NeedsUpgrade()) {
+    FNewText = FOldText;
+    return;
   }
+  WriteKey(kvFileVersion, std::to_string(FTargetVersion));
+  UpgradeSections();
+  FOldIni.reset();
+  std::string New = FNewIni->Text();
+  FNewIni.reset();
+  if (FAppendOldAsComments) {
+    size_t Lines = 0;
+    for (const char C : FOldText) Lines += C == '\n' ? 1 : 0;
+    New.reserve(New.size() + FOldText.size() + 2 * Lines);
+    for (size_t Start = 0; Start < FOldText.size();) {
+      const size_t End = FOldText.find(IniLineBreak, Start);
+      New.append("; ").append(FOldText, Start, End - Start).append(IniLineBreak);
+      Start = End + IniLineBreak.size();
+    }
+  }
+  FNewText = std::move(New);
 }
 
 bool TCustomQVProgramINIUpgrade::NeedsUpgrade() const {
@@ -81,11 +112,9 @@ void TCustomQVProgramINIUpgrade::WriteKeyBool(TQuorvelKeyValueId Id, bool Value)
   WriteKey(Id, Value ? "True" : "False");
 }
 
-bool TCustomQVProgramINIUpgrade::IsChanged() const {
-  return !FOldLines.empty() && JoinTextLines(FNewLines) != JoinTextLines(FOldLines);
-}
+bool TCustomQVProgramINIUpgrade::IsChanged() const { return !FOldText.empty() && FNewText != FOldText; }
 
-const TIniDocument& TCustomQVProgramINIUpgrade::OldIni() const {
+const TIniTextIndex& TCustomQVProgramINIUpgrade::OldIni() const {
   if (!FOldIni) throw EProgram("The old settings are read only during an upgrade");
   return *FOldIni;
 }

@@ -33,6 +33,8 @@ class TCustomQVProgramINIUpgrade : public TObject {
   // Reads the old file; when NeedsUpgrade: "Main/FileVersion" = TargetVersion first,
   // then UpgradeSections, NewLines := the new document's text, followed by every old
   // line as "; <line>" when AppendOldAsComments. Otherwise NewLines := the old lines.
+  // The old file is read through an index into its text, and both texts are kept whole
+  // rather than as lists of lines: an upgrade takes a small multiple of the file's size.
   virtual void Execute();
   // The old file's "Main/FileVersion" (-1 when missing or not an integer; "0x" reads
   // hexadecimal) is below TargetVersion.
@@ -46,8 +48,13 @@ class TCustomQVProgramINIUpgrade : public TObject {
   bool IsChanged() const;
 
   const std::string& FileName() const { return FFileName; }
-  const std::vector<std::string>& NewLines() const { return FNewLines; }
-  const std::vector<std::string>& OldLines() const { return FOldLines; }
+  // The lines of the old file (a byte-order mark is not part of the first) and of the new
+  // text, each time made from the texts below.
+  std::vector<std::string> NewLines() const { return SplitTextLines(FNewText); }
+  std::vector<std::string> OldLines() const { return SplitTextLines(FOldText); }
+  // The same lines, each followed by CR LF.
+  const std::string& NewText() const { return FNewText; }
+  const std::string& OldText() const { return FOldText; }
   int32_t TargetVersion() const { return FTargetVersion; }
   bool AppendOldAsComments() const { return FAppendOldAsComments; }
   void SetAppendOldAsComments(bool Value) { FAppendOldAsComments = Value; }
@@ -58,7 +65,7 @@ class TCustomQVProgramINIUpgrade : public TObject {
   virtual void UpgradeSections() = 0;
 
   // The documents, which exist only while Execute runs (EProgram otherwise).
-  const TIniDocument& OldIni() const;
+  const TIniTextIndex& OldIni() const;
   TIniDocument& NewIni();
   // A value of the old file; Default when the key is missing.
   std::string ReadOld(const std::string& Section, const std::string& Name, const std::string& Default = "") const;
@@ -66,14 +73,14 @@ class TCustomQVProgramINIUpgrade : public TObject {
   int32_t FTargetVersion = 0;
 
  private:
-  void Run(const std::string& Text);
+  void Run(std::string Text);
 
   std::string FFileName;
   bool FAppendOldAsComments = true;
-  std::optional<TIniDocument> FOldIni;
+  std::optional<TIniTextIndex> FOldIni;
   TQuorvelSettingsKeyIdConverter FKeyConverter;
-  std::vector<std::string> FNewLines;
-  std::vector<std::string> FOldLines;
+  std::string FNewText;
+  std::string FOldText;
   std::optional<TIniDocument> FNewIni;
 };
 

@@ -146,7 +146,7 @@ void TUpgradingQuorvelSettingsINIStorage::UpgradeUserIniBeforeLoad(TCustomSettin
   Upgrade.Upgrade(FileName);
   if (!Upgrade.IsChanged()) return;
   CopyFileWithDate(FileName, FileName + ".bak");
-  if (!ReplaceFileContents(FileName, JoinTextLines(Upgrade.NewLines()))) {
+  if (!ReplaceFileContents(FileName, Upgrade.NewText())) {
     throw EFCreateError("Cannot create file " + FileName);
   }
 }

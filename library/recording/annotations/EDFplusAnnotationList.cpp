@@ -131,12 +131,14 @@ int32_t TCustomEDFplusAnnotationList::Count() {
 
 TEDFPlusAnnotation* TCustomEDFplusAnnotationList::Items(int32_t Index) {
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   if (Index < 0 || static_cast<size_t>(Index) >= FItems.size()) return nullptr;
   return FItems[static_cast<size_t>(Index)].get();
 }
 
 int32_t TCustomEDFplusAnnotationList::IndexOf(const TEDFPlusAnnotation* Annotation) {
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   return IndexOfLocked(Annotation);
 }
 
@@ -264,6 +266,7 @@ void TCustomEDFplusAnnotationList::Delete(int32_t Index) {
   int32_t Record;
   {
     TLock Guard(FAnnotationsLock);
+    SortParsedLocked();
     if (Index < 0 || static_cast<size_t>(Index) >= FItems.size()) return;
     Record = EraseLocked(static_cast<size_t>(Index));
   }
@@ -275,6 +278,7 @@ int32_t TCustomEDFplusAnnotationList::Remove(const TEDFPlusAnnotation* Annotatio
   int32_t Record;
   {
     TLock Guard(FAnnotationsLock);
+    SortParsedLocked();
     Index = IndexOfLocked(Annotation);
     if (Index < 0) return -1;
     Record = EraseLocked(static_cast<size_t>(Index));
@@ -285,6 +289,7 @@ int32_t TCustomEDFplusAnnotationList::Remove(const TEDFPlusAnnotation* Annotatio
 
 int32_t TCustomEDFplusAnnotationList::IndexOfEqual(const TEDFPlusAnnotation& Annotation) {
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   for (size_t I = 0; I < FItems.size(); ++I) {
     const TEDFPlusAnnotation& A = *FItems[I];
     if (A.Onset() > Annotation.Onset() && !SameValue(A.Onset(), Annotation.Onset())) break;
@@ -298,6 +303,10 @@ int32_t TCustomEDFplusAnnotationList::IndexOfEqual(const TEDFPlusAnnotation& Ann
 
 void TCustomEDFplusAnnotationList::RemoveDuplicates(bool IgnoreSignal) {
   std::vector<int32_t> Records;
+  {
+    TLock Guard(FAnnotationsLock);
+    SortParsedLocked();
+  }
   BeginUpdate();
   {
     TLock Guard(FAnnotationsLock);
@@ -331,10 +340,9 @@ void TCustomEDFplusAnnotationList::EndUpdate() {
   }
 }
 
-void TCustomEDFplusAnnotationList::SortIfNotUpdating() {
-  if (Updating()) return;
+void TCustomEDFplusAnnotationList::SortParsed() {
   TLock Guard(FAnnotationsLock);
-  SortLocked();
+  SortParsedLocked();
 }
 
 void TCustomEDFplusAnnotationList::FixClusters(size_t From, size_t To) {
@@ -392,6 +400,7 @@ bool TCustomEDFplusAnnotationList::InsertionPointNearEnd(size_t& Place) const {
 
 void TCustomEDFplusAnnotationList::SortLocked() {
   const size_t N = FItems.size();
+  FParsedUnsorted = false;
   if (FSortedCount >= N) {
     FSortedCount = N;
     return;
@@ -402,12 +411,16 @@ void TCustomEDFplusAnnotationList::SortLocked() {
     // Sorting and merging would leave everything where it stands (the order of what was
     // added is strict, so unique): only the added runs of near-equal onsets may need
     // their keys ordered.
+    FSortWork += N - FSortedCount;
     FixClusters(FSortedCount, N);
     FSortedCount = N;
     return;
   }
+  // Stable sorts: annotations that compare equal (the same onset and order key) keep
+  // the order in which they were added, as they do when they are merged in.
   if (FSortedCount == 0) {
-    std::sort(Begin, FItems.end(), ExactLess);
+    FSortWork += N;
+    std::stable_sort(Begin, FItems.end(), ExactLess);
     FixClusters(0, N);
     FSortedCount = N;
     return;
@@ -416,7 +429,7 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   // it belongs (backed up to the start of a run of equal onsets). Only the runs of
   // equal onsets up to the last added annotation can change their key order.
   const size_t Mid = FSortedCount;
-  std::sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
+  std::stable_sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
   // A binary search over the whole list touches an annotation per step far apart in
   // memory; most additions go near the end.
   size_t P = 0;
@@ -429,6 +442,7 @@ void TCustomEDFplusAnnotationList::SortLocked() {
     Reference = FItems[P - 1]->Onset();
     --P;
   }
+  FSortWork += N - P;
   FScratch.clear();
   FScratch.reserve(N - P);
   size_t I = P;
@@ -478,6 +492,7 @@ void TCustomEDFplusAnnotationList::OnsetChanging(TEDFPlusAnnotation* Annotation,
 }
 
 const std::vector<TEDFPlusAnnotation*>& TCustomEDFplusAnnotationList::RecordGroupLocked(int32_t DataRecord) {
+  SortParsedLocked();
   if (FGroupsVersion != FStructureVersion) {
     FGroups.clear();
     for (const auto& A : FItems) {
@@ -518,6 +533,7 @@ TEDFPlusAnnotation* TCustomEDFplusAnnotationList::AppendParsed(TEDFPlusAnnotatio
   Annotation->FInSlab = true;
   FItems.emplace_back(Annotation);
   ++FStructureVersion;
+  FParsedUnsorted = true;
   FMaxDuration = std::max(FMaxDuration, Duration);
   NoteAppendedEnd();
   return FItems.back().get();
@@ -595,27 +611,20 @@ long double TCustomEDFplusAnnotationList::FirstAnnotationOffset() {
 }
 
 long double TCustomEDFplusAnnotationList::LastAnnotationEndOffset() {
-  if (!CanReadMoreBlocks()) {
-    // Nothing left to read: the walk below would visit exactly the annotations there are.
-    TLock Guard(FAnnotationsLock);
-    if (FItems.empty()) return 0;
-    if (!FLastEndKnown) {
-      FLastEnd = FItems.front()->Onset() + FItems.front()->Duration();
-      for (const auto& A : FItems) FLastEnd = std::max(FLastEnd, A->Onset() + A->Duration());
-      FLastEndKnown = true;
-    }
-    return FLastEnd;
+  if (CanReadMoreBlocks()) {
+    // A walk over every annotation would read every record: they are read at once,
+    // without a cursor walk (which would sort in what each step read).
+    TEDFPlusAnnotation* Last = nullptr;
+    LastItem(Last);
   }
-  TCursorGuard Cursor(*this);
-  TEDFPlusAnnotation* A = nullptr;
-  bool Any = false;
-  long double Result = 0;
-  for (bool Ok = FirstItem(A); Ok; Ok = NextItem(A)) {
-    long double End = A->Onset() + A->Duration();
-    if (!Any || End > Result) Result = End;
-    Any = true;
+  TLock Guard(FAnnotationsLock);
+  if (FItems.empty()) return 0;
+  if (!FLastEndKnown) {
+    FLastEnd = FItems.front()->Onset() + FItems.front()->Duration();
+    for (const auto& A : FItems) FLastEnd = std::max(FLastEnd, A->Onset() + A->Duration());
+    FLastEndKnown = true;
   }
-  return Result;
+  return FLastEnd;
 }
 
 IHPDateTime TCustomEDFplusAnnotationList::GetFirstAnnotationTime() {
@@ -879,6 +888,7 @@ void TCustomEDFplusAnnotationList::ClearBlocks() {
   TLock Guard(FBlocksLock);
   FBlocks.clear();
   FBlocksReadThrough = 0;
+  FReadEveryRecord = false;
   BlocksChanged();
 }
 
@@ -945,6 +955,7 @@ int32_t TCustomEDFplusAnnotationList::BlockIndexOfTime(long double X) {
 bool TCustomEDFplusAnnotationList::FindFirstFrom(TEDFPlusAnnotation*& Annotation, long double X) {
   FLastError = 0;
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   int64_t Lo = -1;
   int64_t Hi = static_cast<int64_t>(FItems.size());
   while (Hi - Lo > 1) {
@@ -964,6 +975,7 @@ bool TCustomEDFplusAnnotationList::FindFirstFrom(TEDFPlusAnnotation*& Annotation
 bool TCustomEDFplusAnnotationList::FirstItem(TEDFPlusAnnotation*& Annotation) {
   FLastError = 0;
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   if (FItems.empty()) return false;
   Annotation = FItems.front().get();
   FHint = 0;
@@ -973,6 +985,7 @@ bool TCustomEDFplusAnnotationList::FirstItem(TEDFPlusAnnotation*& Annotation) {
 bool TCustomEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation, long double X) {
   FLastError = 0;
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   if (FItems.empty()) return false;
   if (std::isnan(X) || FSortedCount != FItems.size()) return FirstItem(Annotation);
   // Every annotation that starts before From ends before X, well outside the
@@ -999,6 +1012,7 @@ bool TCustomEDFplusAnnotationList::FirstItemFrom(TEDFPlusAnnotation*& Annotation
 bool TCustomEDFplusAnnotationList::LastItem(TEDFPlusAnnotation*& Annotation) {
   FLastError = 0;
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   if (FItems.empty()) return false;
   Annotation = FItems.back().get();
   FHint = FItems.size() - 1;
@@ -1012,6 +1026,7 @@ bool TCustomEDFplusAnnotationList::NextItem(TEDFPlusAnnotation*& Annotation) {
     return false;
   }
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   int32_t Index = IndexOfLocked(Annotation);
   if (Index < 0 || static_cast<size_t>(Index) + 1 >= FItems.size()) return false;
   Annotation = FItems[static_cast<size_t>(Index) + 1].get();
@@ -1023,6 +1038,7 @@ bool TCustomEDFplusAnnotationList::PriorItem(TEDFPlusAnnotation*& Annotation) {
   FLastError = 0;
   if (Annotation == nullptr) return false;
   TLock Guard(FAnnotationsLock);
+  SortParsedLocked();
   int32_t Index = IndexOfLocked(Annotation);
   if (Index < 0) return false;
   if (Index == 0) {
@@ -1153,15 +1169,34 @@ void TEDFplusAnnotationList::ReadRecordsUntil(int32_t Through, const std::functi
   }
   for (; R < Count; ++R) {
     const TEDFPlusAnnotationDataBlock* Block = GetBlock(R);
+    bool ReadOn;
     {
       // A record that cannot be read is not tried again by every step of a walk.
       TLock Guard(FBlocksLock);
       if (FBlocksReadThrough == R) ++FBlocksReadThrough;
+      ReadOn = FReadEveryRecord;
     }
-    if (R < Through || Block == nullptr || std::isnan(Block->RecordOnset())) continue;
-    // The records after this one start no earlier than its end.
+    if (ReadOn || R < Through || Block == nullptr || std::isnan(Block->RecordOnset())) continue;
+    // Asking Limit sorts in what was read since it was last asked. Where that moves many
+    // of the annotations read before, the records hold their annotations out of time
+    // order: sorting in what each step of a walk reads would cost the whole list per
+    // step, so from then on every record left is read before anything is sorted.
+    size_t Pending = 0;
+    uint64_t WorkBefore = 0;
+    {
+      TLock Guard(FAnnotationsLock);
+      Pending = FItems.size() - std::min(FSortedCount, FItems.size());
+      WorkBefore = FSortWork;
+    }
     long double Time = 0;
-    if (Limit(Time) && Block->RecordOnset() + std::max(FRecordDuration, 0.0L) > Time) break;
+    const bool Known = Limit(Time);
+    if (FSortWork - WorkBefore > 5 * Pending + 64) {
+      TLock Guard(FBlocksLock);
+      FReadEveryRecord = true;
+      continue;
+    }
+    // The records after this one start no earlier than its end.
+    if (Known && Block->RecordOnset() + std::max(FRecordDuration, 0.0L) > Time) break;
   }
 }
 

@@ -88,7 +88,8 @@ class TCustomEDFplusAnnotationList {
   void RemoveDuplicates(bool IgnoreSignal);
 
   // Sorting is suspended while an update bracket is open and runs when the outermost
-  // bracket closes.
+  // bracket closes. Annotations read from the file are sorted in before anything looks
+  // at the list (outside a bracket), so that reading many records costs one sort.
   void BeginUpdate();
   void EndUpdate();
   bool Updating() const { return FUpdateCount.load() > 0; }
@@ -117,14 +118,14 @@ class TCustomEDFplusAnnotationList {
   // operation" when the new start lies after the first annotation.
   void SetStartDateTime(const IHPDateTime& T);
   // The date-time of the first annotation's onset, and of the latest annotation end
-  // (walking every annotation); the list start when there is none.
+  // (reading every record); the list start when there is none.
   IHPDateTime GetFirstAnnotationTime();
   IHPDateTime GetLastAnnotationEndTime();
   // BlockIndexOfTime of T in seconds from the list start; -1 without a start.
   int32_t BlockIndexOfDateTime(const IHPDateTime& T);
 
   // Seconds from the list start of the first annotation's onset and of the latest
-  // annotation end (walking every annotation, which loads every block); 0 when empty.
+  // annotation end (reading every record first); 0 when empty.
   long double FirstAnnotationOffset();
   long double LastAnnotationEndOffset();
 
@@ -137,7 +138,7 @@ class TCustomEDFplusAnnotationList {
 
   // Parses the TAL bytes of one annotation signal of record r into block r (created
   // with an unknown onset when missing). True when the block exists; LastError holds
-  // the block's TAL errors.
+  // the block's TAL errors. The annotations are sorted in when the list is next looked at.
   bool ParseBlockTALs(int32_t DataRecord, const uint8_t* Bytes, int32_t AnnotationSignal, int32_t Count);
   // Writes the TALs of block r for one annotation signal into Buffer; true when they
   // fit (and the block may be written). LastError holds the block's TAL errors.
@@ -150,6 +151,11 @@ class TCustomEDFplusAnnotationList {
   // at the end.
   TEDFPlusAnnotation* First();
   TEDFPlusAnnotation* Next();
+
+  // The annotations that sorting has placed since the list was made: each sort adds the
+  // length of the stretch it rearranged. What keeping the order has cost, for tests and
+  // benchmarks.
+  uint64_t SortWork() const { return FSortWork.load(); }
 
   uint16_t LastError() const { return FLastError.load(); }
   void SetLastError(uint16_t Value) { FLastError.store(Value); }
@@ -211,8 +217,12 @@ class TCustomEDFplusAnnotationList {
   int32_t CountLocked() const { return static_cast<int32_t>(FItems.size()); }
   std::recursive_mutex& AnnotationsLock() { return FAnnotationsLock; }
   std::recursive_mutex& BlocksLock() { return FBlocksLock; }
-  // Sorts now unless an update bracket is open (caller may hold the annotations lock).
-  void SortIfNotUpdating();
+  // Sorts in the annotations read from the file now, unless an update bracket is open.
+  void SortParsed();
+  // The same with the annotations lock held; every look at the order begins with it.
+  void SortParsedLocked() {
+    if (FParsedUnsorted && !Updating()) SortLocked();
+  }
   // Visits records From..To-1 in order under the blocks lock with their blocks, loading
   // none (nullptr where a record has no block); stops when Visit returns false. Blocks
   // lie apart in memory: the walk fetches ahead.
@@ -285,6 +295,11 @@ class TCustomEDFplusAnnotationList {
   // The leading annotations known to be in order; the rest is sorted in at the next
   // sort. Guarded by the annotations lock.
   size_t FSortedCount = 0;
+  // Annotations were read from the file since the last sort (guarded by the annotations
+  // lock). Unlike a changed onset, which waits for the next addition or bracket end,
+  // they are sorted in as soon as anything looks at the list.
+  bool FParsedUnsorted = false;
+  std::atomic<uint64_t> FSortWork{0};
   // Where the last search found an annotation, to make walking the list linear.
   size_t FHint = 0;
   // Changes of membership, order or data records; the per-record grouping is rebuilt
@@ -306,6 +321,9 @@ class TCustomEDFplusAnnotationList {
   // The leading records whose blocks a file list has read (or tried to read); guarded
   // by the blocks lock, forgotten when blocks are cleared or moved.
   int32_t FBlocksReadThrough = 0;
+  // The records hold their annotations out of time order: walks read every record left
+  // (guarded by the blocks lock, forgotten when blocks are cleared).
+  bool FReadEveryRecord = false;
 };
 
 // The annotation list of an EDF+ file object: missing blocks are read from the file
@@ -347,7 +365,8 @@ class TEDFplusAnnotationList : public TCustomEDFplusAnnotationList {
   // The cursor operations see every annotation, whatever has been read: records are
   // read in order, from the first one not read yet, through record Through and on
   // until the records after the one just read start after the time that Limit gives for
-  // the annotations read so far (every record when it gives none). Records are in time
+  // the annotations read so far (every record when it gives none, or once the records
+  // have shown that they hold their annotations out of time order). Records are in time
   // order without overlap and an annotation lies in or after the record that holds it,
   // so no record left unread can hold an annotation before that time.
   void ReadRecordsUntil(int32_t Through, const std::function<bool(long double& Limit)>& Limit);

@@ -309,7 +309,8 @@ bool ParseTALBlock(TEDFPlusAnnotationDataBlock& Block, const uint8_t* Bytes, int
   TCustomEDFplusAnnotationList* List = Block.List();
   if (List == nullptr) return false;
   // Blocks lock before annotations lock, as everywhere; the whole record is added at
-  // once so that no other thread sees it half-parsed or unsorted.
+  // once so that no other thread sees it half-parsed. The list sorts its annotations in
+  // when it is next looked at, so that reading many records costs one sort.
   std::lock_guard<std::recursive_mutex> BlocksGuard(List->BlocksLock());
   std::lock_guard<std::recursive_mutex> Guard(List->AnnotationsLock());
   TTALCodec::StartParse(Block, AnnotationSignal);
@@ -338,7 +339,6 @@ bool ParseTALBlock(TEDFPlusAnnotationDataBlock& Block, const uint8_t* Bytes, int
     I = static_cast<int32_t>(End - Text) + 1;
   }
   TTALCodec::EndParse(Block, Ok);
-  List->SortIfNotUpdating();
   return Ok;
 }
 

@@ -170,7 +170,12 @@ void TCustomEDFFileInfo::SetRecording(std::string_view Text) { StoreRecording(Te
 void TCustomEDFFileInfo::StoreRecording(std::string_view Text) {
   // Filling in the subfields while reading (the EDF+ start date) is no change.
   if (!FReadingRaw && EDFTrimRight(Text) != FRecording) FRecordingKept = false;
-  SetFieldValid(efiRecording, StoreText(FRecording, Text));
+  bool Valid = StoreText(FRecording, Text);
+  // While reading, the field is judged as the file holds it: the text composed from the
+  // subfields loses what they trim (a control character at a subfield's edge), which must
+  // still make the field invalid under the strict rules.
+  if (FReadingRaw) Valid = Valid && EDFTextFieldValid(FRawFields.Recording(), Strict());
+  SetFieldValid(efiRecording, Valid);
 }
 
 void TCustomEDFFileInfo::SetRecordingAdditional(std::string_view Text) {

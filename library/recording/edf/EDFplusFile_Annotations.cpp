@@ -281,6 +281,9 @@ void TCustomEDFPlusFile::LoadAllAnnotationsInto(TSimpleThread* Thread, const TRe
     }
     Record = Next;
   }
+  // The records read are sorted in once, by the loader rather than by whatever looks at
+  // the list next.
+  FAnnotations->SortParsed();
   if (Record < Records || Errors.HasCode(AnnotationErrorLoading) || (Thread != nullptr && Thread->Terminated())) return;
   if (!FAnnotations->BlocksAscending()) Errors.Add("Data records are not in time order", AnnotationErrorRecordOrder);
   if (!Times.Continuous) return;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/TextHelpers.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/edf/EDFRecordDuration.h"
@@ -208,12 +210,30 @@ TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName) {
   return Result;
 }
 
+std::string HeaderSizeFault(const TCustomBaseEDFFile& File) {
+  int32_t Signals = 0;
+  if (!TryStrToInt(Trim(File.FileInfo().RawFields().NumberOfSignals()), Signals) || Signals < 0) return {};
+  const int64_t Needed = (static_cast<int64_t>(Signals) + 1) * EDFSignalHeaderSize;
+  const int64_t Size = File.GetFileSize();
+  if (Size < 0 || Needed <= Size) return {};
+  return "the header of " + std::to_string(Signals) + " signals takes " + std::to_string(Needed) +
+         " bytes, more than the " + std::to_string(Size) + " bytes of the file";
+}
+
 std::vector<std::string> EDFFileFaults(const std::string& FileName) {
   try {
     std::error_code Error;
     const auto Size = std::filesystem::file_size(FileName, Error);
     if (!Error && Size < static_cast<uintmax_t>(EDFMainHeaderSize))
       return {"the file is shorter than the " + std::to_string(EDFMainHeaderSize) + " bytes of a header"};
+    {
+      TEDFFile Header;
+      Header.SetFileName(FileName);
+      Header.SetReadOnly(true);
+      Header.SetStrict(false);
+      Header.SetActive(true);
+      if (std::string Fault = HeaderSizeFault(Header); !Fault.empty()) return {std::move(Fault)};
+    }
     TEDFplusLeniency Probe = ProbeEDFplusLeniency(FileName);
     if (Probe.Valid || Probe.ValidWhenLenient) return {};
     if (Probe.ClaimsEDFplus) return std::move(Probe.Faults);

@@ -45,11 +45,17 @@ struct TEDFplusLeniency {
 };
 TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName);
 
-// Why the reader refuses a file, one sentence each: a file shorter than a header; the faults
-// of the EDF+ reading when the header says EDF+, else those of the plain reading (the fields
-// and checks that failed). Empty when the file reads as EDF or EDF+; an error while opening
-// gives its message.
+// Why the reader refuses a file, one sentence each: a file shorter than a header; a header
+// longer than the file (HeaderSizeFault, said alone: the fields of signal headers that are
+// not there say nothing); the faults of the EDF+ reading when the header says EDF+, else
+// those of the plain reading (the fields and checks that failed). Empty when the file reads
+// as EDF or EDF+; an error while opening gives its message.
 std::vector<std::string> EDFFileFaults(const std::string& FileName);
+
+// The header that the number of signals in File's main header makes (256 bytes for it and
+// for each signal) does not fit in the file: that fault in one sentence; empty when it fits
+// or the number of signals cannot be read.
+std::string HeaderSizeFault(const TCustomBaseEDFFile& File);
 
 // Narrows Start and End (either may be empty: open) to the time every file covers; with
 // UseDataEnd an EDF+ file ends with its last data record. A start or an end that falls

@@ -10,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
+#include <new>
+
 #include "MigratorTestSupport.h"
+#include "foundation/Exceptions.h"
 
 namespace quorvel::configmigrator::test {
 namespace {
@@ -102,6 +106,38 @@ TEST(BatchUpgradeTest, BatchStep) {
     EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
     EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.Output);
   }
+}
+
+// A failed upgrade is one sentence that names the file and the cause, running out of memory
+// included.
+TEST(BatchUpgradeTest, FailuresNameTheFileAndTheCause) {
+  TTempFolder Dir;
+  const std::string X = Dir / "x.ini";
+  WriteWholeFile(X, std::string(1234, ';'));
+  const std::string Missing = Dir / "gone.ini";
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::exception_ptr Failure;
+    std::string Text;
+  };
+  const std::vector<TCase> Cases{
+      {"out of memory", X, std::make_exception_ptr(std::bad_alloc()),
+       "Cannot upgrade file \"" + X + "\": there is not enough memory to upgrade its 1234 bytes"},
+      {"out of memory, the file gone", Missing, std::make_exception_ptr(std::bad_alloc()),
+       "Cannot upgrade file \"" + Missing + "\": there is not enough memory to upgrade it"},
+      {"an error of the upgrade", X, std::make_exception_ptr(EConvertError("'' is not a valid boolean value")),
+       "Cannot upgrade file \"" + X + "\": '' is not a valid boolean value"},
+      {"anything else", X, std::make_exception_ptr(42), "Cannot upgrade file \"" + X + "\": the upgrade failed"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(UpgradeFailureText(C.File, C.Failure), C.Text);
+  }
+  // The batch step says it so.
+  WriteWholeFile(X, OldProgramIni(""));
+  EXPECT_EQ(RunBatchUpgrade({true, X, TUpgradeKind::Program, ""}).Error,
+            "Cannot upgrade file \"" + X + "\": '' is not a valid boolean value");
 }
 
 // An output or backup name that is not a regular file (a device, a pipe, a folder, or a link

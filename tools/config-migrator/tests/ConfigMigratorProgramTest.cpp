@@ -89,9 +89,11 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
     if (C.ErrorPart.empty()) {
       EXPECT_EQ(Run.StdErr.find("ConfigMigrator:"), std::string::npos) << Run.StdErr;
     } else {
-      // One line that names the file at fault: the settings file, or the output refused.
-      const std::string Named =
-          C.Arguments.back() == "FIFO" ? "Cannot write file \"" + Arguments.back() + "\": " : X + ": ";
+      // One line that names the file at fault: the settings file (missing, or failing to
+      // upgrade), or the output refused.
+      std::string Named = "Cannot upgrade file \"" + X + "\": ";
+      if (!C.Before) Named = X + ": ";
+      if (C.Arguments.back() == "FIFO") Named = "Cannot write file \"" + Arguments.back() + "\": ";
       EXPECT_NE(Run.StdErr.find("ConfigMigrator: " + Named), std::string::npos) << Run.StdErr;
       EXPECT_NE(Run.StdErr.find(C.ErrorPart), std::string::npos) << Run.StdErr;
     }

@@ -168,7 +168,8 @@ TEST_F(FrmMainTest, FailingUpgradeShowsTheError) {
   Open(Dir / "bad.ini");
   ASSERT_EQ(Prompter.Prompts.size(), 1u);
   EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
-  EXPECT_EQ(Prompter.Prompts[0].Text, "'' is not a valid boolean value");
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "Cannot upgrade file \"" + std::string(Dir / "bad.ini") + "\": '' is not a valid boolean value");
   EXPECT_NE(InputText().find("AutoPage="), std::string::npos);
   EXPECT_EQ(OutputText(), "");
   EXPECT_FALSE(SaveEnabled());

@@ -50,6 +50,7 @@ TEST(EdfInspectTest, JsonStringEscapes) {
        "BIOSEMI",
        "\"\\u00ffBIOSEMI\""},
       {"euro sign", "\x80", "\"\\u20ac\""},
+      {"C1 control in UTF-8", "\xc2\x9b", "\"\\u009b\""},
       {"undefined in Windows-1252", "\x81", "\"\\u0081\""},
       {"Latin-1 e acute", "caf\xe9", "\"caf\\u00e9\""},
       {"truncated sequence", "\xe4\xbb", "\"\\u00e4\\u00bb\""},
@@ -77,8 +78,14 @@ TEST(EdfInspectTest, TerminalTextEscapesControls) {
        "\xc2\x9b"
        "31m",
        "\\xc2\\x9b31m"},
-      {"UTF-8 letters pass", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac"},
-      {"lone high bytes pass", "caf\xe9 \x9b", "caf\xe9 \x9b"},
+      {"UTF-8 letters pass", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xe2\x80\x9c",
+       "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xe2\x80\x9c"},
+      {"raw C1 bytes",
+       "\x9b"
+       "31m\x80\x85",
+       "\\x9b31m\\x80\\x85"},
+      {"a cut sequence's continuation byte", "\xe2\x80", "\xe2\\x80"},
+      {"lone Latin-1 letters pass", "caf\xe9 \xa0", "caf\xe9 \xa0"},
       {"C2 at the end", "\xc2", "\xc2"},
       {"backslash stays", "C:\\x", "C:\\x"},
   };
@@ -357,13 +364,18 @@ TEST_F(EdfInspectFileTest, SamplesAndReadAll) {
 TEST_F(EdfInspectFileTest, TheTextListingShowsControlCharacters) {
   EdfBuilder Builder;
   Builder.Patient("P-1 \x1b[31mred")
+      .Recording("Startdate 03-FEB-2024 X \x1b[2J X")
       .Start(2024, 2, 3, 4, 5, 6)
       .RecordDuration(1)
       .Records(1)
       .AddSignal(EdfSignal("EEG\x07").Physical(-100, 100).Digital(-100, 100).SamplesPerRecord(4))
       .AddAnnotationSignal()
       .Annotate(0.5, "x\x1b]0;pwned\x07gone\r\x1b[2J")
-      .Annotate(0.75, "two\ttabs\there");
+      .Annotate(0.75, "two\ttabs\there")
+      .Annotate(0.8,
+                "\x9b"
+                "31mC1 \xc2\x9b"
+                "0m");
   const std::string Hostile = Folder.File("hostile.edf");
   Builder.WriteTo(Hostile);
   std::string Out;
@@ -376,6 +388,14 @@ TEST_F(EdfInspectFileTest, TheTextListingShowsControlCharacters) {
   EXPECT_NE(Out.find("  0\tEEG\\x07\t"), std::string::npos) << Out;
   EXPECT_NE(Out.find("\tx\\x1b]0;pwned\\x07gone\\x0d\\x1b[2J\n"), std::string::npos) << Out;
   EXPECT_NE(Out.find("\ttwo\\x09tabs\\x09here\n"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("\t\\x9b31mC1 \\xc2\\x9b0m\n"), std::string::npos) << Out;
+  // Both fields say that they are read although they break the rules.
+  for (const char* Field : {"patient", "recording"}) {
+    EXPECT_NE(Out.find("Error 1006: The header field \"" + std::string(Field) +
+                       "\" is accepted although it holds characters outside printable ASCII\n"),
+              std::string::npos)
+        << Out;
+  }
 }
 
 TEST_F(EdfInspectFileTest, RefusedFiles) {
@@ -398,6 +418,20 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_EQ(Run({Fifo}, Out), 1);
   ::alarm(0);
   EXPECT_EQ(Out, "File: " + Fifo + "\nError 1000: Cannot open file \"" + Fifo + "\": not a regular file\n");
+  // A header whose signals cannot fit in the file says that first and lists none of them.
+  EdfBuilder Claims;
+  Claims.Records(1).AddSignal(EdfSignal("EEG").SamplesPerRecord(4));
+  Claims.RawField(MainField::NumberOfSignals, "9999").RawField(MainField::HeaderBytes, "2560000").TruncateAt(256);
+  const std::string Short = Folder.File("short.edf");
+  Claims.WriteTo(Short);
+  EXPECT_EQ(Run({Short}, Out), 1);
+  EXPECT_EQ(Out.substr(0, Out.find("Status:")),
+            "File: " + Short +
+                "\nError 1002: Invalid file format: the header of 9999 signals takes 2560000 bytes, more than the 256 "
+                "bytes of the file\n");
+  EXPECT_NE(Out.find("\nSignals: 9999 (their headers are not in the file)\nSummary: "), std::string::npos) << Out;
+  EXPECT_EQ(Run({"--json", Short}, Out), 1);
+  EXPECT_NE(Out.find("\"signals\":[]"), std::string::npos) << Out.substr(0, 2000);
   const std::string Junk = Folder.MakeFile("junk.edf", "not a recording");
   EXPECT_EQ(Run({Junk}, Out), 1);
   EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: Invalid file format\n");

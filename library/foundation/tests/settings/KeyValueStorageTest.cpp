@@ -61,6 +61,38 @@ TEST(IniDocument, LineBreaksMarksAndRepeatedNames) {
   EXPECT_FALSE(Copy.HasKey("A", "x"));  // every line of the key goes
 }
 
+// The read-only index of a text finds the sections, keys and values the document reads from
+// the same text.
+TEST(IniTextIndex, ReadsWhatTheDocumentReads) {
+  std::string Long = "[Big]\n";
+  for (int I = 0; I < 30; ++I) Long += "k" + std::to_string(I % 20) + " = v" + std::to_string(I) + "\n";
+  const std::vector<std::string> Texts{
+      "\xEF\xBB\xBFloose=1\r[A]\nx=1\r\ny=2\r[B]\n[a]\nx=3\nz=4\n[]\nw=5",
+      "[A]\r\nx  = 1 \r\n; a comment\r\ny\r\n[ B ]\r\n=5\r\nz=a=b\r\n",
+      Long + "[small]\nK3=x\n[BIG]\nK1=late\nnew=1\n",
+      "",
+      "no section=1\n",
+  };
+  for (const std::string& Text : Texts) {
+    SCOPED_TRACE(Text.substr(0, 40));
+    const TIniDocument Doc = TIniDocument::FromText(Text);
+    const TIniTextIndex Index(Text);
+    ASSERT_EQ(Index.SectionNames(), Doc.SectionNames());
+    for (const std::string& Section : Doc.SectionNames()) {
+      ASSERT_EQ(Index.KeyNames(Section), Doc.KeyNames(Section)) << Section;
+      std::vector<std::string> Names = Doc.KeyNames(Section);
+      Names.insert(Names.end(), {"K1", "missing", "Y"});
+      for (const std::string& Name : Names) {
+        std::string FromDoc = "-", FromIndex = "-";
+        EXPECT_EQ(Index.ReadString(Section, Name, FromIndex), Doc.ReadString(Section, Name, FromDoc)) << Name;
+        EXPECT_EQ(FromIndex, FromDoc) << Section << "/" << Name;
+      }
+    }
+    std::string Value;
+    EXPECT_FALSE(Index.ReadString("nowhere", "x", Value));
+  }
+}
+
 // The document as a plain list, searched from the start on every lookup: what the indexed
 // document must answer after any sequence of edits.
 class TPlainIniModel {

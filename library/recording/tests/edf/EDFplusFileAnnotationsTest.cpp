@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,6 +527,65 @@ TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
   EXPECT_TRUE(File->Annotations().AllBlocksLoaded());
   ASSERT_EQ(File->Annotations().Count(), 300);
   for (int32_t I = 0; I < 300; ++I) EXPECT_EQ(File->Annotations().Items(I)->DataRecord(), I);
+}
+
+// However the records order their annotations, reading a whole file sorts them once,
+// not once per record: every way of reading costs a bounded number of annotation moves,
+// and the list comes out in onset order, equal onsets in the order they were read.
+TEST(EDFplusFileAnnotations, AnnotationsOutOfTimeOrderAreSortedOnce) {
+  constexpr int Records = 300;
+  constexpr int PerRecord = 10;
+  std::vector<int> Shuffled(Records * PerRecord);
+  std::iota(Shuffled.begin(), Shuffled.end(), 0);
+  std::shuffle(Shuffled.begin(), Shuffled.end(), std::mt19937(7));
+  struct TCase {
+    const char* Name;
+    int Holding;                       // the leading records that hold annotations
+    std::function<double(int)> Onset;  // of the file's annotation I, in record I / PerRecord
+  };
+  const int N = Records * PerRecord;
+  const std::vector<TCase> Cases{
+      {"ascending", Records, [](int I) { return I * 0.1; }},
+      {"descending", Records, [&](int I) { return (N - 1 - I) * 0.1; }},
+      // A walk must read half of the records before it knows that nothing earlier comes.
+      {"descending, the last record holding none", Records - 1, [&](int I) { return (N - 1 - I) * 0.1 + 60; }},
+      {"shuffled", Records, [&](int I) { return Shuffled[static_cast<size_t>(I)] * 0.1; }},
+      {"equal onsets in every record", Records, [](int I) { return (I * 7 % 13) * 10.0; }},
+  };
+  TTempFolder Dir;
+  for (const TCase& C : Cases) {
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2022, 3, 4, 23, 0, 0).RecordDuration(1).Records(Records);
+    B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2));
+    B.AddAnnotationSignal(120);
+    const int Count = C.Holding * PerRecord;
+    for (int I = 0; I < Count; ++I) B.AnnotateInRecord(I / PerRecord, C.Onset(I), "a" + std::to_string(I));
+    const std::string Path = Place(Dir, "order.edf", B);
+    for (TAnnotationLoadMode Mode : {AnnotationsAtOpening, AnnotationsInBackground, AnnotationsOnDemand}) {
+      SCOPED_TRACE(std::string(C.Name) + ", load mode " + std::to_string(static_cast<int>(Mode)));
+      auto File = OpenFile(Path, Mode, true);
+      PumpUntil([&] { return !File->AnnotationsLoading(); });
+      TEDFplusAnnotationList& List = File->Annotations();
+      if (Mode == AnnotationsOnDemand) {
+        TEDFplusAnnotationListIterator It;
+        It.SetList(&List).SetEndTime(1000);
+        for (bool Ok = It.First(); Ok; Ok = It.Next()) {
+        }
+      }
+      ASSERT_EQ(List.Count(), Count);
+      EXPECT_LE(List.SortWork(), 3u * static_cast<uint64_t>(Count));
+      std::set<std::string> Texts;
+      for (int32_t I = 0; I < Count; ++I) {
+        const TEDFPlusAnnotation* A = List.Items(I);
+        Texts.insert(A->Text());
+        if (I == 0) continue;
+        const TEDFPlusAnnotation* P = List.Items(I - 1);
+        ASSERT_TRUE(P->Onset() < A->Onset() || (P->Onset() == A->Onset() && P->OrderKey() < A->OrderKey()))
+            << P->Text() << " before " << A->Text();
+      }
+      EXPECT_EQ(Texts.size(), static_cast<size_t>(Count));
+    }
+  }
 }
 
 // ---- Saving ----

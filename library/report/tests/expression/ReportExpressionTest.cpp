@@ -130,6 +130,37 @@ TEST(ReportExpression, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_EQ(ReportValueToText(EvaluateReportExpression(Fine, Context)), "1");
 }
 
+// An error quotes a short expression whole and of a long one only the stretch around the
+// error's position, never cutting a UTF-8 character.
+TEST(ReportExpression, ErrorsQuoteAShortStretch) {
+  std::string Sum;
+  for (int I = 0; I < 50; ++I) Sum += "1 + ";
+  std::string Accents = "'";
+  for (int I = 0; I < 40; ++I) Accents += "\xc3\xa9";
+  std::string Accents14;
+  for (int I = 0; I < 14; ++I) Accents14 += "\xc3\xa9";
+  const struct {
+    std::string Name, Expression, Message;
+  } Cases[] = {
+      {"short", "1 +", "Missing operand at position 4 of \"1 +\""},
+      {"long, wrong at its end", Sum + ")",
+       "Unexpected \")\" at position 201 of \"...+ 1 + 1 + 1 + 1 + 1 + 1 + 1 + )\""},
+      {"nested past the limit", std::string(100000, '(') + "1",
+       "Expression nested too deeply at position 66 of \"..." + std::string(60, '(') + "...\""},
+      {"UTF-8 at the cut", Accents + "' +", "Missing operand at position 85 of \"..." + Accents14 + "' +\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTableContext Context;
+    try {
+      EvaluateReportExpression(C.Expression, Context);
+      ADD_FAILURE() << "no error";
+    } catch (const EReportExpressionError& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
+  }
+}
+
 TEST(ReportExpression, InsertsAreExpandedOnceAndNeverRescanned) {
   struct TCase {
     const char* Text;

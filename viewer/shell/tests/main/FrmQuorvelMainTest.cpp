@@ -263,6 +263,11 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
   EXPECT_TRUE(Dialogs.empty());  // every file opened: no result window
   const std::string C = Recording("c.edf");
   std::ofstream(Tree / "bad.edf") << "not a recording";
+  // A main header that claims more signal headers than the file holds.
+  EdfBuilder Claims;
+  Claims.Records(1).AddSignal(EdfSignal("EEG").SamplesPerRecord(4));
+  Claims.RawField(testsupport::MainField::NumberOfSignals, "9999").TruncateAt(256);
+  Claims.WriteTo(Tree / "claims.edf");
   // One data record of more than 10 MB (two bytes a sample).
   EdfBuilder Big;
   Big.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).Records(1);
@@ -279,14 +284,15 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
     Details = R.MemoDetails->toPlainText().toStdString();
     return int(QDialog::Accepted);
   };
-  Names = {Tree / "missing.edf", Tree / "./a.edf", Tree / "bad.edf", C, Tree / "big.edf"};
+  Names = {Tree / "missing.edf", Tree / "./a.edf", Tree / "bad.edf", Tree / "claims.edf", C, Tree / "big.edf"};
   EXPECT_TRUE(Window->AddFiles(Names, true));
   EXPECT_EQ(Names, std::vector<std::string>{C});
-  EXPECT_EQ(Result, "1 of 5 files are succesfully opened");
+  EXPECT_EQ(Result, "1 of 6 files are succesfully opened");
   EXPECT_EQ(Details, "Files that do not exist or are locked exclusivly\n- " + Tree / "missing.edf" +
                          "\nFiles that are already open\n- " + Tree / "./a.edf" +
                          "\nFiles that are not valid EDF/EDF+ files\n- " + Tree / "bad.edf" +
-                         ": the file is shorter than the 256 bytes of a header" +
+                         ": the file is shorter than the 256 bytes of a header\n- " + Tree / "claims.edf" +
+                         ": the header of 9999 signals takes 2560000 bytes, more than the 256 bytes of the file" +
                          "\nFiles that have a datablock size that is too large (> 10MB)\n- " + Tree / "big.edf" +
                          "\nNotes on opening\n- " + Tree / "missing.edf" + ": Cannot open file \"" +
                          Tree / "missing.edf" + "\": No such file or directory");
