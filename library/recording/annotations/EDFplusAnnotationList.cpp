@@ -416,20 +416,26 @@ void TCustomEDFplusAnnotationList::SortLocked() {
     FSortedCount = N;
     return;
   }
-  // Stable sorts: annotations that compare equal (the same onset and order key) keep
-  // the order in which they were added, as they do when they are merged in.
   if (FSortedCount == 0) {
-    FSortWork += N;
-    std::stable_sort(Begin, FItems.end(), ExactLess);
-    FixClusters(0, N);
-    FSortedCount = N;
-    return;
+    // The leading annotations that stand in order (records read in time order) count as
+    // sorted once their runs of near-equal onsets are in key order; only the rest is
+    // sorted and merged in.
+    const auto Lead = static_cast<size_t>(std::is_sorted_until(Begin, FItems.end(), ExactLess) - Begin);
+    FixClusters(0, Lead);
+    FSortWork += Lead;
+    FSortedCount = Lead;
+    if (Lead == N) return;
   }
   // Sort what was added and merge it into the sorted part from the first place where
   // it belongs (backed up to the start of a run of equal onsets). Only the runs of
-  // equal onsets up to the last added annotation can change their key order.
+  // equal onsets up to the last added annotation can change their key order. The sort
+  // is stable: annotations that compare equal (the same onset and order key) keep the
+  // order in which they were added, as the merge keeps them; what was added in order
+  // (records read in time order) needs none.
   const size_t Mid = FSortedCount;
-  std::stable_sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
+  if (!std::is_sorted(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess)) {
+    std::stable_sort(Begin + static_cast<ptrdiff_t>(Mid), FItems.end(), ExactLess);
+  }
   // A binary search over the whole list touches an annotation per step far apart in
   // memory; most additions go near the end.
   size_t P = 0;

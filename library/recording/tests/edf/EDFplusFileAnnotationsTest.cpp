@@ -535,7 +535,8 @@ TEST(EDFplusFileAnnotations, GUIReadsWhileTheLoaderRuns) {
 TEST(EDFplusFileAnnotations, AnnotationsOutOfTimeOrderAreSortedOnce) {
   constexpr int Records = 300;
   constexpr int PerRecord = 10;
-  std::vector<int> Shuffled(Records * PerRecord);
+  constexpr int N = Records * PerRecord;
+  std::vector<int> Shuffled(static_cast<size_t>(N));
   std::iota(Shuffled.begin(), Shuffled.end(), 0);
   std::shuffle(Shuffled.begin(), Shuffled.end(), std::mt19937(7));
   struct TCase {
@@ -543,7 +544,6 @@ TEST(EDFplusFileAnnotations, AnnotationsOutOfTimeOrderAreSortedOnce) {
     int Holding;                       // the leading records that hold annotations
     std::function<double(int)> Onset;  // of the file's annotation I, in record I / PerRecord
   };
-  const int N = Records * PerRecord;
   const std::vector<TCase> Cases{
       {"ascending", Records, [](int I) { return I * 0.1; }},
       {"descending", Records, [&](int I) { return (N - 1 - I) * 0.1; }},
