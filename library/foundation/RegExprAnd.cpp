@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "foundation/QuotedStretch.h"
 #include "foundation/log/ApplicationLog.h"
 
 namespace quorvel {
@@ -99,7 +100,7 @@ bool TRegExpression::Find(std::string_view Text, size_t StartOffset, size_t& Mat
   if (Result == PCRE2_ERROR_NOMATCH) {
     return false;
   }
-  throw ERegularExpressionError(PCRE2Message(Result) + " (matching \"" + FPattern + "\")");
+  throw ERegularExpressionError(PCRE2Message(Result) + " (matching \"" + QuotedStretch(FPattern, 0) + "\")");
 }
 
 void TRegExprAnd::SetPattern(const std::string& S) {
@@ -156,8 +157,8 @@ std::optional<bool> TRegExprAnd::Test(std::string_view Text) const {
     if (!FErrorLogged) {
       FErrorLogged = true;
       ApplicationLog().LogExceptionIn(
-          ERegularExpressionError("The pattern \"" + FPattern + "\" selects nothing: " + E.what()), nullptr,
-          "TRegExprAnd.Match", lcException);
+          ERegularExpressionError("The pattern \"" + QuotedStretch(FPattern, 0) + "\" selects nothing: " + E.what()),
+          nullptr, "TRegExprAnd.Match", lcException);
     }
     return std::nullopt;
   }

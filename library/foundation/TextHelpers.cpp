@@ -4,10 +4,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "foundation/Exceptions.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
 
@@ -48,6 +50,19 @@ std::string UpperCase(std::string_view S) {
 // ---------------------------------------------------------------------------
 // Building and testing
 // ---------------------------------------------------------------------------
+
+std::string QuotedStretch(std::string_view Text, size_t Pos, size_t Around) {
+  if (Text.size() <= 2 * Around) return std::string(Text);
+  const auto Continues = [&Text](size_t I) {
+    return I < Text.size() && (static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80;
+  };
+  Pos = std::min(Pos, Text.size());
+  size_t From = Pos > Around ? Pos - Around : 0;
+  size_t To = std::min(Text.size(), Pos + Around);
+  while (From > 0 && Continues(From)) --From;
+  while (Continues(To)) ++To;
+  return (From > 0 ? "..." : "") + std::string(Text.substr(From, To - From)) + (To < Text.size() ? "..." : "");
+}
 
 std::string Trim(std::string_view S) {
   size_t B = 0, E = S.size();

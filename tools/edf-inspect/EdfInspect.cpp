@@ -132,19 +132,17 @@ int32_t ListedSignals(const TFileReport& Report) {
   return Report.SignalHeadersMissing ? 0 : Report.File->SignalCount();
 }
 
-// A refused file whose header cannot fit in it says so first: the invalid fields of signal
-// headers that are not there would say nothing.
-void NameHeaderSizeFault(TFileReport& Report) {
-  if (Report.Probe == nullptr) return;
-  const std::string Fault = HeaderSizeFault(*Report.Probe);
-  if (Fault.empty()) return;
-  Report.SignalHeadersMissing = true;
-  const std::string Text = "Invalid file format: " + Fault;
-  auto Refusal = std::find_if(Report.Errors.begin(), Report.Errors.end(), [](const TErrorMessage::TMessage& M) {
-    return M.Code == flecInvalidFormat && M.Text == "Invalid file format";
-  });
-  if (Refusal != Report.Errors.end()) Report.Errors.erase(Refusal);
-  Report.Errors.insert(Report.Errors.begin(), TErrorMessage::TMessage{Text, flecInvalidFormat});
+// A refused file whose header cannot fit in it lists no signal: the headers of signals
+// that are not there would say nothing (the refusal itself names that fault alone).
+void NoteMissingSignalHeaders(TFileReport& Report) {
+  if (Report.Probe != nullptr) Report.SignalHeadersMissing = !HeaderSizeFault(*Report.Probe).empty();
+}
+
+// A header text as the file holds it, without the blanks that pad it to its width: the
+// typed fields drop control characters at their ends, and those are what must be shown.
+std::string_view AsStored(std::string_view Raw) {
+  const size_t End = Raw.find_last_not_of(' ');
+  return End == std::string_view::npos ? std::string_view() : Raw.substr(0, End + 1);
 }
 
 // The number of data records: of a refused file as its header gives it ("null" when the
@@ -190,9 +188,9 @@ void WriteJson(const TFileReport& Report, std::ostream& Out) {
     const TCustomEDFFileInfo& Header = File->FileInfo();
     const TEDFFileInfoRaw& Raw = Header.RawFields();
     const IHPDateTime Start = StartOf(Header);
-    Out << ",\"version\":" << JsonString(Raw.Version()) << ",\"patient\":" << JsonString(Header.GetPatient())
-        << ",\"recording\":" << JsonString(Header.GetRecording()) << ",\"startdate\":" << JsonString(Raw.StartDate())
-        << ",\"starttime\":" << JsonString(Raw.StartTime())
+    Out << ",\"version\":" << JsonString(Raw.Version()) << ",\"patient\":" << JsonString(AsStored(Raw.Patient()))
+        << ",\"recording\":" << JsonString(AsStored(Raw.Recording()))
+        << ",\"startdate\":" << JsonString(Raw.StartDate()) << ",\"starttime\":" << JsonString(Raw.StartTime())
         << ",\"start\":" << (Start ? JsonString(IsoDateTime(Start)) : std::string("null"))
         << ",\"header_bytes\":" << Header.HeaderBytes() << ",\"reserved\":" << JsonString(Header.Reserved())
         << ",\"records\":" << RecordCount(Report)
@@ -249,8 +247,8 @@ void WriteText(const TFileReport& Report, std::ostream& Out) {
   const TEDFFileInfoRaw& Raw = Header.RawFields();
   Out << "Status: " << File->Status() << "\n"
       << "Version: " << T(Raw.Version()) << "\n"
-      << "Patient: " << T(Header.GetPatient()) << "\n"
-      << "Recording: " << T(Header.GetRecording()) << "\n"
+      << "Patient: " << T(AsStored(Raw.Patient())) << "\n"
+      << "Recording: " << T(AsStored(Raw.Recording())) << "\n"
       << "Start: " << T(Raw.StartDate()) << " " << T(Raw.StartTime());
   if (const IHPDateTime Start = StartOf(Header)) Out << " (" << IsoDateTime(Start) << ")";
   Out << "\nHeader bytes: " << Header.HeaderBytes() << "\n"
@@ -367,10 +365,11 @@ void ReadAll(TCustomEDFFilesList& List, int32_t FileIndex, std::ostream& Out) {
       << JsonNumber(Taken.count()) << " s\n";
 }
 
+// A number of seconds: finite ("nan" and "inf" read as numbers, but no time lies there).
 bool ParseSeconds(const std::string& Text, long double& Value) {
   const char* End = Text.data() + Text.size();
   const auto Result = std::from_chars(Text.data(), End, Value);
-  return Result.ec == std::errc() && Result.ptr == End;
+  return Result.ec == std::errc() && Result.ptr == End && std::isfinite(Value);
 }
 
 }  // namespace
@@ -441,13 +440,10 @@ std::string TerminalText(std::string_view Text) {
       }
       I += Length;
     } else {
-      // A byte outside well-formed UTF-8: 80 .. 9F is a C1 control to a terminal that reads
-      // bytes as they come.
-      if (C <= 0x9F) {
-        Escape(C);
-      } else {
-        Out += static_cast<char>(C);
-      }
+      // A byte outside well-formed UTF-8 (the 0xFF of a BDF version field, a Windows-1252
+      // letter): 80 .. 9F is a C1 control to a terminal that reads bytes as they come, and
+      // any other such byte would reach the terminal as a broken character.
+      Escape(C);
       ++I;
     }
   }
@@ -535,8 +531,12 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       }
       Options.Samples = true;
       Options.SampleLabel = Arguments[I + 1];
-      if (!ParseSeconds(Arguments[I + 2], Options.SampleStart) || !ParseSeconds(Arguments[I + 3], Options.SampleEnd)) {
-        Error = "--samples: START and END must be numbers of seconds";
+      if (!ParseSeconds(Arguments[I + 2], Options.SampleStart)) {
+        Error = Format("--samples: START \"%s\" is not a number of seconds", {TerminalText(Arguments[I + 2])});
+        return false;
+      }
+      if (!ParseSeconds(Arguments[I + 3], Options.SampleEnd)) {
+        Error = Format("--samples: END \"%s\" is not a number of seconds", {TerminalText(Arguments[I + 3])});
         return false;
       }
       I += 3;
@@ -571,7 +571,7 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TInspectOptions& 
       } else {
         long double Seconds = 0;
         if (!ParseSeconds(Value, Seconds)) {
-          Error = Format("%s: \"%s\" is not a number of seconds", {A, Value});
+          Error = Format("%s: \"%s\" is not a number of seconds", {A, TerminalText(Value)});
           return false;
         }
         (A == "--from" ? Options.ReportFrom : Options.ReportTo) = Seconds;
@@ -647,12 +647,17 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
         ExitCode = 1;
         Report.Probe = ProbeHeaders(Name);
         Report.File = Report.Probe.get();
-        NameHeaderSizeFault(Report);
+        NoteMissingSignalHeaders(Report);
       }
       if (Options.Json) {
         WriteJson(Report, Out);
       } else if (!Options.Samples && !Options.ReadAll && Options.Analyse.empty()) {
         WriteText(Report, Out);
+      } else if (Index < 0) {
+        // The samples, the sums and the events leave no room for a listing: the refusal goes
+        // to the error stream, one line per error.
+        for (const auto& E : Report.Errors)
+          Err << TerminalText(Name) << ": Error " << E.Code << ": " << TerminalText(E.Text) << "\n";
       }
       if (Index >= 0 && Options.Samples && !WriteSamples(List, Index, Options, Out, Err)) ExitCode = 1;
       if (Index >= 0 && Options.ReadAll) ReadAll(List, Index, Out);

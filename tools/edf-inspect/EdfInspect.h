@@ -33,10 +33,11 @@ namespace quorvel::inspect {
 std::string JsonString(std::string_view Text);
 
 // Text for a terminal: every byte of a control character (below 20 hex, 7F, and the C1
-// controls: U+0080 .. U+009F written as UTF-8, and the bytes 80 .. 9F that are not part of
-// well-formed UTF-8) is shown as \xNN, so that the bytes of a recording cannot move the
-// cursor, recolour or retitle the terminal, or split the tab-separated columns of the text
-// listing. Everything else (well-formed UTF-8 above all) passes unchanged.
+// controls U+0080 .. U+009F written as UTF-8) and every byte that is not part of well-formed
+// UTF-8 (80 .. 9F are C1 controls to a terminal that reads bytes as they come; 0xFF and a
+// lone Windows-1252 letter would come out as broken characters) is shown as \xNN, so that the
+// bytes of a recording cannot move the cursor, recolour or retitle the terminal, or split the
+// tab-separated columns of the text listing. Well-formed UTF-8 passes unchanged.
 std::string TerminalText(std::string_view Text);
 
 // A number as JSON: the shortest text that reads back to the same double; null for NaN

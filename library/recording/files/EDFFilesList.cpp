@@ -155,9 +155,10 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
     return -1;
   }
   if (!File) {
-    // The reason, when the probe gave one.
+    // The reason: the probe's, when it gave one, else what the reader found wrong (which
+    // field holds what, which size differs).
     if (OpeningNotes.empty() || OpeningNotes.back().Code != flecInvalidFormat) {
-      FErrors.Add("Invalid file format", flecInvalidFormat);
+      FErrors.Add(EDFRefusalText(FileName), flecInvalidFormat);
     } else {
       FErrors.Add(OpeningNotes.back().Text, flecInvalidFormat);
     }

@@ -1,12 +1,15 @@
 // Probes, common time ranges and the gap tests of discontinuous recordings.
 #include "recording/files/EDFTools.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFileObjectsList.h"
@@ -125,15 +128,115 @@ std::string StrictReason(const std::string& Raw) {
   return "it breaks the strict rules";
 }
 
+// A field's text without the blanks around it (only blanks: a control byte is part of what
+// the field holds).
+std::string_view WithoutBlanks(std::string_view Raw) {
+  const size_t First = Raw.find_first_not_of(' ');
+  if (First == std::string_view::npos) return {};
+  return Raw.substr(First, Raw.find_last_not_of(' ') - First + 1);
+}
+
+bool IsWholeNumber(std::string_view Raw, int64_t& Value) { return TryStrToInt64(WithoutBlanks(Raw), Value); }
+
+bool IsNumber(std::string_view Raw, long double& Value) {
+  const std::string_view Text = WithoutBlanks(Raw);
+  return !Text.empty() && TryStrToFloat(Text, Value) && std::isfinite(Value);
+}
+
+// What a field holds, and why the reader refuses it.
+std::string Holds(const std::string& Raw, const std::string& Why) {
+  if (WithoutBlanks(Raw).empty()) return "is blank";
+  return "holds " + QuotedHeaderText(Raw) + ", " + Why;
+}
+
+// Why the reading refused main field Index of File.
+std::string MainFieldReason(const TCustomBaseEDFFile& File, int32_t Index) {
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  const std::string& Raw = Header.RawFields().Field(Index);
+  const bool Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File) != nullptr;
+  int64_t Whole = 0;
+  long double Number = 0;
+  switch (Index) {
+    case efiVersion: return Holds(Raw, "not \"0\"");
+    case efiStartDate: return Holds(Raw, "not a date (dd.mm.yy)");
+    case efiStartTime: return Holds(Raw, "not a time of day (hh.mm.ss)");
+    case efiHeaderBytes: {
+      if (!IsWholeNumber(Raw, Whole)) return Holds(Raw, "not a whole number");
+      int64_t Signals = 0;
+      if (!IsWholeNumber(Header.RawFields().NumberOfSignals(), Signals) || Signals < 0)
+        return Holds(Raw, "but the number of signals cannot be read");
+      return Holds(Raw, "not the " + std::to_string((Signals + 1) * EDFSignalHeaderSize) + " bytes of a header of " +
+                            std::to_string(Signals) + " signals");
+    }
+    case efiReserved:
+      if (Plus) return Holds(Raw, "which does not begin with EDF+C or EDF+D");
+      return Holds(Raw, StrictReason(Raw));
+    case efiNumberOfRecords:
+      if (!IsWholeNumber(Raw, Whole) || Whole > INT32_MAX) return Holds(Raw, "not a whole number of data records");
+      return Holds(Raw, "below -1");
+    case efiRecordDuration:
+      if (!IsNumber(Raw, Number)) return Holds(Raw, "not a number of seconds");
+      if (Number < 0 || (!Plus && Number == 0)) return Holds(Raw, Plus ? "below 0" : "not above 0");
+      if (Plus && Number == 0)
+        return Holds(Raw, "but records of no duration hold signals of more than one sample, or the file is not EDF+D");
+      return Holds(Raw, "not a record duration the reader accepts");
+    case efiNumberOfSignals:
+      if (!IsWholeNumber(Raw, Whole) || Whole > INT32_MAX) return Holds(Raw, "not a whole number of signals");
+      return Holds(Raw, "below 0");
+    default: return Holds(Raw, StrictReason(Raw));
+  }
+}
+
+// Why the reading refused field Index of signal Signal.
+std::string SignalFieldReason(const TCustomBaseEDFFile& File, int32_t Signal, int32_t Index) {
+  const TCustomEDFSignalInfo& Info = File.SignalInfo(Signal);
+  const std::string& Raw = Info.RawFields().Field(Index);
+  int64_t Whole = 0;
+  long double Number = 0;
+  switch (Index) {
+    case esiPhysicalMinimum:
+    case esiPhysicalMaximum:
+      if (!IsNumber(Raw, Number)) return Holds(Raw, "not a number");
+      return Holds(Raw, "not a number with the decimal point \".\"");
+    case esiDigitalMinimum:
+    case esiDigitalMaximum: {
+      if (!IsWholeNumber(Raw, Whole) || Whole < -32768 || Whole > 32767)
+        return Holds(Raw, "not a whole number in -32768..32767");
+      int64_t Minimum = 0, Maximum = 0;
+      if (IsWholeNumber(Info.RawFields().Field(esiDigitalMinimum), Minimum) &&
+          IsWholeNumber(Info.RawFields().Field(esiDigitalMaximum), Maximum) && Minimum >= Maximum)
+        return Holds(Raw, "but the digital minimum " + std::to_string(Minimum) + " is not below the digital maximum " +
+                              std::to_string(Maximum));
+      return Holds(Raw, "not a digital value the reader accepts");
+    }
+    case esiSamplesPerRecord:
+      if (!IsWholeNumber(Raw, Whole) || Whole > INT32_MAX) return Holds(Raw, "not a whole number of samples");
+      return Holds(Raw, "not above 0");
+    default: return Holds(Raw, StrictReason(Raw));
+  }
+}
+
+// The file size that File's header gives and the parts it is made of, in one sentence.
+std::string FileSizeFault(const TCustomBaseEDFFile& File) {
+  const TCustomEDFFileInfo& Header = File.FileInfo();
+  int64_t RecordBytes = 0;
+  for (int32_t S = 0; S < File.SignalCount(); ++S)
+    RecordBytes += 2 * static_cast<int64_t>(File.SignalInfo(S).SamplesPerRecord());
+  const int64_t Records = Header.NumberOfRecords();
+  const int64_t HeaderBytes = Header.HeaderBytes();
+  return "the file holds " + std::to_string(File.GetFileSize()) + " bytes, not the " +
+         std::to_string(HeaderBytes + Records * RecordBytes) + " bytes its header gives (a header of " +
+         std::to_string(HeaderBytes) + " bytes and " + std::to_string(Records) +
+         (Records == 1 ? " data record of " : " data records of ") + std::to_string(RecordBytes) + " bytes)";
+}
+
 // One sentence per status bit of an opening that makes the file no EDF or EDF+ file.
 void StatusFaults(TCustomBaseEDFFile& File, std::vector<std::string>& Faults) {
   using E = TEDFHeaderErrorType;
   const TEDFHeaderErrorTypes Status = File.Status();
   if (Status & EDFStatusBit(E::EDFPlusMissingAnnotationSignal))
     Faults.emplace_back("no signal is an annotation signal");
-  if (Status & EDFStatusBit(E::EDFFileSizeMismatchError)) {
-    Faults.emplace_back("the file size differs from what the header gives");
-  }
+  if (Status & EDFStatusBit(E::EDFFileSizeMismatchError)) Faults.push_back(FileSizeFault(File));
   if (Status & EDFStatusBit(E::EDFPlusAnnotationSignalError)) {
     Faults.emplace_back("the annotations of the first or the last data record cannot be read");
   }
@@ -148,18 +251,26 @@ void StatusFaults(TCustomBaseEDFFile& File, std::vector<std::string>& Faults) {
   }
   for (int32_t I = 0; I < EDFMainFieldCount; ++I) {
     if (!File.FileInfo().FieldValid(I)) {
-      Faults.push_back(std::string("the header field \"") + MainFieldNames[I] + "\" is invalid");
+      Faults.push_back(std::string("the header field \"") + MainFieldNames[I] + "\" " + MainFieldReason(File, I));
     }
   }
   for (int32_t S = 0; S < File.SignalCount(); ++S) {
     for (int32_t I = 0; I < EDFSignalFieldCount; ++I) {
       if (!File.SignalInfo(S).FieldValid(I)) {
-        Faults.push_back("the field \"" + std::string(SignalFieldNames[I]) + "\" of signal " + std::to_string(S) +
-                         " is invalid");
+        Faults.push_back("the field \"" + std::string(SignalFieldNames[I]) + "\" of signal " + std::to_string(S) + " " +
+                         SignalFieldReason(File, S, I));
       }
     }
   }
+  if (Faults.empty() && File.FileInfo().FieldValid(efiNumberOfSignals) && File.SignalCount() == 0)
+    Faults.emplace_back("the header gives no signal");
   if (Faults.empty()) Faults.emplace_back("its header is not valid");
+}
+
+// A BDF file (24-bit samples) says so in its version field: a 0xFF byte followed by
+// "BIOSEMI". Read as EDF, every size and value of it would be wrong.
+bool IsBDFHeader(const TEDFFileInfoRaw& Raw) {
+  return !Raw.Version().empty() && static_cast<unsigned char>(Raw.Version()[0]) == 0xFF;
 }
 
 }  // namespace
@@ -232,6 +343,10 @@ std::vector<std::string> EDFFileFaults(const std::string& FileName) {
       Header.SetReadOnly(true);
       Header.SetStrict(false);
       Header.SetActive(true);
+      if (IsBDFHeader(Header.FileInfo().RawFields())) {
+        return {"BDF is not EDF: the version field " + QuotedHeaderText(Header.FileInfo().RawFields().Version()) +
+                " marks a BDF file of 24-bit samples, and only EDF and EDF+ files of 16-bit samples are read"};
+      }
       if (std::string Fault = HeaderSizeFault(Header); !Fault.empty()) return {std::move(Fault)};
     }
     TEDFplusLeniency Probe = ProbeEDFplusLeniency(FileName);
@@ -248,6 +363,35 @@ std::vector<std::string> EDFFileFaults(const std::string& FileName) {
   } catch (const std::exception& E) {
     return {E.what()};
   }
+}
+
+std::string EDFRefusalText(const std::string& FileName) {
+  // A header of many broken signals would make a message of thousands of lines: the first
+  // faults tell what is wrong, the count says how much more is.
+  constexpr size_t FaultsSaid = 8;
+  const std::vector<std::string> Faults = EDFFileFaults(FileName);
+  std::string Text = "Invalid file format";
+  const size_t Said = std::min(Faults.size(), FaultsSaid);
+  for (size_t I = 0; I < Said; ++I) Text += (I == 0 ? ": " : "; ") + QuotedStretch(Faults[I], 0, 200);
+  if (Faults.size() > Said) Text += "; and " + std::to_string(Faults.size() - Said) + " faults more";
+  return Text;
+}
+
+std::string QuotedHeaderText(std::string_view Raw) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  const size_t End = Raw.find_last_not_of(' ');
+  std::string Out = "\"";
+  for (size_t I = 0; End != std::string_view::npos && I <= End; ++I) {
+    const auto C = static_cast<unsigned char>(Raw[I]);
+    if (C >= 32 && C <= 126) {
+      Out += static_cast<char>(C);
+    } else {
+      Out += "\\x";
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
+    }
+  }
+  return Out + "\"";
 }
 
 bool GetCommonTimeRange(const TEDFFileObjectsList& Files, IHPDateTime& Start, IHPDateTime& End, bool UseDataEnd) {

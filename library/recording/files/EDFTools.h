@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/DynamicArray.h"
@@ -51,6 +52,14 @@ TEDFplusLeniency ProbeEDFplusLeniency(const std::string& FileName);
 // those of the plain reading (the fields and checks that failed). Empty when the file reads
 // as EDF or EDF+; an error while opening gives its message.
 std::vector<std::string> EDFFileFaults(const std::string& FileName);
+
+// "Invalid file format" and why the reader refuses the file (EDFFileFaults): the first
+// faults, each cut to a readable length, and how many more there are.
+std::string EDFRefusalText(const std::string& FileName);
+
+// A header field's text as a message quotes it: in double quotes, without its padding blanks,
+// every byte outside printable ASCII written as \xNN.
+std::string QuotedHeaderText(std::string_view Raw);
 
 // The header that the number of signals in File's main header makes (256 bytes for it and
 // for each signal) does not fit in the file: that fault in one sentence; empty when it fits

@@ -11,6 +11,7 @@
 #include "foundation/DateTimeStringConvertor.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/TextHelpers.h"
 
 namespace quorvel {
@@ -37,25 +38,6 @@ double NumberOf(const TVariant& V) {
 }
 
 [[noreturn]] void RaiseExpression(const std::string& Message) { throw EReportExpressionError(Message); }
-
-// Bytes of an expression quoted on either side of an error's position: an error in a long
-// expression stays one readable line.
-constexpr size_t QuotedAround = 30;
-
-// What an error message quotes of Text: the whole of a short text, else the stretch of up to
-// QuotedAround bytes on either side of Pos, "..." standing for what is left out. A UTF-8
-// character is never cut.
-std::string QuotedStretch(std::string_view Text, size_t Pos) {
-  if (Text.size() <= 2 * QuotedAround) return std::string(Text);
-  const auto Continues = [&Text](size_t I) {
-    return I < Text.size() && (static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80;
-  };
-  size_t From = Pos > QuotedAround ? Pos - QuotedAround : 0;
-  size_t To = std::min(Text.size(), Pos + QuotedAround);
-  while (From > 0 && Continues(From)) --From;
-  while (Continues(To)) ++To;
-  return (From > 0 ? "..." : "") + std::string(Text.substr(From, To - From)) + (To < Text.size() ? "..." : "");
-}
 
 class TExpressionParser {
  public:

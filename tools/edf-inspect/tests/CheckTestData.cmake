@@ -97,15 +97,38 @@ expect("${J}" 11 records)
 expect_length("${J}" 1 annotations)
 expect("${J}" "RECORD START" annotations 0 text)
 
-# BDF is another format: refused as invalid, its header still shown with the 0xFF byte escaped.
+# BDF is another format: refused as what it is, its header still shown with the 0xFF byte escaped.
+set(_bdf_refusal "Invalid file format: BDF is not EDF: the version field \"\\xffBIOSEMI\" marks a BDF file of \
+24-bit samples, and only EDF and EDF+ files of 16-bit samples are read")
 inspect(edfreader_bdfPlusD.bdf J)
 expect("${J}" 1002 errors 0 code)
-expect("${J}" "Invalid file format" errors 0 text)
+expect("${J}" "${_bdf_refusal}" errors 0 text)
 expect("${J}" "ÿBIOSEMI" version)
 string(JSON _status GET "${J}" status)
 if(_status STREQUAL "0" OR _status STREQUAL "null")
   message(SEND_ERROR "bdf: status ${_status}, expected a fault")
 endif()
+# The text listing escapes the 0xFF byte as it does control bytes.
+execute_process(COMMAND "${INSPECT}" "${TESTDATA}/edfreader_bdfPlusD.bdf" OUTPUT_VARIABLE _text RESULT_VARIABLE _rc)
+string(FIND "${_text}" "\nVersion: \\xffBIOSEMI\n" _at)
+string(FIND "${_text}" "Error 1002: ${_bdf_refusal}\n" _said)
+if(NOT _rc EQUAL 1 OR _at EQUAL -1 OR _said EQUAL -1)
+  message(SEND_ERROR "bdf text: rc ${_rc}, output ${_text}")
+endif()
+# Reading its samples says why it cannot, and ends with 1.
+foreach(_mode --read-all --samples)
+  if(_mode STREQUAL "--samples")
+    set(_args --samples squarewave 0 1)
+  else()
+    set(_args --read-all)
+  endif()
+  execute_process(COMMAND "${INSPECT}" ${_args} "${TESTDATA}/edfreader_bdfPlusD.bdf" OUTPUT_VARIABLE _out
+                  ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 1 OR NOT _out STREQUAL "" OR NOT _err STREQUAL
+     "${TESTDATA}/edfreader_bdfPlusD.bdf: Error 1002: ${_bdf_refusal}\n")
+    message(SEND_ERROR "bdf ${_mode}: rc ${_rc}, output '${_out}', errors '${_err}'")
+  endif()
+endforeach()
 
 inspect(mne_test_utf8_annotations.edf J)
 expect_length("${J}" 2 annotations)

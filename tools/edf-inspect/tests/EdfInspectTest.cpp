@@ -84,9 +84,14 @@ TEST(EdfInspectTest, TerminalTextEscapesControls) {
        "\x9b"
        "31m\x80\x85",
        "\\x9b31m\\x80\\x85"},
-      {"a cut sequence's continuation byte", "\xe2\x80", "\xe2\\x80"},
-      {"lone Latin-1 letters pass", "caf\xe9 \xa0", "caf\xe9 \xa0"},
-      {"C2 at the end", "\xc2", "\xc2"},
+      // Bytes outside well-formed UTF-8 would reach the terminal as broken characters.
+      {"a cut sequence", "\xe2\x80", "\\xe2\\x80"},
+      {"lone Latin-1 letters", "caf\xe9 \xa0", "caf\\xe9 \\xa0"},
+      {"C2 at the end", "\xc2", "\\xc2"},
+      {"the version of a BDF file",
+       "\xff"
+       "BIOSEMI",
+       "\\xffBIOSEMI"},
       {"backslash stays", "C:\\x", "C:\\x"},
   };
   for (const auto& C : Cases) {
@@ -143,6 +148,9 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
       {{"--read-all", "--annotations-on-demand", "a.edf"}, true},
       {{"--samples", "EEG", "0", "a.edf"}, false},
       {{"--samples", "EEG", "0", "x", "a.edf"}, false},
+      {{"--samples", "SpO2", "nan", "inf", "a.edf"}, false},
+      {{"--samples", "SpO2", "0", "-inf", "a.edf"}, false},
+      {{"--report", "t.fr3", "--from", "nan", "--to", "2", "--pdf", "r.pdf", "a.edf"}, false},
       {{"--frobnicate", "a.edf"}, false},
       {{"--json"}, false},
       {{"--help"}, true},
@@ -168,6 +176,17 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
     std::string Error;
     EXPECT_EQ(ParseArguments(C.Arguments, Options, Error), C.Ok);
     EXPECT_EQ(Error.empty(), C.Ok);
+  }
+  // Which argument is wrong.
+  for (const auto& [Arguments, Said] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--samples", "SpO2", "nan", "inf", "a.edf"}, "--samples: START \"nan\" is not a number of seconds"},
+           {{"--samples", "SpO2", "0", "inf", "a.edf"}, "--samples: END \"inf\" is not a number of seconds"},
+           {{"--samples", "SpO2", "0", "1e99999", "a.edf"}, "--samples: END \"1e99999\" is not a number of seconds"},
+       }) {
+    TInspectOptions Options;
+    std::string Error;
+    EXPECT_FALSE(ParseArguments(Arguments, Options, Error));
+    EXPECT_EQ(Error, Said);
   }
   TInspectOptions Options;
   std::string Error;
@@ -303,12 +322,17 @@ class EdfInspectFileTest : public ::testing::Test {
   }
 
   int Run(const std::vector<std::string>& Arguments, std::string& Out) {
+    std::string Err;
+    return Run(Arguments, Out, Err);
+  }
+  int Run(const std::vector<std::string>& Arguments, std::string& Out, std::string& Err) {
     TInspectOptions Options;
     std::string Error;
     EXPECT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;
     std::ostringstream OutStream, ErrStream;
     const int Code = RunInspect(Options, OutStream, ErrStream);
     Out = OutStream.str();
+    Err = ErrStream.str();
     return Code;
   }
 
@@ -434,10 +458,64 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
   EXPECT_NE(Out.find("\"signals\":[]"), std::string::npos) << Out.substr(0, 2000);
   const std::string Junk = Folder.MakeFile("junk.edf", "not a recording");
   EXPECT_EQ(Run({Junk}, Out), 1);
-  EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: Invalid file format\n");
+  const std::string JunkRefusal = "Invalid file format: the file is shorter than the 256 bytes of a header";
+  EXPECT_EQ(Out, "File: " + Junk + "\nError 1002: " + JunkRefusal + "\n");
   EXPECT_EQ(Run({"--json", Junk}, Out), 1);
-  EXPECT_EQ(Out, "{\"file\":\"" + Junk +
-                     "\",\"status\":null,\"errors\":[{\"code\":1002,\"text\":\"Invalid file format\"}]}\n");
+  EXPECT_EQ(Out, "{\"file\":\"" + Junk + "\",\"status\":null,\"errors\":[{\"code\":1002,\"text\":\"" + JunkRefusal +
+                     "\"}]}\n");
+  // The samples and the sums have no listing: the refusal goes to the error stream, and the exit
+  // code says that a file was not read. A file that opens still gives its lines.
+  for (const std::vector<std::string>& Arguments :
+       std::vector<std::vector<std::string>>{{"--read-all", Junk, Name}, {"--samples", "EEG", "0", "1", Junk, Name}}) {
+    SCOPED_TRACE(Arguments.front());
+    std::string Err;
+    EXPECT_EQ(Run(Arguments, Out, Err), 1);
+    EXPECT_EQ(Err, Junk + ": Error 1002: " + JunkRefusal + "\n");
+    EXPECT_NE(Out.find(Arguments.front() == "--read-all" ? Name + ": 12 samples" : "time,value\n0,0\n"),
+              std::string::npos)
+        << Out;
+  }
+  std::string Err;
+  EXPECT_EQ(Run({"--read-all", Short}, Out, Err), 1);
+  EXPECT_EQ(Out, "");
+  EXPECT_EQ(Err, Short +
+                     ": Error 1002: Invalid file format: the header of 9999 signals takes 2560000 bytes, more than "
+                     "the 256 bytes of the file\n");
+}
+
+// The patient and recording fields are shown as the file holds them, every control byte
+// escaped wherever it stands in a subfield.
+TEST_F(EdfInspectFileTest, HeaderTextsAreShownAsStoredWithTheirControlBytes) {
+  struct TCase {
+    std::string Recording, Shown, Json;
+  };
+  const std::vector<TCase> Cases{
+      {"Startdate 03-FEB-2024 X \x1b[2J\x1b]0;title\x07 X", "Startdate 03-FEB-2024 X \\x1b[2J\\x1b]0;title\\x07 X",
+       "Startdate 03-FEB-2024 X \\u001b[2J\\u001b]0;title\\u0007 X"},
+      {"Startdate 03-FEB-2024 A\x1b"
+       "B\x07"
+       "C \x1bLEAD TRAIL\x07",
+       "Startdate 03-FEB-2024 A\\x1bB\\x07C \\x1bLEAD TRAIL\\x07",
+       "Startdate 03-FEB-2024 A\\u001bB\\u0007C \\u001bLEAD TRAIL\\u0007"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Shown);
+    EdfBuilder Builder;
+    Builder.Patient("\x1bP F X \x07Name\x07")
+        .Recording(C.Recording)
+        .Start(2024, 2, 3, 4, 5, 6)
+        .RecordDuration(1)
+        .Records(1)
+        .AddSignal(EdfSignal("EEG").Physical(-100, 100).Digital(-100, 100).SamplesPerRecord(4))
+        .AddAnnotationSignal();
+    const std::string File = Folder.File("fields.edf");
+    Builder.WriteTo(File);
+    std::string Out;
+    ASSERT_EQ(Run({File}, Out), 0);
+    EXPECT_NE(Out.find("\nPatient: \\x1bP F X \\x07Name\\x07\nRecording: " + C.Shown + "\n"), std::string::npos) << Out;
+    ASSERT_EQ(Run({"--json", File}, Out), 0);
+    EXPECT_NE(Out.find("\"recording\":\"" + C.Json + "\""), std::string::npos) << Out;
+  }
 }
 
 // A save cut off before it removed its journal: the tool, which only reads, lists the file as it

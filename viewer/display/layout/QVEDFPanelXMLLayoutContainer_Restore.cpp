@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/PhysicalDimensions.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "recording/files/EDFFilesList.h"
@@ -46,7 +47,7 @@ void CheckAnnotationFilter(const TCustomEDFCombiSignal* Combi, const std::string
   try {
     Pattern.SetPattern(Filter);
   } catch (const ERegularExpressionError& E) {
-    throw EConvertError("Invalid annotation filter \"" + Filter + "\": " + E.Message());
+    throw EConvertError("Invalid annotation filter \"" + QuotedStretch(Filter, 0) + "\": " + E.Message());
   }
 }
 
@@ -414,7 +415,9 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       const int32_t R = AddSignalRow(W);
       for (const TLayoutSourceText& Text : SplitLayoutSources(Row.Combination, Row.Filter)) {
         TEDFSourceDataToScreenSignalLink* Source = AddSignalNoFollowUps(W, Text.Definition, R, 0, true);
-        if (Source == nullptr) throw EConvertError("Unable to add signal \"" + Text.Definition + "\"");
+        // A definition of any length is quoted by its start: the message stays one line.
+        if (Source == nullptr)
+          throw EConvertError("Unable to add signal \"" + QuotedStretch(Text.Definition, 0) + "\"");
         if (TCustomEDFCombiSignal* Combi = Source->GetCombiSignal()) {
           CheckAnnotationFilter(Combi, Text.Filter);
           Combi->SetFilterText(Text.Filter);

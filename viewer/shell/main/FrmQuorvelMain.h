@@ -276,6 +276,8 @@ class TFrmQuorvelMain : public QWidget {
   std::function<int(QDialog& Dialog)> ExecDialog;
   // The clock of a layout restore's progress window (seconds).
   std::function<double()> LayoutRestoreClock = TLayoutRestoreProgress::SteadySeconds;
+  // Called by AddFiles when its wait window is up, before the first file is read.
+  std::function<void()> OnFilesChecking;
   // Shows the undo drop-down (filled and placed) and returns its modal result.
   std::function<TModalResult(TFrmPopupUndoRedo& Popup)> ShowUndoPopup;
   // What the file choice of a template gets besides the window and the panel lock (tests

@@ -45,6 +45,10 @@ class TAddFilesWait {
     FWait->SetMessage("Checking files...");
     FWait->BtnCancel->hide();
     ShowFormDisablingOthers(FWait, FDisabled);
+    // Reading a large recording keeps the event loop from running for seconds: the box and the
+    // windows behind it are painted first (on the command line the main window has only just
+    // been shown, and nothing of it is drawn yet).
+    PaintBeforeWork();
   }
   ~TAddFilesWait() {
     if (FWait != nullptr) CloseFormEnablingOthers(FWait, FDisabled);
@@ -97,6 +101,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
   {
     TAddFilesWait Wait;
     TEDFFilesList Temporary;
+    if (OnFilesChecking) OnFilesChecking();
     try {
       // Files already open, by canonical path.
       std::erase_if(FileNames, [&](const std::string& Name) {
@@ -114,16 +119,23 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           continue;
         }
         const int32_t Code = FirstCode(Temporary);
-        // The reason, where it says more than the heading of its list.
+        // A file that is no recording says which field or check failed, as the list's refusal
+        // names it ("Invalid file format: ..."); other reasons, where they say more than the
+        // heading of their list, become notes.
+        static constexpr std::string_view Refused = "Invalid file format";
+        std::string Reason;
         for (size_t I = 0; I < Temporary.Errors().Count(); ++I) {
-          const std::string& Reason = Temporary.Errors().Message(I).Text;
-          if (Reason != "Invalid file format") Errors.AddNote(Name, Reason);
+          const TErrorMessage::TMessage& Message = Temporary.Errors().Message(I);
+          if (Code == flecInvalidFormat && I == 0) {
+            Reason = Message.Text.starts_with(Refused) ? Message.Text.substr(Refused.size()) : Message.Text;
+            if (Reason.starts_with(": ")) Reason.erase(0, 2);
+          } else if (Message.Text != Refused) {
+            Errors.AddNote(Name, Message.Text);
+          }
         }
         // A name that fails for another reason (the same recording twice in one batch) is not
-        // counted as opened. A file that is no recording says which field or check failed.
+        // counted as opened.
         if (Code == flecInvalidFormat) {
-          std::string Reason;
-          for (const std::string& Fault : EDFFileFaults(Name)) Reason += (Reason.empty() ? "" : "; ") + Fault;
           Errors.Add(Code, Name, Reason);
         } else {
           Errors.Add(flecCannotOpen, Name);

@@ -2,6 +2,9 @@
 #include "foundation/gui/forms/FormDisabling.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -30,6 +33,34 @@ void CloseFormEnablingOthers(QWidget* Form, const TWindowList& WindowList) {
   if (Form == nullptr) return;
   Form->hide();
   Form->deleteLater();
+}
+
+void PaintBeforeWork(int MaxWaitMs) {
+  const auto Shown = [] {
+    TWindowList Windows;
+    for (QWidget* Window : QApplication::topLevelWidgets()) {
+      if (Window->isVisible()) Windows.emplace_back(Window);
+    }
+    return Windows;
+  };
+  const auto AllExposed = [&Shown] {
+    for (const QPointer<QWidget>& Window : Shown()) {
+      const QWindow* Handle = Window != nullptr ? Window->windowHandle() : nullptr;
+      if (Handle != nullptr && !Handle->isExposed()) return false;
+    }
+    return true;
+  };
+  const QDeadlineTimer Deadline(MaxWaitMs);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  while (!AllExposed() && !Deadline.hasExpired()) {
+    QThread::msleep(5);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  for (const QPointer<QWidget>& Window : Shown()) {
+    if (Window != nullptr) Window->repaint();
+  }
+  // The painted pictures go out to the window system.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace quorvel

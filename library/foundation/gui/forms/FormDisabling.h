@@ -20,6 +20,13 @@ void ShowFormDisablingOthers(QWidget* Form, TWindowList& WindowList);
 // nobody else (a parent may hold it; the deletion removes it there).
 void CloseFormEnablingOthers(QWidget* Form, const TWindowList& WindowList);
 
+// Paints every visible top-level window of the program now (Form among them), before the
+// caller starts work that keeps the event loop from running. A window just shown is drawn
+// only once the window system has exposed it, which an X server answers a while later: until
+// then it shows black. The events (but the user's input) are processed until every such
+// window is exposed, for at most MaxWaitMs, and each is then repainted at once.
+void PaintBeforeWork(int MaxWaitMs = 2000);
+
 // Shows a window as if modal for the lifetime of the object: the other windows take no
 // input meanwhile; at the end they are enabled again and the window is freed.
 class TShownDisablingOthers {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "EDFTestSupport.h"
@@ -584,6 +585,76 @@ TEST_F(EDFFilesListTest, RecordTimesThatRunBackwardsAreRefused) {
     EXPECT_EQ(Codes(), std::vector<int32_t>{flecInvalidFormat});
     EXPECT_EQ(List.Errors().GetText(),
               "Invalid file format: data record 2 starts at 60 s, before data record 0 (at 100000 s)\r\n");
+  }
+}
+
+// A refusal names the field and what it holds, or the sizes that differ; a BDF file is named
+// as such. The texts are the reader's, as the viewer's result window and the inspection tool
+// show them.
+TEST_F(EDFFilesListTest, EveryRefusalNamesTheFieldOrTheSize) {
+  using testsupport::SignalField;
+  struct TCase {
+    std::string Name;
+    std::function<void(EdfBuilder&)> Make;
+    std::string Text;
+  };
+  const std::string Refused = "Invalid file format: ";
+  const std::vector<TCase> Cases{
+      {"a start date of 00.00.00", [](EdfBuilder& B) { B.RawField(MainField::StartDate, "00.00.00"); },
+       Refused + "the header field \"start date\" holds \"00.00.00\", not a date (dd.mm.yy)"},
+      {"a start time that is no time", [](EdfBuilder& B) { B.RawField(MainField::StartTime, "lunch"); },
+       Refused + "the header field \"start time\" holds \"lunch\", not a time of day (hh.mm.ss)"},
+      {"an EDF+ start date that is no date",
+       [](EdfBuilder& B) {
+         B.Format(EdfFormat::EdfPlusC).AddAnnotationSignal().RawField(MainField::StartDate, "6.5.24");
+       },
+       Refused + "the header field \"start date\" holds \"6.5.24\", not a date (dd.mm.yy)"},
+      {"a digital maximum beyond 16 bits",
+       [](EdfBuilder& B) { B.Signal(0).RawField(SignalField::DigitalMaximum, "32767000"); },
+       Refused + "the field \"digital maximum\" of signal 0 holds \"32767000\", not a whole number in -32768..32767"},
+      {"a digital minimum above the maximum",
+       [](EdfBuilder& B) {
+         B.Signal(0).RawField(SignalField::DigitalMinimum, "200").RawField(SignalField::DigitalMaximum, "100");
+       },
+       Refused +
+           "the field \"digital minimum\" of signal 0 holds \"200\", but the digital minimum 200 is not below the "
+           "digital maximum 100; the field \"digital maximum\" of signal 0 holds \"100\", but the digital minimum 200 "
+           "is not below the digital maximum 100"},
+      {"a number of signals in words", [](EdfBuilder& B) { B.RawField(MainField::NumberOfSignals, "one"); },
+       Refused + "?"},
+      // Nine digits written into the 8 of the number of records: the last one begins the duration.
+      {"a number longer than its field", [](EdfBuilder& B) { B.PatchBytes(236, "123456789"); },
+       Refused + "the file holds 2312 bytes, not the 7407407312 bytes its header gives (a header of 512 bytes and "
+                 "12345678 data records of 600 bytes)"},
+      {"99,999,999 samples per record in a small file",
+       [](EdfBuilder& B) { B.Records(1).Signal(0).RawField(SignalField::SamplesPerRecord, "99999999"); },
+       Refused + "the file holds 1112 bytes, not the 200000510 bytes its header gives (a header of 512 bytes and "
+                 "1 data record of 199999998 bytes)"},
+      {"a day's record cut short", [](EdfBuilder& B) { B.RecordDuration(86400).Records(1).TruncateAt(612); },
+       Refused + "the file holds 612 bytes, not the 1112 bytes its header gives (a header of 512 bytes and 1 data "
+                 "record of 600 bytes)"},
+      {"BDF",
+       [](EdfBuilder& B) {
+         B.RawField(MainField::Version,
+                    "\xff"
+                    "BIOSEMI");
+       },
+       Refused + "BDF is not EDF: the version field \"\\xffBIOSEMI\" marks a BDF file of 24-bit samples, and only "
+                 "EDF and EDF+ files of 16-bit samples are read"},
+      {"twenty signals without sizes",
+       [](EdfBuilder& B) {
+         for (int I = 1; I < 20; ++I) B.AddSignal(EdfSignal("S" + std::to_string(I)).SamplesPerRecord(300));
+         for (int I = 0; I < 20; ++I) B.Signal(I).RawField(SignalField::SamplesPerRecord, "many");
+       },
+       Refused + "?"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EdfBuilder B = Night(22, 3, EdfFormat::Edf);
+    C.Make(B);
+    EXPECT_EQ(List.Add(Place(Folder, "refused.edf", B), false, true, false), -1);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{flecInvalidFormat});
+    EXPECT_EQ(List.Errors().Message(0).Text, C.Text);
   }
 }
 

@@ -58,6 +58,7 @@
 #include "platform/qt/QtMessagePump.h"
 #include "viewer/shell/main/LayoutRestoreProgress.h"
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
+#include "foundation/gui/forms/FrmWait.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
@@ -1222,6 +1223,97 @@ TEST_F(FrmQuorvelMainTest, ALayoutWithAFilterThatDoesNotCompileIsNamed) {
   }
 }
 
+// The windows that were painted: a paint of any widget counts for its window.
+class TPaintLog final : public QObject {
+ public:
+  bool Painted(const QWidget* Window) const {
+    return std::find(FWindows.begin(), FWindows.end(), Window) != FWindows.end();
+  }
+  void Clear() { FWindows.clear(); }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) {
+      if (auto* Widget = qobject_cast<QWidget*>(Watched)) FWindows.push_back(Widget->window());
+    }
+    return false;
+  }
+
+ private:
+  std::vector<const QWidget*> FWindows;
+};
+
+// Reading a large recording keeps the event loop from running for seconds: the wait box and the
+// main window are painted before the first file is read, also when the main window has only just
+// been shown (a recording named on the command line).
+TEST_F(FrmQuorvelMainTest, TheWaitBoxAndTheWindowArePaintedBeforeTheFilesAreRead) {
+  const std::string A = Recording("a.edf");
+  TPaintLog Paints;
+  QApplication::instance()->installEventFilter(&Paints);
+  int Checks = 0;
+  Window->OnFilesChecking = [&] {
+    ++Checks;
+    const TFrmWait* Wait = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* Candidate = qobject_cast<TFrmWait*>(W); Candidate != nullptr && Candidate->isVisible())
+        Wait = Candidate;
+    ASSERT_NE(Wait, nullptr);
+    EXPECT_EQ(Wait->windowTitle(), "Please wait");
+    EXPECT_TRUE(Paints.Painted(Wait));
+    EXPECT_TRUE(Paints.Painted(Window.get()));
+  };
+  for (const bool CommandLine : {true, false}) {
+    SCOPED_TRACE(CommandLine ? "command line" : "menu");
+    Window->hide();
+    QApplication::processEvents();
+    Window->show();
+    Paints.Clear();
+    if (CommandLine) {
+      Window->SetParameters({A});
+      EXPECT_TRUE(Window->FirstIdle());
+    } else {
+      std::vector<std::string> Names{A};
+      Window->AddFiles(Names, false);
+    }
+  }
+  QApplication::instance()->removeEventFilter(&Paints);
+  Window->OnFilesChecking = nullptr;
+  EXPECT_EQ(Checks, 2);
+}
+
+// What a refused layout quotes of its own texts stays a short stretch, however long they are: the
+// box keeps its size and its OK button on the screen.
+TEST_F(FrmQuorvelMainTest, ARefusedLayoutQuotesAShortStretchOfItsTexts) {
+  const std::string A = Recording("a.edf");
+  const std::string Nested = "0:" + std::string(100000, '(') + "+0" + std::string(100000, ')');
+  const std::string LongFilter = "[z-a]" + std::string(200000, 'x');
+  struct TCase {
+    std::string Name, Combination, Filter, Quoted;
+  };
+  const std::vector<TCase> Cases{
+      {"a combination nested 100,000 deep", Nested, "", "Unable to add signal \"" + Nested.substr(0, 30) + "...\""},
+      {"a filter of 200,000 characters", "0:(+2)", LongFilter,
+       "Invalid annotation filter \"" + LongFilter.substr(0, 30) + "...\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::ofstream(Tree / "long.xml") << "<Quorvel_Layout><OpenFileList><File><FileName>" << A
+                                     << "</FileName></File></OpenFileList><TimeWindowList><TimeWindow><SignalList>"
+                                        "<Signal><Combination>"
+                                     << C.Combination << "</Combination><Filter>" << C.Filter
+                                     << "</Filter></Signal></SignalList></TimeWindow></TimeWindowList>"
+                                        "</Quorvel_Layout>";
+    std::string Details;
+    OnDialog = [&](QDialog& D) {
+      if (auto* Box = dynamic_cast<TFrmShowErrorMsg*>(&D)) Details = Box->ExtendedInfo();
+      return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(Window->OpenLayout(Tree / "long.xml"));
+    EXPECT_NE(Details.find(C.Quoted), std::string::npos) << Details.substr(0, 2000);
+    EXPECT_LT(Details.size(), 1000U) << Details.substr(0, 2000);
+  }
+}
+
 // A layout refused on the command line says why instead of leaving an empty screen.
 TEST_F(FrmQuorvelMainTest, ACommandLineLayoutThatIsRefusedSaysWhy) {
   std::ofstream(Tree / "broken.xml") << "<Quorvel_Layout><TimeWindowList><TimeWindow>";
@@ -1853,7 +1945,7 @@ TEST_F(FrmQuorvelMainTest, ACommandLineRefusalIsReportedWithItsReason) {
   EXPECT_EQ(Result, "1 of 3 files are succesfully opened");
   EXPECT_EQ(Details, "Files that are not valid EDF/EDF+ files\n- " + Tree / "short.edf" +
                          ": the file is shorter than the 256 bytes of a header\n- " + Field +
-                         ": the header field \"start date\" is invalid");
+                         ": the header field \"start date\" holds \"xx.yy.zz\", not a date (dd.mm.yy)");
   EXPECT_TRUE(FitsTitle);
   EXPECT_TRUE(ReturnIsOk);
   EXPECT_EQ(OpenNames(), std::vector<std::string>{A});
