@@ -216,13 +216,22 @@ std::string SignalFieldReason(const TCustomBaseEDFFile& File, int32_t Signal, in
   }
 }
 
+// The bytes of a data record as the signal headers give them (a refused file keeps no record
+// size of its own).
+int64_t DeclaredRecordBytes(const TCustomBaseEDFFile& File) {
+  int64_t Bytes = 0;
+  for (int32_t S = 0; S < File.SignalCount(); ++S)
+    Bytes += 2 * static_cast<int64_t>(File.SignalInfo(S).SamplesPerRecord());
+  return Bytes;
+}
+
 // The file size that File's header gives and the parts it is made of, in one sentence.
 std::string FileSizeFault(const TCustomBaseEDFFile& File) {
   const TCustomEDFFileInfo& Header = File.FileInfo();
-  int64_t RecordBytes = 0;
-  for (int32_t S = 0; S < File.SignalCount(); ++S)
-    RecordBytes += 2 * static_cast<int64_t>(File.SignalInfo(S).SamplesPerRecord());
-  const int64_t Records = Header.NumberOfRecords();
+  const int64_t RecordBytes = DeclaredRecordBytes(File);
+  // The number the header gives: a refused file's count of records is set to 0.
+  int64_t Records = 0;
+  if (!IsWholeNumber(Header.RawFields().NumberOfRecords(), Records)) Records = Header.NumberOfRecords();
   const int64_t HeaderBytes = Header.HeaderBytes();
   return "the file holds " + std::to_string(File.GetFileSize()) + " bytes, not the " +
          std::to_string(HeaderBytes + Records * RecordBytes) + " bytes its header gives (a header of " +
@@ -237,6 +246,13 @@ void StatusFaults(TCustomBaseEDFFile& File, std::vector<std::string>& Faults) {
   if (Status & EDFStatusBit(E::EDFPlusMissingAnnotationSignal))
     Faults.emplace_back("no signal is an annotation signal");
   if (Status & EDFStatusBit(E::EDFFileSizeMismatchError)) Faults.push_back(FileSizeFault(File));
+  if (Status & EDFStatusBit(E::EDFRecommendedRecordSizeError)) {
+    const int64_t RecordBytes = DeclaredRecordBytes(File);
+    if (RecordBytes > INT32_MAX) {
+      Faults.push_back("a data record of " + std::to_string(RecordBytes) + " bytes is larger than the " +
+                       std::to_string(INT32_MAX) + " bytes a record can hold");
+    }
+  }
   if (Status & EDFStatusBit(E::EDFPlusAnnotationSignalError)) {
     Faults.emplace_back("the annotations of the first or the last data record cannot be read");
   }

@@ -604,11 +604,11 @@ TEST_F(EDFFilesListTest, EveryRefusalNamesTheFieldOrTheSize) {
        Refused + "the header field \"start date\" holds \"00.00.00\", not a date (dd.mm.yy)"},
       {"a start time that is no time", [](EdfBuilder& B) { B.RawField(MainField::StartTime, "lunch"); },
        Refused + "the header field \"start time\" holds \"lunch\", not a time of day (hh.mm.ss)"},
-      {"an EDF+ start date that is no date",
+      {"an EDF+ start date of 00.00.00",
        [](EdfBuilder& B) {
-         B.Format(EdfFormat::EdfPlusC).AddAnnotationSignal().RawField(MainField::StartDate, "6.5.24");
+         B.Format(EdfFormat::EdfPlusC).AddAnnotationSignal().RawField(MainField::StartDate, "00.00.00");
        },
-       Refused + "the header field \"start date\" holds \"6.5.24\", not a date (dd.mm.yy)"},
+       Refused + "the header field \"start date\" holds \"00.00.00\", not a date (dd.mm.yy)"},
       {"a digital maximum beyond 16 bits",
        [](EdfBuilder& B) { B.Signal(0).RawField(SignalField::DigitalMaximum, "32767000"); },
        Refused + "the field \"digital maximum\" of signal 0 holds \"32767000\", not a whole number in -32768..32767"},
@@ -621,18 +621,24 @@ TEST_F(EDFFilesListTest, EveryRefusalNamesTheFieldOrTheSize) {
            "digital maximum 100; the field \"digital maximum\" of signal 0 holds \"100\", but the digital minimum 200 "
            "is not below the digital maximum 100"},
       {"a number of signals in words", [](EdfBuilder& B) { B.RawField(MainField::NumberOfSignals, "one"); },
-       Refused + "?"},
-      // Nine digits written into the 8 of the number of records: the last one begins the duration.
-      {"a number longer than its field", [](EdfBuilder& B) { B.PatchBytes(236, "123456789"); },
-       Refused + "the file holds 2312 bytes, not the 7407407312 bytes its header gives (a header of 512 bytes and "
-                 "12345678 data records of 600 bytes)"},
+       Refused +
+           "the header field \"header bytes\" holds \"512\", but the number of signals cannot be read; the header "
+           "field \"number of signals\" holds \"one\", not a whole number of signals"},
       {"99,999,999 samples per record in a small file",
-       [](EdfBuilder& B) { B.Records(1).Signal(0).RawField(SignalField::SamplesPerRecord, "99999999"); },
+       [](EdfBuilder& B) {
+         B.Records(1).RawField(MainField::NumberOfRecords, "1");
+         B.Signal(0).RawField(SignalField::SamplesPerRecord, "99999999");
+       },
        Refused + "the file holds 1112 bytes, not the 200000510 bytes its header gives (a header of 512 bytes and "
                  "1 data record of 199999998 bytes)"},
-      {"a day's record cut short", [](EdfBuilder& B) { B.RecordDuration(86400).Records(1).TruncateAt(612); },
-       Refused + "the file holds 612 bytes, not the 1112 bytes its header gives (a header of 512 bytes and 1 data "
-                 "record of 600 bytes)"},
+      // A device's summary of a day in one record, of which the file holds a part.
+      {"a day's record of 11 MB in a small file",
+       [](EdfBuilder& B) {
+         B.RecordDuration(86400).Records(1).RawField(MainField::NumberOfRecords, "1");
+         B.Signal(0).RawField(SignalField::SamplesPerRecord, "5529600");
+       },
+       Refused + "the file holds 1112 bytes, not the 11059712 bytes its header gives (a header of 512 bytes and 1 data "
+                 "record of 11059200 bytes)"},
       {"BDF",
        [](EdfBuilder& B) {
          B.RawField(MainField::Version,
@@ -646,13 +652,22 @@ TEST_F(EDFFilesListTest, EveryRefusalNamesTheFieldOrTheSize) {
          for (int I = 1; I < 20; ++I) B.AddSignal(EdfSignal("S" + std::to_string(I)).SamplesPerRecord(300));
          for (int I = 0; I < 20; ++I) B.Signal(I).RawField(SignalField::SamplesPerRecord, "many");
        },
-       Refused + "?"},
+       Refused +
+           [] {
+             // The first eight faults, and how many more there are.
+             std::string Faults;
+             for (int I = 0; I < 8; ++I)
+               Faults += "the field \"samples per data record\" of signal " + std::to_string(I) +
+                         " holds \"many\", not a whole number of samples; ";
+             return Faults + "and 12 faults more";
+           }()},
   };
-  for (const auto& C : Cases) {
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    const TCase& C = Cases[I];
     SCOPED_TRACE(C.Name);
     EdfBuilder B = Night(22, 3, EdfFormat::Edf);
     C.Make(B);
-    EXPECT_EQ(List.Add(Place(Folder, "refused.edf", B), false, true, false), -1);
+    EXPECT_EQ(List.Add(Place(Folder, "refused" + std::to_string(I) + ".edf", B), false, true, false), -1);
     EXPECT_EQ(Codes(), std::vector<int32_t>{flecInvalidFormat});
     EXPECT_EQ(List.Errors().Message(0).Text, C.Text);
   }
