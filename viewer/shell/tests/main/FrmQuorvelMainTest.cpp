@@ -211,8 +211,8 @@ class FrmQuorvelMainTest : public ::testing::Test {
   // A template of two rows written from first/night.edf, which is closed again; the screen is
   // left with one empty window.
   std::string MakeTemplate() {
-    std::vector<std::string> Names{Recording("first/night.edf")};
-    EXPECT_TRUE(Window->AddFiles(Names, false));
+    // Straight into the list, so that the first idle moment stays for the tests to run.
+    EXPECT_EQ(Window->FilesList()->Add(Recording("first/night.edf"), false, true, false), 0);
     ShowSignals(0, 0);
     TErrorMessage Errors;
     std::string Template = PathJoin(GetUserTemplateDirectory(), "night template.xml");
@@ -1059,8 +1059,9 @@ TEST_F(FrmQuorvelMainTest, FirstIdleAsksForSignalsOnlyForExistingFiles) {
 
 TEST_F(FrmQuorvelMainTest, FirstIdleWithALayoutOpensItWithoutAskingForSignals) {
   const std::string A = Recording("a.edf");
-  std::vector<std::string> Names{A};
-  ASSERT_TRUE(Window->AddFiles(Names, false));
+  // Straight into the list: AddFiles paints its wait box, and the events that takes would run
+  // the first idle moment queued at the window's creation, before this test calls it.
+  ASSERT_EQ(Window->FilesList()->Add(A, false, true, false), 0);
   ShowSignals(0, 0);
   TErrorMessage Errors;
   ASSERT_TRUE(Window->Container()->SaveLayout(Tree / "night.XML", Errors));
@@ -1264,8 +1265,9 @@ TEST_F(FrmQuorvelMainTest, TheWaitBoxAndTheWindowArePaintedBeforeTheFilesAreRead
   };
   for (const bool CommandLine : {true, false}) {
     SCOPED_TRACE(CommandLine ? "command line" : "menu");
+    // Shown anew with no event processed: nothing of it is drawn yet (the first idle moment of
+    // the program, which reads the command line, runs then).
     Window->hide();
-    QApplication::processEvents();
     Window->show();
     Paints.Clear();
     if (CommandLine) {
