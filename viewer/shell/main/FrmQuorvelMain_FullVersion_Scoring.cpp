@@ -315,7 +315,7 @@ std::string TFrmQuorvelMain_FullVersion::ScoringBaseNameInUse() const {
     for (int32_t U = 0; U < FScorerList.Count(); ++U) {
       const std::string Suffix = "_" + FScorerList.GetUser(U).FileExt();
       if (Base.size() <= Suffix.size() || !SameText(Base.substr(Base.size() - Suffix.size()), Suffix)) continue;
-      const std::string Stem = Base.substr(0, Base.size() - Suffix.size());
+      std::string Stem = Base.substr(0, Base.size() - Suffix.size());
       if (SameText(ScoringFileNameFor(Folder, Stem, FScorerList.GetUser(U).FileExt()), Name)) return Stem;
     }
   }
