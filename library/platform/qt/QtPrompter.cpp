@@ -9,8 +9,10 @@ TModalResult TQtPrompter::MessageDlg(const TPrompt& Prompt) { return ExecuteMess
 
 bool TQtPrompter::InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) {
   bool Ok = false;
-  const QString Answer = QInputDialog::getText(FParent, BoxCaption(Caption), QString::fromStdString(Label),
-                                               QLineEdit::Normal, QString::fromStdString(Value), &Ok);
+  // Labels break lines as the boxes' texts do ("\r\n"); the label shows "\n" alone.
+  const QString Text = QString::fromStdString(Label).replace("\r\n", "\n");
+  const QString Answer =
+      QInputDialog::getText(FParent, BoxCaption(Caption), Text, QLineEdit::Normal, QString::fromStdString(Value), &Ok);
   if (Ok) Value = Answer.toStdString();
   return Ok;
 }

@@ -223,7 +223,10 @@ void TFrmExportConsensusHypnogram::ApplyDefaultFileName() {
   std::vector<std::string> Names;
   {
     const auto Files = FProbe->SourceFiles();
-    for (int32_t I = 0; I < Files->Count(); ++I) Names.push_back(Files->Files(I)->FileName());
+    for (int32_t I = 0; I < Files->Count(); ++I) {
+      const std::string& Name = Files->Files(I)->FileName();
+      Names.push_back(NameForDefault ? NameForDefault(Name) : Name);
+    }
   }
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());

@@ -59,6 +59,8 @@ class TFrmExportConsensusHypnogram : public QDialog {
 
   // The save dialog: true with the chosen name (starts with Name). Tests replace it.
   std::function<bool(std::string& Name)> ChooseFileName;
+  // The name a source's file goes by for the default output name; its own name when unset.
+  std::function<std::string(const std::string& FileName)> NameForDefault;
 
   // The handlers (the controls' signals run them through the exception guard).
   void RBEDFClick();

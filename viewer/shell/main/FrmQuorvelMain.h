@@ -125,6 +125,10 @@ class TFrmQuorvelMain : public QWidget {
   virtual void ShowReport() {}
   // The object that applies the settings to the screen and the window.
   virtual std::unique_ptr<TSettingsApplication> NewSettingsApplication(ISettingsApplicationHost& Host);
+  // The name an open file goes by where names are proposed after the files (the consensus
+  // file): its own name here; the full window gives a scoring file saved under another name
+  // the name it was opened by.
+  virtual std::string NameAsOpened(const std::string& FileName) const { return FileName; }
 
   // ---- Last layout ----
 

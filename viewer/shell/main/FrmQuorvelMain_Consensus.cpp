@@ -77,6 +77,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   TFrmExportConsensusHypnogram Dialog(this);
   Dialog.SetContainer(FContainer);
   Dialog.SetTimeWindowIndex(Window);
+  // A scorer's file saved under another name still names the consensus as it did before.
+  Dialog.NameForDefault = [this](const std::string& Name) { return NameAsOpened(Name); };
   Dialog.SetSources(Export.Sources);
   if (ExecDialog(Dialog) != QDialog::Accepted) return;
   const std::string FileName = Dialog.GetExportFileName();

@@ -264,6 +264,7 @@ void TFrmQuorvelMain_FullVersion::BeforeFileClose(TCustomEDFFilesList* List, int
   TFrmQuorvelMain::BeforeFileClose(List, Index);
   auto* File = dynamic_cast<TCustomEDFPlusFile*>(List->Files(Index));
   if (File == nullptr) return;
+  if (FAutoSaveDeclinedFile == File) FAutoSaveDeclinedFile = nullptr;
   if (!HasUnsavedWork(*File)) {
     if (FRescuedFile == File) FRescuedFile = nullptr;
     return;

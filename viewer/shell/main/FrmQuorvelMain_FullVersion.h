@@ -66,6 +66,7 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void ShowReport() override;
   void UpdateMenus() override;
   bool FirstIdle() override;
+  std::string NameAsOpened(const std::string& FileName) const override;
   // The keys of the screen: consumed while dragging; otherwise the palette sees them first.
   virtual void HandleKeyDown(TScoringKey& Key);
   virtual void StartScoringTools();
@@ -104,8 +105,12 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void ReopenScoringFileReadOnly();
   bool OpenScoringFile();
   // The scoring file of the scorer for the open files; empty without a scorer, when the base
-  // name is not given or the scorer's extension cannot be part of a file name.
+  // name is not given or the scorer's extension cannot be part of a file name. When the open
+  // files have no common name the base name is asked for, proposing the one in use.
   std::string GetScoringFileName();
+  // The base name of the open scoring files (PSG01 for PSG01_jd.edf in the manual-analysis
+  // folder, by the names they were opened by); empty when none is open.
+  std::string ScoringBaseNameInUse() const;
   // A new scoring file (the annotation signal alone) starting where the earliest open recording
   // with signals starts, so that its epochs lie on the recording's.
   bool CreateScoringFile(const std::string& FileName);
@@ -133,6 +138,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // Saves a writable, modified scoring file; the timer is stopped meanwhile. False when a save
   // was needed and failed.
   bool AutoSaveScoringFile();
+  // The timer's save: a save that fails asks what a command that closes the file asks
+  // (EnsureScoringFileSaved). After Cancel the timer leaves the file alone until its
+  // annotations change, so that the question does not come back for the same work.
+  void AutoSaveScoringFileAsking();
   void AutoSaveTimerTick();
   void StopAutoSaveTimer();
   void RestartAutoSaveTimer();
@@ -257,6 +266,9 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool FFinalized = false;
   // A file another program took away whose work a recovery copy holds (until it changes).
   const TCustomEDFPlusFile* FRescuedFile = nullptr;
+  // A file whose failed autosave the user cancelled, and the digest of its work then.
+  const TCustomEDFPlusFile* FAutoSaveDeclinedFile = nullptr;
+  uint64_t FAutoSaveDeclinedWork = 0;
   // Scoring files saved under another name: the scorer, the name they were opened by (the
   // scorer's name for the recording) and the name that holds them now.
   struct TSavedAsScoringFile {

@@ -160,6 +160,34 @@ IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
   return Earliest[1] ? Earliest[1] : Files.GetStartTime();
 }
 
+// A digest of the annotations of File (text, signal, onset and duration of each, in list
+// order): equal digests mean the same work.
+uint64_t ScoringWorkDigest(TCustomEDFPlusFile& File) {
+  uint64_t Hash = 14695981039346656037ULL;
+  const auto Mix = [&Hash](const void* Bytes, size_t Size) {
+    for (size_t I = 0; I < Size; ++I) {
+      Hash ^= static_cast<const unsigned char*>(Bytes)[I];
+      Hash *= 1099511628211ULL;
+    }
+  };
+  TCustomEDFplusAnnotationList& List = File.Annotations();
+  const int32_t Count = List.Count();
+  Mix(&Count, sizeof Count);
+  for (int32_t I = 0; I < Count; ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    if (A == nullptr) continue;
+    // As doubles: a long double's padding bytes hold nothing defined.
+    const double Times[2] = {static_cast<double>(A->Onset()), static_cast<double>(A->Duration())};
+    const int32_t Signal = A->AnnotationSignal();
+    const uint64_t Length = A->Text().size();
+    Mix(Times, sizeof Times);
+    Mix(&Signal, sizeof Signal);
+    Mix(&Length, sizeof Length);
+    Mix(A->Text().data(), A->Text().size());
+  }
+  return Hash;
+}
+
 }  // namespace
 
 TCustomEDFPlusFile* TFrmQuorvelMain_FullVersion::ScoringFile() const {
@@ -250,17 +278,48 @@ void TFrmQuorvelMain_FullVersion::ReopenScoringFileReadOnly() {
 
 std::string TFrmQuorvelMain_FullVersion::GetScoringFileName() {
   if (FScorerName.empty()) return {};
-  std::string Stem = DefaultLayoutName();
-  while (Stem.size() <= 1) {
-    std::string Answer = Stem;
-    if (!Prompter().InputQuery("Enter (unique) Manual Analysis Base Filename", "Please enter a basefilename", Answer))
-      return {};
-    Stem = Trim(Answer);
-  }
   const int32_t Index = FScorerList.IndexOfName(FScorerName);
   const std::string Ext = Index >= 0 ? FScorerList.GetUser(Index).FileExt() : std::string();
   if (!IsSafeScoringFileExt(Ext)) return {};
+  std::string Stem = DefaultLayoutName();
+  if (Stem.size() <= 1) {
+    // The open files share no name (a scoring file saved under another name, recordings of
+    // other names): the base name of the scoring files already open is proposed, so that
+    // every scorer's file of the night goes by the same one.
+    const std::string InUse = ScoringBaseNameInUse();
+    if (InUse.size() > 1) Stem = InUse;
+    const std::string Prompt = "Please enter a basefilename\r\nThe manual analysis file of " + FScorerName +
+                               " is named after it: basefilename_" + Ext + ".edf";
+    for (;;) {
+      std::string Answer = Stem;
+      if (!Prompter().InputQuery("Enter (unique) Manual Analysis Base Filename", Prompt, Answer)) return {};
+      Stem = Trim(Answer);
+      if (Stem.size() > 1) break;
+    }
+  }
   return ScoringFileNameFor(GetManualAnalysisDirectory(), Stem, Ext);
+}
+
+std::string TFrmQuorvelMain_FullVersion::NameAsOpened(const std::string& FileName) const {
+  for (auto It = FSavedAsScoringFiles.rbegin(); It != FSavedAsScoringFiles.rend(); ++It)
+    if (SameText(It->Name, FileName)) return It->Default;
+  return FileName;
+}
+
+std::string TFrmQuorvelMain_FullVersion::ScoringBaseNameInUse() const {
+  const std::string Folder = GetManualAnalysisDirectory();
+  for (const std::string& Open : FilesList()->FileNames()) {
+    const std::string Name = NameAsOpened(Open);
+    const std::string Base = ExtractFileBaseName(Name);
+    // A scorer's file is <base name>_<extension>.edf in the manual-analysis folder.
+    for (int32_t U = 0; U < FScorerList.Count(); ++U) {
+      const std::string Suffix = "_" + FScorerList.GetUser(U).FileExt();
+      if (Base.size() <= Suffix.size() || !SameText(Base.substr(Base.size() - Suffix.size()), Suffix)) continue;
+      std::string Stem = Base.substr(0, Base.size() - Suffix.size());
+      if (SameText(ScoringFileNameFor(Folder, Stem, FScorerList.GetUser(U).FileExt()), Name)) return Stem;
+    }
+  }
+  return {};
 }
 
 bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
@@ -664,23 +723,48 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::AddScoringRows() 
   const int32_t H = static_cast<int32_t>(std::ceil(TextMeasurer().TextExtent(TFont(), "Xy").cy * 1.5));
   // The event rows show bars only, three quarters of the row high, so that a night of events
   // stays readable in a thin row.
-  const auto StyleEventRow = [](TEDFSourceDataToScreenSignalLink& Row, TColor BarColor, TColor TextColor) {
+  // Like the hypnogram, each event row says whose it is, so that it keeps saying so once
+  // another scorer scores beside it.
+  const auto StyleEventRow = [this](TEDFSourceDataToScreenSignalLink& Row, const std::string& Label, TColor BarColor,
+                                    TColor TextColor) {
     // A row found shown as a hypnogram has no bars to style.
     if (auto* Bars = dynamic_cast<TQVBufferedAnnotationSignal*>(Row.GetPanelSignal()); Bars != nullptr) {
       Bars->SetColor(BarColor);
       Bars->Font().Color = TextColor;
       Bars->SetShowText(false);
     }
-    if (TQVEDFCalibration* Calibration = Row.GetCalibration(); Calibration != nullptr)
+    if (TQVEDFCalibration* Calibration = Row.GetCalibration(); Calibration != nullptr) {
       Calibration->SetAnnotationHeightPercentage(75);
+      if (!FScorerName.empty()) Calibration->SetLabel(Label + " (" + FScorerName + ")");
+    }
     Row.SetNeedsReload(true);
   };
-  if (TEDFSourceDataToScreenSignalLink* L =
-          FindOrAddAnnotationRow(TEDFplusLMAnnotations::Class().RegExpr(), false, H, "LMs"))
-    StyleEventRow(*L, clGreen, clBlack);
-  if (TEDFSourceDataToScreenSignalLink* R =
-          FindOrAddAnnotationRow(TEDFplusApneaAnnotations::Class().RegExpr(), false, H, "Resp.Events"))
-    StyleEventRow(*R, clBlue, clWhite);
+  const std::string LMFilter = TEDFplusLMAnnotations::Class().RegExpr();
+  const std::string RespFilter = TEDFplusApneaAnnotations::Class().RegExpr();
+  TEDFSourceDataToScreenSignalLink* L = FindOrAddAnnotationRow(LMFilter, false, H, "LMs");
+  if (L != nullptr) StyleEventRow(*L, "LMs", clGreen, clBlack);
+  TEDFSourceDataToScreenSignalLink* R = FindOrAddAnnotationRow(RespFilter, false, H, "Resp.Events");
+  if (R != nullptr) StyleEventRow(*R, "Resp.Events", clBlue, clWhite);
+  // The event rows of this and of earlier scorers keep their height of one and a half lines:
+  // the rows added after them must not squeeze them until their labels no longer fit. The
+  // other rows share the rest.
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  const int32_t W = L != nullptr && R != nullptr && L->Row() != nullptr ? L->Row()->GetWindowIndex() : -1;
+  const TEDFCalibrationLinksList* Rows = C.IsValidWindow(W) ? C.GetCalibrationLinks(W) : nullptr;
+  if (TQVCustomSignalCalibrationPanel* Labels = Rows != nullptr ? C.GetCalibrationPanel(W) : nullptr) {
+    std::vector<int32_t> Heights;
+    for (int32_t I = 0; I < Rows->GetCount(); ++I) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(I);
+      bool Event = Row->GetSamplesCombiSignalCount() == 0 && !Row->GetShowAsHypnogram() && Row->GetSourceCount() > 0;
+      for (int32_t K = 0; Event && K < Row->GetSourceCount(); ++K) {
+        const TCustomEDFCombiSignal* Combination = Row->GetSource(K)->GetCombiSignal();
+        Event = Row->GetSource(K)->IsAnnotationSource() && Combination != nullptr &&
+                (SameText(Combination->FilterText(), LMFilter) || SameText(Combination->FilterText(), RespFilter));
+      }
+      Heights.push_back(Event ? H : -1);
+    }
+    Labels->SetRowHeights(Heights);
+  }
   return S;
 }
 
@@ -948,6 +1032,28 @@ bool TFrmQuorvelMain_FullVersion::AutoSaveScoringFile() {
   return Ok;
 }
 
+void TFrmQuorvelMain_FullVersion::AutoSaveScoringFileAsking() {
+  StopAutoSaveTimer();
+  try {
+    TCustomEDFPlusFile* File = ScoringFile();
+    if (File != nullptr && HasUnsavedWork(*File) &&
+        (File != FAutoSaveDeclinedFile || ScoringWorkDigest(*File) != FAutoSaveDeclinedWork)) {
+      if (EnsureScoringFileSaved()) {
+        FAutoSaveDeclinedFile = nullptr;
+      } else if (TCustomEDFPlusFile* Kept = ScoringFile(); Kept != nullptr) {
+        // Cancel: scoring goes on; the question comes again with new work, and at every
+        // command that closes the file.
+        FAutoSaveDeclinedFile = Kept;
+        FAutoSaveDeclinedWork = ScoringWorkDigest(*Kept);
+      }
+    }
+  } catch (...) {
+    RestartAutoSaveTimer();
+    throw;
+  }
+  RestartAutoSaveTimer();
+}
+
 bool TFrmQuorvelMain_FullVersion::SafeToAutoSaveNow() const {
   const TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = FullContainer();
   return C != nullptr && !C->IsBusy() && !C->IsDragging() && !FInScoringOperation &&
@@ -957,7 +1063,7 @@ bool TFrmQuorvelMain_FullVersion::SafeToAutoSaveNow() const {
 void TFrmQuorvelMain_FullVersion::AutoSaveTimerTick() {
   if (SafeToAutoSaveNow()) {
     FAutoSavePending = false;
-    AutoSaveScoringFile();
+    AutoSaveScoringFileAsking();
     return;
   }
   // Never inside a load, a dialog, a drag or a scoring operation, and never dropped: the save
@@ -978,7 +1084,7 @@ void TFrmQuorvelMain_FullVersion::RetryPendingAutoSave() {
     return;
   }
   FAutoSavePending = false;
-  AutoSaveScoringFile();
+  AutoSaveScoringFileAsking();
 }
 
 void TFrmQuorvelMain_FullVersion::StopAutoSaveTimer() {

@@ -141,7 +141,8 @@ bool EpochAlignPeriod(long double& Start, long double& End, bool HasEnd, long do
 }
 
 std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List) {
-  if (List.Count() == 0) return std::nullopt;
+  // Nothing scored yet: scoring starts at the first epoch.
+  if (List.Count() == 0) return 0;
   const long double LastEnd = List.LastAnnotationEndOffset();
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);

@@ -357,7 +357,8 @@ TEST_F(FrmQuorvelMainFullVersionTest, ScoringRowsShowEventsAsPiledBarsWithoutTex
     bool ShowText;
     int32_t HeightPercentage;
   };
-  const std::vector<TExpected> Rows{{"LMs", clGreen, clBlack, false, 75}, {"Resp.Events", clBlue, clWhite, false, 75}};
+  const std::vector<TExpected> Rows{{"LMs (jd)", clGreen, clBlack, false, 75},
+                                    {"Resp.Events (jd)", clBlue, clWhite, false, 75}};
   const TEDFCalibrationLinksList* Links = Window->Container()->GetCalibrationLinks(0);
   ASSERT_NE(Links, nullptr);
   const auto Find = [&](const std::string& Label) -> TEDFSourceDataToScreenSignalLink* {

@@ -218,7 +218,7 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, EachAnalysisWritesItsEventsIntoTheScor
        2,
        nullptr,
        {{"Limb movement@@EMG RAT", 120, 0.05, ""}, {"Limb movement@@EMG LAT", 140, 0.05, ""}},
-       "LMs",
+       "LMs (jd)",
        2},
       {"oxygen saturation",
        "MenuItem_AutomaticOxygenSaturationAnalysis",

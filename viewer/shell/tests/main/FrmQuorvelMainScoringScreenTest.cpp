@@ -1,7 +1,8 @@
 // The scoring screen of the full program's window, shown and active offscreen, driven as a
 // technician drives it: keys sent to the window, menu commands, presses and drags on the page.
-// Ctrl+Home while scoring resumes at the first unscored epoch; re-entering scoring (also after
-// reopening the saved layout) finds the scoring rows instead of adding more; events marked on the
+// Ctrl+Home while scoring resumes at the first unscored epoch (the first epoch before any
+// stage); re-entering scoring (also after reopening the saved layout) finds the scoring rows
+// instead of adding more, and another scorer's rows keep their labels; events marked on the
 // page show there as bars of the scoring file and can be selected, deleted and have their margins
 // dragged (with undo); the first login has the one scorer chosen and Enter logs in; the scoring
 // tool windows are tool windows of the main window, which never cover its modal dialogs.
@@ -163,6 +164,13 @@ TEST_F(ScoringScreenTest, CtrlHomeResumesAtTheFirstUnscoredEpochWhileScoring) {
   EXPECT_EQ(First->shortcut(), QKeySequence("Ctrl+Home"));
 
   Score();
+  // Nothing scored yet: Ctrl+Home goes to the first epoch.
+  ASSERT_EQ(Scoring().Count(), 0);
+  Window->Container()->SetTimeWindowPeriod(0, At(300), At(330));
+  WaitIdle();
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(PageStart(), 0);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
   Window->FullContainer()->Autopage = true;
   // The first three epochs scored by key; the page follows them.
   for (const Qt::Key Stage : {Qt::Key_2, Qt::Key_2, Qt::Key_3}) Key(Stage);
@@ -204,8 +212,8 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
   const std::vector<std::string> Scoring = Rows();
   ASSERT_EQ(Scoring.size(), 4u);
   EXPECT_EQ(Scoring[1], "Hypnogram (jd)");
-  EXPECT_EQ(Scoring[2], "LMs");
-  EXPECT_EQ(Scoring[3], "Resp.Events");
+  EXPECT_EQ(Scoring[2], "LMs (jd)");
+  EXPECT_EQ(Scoring[3], "Resp.Events (jd)");
   for (int Login = 0; Login < 3; ++Login) {
     SCOPED_TRACE(Login);
     Window->Action("MenuItem_StopManualAnalysis")->trigger();
@@ -231,7 +239,8 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
   ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
   EXPECT_EQ(Rows(), Scoring);
 
-  // Another scorer's rows are that scorer's: the next scorer gets rows of its own.
+  // Another scorer's rows are that scorer's and keep saying so: the next scorer gets rows of its
+  // own.
   Window->Action("MenuItem_StopManualAnalysis")->trigger();
   TManualAnalysisUserList Users;
   Users.SetSettingsStore(&GetSettings());
@@ -245,10 +254,16 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
   Window->Action("MenuItem_SleepScoring")->trigger();
   ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
   const std::vector<std::string> Both = Rows();
-  ASSERT_EQ(Both.size(), 7u);
-  EXPECT_EQ(Both[1], "Hypnogram (jd)");
-  EXPECT_EQ(Both[4], "Hypnogram (ab)");
-  EXPECT_EQ(Both[6], "Resp.Events");
+  EXPECT_EQ(Both, (std::vector<std::string>{Scoring[0], "Hypnogram (jd)", "LMs (jd)", "Resp.Events (jd)",
+                                            "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)"}));
+  // Both scorers' event rows keep room for their labels, which the label column shows.
+  Window->Container()->GetCalibrationPanel(0)->Repaint();
+  for (const int32_t R : {2, 3, 5, 6}) {
+    SCOPED_TRACE(Both[static_cast<size_t>(R)]);
+    const TRect Label = Window->Container()->GetCalibrationLinks(0)->GetItem(R)->GetCalibration()->LabelRect();
+    EXPECT_GT(Label.Right, Label.Left);
+    EXPECT_GT(Label.Bottom, Label.Top);
+  }
   EXPECT_EQ(Window->FullContainer()->ScoringRow()->Row(), Window->Container()->GetCalibrationLinks(0)->GetItem(4));
 }
 

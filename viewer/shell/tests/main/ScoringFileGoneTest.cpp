@@ -1,19 +1,28 @@
 // A scoring file that another program deletes or replaces while it is scored: saving it fails
-// and says why, the failed-save question comes when the window is closed, and each answer keeps
-// the work, written from memory (Save As..., which makes the copy the scoring file, or Retry
-// writing the file again).
+// and says why, the failed-save question comes at the autosave and when the window is closed,
+// and each answer keeps the work, written from memory (Save As..., which makes the copy the
+// scoring file, or Retry writing the file again).
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
+#include "viewer/display/export/FrmExportConsensusHypnogram.h"
 
 namespace quorvel::fullversiontest {
 namespace {
@@ -132,6 +141,155 @@ TEST_F(ScoringFileGone, TheFileSavedAsIsTheScoringFileFromThenOn) {
   EXPECT_TRUE(RecoveryCopies().empty());
   EXPECT_FALSE(fs::exists(ScoringPath()));
   EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
+}
+
+// The autosave of a deleted file asks what Stop asks: the cause, then Retry, Save As... and
+// Cancel. Cancel scores on, and the timer says nothing more until there is new work (Stop still
+// asks); Save As... then makes the copy the scoring file, which the next autosave writes.
+TEST_F(ScoringFileGone, AFailedAutosaveAsksOncePerWorkAndSaveAsScoresOnInTheCopy) {
+  ScoreFiveEpochs();
+  fs::remove(ScoringPath());
+  const auto ExpectQuestion = [this] {
+    ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving manual analysis");
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              FailedSaveText("was deleted or moved by another program while it was open (No such file or directory)"));
+    EXPECT_EQ(Prompts.Prompts[0].Buttons, mbOK);
+    EXPECT_EQ(Prompts.Prompts[1].Caption, "Manual analysis not saved");
+    EXPECT_EQ(Prompts.Prompts[1].Text,
+              "The manual analysis has NOT been saved.\r\n\r\nRetry saves it again, Save As... saves it under a name "
+              "you choose and scores on in that file, Cancel keeps the file open with your changes.");
+    EXPECT_EQ(Prompts.Prompts[1].Buttons, mbRetry | mbYes | mbCancel);
+    EXPECT_EQ(Prompts.Prompts[1].DefaultButton, mbRetry);
+    EXPECT_EQ(Prompts.Prompts[1].ButtonCaptions,
+              (std::vector<std::pair<TMsgDlgButtons, std::string>>{{mbYes, "Save As..."}}));
+  };
+  Prompts.Answers = {mrOk, mrCancel};
+  Window->AutoSaveTimerTick();
+  ExpectQuestion();
+  EXPECT_FALSE(Window->AutoSavePending());
+  EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+  EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
+  // The same work: the next ticks keep still.
+  Prompts.Prompts.clear();
+  Window->AutoSaveTimerTick();
+  Window->AutoSaveTimerTick();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  // Stop asks all the same; Cancel there scores on too.
+  Prompts.Answers = {mrOk, mrCancel};
+  Window->StopManualAnalysis();
+  ExpectQuestion();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+
+  // New work: the autosave asks again, and Save As... goes on in the copy.
+  const std::string Copy = Tree / "rescued/PSG01_jd.edf";
+  fs::create_directories(Tree / "rescued");
+  std::vector<TFileDialogRequest> Requests;
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    Requests.push_back(R);
+    Chosen = {Copy};
+    return true;
+  };
+  std::vector<std::string> Expected = Epochs();
+  Window->Container()->SetTimeWindowPeriod(0, At(150), At(180));
+  Stage(3);
+  Expected.push_back("Sleep stage 3 150+30");
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrYes};
+  Window->AutoSaveTimerTick();
+  ExpectQuestion();
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].ObjectName, "DlgSaveScoringCopy");
+  EXPECT_EQ(FileAnnotations(Copy), Expected);
+  ASSERT_NE(Window->ScoringFile(), nullptr);
+  EXPECT_EQ(Window->ScoringFile()->FileName(), Copy);
+  EXPECT_EQ(Window->ManualAnalysisMode(), 1);
+
+  Window->Container()->SetTimeWindowPeriod(0, At(180), At(210));
+  Stage(4);
+  Expected.push_back("Sleep stage 4 180+30");
+  Prompts.Prompts.clear();
+  Window->AutoSaveTimerTick();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_EQ(FileAnnotations(Copy), Expected);
+  Window->StopManualAnalysis();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_TRUE(RecoveryCopies().empty());
+  EXPECT_FALSE(fs::exists(ScoringPath()));
+}
+
+// Forwards to the scripted prompter and notes the text each text prompt was preset with.
+class TPresetNotingPrompter final : public IPrompter {
+ public:
+  explicit TPresetNotingPrompter(IPrompter& Next) : FNext(Next) {}
+  TModalResult MessageDlg(const TPrompt& Prompt) override { return FNext.MessageDlg(Prompt); }
+  bool InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) override {
+    Presets.push_back(Value);
+    return FNext.InputQuery(Caption, Label, Value);
+  }
+  std::vector<std::string> Presets;
+
+ private:
+  IPrompter& FNext;
+};
+
+// After Save As... under a name of its own, the open files share no name: the next scorer is
+// asked for the base name with the one in use proposed and told what it is for, and the
+// consensus of both scorers is proposed the name it had before.
+TEST_F(ScoringFileGone, AfterSaveAsToAnotherNameTheBaseNameInUseIsProposed) {
+  ScoreFiveEpochs();
+  fs::remove(ScoringPath());
+  const std::string Copy = Tree / "rescued.edf";
+  Window->ChooseFiles = [&](const TFileDialogRequest&, std::vector<std::string>& Chosen) {
+    Chosen = {Copy};
+    return true;
+  };
+  Prompts.Answers = {mrOk, mrYes};
+  Window->StopManualAnalysis();
+  ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  ASSERT_EQ(Window->DefaultLayoutName(), "");
+
+  TManualAnalysisUserList Users;
+  Users.SetSettingsStore(&GetSettings());
+  Users.Load(slProgram);
+  TManualAnalysisUser& Ab = Users.GetUser(Users.Add("ab"));
+  Ab.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+  Ab.SetFileExt("ab");
+  ASSERT_TRUE(Users.Save(slProgram));
+  Window->ScorerList().Load(slProgram);
+  Window->ShowLogin = test::LoginAs("ab");
+  TPresetNotingPrompter Noting(Prompts);
+  const TScopedPrompter NotingScope(Noting);
+  Prompts.Prompts.clear();
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  ASSERT_EQ(Prompts.InputPrompts.size(), 1u);
+  EXPECT_EQ(Prompts.InputPrompts[0].Caption, "Enter (unique) Manual Analysis Base Filename");
+  EXPECT_EQ(Prompts.InputPrompts[0].Text,
+            "Please enter a basefilename\r\nThe manual analysis file of ab is named after it: basefilename_ab.edf");
+  EXPECT_EQ(Noting.Presets, std::vector<std::string>{"PSG01"});
+  EXPECT_EQ(Window->ScoringFileName(), Tree / "scores/PSG01_ab.edf");
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+
+  // The consensus of jd's copy and ab's file: named after the night, ready to calculate.
+  Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+  Stage(1);
+  Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+  std::string Proposed;
+  bool CanCalculate = false;
+  std::string Period;
+  OnDialog = [&](QDialog& D) {
+    if (auto* C = dynamic_cast<TFrmExportConsensusHypnogram*>(&D)) {
+      Proposed = C->GetExportFileName();
+      CanCalculate = C->BtnCalculate->isEnabled();
+      Period = C->Label9->text().toStdString();
+    }
+    return int(QDialog::Rejected);
+  };
+  Window->MenuItem_ActiveTimeWindowConsensusHypnogramClick();
+  EXPECT_EQ(fs::path(Proposed).filename(), "PSG01_consensus.edf") << Proposed;
+  EXPECT_TRUE(CanCalculate) << Period;
 }
 
 // Retry writes the deleted file again, whole, and the window goes without more; Cancel before

@@ -193,7 +193,7 @@ TEST(ScoringAnnotationsTest, FirstUnscoredIsTheEndOfTheRunFromZero) {
       {"scored to the end", {{"Sleep stage W", 0, 300}, {"Sleep stage R", 300, 300}}, 600},
       {"scored past other events", {{"Sleep stage W", 0, 300}, {"Apnea", 100, 20}, {"Sleep stage 1", 300, 30}}, 330},
       {"no stages", {{"Apnea", 100, 20}}, 0},
-      {"empty", {}, std::nullopt},
+      {"empty", {}, 0},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
