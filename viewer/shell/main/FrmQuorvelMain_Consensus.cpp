@@ -83,8 +83,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   const bool AsEDFplus = Dialog.ExportAsEDFplus();
   const IHPDateTime Start = CopyHPDateTime(Dialog.ExportStart());
   const IHPDateTime End = CopyHPDateTime(Dialog.ExportEnd());
-  // Never over a scorer's file, under any name; an open file other than those is replaced below (step 5) only
-  // when it is named as it was opened, so a link to it is refused as well.
+  // Never over a scorer's file, under any name. Another open file is replaced below (step 5) when its name (links
+  // resolved) leads to it; one it does not lead to, such as a hard link, is refused as open in Quorvel.
   if (const std::string Refusal =
           Export.TargetRefusal(Trim(FileName), ConsensusInputsText, FContainer->OpenFileIndex(FileName) < 0);
       !Refusal.empty()) {

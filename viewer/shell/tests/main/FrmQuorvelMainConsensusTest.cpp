@@ -347,9 +347,10 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
 }
 
 // Scorers whose files hold their stages alone (one signal, of the consensus' own kind): a scorer's file as the
-// target, or a link to it, is refused by the dialog before its overwrite question, and a link to the open consensus
-// by the command (only the name it was opened under is replaced); every file and row stays as it was.
-TEST_F(FrmQuorvelMainConsensus, AScorersFileOrALinkToAnOpenFileIsNeverTheTarget) {
+// target, or a link to it, is refused by the dialog before its overwrite question, and a hard link to the open
+// consensus by the command (it replaces an open consensus only under a name that leads to it); every file and row
+// stays as it was.
+TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTarget) {
   const std::vector<TStage> D{
       {0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {60, "Sleep stage 2", 30}, {90, "Sleep stage R", 30}};
   const std::vector<TStage> E{
@@ -360,7 +361,7 @@ TEST_F(FrmQuorvelMainConsensus, AScorersFileOrALinkToAnOpenFileIsNeverTheTarget)
   ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
   Screen().SetActiveTimeWindow(0);
   std::filesystem::create_symlink(Tree / "e.edf", Tree / "link-e.edf");
-  std::filesystem::create_symlink(Target, Tree / "link-c.edf");
+  std::filesystem::create_hard_link(Target, Tree / "hard-c.edf");
   const std::vector<std::string> Files{Tree / "d.edf", Tree / "e.edf", Target};
   std::vector<std::string> Before;
   for (const std::string& F : Files) Before.push_back(Bytes(F));
@@ -374,9 +375,9 @@ TEST_F(FrmQuorvelMainConsensus, AScorersFileOrALinkToAnOpenFileIsNeverTheTarget)
   for (const TCase& C : std::vector<TCase>{
            {Tree / "d.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "d.edf" + Why},
            {Tree / "link-e.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "link-e.edf" + Why},
-           {Tree / "link-c.edf",
+           {Tree / "hard-c.edf",
             {"Overwrite file confirmation", "Export error"},
-            "The export cannot be saved as " + Tree / "link-c.edf" +
+            "The export cannot be saved as " + Tree / "hard-c.edf" +
                 ": that file is open in Quorvel.\r\n\r\nPlease choose another name."}}) {
     SCOPED_TRACE(C.Target);
     Target = C.Target;
