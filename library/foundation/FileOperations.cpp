@@ -170,6 +170,21 @@ int64_t GetFileSize64(const std::string& Name) {
   return static_cast<int64_t>(Info.st_size);
 }
 
+bool IsSameFile(const std::string& Target, const std::string& Other) { return IndexOfSameFile(Target, {Other}) == 0; }
+
+int32_t IndexOfSameFile(const std::string& Target, const std::vector<std::string>& Others) {
+  bool Ok = false;
+  if (Target.empty()) return -1;
+  const struct stat Wanted = StatOf(Target, Ok);
+  if (!Ok) return -1;
+  for (size_t I = 0; I < Others.size(); ++I) {
+    if (Others[I].empty()) continue;
+    const struct stat Info = StatOf(Others[I], Ok);
+    if (Ok && Info.st_dev == Wanted.st_dev && Info.st_ino == Wanted.st_ino) return static_cast<int32_t>(I);
+  }
+  return -1;
+}
+
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes) {
   TSearchRec Info;
   int32_t Attr = GetFileAttributesOf(Name, Info) ? Info.Attr : 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/FileMask.h"
 #include "foundation/FileStream.h"
@@ -54,6 +55,15 @@ bool CanCreateFileName(const std::string& Name);
 
 // The size of the file; -1 when it does not exist or is not a file.
 int64_t GetFileSize64(const std::string& Name);
+
+// Whether Target names the same file as Other: the same device and inode once symbolic links are followed, so
+// that a link, a hard link or another spelling of the path all count. A name that does not exist (or cannot be
+// looked at) is the same file as nothing: a target that is not written yet never matches. Writers ask it before
+// they write, so that an output never replaces one of their inputs or a file open in the program.
+bool IsSameFile(const std::string& Target, const std::string& Other);
+
+// The index of the first of Others that Target is the same file as (IsSameFile); -1 when none.
+int32_t IndexOfSameFile(const std::string& Target, const std::vector<std::string>& Others);
 
 // All given attribute bits are set; for a missing file every bit counts as clear.
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes);

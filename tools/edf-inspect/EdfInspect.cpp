@@ -14,6 +14,7 @@
 #include "foundation/AnsiCodePage.h"
 #include "foundation/ConsoleProcess.h"
 #include "foundation/DateTime.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
@@ -704,8 +705,24 @@ bool LoadProgramScorers(const std::string& ProgramIniFileName, TManualAnalysisUs
   }
 }
 
+std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vector<std::string>& Others) {
+  const std::string& Target = Options.ReportPdf;
+  const auto Refusal = [&Target](const char* Why) {
+    return "--report: the report cannot be saved as " + TerminalText(Target) + ": that file is " + Why;
+  };
+  if (IndexOfSameFile(Target, Options.Files) >= 0) return Refusal("one of the recordings being reported");
+  if (IsSameFile(Target, Options.ReportTemplate)) return Refusal("the report template");
+  if (IndexOfSameFile(Target, Others) >= 0) return Refusal("the settings file the scorers are read from");
+  return std::string();
+}
+
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
               std::ostream& Err) {
+  // Before anything is opened: nothing may be written over an input.
+  if (const std::string Refusal = ReportTargetRefusal(Options); !Refusal.empty()) {
+    Err << Refusal << "\n";
+    return 1;
+  }
   // The report has no windows: its pictures dispatch no messages while they read.
   SetConsoleProcess(true);
   TEDFFilesList List;

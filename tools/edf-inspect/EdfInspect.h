@@ -104,11 +104,17 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
 // input and that input's label). False (with the reason on Err) for an unknown analysis, setting or signal.
 bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
 
-// --report: opens the files, takes the last EDF+ file as the annotation file, finds its scorer among Scorers
-// and its scoring method as the main window's report does (ReportScoringOfFile: the method its header records,
-// the scorer its name carries), the method guessed from its stages (ScoringModeOfAnnotations) only when the
-// header records none, and hands them to Write. The exit code: 0 when the report was written, else 1 with the
-// reason on Err.
+// The line that refuses the output file of --pdf when it is a file the command reads: one of the recordings, the
+// report template or one of Others (the settings file the scorers come from); the same file by device and
+// inode, links followed, so that a swapped argument never writes the report over an input. Empty when the
+// output may be written.
+std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vector<std::string>& Others = {});
+
+// --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, takes the last EDF+
+// file as the annotation file, finds its scorer among Scorers and its scoring method as the main window's report does
+// (ReportScoringOfFile: the method its header records, the scorer its name carries), the method guessed from its stages
+// (ScoringModeOfAnnotations) only when the header records none, and hands them to Write. The exit code: 0 when the
+// report was written, else 1 with the reason on Err.
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
               std::ostream& Err);
 

@@ -22,6 +22,13 @@ namespace {
 
 // The report is drawn and measured with Qt's fonts: a Qt application without windows.
 int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
+  // The scorers come from the settings file the program would read; that file is an input too, which the report
+  // may not be written over. Nothing is started before that check.
+  const std::string ProgramIni = quorvel::FindProgramIniFileName();
+  if (const std::string Refusal = quorvel::inspect::ReportTargetRefusal(Options, {ProgramIni}); !Refusal.empty()) {
+    std::cerr << Refusal << "\n";
+    return 1;
+  }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int Argc = 1;
   char Name[] = "edf-inspect";
@@ -37,9 +44,8 @@ int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
     Request.Scoring = Scoring;
     return quorvel::ExportSleepReport(Files, AnnotationFile, Request, Error);
   };
-  // The scorers as the program knows them, from the settings file the program would read.
+  // The scorers as the program knows them.
   quorvel::TManualAnalysisUserList Scorers;
-  const std::string ProgramIni = quorvel::FindProgramIniFileName();
   if (std::string Error; !quorvel::inspect::LoadProgramScorers(ProgramIni, Scorers, Error))
     std::cerr << "--report: the scorers of " << ProgramIni << " cannot be read (" << Error
               << "); the scorer is reported as Unknown\n";

@@ -148,6 +148,38 @@ TEST(FileOperations, QueriesOnFiles) {
   EXPECT_FALSE(CanCreateFileName("/some/where/"));
 }
 
+TEST(FileOperations, SameFileFollowsLinksAndNeverMatchesAMissingName) {
+  TTempFolder T;
+  const std::string File = T.MakeFile("night.edf", "12345");
+  const std::string Other = T.MakeFile("other.edf", "12345");  // the same bytes, another file
+  fs::create_symlink(File, T / "link.edf");
+  fs::create_symlink(T / "link.edf", T / "link2.edf");  // a link to a link
+  fs::create_hard_link(File, T / "hard.edf");
+  fs::create_symlink(T / "gone.edf", T / "dangling.edf");
+  const std::string Spelled = T.MakeFolder("sub") + "/../night.edf";
+  struct TCase {
+    std::string Target;
+    bool Same;
+  };
+  for (const TCase& C : std::vector<TCase>{{File, true},
+                                           {T / "link.edf", true},
+                                           {T / "link2.edf", true},
+                                           {T / "hard.edf", true},
+                                           {Spelled, true},
+                                           {Other, false},
+                                           {T / "missing.edf", false},
+                                           {T / "dangling.edf", false},
+                                           {"", false}}) {
+    SCOPED_TRACE(C.Target);
+    EXPECT_EQ(IsSameFile(C.Target, File), C.Same);
+    // Either side may be the link.
+    EXPECT_EQ(IsSameFile(File, C.Target), C.Same);
+    EXPECT_EQ(IndexOfSameFile(C.Target, {Other, T / "missing.edf", File}), C.Target == Other ? 0 : C.Same ? 2 : -1);
+  }
+  // A target that does not exist yet matches nothing, also a list naming it.
+  EXPECT_EQ(IndexOfSameFile(T / "new.edf", {T / "new.edf"}), -1);
+}
+
 TEST(FileOperations, DrivesAndAssociatedPrograms) {
   EXPECT_FALSE(IsDriveValid('C'));
   EXPECT_THROW(IsDriveValid('1'), EConvertError);

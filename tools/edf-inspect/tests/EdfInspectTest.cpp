@@ -267,7 +267,16 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
     uint8_t Mode;
     std::string Scorer;
     std::string Err;
+    std::string Pdf = "r.pdf";
   };
+  // A PDF named as one of the recordings, or as a link to it, is refused before anything is opened.
+  const std::string LinkToRK = Folder.File("link.edf");
+  std::filesystem::create_symlink(RK, LinkToRK);
+  const auto Refused = [](const std::string& Pdf) {
+    return "--report: the report cannot be saved as " + Pdf + ": that file is one of the recordings being reported\n";
+  };
+  const std::string PlainBefore = testsupport::ReadWholeFile(Plain);
+  const std::string RKBefore = testsupport::ReadWholeFile(RK);
   const std::vector<TCase> Cases{
       {{RK, Plain}, true, 0, 0, 0, "Unknown", ""},
       {{Plain, RK, AASM}, true, 0, 2, 1, "Unknown", ""},
@@ -276,12 +285,14 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
       {{AASM, Plain}, false, 1, 0, 1, "Unknown", "--report: no room\n"},
       {{Plain}, true, 1, -1, 0, "", "--report: no EDF+ file among the files holds the annotations to report\n"},
       {{RK, Folder / "missing.edf"}, true, 1, -1, 0, "", Folder / "missing.edf: cannot be opened"},
+      {{RK, Plain}, true, 1, -1, 0, "", Refused(Plain), Plain},
+      {{RK, Plain}, true, 1, -1, 0, "", Refused(LinkToRK), LinkToRK},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::PrintToString(C.Files));
     TInspectOptions Options;
     Options.ReportTemplate = "t.fr3";
-    Options.ReportPdf = "r.pdf";
+    Options.ReportPdf = C.Pdf;
     Options.Files = C.Files;
     int32_t Given = -1;
     TReportScoring Scoring{"none", 9};
@@ -300,6 +311,8 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
     }
     EXPECT_EQ(Err.str().substr(0, C.Err.size()), C.Err);
   }
+  EXPECT_EQ(testsupport::ReadWholeFile(Plain), PlainBefore);
+  EXPECT_EQ(testsupport::ReadWholeFile(RK), RKBefore);
 }
 
 class EdfInspectFileTest : public ::testing::Test {

@@ -127,6 +127,10 @@ bool TExportTimeWindowToConsensusHypnogram::Validate() {
   if (!FileName.empty()) {
     std::error_code Error;
     if (std::filesystem::exists(FileName, Error) && !OverwriteAllowed) AddMessage("File exists", Valid);
+    // Never over a scorer's file or another open file: the main window replaces an open consensus through a
+    // temporary file of its own.
+    if (const std::string Refusal = TargetRefusal(FileName, ConsensusInputsText); !Refusal.empty())
+      AddMessage(Refusal, Valid);
     if (ConsensusTrim(RecordingText).empty()) AddMessage("No recording info", Valid);
     if (ConsensusTrim(PatientText).empty()) AddMessage("No patient info", Valid);
   }

@@ -18,6 +18,9 @@ namespace quorvel {
 
 class TCustomEDFCalibrationLinksList;
 
+// What the files of the consensus' sources are, in the refusal of an output that is one of them.
+inline constexpr const char* ConsensusInputsText = "one of the hypnograms being combined";
+
 class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport {
  public:
   TExportTimeWindowToConsensusHypnogram() = default;

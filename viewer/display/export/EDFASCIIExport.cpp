@@ -12,6 +12,7 @@
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DateTime.h"
+#include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
@@ -103,6 +104,19 @@ void AppendAsciiDate(std::string& Out, double DatePart, char Separator) {
   Out.append(Text, static_cast<size_t>(std::max(N, 0)));
 }
 
+// An output's generated name without its file index, which the outputs of a single open file lose at the end.
+// Only the name part loses it: a folder named "run_0_a" stays as it is.
+std::string WithoutFirstFileIndex(const std::string& Generated) {
+  std::string Name = ExtractFileName(Generated);
+  std::string Lower = Name;
+  std::transform(Lower.begin(), Lower.end(), Lower.begin(), AsciiLower);
+  for (size_t At = Lower.find("_0_"); At != std::string::npos; At = Lower.find("_0_", At + 1)) {
+    Name.replace(At, 3, "_");
+    Lower.replace(At, 3, "_");
+  }
+  return ExtractFilePath(Generated) + Name;
+}
+
 }  // namespace
 
 std::string ReplaceSeparator(const std::string& Text, char Separator) {
@@ -187,6 +201,10 @@ bool TEDFtoASCIIExporter::Execute(const TEDFASCIIExportInfo& Info) {
     FormatSettings.ThousandSeparator = '\0';
     FormatSettings.DecimalSeparator = Info.DecimalSeparator;
     GroupSignals();
+    if (const std::string Refusal = TargetRefusal(Info); !Refusal.empty()) {
+      LastError = Refusal;
+      return false;
+    }
     TEDFCombiSamplesSignalArray Array;
     Array.SetFilesList(FilesList);
     OutputFiles.clear();
@@ -241,6 +259,26 @@ bool TEDFtoASCIIExporter::ExportFile(const TEDFASCIIExportInfo& Info, TEDFCombiS
     if (!WriteTextFile(Info, Array, static_cast<int32_t>(G), FileIndex, Collected)) return false;
   }
   return true;
+}
+
+std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) const {
+  if (FilesList == nullptr) return std::string();
+  const std::vector<std::string> Open = FilesList->FileNames();
+  // Every name an output may take: the target, each generated name and that name without its file index.
+  std::vector<std::string> Names{Info.FileName};
+  for (int32_t F = 0; F < FilesList->Count(); ++F)
+    for (size_t G = 0; G < Groups.size(); ++G) {
+      if (std::none_of(Groups[G].begin(), Groups[G].end(),
+                       [&](int32_t I) { return ExportSignals.Items(I).UsesFile(F); }))
+        continue;
+      const std::string Generated = MakeOutputFileName(Info, F, static_cast<int32_t>(G));
+      Names.push_back(Generated);
+      Names.push_back(WithoutFirstFileIndex(Generated));
+    }
+  for (const std::string& Name : Names)
+    if (IndexOfSameFile(Name, Open) >= 0)
+      return "The export cannot be saved as " + Name + ": that file is open in Quorvel";
+  return std::string();
 }
 
 std::string TEDFtoASCIIExporter::MakeOutputFileName(const TEDFASCIIExportInfo& Info, int32_t FileIndex,
@@ -354,17 +392,7 @@ void TEDFtoASCIIExporter::RenameOutputs(const TEDFASCIIExportInfo& Info) {
     return;
   }
   if (FileCount != 1) return;
-  for (size_t I = 0; I < OutputFiles.size(); ++I) {
-    // Only the name part loses its file index: a folder named "run_0_a" stays as it is.
-    std::string Name = ExtractFileName(OutputFiles[I]);
-    std::string Lower = Name;
-    std::transform(Lower.begin(), Lower.end(), Lower.begin(), AsciiLower);
-    for (size_t At = Lower.find("_0_"); At != std::string::npos; At = Lower.find("_0_", At + 1)) {
-      Name.replace(At, 3, "_");
-      Lower.replace(At, 3, "_");
-    }
-    RenameOutput(I, ExtractFilePath(OutputFiles[I]) + Name);
-  }
+  for (size_t I = 0; I < OutputFiles.size(); ++I) RenameOutput(I, WithoutFirstFileIndex(OutputFiles[I]));
 }
 
 }  // namespace quorvel

@@ -130,6 +130,10 @@ class TEDFtoASCIIExporter : public TEDFASCIIExportBase {
   // The file and the system's words of the last failure; empty after a success.
   std::string LastError;
 
+  // Why the export cannot write: one of the names its outputs may take (the target, a generated name, or that
+  // name without its file index) is a file open in the program, the same file by device and inode, links
+  // followed. Empty when every output may be written. Needs the groups of the export (Execute makes them).
+  std::string TargetRefusal(const TEDFASCIIExportInfo& Info) const;
   // The generated name of the output of file FileIndex and frequency group Group.
   std::string MakeOutputFileName(const TEDFASCIIExportInfo& Info, int32_t FileIndex, int32_t Group) const;
 

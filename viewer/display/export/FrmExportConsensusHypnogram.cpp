@@ -293,6 +293,11 @@ void TFrmExportConsensusHypnogram::BtnCalculateClick() {
         TMsgDlgType::mtError, mbOK, "Invalid file extension");
     return;
   }
+  // A scorer's file is never replaced, under any name: no question is asked.
+  if (const std::string Refusal = FProbe->TargetRefusal(Trim(Name), ConsensusInputsText, false); !Refusal.empty()) {
+    MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Invalid file name");
+    return;
+  }
   std::error_code Error;
   if (std::filesystem::exists(Name, Error) &&
       MessageDlg(Name + "  already exists.\r\n\r\nDo you want to replace it?", TMsgDlgType::mtWarning, mbYesNo,

@@ -23,8 +23,10 @@
 #include "foundation/FileOperations.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "recording/files/EDFFilesList.h"
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
 #include "viewer/display/dialogs/OkCancelPanel.h"
+#include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
 
@@ -229,6 +231,15 @@ void TfrmExportSignalstoASCIIInfo::btnBrowseFilenameClick() {
 void TfrmExportSignalstoASCIIInfo::btnExportClick() {
   // The question is about the name that will be written: the trimmed text.
   const std::string Name = GetFileName();
+  // An open recording (the same file under any name) is never replaced, whatever the answer to the question below.
+  if (const TCustomEDFCalibrationLinksList* Links = Frame->CalibrationLinks();
+      !Name.empty() && Links != nullptr && Links->FilesList() != nullptr &&
+      IndexOfSameFile(Name, Links->FilesList()->FileNames()) >= 0) {
+    MessageDlg(
+        "The export cannot be saved as " + Name + ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
+        TMsgDlgType::mtError, mbOK, "Invalid file name");
+    return;
+  }
   std::error_code Error;
   if (!Name.empty() && std::filesystem::exists(Name, Error) &&
       MessageDlg("Do you want to overwrite the existing output file?", TMsgDlgType::mtConfirmation, mbYesNo,

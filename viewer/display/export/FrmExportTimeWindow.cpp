@@ -21,6 +21,7 @@
 #include "foundation/DateTimeStringConvertor.h"
 #include "foundation/ExceptionGuard.h"
 #include "foundation/FileNamePatterns.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -54,14 +55,6 @@ std::string PeriodText(const IHPDateTime& Time) {
 std::string WithSlash(std::string Folder) {
   if (!Folder.empty() && Folder.back() != '/') Folder += '/';
   return Folder;
-}
-
-bool SameFile(const std::string& A, const std::string& B) {
-  std::error_code Error;
-  const std::filesystem::path CA = std::filesystem::weakly_canonical(A, Error);
-  if (Error) return false;
-  const std::filesystem::path CB = std::filesystem::weakly_canonical(B, Error);
-  return !Error && CA == CB;
 }
 
 }  // namespace
@@ -541,16 +534,16 @@ void TFrmExportTimeWindow::BtnExportClick() {
         TMsgDlgType::mtError, mbOK, "EDF error");
     return;
   }
-  // An open recording is never overwritten: the export would truncate the file it reads.
-  if (TCustomEDFCalibrationLinksList* List = Rows(); List != nullptr && List->FilesList() != nullptr)
-    for (int32_t I = 0; I < List->FilesList()->Count(); ++I)
-      if (SameFile(Name, List->FilesList()->Files(I)->FileName())) {
-        MessageDlg(Format("\"%s\"\r\n\r\nis a recording that is open in the viewer and cannot be overwritten.\r\n\r\n"
-                          "Please choose another file name.",
-                          {Name}),
-                   TMsgDlgType::mtError, mbOK, "Invalid file name");
-        return;
-      }
+  // An open recording is never overwritten: the export would replace the file it reads. The same file under
+  // any name counts: a link to it or a hard link.
+  if (TCustomEDFCalibrationLinksList* List = Rows();
+      List != nullptr && List->FilesList() != nullptr && IndexOfSameFile(Name, List->FilesList()->FileNames()) >= 0) {
+    MessageDlg(Format("\"%s\"\r\n\r\nis a recording that is open in the viewer and cannot be overwritten.\r\n\r\n"
+                      "Please choose another file name.",
+                      {Name}),
+               TMsgDlgType::mtError, mbOK, "Invalid file name");
+    return;
+  }
   // 5. Overwriting.
   std::error_code Error;
   if (std::filesystem::exists(Name, Error) &&

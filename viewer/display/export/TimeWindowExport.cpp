@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
@@ -20,6 +21,7 @@
 #include "recording/edf/EDFRecordDuration.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFileObjectsList.h"
+#include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -344,6 +346,27 @@ long double TTimeWindowToEDFFileExport::GetRecordDuration() {
   return RecordDuration = Result;
 }
 
+std::string TTimeWindowToEDFFileExport::TargetRefusal(const std::string& Target, const std::string& Inputs,
+                                                      bool OpenFiles) const {
+  const auto Refusal = [&Target](const std::string& Why) {
+    return "The export cannot be saved as " + Target + ": that file is " + Why;
+  };
+  const auto Files = SourceFiles();
+  std::vector<std::string> Read;
+  for (int32_t I = 0; I < Files->Count(); ++I) Read.push_back(Files->Files(I)->FileName());
+  if (IndexOfSameFile(Target, Read) >= 0) return Refusal(Inputs);
+  if (!OpenFiles) return std::string();
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
+    const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
+    if (const TCustomEDFFilesList* Open = Rows != nullptr ? Rows->FilesList() : nullptr) {
+      if (IndexOfSameFile(Target, Open->FileNames()) >= 0) return Refusal("open in Quorvel");
+      break;
+    }
+  }
+  return std::string();
+}
+
 // ---- TTimeWindowSignalsToEDFExport ----
 
 bool TTimeWindowSignalsToEDFExport::Validate() {
@@ -353,6 +376,8 @@ bool TTimeWindowSignalsToEDFExport::Validate() {
   std::error_code Error;
   if (!ExportTrim(FileName).empty() && std::filesystem::exists(FileName, Error) && !OverwriteAllowed)
     AddMessage("File exists", Valid);
+  // Never over a recording being exported or another open file, whatever the overwrite permission.
+  if (const std::string Refusal = TargetRefusal(FileName); !Refusal.empty()) AddMessage(Refusal, Valid);
   if (Sources.empty()) {
     AddMessage("No signals to export", Valid);
   } else if (Valid && std::find(Sources.begin(), Sources.end(), nullptr) != Sources.end()) {

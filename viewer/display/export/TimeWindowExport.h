@@ -39,6 +39,8 @@ using TDynTDigiOverFlowInfoArray = std::vector<TDigiOverFlowInfo>;
 
 // The texts of the export's error messages.
 inline constexpr const char* ExportErrorCaption = "EDF export error";
+// What the files of the sources are, in the refusal of an output that is one of them.
+inline constexpr const char* ExportInputsText = "one of the recordings being exported";
 
 // The common part of the time-window exports: the sources, the period and the messages.
 class TCustomTimeWindowExport {
@@ -105,6 +107,12 @@ class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
   bool RequiresEDFplus();
   // 0 when the period cannot be narrowed, 2 when EDF+ is required, else 1.
   int32_t FormatCheck();
+  // Why Target cannot take the output: it is one of the files the sources read (the refusal then says "that
+  // file is " + Inputs) or, with OpenFiles, another file open in the program (the files list of the sources'
+  // rows); the same file by device and inode, links followed. Empty when it may be written (a file that does
+  // not exist yet never matches).
+  std::string TargetRefusal(const std::string& Target, const std::string& Inputs = ExportInputsText,
+                            bool OpenFiles = true) const;
 
   long double RecordDuration = 0;
   bool AsEDFplus = false;

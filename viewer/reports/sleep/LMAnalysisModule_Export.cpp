@@ -11,8 +11,10 @@
 #include <random>
 #include <thread>
 
+#include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
 #include "foundation/log/ApplicationLog.h"
+#include "recording/files/EDFFilesList.h"
 #include "viewer/reports/sleep/LMAnalysisModule.h"
 
 namespace quorvel {
@@ -78,6 +80,12 @@ std::string TCustomLMAnalysisModule::ExportDataLine(int32_t Category) const {
 bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
   if (!FExportInfo || FExportInfo->FileName.empty() || FBins.empty()) return true;
   const std::string& FileName = FExportInfo->FileName;
+  // Lines appended to a recording would ruin it: an open file, under any name, takes no export.
+  if (FilesList() != nullptr && IndexOfSameFile(FileName, FilesList()->FileNames()) >= 0) {
+    ApplicationLog().LogMessage(
+        "The LM interval histogram cannot be saved as " + FileName + ": that file is open in Quorvel", lcException);
+    return false;
+  }
   try {
     std::unique_ptr<TFileStream> Stream;
     for (int32_t Attempt = 1;; ++Attempt) {

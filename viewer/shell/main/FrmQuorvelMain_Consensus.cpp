@@ -85,6 +85,14 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   const bool AsEDFplus = Dialog.ExportAsEDFplus();
   const IHPDateTime Start = CopyHPDateTime(Dialog.ExportStart());
   const IHPDateTime End = CopyHPDateTime(Dialog.ExportEnd());
+  // Never over a scorer's file, under any name. Another open file is replaced below (step 5) when its name (links
+  // resolved) leads to it; one it does not lead to, such as a hard link, is refused as open in Quorvel.
+  if (const std::string Refusal =
+          Export.TargetRefusal(Trim(FileName), ConsensusInputsText, FContainer->OpenFileIndex(FileName) < 0);
+      !Refusal.empty()) {
+    MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Export error");
+    return;
+  }
   // 3. The header texts. A cancelled identification leaves them empty: the export then says
   // which are missing.
   std::string PatientText, RecordingText;

@@ -1137,10 +1137,13 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     std::vector<std::string> Chosen;
     if (!ChooseFiles(Request, Chosen) || Chosen.empty()) continue;
     const std::string Target = Chosen.front();
-    // The scoring file goes on at the new name: another open file cannot be overwritten by it.
+    // The scoring file goes on at the new name: another open file cannot be overwritten by it, under any name
+    // (a link to it or a hard link).
     const std::vector<std::string> Names = FilesList()->FileNames();
-    if (!SameText(Target, File->FileName()) &&
-        std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Target); })) {
+    const bool Itself = SameText(Target, File->FileName()) || IsSameFile(Target, File->FileName());
+    if (!Itself &&
+        (IndexOfSameFile(Target, Names) >= 0 ||
+         std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Target); }))) {
       MessageDlg("The manual analysis cannot be saved as " + Target +
                      ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
                  TMsgDlgType::mtError, mbOK, "Error saving manual analysis");

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/FileNamePatterns.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberTexts.h"
@@ -86,6 +87,8 @@ std::vector<std::string> TonicEMGOutputFileNameErrors(const std::string& FileNam
   const std::string Canonical = CanonicalName(FileName);
   for (const std::string& Open : OpenFiles)
     if (CanonicalName(Open) == Canonical) return {"Selected output filename is already in use"};
+  // The same file under another name: a hard link, or a link the canonical names do not resolve alike.
+  if (IndexOfSameFile(FileName, OpenFiles) >= 0) return {"Selected output filename is already in use"};
   const std::string Extension = ExtractFileExt(FileName);
   if (Extension != ".edf" && Extension != ".EDF")
     return {"Selected output filename has an invalid extension.", "Extension should be \"edf\" or \"EDF\""};

@@ -26,7 +26,8 @@ struct TTonicEMGParameterTexts {
 std::vector<std::string> TonicEMGParameterErrors(long double Rate, const TTonicEMGParameterTexts& Texts);
 
 // The lines of what is wrong with FileName as the output file (none when it is fine): a name that cannot be
-// created, one of OpenFiles (compared as canonical paths), an extension other than ".edf" or ".EDF".
+// created, one of OpenFiles (the same file under any name: links followed, hard links too), an extension other
+// than ".edf" or ".EDF".
 std::vector<std::string> TonicEMGOutputFileNameErrors(const std::string& FileName,
                                                       const std::vector<std::string>& OpenFiles);
 

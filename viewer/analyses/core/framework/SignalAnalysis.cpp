@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/MessagePump.h"
@@ -252,6 +253,11 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
   }
 }
 
+std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const std::string& FileName) {
+  if (Files == nullptr || FileName.empty() || IndexOfSameFile(FileName, Files->FileNames()) < 0) return std::string();
+  return "The results cannot be saved as " + FileName + ": that file is open in Quorvel";
+}
+
 bool TCustomEDFSignalAnalysis::CheckContinuousPeriod() {
   const IHPDateTime Start = GetStartDateTime();
   const IHPDateTime End = GetEndDateTime();
@@ -286,6 +292,13 @@ bool TCustomEDFSignalAnalysis::Initialise() {
       for (const auto& Output : Debug->DebugOutputSignals()) FDebugOutputs.push_back(Output.get());
   }
   if (!FKeepReadingOnChange && !CheckContinuousPeriod()) return false;
+  // An output file never replaces a recording: nothing is written when one would.
+  for (const auto* Info : {FOutputs.empty() ? nullptr : FOutputFileInfo.get(), FDebug ? FDebugFileInfo.get() : nullptr})
+    if (const std::string Refusal = AnalysisOutputRefusal(FFilesList, Info != nullptr ? Info->FileName() : "");
+        !Refusal.empty()) {
+      Errors.Add(Refusal);
+      return false;
+    }
   if (!FOutputs.empty()) {
     if (!FOutputFileInfo) {
       Errors.Add("No output file info");

@@ -34,6 +34,11 @@ inline constexpr int32_t AnalysisMaxRecordBytes = 61440;
 // fit in 61440 bytes (or no whole number of samples per record is found).
 int32_t AnalysisOutputRecordDuration(const std::vector<double>& Rates, int32_t AnnotationSamplesPerSecond);
 
+// Why an analysis may not write its output file FileName: it is one of the open recordings of Files (the same file
+// by device and inode, links followed): "The results cannot be saved as <name>: that file is open in Quorvel".
+// Empty when it may be written (also without a list or a name).
+std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const std::string& FileName);
+
 // Progress: (analysis, event count or -1, text, percent).
 using TSignalAnalysisProgressEvent =
     std::function<void(TCustomEDFSignalAnalysis& Sender, int32_t EventCount, const std::string& Text, double Percent)>;

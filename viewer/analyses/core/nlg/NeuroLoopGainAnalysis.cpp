@@ -22,6 +22,7 @@
 #include "recording/filters/FilterFactory.h"
 #include "recording/filters/IIRFilters.h"
 #include "recording/files/EDFFilesList.h"
+#include "viewer/analyses/core/framework/SignalAnalysis.h"
 
 namespace quorvel {
 
@@ -311,6 +312,11 @@ void TCustomMCAnalysis::Pump() {
 }
 
 bool TCustomMCAnalysis::CreateOutputFile() {
+  // Never over a recording, whatever the overwrite permission.
+  if (const std::string Refusal = AnalysisOutputRefusal(FFilesList, FOutputFileName); !Refusal.empty()) {
+    Errors.Add(Refusal);
+    return false;
+  }
   std::error_code Error;
   if (std::filesystem::exists(FOutputFileName, Error) && !FOverwrite) {
     Errors.Add("Output file already exists.", MCErrorOutputExists);

@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "recording/files/EDFFilesList.h"
-#include "recording/files/EdfSequentialFileFinder.h"
 #include "viewer/analyses/core/threshold/ThresholdResultFile.h"
 
 namespace quorvel {
@@ -127,13 +127,10 @@ int32_t TThresholdAnalysis::AddSignal(const std::string& Expression, const std::
 
 bool TThresholdAnalysis::Execute() {
   // Appending text to a recording would ruin it: the same file under any name is refused.
-  if (const TCustomEDFFilesList* Files = FilesList(); Files != nullptr && !OutputFileName.empty()) {
-    const std::string Key = CanonicalFileKey(OutputFileName);
-    for (int32_t I = 0; I < Files->Count(); ++I)
-      if (CanonicalFileKey(Files->Files(I)->FileName()) == Key) {
-        Errors.Add(Format("The file \"%s\" is an open recording and cannot take the results", {OutputFileName}));
-        return false;
-      }
+  if (const TCustomEDFFilesList* Files = FilesList();
+      Files != nullptr && !OutputFileName.empty() && IndexOfSameFile(OutputFileName, Files->FileNames()) >= 0) {
+    Errors.Add(Format("The file \"%s\" is an open recording and cannot take the results", {OutputFileName}));
+    return false;
   }
   if (!TCustomEDFSignalAnalysis::Execute()) return false;
   std::vector<TThresholdResultLine> Lines;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -588,12 +589,31 @@ void TFrmReport::BtnSavePDFClick() {
   if (Exec(*DlgSave) != QDialog::Accepted || DlgSave->selectedFiles().isEmpty()) return;
   std::string FileName = DlgSave->selectedFiles().front().toStdString();
   if (QFileInfo(QString::fromStdString(FileName)).suffix().isEmpty()) FileName += ".pdf";
+  if (const std::string Refusal = PdfTargetRefusal(FileName); !Refusal.empty()) {
+    MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Error saving report");
+    return;
+  }
   frxPDFExport.SetFileName(FileName);
   // A preparation the user cancelled is no failure to report.
   if (!DoExportReport(frxPDFExport) && FReporter != nullptr && !FReporter->PreparationCancelled()) {
     MessageDlg(Format("The report could not be saved as \"%s\":\r\n%s", {FileName, FReporter->LastError()}),
                TMsgDlgType::mtError, mbOK);
   }
+}
+
+std::string TFrmReport::PdfTargetRefusal(const std::string& Target) const {
+  const auto Refusal = [&Target](const char* Why) {
+    return "The report cannot be saved as " + Target + ": that file is " + Why + ".\r\n\r\nPlease choose another name.";
+  };
+  const TCustomEDFplusAnalysisXMLReportGenerator* Generator =
+      FReporter == nullptr ? nullptr : FReporter->XMLReportGenerator();
+  if (const TEDFFilesList* Files = Generator == nullptr ? nullptr : Generator->GetFilesList();
+      Files != nullptr && IndexOfSameFile(Target, Files->FileNames()) >= 0)
+    return Refusal("open in Quorvel");
+  std::vector<std::string> Templates = FTemplateFiles;
+  Templates.push_back(FTemplateFileName);
+  if (IndexOfSameFile(Target, Templates) >= 0) return Refusal("a report template");
+  return std::string();
 }
 
 bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {

@@ -99,6 +99,10 @@ class TFrmReport : public QDialog {
   // The error box of analyses that failed: which module failed and why.
   void ShowRunFailure() const;
   void OpenDesigner();
+  // Why Target cannot take the PDF: it is a file the report reads (open in Quorvel: the recordings, the annotation
+  // file, the overview recordings) or a report template, the same file by device and inode, links followed. Empty
+  // when it may be written.
+  std::string PdfTargetRefusal(const std::string& Target) const;
   // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
   bool DoExportReport(TReportExportFilter& Filter);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "platform/report/ReportOutput.h"
 #include "recording/edf/EDFplusFile.h"
@@ -77,6 +78,14 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
   try {
     TQuorvelReportGenerator Generator;
     Generator.SetUp(&Files, Scoring, Request.Scoring, Request.OverviewFolder);
+    // Nothing the report reads (the recordings, the overview recordings now open beside them, the template) may
+    // be written over.
+    if (IndexOfSameFile(Request.PdfFileName, Files.FileNames()) >= 0 ||
+        IsSameFile(Request.PdfFileName, Request.TemplateFileName)) {
+      Error =
+          Format("The report cannot be saved as %s: that file is one of the report's inputs", {Request.PdfFileName});
+      return false;
+    }
 
     IHPDateTime Origin = Scoring->Annotations().StartDateTime();
     if (Origin == nullptr) Origin = Files.GetStartTime();

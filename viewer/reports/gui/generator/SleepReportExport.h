@@ -30,8 +30,9 @@ struct TSleepReportRequest {
 
 // Writes the sleep report of the file AnnotationFile of Files to Request.PdfFileName. False with Error when
 // anything fails (an index that names no EDF+ file, a period that is empty or outside the recordings, a template
-// that cannot be read or prepared, a report module that fails, named with its reason, an export that fails); no
-// file is written then.
+// that cannot be read or prepared, a report module that fails, named with its reason, an export that fails, a PDF
+// file that is one of the report's inputs: a recording, an overview recording or the template); no file is
+// written then.
 bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
                        std::string& Error);
 

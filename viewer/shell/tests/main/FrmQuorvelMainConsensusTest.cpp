@@ -328,9 +328,10 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(Run({mrYes, mrOk}), (std::vector<std::string>{"Overwrite file confirmation", "Invalid fileformat"}));
   EXPECT_EQ(Prompts.Prompts.back().Text, Foreign);
   Plain = false;
+  // A scorer's file is refused before any question.
   const std::string Scorer = Bytes(Tree / "a.edf");
   Target = Tree / "a.edf";
-  EXPECT_EQ(Run({mrYes, mrOk}), (std::vector<std::string>{"Overwrite file confirmation", "Invalid fileformat"}));
+  EXPECT_EQ(Run({mrOk}), (std::vector<std::string>{"Invalid file name"}));
   EXPECT_EQ(Bytes(Tree / "a.edf"), Scorer);
   // A cancelled identification fails the export: the open consensus keeps its content.
   Target = Tree / "c.edf";
@@ -343,6 +344,51 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(History().size(), Steps);
   for (const std::string& Name : FolderNames())
     EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find("temp") == std::string::npos) << Name;
+}
+
+// Scorers whose files hold their stages alone (one signal, of the consensus' own kind): a scorer's file as the
+// target, or a link to it, is refused by the dialog before its overwrite question, and a hard link to the open
+// consensus by the command (it replaces an open consensus only under a name that leads to it); every file and row
+// stays as it was.
+TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTarget) {
+  const std::vector<TStage> D{
+      {0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {60, "Sleep stage 2", 30}, {90, "Sleep stage R", 30}};
+  const std::vector<TStage> E{
+      {0, "Sleep stage W", 30}, {30, "Sleep stage 3", 30}, {60, "Sleep stage 2", 30}, {90, "Sleep stage R", 30}};
+  WriteScorerStages(Tree / "d.edf", D, false);
+  WriteScorerStages(Tree / "e.edf", E, false);
+  ASSERT_NO_FATAL_FAILURE(Show({Tree / "d.edf", Tree / "e.edf"}, false));
+  ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  Screen().SetActiveTimeWindow(0);
+  std::filesystem::create_symlink(Tree / "e.edf", Tree / "link-e.edf");
+  std::filesystem::create_hard_link(Target, Tree / "hard-c.edf");
+  const std::vector<std::string> Files{Tree / "d.edf", Tree / "e.edf", Target};
+  std::vector<std::string> Before;
+  for (const std::string& F : Files) Before.push_back(Bytes(F));
+  const size_t Steps = History().size();
+  struct TCase {
+    std::string Target;
+    std::vector<std::string> Captions;
+    std::string Text;
+  };
+  const std::string Why = ": that file is one of the hypnograms being combined.\r\n\r\nPlease choose another name.";
+  for (const TCase& C : std::vector<TCase>{
+           {Tree / "d.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "d.edf" + Why},
+           {Tree / "link-e.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "link-e.edf" + Why},
+           {Tree / "hard-c.edf",
+            {"Overwrite file confirmation", "Export error"},
+            "The export cannot be saved as " + Tree / "hard-c.edf" +
+                ": that file is open in Quorvel.\r\n\r\nPlease choose another name."}}) {
+    SCOPED_TRACE(C.Target);
+    Target = C.Target;
+    EXPECT_EQ(Run({mrYes, mrOk}), C.Captions);
+    EXPECT_EQ(Prompts.Prompts.back().Text, C.Text);
+    for (size_t I = 0; I < Files.size(); ++I) EXPECT_EQ(Bytes(Files[I]), Before[I]) << Files[I];
+    EXPECT_TRUE(std::filesystem::is_symlink(Tree / "link-e.edf"));
+    EXPECT_EQ(Window->FilesList()->Count(), 3);
+    EXPECT_EQ(Rows(0), 2) << "every scorer's row stays";
+    EXPECT_EQ(History().size(), Steps);
+  }
 }
 
 }  // namespace

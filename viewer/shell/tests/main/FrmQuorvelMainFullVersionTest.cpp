@@ -530,22 +530,24 @@ TEST_F(FrmQuorvelMainFullVersionTest, AFailedSaveNeverLetsACommandCloseTheScorin
   }
 }
 
-// Save As... writes a complete copy; the name of an open recording is refused first, since the
-// copy goes on as the scoring file.
+// Save As... writes a complete copy; the name of an open recording, and a link to it, are refused
+// first, since the copy goes on as the scoring file.
 TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
   const std::string Recording = OpenNight();
   const std::string RecordingBytes = testsupport::ReadWholeFile(Recording);
+  const std::string Link = Tree / "link-to-night.edf";
+  fs::create_symlink(Recording, Link);
   Score();
   Stage(4);
   const std::string Copy = Tree / "copy/rescued.edf";
   fs::create_directories(Tree / "copy");
-  Prompts.Answers = {mrOk, mrYes, mrOk, mrOk, mrYes};
+  Prompts.Answers = {mrOk, mrYes, mrOk, mrOk, mrYes, mrOk, mrOk, mrYes};
   // The scoring file's folder refuses every write; the copy goes elsewhere, once the file dialog
   // has answered with it.
   bool CopyChosen = false;
   Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
     Requests.push_back(R);
-    Chosen = {Requests.size() == 1 ? Recording : Copy};
+    Chosen = {Requests.size() == 1 ? Recording : Requests.size() == 2 ? Link : Copy};
     CopyChosen = Chosen.front() == Copy;
     return true;
   };
@@ -557,12 +559,14 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
     return PerformDiskCall(Call);
   });
   Window->StopManualAnalysis();
-  ASSERT_EQ(Requests.size(), 2u) << PromptTexts();
+  ASSERT_EQ(Requests.size(), 3u) << PromptTexts();
   EXPECT_EQ(Requests[0].ObjectName, "DlgSaveScoringCopy");
   SetDiskHook(nullptr);
-  ASSERT_EQ(Prompts.Prompts.size(), 5u) << PromptTexts();
-  EXPECT_EQ(Prompts.Prompts[2].Text, "The manual analysis cannot be saved as " + Recording +
-                                         ": that file is open in Quorvel.\r\n\r\nPlease choose another name.");
+  ASSERT_EQ(Prompts.Prompts.size(), 8u) << PromptTexts();
+  for (const auto& [Prompt, Name] : {std::pair<size_t, std::string>{2, Recording}, {5, Link}})
+    EXPECT_EQ(Prompts.Prompts[Prompt].Text, "The manual analysis cannot be saved as " + Name +
+                                                ": that file is open in Quorvel.\r\n\r\nPlease choose another name.");
+  EXPECT_TRUE(fs::is_symlink(Link));
   EXPECT_EQ(testsupport::ReadWholeFile(Recording), RecordingBytes);
   ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
   EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));

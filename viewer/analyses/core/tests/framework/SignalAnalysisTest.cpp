@@ -167,6 +167,31 @@ TEST_F(TOutputFixture, FailedRunsLeaveNoFileAndAnEarlierFileUntouched) {
   }
 }
 
+// The output file is never an open recording (the one read, another one open beside it, a symbolic or a hard link
+// to one): the run writes nothing and every recording keeps its bytes.
+TEST_F(TOutputFixture, AnOutputNeverReplacesAnOpenRecording) {
+  const std::string Second = Dir / "second.edf";
+  std::filesystem::copy_file(Recording, Second);
+  std::filesystem::create_symlink(Recording, Dir / "link.edf");
+  std::filesystem::create_hard_link(Second, Dir / "hard.edf");
+  const std::string Before = ReadWholeFile(Recording);
+  for (const std::string& Output : {Recording, Second, Dir / "link.edf", Dir / "hard.edf"}) {
+    SCOPED_TRACE(Output);
+    auto List = testsupport::OpenList(Recording);
+    ASSERT_GE(List->Add(Second, false, true, false), 0);
+    TCopyAnalysis A;
+    A.SetFilesList(List.get());
+    A.AddFileSignal(0, 0);
+    A.SetOutputFileInfo(std::make_unique<TEDFSignalAnalysisOutputFileInfo>(Output, "X", "X"));
+    EXPECT_FALSE(A.Run());
+    EXPECT_EQ(A.Errors.GetText(), "The results cannot be saved as " + Output + ": that file is open in Quorvel\r\n");
+    List->Clear();
+    EXPECT_EQ(ReadWholeFile(Recording), Before);
+    EXPECT_EQ(ReadWholeFile(Second), Before);
+    EXPECT_EQ(Others().size(), 3u) << "no file was left beside them";
+  }
+}
+
 TEST(SignalAnalysisEvents, AnnotationTextsAndTags) {
   TTempFolder Dir;
   TEmgScenario S;

@@ -312,6 +312,31 @@ TEST(NeuroLoopGainRun, FlatSignalHasNoPiBAndLeavesNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 1);
 }
 
+// The output never replaces an open recording: neither the recording read nor a link to it, whatever the overwrite
+// permission; the recording keeps its bytes and no file is left beside it.
+TEST(NeuroLoopGainRun, AnOpenRecordingIsNeverTheOutput) {
+  TTempFolder Dir;
+  testsupport::TEegScenario S;
+  S.Seconds = 3600;
+  S.NoiseUv = 0;
+  const std::string Recording = WriteEeg(Dir, "flat.edf", S);
+  std::filesystem::create_symlink(Recording, Dir / "link.edf");
+  const std::string Before = ReadWholeFile(Recording);
+  for (const std::string& Target : {Recording, Dir / "link.edf"}) {
+    SCOPED_TRACE(Target);
+    auto R = PrepareRun(Recording, Target);
+    R->Analysis->SetOverwrite(true);
+    EXPECT_FALSE(R->Analysis->Run());
+    EXPECT_EQ(Messages(R->Analysis->Errors),
+              (std::vector<std::pair<int32_t, std::string>>{
+                  {0, "The results cannot be saved as " + Target + ": that file is open in Quorvel"}}));
+    R->List->Clear();
+    EXPECT_EQ(ReadWholeFile(Recording), Before);
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.edf"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 2);
+  }
+}
+
 // One whole run over the two-hour sleep EEG, kept for the tests that look at its output.
 class NeuroLoopGainNight : public ::testing::Test {
  protected:

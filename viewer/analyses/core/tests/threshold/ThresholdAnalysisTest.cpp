@@ -277,6 +277,14 @@ TEST(ThresholdAnalysis, AFailedCancelledOrRefusedRunLeavesTheFileAsItWas) {
             "The file \"" + Other + "\" is an open recording and cannot take the results\r\n");
   Refused->List->Clear();
   EXPECT_EQ(ReadWholeFile(Dir / "n.edf"), Recording);
+  // So is a hard link to it, which no spelling of the path reveals.
+  std::filesystem::create_hard_link(Dir / "n.edf", Dir / "hard.csv");
+  const auto Hard = RunThreshold(Dir / "n.edf", Dir / "hard.csv", {{100, -100}});
+  EXPECT_FALSE(Hard->Ok);
+  EXPECT_EQ(Hard->Analysis.Errors.GetText(),
+            "The file \"" + Dir / "hard.csv" + "\" is an open recording and cannot take the results\r\n");
+  Hard->List->Clear();
+  EXPECT_EQ(ReadWholeFile(Dir / "n.edf"), Recording);
 }
 
 }  // namespace

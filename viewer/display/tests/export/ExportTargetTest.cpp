@@ -1,0 +1,237 @@
+// No export writes over one of its inputs or over another open recording, also when the target is a symbolic
+// link to it: every writer of a time window (EDF, EDF+, text, consensus) and the three dialogs that choose their
+// targets, each over every open file as target and a link to it, refuse with their text and leave every file
+// byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ExportTestSupport.h"
+#include "foundation/Prompter.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
+#include "viewer/display/export/EDFASCIIExport.h"
+#include "viewer/display/export/FrmExportConsensusHypnogram.h"
+#include "viewer/display/export/FrmExportSignalstoASCIIInfo.h"
+#include "viewer/display/export/FrmExportTimeWindow.h"
+#include "viewer/display/export/TimeWindowExport.h"
+
+namespace quorvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TargetTestBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// A scorer's night: 4 records of 30 s with a position signal at 1 Hz and one stage per record.
+tb::EdfBuilder TargetTestScorer(const std::vector<const char*>& Stages) {
+  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, 4, 30);
+  B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(30).Values([](double T) { return T / 10; }));
+  B.AddAnnotationSignal();
+  for (size_t I = 0; I < Stages.size(); ++I) B.Annotate(static_cast<double>(I) * 30, Stages[I], 30);
+  return B;
+}
+
+// The screen: scorers "a.edf" and "b.edf" and the recording "other.edf", all open; window 0 shows a's
+// position signal and both scorers' stages. Only "other.edf" is read by no source.
+struct TExportTargetTest : ::testing::Test {
+  TExportScreen Screen;
+  TScriptedPrompter Prompts;
+  TScopedPrompter Installed{Prompts};
+  std::vector<std::string> Inputs;
+  TEDFSourceDataToScreenSignalLink* Pos = nullptr;
+  TEDFSourceDataToScreenSignalLink* StagesA = nullptr;
+  TEDFSourceDataToScreenSignalLink* StagesB = nullptr;
+
+  void SetUp() override {
+    SetTimeWindowExportFolder(Screen.Folder / "exports");
+    SetConsensusHypnogramFolder(Screen.Folder / "consensus");
+    ResetASCIIExportFormSettings();
+    Inputs.push_back(
+        Screen.Open(TargetTestScorer({"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"}), "a.edf"));
+    Inputs.push_back(
+        Screen.Open(TargetTestScorer({"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"}), "b.edf"));
+    tb::EdfBuilder Other = ExportRecording(tb::EdfFormat::Edf, 120);
+    Other.AddSignal(tb::EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(10));
+    Inputs.push_back(Screen.Open(Other, "other.edf"));
+    Pos = Screen.Add("0:(+0)");
+    StagesA = Screen.Add("0:(+1)");
+    StagesB = Screen.Add("1:(+1)");
+    Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(120));
+    Screen.C->SetActiveTimeWindow(0);
+  }
+  void TearDown() override {
+    ResetTimeWindowExportFolder();
+    ResetConsensusHypnogramFolder();
+    ResetASCIIExportFormSettings();
+  }
+
+  // A signal export of Sources to Target with the texts the main window gives; its messages, empty when it wrote.
+  std::string ExportSignals(const TDynLinkArray& Sources, const std::string& Target, bool Plus) const {
+    TTimeWindowSignalsToEDFExport E;
+    E.FileName = Target;
+    E.OverwriteAllowed = true;
+    E.AsEDFplus = Plus;
+    E.PatientText = "X F 01-JAN-1970 Test";
+    E.RecordingText = "Startdate 01-JAN-2024 X X Quorvel";
+    E.Sources = Sources;
+    for (const TEDFSourceDataToScreenSignalLink* S : Sources) {
+      if (S->IsAnnotationSource()) continue;
+      E.Labels.push_back(S->GetCalibration()->Label());
+      E.PhysicalDimensions.push_back(S->GetCalibration()->Unit());
+      E.Prefilters.push_back("");
+      E.Transducers.push_back("");
+    }
+    E.SetStartTime(ExportNight(0));
+    E.SetEndTime(ExportNight(120));
+    return E.Execute() ? std::string() : E.Messages;
+  }
+  std::string ExportConsensus(const std::string& Target) const {
+    TExportTimeWindowToConsensusHypnogram E;
+    E.Sources = {StagesA, StagesB};
+    E.FileName = Target;
+    E.AsEDFplus = true;
+    E.OverwriteAllowed = true;
+    E.PatientText = "X F 01-JAN-1970 Test";
+    E.RecordingText = "Startdate 01-JAN-2024 X X Quorvel";
+    E.SetStartTime(ExportNight(0));
+    E.SetEndTime(ExportNight(120));
+    return E.Execute() ? std::string() : E.Messages;
+  }
+  std::string ExportText(const std::string& Target) {
+    TEDFtoASCIIExporter E;
+    E.SetFilesList(&Screen.Files);
+    E.AddSignal("0:(0)", "", "");
+    return E.Export(TEDFASCIIExportInfo(Target, ';', '.', nullptr, nullptr)) ? std::string() : E.LastError;
+  }
+  // A dialog's handler run with every question answered No: the first box it showed ("" when it showed none
+  // and closed with OK).
+  std::string FirstPrompt(QDialog& Dialog, const std::function<void()>& Click) {
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrNo, mrNo, mrNo};
+    Click();
+    if (!Prompts.Prompts.empty()) return Prompts.Prompts.front().Text;
+    return Dialog.result() == QDialog::Accepted ? std::string() : "(closed without a box)";
+  }
+};
+
+TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
+  // What each writer says for input I (0 a, 1 b, 2 other) as Target.
+  const auto Refused = [](const std::string& Why) {
+    return [Why](int32_t, const std::string& Target) {
+      return "The export cannot be saved as " + Target + ": that file is " + Why;
+    };
+  };
+  const auto ReadOr = [](const char* Read, const char* Open, const char* Tail) {
+    return [=](int32_t Input, const std::string& Target) {
+      return "The export cannot be saved as " + Target + ": that file is " + (Input < 2 ? Read : Open) + Tail;
+    };
+  };
+  const std::string ExportRefusal = std::string(ExportInputsText);
+  struct TWriter {
+    const char* Name;
+    std::function<std::string(const std::string& Target)> Write;
+    std::function<std::string(int32_t Input, const std::string& Target)> Expected;
+  };
+  const std::vector<TWriter> Writers = {
+      {"EDF", [&](const std::string& T) { return ExportSignals({Pos}, T, false); },
+       [&](int32_t Input, const std::string& T) {
+         return "The export cannot be saved as " + T + ": that file is " +
+                (Input == 0 ? ExportRefusal : std::string("open in Quorvel")) + "\n\r";
+       }},
+      {"EDF+",
+       [&](const std::string& T) {
+         return ExportSignals({Pos, StagesA, StagesB}, T, true);
+       },
+       ReadOr(ExportInputsText, "open in Quorvel", "\n\r")},
+      {"text", [&](const std::string& T) { return ExportText(T); }, Refused("open in Quorvel")},
+      {"consensus", [&](const std::string& T) { return ExportConsensus(T); },
+       ReadOr(ConsensusInputsText, "open in Quorvel", "\n\r")},
+      {"export dialog",
+       [&](const std::string& T) {
+         TFrmExportTimeWindow D;
+         D.SetExportAsEDFplus(true);
+         D.SetContainer(Screen.C);
+         D.SetTimeWindowIndex(0);
+         D.FormShow();
+         D.SetExportFileName(T);
+         return FirstPrompt(D, [&] { D.BtnExportClick(); });
+       },
+       [](int32_t, const std::string& T) {
+         return "\"" + T +
+                "\"\r\n\r\nis a recording that is open in the viewer and cannot be overwritten.\r\n\r\nPlease choose "
+                "another file name.";
+       }},
+      {"text dialog",
+       [&](const std::string& T) {
+         TfrmExportSignalstoASCIIInfo D;
+         D.SetCalibrationLinks(Screen.C->GetCalibrationLinks(0));
+         D.Frame->SelectRow(Screen.C->GetCalibrationLinks(0)->GetItem(0));
+         D.edtFilename->setText(QString::fromStdString(T));
+         return FirstPrompt(D, [&] { D.btnExportClick(); });
+       },
+       [](int32_t, const std::string& T) {
+         return "The export cannot be saved as " + T +
+                ": that file is open in Quorvel.\r\n\r\nPlease choose another name.";
+       }},
+      // An open file that no scorer's row reads is the consensus the main window replaces: it is asked for.
+      {"consensus dialog",
+       [&](const std::string& T) {
+         TFrmExportConsensusHypnogram D;
+         D.SetContainer(Screen.C);
+         D.SetTimeWindowIndex(0);
+         D.SetSources({StagesA, StagesB});
+         D.SetExportFileName(T);
+         return FirstPrompt(D, [&] { D.BtnCalculateClick(); });
+       },
+       [](int32_t Input, const std::string& T) {
+         if (Input == 2) return T + "  already exists.\r\n\r\nDo you want to replace it?";
+         return "The export cannot be saved as " + T + ": that file is " + ConsensusInputsText +
+                ".\r\n\r\nPlease choose another name.";
+       }},
+  };
+
+  std::map<std::string, std::string> Before;
+  for (const std::string& Input : Inputs) Before[Input] = TargetTestBytes(Input);
+  std::vector<std::string> Links;
+  for (const std::string& Input : Inputs) {
+    Links.push_back(Screen.Folder / ("link-to-" + fs::path(Input).filename().string()));
+    fs::create_symlink(Input, Links.back());
+  }
+  for (const TWriter& W : Writers)
+    for (int32_t I = 0; I < static_cast<int32_t>(Inputs.size()); ++I)
+      for (const std::string& Target : {Inputs[static_cast<size_t>(I)], Links[static_cast<size_t>(I)]}) {
+        SCOPED_TRACE(std::string(W.Name) + " to " + Target);
+        EXPECT_EQ(W.Write(Target), W.Expected(I, Target));
+        for (const std::string& Input : Inputs) EXPECT_EQ(TargetTestBytes(Input), Before[Input]) << Input;
+        for (size_t L = 0; L < Links.size(); ++L) {
+          EXPECT_TRUE(fs::is_symlink(Links[L])) << Links[L];
+          EXPECT_EQ(fs::read_symlink(Links[L]), Inputs[L]);
+        }
+      }
+  // Nothing half-written is left beside them.
+  for (const auto& Entry : fs::directory_iterator(Screen.Folder.Path()))
+    EXPECT_EQ(Entry.path().string().find(".partial"), std::string::npos) << Entry.path();
+  // The same writers write a file that is nobody's input.
+  for (size_t W = 0; W < 4; ++W) {
+    const std::string Fresh = Screen.Folder / ("fresh" + std::to_string(W) + (W == 2 ? ".txt" : ".edf"));
+    EXPECT_EQ(Writers[W].Write(Fresh), "") << Writers[W].Name;
+    EXPECT_TRUE(fs::exists(Fresh)) << Writers[W].Name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,140 @@
+// The sleep report is never written over what it reads: edf-inspect --report --pdf and the report dialog's "Save as
+// PDF", each with every input as the PDF file (the recording, the scoring file, the template, and for the command
+// the settings file of the scorers) and with a symbolic link to it, refuse with their text (the command ends with
+// 1) and leave every input byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "edf-builder/EdfBuilder.h"
+#include "foundation/Prompter.h"
+#include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
+#include "viewer/reports/gui/dialogs/FrmReport.h"
+#include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+#include "viewer/reports/sleep/ReportScoring.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tb = testsupport;
+
+std::string ReportTargetBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// edf-inspect with Arguments in Folder; its exit code, standard error in Errors.
+int ReportTargetCommand(const QStringList& Arguments, const std::string& Folder, std::string& Errors) {
+  QProcess Process;
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert("QT_QPA_PLATFORM", "offscreen");
+  Process.setProcessEnvironment(Env);
+  Process.setWorkingDirectory(QString::fromStdString(Folder));
+  Process.start(QUORVEL_EDF_INSPECT_PROGRAM, Arguments);
+  if (!Process.waitForFinished(120000)) {
+    Process.kill();
+    Errors = "did not end";
+    return -1;
+  }
+  Errors = Process.readAllStandardError().toStdString();
+  return Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+}
+
+TEST(ReportTarget, NeitherTheCommandNorTheDialogWritesTheReportOverAnInput) {
+  tb::TTempFolder Folder;
+  // A night of two minutes and its scoring file, the shipped template in the template folder, and the program
+  // settings file the command reads the scorers from (in its working folder).
+  tb::EdfBuilder Night;
+  Night.Format(tb::EdfFormat::Edf).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30).Records(4);
+  Night.AddSignal(tb::EdfSignal("EEG").SamplesPerRecord(30));
+  const std::string Recording = Folder / "night.edf";
+  Night.WriteTo(Recording);
+  tb::EdfBuilder Scoring;
+  Scoring.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(0);
+  Scoring.Records(1).AddAnnotationSignal();
+  for (int I = 0; I < 4; ++I) Scoring.Annotate(I * 30.0, "Sleep stage 2", 30);
+  const std::string ScoringFile = Folder / "night_jd.edf";
+  Scoring.WriteTo(ScoringFile);
+  const std::string Templates = Folder.MakeFolder("templates");
+  const std::string Template = Templates + "/QuorvelSleepReport.fr3";
+  fs::copy_file(std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3", Template);
+  const std::string Settings = Folder.MakeFile("quorvel.ini", "[ManualAnalysisUsers]\n");
+
+  const std::vector<std::string> Inputs = {Recording, ScoringFile, Template, Settings};
+  std::map<std::string, std::string> Before;
+  for (const std::string& Input : Inputs) Before[Input] = ReportTargetBytes(Input);
+  const auto Unchanged = [&] {
+    for (const std::string& Input : Inputs) EXPECT_EQ(ReportTargetBytes(Input), Before[Input]) << Input;
+  };
+
+  // The command: one line, exit code 1.
+  const char* CommandWhy[] = {"one of the recordings being reported", "one of the recordings being reported",
+                              "the report template", "the settings file the scorers are read from"};
+  for (size_t I = 0; I < Inputs.size(); ++I) {
+    const std::string Link = Folder / ("link" + std::to_string(I) + fs::path(Inputs[I]).extension().string());
+    fs::create_symlink(Inputs[I], Link);
+    for (const std::string& Target : {Inputs[I], Link}) {
+      SCOPED_TRACE("edf-inspect --pdf " + Target);
+      std::string Errors;
+      EXPECT_EQ(
+          ReportTargetCommand({"--report", QString::fromStdString(Template), "--pdf", QString::fromStdString(Target),
+                               QString::fromStdString(Recording), QString::fromStdString(ScoringFile)},
+                              Folder.Path(), Errors),
+          1);
+      EXPECT_EQ(Errors, "--report: the report cannot be saved as " + Target + ": that file is " + CommandWhy[I] + "\n");
+      Unchanged();
+    }
+  }
+
+  // The dialog: an error box, nothing exported.
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Recording, false, true, false), 0);
+  ASSERT_EQ(Files.Add(ScoringFile, false, true, false), 1);
+  TQuorvelReportGenerator Generator;
+  Generator.SetUp(&Files, Files.Files(1), TReportScoring{}, "");
+  TFrmReport Form;
+  Form.SetTemplateFolder(Templates);
+  Form.SetDefaultTemplate(Template);
+  Form.SetReporter(&Generator.Report());
+  TScriptedPrompter Prompts;
+  TScopedPrompter Installed(Prompts);
+  const char* DialogWhy[] = {"open in Quorvel", "open in Quorvel", "a report template"};
+  for (size_t I = 0; I < 3; ++I)
+    for (const std::string& Target :
+         {Inputs[I], Folder / ("link" + std::to_string(I) + fs::path(Inputs[I]).extension().string())}) {
+      SCOPED_TRACE("Save as PDF " + Target);
+      std::string Chosen;
+      Form.ExecDialog = [&](QDialog& Shown) {
+        auto& Save = dynamic_cast<QFileDialog&>(Shown);
+        Save.selectFile(QString::fromStdString(Target));
+        Chosen = Save.selectedFiles().value(0).toStdString();
+        return static_cast<int>(QDialog::Accepted);
+      };
+      Prompts.Prompts.clear();
+      Prompts.Answers = {mrOk};
+      Form.BtnSavePDFClick();
+      ASSERT_EQ(Prompts.Prompts.size(), 1u);
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving report");
+      EXPECT_EQ(Prompts.Prompts[0].Text, "The report cannot be saved as " + Chosen + ": that file is " + DialogWhy[I] +
+                                             ".\r\n\r\nPlease choose another name.");
+      EXPECT_FALSE(Form.Prepared()) << "nothing was prepared for an export";
+      Unchanged();
+    }
+  Files.Clear();
+}
+
+}  // namespace
+}  // namespace quorvel
