@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -50,6 +51,38 @@ TEST(HelpPages, EveryPageTheProgramNamesIsShippedUnderItsHeading) {
     SCOPED_TRACE(Context);
     EXPECT_TRUE(fs::is_regular_file(GuideFolder() / Page)) << Page;
   }
+}
+
+// The navigation of a page: the text from "<nav>" to "</nav>"; empty when there is none.
+std::string NavigationOf(const std::string& Text) {
+  const size_t From = Text.find("<nav>");
+  const size_t To = Text.find("</nav>");
+  if (From == std::string::npos || To == std::string::npos || To < From) return {};
+  return Text.substr(From, To - From);
+}
+
+TEST(HelpPages, EveryPageCarriesTheContentsNavigationWhichNamesEachPageOnce) {
+  // A reader moves between pages by the navigation: the same on every page (the generated
+  // keyboard page too), and each page in it once.
+  const std::string Navigation = NavigationOf(PageText(GuideFolder() / "index.html"));
+  ASSERT_FALSE(Navigation.empty());
+  std::set<std::string> Linked;
+  const std::string Href = "href=\"";
+  for (size_t At = Navigation.find(Href); At != std::string::npos; At = Navigation.find(Href, At + 1)) {
+    const size_t From = At + Href.size();
+    const std::string Target = Navigation.substr(From, Navigation.find('"', From) - From);
+    EXPECT_TRUE(Linked.insert(Target).second) << Target << " is listed twice";
+  }
+  int Pages = 0;
+  for (const fs::directory_entry& Entry : fs::directory_iterator(GuideFolder())) {
+    if (Entry.path().extension() != ".html") continue;
+    ++Pages;
+    const std::string Name = Entry.path().filename().string();
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(NavigationOf(PageText(Entry.path())), Navigation);
+    EXPECT_EQ(Linked.count(Name), 1u);
+  }
+  EXPECT_EQ(Pages, static_cast<int>(Linked.size()));
 }
 
 }  // namespace
