@@ -12,13 +12,16 @@
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
+#include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/signals/EDFCombiSignalSource.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ExportPump.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/rows/LoadPump.h"
@@ -107,18 +110,93 @@ IHPDateTime ConsensusEarlier(const IHPDateTime& A, const IHPDateTime& B) {
   return A->Compare(B, opCmpLT) ? A : B;
 }
 
+// Every sleep-stage text a scorer's file may hold.
+const TDynStringArray& ConsensusStageTexts() {
+  static const TDynStringArray Texts = [] {
+    TDynStringArray Result;
+    TEDFplusAllSleepAnnotations::Class().Texts(Result);
+    return Result;
+  }();
+  return Texts;
+}
+
+// Whether a sleep stage can reach the consensus through Source of Row: a sampled source
+// only when the row is shown as a hypnogram, an annotation source only when its filter
+// lets some sleep-stage text through (an event row's filter lets none). A filter that
+// cannot be compiled selects nothing.
+bool ConsensusCarriesStages(const TEDFSourceDataToScreenSignalLink& Source, const TEDFCalibrationToSignalsLink& Row) {
+  if (!Source.IsAnnotationSource()) return Row.GetShowAsHypnogram();
+  const TCustomEDFCombiSignal* Signal = Source.GetCombiSignal();
+  if (Signal == nullptr) return false;
+  if (Signal->FilterText().empty()) return true;
+  TRegExprAnd Pattern;
+  try {
+    Pattern.SetPattern(Signal->FilterText());
+  } catch (const ERegularExpressionError&) {
+    return false;
+  }
+  const TDynStringArray& Texts = ConsensusStageTexts();
+  return std::any_of(Texts.begin(), Texts.end(), [&Pattern](const std::string& Text) { return Pattern.Match(Text); });
+}
+
+// The sleep stages that the files of annotation source Source hold in its annotation
+// signals with an onset in Start .. End, whatever the source's filter lets through.
+int64_t ConsensusFileStagesIn(const TEDFSourceDataToScreenSignalLink& Source, const IHPDateTime& Start,
+                              const IHPDateTime& End) {
+  TEDFAnnotationCombiSignalSelected* Signal = Source.GetAnnotationCombiSignal();
+  if (Signal == nullptr || !Start || !End) return 0;
+  int64_t Count = 0;
+  for (int32_t I = 0; I < Signal->SourceCount(); ++I) {
+    const TEDFCombiAnnotationSignalSource& Term = Signal->Source(I);
+    auto* File = dynamic_cast<TCustomEDFPlusFile*>(Term.SourceFile());
+    if (File == nullptr) continue;
+    TEDFplusAnnotationList& List = File->Annotations();
+    TEDFPlusAnnotation* A = nullptr;
+    for (bool Found = List.FirstItem(A); Found && A != nullptr; Found = List.NextItem(A)) {
+      if (A->AnnotationSignal() != Term.AnnotationSignalNumber() || !IsSleepStageText(A->Text())) continue;
+      const IHPDateTime Onset = A->GetOnsetDateTime();
+      if (Onset && !Onset->Compare(Start, opCmpLT) && Onset->Compare(End, opCmpLT)) ++Count;
+    }
+  }
+  return Count;
+}
+
 }  // namespace
 
 void TExportTimeWindowToConsensusHypnogram::SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows) {
   Sources.clear();
+  LeftOutText.clear();
   if (Rows == nullptr) return;
+  // The rows left out, grouped by the files they read (in the order first met).
+  std::vector<std::pair<std::string, std::string>> LeftOut;  // files, labels
   for (int32_t R = 0; R < Rows->GetCount(); ++R) {
     const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+    bool Taken = false;
+    TEDFFileObjectsList Files(false);
     for (int32_t I = 0; I < Row->GetSourceCount(); ++I) {
       TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(I);
-      if (Source != nullptr && (Source->IsAnnotationSource() || Row->GetShowAsHypnogram())) Sources.push_back(Source);
+      if (Source == nullptr) continue;
+      ConsensusFilesOf(Source, Files);
+      if (!ConsensusCarriesStages(*Source, *Row)) continue;
+      Sources.push_back(Source);
+      Taken = true;
     }
+    if (Taken || Row->GetSourceCount() == 0) continue;
+    std::string Names;
+    for (int32_t F = 0; F < Files.Count(); ++F)
+      Names += (Names.empty() ? "" : ", ") + ExtractFileName(Files.Files(F)->FileName());
+    std::string Label = Row->GetCalibration() != nullptr ? Trim(Row->GetCalibration()->Label()) : std::string();
+    if (Label.empty() && Row->GetSource(0)->GetCombiSignal() != nullptr)
+      Label = Row->GetSource(0)->GetCombiSignal()->DerivedLabel();
+    const auto Group = std::find_if(LeftOut.begin(), LeftOut.end(), [&](const auto& G) { return G.first == Names; });
+    if (Group == LeftOut.end())
+      LeftOut.emplace_back(Names, Label);
+    else
+      Group->second += ", " + Label;
   }
+  for (const auto& [Names, Labels] : LeftOut)
+    LeftOutText += (LeftOutText.empty() ? "" : "; ") + Labels + (Names.empty() ? "" : " (" + Names + ")");
+  if (!LeftOutText.empty()) LeftOutText = "Rows left out, as they show no sleep stages: " + LeftOutText + ".";
 }
 
 bool TExportTimeWindowToConsensusHypnogram::Validate() {
@@ -224,8 +302,15 @@ std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, co
   if (Problem.Fault == THypnogramFault::TooManyEpochs)
     return Head + "the sleep stages of " + File + " would need more than " + std::to_string(MaxHypnogramEpochs) +
            " epochs.";
-  std::string Text = Head + File + " has no sleep stage in the exported period " + ConsensusTimeText(FStartTime) +
-                     " till " + ConsensusTimeText(FEndTime);
+  const std::string Period = ConsensusTimeText(FStartTime) + " till " + ConsensusTimeText(FEndTime);
+  // Stages that the row's filter keeps out are the row's doing, not the file's.
+  if (const int64_t Held = ConsensusFileStagesIn(*Sources[S], FStartTime, FEndTime); Held > 0) {
+    const TQVEDFCalibration* Calibration = Sources[S]->GetCalibration();
+    return Head + File + " holds " + std::to_string(Held) + " sleep stage" + (Held == 1 ? "" : "s") +
+           " in the exported period " + Period + ", but the filter of the row " +
+           (Calibration != nullptr ? Calibration->Label() : std::string()) + " lets none of them through.";
+  }
+  std::string Text = Head + File + " has no sleep stage in the exported period " + Period;
   const TReach& Own = FReach[S];
   if (!Own.Start || !Own.End) return Text + ".";
   Text += "; its sleep stages run from " + ConsensusTimeText(Own.Start) + " till " + ConsensusTimeText(Own.End);
@@ -253,15 +338,24 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
   }
   TCombiSelectedSignalArray& Array = Rows->CombiSignals();
   // Every combination reads its exact samples for the export; the screen gets its modes back.
+  // Only the hypnograms take the period and are read, whatever the last page read: the
+  // window's other rows (SpO2, event bars) are neither read nor collected.
   std::vector<bool> RangeModes;
+  std::vector<bool> EnabledStates;
   for (int32_t I = 0; I < Array.Count(); ++I) {
-    RangeModes.push_back(Array.Signals(I).SampleRangeMode());
-    Array.Signals(I).SetSampleRangeMode(false);
+    TCustomEDFCombiSignal& Signal = Array.Signals(I);
+    RangeModes.push_back(Signal.SampleRangeMode());
+    EnabledStates.push_back(Signal.Enabled());
+    Signal.SetSampleRangeMode(false);
+    Signal.SetEnabled(std::any_of(Sources.begin(), Sources.end(),
+                                  [&Signal](const auto* Source) { return Source->GetCombiSignal() == &Signal; }));
   }
   TQVCustomFilePanel* Page = Rows->GetFilePanel();
   const auto Restore = [&] {
-    for (int32_t I = 0; I < Array.Count() && static_cast<size_t>(I) < RangeModes.size(); ++I)
+    for (int32_t I = 0; I < Array.Count() && static_cast<size_t>(I) < RangeModes.size(); ++I) {
       Array.Signals(I).SetSampleRangeMode(RangeModes[static_cast<size_t>(I)]);
+      Array.Signals(I).SetEnabled(EnabledStates[static_cast<size_t>(I)]);
+    }
     Array.ClearFilterStates();
     Rows->SetNeedsReload(true);
     if (Page != nullptr) Page->SetReloadRequired(true);

@@ -25,8 +25,10 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
  public:
   TExportTimeWindowToConsensusHypnogram() = default;
 
-  // Sources := every source of Rows, in row order, that is an annotation source or whose
-  // row is shown as a hypnogram.
+  // Sources := every source of Rows, in row order, through which a sleep stage can pass: an
+  // annotation source whose filter lets a sleep-stage text through, a sampled source of a
+  // row shown as a hypnogram. The rows none of whose sources is taken (event rows, sampled
+  // rows not shown as hypnograms) are named in LeftOutText.
   void SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows);
 
   bool Validate() override;
@@ -46,6 +48,9 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   std::string CoverageText;
   // Whether the consensus leaves out part of what a scorer scored.
   bool Partial = false;
+  // After SetHypnogramSources: the rows of the window that show no sleep stages and so hold
+  // no hypnogram, with the files they read, for the caller's final box; empty when none.
+  std::string LeftOutText;
 
  private:
   // The time a source's hypnogram can span in the period asked for: the first and last

@@ -152,8 +152,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   TUndoStep Step(FContainer->UndoRedoList(), "Compute consensus hypnogram");
   if (!Export.Execute()) {
     Step.Cancel();
-    MessageDlg("There was an error during the export\n\r\n\r" + Export.Messages, TMsgDlgType::mtError, mbOK,
-               "Export error");
+    MessageDlg("There was an error during the export\n\r\n\r" + Export.Messages +
+                   (Export.LeftOutText.empty() ? std::string() : "\n\r" + Export.LeftOutText),
+               TMsgDlgType::mtError, mbOK, "Export error");
     return;
   }
   // 7. The file opened, or the open one replaced. The step holds the history locked, so that
@@ -172,9 +173,11 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     if (File < 0) return;
   }
   UpdateApplicationTitle();
-  // 8. What the consensus covers, and what it leaves out where not every scorer scored.
+  // 8. What the consensus covers, what it leaves out where not every scorer scored, and the
+  // window's rows that hold no hypnogram.
   MessageDlg(Format("Export to %s complete", {FileName}) +
-                 (Export.CoverageText.empty() ? std::string() : "\r\n\r\n" + Export.CoverageText),
+                 (Export.CoverageText.empty() ? std::string() : "\r\n\r\n" + Export.CoverageText) +
+                 (Export.LeftOutText.empty() ? std::string() : "\r\n\r\n" + Export.LeftOutText),
              Export.Partial ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK,
              Export.Partial ? "Partial consensus exported" : "Export successful");
   // 9. The row "Consensus": in a new window for a file nobody looked at, else in the active one.

@@ -14,6 +14,10 @@
 
 #include "ExportTestSupport.h"
 #include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/signals/EDFCombiSignal.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/rows/SignalRows.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/recording/CheckerFindings.h"
 
@@ -170,6 +174,77 @@ TEST(ConsensusHypnogramExport, FailuresNameTheirCause) {
     EXPECT_EQ(E.Messages, "No recording info\n\rNo patient info\n\r");
   }
   EXPECT_FALSE(std::filesystem::exists(Name));
+}
+
+// A window as scoring leaves it: the night's own hypnogram, a position row that also shows
+// the bars of events marked over it in a scorer's file, that scorer's event row and
+// hypnogram, and a sampled hypnogram. Only the hypnograms are taken; the other rows are
+// named as left out, are not read, and change nothing of what the hypnograms yield, also
+// when the last page read left the sampled hypnogram's combination disabled.
+TEST(ConsensusHypnogramExport, OnlyTheHypnogramsOfTheWindowAreTakenAndRead) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 3"}, {90, "Sleep stage R"}}),
+              "night.edf");
+  tb::EdfBuilder Scorer = ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 2"}});
+  Scorer.Annotate(40, "Limb movement", 2).Annotate(70, "Hypopnea@@Pos", 12);
+  Screen.Open(Scorer, "night_jd.edf");
+  Screen.Open(SampledNight({0, 2, 2, 5}, 1, 30, 4), "night.rec");
+  TEDFSourceDataToScreenSignalLink* Own = Screen.Add("0:(+1)");
+  Own->GetCombiSignal()->SetFilterText("Sleep stage");
+  Own->GetCalibration()->SetLabel("Hypnogram");
+  TEDFSourceDataToScreenSignalLink* Position = Screen.Add("0:(+0)");
+  Position->GetCalibration()->SetLabel("Position");
+  TEDFSourceDataToScreenSignalLink* Bars = Screen.C->AddSignal(0, "1:(+1)", 1, 0);
+  ASSERT_NE(Bars, nullptr);
+  Bars->GetCombiSignal()->SetFilterText("((?i)@@Pos$)");
+  TEDFSourceDataToScreenSignalLink* Events = Screen.Add("1:(+1)");
+  Events->GetCombiSignal()->SetFilterText(TEDFplusLMAnnotations::Class().RegExpr());
+  Events->GetCalibration()->SetLabel("LMs");
+  TEDFSourceDataToScreenSignalLink* Jd = Screen.Add("1:(+1)");
+  Jd->GetCombiSignal()->SetFilterText(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  TEDFSourceDataToScreenSignalLink* Sampled = Screen.Add("2:(+0)");
+  Sampled->Row()->SetShowAsHypnogram(true);
+  Sampled->GetCalibration()->SetLabel("Imported");
+
+  for (const bool LastPageReadSampled : {true, false}) {
+    SCOPED_TRACE(LastPageReadSampled);
+    // What the loader leaves: annotation combinations enabled, sampled ones only when read.
+    for (TEDFSourceDataToScreenSignalLink* S : {Position, Sampled})
+      S->GetCombiSignal()->SetEnabled(LastPageReadSampled);
+    TExportTimeWindowToConsensusHypnogram E;
+    E.SetHypnogramSources(Screen.C->GetCalibrationLinks(0));
+    EXPECT_EQ(E.Sources, (TDynLinkArray{Own, Jd, Sampled}));
+    EXPECT_EQ(E.LeftOutText,
+              "Rows left out, as they show no sleep stages: Position (night.edf, night_jd.edf); LMs (night_jd.edf).");
+    Prepare(E, E.Sources, "", true);
+    ASSERT_TRUE(E.Execute()) << E.Messages;
+    ASSERT_EQ(E.Hypnograms.size(), 3u);
+    EXPECT_EQ(std::string(E.Hypnograms[0]->Stages.begin(), E.Hypnograms[0]->Stages.end()), "W23R");
+    EXPECT_EQ(std::string(E.Hypnograms[1]->Stages.begin(), E.Hypnograms[1]->Stages.end()), "W22");
+    EXPECT_EQ(std::string(E.Hypnograms[2]->Stages.begin(), E.Hypnograms[2]->Stages.end()), "W22R");
+    EXPECT_EQ(std::string(E.Consensus.Stages.begin(), E.Consensus.Stages.end()), "W2*");
+    // The screen's combinations are as the export found them.
+    EXPECT_EQ(Position->GetCombiSignal()->Enabled(), LastPageReadSampled);
+    EXPECT_EQ(Sampled->GetCombiSignal()->Enabled(), LastPageReadSampled);
+  }
+}
+
+// A row whose filter lets sleep stages through, but none of those its file holds in the
+// period, is not reported as a file without stages.
+TEST(ConsensusHypnogramExport, AFilterThatKeepsTheFilesStagesOutIsNamed) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}}), "a.edf");
+  TEDFSourceDataToScreenSignalLink* Rem = Screen.Add("0:(+1)");
+  Rem->GetCombiSignal()->SetFilterText("Sleep stage R");
+  Rem->GetCalibration()->SetLabel("REM only");
+  TExportTimeWindowToConsensusHypnogram E;
+  E.SetHypnogramSources(Screen.C->GetCalibrationLinks(0));
+  ASSERT_EQ(E.Sources, TDynLinkArray{Rem});
+  Prepare(E, E.Sources, "", true);
+  EXPECT_FALSE(E.Execute());
+  EXPECT_EQ(E.Messages, "Unable to get hypnogram from annotation signal: " + Screen.Folder / "a.edf" +
+                            " holds 2 sleep stages in the exported period 01-JAN-2024 22.00.00 till 01-JAN-2024 "
+                            "22.02.00, but the filter of the row REM only lets none of them through.\n\r");
 }
 
 // The stage of every 30-s epoch of the sleep-stage annotations of a file, as our reader

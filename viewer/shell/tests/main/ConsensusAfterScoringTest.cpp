@@ -1,0 +1,223 @@
+// The consensus hypnogram over the screen that scoring leaves: the demo night's layout, two
+// scorers who logged in, staged epochs on the page and stopped, and File > Send > Consensus
+// hypnogram over the whole-night window that holds the recording's hypnogram, SpO2, position
+// and each scorer's hypnogram and event rows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QRadioButton>
+#include <QThread>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FullVersionTestSupport.h"
+#include "foundation/MessagePump.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
+#include "platform/qt/QtMessagePump.h"
+#include "tools/demo-data/DemoLayout.h"
+#include "tools/demo-data/DemoRecording.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/edf/EDFplusFile.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
+#include "viewer/display/export/FrmExportConsensusHypnogram.h"
+#include "viewer/display/rows/SignalRows.h"
+
+namespace quorvel::fullversiontest {
+namespace {
+
+class ConsensusAfterScoring : public FullVersionWindowTest {
+ protected:
+  void SetUp() override {
+    FullVersionWindowTest::SetUp();
+    // A second scorer, "ab".
+    TManualAnalysisUserList Users;
+    Users.SetSettingsStore(&GetSettings());
+    Users.Load(slProgram);
+    TManualAnalysisUser& Ab = Users.GetUser(Users.Add("ab"));
+    Ab.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+    Ab.SetFileExt("ab");
+    ASSERT_TRUE(Users.Save(slProgram));
+    Window->ScorerList().Load(slProgram);
+  }
+  void TearDown() override {
+    ResetConsensusHypnogramFolder();
+    SetMessagePump(nullptr);
+    FullVersionWindowTest::TearDown();
+  }
+  // The demo night of Seconds opened through its layout; its annotations read.
+  void OpenDemoNight(double Seconds) {
+    const std::string Night = Tree / "PSG01.edf";
+    demodata::MakeDemoRecording(std::make_shared<const demodata::DemoNight>(Seconds)).WriteTo(Night);
+    std::ofstream(Tree / "PSG01.xml") << demodata::DemoLayoutText(Night, Seconds);
+    SetMessagePump(&Pump);
+    OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    ASSERT_TRUE(Window->OpenLayout(Tree / "PSG01.xml")) << PromptTexts();
+    for (int I = 0; I < 6000 && Window->ReadingAnnotationsWindow() != nullptr; ++I) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    ASSERT_EQ(Window->ReadingAnnotationsWindow(), nullptr);
+    OnDialog = nullptr;
+  }
+  // Scorer User logs in with the whole-night window active (the window the scoring rows go
+  // to), stages the epochs from First on the 30-s page of window 0, one stage each (a
+  // character of "W1234RM?"), and stops.
+  void ScoreAndStop(const std::string& User, long double First, const std::string& Stages) {
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+    C.SetActiveTimeWindow(1);
+    Window->ShowLogin = test::LoginAs(User);
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    C.SetActiveTimeWindow(0);
+    C.Autopage = false;
+    for (size_t E = 0; E < Stages.size(); ++E) {
+      const long double T = First + 30 * static_cast<long double>(E);
+      C.SetTimeWindowPeriod(0, At(T), At(T + 30));
+      Stage(static_cast<int32_t>(std::string("W1234RM?").find(Stages[E])));
+    }
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  }
+  std::vector<std::string> RowLabels(int32_t W) const {
+    std::vector<std::string> Labels;
+    const TEDFCalibrationLinksList* Rows = Window->Container()->GetCalibrationLinks(W);
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R)
+      Labels.push_back(Rows->GetItem(R)->GetCalibration()->Label());
+    return Labels;
+  }
+  // File > Send > Consensus hypnogram over window W into Target (EDF+); the boxes' texts.
+  std::vector<std::string> Consensus(int32_t W, bool Whole) {
+    Window->Container()->SetActiveTimeWindow(W);
+    OnDialog = [this, Whole](QDialog& D) {
+      if (auto* C = dynamic_cast<TFrmExportConsensusHypnogram*>(&D)) {
+        (Whole ? C->RBWholeRecording : C->RBTimeWindowTiming)->setChecked(true);
+        C->SetExportFileName(Target);
+        C->BtnCalculateClick();
+        return C->result();
+      }
+      if (dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D) != nullptr) return int(QDialog::Accepted);
+      return int(QDialog::Rejected);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers.assign(4, mrOk);
+    Window->UpdateMenus();
+    Window->Action("MenuItem_ActiveTimeWindowConsensusHypnogram")->trigger();
+    OnDialog = nullptr;
+    std::vector<std::string> Texts;
+    for (const TPrompt& P : Prompts.Prompts) Texts.push_back(P.Caption + ": " + P.Text);
+    return Texts;
+  }
+
+  TQtMessagePump Pump;
+  std::string Target = Tree / "PSG01_consensus.edf";
+};
+
+// The stage of every 30-s epoch of the night from its own stage annotations ('?' where none).
+std::string NightEpochs(TCustomEDFPlusFile& Night, size_t Count) {
+  std::string Epochs(Count, '?');
+  TCustomEDFplusAnnotationList& List = Night.Annotations();
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    if (A->Text().rfind("Sleep stage ", 0) != 0 || A->Text().size() != 13) continue;
+    for (auto E = static_cast<size_t>(A->Onset() / 30);
+         E < static_cast<size_t>((A->Onset() + A->Duration()) / 30) && E < Count; ++E)
+      Epochs[E] = A->Text().back();
+  }
+  return Epochs;
+}
+
+// The consensus file's stages, one character per 30-s epoch from its start.
+std::string ConsensusEpochs(const std::string& Name) {
+  TEDFplusFile Read;
+  Read.SetFileName(Name);
+  Read.SetReadOnly(true);
+  Read.Open();
+  std::string Epochs;
+  for (int32_t I = 0; I < Read.Annotations().Count(); ++I) {
+    const TEDFPlusAnnotation* A = Read.Annotations().Items(I);
+    Epochs += std::string(static_cast<size_t>(A->Duration() / 30), A->Text().back());
+  }
+  Read.Close();
+  return Epochs;
+}
+
+// Two scorers stage 40 epochs of the demo night, the second one differing in one epoch, and
+// stop. The consensus over the whole-night window takes the night's hypnogram and theirs, and
+// the final box names the rows left out.
+TEST_F(ConsensusAfterScoring, TheWholeNightWindowAfterTwoScorersGivesTheirConsensus) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  auto* Night = dynamic_cast<TCustomEDFPlusFile*>(Window->FilesList()->Files(0));
+  ASSERT_NE(Night, nullptr);
+  const std::string Own = NightEpochs(*Night, 60);
+  const std::string Jd = Own.substr(10, 40);
+  std::string Ab = Jd;
+  Ab[7] = Ab[7] == 'W' ? 'R' : 'W';
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, Jd));
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 300, Ab));
+  const std::vector<std::string> Rows{"Hypnogram",   "SpO2",           "Position", "Hypnogram (jd)", "LMs",
+                                      "Resp.Events", "Hypnogram (ab)", "LMs",      "Resp.Events"};
+  ASSERT_EQ(RowLabels(1), Rows);
+  EXPECT_EQ(Consensus(1, true),
+            std::vector<std::string>{
+                "Partial consensus exported: Export to " + Target +
+                " complete\r\n\r\nThe consensus covers only 14-MAR-2024 22.35.00 till 14-MAR-2024 22.55.00. Left out, "
+                "as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till 14-MAR-2024 22.35.00 (5 min): "
+                "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
+                "14-MAR-2024 22.55.00 till 14-MAR-2024 23.00.00 (5 min): PSG01_jd.edf stops at 14-MAR-2024 22.55.00, "
+                "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
+                "Position (PSG01.edf, PSG01_ab.edf); LMs, Resp.Events (PSG01_jd.edf); LMs, Resp.Events "
+                "(PSG01_ab.edf)."});
+  std::string Expected = Jd;
+  Expected[7] = '?';
+  EXPECT_EQ(ConsensusEpochs(Target), Expected);
+  // The window keeps its rows.
+  EXPECT_EQ(RowLabels(1), Rows);
+}
+
+// Two scorers stage four epochs each and stop: the consensus over the window's period is
+// made, also after the second scorer's hypnogram and every event row are removed.
+TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  auto* Night = dynamic_cast<TCustomEDFPlusFile*>(Window->FilesList()->Files(0));
+  ASSERT_NE(Night, nullptr);
+  const std::string Four = NightEpochs(*Night, 60).substr(10, 4);
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, Four));
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 300, Four));
+  const std::string Head =
+      " complete\r\n\r\nThe consensus covers only 14-MAR-2024 22.35.00 till 14-MAR-2024 "
+      "22.37.00. Left out, as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till "
+      "14-MAR-2024 22.35.00 (5 min): ";
+  EXPECT_EQ(Consensus(1, false),
+            std::vector<std::string>{
+                "Partial consensus exported: Export to " + Target + Head +
+                "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
+                "14-MAR-2024 22.37.00 till 14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 22.37.00, "
+                "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
+                "Position (PSG01.edf, PSG01_ab.edf); LMs, Resp.Events (PSG01_jd.edf); LMs, Resp.Events "
+                "(PSG01_ab.edf)."});
+  EXPECT_EQ(ConsensusEpochs(Target), Four);
+
+  TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+  for (int32_t R = C.GetCalibrationLinks(1)->GetCount() - 1; R >= 0; --R) {
+    const std::string Label = C.GetCalibrationLinks(1)->GetItem(R)->GetCalibration()->Label();
+    if (Label == "Hypnogram (ab)" || Label == "LMs" || Label == "Resp.Events") C.RemoveSignal(1, R);
+  }
+  ASSERT_EQ(RowLabels(1), (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)"}));
+  Target = Tree / "PSG01_consensus2.edf";
+  EXPECT_EQ(Consensus(1, false),
+            std::vector<std::string>{"Partial consensus exported: Export to " + Target + Head +
+                                     "PSG01_jd.edf starts at 14-MAR-2024 22.35.00\r\n- 14-MAR-2024 22.37.00 till "
+                                     "14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 "
+                                     "22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
+                                     "(PSG01.edf, PSG01_ab.edf)."});
+  EXPECT_EQ(ConsensusEpochs(Target), Four);
+}
+
+}  // namespace
+}  // namespace quorvel::fullversiontest
