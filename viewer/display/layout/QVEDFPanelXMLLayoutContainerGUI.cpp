@@ -222,10 +222,16 @@ bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSigna
     Bar.Definition = Source->GetCombiSignal()->Definition();
     Bar.Filter = Source->GetCombiSignal()->FilterText();
     Bar.Editable = !IsAnnotationTagPattern(Bar.Filter);
-    if (const TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
+    // A row shown as a hypnogram draws its annotations as a trace: the bars it shows again
+    // afterwards take the colours kept for them.
+    if (const auto* Bars = dynamic_cast<const TQVBufferedAnnotationSignal*>(Source->GetPanelSignal())) {
       Bar.TextColor = Bars->Font().Color;
       Bar.BarColor = Bars->Color();
       Bar.ShowText = Bars->ShowText();
+    } else if (Source->SavedColorsValid) {
+      Bar.TextColor = Source->SavedTextColor;
+      Bar.BarColor = Source->SavedBarColor;
+      Bar.ShowText = true;
     } else {
       // The annotation font's colour; black (the window text colour) until the screen has one.
       Bar.TextColor = AnnotationFont() != nullptr ? AnnotationFont()->Color : clBlack;
@@ -260,11 +266,16 @@ bool TQVEDFPanelXMLLayoutContainerGUI::EditAnnotationBars(TEDFCalibrationToSigna
       Signal.SetFilterText(Bar.Filter);
       Source->SetNeedsReload(true);
     }
-    if (TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
+    if (auto* Bars = dynamic_cast<TQVBufferedAnnotationSignal*>(Source->GetPanelSignal())) {
       Bars->SetShowText(Bar.ShowText);
       Bars->SetColor(Bar.BarColor);
       if (const TFont* Font = AnnotationFont()) Bars->Font() = *Font;
       Bars->Font().Color = Bar.TextColor;
+    } else if (Source->IsAnnotationSource() && Row.GetShowAsHypnogram()) {
+      // Kept for when the row shows bars again.
+      Source->SavedBarColor = Bar.BarColor;
+      Source->SavedTextColor = Bar.TextColor;
+      Source->SavedColorsValid = true;
     }
     Kept.push_back(Source);
   }

@@ -32,9 +32,14 @@ void TQVEDFPanelXMLLayoutContainerGUI::CollectAnnotationSources(
     TAnnotationsSignalProperties Entry;
     Entry.Definition = Source->GetCombiSignal()->Definition();
     Entry.Filter = Source->GetCombiSignal()->FilterText();
-    if (const TQVBufferedAnnotationSignal* Bars = Source->GetAnnotationPanelSignal()) {
+    // A row shown as a hypnogram draws its annotations as a trace: its bars' colours are the
+    // ones kept for when it shows bars again.
+    if (const auto* Bars = dynamic_cast<const TQVBufferedAnnotationSignal*>(Source->GetPanelSignal())) {
       Entry.BarColor = Bars->Color();
       Entry.TextColor = Bars->Font().Color;
+    } else if (Source->SavedColorsValid) {
+      Entry.BarColor = Source->SavedBarColor;
+      Entry.TextColor = Source->SavedTextColor;
     }
     Sources.push_back(Entry);
   }

@@ -48,7 +48,8 @@ std::vector<TNlgScreenSignal> NlgScreenSignals(const TQVEDFPanelContainer& Scree
     Item.SampleFrequency = static_cast<double>(Signal->SampleFrequency());
     Item.RecordingFileName = Signal->SamplesSource(0).SourceFile()->FileName();
     for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
-      const TEDFSamplesCombiSignal* Sampled = Row->GetSource(S)->GetSamplesCombiSignal();
+      // A row of sampled signals may carry annotation bars too (the scoring file's events marked over it).
+      const auto* Sampled = dynamic_cast<const TEDFSamplesCombiSignal*>(Row->GetSource(S)->GetCombiSignal());
       if (Sampled == nullptr) continue;
       for (int32_t T = 0; T < Sampled->SourceCount(); ++T)
         Item.Prefilterings.push_back(Sampled->GetSource(T)->SignalInfo().Prefiltering());
