@@ -16,6 +16,7 @@
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFileObjectsList.h"
@@ -23,6 +24,7 @@
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ExportPump.h"
+#include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/rows/LoadPump.h"
 #include "viewer/display/rows/RowListContainer.h"
@@ -299,6 +301,28 @@ std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, co
   if (Problem.Fault == THypnogramFault::NotWholeSeconds && Problem.Note != nullptr)
     return Head + "the sleep stage of " + File + " at " + ConsensusTimeText(Problem.Note->Onset) + " lasts " +
            FloatToStr(Problem.Note->Duration) + " s, not a whole number of seconds.";
+  if ((Problem.Fault == THypnogramFault::NoDuration || Problem.Fault == THypnogramFault::Overlap) &&
+      Problem.Note != nullptr) {
+    // Where the stages lie, counted from the start of the source's (first) file.
+    TEDFFileObjectsList Files(false);
+    ConsensusFilesOf(Sources[S], Files);
+    const IHPDateTime FileStart =
+        Files.Count() > 0 ? THPDateTime::Create(Files.Files(0)->FileInfo().StartDateTime()) : IHPDateTime();
+    const auto Seconds = [&FileStart](const THypnogramNote* Note) {
+      return Note != nullptr && Note->Onset && FileStart ? Note->Onset->SecondsSince(FileStart) : 0.0L;
+    };
+    TSleepStageFaults Faults;
+    if (Problem.Fault == THypnogramFault::NoDuration) {
+      Faults.WithoutDuration = Problem.Count;
+      Faults.FirstWithoutDuration = Seconds(Problem.Note);
+    } else {
+      Faults.Overlapping = Problem.Count;
+      Faults.FirstOverlap = Seconds(Problem.Note);
+      Faults.OverlappedOnset = Seconds(Problem.Inside);
+      Faults.OverlappedEnd = Faults.OverlappedOnset + (Problem.Inside != nullptr ? Problem.Inside->Duration : 0);
+    }
+    return Head + SleepStageFaultText(Faults, File);
+  }
   if (Problem.Fault == THypnogramFault::TooManyEpochs)
     return Head + "the sleep stages of " + File + " would need more than " + std::to_string(MaxHypnogramEpochs) +
            " epochs.";
@@ -403,6 +427,9 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
         if (Sources[S]->Converter() == nullptr) continue;
         try {
           Sources[S]->Converter()->Process(nullptr);
+        } catch (const ESleepStageFault& Error) {
+          // Its words name the file already.
+          AddMessage(std::string("Unable to get hypnogram from annotation signal: ") + Error.what(), Valid);
         } catch (const std::exception& Error) {
           AddMessage(std::string(Sources[S]->IsAnnotationSource() ? "Unable to get hypnogram from annotation signal"
                                                                   : "Unable to get hypnogram(s) from Marvek type "

@@ -8,6 +8,8 @@
 
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStageFaults.h"
+#include "recording/edf/EDFFile.h"
 
 namespace quorvel {
 
@@ -94,12 +96,15 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
   int64_t Length = FDefaultEpoch;
   long double Phase = 0;
   bool First = true;
+  TSleepStageFaultFinder Faults;
   for (bool Found = Stages.First(); Found; Found = Stages.Next()) {
     const long double Duration = Stages.Current()->Duration();
     if (!IsIntegral(Duration)) {
       SetErrorText("Sleep score duration is not an integer value.");
       return false;
     }
+    Faults.Add(Stages.Current()->Onset(), Duration, StageClassOfChar(StageChar(Stages.Current()->Text())));
+    if (Faults.Faults().Any()) continue;
     const int64_t Whole = RoundAwayFromZero(Duration);
     if (First) {
       Length = Whole;
@@ -108,6 +113,15 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
     } else {
       Length = GCD64(Length, Whole);
     }
+  }
+  // Stages without a duration would leave the period unscored, overlapping ones would be counted twice; either
+  // is named rather than taken for an epoch grid that does not fit.
+  if (Faults.Faults().Any()) {
+    FGridStart = std::numeric_limits<long double>::quiet_NaN();
+    FGridEnd = FGridStart;
+    SetErrorText(SleepStageFaultText(
+        Faults.Faults(), EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file")));
+    return false;
   }
   const auto Allowed = [this](int64_t Value) {
     return std::find(FAllowedEpochs.begin(), FAllowedEpochs.end(), Value) != FAllowedEpochs.end();

@@ -44,9 +44,11 @@ class TCustomHypnogramModule : public TCustomSleepModule {
 
   // Works out the epoch length and the grid of the module's period (its iterator's span) from the stage
   // annotations overlapping it. False with ErrorText "Sleep score duration is not an integer value." for a
-  // stage whose duration is no whole number of seconds (the grid stays as it was), and false with a NaN
-  // grid and ErrorText "Sleep score durations fit no epoch of 20 or 30 seconds." for an epoch length that is
-  // neither 20, 30 nor a multiple of 30.
+  // stage whose duration is no whole number of seconds (the grid stays as it was); false with a NaN grid and
+  // the words of SleepStageFaultText for stages of the period without a duration or that overlap (counted in
+  // the period, named in the annotation file); and false with a NaN grid and ErrorText "Sleep score
+  // durations fit no epoch of 20 or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple
+  // of 30.
   virtual bool DetermineEpochGrid();
   virtual void SetTSPIncludesStage1(bool Value) { FTSPIncludesStage1 = Value; }
   virtual void SetSleepOnsetIncludesStage1(bool Value) { FSleepOnsetIncludesStage1 = Value; }

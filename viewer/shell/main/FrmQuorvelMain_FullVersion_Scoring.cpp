@@ -33,6 +33,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/PackAnnotations.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -455,6 +456,13 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     AutoSaveScoringFile();
     SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
   } else {
+    // Stages without a duration or overlapping ones fit no epoch: scoring over them would write stages beside
+    // what the file holds. Refused before the scoring row is drawn, so that the one message is the error box
+    // of entering manual analysis; the file's annotations stay as they are.
+    if (TCustomEDFPlusFile* File = ScoringFile()) {
+      const TSleepStageFaults Faults = FindSleepStageFaults(File->Annotations(), 0);
+      if (Faults.Any()) throw EQuorvel(SleepStageFaultText(Faults, File->FileName()));
+    }
     StartScoringTools();
     C.AlignWindowToEpoch(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();

@@ -28,6 +28,7 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "recording/annotations/PackAnnotations.h"
 #include "recording/annotations/TALCodec.h"
 
@@ -147,6 +148,8 @@ TEST(EDFplusFileAnnotations, RealRecordings) {
     EXPECT_EQ(Rows(L).front(), (TRow{0, 30630, "Sleep stage W", 0, 0}));
     EXPECT_EQ(Rows(L)[1], (TRow{30630, 120, "Sleep stage 1", 0, 0}));
     EXPECT_EQ(Rows(L).back(), (TRow{79500, 6900, "Sleep stage ?", 0, 0}));
+    // Stages that follow one another without a gap or an overlap, each with its duration.
+    EXPECT_FALSE(FindSleepStageFaults(L, -1).Any());
     EXPECT_FALSE(File->AnnotationErrors().HasErrors);
     // Duration 0: the recording ends with its latest annotation, 24 h after its start.
     EXPECT_EQ(File->FileInfo().GetEndTime()->SecondsSince(File->FileInfo().GetStartTime()), 86400);

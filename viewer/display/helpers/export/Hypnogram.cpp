@@ -7,6 +7,7 @@
 #include "foundation/DynamicArray.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStageFaults.h"
 
 namespace quorvel {
 
@@ -86,14 +87,23 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
     if (Problem != nullptr) *Problem = THypnogramProblem{Fault, Note};
     return false;
   };
-  // First pass: the grid (start of the first stage, GCD of all durations) and the end.
+  // First pass: the grid (start of the first stage, GCD of all durations) and the end;
+  // stages without a duration and overlapping ones are counted.
   std::vector<const THypnogramNote*> Stages;
+  std::vector<const THypnogramNote*> Considered;
+  TSleepStageFaultFinder Faults;
+  IHPDateTime Base;
   int64_t Epoch = 0;
   long double End = 0;  // seconds after the start
   for (const THypnogramNote& N : Notes) {
     if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
-    if (!std::isfinite(N.Duration) || N.Duration <= 0 || !IsIntegral(N.Duration))
+    if (!std::isfinite(N.Duration) || (N.Duration > 0 && !IsIntegral(N.Duration)))
       return Fail(THypnogramFault::NotWholeSeconds, &N);
+    if (!Base) Base = CopyHPDateTime(N.Onset);
+    Faults.Add(N.Onset->SecondsSince(Base), N.Duration, static_cast<unsigned char>(StageOfAnnotationText(N.Text)),
+               static_cast<int64_t>(Considered.size()));
+    Considered.push_back(&N);
+    if (N.Duration <= 0) continue;
     const int64_t Seconds = RoundAwayFromZero(N.Duration);
     if (Stages.empty()) {
       Epoch = Seconds;
@@ -103,6 +113,21 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
     }
     End = N.Onset->SecondsSince(H.Start) + N.Duration;
     Stages.push_back(&N);
+  }
+  const TSleepStageFaults& Found = Faults.Faults();
+  const auto Tagged = [&Considered](int64_t Tag) {
+    return Tag >= 0 ? Considered[static_cast<size_t>(Tag)] : static_cast<const THypnogramNote*>(nullptr);
+  };
+  if (Found.WithoutDuration > 0) {
+    if (Problem != nullptr)
+      *Problem = {THypnogramFault::NoDuration, Tagged(Found.FirstWithoutDurationTag), nullptr, Found.WithoutDuration};
+    return false;
+  }
+  if (Found.Overlapping > 0) {
+    if (Problem != nullptr)
+      *Problem = {THypnogramFault::Overlap, Tagged(Found.FirstOverlapTag), Tagged(Found.OverlappedTag),
+                  Found.Overlapping};
+    return false;
   }
   if (Stages.empty() || Epoch < 1) return Fail(THypnogramFault::NoStage, nullptr);
   const int64_t Length = HypnogramEpochsCovering(End, Epoch);

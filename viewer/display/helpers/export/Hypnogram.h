@@ -66,23 +66,30 @@ enum class THypnogramFault {
   None,
   // No sleep-stage annotation starts before the end.
   NoStage,
-  // A stage whose duration is not a positive whole number of seconds (Note says which).
+  // A stage whose duration is not a whole number of seconds (Note says which).
   NotWholeSeconds,
   // More than MaxHypnogramEpochs epochs.
   TooManyEpochs,
+  // Stages without a duration (Count of them, Note the first).
+  NoDuration,
+  // Stages that begin before a stage before them has ended (Count of them, Note the first, Inside the stage
+  // it begins inside); an exact repeat of a stage is no overlap.
+  Overlap,
 };
 struct THypnogramProblem {
   THypnogramFault Fault = THypnogramFault::None;
-  // The stage at fault (NotWholeSeconds); points into the notes given.
+  // The stage at fault; points into the notes given.
   const THypnogramNote* Note = nullptr;
+  const THypnogramNote* Inside = nullptr;
+  int64_t Count = 0;
 };
 
 // Fills H (EpochLength, Start, Length, Stages) from the sleep-stage annotations among
-// Notes whose onset lies before EndTime. False when there is none, when one has a
-// duration that is not a positive whole number of seconds, when an onset or duration is
-// not finite, or when the hypnogram would exceed MaxHypnogramEpochs; Problem (when given)
-// then says which. Epochs addressed beyond Length (overlapping or unordered annotations)
-// are ignored.
+// Notes (in onset order) whose onset lies before EndTime. False when there is none, when
+// one has a duration that is not a whole number of seconds, when an onset or duration is
+// not finite, when stages have no duration or overlap, or when the hypnogram would exceed
+// MaxHypnogramEpochs; Problem (when given) then says which. Epochs addressed beyond Length
+// (unordered annotations) are ignored.
 bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
                         THypnogramProblem* Problem = nullptr);
 // The time the sleep-stage annotations among Notes whose onset lies before EndTime span:

@@ -2,13 +2,17 @@
 
 #include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/SleepStageFaults.h"
+#include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/EDFAnnotationCombiSignal.h"
 
@@ -97,6 +101,8 @@ struct TStage {
   long double Onset = 0;
   long double Duration = 0;
   double Value = 9;
+  // The annotation as collected.
+  const TEDFPlusAnnotation* Note = nullptr;
 };
 
 // The stage annotations that Signal collected, their onsets counted from the start of the
@@ -125,9 +131,39 @@ std::vector<TStage> CollectStages(const TEDFAnnotationCombiSignal& Signal, const
     else if (ListStart)
       Offset = ListStart->SecondsSince(Base);
     Stages.push_back(
-        {Onset + Offset, Duration, SleepStageValueOfCode(Family.CodeOfText(StripAnnotationTag(A->Text())))});
+        {Onset + Offset, Duration, SleepStageValueOfCode(Family.CodeOfText(StripAnnotationTag(A->Text()))), A});
   }
   return Stages;
+}
+
+// Raises ESleepStageFault when a file's stages among Stages hold a stage without a duration or stages that
+// overlap. The words count the faults of that file's whole annotation signal, not only those of the window,
+// so that every page of a row shows the same message (the row reports a message once while it repeats).
+void CheckStageFaults(const TEDFAnnotationCombiSignal& Signal, const std::vector<TStage>& Stages) {
+  // The stages of each annotation signal of each file in turn (a combination of continuing recordings
+  // holds a few files).
+  using TOrigin = std::pair<const TCustomEDFplusAnnotationList*, int32_t>;
+  const auto OriginOf = [](const TStage& S) { return TOrigin{S.Note->List(), S.Note->AnnotationSignal()}; };
+  std::vector<TOrigin> Origins;
+  for (const TStage& S : Stages)
+    if (std::find(Origins.begin(), Origins.end(), OriginOf(S)) == Origins.end()) Origins.push_back(OriginOf(S));
+  for (const TOrigin& Origin : Origins) {
+    TSleepStageFaultFinder Finder;
+    for (const TStage& S : Stages)
+      if (OriginOf(S) == Origin) Finder.Add(S.Note->Onset(), S.Note->Duration(), static_cast<int32_t>(S.Value));
+    if (!Finder.Faults().Any()) continue;
+    std::string FileName = "the annotation file";
+    TSleepStageFaults Faults = Finder.Faults();
+    for (int32_t I = 0; I < Signal.SourceCount(); ++I) {
+      auto* File = dynamic_cast<TCustomEDFPlusFile*>(Signal.Source(I).SourceFile());
+      if (File == nullptr || &File->Annotations() != Origin.first) continue;
+      FileName = File->FileName();
+      const TSleepStageFaults Whole = FindSleepStageFaults(File->Annotations(), Origin.second);
+      if (Whole.Any()) Faults = Whole;
+      break;
+    }
+    throw ESleepStageFault(SleepStageFaultText(Faults, FileName));
+  }
 }
 
 // The first onset and the last end of Stages (which must not be empty).
@@ -189,6 +225,8 @@ bool TSleepStageAnnotationToSampleConverter::Convert() {
   FSamples.clear();
   IHPDateTime Base;
   const std::vector<TStage> Stages = CollectStages(*Signal, FStagePattern, true, Base);
+  // Stages without a duration would give no samples and overlapping ones a spike in every epoch.
+  CheckStageFaults(*Signal, Stages);
   int64_t Period = 0;
   for (const TStage& S : Stages) Period = GCD64(Period, RoundAwayFromZero(S.Duration));
   if (Period == 0) return true;

@@ -11,12 +11,17 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/DynamicArray.h"
+#include "foundation/Exceptions.h"
 #include "foundation/HPDateTime.h"
 #include "foundation/RegExprAnd.h"
 
 namespace quorvel {
 
 class TCustomEDFCombiSignal;
+
+// Sleep-stage annotations that a hypnogram cannot hold: stages without a duration or stages that overlap.
+// The message names the file, the count and the first one (SleepStageFaultText).
+QUORVEL_DECLARE_EXCEPTION(ESleepStageFault, EConvertError);
 
 // Output kinds.
 inline constexpr uint8_t ConverterOutputNothing = 0;
@@ -120,7 +125,8 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
   // first onset to the last end, 9 where no stage lies, later stages over earlier ones.
   // EConvertError "Invalid Sleepstage duration" for a duration that is not a whole number
   // of seconds, an onset or duration that is not finite, or more than MaxConvertedSamples
-  // samples.
+  // samples; ESleepStageFault for stages of the window without a duration or that overlap
+  // (an exact repeat of a stage is no overlap), in words that count the file's faults.
   bool Convert() override;
   // Once per window: nothing (false) when the window was converted.
   bool Process(const TDynIntegerArray* Argument) override;

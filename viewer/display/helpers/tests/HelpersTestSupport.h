@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace quorvel::helperstest {
 
 namespace tb = quorvel::testsupport;
 
-// One annotation of a test recording: onset and duration in seconds.
+// One annotation of a test recording: onset and duration in seconds (0: written without a duration).
 struct TNote {
   double Onset;
   double Duration;
@@ -42,7 +43,9 @@ class TRecordings {
         .Records(Seconds);
     B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
     B.AddAnnotationSignal();
-    for (const TNote& N : Notes) B.Annotate(N.Onset, N.Text, N.Duration);
+    // A duration of 0 is written as none, as an annotation without a length is stored.
+    for (const TNote& N : Notes)
+      B.Annotate(N.Onset, N.Text, N.Duration != 0 ? std::optional<double>(N.Duration) : std::nullopt);
     const std::string Name = FFolder / ("rec" + std::to_string(List.Count()) + ".edf");
     B.WriteTo(Name);
     return List.Add(Name, false, true, false);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -348,33 +349,51 @@ TEST(EDFPageLoadTest, AnUnstableFilterEndsTheLoadWithItsMessage) {
 
 // Stage annotations that a hypnogram row cannot sample, or samples in a way of its own,
 // switched to hypnogram display (the row's menu command) over a night: nothing raised
-// reaches the caller, the row stays without a hypnogram, the failure is shown once however
-// often the page is read again, and the rest of the page is drawn. The consensus over the
-// row names the cause.
+// reaches the caller, the row stays without a hypnogram (no stage, no spike), the failure is
+// shown once however often the page is read again, and the rest of the page is drawn. The
+// consensus over the row names the cause.
 TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
   struct TStage {
     double Onset;
-    double Duration;
+    std::optional<double> Duration;
     const char* Text;
   };
   struct TCase {
     const char* Name;
     std::vector<TStage> Stages;
-    bool Refused;
-    bool Drawn;
+    // The one message ("%s" the scorer's file); empty: drawn without one.
+    std::string Message;
   };
   const std::vector<TCase> Cases = {
       {"30, 29.5 and 30 s",
        {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 2"}, {59.5, 30, "Sleep stage R"}},
-       true,
-       false},
+       "Invalid Sleepstage duration."},
       // 20,000,001 samples of 1 s would be made.
-      {"a stage beyond a night of 1-s samples", {{0, 1, "Sleep stage W"}, {1, 2e7, "Sleep stage 2"}}, true, false},
-      {"stages without length", {{0, 0, "Sleep stage W"}, {30, 0, "Sleep stage 2"}}, false, false},
+      {"a stage beyond a night of 1-s samples",
+       {{0, 1, "Sleep stage W"}, {1, 2e7, "Sleep stage 2"}},
+       "Invalid Sleepstage duration."},
+      {"stages without length",
+       {{0, std::nullopt, "Sleep stage W"},
+        {30, std::nullopt, "Sleep stage 2"},
+        {60, std::nullopt, "Sleep stage 2"},
+        {90, std::nullopt, "Sleep stage R"}},
+       "4 sleep stages in %s have no duration, the first at 00:00:00 into the recording."},
       {"overlapping stages and one without length",
        {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {45, 30, "Sleep stage R"}, {90, 0, "Sleep stage 3"}},
-       false,
-       true},
+       "A sleep stage in %s has no duration, at 00:01:30 into the recording."},
+      {"45-s stages on a 30-s grid",
+       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 2"}, {90, 30, "Sleep stage R"}},
+       "3 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
+       "stage from 00:00:00 to 00:00:45."},
+      {"a second stage inside an epoch",
+       {{0, 30, "Sleep stage W"},
+        {30, 30, "Sleep stage 2"},
+        {40, 10, "Sleep stage 1"},
+        {60, 30, "Sleep stage 2"},
+        {90, 30, "Sleep stage R"}},
+       "A sleep stage in %s overlaps the stage before it, at 00:00:40 into the recording, inside the stage from "
+       "00:00:30 to 00:01:00."},
+      {"30-s stages", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 60, "Sleep stage R"}}, ""},
   };
   TLoadFolder Folder;
   const std::string Night = Folder.Write("night.edf", LoadRecording(120, 32, Wave));
@@ -384,6 +403,9 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
     B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(30).Records(4).AddAnnotationSignal();
     for (const TStage& Stage : Case.Stages) B.Annotate(Stage.Onset, Stage.Text, Stage.Duration);
     const std::string Scorer = Folder.Write("scorer.edf", B);
+    std::string Message = Case.Message;
+    if (const size_t At = Message.find("%s"); At != std::string::npos) Message.replace(At, 2, Scorer);
+    const bool Refused = !Message.empty();
     TManualLoadHooks Hooks;
     TManualMessagePump Pump;
     const TScopedMessagePump InstalledPump(Pump);
@@ -406,26 +428,27 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
       S.Reload();
       S.Reload();
       Pump.ProcessMessages();
-      EXPECT_EQ(Script.Prompts.size(), Case.Refused ? 1U : 0U);
-      if (!Script.Prompts.empty()) {
-        EXPECT_EQ(Script.Prompts[0].Text, "Invalid Sleepstage duration.");
+      ASSERT_EQ(Script.Prompts.size(), Refused ? 1U : 0U);
+      if (Refused) {
+        EXPECT_EQ(Script.Prompts[0].Text, Message);
         EXPECT_EQ(Script.Prompts[0].Type, TMsgDlgType::mtError);
       }
-      EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), !Case.Drawn);
+      EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), Refused);
       EXPECT_FALSE(Trace->GetSampleSignal()->IsEmpty());
       // Once the box was answered, further pages read do not show it again.
       S.Reload();
-      if (Case.Refused) {
+      if (Refused) {
         TExportTimeWindowToConsensusHypnogram Consensus;
         Consensus.Sources = {Stages};
         Consensus.SetStartTime(LoadTime(0));
         Consensus.SetEndTime(LoadTime(120));
         EXPECT_FALSE(Consensus.Execute());
-        EXPECT_NE(Consensus.Messages.find("Invalid Sleepstage duration"), std::string::npos) << Consensus.Messages;
+        EXPECT_NE(Consensus.Messages.find(Message.substr(0, Message.size() - 1)), std::string::npos)
+            << Consensus.Messages;
       }
       Pump.ProcessMessages();
-      EXPECT_EQ(Script.Prompts.size(), Case.Refused ? 1U : 0U);
-      EXPECT_TRUE(Stages->GetSampleSignal()->IsEmpty() || Case.Drawn);
+      EXPECT_EQ(Script.Prompts.size(), Refused ? 1U : 0U);
+      EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), Refused);
     }
     SetGuardLogWriter(nullptr);
   }

@@ -91,13 +91,15 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
        true,
        "WW22RR",
        ""},
-      {"later annotations overwrite earlier ones",
+      // Which of two stages holds an epoch would be the order's choice: the report is refused.
+      {"stages inside a longer one",
        {{{0, 150}, "Sleep stage 2"}, {{30, 30}, "Movement time"}, {{90, 30}, "Sleep stage ?"}},
        0,
        150,
-       true,
-       "2M2?2",
-       ""},
+       false,
+       "",
+       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30 into the recording, inside "
+       "the stage from 00:00:00 to 00:02:30."},
       {"epochs no stage covers stay unscored; other texts count as unscored",
        {{{0, 30}, "Sleep stage 3"}, {{60, 30}, "Sleep stage N3"}, {{90, 30}, "Sleep stage 4"}},
        0,
@@ -422,6 +424,7 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
 }
 
 // Stages that fit no epoch grid fail the report with the hypnogram module's reason; the other modules still run.
+// Stages without a duration and overlapping ones are named as such, with the file, the first and the count.
 TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
   struct TCase {
     const char* Name;
@@ -434,6 +437,17 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
        "Sleep score duration is not an integer value."},
       {"a stage off the grid", {{0, 30}, {45, 30}}, "Sleep score not aligned to epoch."},
       {"25-s stages", {{0, 25}, {25, 25}}, "Sleep score durations fit no epoch of 20 or 30 seconds."},
+      {"stages without a duration",
+       {{0, 0}, {30, 0}, {60, 0}},
+       "3 sleep stages in night.edf have no duration, the first at 00:00:00 into the recording."},
+      {"45-s stages on a 30-s grid",
+       {{0, 45}, {30, 45}, {60, 45}},
+       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30 into the recording, inside "
+       "the stage from 00:00:00 to 00:00:45."},
+      {"a second stage inside an epoch",
+       {{0, 30}, {30, 30}, {40, 10}, {60, 30}},
+       "A sleep stage in night.edf overlaps the stage before it, at 00:00:40 into the recording, inside the stage "
+       "from 00:00:30 to 00:01:00."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "testkit/FileBytes.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 
 namespace quorvel::fullversiontest {
@@ -287,6 +288,55 @@ TEST_F(FullVersionGuardsTest, AScoringFileWithStagesOfAnotherLengthIsNotScored) 
             "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration "
             "should be 20 or 30s.\r\n\r\nPlease contact your system administrator.");
   EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+25", "Sleep stage 3 25+25"}));
+}
+
+// A scoring file whose stages have no duration or overlap (45-s stages on a 30-s grid, a second stage inside an
+// epoch): one error box names the fault, where the first lies, how many there are and in which file; manual
+// analysis stays off, no scoring row is drawn and the file is left as it was, byte for byte.
+TEST_F(FullVersionGuardsTest, AScoringFileWithStagesWithoutDurationOrOverlappingIsNotScored) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Stages;
+    std::string Words;  // "%s": the scoring file
+  };
+  std::vector<TNote> NoDuration, Overlapping, Inside;
+  for (int E = 0; E < 40; ++E) {
+    const char* Text = E % 3 == 0 ? "Sleep stage W" : "Sleep stage 2";
+    NoDuration.push_back({30.0 * E, Text, std::nullopt});
+    Overlapping.push_back({30.0 * E, Text, 45.0});
+    Inside.push_back({30.0 * E, Text, 30.0});
+  }
+  Inside.push_back({310, "Sleep stage 1", 10.0});
+  const std::vector<TCase> Cases{
+      {"stages without a duration", NoDuration,
+       "40 sleep stages in %s have no duration, the first at 00:00:00 into the recording."},
+      {"45-s stages on a 30-s grid", Overlapping,
+       "39 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
+       "stage from 00:00:00 to 00:00:45."},
+      {"a second stage inside an epoch", Inside,
+       "A sleep stage in %s overlaps the stage before it, at 00:05:10 into the recording, inside the stage from "
+       "00:05:00 to 00:05:30."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    OpenNight();
+    WriteNight("scores/PSG01_jd.edf", 20, 0, C.Stages);
+    const std::string Before = testsupport::ReadWholeFile(ScoringPath());
+    std::string Words = C.Words;
+    Words.replace(Words.find("%s"), 2, ScoringPath());
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk, mrOk, mrOk};
+    Window->StartManualScoring();
+    QApplication::processEvents();
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    EXPECT_EQ(Window->Palette(), nullptr);
+    ASSERT_EQ(Prompts.Prompts.size(), 1U) << PromptTexts();
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
+    EXPECT_EQ(Prompts.Prompts[0].Text, "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n" + Words);
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+    EXPECT_TRUE(Window->CloseAllFiles());
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+  }
 }
 
 }  // namespace

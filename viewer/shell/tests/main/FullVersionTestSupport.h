@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,11 @@ class FullVersionWindowTest : public ::testing::Test {
   }
 
   // A recording of Minutes minutes from 22:00 plus Offset seconds with an EEG signal and the
-  // given annotations (onset, text, duration).
+  // given annotations (onset, text, duration; none: written without one).
   struct TNote {
     double Onset;
     std::string Text;
-    double Duration;
+    std::optional<double> Duration;
   };
   std::string WriteNight(const std::string& Name, int64_t Minutes, int Offset, const std::vector<TNote>& Notes) {
     std::string Path = Tree / Name;

@@ -122,38 +122,71 @@ TEST(Hypnogram, ConsensusWithoutCommonRangeFails) {
 
 TEST(Hypnogram, UnusableStageAnnotationsFailTheScorer) {
   const long double Inf = std::numeric_limits<long double>::infinity();
+  using F = THypnogramFault;
   struct TCase {
     const char* Name;
     std::vector<TStage> Stages;
+    THypnogramFault Fault;
+    int64_t Count;       // of stages without a duration or overlapping
+    long double At;      // onset of the stage named first
+    long double Inside;  // onset of the stage an overlap begins inside
   };
   const TCase Cases[] = {
-      {"fractional duration", {{0, 30, "Sleep stage W"}, {30, 29.5L, "Sleep stage 1"}}},
-      {"zero duration", {{0, 0, "Sleep stage W"}}},
-      {"negative duration", {{0, -30, "Sleep stage W"}}},
-      {"infinite duration", {{0, Inf, "Sleep stage W"}}},
-      {"not a number", {{0, std::nanl(""), "Sleep stage W"}}},
+      {"fractional duration", {{0, 30, "Sleep stage W"}, {30, 29.5L, "Sleep stage 1"}}, F::NotWholeSeconds, 0, 30, 0},
+      {"infinite duration", {{0, Inf, "Sleep stage W"}}, F::NotWholeSeconds, 0, 0, 0},
+      {"not a number", {{0, std::nanl(""), "Sleep stage W"}}, F::NotWholeSeconds, 0, 0, 0},
       // One-second epochs over more than 2^24 epochs are refused, not allocated.
-      {"too many epochs", {{0, 1, "Sleep stage W"}, {1, 4e9L, "Sleep stage 2"}}},
-      {"no stage at all", {{0, 30, "Lights off"}, {30, 30, "Sleep stage 5"}}},
+      {"too many epochs", {{0, 1, "Sleep stage W"}, {1, 4e9L, "Sleep stage 2"}}, F::TooManyEpochs, 0, 0, 0},
+      {"no stage at all", {{0, 30, "Lights off"}, {30, 30, "Sleep stage 5"}}, F::NoStage, 0, 0, 0},
+      {"stages without a duration",
+       {{0, 30, "Sleep stage W"}, {30, 0, "Sleep stage 1"}, {60, 0, "Sleep stage 2"}},
+       F::NoDuration,
+       2,
+       30,
+       0},
+      {"a negative duration", {{0, -30, "Sleep stage W"}}, F::NoDuration, 1, 0, 0},
+      {"45-s stages on a 30-s grid",
+       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 1"}, {60, 45, "Sleep stage 2"}},
+       F::Overlap,
+       2,
+       30,
+       0},
+      {"a second stage inside an epoch",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       F::Overlap,
+       1,
+       40,
+       30},
+      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, F::Overlap, 1, 30, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     THypnogram H(0);
-    EXPECT_FALSE(HypnogramFromNotes(Notes(C.Stages), At(1e12L), H));
+    const std::vector<THypnogramNote> Given = Notes(C.Stages);
+    THypnogramProblem Problem;
+    EXPECT_FALSE(HypnogramFromNotes(Given, At(1e12L), H, &Problem));
+    EXPECT_EQ(Problem.Fault, C.Fault);
+    EXPECT_EQ(Problem.Count, C.Count);
+    if (C.Fault == F::NotWholeSeconds || C.Count > 0) {
+      ASSERT_NE(Problem.Note, nullptr);
+      EXPECT_TRUE(Problem.Note->Onset->Compare(At(C.At), opCmpEQ));
+    }
+    if (C.Fault == F::Overlap) {
+      ASSERT_NE(Problem.Inside, nullptr);
+      EXPECT_TRUE(Problem.Inside->Onset->Compare(At(C.Inside), opCmpEQ));
+    }
   }
 }
 
-TEST(Hypnogram, StagesOutsideThePeriodOrLengthAreIgnored) {
+TEST(Hypnogram, StagesOutsideThePeriodAreIgnored) {
   // Onsets at or after the end do not count, and do not fail the hypnogram either.
   THypnogram H = Scorer(0, {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 29.5L, "Sleep stage 3"}}, 60);
   EXPECT_EQ(StagesOf(H), "W2");
-  // Unordered stages: the last one sets the end, so earlier epochs beyond it are dropped;
-  // an overlap is decided by the order of filling.
-  H = Scorer(0, {{0, 30, "Sleep stage 1"}, {60, 60, "Sleep stage 2"}, {30, 60, "Sleep stage R"}});
-  EXPECT_EQ(StagesOf(H), "1RR");
-  // An onset before the first stage addresses negative epochs, which are dropped too.
-  H = Scorer(0, {{30, 30, "Sleep stage 1"}, {0, 60, "Sleep stage 2"}});
-  EXPECT_EQ(StagesOf(H), "2");
+  H = Scorer(0, {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {45, 0, "Sleep stage 3"}}, 45);
+  EXPECT_EQ(StagesOf(H), "W2");
+  // The same stage written twice is no overlap.
+  H = Scorer(0, {{0, 30, "Sleep stage W"}, {0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}});
+  EXPECT_EQ(StagesOf(H), "W2");
 }
 
 TEST(Hypnogram, SampledEpochs) {

@@ -70,7 +70,12 @@ TEST(SleepStageConverter, StagesToSamples) {
        1.0L / 30,
        0,
        180},
-      {"a later stage overwrites", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, {0, 2}, 1.0L / 30, 0, 60},
+      {"the same stage written twice",
+       {{0, 30, "Sleep stage W"}, {0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}},
+       {0, 2},
+       1.0L / 30,
+       0,
+       60},
       {"other texts and tags",
        {{30, 30, "Apnea"}, {60, 30, "Sleep stage R@@scorer"}, {90, 30, "Sleep stage 2"}},
        {5, 2},
@@ -157,6 +162,56 @@ TEST(SleepStageConverter, RefusesDurationsItCannotSample) {
     EXPECT_TRUE(T.Converter.Samples().empty());
     EXPECT_EQ(T.Converter.SampleCount64(), 0);
     EXPECT_FALSE(T.Converter.HasData());
+  }
+}
+
+// Stages without a duration would leave the row empty, overlapping stages would draw a spike in every epoch: the
+// window is refused with one message that names the file, the first fault and how many the file holds, the same
+// on every page that meets them. A fault outside the window leaves the window drawn.
+TEST(SleepStageConverter, RefusesStagesWithoutDurationOrOverlapping) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+    double WindowEnd;
+    std::string Message;  // after the file name; empty: converted
+  };
+  const std::vector<TCase> Cases{
+      {"stages without a duration",
+       {{0, 0, "Sleep stage W"}, {30, 0, "Sleep stage 2"}, {60, 0, "Sleep stage R"}},
+       300,
+       " have no duration, the first at 00:00:00 into the recording."},
+      {"45-s stages on a 30-s grid, a window of the first two",
+       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 2"}},
+       40,
+       " overlap the stage before them, the first at 00:00:30 into the recording, inside the stage from 00:00:00 to "
+       "00:00:45."},
+      {"a second stage inside an epoch",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       300,
+       " overlaps the stage before it, at 00:00:40 into the recording, inside the stage from 00:00:30 to 00:01:00."},
+      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, 300, " overlaps"},
+      {"a stage without a duration after the window",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {200, 0, "Sleep stage 3"}},
+       60,
+       ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRecordings R;
+    R.Add(C.Notes);
+    const std::string File = R.List.Files(0)->FileName();
+    TConversion T(R);
+    try {
+      T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(C.WindowEnd));
+      EXPECT_TRUE(C.Message.empty()) << "no error";
+      EXPECT_EQ(T.Converter.Samples(), (TDynDoubleArray{0, 2}));
+    } catch (const ESleepStageFault& E) {
+      const std::string Text = E.what();
+      EXPECT_NE(Text.find(" sleep stage"), std::string::npos) << Text;
+      EXPECT_NE(Text.find(" in " + File + C.Message), std::string::npos) << Text;
+      EXPECT_FALSE(C.Message.empty()) << Text;
+    }
+    EXPECT_EQ(T.Converter.HasData(), C.Message.empty());
   }
 }
 

@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edf-builder/EdfBuilder.h"
@@ -639,10 +641,12 @@ TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
 }
 
 // Twenty minutes of EEG (plain EDF) and a scoring file beside it as the viewer writes one (annotation-only
-// EDF+, the method in its header, the scorer's file extension in its name), with the given stages of Durations.
+// EDF+, the method in its header, the scorer's file extension in its name), with the given stages of Durations
+// (30 s beyond them; none written for an empty one) and the Extra stages (onset, duration) of stage 1.
 struct TScoredNight {
   TScoredNight(const std::string& Folder, const std::string& Name, const std::string& Method,
-               const std::vector<double>& Durations) {
+               const std::vector<std::optional<double>>& Durations,
+               const std::vector<std::pair<double, double>>& Extra = {}) {
     Recording = Folder + "/" + Name + ".edf";
     Scoring = Folder + "/" + Name + "_jd.edf";
     testsupport::EdfBuilder B;
@@ -660,43 +664,73 @@ struct TScoredNight {
     for (size_t E = 0; E < Stages.size(); ++E)
       S.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E],
                  E < Durations.size() ? Durations[E] : 30);
+    for (const auto& [Onset, Duration] : Extra) S.Annotate(Onset, "Sleep stage 1", Duration);
     S.WriteTo(Scoring);
   }
   std::string Recording, Scoring;
 };
 
-// A stage of 29.5 s among 30-s stages fits no epoch grid: the command ends with 1 and the dialog with an error box,
-// both naming the module and its reason, and neither writes a PDF.
+// Stages that fit no epoch grid (a stage of 29.5 s among 30-s stages, stages without a duration, 45-s stages on a
+// 30-s grid, a second stage inside an epoch): the command ends with 1 and the dialog with an error box, both
+// naming the module and its reason (for stages without a duration or overlapping ones: the file, the first and
+// how many), and neither writes a PDF.
 TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
-  std::vector<double> Durations(40, 30);
-  Durations[17] = 29.5;
-  const TScoredNight Night(Folder->Path(), "half-epoch", "R&K", Durations);
-  const std::string Reason =
-      "Calculation error (Module THypnogramModule): Sleep score duration is not an integer value.";
+  struct TCase {
+    const char* Name;
+    std::vector<std::optional<double>> Durations;
+    std::vector<std::pair<double, double>> Extra;
+    std::string Reason;  // "%s": the scoring file
+  };
+  std::vector<std::optional<double>> Half(40, 30.0);
+  Half[17] = 29.5;
+  const std::vector<TCase> Cases{
+      {"half-epoch", Half, {}, "Sleep score duration is not an integer value."},
+      {"no-duration",
+       std::vector<std::optional<double>>(40, std::nullopt),
+       {},
+       "39 sleep stages in %s have no duration, the first at 00:00:00 into the recording."},
+      {"overlapping-45s",
+       std::vector<std::optional<double>>(40, 45.0),
+       {},
+       "38 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
+       "stage from 00:00:00 to 00:00:45."},
+      {"stage-inside-epoch",
+       {},
+       {{610, 10}},
+       "A sleep stage in %s overlaps the stage before it, at 00:10:10 into the recording, inside the stage from "
+       "00:10:00 to 00:10:30."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TScoredNight Night(Folder->Path(), C.Name, "R&K", C.Durations, C.Extra);
+    std::string Reason = "Calculation error (Module THypnogramModule): " + C.Reason;
+    if (const size_t At = Reason.find("%s"); At != std::string::npos) Reason.replace(At, 2, Night.Scoring);
 
-  const std::string Command = *Folder / "half-epoch-command.pdf";
-  std::string Errors;
-  EXPECT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
-                        QString::fromStdString(Night.Recording), QString::fromStdString(Night.Scoring)},
-                       Errors),
-            1);
-  EXPECT_NE(Errors.find(Reason), std::string::npos) << Errors;
-  EXPECT_FALSE(std::filesystem::exists(Command));
+    const std::string Command = *Folder / (std::string(C.Name) + "-command.pdf");
+    std::string Errors;
+    EXPECT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
+                          QString::fromStdString(Night.Recording), QString::fromStdString(Night.Scoring)},
+                         Errors),
+              1);
+    EXPECT_NE(Errors.find("--report: The report cannot be made for this period: " + Reason), std::string::npos)
+        << Errors;
+    EXPECT_FALSE(std::filesystem::exists(Command));
 
-  TEDFFilesList Files;
-  ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
-  ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
-  TScriptedPrompter Prompter;
-  const TScopedPrompter Scope(Prompter);
-  Prompter.Answers = {mrOk};
-  const std::string Dialog = *Folder / "half-epoch-dialog.pdf";
-  double Start = 0;
-  double End = 0;
-  SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / "half-epoch", Dialog, Start, End);
-  ASSERT_EQ(Prompter.Prompts.size(), 1U);
-  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
-  EXPECT_NE(Prompter.Prompts[0].Text.find(Reason), std::string::npos) << Prompter.Prompts[0].Text;
-  EXPECT_FALSE(std::filesystem::exists(Dialog));
+    TEDFFilesList Files;
+    ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
+    ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
+    TScriptedPrompter Prompter;
+    const TScopedPrompter Scope(Prompter);
+    Prompter.Answers = {mrOk};
+    const std::string Dialog = *Folder / (std::string(C.Name) + "-dialog.pdf");
+    double Start = 0;
+    double End = 0;
+    SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / C.Name, Dialog, Start, End);
+    ASSERT_EQ(Prompter.Prompts.size(), 1U);
+    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(Prompter.Prompts[0].Text.find(Reason), std::string::npos) << Prompter.Prompts[0].Text;
+    EXPECT_FALSE(std::filesystem::exists(Dialog));
+  }
 }
 
 // A night the viewer scored in AASM mode: the command takes the method from the scoring file's header and the

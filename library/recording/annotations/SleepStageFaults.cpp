@@ -1,0 +1,122 @@
+// Sleep stages without a duration and stages that overlap, and the words that name them.
+#include "recording/annotations/SleepStageFaults.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/edf/EDFplusStandardTexts.h"
+
+namespace quorvel {
+
+namespace {
+
+// Half the millisecond to which scoring files write onsets.
+constexpr long double TouchingTolerance = 0.0005L;
+
+bool SameStageTime(long double A, long double B) { return std::fabs(A - B) <= TouchingTolerance; }
+
+// The stage of a sleep-stage code, AASM N1 to N3 (1008 to 1010) on the R&K stages 1 to 3, as the hypnograms draw
+// and count them.
+int32_t StageOfCode(int32_t Code) { return Code >= 1008 && Code <= 1010 ? Code - 7 : Code; }
+
+}  // namespace
+
+void TSleepStageFaultFinder::Add(long double Onset, long double Duration, int32_t Stage, int64_t Tag) {
+  if (!std::isfinite(Onset) || !std::isfinite(Duration)) return;
+  if (Duration <= 0) {
+    if (FFaults.WithoutDuration++ == 0) {
+      FFaults.FirstWithoutDuration = Onset;
+      FFaults.FirstWithoutDurationTag = Tag;
+    }
+    return;
+  }
+  const bool Repeat =
+      FHasLast && Stage == FLastStage && SameStageTime(Onset, FLastOnset) && SameStageTime(Duration, FLastDuration);
+  if (!Repeat && FHasReach && Onset < FReachEnd - TouchingTolerance) {
+    if (FFaults.Overlapping++ == 0) {
+      FFaults.FirstOverlap = Onset;
+      FFaults.FirstOverlapTag = Tag;
+      FFaults.OverlappedOnset = FReachOnset;
+      FFaults.OverlappedEnd = FReachEnd;
+      FFaults.OverlappedTag = FReachTag;
+    }
+  }
+  FHasLast = true;
+  FLastOnset = Onset;
+  FLastDuration = Duration;
+  FLastStage = Stage;
+  const long double End = Onset + Duration;
+  if (!FHasReach || End > FReachEnd) {
+    FHasReach = true;
+    FReachOnset = Onset;
+    FReachEnd = End;
+    FReachTag = Tag;
+  }
+}
+
+TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, long double From,
+                                       long double To) {
+  const TCustomEDFplusAnnotations& Family = TEDFplusAllSleepAnnotations::Class();
+  TEDFplusAnnotationListIterator It;
+  It.SetList(&List);
+  It.SetFilter(Family.RegExpr());
+  It.SetAnnotationSignal(AnnotationSignal);
+  It.SetStartTime(From);
+  It.SetEndTime(To);
+  TSleepStageFaultFinder Finder;
+  int64_t Index = 0;
+  for (bool Found = It.First(); Found; Found = It.Next(), ++Index) {
+    const TEDFPlusAnnotation& A = *It.Current();
+    Finder.Add(A.Onset(), A.Duration(), StageOfCode(Family.CodeOfText(StripAnnotationTag(A.Text()))), Index);
+  }
+  return Finder.Faults();
+}
+
+TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal) {
+  if (List.Count() == 0) return {};
+  return FindSleepStageFaults(List, AnnotationSignal, List.FirstAnnotationOffset(), List.LastAnnotationEndOffset());
+}
+
+std::string SleepStageTimeText(long double Seconds) {
+  if (!std::isfinite(Seconds)) return "an unknown time";
+  const bool Negative = Seconds < 0;
+  const long double Millis = std::round(std::fabs(Seconds) * 1000.0L);
+  // Beyond any recording the hours are many digits; the text stays exact to the millisecond.
+  const auto Total = static_cast<unsigned long long>(std::fmin(Millis, 1e18L));
+  const unsigned long long Whole = Total / 1000;
+  const unsigned long long Fraction = Total % 1000;
+  char Buffer[64];
+  if (Fraction == 0) {
+    std::snprintf(Buffer, sizeof Buffer, "%s%02llu:%02llu:%02llu", Negative ? "-" : "", Whole / 3600, Whole / 60 % 60,
+                  Whole % 60);
+  } else {
+    std::snprintf(Buffer, sizeof Buffer, "%s%02llu:%02llu:%02llu.%03llu", Negative ? "-" : "", Whole / 3600,
+                  Whole / 60 % 60, Whole % 60, Fraction);
+  }
+  return Buffer;
+}
+
+std::string SleepStageFaultText(const TSleepStageFaults& Faults, const std::string& FileName) {
+  if (Faults.WithoutDuration > 0) {
+    const std::string At = SleepStageTimeText(Faults.FirstWithoutDuration);
+    if (Faults.WithoutDuration == 1)
+      return "A sleep stage in " + FileName + " has no duration, at " + At + " into the recording.";
+    return std::to_string(Faults.WithoutDuration) + " sleep stages in " + FileName +
+           " have no duration, the first at " + At + " into the recording.";
+  }
+  if (Faults.Overlapping > 0) {
+    const std::string Inside = "inside the stage from " + SleepStageTimeText(Faults.OverlappedOnset) + " to " +
+                               SleepStageTimeText(Faults.OverlappedEnd) + ".";
+    const std::string At = SleepStageTimeText(Faults.FirstOverlap);
+    if (Faults.Overlapping == 1)
+      return "A sleep stage in " + FileName + " overlaps the stage before it, at " + At + " into the recording, " +
+             Inside;
+    return std::to_string(Faults.Overlapping) + " sleep stages in " + FileName +
+           " overlap the stage before them, the first at " + At + " into the recording, " + Inside;
+  }
+  return {};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,74 @@
+// Sleep-stage annotations that no epoch grid can hold: stages without a duration (an EDF+ annotation
+// written without one reads with duration 0) and stages that begin before the stage before them has
+// ended (45-s stages on a 30-s grid, a second stage inside an epoch). The hypnogram rows, the sleep
+// report, the consensus export and the start of scoring find them here and name them with the same
+// words: how many, where the first one lies and in which file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class TCustomEDFplusAnnotationList;
+
+// What a walk over sleep stages found. Times are seconds on the time base the stages were given in
+// (seconds from the start of their file, where the texts below say "into the recording").
+struct TSleepStageFaults {
+  // Stages whose duration is 0 (or below).
+  int64_t WithoutDuration = 0;
+  long double FirstWithoutDuration = 0;
+  int64_t FirstWithoutDurationTag = -1;
+  // Stages that begin before a stage before them has ended.
+  int64_t Overlapping = 0;
+  long double FirstOverlap = 0;
+  int64_t FirstOverlapTag = -1;
+  // The stage the first overlapping one begins inside: the one before it that reaches furthest.
+  long double OverlappedOnset = 0;
+  long double OverlappedEnd = 0;
+  int64_t OverlappedTag = -1;
+
+  bool Any() const { return WithoutDuration > 0 || Overlapping > 0; }
+};
+
+// Finds the faults of stages given in onset order, one call per stage. Onsets that lie within half a
+// millisecond of the end of the stage before count as touching it (the resolution of the onsets written
+// into scoring files); an exact repeat of the stage before (same onset, duration and stage) is no fault.
+// Stages whose onset or duration is not finite are left to the callers' own checks.
+class TSleepStageFaultFinder {
+ public:
+  // Stage tells stages apart (any code that differs for different stages); Tag is the caller's name of
+  // the stage, handed back in the faults.
+  void Add(long double Onset, long double Duration, int32_t Stage, int64_t Tag = -1);
+  const TSleepStageFaults& Faults() const { return FFaults; }
+
+ private:
+  TSleepStageFaults FFaults;
+  bool FHasLast = false;
+  long double FLastOnset = 0;
+  long double FLastDuration = 0;
+  int32_t FLastStage = 0;
+  bool FHasReach = false;
+  long double FReachOnset = 0;
+  long double FReachEnd = 0;
+  int64_t FReachTag = -1;
+};
+
+// The faults of the sleep-stage annotations of List in AnnotationSignal (-1: every annotation signal) that
+// overlap [From, To] (seconds from the list start), in list order; the tags are their indexes in the walk.
+TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, long double From,
+                                       long double To);
+// The same over the whole list.
+TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal);
+
+// Seconds as "hh:mm:ss" (hours past 99 as they come, "-" before a negative time), with ".mmm" when the
+// time is not a whole second.
+std::string SleepStageTimeText(long double Seconds);
+
+// The words for the faults found in the file FileName; stages without a duration are named before
+// overlaps. Empty when there are none. For example "960 sleep stages in night.edf have no duration, the
+// first at 00:00:00 into the recording." or "A sleep stage in night.edf overlaps the stage before it, at
+// 00:00:40 into the recording, inside the stage from 00:00:30 to 00:01:00."
+std::string SleepStageFaultText(const TSleepStageFaults& Faults, const std::string& FileName);
+
+}  // namespace quorvel
