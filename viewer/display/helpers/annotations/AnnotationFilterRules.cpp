@@ -49,14 +49,12 @@ bool RuleSaysWhatItDoes(const TAnnotationFilterRule& Rule) {
       if (J < T.size() && T[J] == ']') ++J;
       while (J < T.size() && T[J] != ']') J += T[J] == '\\' ? 2 : 1;
       I = J;
-    } else if (C == '^' || C == '$') {
+    } else if (C == '^' || C == '$' || (C == '|' && Depth == 0 && Rule.Kind != frkContain)) {
       return false;
     } else if (C == '(') {
       ++Depth;
     } else if (C == ')') {
       --Depth;
-    } else if (C == '|' && Depth == 0 && Rule.Kind != frkContain) {
-      return false;
     }
   }
   return true;

@@ -144,8 +144,7 @@ TEST(AnnotationFilterRules, OnlyTextsTheRulesCanSayReadAsRules) {
       TEDFplusAllSleepAnnotations::Class().RegExpr(),  // one group holding two anchored texts
       TEDFplusApneaAnnotations::Class().RegExpr(),
       TEDFplusLMAnnotations::Class().RegExpr(),
-      TEDFplusNapAnnotations::Class().RegExpr(),  // ^...$ around an alternation: no EQUAL rule
-      "^a|b$",                                    // starts with a or ends with b
+      "^a|b$",  // starts with a or ends with b
       "(^a|b)",
       "(^a)|(b|c$)",
       "(a)&(b)|(c)",  // OR after AND: TRegExprAnd would read it otherwise
@@ -172,6 +171,7 @@ TEST(AnnotationFilterRules, OnlyTextsTheRulesCanSayReadAsRules) {
       {"(?i)apnea|hypopnea", "((?i)apnea|hypopnea)"},  // CONTAIN either
       {"(^Obstructive\\ apnea$)|(Arousal\\$)", "(^Obstructive\\ apnea$)|(Arousal\\$)"},
       {"(^[$^]x)", "(^[$^]x)"},
+      {"^Nap\\ (starts|ends)$", "(^Nap\\ (starts|ends)$)"},  // ARE EQUAL TO either, in brackets
   };
   for (const TCase& C : AsRules) {
     SCOPED_TRACE(C.Text);
