@@ -56,6 +56,8 @@ void TQVEDFPanelContainer::ToggleFrequencyAnalysis(TEDFCalibrationToSignalsLink*
     if (!FFrequencyAnalysis->testAttribute(Qt::WA_Moved)) CentreOver(*FFrequencyAnalysis, *this);
     KeepInsideScreen(*FFrequencyAnalysis);
     FFrequencyAnalysis->show();
+    // Its charts may have grown it on showing.
+    KeepInsideScreen(*FFrequencyAnalysis);
   }
   if (Changed && Row->GetWindowIndex() >= 0) RepaintWindow(Row->GetWindowIndex());
   if (OnStateChange) OnStateChange(this);

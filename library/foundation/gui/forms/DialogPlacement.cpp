@@ -24,16 +24,21 @@ QMargins FrameMargins(const QWidget& Window, const QWidget* Like) {
           std::max(0, Frame.right() - Client.right()), std::max(0, Frame.bottom() - Client.bottom())};
 }
 
-// The size the window will have when shown: its own when it was resized, else its layout's.
+// The size the window will have when shown: its own when it was resized, else its layout's,
+// and never below what its layout needs (showing would grow it to that).
 QSize SizeWhenShown(QWidget& Window) {
-  if (!Window.isVisible() && !Window.testAttribute(Qt::WA_Resized)) Window.adjustSize();
+  if (!Window.isVisible()) {
+    if (!Window.testAttribute(Qt::WA_Resized)) Window.adjustSize();
+    const QSize Needed = Window.size().expandedTo(Window.minimumSizeHint()).expandedTo(Window.minimumSize());
+    if (Needed != Window.size()) Window.resize(Needed);
+  }
   return Window.size();
 }
 
 // Puts the window's frame at Frame (its client area shrunk by the margins).
 void SetFrame(QWidget& Window, const QRect& Frame, const QMargins& M) {
   const QSize Client(Frame.width() - M.left() - M.right(), Frame.height() - M.top() - M.bottom());
-  if (Client != Window.size()) Window.resize(Client.expandedTo(Window.minimumSizeHint().boundedTo(Client)));
+  if (Client != Window.size()) Window.resize(Client);
   Window.move(Frame.topLeft());
 }
 

@@ -1926,7 +1926,10 @@ TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
   EXPECT_TRUE(Frequency->isChecked());
   EXPECT_EQ(Spectra->parentWidget(), Window.get());
   EXPECT_FALSE(Spectra->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(AvailableScreenOf(*Window).contains(Spectra->frameGeometry()));
+  const QRect Screen = AvailableScreenOf(*Window);
+  const QRect Frame = Spectra->frameGeometry();
+  EXPECT_TRUE(Screen.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height()
+                                      << " on " << Screen.width() << "x" << Screen.height();
   // Taken out again from the menu, and closed by its close box.
   Frequency->trigger();
   EXPECT_FALSE(Spectra->isVisible());
