@@ -1926,10 +1926,10 @@ TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
   EXPECT_TRUE(Frequency->isChecked());
   EXPECT_EQ(Spectra->parentWidget(), Window.get());
   EXPECT_FALSE(Spectra->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  const QRect Screen = AvailableScreenOf(*Window);
+  const QRect Available = AvailableScreenOf(*Window);
   const QRect Frame = Spectra->frameGeometry();
-  EXPECT_TRUE(Screen.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height()
-                                      << " on " << Screen.width() << "x" << Screen.height();
+  EXPECT_TRUE(Available.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x"
+                                         << Frame.height() << " on " << Available.width() << "x" << Available.height();
   // Taken out again from the menu, and closed by its close box.
   Frequency->trigger();
   EXPECT_FALSE(Spectra->isVisible());
