@@ -186,7 +186,7 @@ TEST(FrmRegExprBuilder, FiltersTheRulesCannotSayOpenAsTextInAdvancedMode) {
   const TCase Cases[] = {
       {"!(" + Families + ")", Families, true},
       {TEDFplusAllSleepAnnotations::Class().RegExpr(), TEDFplusAllSleepAnnotations::Class().RegExpr(), false},
-      {"@@(" + TEDFplusLMAnnotations::Class().RegExpr() + ")", TEDFplusLMAnnotations::Class().RegExpr(), false},
+      {"@@(" + TEDFplusApneaAnnotations::Class().RegExpr() + ")", TEDFplusApneaAnnotations::Class().RegExpr(), false},
       {"^Apnea|Hypopnea$", "^Apnea|Hypopnea$", false},
   };
   for (const TCase& C : Cases) {

@@ -143,7 +143,6 @@ TEST(AnnotationFilterRules, OnlyTextsTheRulesCanSayReadAsRules) {
       Families,
       TEDFplusAllSleepAnnotations::Class().RegExpr(),  // one group holding two anchored texts
       TEDFplusApneaAnnotations::Class().RegExpr(),
-      TEDFplusLMAnnotations::Class().RegExpr(),
       "^a|b$",  // starts with a or ends with b
       "(^a|b)",
       "(^a)|(b|c$)",
@@ -172,6 +171,7 @@ TEST(AnnotationFilterRules, OnlyTextsTheRulesCanSayReadAsRules) {
       {"(^Obstructive\\ apnea$)|(Arousal\\$)", "(^Obstructive\\ apnea$)|(Arousal\\$)"},
       {"(^[$^]x)", "(^[$^]x)"},
       {"^Nap\\ (starts|ends)$", "(^Nap\\ (starts|ends)$)"},  // ARE EQUAL TO either, in brackets
+      {"(^Limb\\ movement(|( \\+Arousal))$)", "(^Limb\\ movement(|( \\+Arousal))$)"},  // the LM family
   };
   for (const TCase& C : AsRules) {
     SCOPED_TRACE(C.Text);
