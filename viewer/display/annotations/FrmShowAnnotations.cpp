@@ -22,6 +22,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/xml/CustomXMLDOMDocument.h"
 #include "foundation/MessagePump.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "foundation/gui/graphics/Graphics.h"
@@ -71,7 +72,9 @@ QAction* NamedAction(QMenu* Menu, const char* Name, const char* Caption) {
 
 }  // namespace
 
-TFrmShowAnnotations::TFrmShowAnnotations(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+// A tool window of the main window: above it, but not above the dialogs (a window kept on top
+// of every window would hide a modal dialog's buttons).
+TFrmShowAnnotations::TFrmShowAnnotations(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
   setObjectName("FrmShowAnnotations");
   setWindowTitle("Annotations");
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -141,7 +144,9 @@ TFrmShowAnnotations::TFrmShowAnnotations(QWidget* Parent) : QWidget(Parent, Qt::
   connect(SGAnnotations, &QTableView::doubleClicked, this,
           Guarded(Cls, "SGAnnotationsDblClick", [this](const QModelIndex& I) { SGAnnotationsDblClick(I.row()); }));
 
-  OnExecuteFilterDialog = [](TFrmModifyAnnotationSignals& Dialog) { return Dialog.exec() == QDialog::Accepted; };
+  OnExecuteFilterDialog = [](TFrmModifyAnnotationSignals& Dialog) {
+    return ExecPlacedDialog(Dialog) == QDialog::Accepted;
+  };
 
   SetAlphaBlendValue(AnnotationsWindowTranslucent);
   FormFontChange();

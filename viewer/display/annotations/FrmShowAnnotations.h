@@ -1,9 +1,10 @@
 // The small floating window that lists the annotations of the open recordings, all of them
 // or those that a set of annotation filters selects, each line coloured after its filter.
-// It stays above the main window without taking the focus when shown, turns translucent
-// when the mouse leaves it, marks the annotations that start inside the active time
-// window, and a double click moves the active time window to an annotation. Its filter
-// menu offers built-in filters and the custom filters of "CustomAnnotationFilters".
+// It stays above the main window (as its tool window; modal dialogs stay above it) without
+// taking the focus when shown, turns translucent when the mouse leaves it, marks the
+// annotations that start inside the active time window, and a double click moves the active
+// time window to an annotation. Its filter menu offers built-in filters and the custom
+// filters of "CustomAnnotationFilters".
 //
 // The shell creates it, gives it the screen (SetContainer) and calls RefreshList after
 // annotations changed. It must be given SetContainer(nullptr) before the files list goes.

@@ -16,6 +16,7 @@
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Prompter.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "viewer/display/container/ContainerKeys.h"
 #include "viewer/display/controls/MenuItemTags.h"
 #include "viewer/display/dialogs/FormEditScreenTime.h"
@@ -591,7 +592,7 @@ void TQVCustomPanelContainerGUI::keyReleaseEvent(QKeyEvent* Event) {
   }
 }
 
-int TQVCustomPanelContainerGUI::ExecuteDialog(QDialog& Dialog) { return Dialog.exec(); }
+int TQVCustomPanelContainerGUI::ExecuteDialog(QDialog& Dialog) { return ExecPlacedDialog(Dialog); }
 
 // ---- The default edit dialogs ----
 

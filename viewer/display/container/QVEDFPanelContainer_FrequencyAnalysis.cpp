@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 
 namespace quorvel {
@@ -31,8 +32,12 @@ void TQVEDFPanelContainer::FrequencyAnalysisSettingsChanged() {
 void TQVEDFPanelContainer::ToggleFrequencyAnalysis(TEDFCalibrationToSignalsLink* Row) {
   if (Row == nullptr) return;
   if (FFrequencyAnalysis == nullptr) {
-    FFrequencyAnalysis = std::make_unique<TFrmShowFrequencyAnalysis>();
+    // A tool window of the screen's window: above it, below the dialogs it opens.
+    FFrequencyAnalysis = std::make_unique<TFrmShowFrequencyAnalysis>(window());
     FFrequencyAnalysis->OnSettingsChange = [this] { FrequencyAnalysisSettingsChanged(); };
+    FFrequencyAnalysis->OnClosed = [this] {
+      if (OnStateChange) OnStateChange(this);
+    };
     // The screen's keys work in the window too.
     FFrequencyAnalysis->OnKeyDown = [this](QKeyEvent* Event) { keyPressEvent(Event); };
     FFrequencyAnalysis->OnKeyUp = [this](QKeyEvent* Event) { keyReleaseEvent(Event); };
@@ -45,7 +50,15 @@ void TQVEDFPanelContainer::ToggleFrequencyAnalysis(TEDFCalibrationToSignalsLink*
     Changed = FFrequencyAnalysis->AddRow(Row) >= 0;
     if (Changed) Row->SetNeedsReload(true);
   }
-  if (FFrequencyAnalysis->LinkCount() > 0 && FFrequencyAnalysis->isHidden()) FFrequencyAnalysis->show();
+  if (FFrequencyAnalysis->LinkCount() > 0 && FFrequencyAnalysis->isHidden()) {
+    // Opened over the screen's window the first time, where it was left later; whole on the
+    // screen either way.
+    if (!FFrequencyAnalysis->testAttribute(Qt::WA_Moved)) CentreOver(*FFrequencyAnalysis, *this);
+    KeepInsideScreen(*FFrequencyAnalysis);
+    FFrequencyAnalysis->show();
+    // Its charts may have grown it on showing.
+    KeepInsideScreen(*FFrequencyAnalysis);
+  }
   if (Changed && Row->GetWindowIndex() >= 0) RepaintWindow(Row->GetWindowIndex());
   if (OnStateChange) OnStateChange(this);
 }

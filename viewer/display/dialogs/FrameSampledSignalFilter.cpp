@@ -26,6 +26,7 @@
 #include "foundation/NumberTexts.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "recording/edf/EDFSignalInfo.h"
 #include "recording/filters/FilterFactory.h"
 #include "recording/filters/PointFilters.h"
@@ -426,7 +427,7 @@ void TFrameSampledSignalFilter::PrepareFilter(TCustomFilter& Filter) {
 void TFrameSampledSignalFilter::BtnAddClick() {
   QWidget* Owner = window() != this ? window() : nullptr;
   TFrmSelectFilterToAdd Dialog(Owner);
-  const int Result = ShowModal ? ShowModal(Dialog) : Dialog.exec();
+  const int Result = ShowModal ? ShowModal(Dialog) : ExecPlacedDialog(Dialog);
   if (Result != QDialog::Accepted) return;
   const std::string Name = Dialog.GetSelectedFilterName();
   if (!Name.empty()) AddFilter(Name);

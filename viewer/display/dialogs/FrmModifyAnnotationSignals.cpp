@@ -27,6 +27,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -293,7 +294,7 @@ TFrmModifyAnnotationSignals::TFrmModifyAnnotationSignals(QWidget* Parent) : QDia
     TFrmRegExprBuilder Builder(this);
     Builder.setWindowTitle("Annotation filter");
     Builder.SetFilterExpression(Current);
-    if (Builder.exec() != QDialog::Accepted) return false;
+    if (ExecPlacedDialog(Builder) != QDialog::Accepted) return false;
     Result = Builder.Expression();
     return true;
   };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/dialogs/FrameSampledSignalFilter.h"
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
@@ -220,7 +221,7 @@ void TFrmSetSignalFilters::ApplyToOthers() {
   Dialog.SetSampleFrequency(EntrySampleFrequency(*Row, SourceIndex));
   Dialog.SetCalibrationLinks(Tree->CalibrationLinks());
   Dialog.SetDefaultCalibrations(Tree->DefaultCalibrations());
-  const int Result = ShowModal ? ShowModal(Dialog) : Dialog.exec();
+  const int Result = ShowModal ? ShowModal(Dialog) : ExecPlacedDialog(Dialog);
   if (Result != QDialog::Accepted) return;
   std::vector<TEDFCalibrationToSignalsLink*> Chosen;
   TEDFCalibrationToSignalsLink* Other = nullptr;

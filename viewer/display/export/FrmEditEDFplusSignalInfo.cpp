@@ -16,6 +16,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -198,7 +199,7 @@ TFrmEditEDFplusSignalInfo::TFrmEditEDFplusSignalInfo(QWidget* Parent) : QDialog(
   ShowPage(0);
 }
 
-int TFrmEditEDFplusSignalInfo::Run(QDialog& Dialog) { return ShowModal ? ShowModal(Dialog) : Dialog.exec(); }
+int TFrmEditEDFplusSignalInfo::Run(QDialog& Dialog) { return ShowModal ? ShowModal(Dialog) : ExecPlacedDialog(Dialog); }
 
 void TFrmEditEDFplusSignalInfo::SetContainer(TQVEDFPanelContainer* Container) {
   if (Container == FContainer) return;

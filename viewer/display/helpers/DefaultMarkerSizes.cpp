@@ -137,7 +137,8 @@ TQVDefaultMarkerSize& TQVDefaultMarkerSizeList::GetItem(int32_t Index) const {
 int32_t TQVDefaultMarkerSizeList::FindMarkerSize(const std::string& SignalLabel, const std::string& Dimension) const {
   for (int32_t I = 0; I < Count(); ++I) {
     const TQVDefaultMarkerSize& Item = *FItems[static_cast<size_t>(I)];
-    if (!SameBaseDimension(Item.Dimension, Dimension)) continue;
+    // A percentage of the row has no unit to compare: the label alone decides.
+    if (!Item.IsPercentage && !SameBaseDimension(Item.Dimension, Dimension)) continue;
     TLimitedRegex Regex(Item.SignalRegex);
     size_t Start = 0, Length = 0;
     switch (Regex.Find(SignalLabel, Start, Length)) {

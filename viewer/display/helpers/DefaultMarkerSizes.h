@@ -52,8 +52,9 @@ class TQVDefaultMarkerSizeList {
   // Raises EProgram for an index out of range.
   TQVDefaultMarkerSize& GetItem(int32_t Index) const;
 
-  // The first item whose Dimension has the base dimension of Dimension and whose pattern
-  // matches SignalLabel; -1 when none. A pattern that does not compile, or whose match runs
+  // The first item whose pattern matches SignalLabel and, for an absolute height, whose
+  // Dimension has the base dimension of Dimension (a percentage height has no unit, so any
+  // unit fits it); -1 when none. A pattern that does not compile, or whose match runs
   // out of its budget, matches nothing and is written to the application log.
   int32_t FindMarkerSize(const std::string& SignalLabel, const std::string& Dimension) const;
 

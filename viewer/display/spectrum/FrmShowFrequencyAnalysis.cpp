@@ -103,7 +103,7 @@ void FitValueAxisToShownFrequencies(QChart& Chart) {
 }
 
 TFrmShowFrequencyAnalysis::TFrmShowFrequencyAnalysis(QWidget* Parent)
-    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), TOnDestroyListener(this) {
+    : QWidget(Parent, Qt::Tool), TOnDestroyListener(this) {
   setObjectName("FrmShowFrequencyAnalysis");
   setAttribute(Qt::WA_ShowWithoutActivating);
   resize(640, 420);
@@ -391,6 +391,7 @@ void TFrmShowFrequencyAnalysis::closeEvent(QCloseEvent* Event) {
     Clear();
     hide();
     Event->ignore();
+    if (OnClosed) OnClosed();
   });
 }
 

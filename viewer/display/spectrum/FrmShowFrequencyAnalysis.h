@@ -1,7 +1,8 @@
 // The frequency analysis window: one spectrum chart per screen row the user put into it, placed
 // in a grid of about square cells, with the settings menu (amplitude or power, transform size,
-// f^n weighting, mean removal, total power) and a chart menu (CSV export, removing the row). It
-// stays on top, half transparent while the pointer is outside it.
+// f^n weighting, mean removal, total power) and a chart menu (CSV export, removing the row). As
+// a tool window of the main window it stays above that window (not above the dialogs), half
+// transparent while the pointer is outside it.
 #pragma once
 
 #include <QAction>
@@ -103,6 +104,8 @@ class TFrmShowFrequencyAnalysis : public QWidget, public TObject, public TOnDest
 
   // Rows must read again: the container marks them and repaints their panels.
   std::function<void()> OnSettingsChange;
+  // After the window closed (its rows taken out), so that the menus can follow.
+  std::function<void()> OnClosed;
   // The screen keys go on to the container.
   std::function<void(QKeyEvent*)> OnKeyDown;
   std::function<void(QKeyEvent*)> OnKeyUp;

@@ -1,7 +1,10 @@
 // The screen-time dialog through its setters and handlers (never shown modally).
 #include "viewer/display/dialogs/FormEditScreenTime.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,6 +214,37 @@ TEST_F(TDialog, OkRefusesAStartOutsideTheRangeAndAnEndBeforeIt) {
   }
   Form.BtnCancelClick();
   EXPECT_EQ(Form.result(), QDialog::Rejected);
+}
+
+// Escape cancels the dialog from whichever control has the focus; a masked edit that was
+// changed first takes its text back, and the next Escape cancels.
+TEST_F(TDialog, EscapeCancelsTheDialog) {
+  const auto Escape = [](QWidget* W) {
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(W, &Press);
+  };
+  for (QWidget* W : std::initializer_list<QWidget*>{Form.EdtStartDate, Form.EdtStartTime, Form.EdtEndDate,
+                                                    Form.EdtEndTime, Form.EdtDuration, Form.CBTimeUnits}) {
+    SCOPED_TRACE(Str(W->objectName()));
+    Open(23 * 3600, 24 * 3600);
+    Form.setResult(-1);
+    Form.show();
+    QFocusEvent In(QEvent::FocusIn);
+    QApplication::sendEvent(W, &In);
+    Escape(W);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Form.result(), QDialog::Rejected);
+  }
+  Open(23 * 3600, 24 * 3600);
+  Form.show();
+  QFocusEvent In(QEvent::FocusIn);
+  QApplication::sendEvent(Form.EdtStartTime, &In);
+  Form.EdtStartTime->SetText("23:30:00");
+  Escape(Form.EdtStartTime);
+  EXPECT_TRUE(Form.isVisible());
+  EXPECT_EQ(Str(Form.EdtStartTime->text()).substr(0, 8), "23:00:00");
+  Escape(Form.EdtStartTime);
+  EXPECT_FALSE(Form.isVisible());
 }
 
 }  // namespace

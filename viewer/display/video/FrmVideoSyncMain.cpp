@@ -24,6 +24,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/controls/MaskEditFixed.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFInfo.h"
@@ -264,7 +265,7 @@ TfrmVideoSyncMain::TfrmVideoSyncMain(QWidget* Parent) : QDialog(Parent) {
     Chosen = Name.toStdString();
     return true;
   };
-  ExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
+  ExecDialog = [](QDialog& Dialog) { return ExecPlacedDialog(Dialog); };
 
   const auto Handler = [this](const char* Name, void (TfrmVideoSyncMain::*Method)()) {
     return Guarded("TfrmVideoSyncMain", Name, [this, Method] { (this->*Method)(); });

@@ -35,6 +35,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/controls/MenuBar.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/gui/forms/FrmBlinkMessage.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/gui/forms/WidgetPlacement.h"
@@ -42,6 +43,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "foundation/settings/SettingRanges.h"
 #include "platform/os/PlatformOS.h"
+#include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 #include "viewer/shell/main/KrelPath.h"
 #include "viewer/shell/main/ShellNames.h"
 
@@ -94,7 +96,7 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
   }
   bool Accepted = false;
   if (R.OpenFiles.empty()) {
-    Accepted = Dialog.exec() == QDialog::Accepted;
+    Accepted = ExecPlacedDialog(Dialog) == QDialog::Accepted;
   } else {
     // The open files above the dialog: a double click takes a file's base name as the name.
     Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -117,7 +119,7 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
     });
     QObject::connect(&Dialog, &QFileDialog::accepted, &Outer, &QDialog::accept);
     QObject::connect(&Dialog, &QFileDialog::rejected, &Outer, &QDialog::reject);
-    Accepted = Outer.exec() == QDialog::Accepted;
+    Accepted = ExecPlacedDialog(Outer) == QDialog::Accepted;
     Layout->removeWidget(&Dialog);
     Dialog.setParent(nullptr);
   }
@@ -147,6 +149,8 @@ void FillRowInfo(const TQVEDFPanelXMLLayoutContainerGUI& C, TPanelsAndSignalsInf
     I.ActiveRowShowsHypnogram = Active->GetShowAsHypnogram();
     const TQVEDFCalibration* Calibration = Active->GetCalibration();
     I.ActiveRowClipsToPane = Calibration != nullptr && Calibration->ClipToPane();
+    I.ActiveRowInFrequencyAnalysis =
+        C.FrequencyAnalysis() != nullptr && C.FrequencyAnalysis()->isVisible() && C.InFrequencyAnalysis(Active);
   }
 }
 
@@ -186,7 +190,7 @@ TFrmQuorvelMain::TFrmQuorvelMain() {
   ChooseFiles = [this](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
     return QtFileDialog(this, R, Chosen);
   };
-  ExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
+  ExecDialog = [](QDialog& Dialog) { return ExecPlacedDialog(Dialog); };
   ShowUndoPopup = [](TFrmPopupUndoRedo& Popup) { return Popup.ShowModal(); };
 }
 
@@ -331,7 +335,7 @@ void TFrmQuorvelMain::BuildMenus() {
   }
   for (const char* Name : {"MenuItem_TimeCouplingFree", "MenuItem_TimeCouplingExact", "MenuItem_TimeCouplingLazy",
                            "MenuItem_ActiveSignalShowAsHypnogram", "MenuItem_ActiveSignalClipToPane",
-                           "MenuItem_ViewAnnotationsList", "MenuItem_ShowVideo"})
+                           "MenuItem_ViewAnnotationsList", "MenuItem_ShowVideo", "MenuItem_Frequencyanalysis"})
     FActions.at(Name)->setCheckable(true);
   FMRUOpen.SetParentMenuItem(FMenus.at("MenuItem_Reopen"));
   // The templates used last follow the template commands, below a separator.
@@ -606,8 +610,9 @@ void TFrmQuorvelMain::SetCaption(const std::string& Text) {
 }
 
 void TFrmQuorvelMain::UpdateApplicationTitle() {
-  QApplication::setApplicationDisplayName(
-      QString::fromStdString(ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>())));
+  // Kept here, not as Qt's application display name: the platform would append that name to
+  // every window's title, and a small dialog would then show "Display opti...night.edf".
+  FApplicationTitle = ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>());
   ApplyWindowTitle();
 }
 
@@ -615,13 +620,8 @@ void TFrmQuorvelMain::ApplyWindowTitle() {
   // The desktop has no title of the application apart from its windows' titles, so the main
   // window shows the open files ("Quorvel - night*.edf") unless its caption says more (read-only).
   const std::string Caption = GetCaption();
-  const std::string Title = Caption == "Quorvel"
-                                ? ApplicationTitleFor(FFilesList ? FFilesList->FileNames() : std::vector<std::string>())
-                                : Caption;
+  const std::string Title = Caption == "Quorvel" ? ApplicationTitle() : Caption;
   setWindowTitle(QString::fromStdString(Title));
-  // On X11 the platform window takes the application title into its title only when the title
-  // is set; it is set again there after each change of the application title.
-  if (QWindow* Handle = windowHandle(); Handle != nullptr) Handle->setTitle(QString::fromStdString(Title));
 }
 
 std::string TFrmQuorvelMain::DefaultLayoutName() const { return quorvel::DefaultLayoutName(FFilesList->FileNames()); }

@@ -115,6 +115,9 @@ class TFrmQuorvelMain : public QWidget {
   // Unhooks itself and processes the command line; whether it ran.
   virtual bool FirstIdle();
   virtual void UpdateApplicationTitle();
+  // "Quorvel", or "Quorvel - " with the open files' common name, as the last
+  // UpdateApplicationTitle found it; the main window's title unless its caption says more.
+  const std::string& ApplicationTitle() const { return FApplicationTitle; }
   virtual void SetCaption(const std::string& Text);
   // The screen hears that the screen saver started (true) or ended (false).
   virtual void ScreenSaverStarted();
@@ -440,6 +443,7 @@ class TFrmQuorvelMain : public QWidget {
   std::unique_ptr<TSettingsApplication> FSettingsApplication;
   QPointer<TFrmBlinkMessage> FReadingAnnotations;
   QPointer<TFrmShowAnnotations> FAnnotationsWindow;
+  std::string FApplicationTitle = "Quorvel";
   QMenu* FPopupMenuMouseCursor = nullptr;
   QTimer* FCheckScreenSaverTimer = nullptr;
   int32_t FMouseCursorMode = 1;

@@ -220,6 +220,7 @@ void ApplyScreenRules(const TPanelsAndSignalsInfo& I, bool ReadOnly, std::map<st
         "MenuItem_AutomaticThresholdExcessesAnalysis", "MenuItem_ScreenInformation"})
     En(Name, I.WindowHasSignals);
   En("MenuItem_Frequencyanalysis", I.WindowHasSignals && I.HasActiveRow && I.ActiveRowHasSampledSources);
+  S["MenuItem_Frequencyanalysis"].Checked = I.ActiveRowInFrequencyAnalysis;
   En("MenuItem_GoForward1ActiveEvent", I.HasActiveRowAnnotations());
   En("MenuItem_GoBackward1ActiveEvent", I.HasActiveRowAnnotations());
   for (const char* Name :

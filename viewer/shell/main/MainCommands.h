@@ -66,6 +66,8 @@ struct TPanelsAndSignalsInfo {
   // The container's synchronisation mode (0 free, 1 exact, 2 lazy).
   int32_t TimeSynchronisationMode = 2;
   bool AnnotationsWindowOpen = false;
+  // The frequency analysis window is shown and holds the active row.
+  bool ActiveRowInFrequencyAnalysis = false;
   bool VideoShown = false;
 
   bool HasActiveRowAnnotations() const { return HasActiveRow && ActiveRowHasAnnotations; }

@@ -20,6 +20,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "viewer/shell/options/AdminLogin.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
@@ -61,7 +62,7 @@ constexpr const char* ReturnUserCaption = "Return to Quorvel-user mode";
 TFrmOptions::TFrmOptions(QWidget* Parent) : QDialog(Parent) {
   setObjectName("FrmOptions");
   setWindowTitle("Options");
-  ExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
+  ExecDialog = [](QDialog& Dialog) { return ExecPlacedDialog(Dialog); };
   ChooseFolder = [this](const std::string& Start, std::string& Chosen) {
     const QString Folder = QFileDialog::getExistingDirectory(this, "Select folder", Q(Start));
     Chosen = Folder.toStdString();

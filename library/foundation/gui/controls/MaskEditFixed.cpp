@@ -121,20 +121,24 @@ void TCustomMaskEditFixed::CutToClipboard() {
 void TCustomMaskEditFixed::PasteFromClipboard() { TypeText(QApplication::clipboard()->text()); }
 
 void TCustomMaskEditFixed::KeyPress(QKeyEvent* Event) {
+  // Escape abandons the changes since the edit took the focus; with nothing to abandon it is
+  // left to the window, so that a dialog's Escape still cancels it.
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    if (text() == FTextBeforeEditing) {
+      FModified = false;
+      Event->ignore();
+      return;
+    }
+    setText(FTextBeforeEditing);
+    FModified = false;
+    if (FMask.Active()) SnapCursor();
+    Event->accept();
+    return;
+  }
   if (!FMask.Active()) {
     const QString Before = text();
     QLineEdit::keyPressEvent(Event);
     if (text() != Before) FModified = true;
-    if (Event->key() == Qt::Key_Escape) {
-      setText(FTextBeforeEditing);
-      FModified = false;
-    }
-    return;
-  }
-  if (Event->key() == Qt::Key_Escape) {
-    setText(FTextBeforeEditing);
-    FModified = false;
-    SnapCursor();
     return;
   }
   if (isReadOnly()) {

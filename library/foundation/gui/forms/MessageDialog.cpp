@@ -1,4 +1,5 @@
 // Message boxes of prompts and the handler that closes a dialog after a time-out.
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/gui/forms/MessageDialog.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,11 @@ int TAutoCloseDlgHandler::Execute() {
   if (!FForm) return mrNone;
   FTimedOut = false;
   if (FTimer && FTimeoutMs > 0) FTimer->start();
-  const int Result = FForm->exec();
+  int Result = mrNone;
+  {
+    const TModalDialogPlacement Placement(*FForm);
+    Result = FForm->exec();
+  }
   if (FTimer) FTimer->stop();
   return Result;
 }

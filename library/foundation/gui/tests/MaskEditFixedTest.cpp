@@ -99,9 +99,16 @@ TEST_F(MaskEditTest, EscapeRestoresTheTextBeforeEditing) {
   Edit->setCursorPosition(0);
   Type(*Edit, "xy");
   EXPECT_EQ(Edit->EditText(), "XY-123");
-  Key(*Edit, Qt::Key_Escape);
+  QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(Edit, &Escape);
   EXPECT_EQ(Edit->EditText(), "ab-123");
   EXPECT_FALSE(Edit->Modified());
+  EXPECT_TRUE(Escape.isAccepted());
+  // Nothing left to abandon: the window gets the key (a dialog's Escape cancels it).
+  QKeyEvent Again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(Edit, &Again);
+  EXPECT_FALSE(Again.isAccepted());
+  EXPECT_EQ(Edit->EditText(), "ab-123");
 }
 
 TEST_F(MaskEditTest, LeavingWithAnEmptyRequiredPositionIsAnErrorAndKeepsTheFocus) {

@@ -29,6 +29,37 @@ std::string WithoutEnclosingBrackets(std::string Text) {
   return Text;
 }
 
+// Whether the rule's words say what its pattern does: its text must be a regular expression
+// of its own (no group construct cut out of a larger one, such as "?=x" from "(?=x)"), hold
+// no anchor of its own ("Sleep stage W$|^Movement time" as ARE EQUAL TO is really two rules
+// in one), and, where the kind anchors it, no "|" outside brackets ("a|b" as START WITH
+// would start with a or end with b).
+bool RuleSaysWhatItDoes(const TAnnotationFilterRule& Rule) {
+  const std::string& T = Rule.Text;
+  std::string Message;
+  if (!FilterCompiles(T, Message)) return false;
+  int32_t Depth = 0;
+  for (size_t I = 0; I < T.size(); ++I) {
+    const char C = T[I];
+    if (C == '\\') {
+      ++I;
+    } else if (C == '[') {
+      size_t J = I + 1;
+      if (J < T.size() && T[J] == '^') ++J;
+      if (J < T.size() && T[J] == ']') ++J;
+      while (J < T.size() && T[J] != ']') J += T[J] == '\\' ? 2 : 1;
+      I = J;
+    } else if (C == '^' || C == '$' || (C == '|' && Depth == 0 && Rule.Kind != frkContain)) {
+      return false;
+    } else if (C == '(') {
+      ++Depth;
+    } else if (C == ')') {
+      --Depth;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TAnnotationFilterWrappers UnwrapAnnotationFilter(const std::string& Text) {
@@ -305,7 +336,9 @@ bool TAnnotationFilterRules::Parse(const std::string& Expression) {
 bool TAnnotationFilterRules::ParseFaithful(const std::string& Expression) {
   if (!Parse(Expression)) return false;
   const std::string Rebuilt = this->Expression();
-  if (Rebuilt.empty() || !Problem().empty() || FilterPieces(Rebuilt) != FilterPieces(Expression)) {
+  bool Faithful = !Rebuilt.empty() && Problem().empty() && FilterPieces(Rebuilt) == FilterPieces(Expression);
+  for (int32_t I = 1; Faithful && I <= FilterRuleCount && RuleUsed(I); ++I) Faithful = RuleSaysWhatItDoes(Rule(I));
+  if (!Faithful) {
     Clear();
     return false;
   }

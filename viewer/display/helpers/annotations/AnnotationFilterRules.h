@@ -110,8 +110,10 @@ class TAnnotationFilterRules {
   // fails.
   bool Parse(const std::string& Expression);
   // Parse, and the rules rebuilt select what Expression selects (the same pieces up to
-  // enclosing brackets, and nothing for Problem). Otherwise the rules are cleared and the
-  // text is to be edited as it stands.
+  // enclosing brackets, and nothing for Problem), and every rule's words say what its
+  // pattern does (its text a regular expression of its own without anchors, and without a
+  // "|" outside brackets unless it is a CONTAIN rule). Otherwise the rules are cleared and
+  // the text is to be edited as it stands.
   bool ParseFaithful(const std::string& Expression);
 
  private:

@@ -129,6 +129,30 @@ TEST(DefaultMarkerSizes, TheBuiltInDefaultsRead) {
   EXPECT_EQ(List.FindMarkerSize("resp nasal flow", ""), 2);
 }
 
+// A percentage height has no unit: its entry fits a label of any unit. An absolute height
+// fits only a unit of the same base dimension.
+TEST(DefaultMarkerSizes, PercentageHeightsMatchByLabelAloneAbsoluteOnesByUnitToo) {
+  TQVDefaultMarkerSizeList List;
+  List.SetAsText(BuiltInDefault("DefaultMarkerSizes"));
+  ASSERT_EQ(List.Count(), 3);
+  struct TCase {
+    const char* Label;
+    const char* Unit;
+    int32_t Index;
+  };
+  const TCase Cases[] = {
+      {"Resp nasal flow", "a.u.", 2},  // Respiration, 25 %: the label decides
+      {"Resp nasal flow", "", 2},     {"RESP thorax", "mV", 2},   {"Flow", "a.u.", -1},
+      {"EEG Fpz-Cz", "uV", 0},  // EEG, 75 uV: volts of any prefix
+      {"EEG Fpz-Cz", "mV", 0},        {"EEG Fpz-Cz", "a.u.", -1}, {"EEG Fpz-Cz", "", -1},
+      {"EMG chin", "uV", 1},          {"EMG chin", "%", -1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Label) + " [" + C.Unit + "]");
+    EXPECT_EQ(List.FindMarkerSize(C.Label, C.Unit), C.Index);
+  }
+}
+
 TEST(DefaultMarkerSizes, FindMarkerSizeSkipsPatternsThatCannotMatch) {
   testsupport::TLogCapture Log;
   TQVDefaultMarkerSizeList List;

@@ -84,7 +84,8 @@ struct TWindow : ::testing::Test {
 TEST(FrmShowAnnotations, FloatsAboveWithoutFocusAndTranslucent) {
   TFrmShowAnnotations Form;
   EXPECT_TRUE(Form.windowFlags() & Qt::Tool);
-  EXPECT_TRUE(Form.windowFlags() & Qt::WindowStaysOnTopHint);
+  // Above its owner as its tool window, never above every window (modal dialogs stay on top).
+  EXPECT_FALSE(Form.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(Form.testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_EQ(Form.AlphaBlendValue(), 150);
   EXPECT_DOUBLE_EQ(Form.windowOpacity(), 150 / 255.0);

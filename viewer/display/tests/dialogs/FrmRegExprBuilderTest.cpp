@@ -171,6 +171,47 @@ TEST(FrmRegExprBuilder, TextsTheRulesCannotHoldOpenUnchangedInAdvancedMode) {
   }
 }
 
+// The annotations window's "Block standard scorings" filter and the family expressions are
+// no rules: they open as the text they are, and OK gives them back unchanged. A filter the
+// rules say opens as rules, with the rules in words on the Result line.
+TEST(FrmRegExprBuilder, FiltersTheRulesCannotSayOpenAsTextInAdvancedMode) {
+  const std::string Families = TEDFplusAllSleepAnnotations::Class().RegExpr() + "|" +
+                               TEDFplusApneaAnnotations::Class().RegExpr() + "|" +
+                               TEDFplusLMAnnotations::Class().RegExpr();
+  struct TCase {
+    std::string Filter;
+    std::string Shown;
+    bool Exclude;
+  };
+  const TCase Cases[] = {
+      {"!(" + Families + ")", Families, true},
+      {TEDFplusAllSleepAnnotations::Class().RegExpr(), TEDFplusAllSleepAnnotations::Class().RegExpr(), false},
+      {"@@(" + TEDFplusApneaAnnotations::Class().RegExpr() + ")", TEDFplusApneaAnnotations::Class().RegExpr(), false},
+      {"^Apnea|Hypopnea$", "^Apnea|Hypopnea$", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Filter);
+    TFrmRegExprBuilder F;
+    F.SetFilterExpression(C.Filter);
+    EXPECT_TRUE(F.AdvancedMode());
+    EXPECT_EQ(Str(F.EdtRegExpr->text()), C.Shown);
+    EXPECT_EQ(Str(F.LblResult->text()), "match the following regular expression");
+    EXPECT_EQ(F.RBExclude->isChecked(), C.Exclude);
+    EXPECT_EQ(F.ComboBox[0]->currentIndex(), frkNone);
+    EXPECT_TRUE(F.BtnOk->isEnabled());
+    F.BtnOkClick();
+    EXPECT_EQ(F.Expression(), C.Filter);
+  }
+  TFrmRegExprBuilder F;
+  F.SetFilterExpression("!(((?i)Videoclip)|(^Example$))");
+  EXPECT_FALSE(F.AdvancedMode());
+  EXPECT_TRUE(F.RBExclude->isChecked());
+  EXPECT_EQ(Str(F.LblResult->text()), "Result");
+  EXPECT_EQ(Str(F.EdtRegExpr->text()), "CONTAIN(IgnoreCase(Videoclip)) OR ARE_EQUAL_TO(Example)");
+  F.BtnOkClick();
+  EXPECT_EQ(F.Expression(), "!(((?i)Videoclip)|(^Example$))");
+}
+
 TEST(FrmRegExprBuilder, QuickSetsGiveTheFamilyExpressions) {
   struct TCase {
     QPushButton* TFrmRegExprBuilder::*Button;

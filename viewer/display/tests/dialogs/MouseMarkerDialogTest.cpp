@@ -77,8 +77,19 @@ TEST_F(TMarkerFixture, TheDefaultSizeOfTheRow) {
   EXPECT_DOUBLE_EQ(Form.GetHeight(), 75);
   EXPECT_DOUBLE_EQ(Form.GetWidth(), 1.5);
   EXPECT_TRUE(Form.BtnOk->isEnabled());
-  // No default for a row of another signal or dimension.
-  Row.SetUnit("%");
+  // A percentage height has no unit: a row of any unit whose label fits takes it (a
+  // respiration row in a.u. takes the 25 % of "Resp").
+  Row.SetUnit("a.u.");
+  Form.SetCalibration(&Row);
+  EXPECT_TRUE(Form.btnDefault->isEnabled());
+  // An absolute height needs the unit too, and no entry fits another label.
+  Row.SetLabel("Flow nasal");
+  Form.SetCalibration(&Row);
+  EXPECT_FALSE(Form.btnDefault->isEnabled());
+  Row.SetUnit("ml/s");
+  Form.SetCalibration(&Row);
+  EXPECT_TRUE(Form.btnDefault->isEnabled());
+  Row.SetLabel("ECG");
   Form.SetCalibration(&Row);
   EXPECT_FALSE(Form.btnDefault->isEnabled());
 }

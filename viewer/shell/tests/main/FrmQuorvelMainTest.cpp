@@ -49,6 +49,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/gui/forms/DialogPlacement.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/MessagePump.h"
 #include "platform/os/ScreenSaverMonitor.h"
@@ -299,7 +300,7 @@ TEST_F(FrmQuorvelMainTest, AddFilesReportsEveryRefusalByReason) {
                          Tree / "missing.edf" + "\": No such file or directory");
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{A, C}));
   EXPECT_EQ(Window->windowTitle(), "Quorvel - Multiple Files");
-  EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - Multiple Files");
+  EXPECT_EQ(Window->ApplicationTitle(), "Quorvel - Multiple Files");
 }
 
 TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) {
@@ -626,9 +627,12 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   const std::string B = Recording("night2.edf", "P1 M 01-JAN-1970 Test", 22);
   std::vector<std::string> Names{A, B};
   ASSERT_TRUE(Window->OpenFiles(Names));
-  // The title bar shows the open files, as the application title does.
+  // The title bar shows the open files, as the application title does. Qt's application name
+  // for display stays free of them: the platform appends it to every window's title, and a
+  // dialog's own title would then be cut in the middle ("Display opti...night.edf").
   EXPECT_EQ(Window->windowTitle(), "Quorvel - night*.edf");
-  EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvel - night*.edf");
+  EXPECT_EQ(Window->ApplicationTitle(), "Quorvel - night*.edf");
+  EXPECT_FALSE(QGuiApplication::applicationDisplayName().contains("night"));
   EXPECT_TRUE(Enabled("MenuItem_CloseAll"));
   EXPECT_FALSE(Enabled("MenuItem_ActiveSignalRemove"));
   ShowSignals(0, 0);
@@ -671,6 +675,18 @@ TEST_F(FrmQuorvelMainTest, AnnotationsListOpensOverTheScreenAndClosesFromTheMenu
   ASSERT_EQ(List->Lines().LineCount(), 1);
   EXPECT_EQ(List->Lines().AnnotationText(0), "Sleep stage W");
   Item->trigger();
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  EXPECT_EQ(Window->AnnotationsListWindow(), nullptr);
+  EXPECT_FALSE(Item->isChecked());
+  // A tool window of the main window, not kept above every window (it would cover the
+  // buttons of a modal dialog); closed by its own close box, the tick goes too.
+  Item->trigger();
+  List = Window->AnnotationsListWindow();
+  ASSERT_NE(List, nullptr);
+  EXPECT_TRUE(Item->isChecked());
+  EXPECT_EQ(List->parentWidget(), Window.get());
+  EXPECT_FALSE(List->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  List->close();
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   EXPECT_EQ(Window->AnnotationsListWindow(), nullptr);
   EXPECT_FALSE(Item->isChecked());
@@ -1993,10 +2009,30 @@ TEST_F(FrmQuorvelMainTest, TheScreenServicesOpenFromTheMenu) {
   EXPECT_TRUE(Prompts.Prompts.empty());
   Window->Action("MenuItem_ScreenInformation")->trigger();
   EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowSignalDetails"});
-  // The frequency analysis of the active row.
-  Window->Action("MenuItem_Frequencyanalysis")->trigger();
-  ASSERT_NE(Window->Container()->FrequencyAnalysis(), nullptr);
-  EXPECT_TRUE(Window->Container()->FrequencyAnalysis()->isVisible());
+  // The frequency analysis of the active row: ticked while its window shows the row. The
+  // window is a tool window of the main window, whole on the screen.
+  QAction* Frequency = Window->Action("MenuItem_Frequencyanalysis");
+  EXPECT_FALSE(Frequency->isChecked());
+  Frequency->trigger();
+  TFrmShowFrequencyAnalysis* Spectra = Window->Container()->FrequencyAnalysis();
+  ASSERT_NE(Spectra, nullptr);
+  EXPECT_TRUE(Spectra->isVisible());
+  EXPECT_TRUE(Frequency->isChecked());
+  EXPECT_EQ(Spectra->parentWidget(), Window.get());
+  EXPECT_FALSE(Spectra->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  const QRect Available = AvailableScreenOf(*Window);
+  const QRect Frame = Spectra->frameGeometry();
+  EXPECT_TRUE(Available.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x"
+                                         << Frame.height() << " on " << Available.width() << "x" << Available.height();
+  // Taken out again from the menu, and closed by its close box.
+  Frequency->trigger();
+  EXPECT_FALSE(Spectra->isVisible());
+  EXPECT_FALSE(Frequency->isChecked());
+  Frequency->trigger();
+  EXPECT_TRUE(Frequency->isChecked());
+  Spectra->close();
+  EXPECT_FALSE(Spectra->isVisible());
+  EXPECT_FALSE(Frequency->isChecked());
 }
 
 // A layout that names no patient leaves the screen without one; a plain EDF export then takes

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/RegExprAnd.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 
 namespace quorvel {
 namespace {
@@ -128,6 +129,56 @@ TEST(AnnotationFilterRules, ReadsTextsBackIntoRules) {
   // Read as rules, (a)&((b)|(c)) would become a AND b OR c.
   EXPECT_TRUE(R.Parse("(a)&((b)|(c))"));
   EXPECT_EQ(R.Rule(3).Operator, froOr);
+}
+
+// A text whose rules, built again, would not say what the text does stays a text (the builder
+// opens it in advanced mode); one the rules can say comes back from them as it was written.
+TEST(AnnotationFilterRules, OnlyTextsTheRulesCanSayReadAsRules) {
+  const std::string Families = TEDFplusAllSleepAnnotations::Class().RegExpr() + "|" +
+                               TEDFplusApneaAnnotations::Class().RegExpr() + "|" +
+                               TEDFplusLMAnnotations::Class().RegExpr();
+  // The annotations window's "Block standard scorings" filter, without its "!(" wrapper.
+  ASSERT_EQ(UnwrapAnnotationFilter("!(" + Families + ")").Expression, Families);
+  const std::string AsText[] = {
+      Families,
+      TEDFplusAllSleepAnnotations::Class().RegExpr(),  // one group holding two anchored texts
+      TEDFplusApneaAnnotations::Class().RegExpr(),
+      "^a|b$",  // starts with a or ends with b
+      "(^a|b)",
+      "(^a)|(b|c$)",
+      "(a)&(b)|(c)",  // OR after AND: TRegExprAnd would read it otherwise
+      "(?=x)",        // a group construct is no rule text
+      "((?i)^Resp)|((?i)x$$)",
+  };
+  for (const std::string& Text : AsText) {
+    SCOPED_TRACE(Text);
+    TAnnotationFilterRules R;
+    EXPECT_FALSE(R.ParseFaithful(Text));
+    EXPECT_TRUE(R.NoRuleSet());
+  }
+  struct TCase {
+    const char* Text;
+    const char* Rebuilt;
+  };
+  const TCase AsRules[] = {
+      {"((?i)apnea)|(^Hypo)", "((?i)apnea)|(^Hypo)"},
+      {"((a)|(b))&(c)", "((a)|(b))&(c)"},
+      {"((?i)Videoclip)", "((?i)Videoclip)"},
+      {"((?i)Videoclip)|(^Example$)", "((?i)Videoclip)|(^Example$)"},
+      {"^Example$", "(^Example$)"},
+      {"((?i)^Resp)", "((?i)^Resp)"},
+      {"(?i)apnea|hypopnea", "((?i)apnea|hypopnea)"},  // CONTAIN either
+      {"(^Obstructive\\ apnea$)|(Arousal\\$)", "(^Obstructive\\ apnea$)|(Arousal\\$)"},
+      {"(^[$^]x)", "(^[$^]x)"},
+      {"^Nap\\ (starts|ends)$", "(^Nap\\ (starts|ends)$)"},  // ARE EQUAL TO either, in brackets
+      {"(^Limb\\ movement(|( \\+Arousal))$)", "(^Limb\\ movement(|( \\+Arousal))$)"},  // the LM family
+  };
+  for (const TCase& C : AsRules) {
+    SCOPED_TRACE(C.Text);
+    TAnnotationFilterRules R;
+    ASSERT_TRUE(R.ParseFaithful(C.Text));
+    EXPECT_EQ(R.Expression(), C.Rebuilt);
+  }
 }
 
 TEST(AnnotationFilterRules, LoadingThenOkSelectsTheSameTexts) {
