@@ -160,19 +160,20 @@ TEST_F(ConsensusAfterScoring, TheWholeNightWindowAfterTwoScorersGivesTheirConsen
   Ab[7] = Ab[7] == 'W' ? 'R' : 'W';
   ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, Jd));
   ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 300, Ab));
-  const std::vector<std::string> Rows{"Hypnogram",   "SpO2",           "Position", "Hypnogram (jd)", "LMs",
-                                      "Resp.Events", "Hypnogram (ab)", "LMs",      "Resp.Events"};
+  const std::vector<std::string> Rows{"Hypnogram",        "SpO2",           "Position", "Hypnogram (jd)",  "LMs (jd)",
+                                      "Resp.Events (jd)", "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)"};
   ASSERT_EQ(RowLabels(1), Rows);
-  EXPECT_EQ(Consensus(1, true),
-            std::vector<std::string>{
-                "Partial consensus exported: Export to " + Target +
-                " complete\r\n\r\nThe consensus covers only 14-MAR-2024 22.35.00 till 14-MAR-2024 22.55.00. Left out, "
-                "as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till 14-MAR-2024 22.35.00 (5 min): "
-                "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
-                "14-MAR-2024 22.55.00 till 14-MAR-2024 23.00.00 (5 min): PSG01_jd.edf stops at 14-MAR-2024 22.55.00, "
-                "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-                "Position (PSG01.edf, PSG01_ab.edf); LMs, Resp.Events (PSG01_jd.edf); LMs, Resp.Events "
-                "(PSG01_ab.edf)."});
+  EXPECT_EQ(
+      Consensus(1, true),
+      std::vector<std::string>{
+          "Partial consensus exported: Export to " + Target +
+          " complete\r\n\r\nThe consensus covers only 14-MAR-2024 22.35.00 till 14-MAR-2024 22.55.00. Left out, "
+          "as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till 14-MAR-2024 22.35.00 (5 min): "
+          "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
+          "14-MAR-2024 22.55.00 till 14-MAR-2024 23.00.00 (5 min): PSG01_jd.edf stops at 14-MAR-2024 22.55.00, "
+          "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
+          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
+          "(PSG01_ab.edf)."});
   std::string Expected = Jd;
   Expected[7] = '?';
   EXPECT_EQ(ConsensusEpochs(Target), Expected);
@@ -193,20 +194,22 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
       " complete\r\n\r\nThe consensus covers only 14-MAR-2024 22.35.00 till 14-MAR-2024 "
       "22.37.00. Left out, as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till "
       "14-MAR-2024 22.35.00 (5 min): ";
-  EXPECT_EQ(Consensus(1, false),
-            std::vector<std::string>{
-                "Partial consensus exported: Export to " + Target + Head +
-                "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
-                "14-MAR-2024 22.37.00 till 14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 22.37.00, "
-                "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-                "Position (PSG01.edf, PSG01_ab.edf); LMs, Resp.Events (PSG01_jd.edf); LMs, Resp.Events "
-                "(PSG01_ab.edf)."});
+  EXPECT_EQ(
+      Consensus(1, false),
+      std::vector<std::string>{
+          "Partial consensus exported: Export to " + Target + Head +
+          "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
+          "14-MAR-2024 22.37.00 till 14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 22.37.00, "
+          "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
+          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
+          "(PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
 
   TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
   for (int32_t R = C.GetCalibrationLinks(1)->GetCount() - 1; R >= 0; --R) {
     const std::string Label = C.GetCalibrationLinks(1)->GetItem(R)->GetCalibration()->Label();
-    if (Label == "Hypnogram (ab)" || Label == "LMs" || Label == "Resp.Events") C.RemoveSignal(1, R);
+    if (Label == "Hypnogram (ab)" || Label.starts_with("LMs (") || Label.starts_with("Resp.Events ("))
+      C.RemoveSignal(1, R);
   }
   ASSERT_EQ(RowLabels(1), (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)"}));
   Target = Tree / "PSG01_consensus2.edf";
