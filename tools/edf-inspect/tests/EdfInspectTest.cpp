@@ -478,12 +478,13 @@ TEST_F(EdfInspectFileTest, RefusedFiles) {
                      "\"}]}\n");
   // The samples and the sums have no listing: the refusal goes to the error stream, and the exit
   // code says that a file was not read. A file that opens still gives its lines.
+  const std::string Refused = Junk + ": Error 1002: " + JunkRefusal + "\n";
   for (const std::vector<std::string>& Arguments :
        std::vector<std::vector<std::string>>{{"--read-all", Junk, Name}, {"--samples", "EEG", "0", "1", Junk, Name}}) {
     SCOPED_TRACE(Arguments.front());
     std::string Err;
     EXPECT_EQ(Run(Arguments, Out, Err), 1);
-    EXPECT_EQ(Err, Junk + ": Error 1002: " + JunkRefusal + "\n");
+    EXPECT_EQ(Err, Refused);
     EXPECT_NE(Out.find(Arguments.front() == "--read-all" ? Name + ": 12 samples" : "time,value\n0,0\n"),
               std::string::npos)
         << Out;
