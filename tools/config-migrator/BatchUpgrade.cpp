@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <new>
+#include <ostream>
+
+#include "foundation/FileOperations.h"
 
 #include "tools/config-migrator/ProgramINIUpgradeV0toV2.h"
 
@@ -26,15 +29,18 @@ TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWr
   try {
     const auto Upgrade = MakeUpgrade(CommandLine.Kind);
     Upgrade->Upgrade(CommandLine.FileName);
-    if (!Upgrade->IsChanged()) return Outcome;
+    if (!Upgrade->IsChanged()) {
+      Outcome.Message = MsgFileCurrent;
+      return Outcome;
+    }
+    // An output that is the settings file itself (by its name, a link or a second name)
+    // is the upgrade in place: the file is kept as ".bak" first.
+    const bool InPlace =
+        CommandLine.OutputFileName.empty() || IsSameFile(CommandLine.OutputFileName, CommandLine.FileName);
+    const std::string& Target = CommandLine.OutputFileName.empty() ? CommandLine.FileName : CommandLine.OutputFileName;
     std::string Error;
-    if (CommandLine.OutputFileName.empty()) {
-      if (!CopyToBackup(CommandLine.FileName, CommandLine.FileName + ".bak", Error, Hook) ||
-          !SaveTextReplacing(CommandLine.FileName, Upgrade->NewText(), Error, Hook)) {
-        Outcome.Error = Error;
-        return Outcome;
-      }
-    } else if (!SaveTextReplacing(CommandLine.OutputFileName, Upgrade->NewText(), Error, Hook)) {
+    if ((InPlace && !CopyToBackup(CommandLine.FileName, CommandLine.FileName + ".bak", Error, Hook)) ||
+        !SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook)) {
       Outcome.Error = Error;
       return Outcome;
     }
@@ -44,6 +50,15 @@ TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWr
     Outcome.Error = UpgradeFailureText(CommandLine.FileName, std::current_exception());
   }
   return Outcome;
+}
+
+void WriteOutcomeLine(const TMigratorCommandLine& CommandLine, const TBatchOutcome& Outcome, std::ostream& Out,
+                      std::ostream& Err) {
+  if (!Outcome.Error.empty()) {
+    Err << "ConfigMigrator: " << Outcome.Error << std::endl;
+  } else if (!Outcome.Message.empty()) {
+    Out << "ConfigMigrator: " << CommandLine.FileName << ": " << Outcome.Message << std::endl;
+  }
 }
 
 std::string UpgradeFailureText(const std::string& FileName, const std::exception_ptr& Failure) {

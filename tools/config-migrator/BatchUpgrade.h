@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace quorvel::configmigrator {
 inline constexpr char MsgCheckingVersion[] = "Checking configuration file version";
 inline constexpr char MsgFileDoesNotExist[] = "Configuration file does not exist.";
 inline constexpr char MsgFileUpgraded[] = "Configuration file has been upgraded.";
+inline constexpr char MsgFileCurrent[] = "Configuration file is already up to date.";
 
 // A new upgrade object of the kind: the program-file or the user-file upgrade.
 std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind);
@@ -29,9 +31,16 @@ struct TBatchOutcome {
 };
 
 // Upgrades CommandLine.FileName: with no output file in place after a ".bak" copy (synced
-// before the file is replaced), else into the output file; nothing is written when the
-// file is already current. Never throws: an exception of the upgrade becomes Error.
+// before the file is replaced), else into the output file; an output file that is the
+// settings file itself (the same file by any name) is the upgrade in place, with its
+// ".bak". Nothing is written when the file is already current (MsgFileCurrent). Never
+// throws: an exception of the upgrade becomes Error.
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook = {});
+
+// The one line that tells the outcome: "ConfigMigrator: " and the error on Err, else
+// "ConfigMigrator: <file>: " and the message on Out.
+void WriteOutcomeLine(const TMigratorCommandLine& CommandLine, const TBatchOutcome& Outcome, std::ostream& Out,
+                      std::ostream& Err);
 
 // Why the upgrade of FileName failed, in one sentence that names the file: "Cannot upgrade
 // file "<name>": " and the cause, the message of the exception Failure, or in words when

@@ -80,15 +80,21 @@ mode_t DefaultFileMode() {
   return 0666 & ~Mask;
 }
 
+// What may stand at a target name that ReplaceWith replaces.
+enum class TReplaces { RegularFile, RegularFileOrLink };
+
 // Writes Data to a fresh temporary file beside Target, gives it Mode, the owner and group
 // of Owner when given (and, when given, the modification time), syncs it and renames it
-// over Target.
+// over Target. With RegularFileOrLink a symbolic link named Target is itself replaced; the
+// file it points to stays as it is.
 bool ReplaceWith(const std::string& Target, const std::string& Data, mode_t Mode, const struct stat* Owner,
-                 const struct timespec* ModTime, std::string& Error, const TWriteHook& Hook) {
+                 const struct timespec* ModTime, std::string& Error, const TWriteHook& Hook,
+                 TReplaces Replaces = TReplaces::RegularFile) {
   // Only a settings file is ever replaced: a device, pipe, socket or folder of that name
   // (the rename would put a file in its place) is refused before anything is written.
   struct stat Existing {};
-  if (::lstat(Target.c_str(), &Existing) == 0 && !S_ISREG(Existing.st_mode)) {
+  if (::lstat(Target.c_str(), &Existing) == 0 && !S_ISREG(Existing.st_mode) &&
+      !(Replaces == TReplaces::RegularFileOrLink && S_ISLNK(Existing.st_mode))) {
     Error = "Cannot write file \"" + Target + "\": not a regular file";
     return false;
   }
@@ -152,7 +158,9 @@ bool CopyToBackup(const std::string& Source, const std::string& Backup, std::str
   std::string Data;
   struct stat Info {};
   if (!ReadAll(Source, Data, Info, Error)) return false;
-  return ReplaceWith(ThroughLink(Backup), Data, Info.st_mode & 07777, &Info, &Info.st_mtim, Error, Hook);
+  // A backup never writes through a link: a link of the backup's name is replaced by the copy.
+  return ReplaceWith(Backup, Data, Info.st_mode & 07777, &Info, &Info.st_mtim, Error, Hook,
+                     TReplaces::RegularFileOrLink);
 }
 
 bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::string& Error) {

@@ -21,15 +21,17 @@ bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines,
 
 // Text as the new content of FileName (created or replaced). A file that is replaced keeps
 // its permission bits; a symbolic link keeps pointing at the file it names, which gets the
-// new content (so does CopyToBackup's Backup). Only a regular file is replaced: a target
-// that is anything else (a device, a pipe, a folder) is refused with "not a regular file".
+// new content. Only a regular file is replaced: a target that is anything else (a device,
+// a pipe, a folder) is refused with "not a regular file".
 // False with Error when anything fails; the target then keeps its old content (or stays
 // absent).
 bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
                        const TWriteHook& Hook = {});
 
 // Copies Source to Backup (an existing Backup is replaced), keeping Source's modification
-// time and permission bits. False with Error when anything fails.
+// time and permission bits. A symbolic link named Backup is replaced by the copy, never
+// written through; anything else but a regular file there is refused as SaveTextReplacing
+// refuses it. False with Error when anything fails.
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error,
                   const TWriteHook& Hook = {});
 

@@ -47,7 +47,7 @@ void TFrmMainBatch::RunBatchStep() {
     Outcome.Error = E.what();
   }
   if (!Outcome.Message.empty()) LblMessage->setText(QString::fromStdString(Outcome.Message));
-  if (!Outcome.Error.empty()) std::cerr << "ConfigMigrator: " << Outcome.Error << std::endl;
+  WriteOutcomeLine(FCommandLine, Outcome, std::cout, std::cerr);
   if (Outcome.Upgraded) {
     QCoreApplication::processEvents();
     QTimer::singleShot(FClosePause, this, &QWidget::close);

@@ -19,8 +19,8 @@ class TFrmMainBatch : public QWidget {
 
   // How long the "upgraded" message stays before the window closes (2500 ms).
   void SetClosePause(int Milliseconds) { FClosePause = Milliseconds; }
-  // The batch step: upgrades, shows the outcome, writes a failure on standard error and
-  // closes the window (after the pause when a file was written).
+  // The batch step: upgrades, shows the outcome, writes its one line (a failure on standard
+  // error) and closes the window (after the pause when a file was written).
   void RunBatchStep();
 
  protected:

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 namespace quorvel::configmigrator {
 
 bool IsMigratorSwitch(const std::string& Parameter, const std::string& Name) {
@@ -31,6 +33,14 @@ TMigratorCommandLine ParseMigratorCommandLine(const std::vector<std::string>& Pa
   Line.FileName = Parameters[0];
   Line.Kind = Program ? TUpgradeKind::Program : TUpgradeKind::User;
   return Line;
+}
+
+bool DisplayAvailable() {
+  for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* Value = std::getenv(Name);
+    if (Value != nullptr && *Value != '\0') return true;
+  }
+  return false;
 }
 
 }  // namespace quorvel::configmigrator

@@ -27,4 +27,8 @@ bool IsMigratorSwitch(const std::string& Parameter, const std::string& Name);
 // run itself reports a missing file.
 TMigratorCommandLine ParseMigratorCommandLine(const std::vector<std::string>& Parameters);
 
+// Whether the environment names a display for the windows (DISPLAY, WAYLAND_DISPLAY or a
+// platform of QT_QPA_PLATFORM). Without one the batch upgrade runs without its window.
+bool DisplayAvailable();
+
 }  // namespace quorvel::configmigrator

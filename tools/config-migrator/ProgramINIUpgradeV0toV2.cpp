@@ -1,15 +1,104 @@
 // The old program INI's sections and keys and where each goes in format version 2.
 #include "tools/config-migrator/ProgramINIUpgradeV0toV2.h"
 
+#include <string_view>
+
 #include "foundation/NumberFormat.h"
 #include "foundation/settings/IniDocument.h"
+#include "foundation/settings/QuorvelKeyValueId.h"
 
 namespace quorvel {
 
+namespace {
+
+// The old keys of the shared table that keep their value and move to a new key.
+struct TKeyMove {
+  const char* Section;
+  const char* OldName;
+  TQuorvelKeyValueId Id;
+};
+
+constexpr TKeyMove KeyMoves[] = {
+    {"Main", "LocalINIFileName", kvUserIniFilename},
+    {"DefaultDirectories", "OverviewDirectory", kvDirOverview},
+    {"DefaultDirectories", "LayoutDirectory", kvDirUserLayout},
+    {"DefaultDirectories", "KrelLayoutDirectory", kvDirKrel},
+    {"DefaultDirectories", "LabTemplateDirectory", kvDirLabTemplate},
+    {"DefaultDirectories", "UserTemplateDirectory", kvDirUserTemplate},
+    {"DefaultDirectories", "ExportDirectory", kvDirEDFExport},
+    {"DefaultDirectories", "ConsensusHypnogramDirectory", kvDirConsensusHypnogram},
+    {"DefaultDirectories", "ReportTemplateDirectory", kvDirReportTemplate},
+    {"SystemInfo", "AdminId", kvAdminPasswordMD5},
+    {"SystemInfo", "MaxNrUserLayoutFilesToKeep", kvMaxNrUserLayoutFilesToKeep},
+    {"Scoring", "ManualAnalysisDir", kvDirManualAnalysis},
+    {"Scoring", "AutomaticAnalysisDir", kvDirAutomaticAnalysis},
+    {"Scoring_RK", "TimeGrid", kvSleepAnalysisEpochDuration},
+    {"Scoring_RK", "ScoringMode", kvSleepAnalysisMode},
+    {"Calibration", "DefaultCalibrationValues", kvDefaultCalibrations},
+    {"Hypnograms", "JumpOnMovement", kvHypnogramJumpOnMovementTime},
+    {"Hypnograms", "JumpOnUnscored", kvHypnogramJumpOnUnscored},
+    {"AutomaticRespiratoryAnalysis", "SaO2SignalRangeMin", kvAutomaticSaO2AnalysisValidMin},
+    {"AutomaticRespiratoryAnalysis", "SaO2SignalRangeMax", kvAutomaticSaO2AnalysisValidMax},
+    {"AutomaticRespiratoryAnalysis", "SaO2DesaturationThreshold", kvAutomaticSaO2AnalysisThreshold},
+    {"AutomaticRespiratoryAnalysis", "SaO2DesaturationMinDuration", kvAutomaticSaO2AnalysisDurationMin},
+    {"AutomaticLMAnalysis", "DetectionThreshold", kvAutomaticLMAnalysisThreshold},
+    {"AutomaticThresholdAnalysis", "THResultsDir", kvDirThresholdAnalysisResult},
+    {"AutomaticPulseRateAnalysis", "SignalRangeMin", kvAutomaticPulseRateAnalysisValidMin},
+    {"AutomaticPulseRateAnalysis", "SignalRangeMax", kvAutomaticPulseRateAnalysisValidMax},
+};
+
+// The section holds a key of the current key table.
+bool IsCurrentSection(const TQuorvelSettingsKeyIdConverter& Converter, const std::string& Section) {
+  for (int32_t Id = 0; Id < QuorvelKeyValueIdCount; ++Id) {
+    const std::string Key = Converter.IdToKey(Id);
+    const size_t Slash = Key.rfind('/');
+    if (Slash != std::string::npos && SameTextAscii(std::string_view(Key).substr(0, Slash), Section)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TQVProgramINIUpgradeV0toV2::TQVProgramINIUpgradeV0toV2() { FTargetVersion = 2; }
 
+bool TQVProgramINIUpgradeV0toV2::NeedsUpgrade() const {
+  if (!TCustomQVProgramINIUpgrade::NeedsUpgrade()) return false;
+  const std::string Version = KeyConverter().IdToKey(kvFileVersion);
+  bool HasCurrentKey = false;
+  for (const std::string& Section : OldIni().SectionNames()) {
+    // A section that only the old format has (a scorer section among them) is moved whole.
+    if (HandlerOf(Section) != nullptr && !IsCurrentSection(KeyConverter(), Section)) return true;
+    for (const std::string& Name : OldIni().KeyNames(Section)) {
+      std::string Key = Section;
+      Key.append("/").append(Name);
+      const TKeyMove* Move = nullptr;
+      for (const TKeyMove& M : KeyMoves)
+        if (SameTextAscii(M.Section, Section) && SameTextAscii(M.OldName, Name)) Move = &M;
+      if (Move != nullptr) {
+        // An old key that moves; one that stays where it is says nothing of the format.
+        if (!SameTextAscii(KeyConverter().IdToKey(Move->Id), Key)) return true;
+        continue;
+      }
+      if (SameTextAscii(Key, Version)) continue;
+      try {
+        KeyConverter().KeyToId(Key);
+        HasCurrentKey = true;
+      } catch (const ESettingsKeyConverter&) {
+        // A key the viewer does not read.
+      }
+    }
+  }
+  return !HasCurrentKey;
+}
+
 void TQVProgramINIUpgradeV0toV2::UpgradeSections() {
-  using THandler = void (TQVProgramINIUpgradeV0toV2::*)(const std::string&, const std::vector<std::string>&);
+  for (const std::string& Section : OldIni().SectionNames()) {
+    // Any other section is dropped; it survives only in the comment lines.
+    if (const THandler Handler = HandlerOf(Section)) (this->*Handler)(Section, OldIni().KeyNames(Section));
+  }
+}
+
+TQVProgramINIUpgradeV0toV2::THandler TQVProgramINIUpgradeV0toV2::HandlerOf(const std::string& Section) {
   struct TRoute {
     const char* Section;
     THandler Handler;
@@ -28,46 +117,32 @@ void TQVProgramINIUpgradeV0toV2::UpgradeSections() {
       {"AutomaticThresholdAnalysis", &TQVProgramINIUpgradeV0toV2::UpgradeAutomaticThresholdAnalysis},
       {"AutomaticPulseRateAnalysis", &TQVProgramINIUpgradeV0toV2::UpgradeAutomaticPulseRateAnalysis},
   };
-  for (const std::string& Section : OldIni().SectionNames()) {
-    THandler Handler = nullptr;
-    for (const TRoute& Route : Routes)
-      if (SameTextAscii(Section, Route.Section)) Handler = Route.Handler;
-    if (!Handler && StartsTextAscii("Scorers", Section)) Handler = &TQVProgramINIUpgradeV0toV2::UpgradeScorers;
-    // Any other section is dropped; it survives only in the comment lines.
-    if (Handler) (this->*Handler)(Section, OldIni().KeyNames(Section));
-  }
+  for (const TRoute& Route : Routes)
+    if (SameTextAscii(Section, Route.Section)) return Route.Handler;
+  if (StartsTextAscii("Scorers", Section)) return &TQVProgramINIUpgradeV0toV2::UpgradeScorers;
+  return nullptr;
 }
 
-void TQVProgramINIUpgradeV0toV2::MoveKeys(const std::string& Section, const std::vector<std::string>& Keys,
-                                          const std::vector<TKeyMove>& Moves) {
+void TQVProgramINIUpgradeV0toV2::MoveKeys(const std::string& Section, const std::vector<std::string>& Keys) {
   for (const std::string& Key : Keys)
-    for (const TKeyMove& Move : Moves)
-      if (SameTextAscii(Key, Move.OldName)) {
+    for (const TKeyMove& Move : KeyMoves)
+      if (SameTextAscii(Section, Move.Section) && SameTextAscii(Key, Move.OldName)) {
         WriteKey(Move.Id, ReadOld(Section, Key));
         break;
       }
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeMain(const std::string& Section, const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys, {{"LocalINIFileName", kvUserIniFilename}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeDefaultDirectories(const std::string& Section,
                                                            const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"OverviewDirectory", kvDirOverview},
-            {"LayoutDirectory", kvDirUserLayout},
-            {"KrelLayoutDirectory", kvDirKrel},
-            {"LabTemplateDirectory", kvDirLabTemplate},
-            {"UserTemplateDirectory", kvDirUserTemplate},
-            {"ExportDirectory", kvDirEDFExport},
-            {"ConsensusHypnogramDirectory", kvDirConsensusHypnogram},
-            {"ReportTemplateDirectory", kvDirReportTemplate}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeSystemInfo(const std::string& Section, const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"AdminId", kvAdminPasswordMD5}, {"MaxNrUserLayoutFilesToKeep", kvMaxNrUserLayoutFilesToKeep}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticBodyPositionAnalysis(const std::string& Section,
@@ -77,8 +152,7 @@ void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticBodyPositionAnalysis(const std:
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeScoring(const std::string& Section, const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"ManualAnalysisDir", kvDirManualAnalysis}, {"AutomaticAnalysisDir", kvDirAutomaticAnalysis}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeScoringRK(const std::string& Section, const std::vector<std::string>& Keys) {
@@ -86,43 +160,36 @@ void TQVProgramINIUpgradeV0toV2::UpgradeScoringRK(const std::string& Section, co
     if (SameTextAscii(Key, "AutoPage"))
       WriteKeyBool(kvSleepAnalysisAutopage, StrToBool(ReadOld(Section, Key)));
     else
-      MoveKeys(Section, {Key}, {{"TimeGrid", kvSleepAnalysisEpochDuration}, {"ScoringMode", kvSleepAnalysisMode}});
+      MoveKeys(Section, {Key});
   }
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeCalibration(const std::string& Section, const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys, {{"DefaultCalibrationValues", kvDefaultCalibrations}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeHypnograms(const std::string& Section, const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"JumpOnMovement", kvHypnogramJumpOnMovementTime}, {"JumpOnUnscored", kvHypnogramJumpOnUnscored}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticRespiratoryAnalysis(const std::string& Section,
                                                                      const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"SaO2SignalRangeMin", kvAutomaticSaO2AnalysisValidMin},
-            {"SaO2SignalRangeMax", kvAutomaticSaO2AnalysisValidMax},
-            {"SaO2DesaturationThreshold", kvAutomaticSaO2AnalysisThreshold},
-            {"SaO2DesaturationMinDuration", kvAutomaticSaO2AnalysisDurationMin}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticLMAnalysis(const std::string& Section,
                                                             const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys, {{"DetectionThreshold", kvAutomaticLMAnalysisThreshold}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticThresholdAnalysis(const std::string& Section,
                                                                    const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys, {{"THResultsDir", kvDirThresholdAnalysisResult}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeAutomaticPulseRateAnalysis(const std::string& Section,
                                                                    const std::vector<std::string>& Keys) {
-  MoveKeys(Section, Keys,
-           {{"SignalRangeMin", kvAutomaticPulseRateAnalysisValidMin},
-            {"SignalRangeMax", kvAutomaticPulseRateAnalysisValidMax}});
+  MoveKeys(Section, Keys);
 }
 
 void TQVProgramINIUpgradeV0toV2::UpgradeScorers(const std::string& Section, const std::vector<std::string>&) {

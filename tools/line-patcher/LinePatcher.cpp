@@ -1,6 +1,6 @@
-// LinePatcher's reading, replacing and file swap. Every system call is checked; the only
-// state a failure can leave besides the untouched F is a stray F.new (or F.old when only
-// its final removal failed).
+// LinePatcher's reading, replacing and file swap. Every system call is checked; a failure
+// leaves F untouched and removes the temporary file (only F.old stays when its final
+// removal alone failed).
 #include "tools/line-patcher/LinePatcher.h"
 
 #include <fcntl.h>
@@ -104,19 +104,18 @@ bool WriteAll(int Fd, std::string_view Data) {
 // why in Error (a failed write leaves Error empty and errno set).
 using TContentWriter = std::function<bool(int Fd, std::string& Error)>;
 
-// Creates Name afresh (an earlier file of that name is removed first, so that a link or a
-// hard-linked file under that name is never written through), lets Write fill it, gives it
-// the mode, owner and group of Like and syncs it. On failure the half-written file is
-// removed again.
-bool WriteFreshFile(const std::string& Name, const TContentWriter& Write, const struct stat& Like,
-                    const TPatchEnvironment& Environment, std::string& Error) {
-  if (::unlink(Name.c_str()) != 0 && errno != ENOENT) {
-    Error = ErrnoText("cannot replace", Name, errno);
-    return false;
-  }
-  const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Creates a temporary file under a fresh name in the folder of Beside (Beside followed by
+// six random characters; the name is taken only when no file of that name exists, so no
+// earlier file is ever replaced or written through), lets Write fill it, gives it the mode,
+// owner and group of Like and syncs it. Name receives the file's name. On failure the
+// temporary file is removed again.
+bool WriteTemporaryFile(const std::string& Beside, std::string& Name, const TContentWriter& Write,
+                        const struct stat& Like, const TPatchEnvironment& Environment, std::string& Error) {
+  Name = Beside + ".XXXXXX";
+  const int Fd = ::mkostemp(Name.data(), O_CLOEXEC);
   if (Fd < 0) {
-    Error = ErrnoText("cannot create", Name, errno);
+    Error = ErrnoText("cannot create a temporary file beside", Beside, errno);
+    Name.clear();
     return false;
   }
   Error.clear();
@@ -145,9 +144,31 @@ bool WriteFreshFile(const std::string& Name, const TContentWriter& Write, const 
     Ok = false;
     Error = ErrnoText("cannot write", Name, errno);
   }
-  if (!Ok) ::unlink(Name.c_str());
+  if (!Ok) {
+    ::unlink(Name.c_str());
+    Name.clear();
+  }
   return Ok;
 }
+
+// Removes the temporary file of a patch when it goes out of scope, unless it has been
+// renamed into place.
+class TTemporaryFile {
+ public:
+  TTemporaryFile() = default;
+  ~TTemporaryFile() {
+    if (!FName.empty()) ::unlink(FName.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  std::string& Name() { return FName; }
+  // The file now has its final name: nothing to remove.
+  void Placed() { FName.clear(); }
+
+ private:
+  std::string FName;
+};
 
 // Streams the lines of In, patched and each ended by CR LF, into Out. A failed read says
 // so in Error; a failed write leaves Error empty. The patched text is written whenever
@@ -332,7 +353,6 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
     FileName = Resolved.string();
   }
   const std::string OldName = FileName + ".old";
-  const std::string NewName = FileName + ".new";
 
   struct stat Info {};
   const int In = OpenRegularInput(FileName, Info, Result.Error);
@@ -342,11 +362,13 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   const auto Patch = [&](int Out, std::string& Error) {
     return WritePatchedLines(In, FileName, Out, Search, Replacement, Error);
   };
-  if (!WriteFreshFile(NewName, Patch, Info, Environment, Result.Error)) return Result;
+  TTemporaryFile Temporary;
+  if (!WriteTemporaryFile(FileName, Temporary.Name(), Patch, Info, Environment, Result.Error)) return Result;
+  const std::string NewName = Temporary.Name();
   Step(TPatchStep::NewWritten);
 
   // Keep the old content under F.old without ever taking F away; an existing F.old stops
-  // the patch here, F unchanged and F.new left behind.
+  // the patch here, F unchanged (the temporary file goes).
   if (Link(FileName, OldName) != 0) {
     const int LinkError = errno;
     if (!LinksRefused(LinkError)) {
@@ -386,6 +408,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
     ::unlink(OldName.c_str());
     return Result;
   }
+  Temporary.Placed();
   SyncFolderOf(FileName);
   Result.Patched = true;
   Step(TPatchStep::Swapped);

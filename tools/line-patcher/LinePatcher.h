@@ -1,8 +1,9 @@
 // LinePatcher replaces a text by another in every line of one text file, in place. The
-// file is read in blocks and patched as it streams into F.new, which is synced; the old
-// content is kept under F.old (a hard link, or a copy where the file system has no links)
-// and F.new is then renamed over F in one step, so F always holds either its old or its
-// new content. Its memory does not grow with the file, its lines or their number: a line
+// file is read in blocks and patched as it streams into a temporary file of a fresh name
+// beside it (F followed by six random characters, never the name of an existing file),
+// which is synced; the old content is kept under F.old (a hard link, or a copy where the
+// file system has no links) and the temporary file is then renamed over F in one step, so
+// F always holds either its old or its new content. Its memory does not grow with the file, its lines or their number: a line
 // is never held whole. Standard C++ and POSIX only: it shares no code with the rest of
 // Quorvel.
 #pragma once
@@ -93,7 +94,7 @@ std::vector<std::string> SplitLines(std::string_view Text);
 // The points of a patch after which the file system has changed; the hook of
 // TPatchEnvironment is called at each of them.
 enum class TPatchStep {
-  NewWritten,  // F.new holds the patched text, synced
+  NewWritten,  // the temporary file holds the patched text, synced
   OldKept,     // F.old holds the old content, F is unchanged
   Swapped,     // F holds the new content, F.old is still there
   OldRemoved,  // F.old is gone: the patch is complete
@@ -116,8 +117,9 @@ struct TPatchResult {
 
 // Patches the file Given as described at the top of this file (a symbolic link: the file
 // it names; F is that file, which keeps its mode, owner and group). Never throws; a
-// failure leaves F with its old content (F.new may stay behind), and when only the
-// removal of F.old fails, F has its new content and Error says so.
+// failure leaves F with its old content and removes the temporary file, and when only the
+// removal of F.old fails, F has its new content and Error says so. No other file is
+// touched: an existing F.new, say, stays as it is.
 TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::string_view Replacement,
                        const TPatchEnvironment& Environment = {});
 

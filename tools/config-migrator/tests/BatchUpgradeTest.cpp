@@ -54,28 +54,43 @@ TEST(BatchUpgradeTest, CommandLine) {
 
 // One batch run on x.ini: what the step reports and what x.ini, x.ini.bak and out.ini hold.
 TEST(BatchUpgradeTest, BatchStep) {
+  // The output file named: none, out.ini, x.ini itself or a symbolic link to it.
+  enum class TOutput { None, OutIni, Self, LinkToSelf };
+  // What stands at x.ini.bak before the run.
+  enum class TBackupBefore { None, File, LinkToOther };
   struct TCase {
     const char* Name;
-    std::optional<std::string> Before;
+    std::optional<std::string> Before;  // "VIEWER": the file as the viewer writes it
     TUpgradeKind Kind;
-    bool ToOutput;
+    TOutput Output;
     std::string Message;
     bool Fails;
-    std::optional<std::string> After, Backup, Output;
+    std::optional<std::string> After, Backup, OutIni;
+    TBackupBefore BackupBefore = TBackupBefore::None;
   };
   const auto Program = TUpgradeKind::Program;
   const std::string Old = OldProgramIni(), New = NewProgramIni();
   const std::vector<TCase> Cases{
-      {"in place", Old, Program, false, MsgFileUpgraded, false, New, Old, {}},
-      {"to an output file", Old, Program, true, MsgFileUpgraded, false, Old, {}, New},
-      {"current file", CurrentIni, Program, false, "", false, CurrentIni, {}, {}},
-      {"missing file", {}, Program, false, MsgFileDoesNotExist, true, {}, {}, {}},
-      {"AutoPage no Boolean", OldProgramIni(""), Program, false, "", true, OldProgramIni(""), {}, {}},
+      {"in place", Old, Program, TOutput::None, MsgFileUpgraded, false, New, Old, {}},
+      {"to an output file", Old, Program, TOutput::OutIni, MsgFileUpgraded, false, Old, {}, New},
+      // An output that is the settings file is the upgrade in place, with its backup.
+      {"output the file itself", Old, Program, TOutput::Self, MsgFileUpgraded, false, New, Old, {}},
+      {"output a link to the file", Old, Program, TOutput::LinkToSelf, MsgFileUpgraded, false, New, Old, {}},
+      // A backup replaces what stands at x.ini.bak, never writing through a link.
+      {"backup over an earlier one", Old, Program, TOutput::None, MsgFileUpgraded, false, New, Old, {},
+       TBackupBefore::File},
+      {"backup over a link", Old, Program, TOutput::None, MsgFileUpgraded, false, New, Old, {},
+       TBackupBefore::LinkToOther},
+      {"current file", CurrentIni, Program, TOutput::None, MsgFileCurrent, false, CurrentIni, {}, {}},
+      {"current file as the viewer writes it", "VIEWER", Program, TOutput::None, MsgFileCurrent, false, "VIEWER", {},
+       {}},
+      {"missing file", {}, Program, TOutput::None, MsgFileDoesNotExist, true, {}, {}, {}},
+      {"AutoPage no Boolean", OldProgramIni(""), Program, TOutput::None, "", true, OldProgramIni(""), {}, {}},
       // The tool stops where the viewer's own upgrade only logs and drops the key.
       {"user file, AutoPage no Boolean",
        "[SleepScoring]\r\nAutoPage=maybe\r\n",
        TUpgradeKind::User,
-       true,
+       TOutput::OutIni,
        "",
        true,
        "[SleepScoring]\r\nAutoPage=maybe\r\n",
@@ -84,7 +99,7 @@ TEST(BatchUpgradeTest, BatchStep) {
       {"user file",
        "[SleepScoring]\r\nAutoPage=0\r\n",
        TUpgradeKind::User,
-       true,
+       TOutput::OutIni,
        MsgFileUpgraded,
        false,
        "[SleepScoring]\r\nAutoPage=0\r\n",
@@ -95,16 +110,44 @@ TEST(BatchUpgradeTest, BatchStep) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TTempFolder Dir;
-    const std::string X = Dir / "x.ini";
-    if (C.Before) WriteWholeFile(X, *C.Before);
-    TMigratorCommandLine Line{true, X, C.Kind, C.ToOutput ? Dir / "out.ini" : ""};
-    const TBatchOutcome Outcome = RunBatchUpgrade(Line);
+    const std::string X = Dir / "x.ini", Other = Dir / "other.ini";
+    std::optional<std::string> After = C.After;
+    if (C.Before == "VIEWER") {
+      const std::string Viewer = WriteViewerProgramIni(Dir, X);
+      ASSERT_NE(Viewer.find("[ManualAnalysisUsers]"), std::string::npos) << Viewer;
+      After = Viewer;
+    } else if (C.Before) {
+      WriteWholeFile(X, *C.Before);
+    }
+    if (C.BackupBefore == TBackupBefore::File) WriteWholeFile(X + ".bak", "an earlier backup");
+    if (C.BackupBefore == TBackupBefore::LinkToOther) {
+      WriteWholeFile(Other, "another file");
+      std::filesystem::create_symlink(Other, X + ".bak");
+    }
+    std::string Output;
+    switch (C.Output) {
+      case TOutput::None: break;
+      case TOutput::OutIni: Output = Dir / "out.ini"; break;
+      case TOutput::Self: Output = X; break;
+      case TOutput::LinkToSelf:
+        Output = Dir / "link.ini";
+        std::filesystem::create_symlink(X, Output);
+        break;
+    }
+    const TBatchOutcome Outcome = RunBatchUpgrade({true, X, C.Kind, Output});
     EXPECT_EQ(Outcome.Message, C.Message);
     EXPECT_EQ(Outcome.Upgraded, C.Message == MsgFileUpgraded);
     EXPECT_EQ(!Outcome.Error.empty(), C.Fails) << Outcome.Error;
-    EXPECT_EQ(ReadFileIfPresent(X), C.After);
+    EXPECT_EQ(ReadFileIfPresent(X), After);
     EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
-    EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.Output);
+    EXPECT_FALSE(std::filesystem::is_symlink(X + ".bak"));
+    EXPECT_EQ(ReadFileIfPresent(Dir / "out.ini"), C.OutIni);
+    if (C.BackupBefore == TBackupBefore::LinkToOther) {
+      EXPECT_EQ(ReadFileIfPresent(Other), "another file");
+    }
+    if (C.Output == TOutput::LinkToSelf) {
+      EXPECT_TRUE(std::filesystem::is_symlink(Output));
+    }
   }
 }
 

@@ -200,7 +200,7 @@ TEST_F(FrmMainTest, BatchWindowStep) {
   };
   const std::vector<TCase> Cases{
       {"upgraded", OldProgramIni(), MsgFileUpgraded, false},
-      {"current", CurrentIni, MsgCheckingVersion, true},
+      {"current", CurrentIni, MsgFileCurrent, true},
       {"missing", {}, MsgFileDoesNotExist, true},
   };
   for (const auto& C : Cases) {

@@ -83,6 +83,48 @@ TEST(ProgramINIUpgradeV0toV2Test, NothingToUpgrade) {
   EXPECT_FALSE(Upgrade.IsChanged());
 }
 
+// A file without a format version is taken as current when it holds keys the viewer reads
+// where they are now and none that the upgrade moves: it comes back unchanged. Any old key
+// or section still makes the upgrade run, as do keys both formats keep in one place.
+TEST(ProgramINIUpgradeV0toV2Test, CurrentFormatWithoutVersion) {
+  struct TCase {
+    const char* Name;
+    std::string Text;  // "VIEWER": the file as the viewer writes it
+    bool Upgraded;
+  };
+  const std::vector<TCase> Cases{
+      {"written by the viewer", "VIEWER", false},
+      {"the set-up flag alone", "[Main]\r\nAskSetupManualAnalysis=False\r\n", false},
+      {"a scorer line and a folder", "[ManualAnalysisUsers]\r\nUser0=x\r\n[Directories]\r\nLayout=/l\r\n", false},
+      {"written by the viewer, with an old scorer section", "VIEWER[Scorers2]\r\nName=carl\r\n", true},
+      {"a current key beside an old one in a shared section",
+       "[Main]\r\nAskSetupManualAnalysis=False\r\nLocalINIFileName=u.ini\r\n", true},
+      {"only a key both formats keep in one place", "[SystemInfo]\r\nAdminId=abc\r\n", true},
+      {"only a section neither format knows", "[Colors]\r\nGrid=clSilver\r\n", true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempFolder Dir;
+    const std::string File = Dir / "p.ini";
+    if (C.Text.rfind("VIEWER", 0) == 0) {
+      const std::string Viewer = WriteViewerProgramIni(Dir, File);
+      ASSERT_NE(Viewer.find("[ManualAnalysisUsers]"), std::string::npos) << Viewer;
+      ASSERT_NE(Viewer.find("AskSetupManualAnalysis"), std::string::npos) << Viewer;
+      WriteWholeFile(File, Viewer + C.Text.substr(6));
+    } else {
+      WriteWholeFile(File, C.Text);
+    }
+    TQVProgramINIUpgradeV0toV2 Upgrade;
+    Upgrade.Upgrade(File);
+    EXPECT_EQ(Upgrade.IsChanged(), C.Upgraded);
+    if (!C.Upgraded) {
+      EXPECT_EQ(Upgrade.NewLines(), Upgrade.OldLines());
+    } else {
+      EXPECT_EQ(Upgrade.NewLines().at(1), "FileVersion=2");
+    }
+  }
+}
+
 // Version 1 still needs the upgrade; an old key with an empty value gives an empty new key.
 TEST(ProgramINIUpgradeV0toV2Test, VersionOneAndEmptyValues) {
   TTempFolder Dir;

@@ -44,6 +44,28 @@ mode_t ModeOf(const std::string& Name) {
   return ::stat(Name.c_str(), &Info) == 0 ? (Info.st_mode & 07777) : 0;
 }
 
+// The names in Folder, sorted.
+std::vector<std::string> Entries(const std::string& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Folder)) Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// The names a patch of F may leave in its folder, sorted: F, F.new and F.old when present,
+// and Other when given.
+std::vector<std::string> ExpectedEntries(bool FPresent, const std::optional<std::string>& NewAfter,
+                                         const std::optional<std::string>& OldAfter, const std::string& Other = "",
+                                         const std::string& F = "patch me.txt") {
+  std::vector<std::string> Names;
+  if (FPresent) Names.push_back(F);
+  if (NewAfter) Names.push_back(F + ".new");
+  if (OldAfter) Names.push_back(F + ".old");
+  if (!Other.empty()) Names.push_back(Other);
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
 struct TRun {
   int ExitCode = -1;
   std::string StdErr;
@@ -251,8 +273,18 @@ TEST(LinePatcherTest, ProgramRuns) {
        false},
       {"permissions kept", Text, {"abc", "xyz"}, {}, {}, 0640, Patched, {}, {}, false},
       {"read-only file stays read-only", Text, {"abc", "xyz"}, {}, {}, 0444, Patched, {}, {}, false},
-      {"stale F.new replaced", Text, {"abc", "xyz"}, {}, "junk", 0644, Patched, {}, {}, false},
-      {"F.old present: F untouched", Text, {"abc", "xyz"}, "previous", {}, 0644, Text, Patched, "previous", true},
+      {"an unrelated F.new is left alone", Text, {"abc", "xyz"}, {}, "junk", 0644, Patched, "junk", {}, false},
+      {"F.old present: F untouched", Text, {"abc", "xyz"}, "previous", {}, 0644, Text, {}, "previous", true},
+      {"F.old and F.new present: both untouched",
+       Text,
+       {"abc", "xyz"},
+       "previous",
+       "junk",
+       0644,
+       Text,
+       "junk",
+       "previous",
+       true},
       {"F a folder", "", {"abc", "xyz"}, {}, {}, 0755, "", {}, {}, true, TTarget::Folder},
       {"F missing", "", {"abc", "xyz"}, {}, {}, 0644, "", {}, {}, true, TTarget::Missing},
   };
@@ -281,6 +313,8 @@ TEST(LinePatcherTest, ProgramRuns) {
     EXPECT_EQ(fs::exists(F), C.Target != TTarget::Missing);
     EXPECT_EQ(ReadFileIfPresent(F + ".new"), C.NewAfter);
     EXPECT_EQ(ReadFileIfPresent(F + ".old"), C.OldAfter);
+    // Nothing else is left behind: the temporary file goes on success and on failure.
+    EXPECT_EQ(Entries(Dir.Path()), ExpectedEntries(C.Target != TTarget::Missing, C.NewAfter, C.OldAfter, "stderr"));
   }
 }
 
@@ -338,7 +372,7 @@ TEST(LinePatcherTest, FailingCalls) {
   };
   const std::string Text = "abc\r\n", Patched = "xyz\r\n";
   const std::vector<TCase> Cases{
-      {"sync of F.new fails",
+      {"sync of the patched text fails",
        {.Sync =
             [](int) {
               errno = EIO;
@@ -349,10 +383,10 @@ TEST(LinePatcherTest, FailingCalls) {
        Text,
        {},
        {}},
-      {"F.old cannot be made", {.Link = FailWith(EACCES)}, false, false, Text, Patched, {}},
+      {"F.old cannot be made", {.Link = FailWith(EACCES)}, false, false, Text, {}, {}},
       {"no hard links: F.old is a copy", {.Link = FailWith(EPERM)}, false, true, Patched, {}, {}},
-      {"no hard links and F.old present", {.Link = FailWith(EPERM)}, true, false, Text, Patched, "previous"},
-      {"swap fails: F keeps its old content", {.Rename = FailWith(EIO)}, false, false, Text, Patched, {}},
+      {"no hard links and F.old present", {.Link = FailWith(EPERM)}, true, false, Text, {}, "previous"},
+      {"swap fails: F keeps its old content", {.Rename = FailWith(EIO)}, false, false, Text, {}, {}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -366,6 +400,7 @@ TEST(LinePatcherTest, FailingCalls) {
     EXPECT_EQ(ReadFileIfPresent(F), C.After);
     EXPECT_EQ(ReadFileIfPresent(F + ".new"), C.NewAfter);
     EXPECT_EQ(ReadFileIfPresent(F + ".old"), C.OldAfter);
+    EXPECT_EQ(Entries(Dir.Path()), ExpectedEntries(true, C.NewAfter, C.OldAfter, "", "f.ini"));
   }
 }
 
