@@ -24,6 +24,21 @@ std::unique_ptr<QWidget> MakeFilterBuilderDemo(bool Advanced) {
   return Form;
 }
 
+std::unique_ptr<QWidget> MakeFilterOrderDemo() {
+  auto Form = std::make_unique<TFrmRegExprBuilder>();
+  Form->setWindowTitle("Filter builder (OR after AND)");
+  // apnea AND Obstructive OR Central: the OR cannot follow the AND, and OK says why beside it.
+  const char* Texts[] = {"apnea", "Obstructive", "Central"};
+  const int32_t Operators[] = {0, froAnd, froOr};
+  for (size_t I = 0; I < 3; ++I) {
+    if (I > 0) Form->CBOperator[I]->setCurrentIndex(Operators[I]);
+    Form->ComboBox[I]->setCurrentIndex(frkContain);
+    Form->Edit[I]->setText(Texts[I]);
+  }
+  Form->setModal(false);
+  return Form;
+}
+
 std::unique_ptr<QWidget> MakeAnnotationBarsDemo() {
   auto Form = std::make_unique<TFrmModifyAnnotationSignals>();
   Form->AddBar(1, "0:(+1)", false, clBlack, clRed, true, "");

@@ -13,6 +13,8 @@
 namespace quorvel::demo {
 
 std::unique_ptr<QWidget> MakeFilterBuilderDemo(bool Advanced);
+// The builder with an OR after an AND: OK greyed, its reason beside it.
+std::unique_ptr<QWidget> MakeFilterOrderDemo();
 std::unique_ptr<QWidget> MakeAnnotationBarsDemo();
 // Opens the files (EDF/EDF+) and shows the window over them; none when no file opens.
 std::unique_ptr<QWidget> MakeAnnotationsWindowDemo(const std::vector<std::string>& Files);

@@ -8,7 +8,7 @@
 // over a generated recording; "container" the panel container with three time windows
 // ("container-drag" with an edge drag's line, "container-menu" with the menu below the rows);
 // "signal-filters" the filter dialog with a notch being edited, its quick-add menu and the picker
-// of the rows of 256 Hz over half an hour of the demo night. "filters", "filters-advanced", "bars"
+// of the rows of 256 Hz over half an hour of the demo night. "filters", "filters-advanced", "filters-order", "bars"
 // and "annotations FILE..." show the annotation filter builder, the annotation bars dialog and
 // the annotations window. "addsignal FILE..." the dialog container over recordings with the
 // add-signal dialog ("addsignal-added", "addsignal-compose", "addsignal-info",
@@ -69,7 +69,7 @@ namespace {
 
 const char* const DisplayDemoUsage =
     "usage: display-demo [cards|navigator|screentime|all|hints|pages [recording.edf]|labels|dialogs|"
-    "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|bars|"
+    "rows|container|container-drag|container-menu|signal-filters|filters|filters-advanced|filters-order|bars|"
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row|-spectrum|-spectrum-zoom|-ascii|-details]|"
     "template|undo|analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|"
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QWidget> Annotations;
   if (Mode == "filters" || Mode == "filters-advanced")
     Annotations = quorvel::demo::MakeFilterBuilderDemo(Mode != "filters");
+  if (Mode == "filters-order") Annotations = quorvel::demo::MakeFilterOrderDemo();
   if (Mode == "bars") Annotations = quorvel::demo::MakeAnnotationBarsDemo();
   if (Mode == "annotations") {
     Annotations = quorvel::demo::MakeAnnotationsWindowDemo(std::vector<std::string>(argv + 2, argv + argc));

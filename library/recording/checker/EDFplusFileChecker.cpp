@@ -282,7 +282,6 @@ bool TEDFplusFileChecker::WalkAnnotationRecords() {
   TEDFplusAnnotationList& List = FPlusFile->Annotations();
   const int32_t Records = FPlusFile->FileInfo().NumberOfRecords();
   const long double Duration = FPlusFile->FileInfo().RecordDuration();
-  const long double SubsecondStart = FPlusFile->FileInfo().SubsecondStart();
   const bool Continuous = FPlusFile->FileInfo().GetContinuous();
   bool HasPrevious = false;
   long double Previous = 0;
@@ -299,8 +298,10 @@ bool TEDFplusFileChecker::WalkAnnotationRecords() {
     if (std::isnan(Onset)) {
       AddFmt("Datarecord %d has an invalid time offset", {R}, CheckCodeMissingTimeKeeping);
     } else {
-      FAnnotationItems.push_back(TAnnotationInfoBufferItem::CreateBlock(
-          R, CopyHPDateTimePlusSeconds(List.StartDateTime(), Onset - SubsecondStart), Onset));
+      // Onsets count from the header's start time, so a record's clock time is that start moved by its onset
+      // (a first record at +0.7 s begins 0.7 s after the header's second, as its annotations do).
+      FAnnotationItems.push_back(
+          TAnnotationInfoBufferItem::CreateBlock(R, CopyHPDateTimePlusSeconds(List.StartDateTime(), Onset), Onset));
       if (R > 0 && HasPrevious) {
         const long double End = Previous + Duration;
         const long double Tolerance = 5 * std::max(1e-16L, 1e-16L * std::max(std::fabs(Onset), std::fabs(End)));

@@ -514,6 +514,24 @@ bool TCustomBaseEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   return false;
 }
 
+void TCustomBaseEDFFile::RaiseRecordUnreadable(int32_t Record) const {
+  const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
+  const int32_t Records = FFileInfo->NumberOfRecords();
+  const int64_t Size = GetFileSize();
+  const int64_t Expected = FFileInfo->HeaderBytes() + static_cast<int64_t>(Records) * Bytes;
+  if (Size >= 0 && Records > 0 && Size < Expected) {
+    // The file lost its end after it was opened (or another program is still writing it).
+    throw EDataFileRecordUnreadable(
+        FFileName, "The file is shorter than its header says: it holds " + std::to_string(Size) + " bytes, not the " +
+                       std::to_string(Expected) + " bytes of its header and " + std::to_string(Records) +
+                       " data records; data record " + std::to_string(Record) + " is missing.");
+  }
+  std::lock_guard Lock(FStreamLock);
+  const size_t Count = FErrors.Count();
+  throw EDataFileRecordUnreadable(FFileName, Count > 0 ? FErrors.Message(Count - 1).Text
+                                                       : "Data record " + std::to_string(Record) + " cannot be read.");
+}
+
 bool TCustomBaseEDFFile::WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) {
   const int32_t Count = FFileInfo->NumberOfRecords();
   if (!FActive || FReadOnly || Record < 0 || Record > Count || Count == INT32_MAX || FRecordSize <= 0 ||
@@ -651,7 +669,7 @@ void TEDFFile::RecalcSignalOffsets() {
 
 void TEDFFile::ReadDataRecord(int32_t Record) {
   TCustomEDFFile::ReadDataRecord(Record);
-  if (!ReadRecord(Record, FRecordBuffer)) throw EDataFileReadData("Error reading file data");
+  if (!ReadRecord(Record, FRecordBuffer)) RaiseRecordUnreadable(Record);
 }
 
 void TEDFFile::WriteDataRecord(int32_t Record) {

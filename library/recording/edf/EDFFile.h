@@ -33,6 +33,21 @@ QUORVEL_DECLARE_EXCEPTION(EDataFileInvalidBlock0Onset, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EEDFPlusFileNameExt, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileReadData, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileWriteData, EDataFile);
+
+// A data record that the file cannot deliver: names the file and says why (the file shorter than its
+// header gives, or the reason the stream gave), so that a reader of several files can name the one at fault.
+class EDataFileRecordUnreadable : public EDataFileReadData {
+ public:
+  EDataFileRecordUnreadable(std::string FileName, std::string Reason)
+      : EDataFileReadData(FileName + ": " + Reason), FFileName(std::move(FileName)), FReason(std::move(Reason)) {}
+  const char* ClassName() const noexcept override { return "EDataFileRecordUnreadable"; }
+  const std::string& FileName() const { return FFileName; }
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FFileName;
+  std::string FReason;
+};
 QUORVEL_DECLARE_EXCEPTION(EDataFileExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileDataExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileFieldValue, EDataFile);
@@ -172,6 +187,8 @@ class TCustomBaseEDFFile {
   // record count appends). Raise the EDataFile family on failure.
   virtual void ReadDataRecord(int32_t Record);
   virtual void WriteDataRecord(int32_t Record);
+  // Raises EDataFileRecordUnreadable for a record that ReadRecord could not deliver.
+  [[noreturn]] void RaiseRecordUnreadable(int32_t Record) const;
 
   // ---- Headers ----
   void ReadMainHeader();

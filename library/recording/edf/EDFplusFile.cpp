@@ -276,7 +276,7 @@ void TEDFplusFile::RecalcSignalOffsets() {
 
 void TEDFplusFile::ReadDataRecord(int32_t Record) {
   TCustomEDFPlusFile::ReadDataRecord(Record);
-  if (!ReadRecord(Record, FRecordBuffer)) throw EDataFileReadData("Error reading file data");
+  if (!ReadRecord(Record, FRecordBuffer)) RaiseRecordUnreadable(Record);
   if (!ParseRecordAnnotations(Record, FRecordBuffer)) throw EDataFileReadData("Error while reading Annotations");
 }
 

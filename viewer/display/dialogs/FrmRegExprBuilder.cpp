@@ -108,8 +108,14 @@ TFrmRegExprBuilder::TFrmRegExprBuilder(QWidget* Parent) : QDialog(Parent) {
   ResultRow->addWidget(EdtRegExpr, 1);
   ResultRow->addWidget(BtnAdvanced);
   // OK 10 pixels left of the bottom panel's middle, Cancel 10 pixels right of it.
+  LblProblem = new QLabel(PnlBottom);
+  LblProblem->setObjectName("LblProblem");
+  LblProblem->setWordWrap(true);
+  LblProblem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LblProblem->setStyleSheet("color: #a00000");
   auto* Buttons = new QHBoxLayout;
-  Buttons->addStretch(1);
+  // The reason stands in the left half, so that the buttons keep their places whether it is shown or not.
+  Buttons->addWidget(LblProblem, 1);
   Buttons->addWidget(BtnOk);
   Buttons->addSpacing(20);
   Buttons->addWidget(BtnCancel);
@@ -215,6 +221,7 @@ void TFrmRegExprBuilder::Rebuild() {
   const std::string Problem = Rules.Problem();
   BtnOk->setEnabled((Rules.AllValid() || Rules.NoRuleSet()) && Problem.empty());
   EdtRegExpr->setToolTip(Q(Problem));
+  LblProblem->setText(Q(Problem));
   if (Rules.AllValid()) {
     Rules.Build(FExpression, FReadable);
     EdtRegExpr->setText(Q(FReadable));
@@ -303,6 +310,7 @@ void TFrmRegExprBuilder::EdtRegExprChange() {
   const bool Compiles = FilterCompiles(Text, Message);
   BtnOk->setEnabled(Text.empty() || Compiles);
   EdtRegExpr->setToolTip(Q(Message));
+  LblProblem->setText(Text.empty() || Compiles ? QString() : Q(Message));
   FormActivate();
 }
 

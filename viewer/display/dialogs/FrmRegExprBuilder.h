@@ -76,6 +76,8 @@ class TFrmRegExprBuilder : public QDialog {
   QPushButton* BtnClear;
   QWidget* PnlBottom;
   QLabel* LblResult;
+  // Why OK is greyed, beside it (the same text as the result's hint).
+  QLabel* LblProblem;
   QLineEdit* EdtRegExpr;
   QPushButton* BtnAdvanced;
   QPushButton* BtnOk;

@@ -24,6 +24,7 @@
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/Prompter.h"
 #include "foundation/UndoRedo.h"
+#include "recording/edf/EDFFile.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/helpers/rows/Extreme.h"
@@ -397,16 +398,23 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
       // An unreadable record or a file cut short after opening: the page keeps what was
       // drawn, the sources keep their reload, and the message shows once for this period,
       // these rows and files.
-      std::vector<std::string> Names;
-      GetFileNames(Names);
+      // A record a file cannot deliver names that file alone; any other fault names the files of the rows.
       std::string Files;
-      for (const std::string& Name : Names) Files += (Files.empty() ? "" : ", ") + Name;
+      std::string Reason = Error.what();
+      if (const auto* Unreadable = dynamic_cast<const EDataFileRecordUnreadable*>(&Error)) {
+        Files = Unreadable->FileName();
+        Reason = Unreadable->Reason();
+      } else {
+        std::vector<std::string> Names;
+        GetFileNames(Names);
+        for (const std::string& Name : Names) Files += (Files.empty() ? "" : ", ") + Name;
+      }
       const std::string Key = (Page->DataStart() ? Page->DataStart()->ToString() : std::string()) + "|" +
                               (Page->DataEnd() ? Page->DataEnd()->ToString() : std::string()) + "|" +
-                              std::to_string(FStructureVersion) + "|" + Files + "|" + Error.what();
+                              std::to_string(FStructureVersion) + "|" + Files + "|" + Reason;
       if (Key != FReadErrorKey) {
         FReadErrorKey = Key;
-        MessageDlg("Error reading " + Files + "\r\n\r\n" + Error.what(), TMsgDlgType::mtError, mbOK, "Read error");
+        MessageDlg("Error reading " + Files + "\r\n\r\n" + Reason, TMsgDlgType::mtError, mbOK, "Read error");
       }
       return false;
     }

@@ -82,8 +82,8 @@ TEST(DialogPlacement, ADialogOpenedFromAModalDialogOpensAboveIt) {
   {
     const TModalDialogPlacement Placement(Alone);
     EXPECT_EQ(Alone.parentWidget(), &Main);
-    const QRect Expected = CentredInside(Main.frameGeometry(), QSize(200, 100), AvailableScreenOf(Main));
-    EXPECT_EQ(Text(QRect(Alone.pos(), Alone.size())), Text(Expected));
+    // Centred over the 700 x 500 main window at 0,0: (700 - 200) / 2 and (500 - 100) / 2.
+    EXPECT_EQ(Text(QRect(Alone.pos(), Alone.size())), "250,200 200x100");
   }
 }
 

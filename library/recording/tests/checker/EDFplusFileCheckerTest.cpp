@@ -249,10 +249,12 @@ TEST(EDFplusFileChecker, ListingWithSeveralAnnotationSignalsAndASubsecondStart) 
   EXPECT_EQ(Checker.FirstBlockOffset(), 0.5L);
   EXPECT_EQ(Checker.HeaderLine(), "Record\rSignalNr\rOnset\rDuration\rAnnotation");
   Checker.SetOnsetFormat(OnsetFormatTimeOfDay);
-  // Time-keeping rows show the onset less the subsecond start; annotations their own time.
+  // Time-keeping rows show their records' clock times, on the clock of the annotations they hold.
   EXPECT_EQ(Checker.GetAnnotationLines(),
-            (std::vector<std::string>{"0\t\t22:30:15", "\t0\t22:30:15.75\t1\tc", "\t1\t22:30:15.75\t1\ta", "\t\t\t\tb",
-                                      "1\t\t22:30:16", "2\t\t22:30:17"}));
+            (std::vector<std::string>{"0\t\t22:30:15.5", "\t0\t22:30:15.75\t1\tc", "\t1\t22:30:15.75\t1\ta",
+                                      "\t\t\t\tb", "1\t\t22:30:16.5", "2\t\t22:30:17.5"}));
+  Checker.SetOnsetFormat(OnsetFormatDateTime);
+  EXPECT_EQ(Checker.GetAnnotationLines().front(), "0\t\t06-May-2021 22:30:15.5");
 }
 
 TEST(EDFplusFileChecker, AbortDuringTheAnnotationWalk) {

@@ -315,6 +315,38 @@ TEST(EDFPageLoadTest, AReadErrorEndsTheLoadWithOneMessageAndKeepsWhatWasDrawn) {
   EXPECT_EQ(Script.Prompts.size(), 2U);
 }
 
+// A recording cut short while open is named alone, with what it lacks; the intact scoring file shown in
+// the same window is not blamed.
+TEST(EDFPageLoadTest, ARecordingCutShortWhileOpenIsNamedAloneWithWhatItLacks) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::Edf).Start(2024, 1, 1, 22).RecordDuration(1).Records(600);
+  B.AddSignal(tb::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(512).Values(Wave));
+  const std::string Path = Folder.Write("cut.edf", B);
+  tb::EdfBuilder Scoring;
+  Scoring.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(30).Records(20).AddAnnotationSignal();
+  Scoring.Annotate(0, "Sleep stage W", 30).Annotate(30, "Sleep stage 2", 30);
+  const std::string ScoringPath = Folder.Write("cut_jd.edf", Scoring);
+  TLoadScreen S;
+  S.Open(Path);
+  S.Open(ScoringPath);
+  S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(600));
+  const int64_t Kept = B.HeaderSize() + 300 * B.RecordSize();
+  std::filesystem::resize_file(Path, static_cast<uintmax_t>(Kept));
+  TScriptedPrompter Script;
+  Script.Answers = {mrOk, mrOk, mrOk};
+  const TScopedPrompter Installed(Script);
+  ASSERT_NE(S->AddSignal(0, "1:(+0)", -1, 0), nullptr);
+  ASSERT_NE(S->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  S.Reload();
+  ASSERT_EQ(Script.Prompts.size(), 1U);
+  EXPECT_EQ(Script.Prompts[0].Text,
+            "Error reading " + Path + "\r\n\r\nThe file is shorter than its header says: it holds " +
+                std::to_string(Kept) + " bytes, not the " + std::to_string(B.HeaderSize() + 600 * B.RecordSize()) +
+                " bytes of its header and 600 data records; data record 300 is missing.");
+}
+
 // A filter that fails mid-read ends the load with the one message of each load; the page keeps
 // what was drawn and the source stays to be read.
 TEST(EDFPageLoadTest, AnUnstableFilterEndsTheLoadWithItsMessage) {

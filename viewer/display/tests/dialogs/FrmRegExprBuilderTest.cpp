@@ -112,6 +112,8 @@ TEST(FrmRegExprBuilder, FiltersThatWouldMisreadKeepOkDisabled) {
     if (C.Op3 != froNotUsed) SetRule(F, 3, C.Op3, frkContain, "c", false);
     EXPECT_FALSE(F.BtnOk->isEnabled());
     EXPECT_NE(Str(F.EdtRegExpr->toolTip()).find(C.Reason), std::string::npos) << Str(F.EdtRegExpr->toolTip());
+    // The reason also stands beside the greyed OK, where it is read without hovering.
+    EXPECT_NE(Str(F.LblProblem->text()).find(C.Reason), std::string::npos) << Str(F.LblProblem->text());
     F.BtnOkClick();
     EXPECT_EQ(F.result(), QDialog::Rejected);
   }
@@ -135,10 +137,13 @@ TEST(FrmRegExprBuilder, AdvancedModeEditsTheText) {
   Type(F.EdtRegExpr, "(a)&((b)|(c))");
   EXPECT_FALSE(F.BtnAdvanced->isEnabled());
   EXPECT_TRUE(F.BtnOk->isEnabled());
+  EXPECT_TRUE(F.LblProblem->text().isEmpty());
   Type(F.EdtRegExpr, "apnea(");
   EXPECT_FALSE(F.BtnOk->isEnabled());
   EXPECT_FALSE(Str(F.EdtRegExpr->toolTip()).empty());
+  EXPECT_EQ(F.LblProblem->text(), F.EdtRegExpr->toolTip());
   Type(F.EdtRegExpr, "(x)|(^y)");
+  EXPECT_TRUE(F.LblProblem->text().isEmpty());
   EXPECT_TRUE(F.BtnAdvanced->isEnabled());
 
   F.BtnAdvancedClick();

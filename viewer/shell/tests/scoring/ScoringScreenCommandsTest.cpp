@@ -299,9 +299,11 @@ class ScoringScreenCommandsTest : public ::testing::Test {
     QAction* Action = Window->Action(Name);
     ASSERT_NE(Action, nullptr) << Name;
     Window->UpdateMenus();
+    if (Action->isVisible()) Shown.insert(Name);
     if (!Action->isEnabled() || !Action->isVisible()) return;
     Where = Name;
     const QWidgetList Before = QApplication::topLevelWidgets();
+    Ran.insert(Name);
     Action->trigger();
     WaitIdle();
     for (QWidget* Widget : QApplication::topLevelWidgets())
@@ -326,7 +328,7 @@ class ScoringScreenCommandsTest : public ::testing::Test {
     const std::vector<std::string> Items = Screen().Items;
     for (const std::string& Item : Items) {
       Where = "row menu " + Item;
-      Open(Item);
+      if (Open(Item)) ++RowMenuItemsRun;
     }
   }
   // The annotations window: the pointer enters it, then every item of its menu runs.
@@ -341,6 +343,7 @@ class ScoringScreenCommandsTest : public ::testing::Test {
     for (QAction* Item : List->findChildren<QAction*>()) {
       if (Item->isSeparator() || Item->menu() != nullptr || !Item->isEnabled()) continue;
       Where = "annotations window " + Item->text().toStdString();
+      ++AnnotationItemsRun;
       Item->trigger();
       WaitIdle();
       if (Window->AnnotationsListWindow() == nullptr) return;
@@ -355,6 +358,10 @@ class ScoringScreenCommandsTest : public ::testing::Test {
   std::unique_ptr<TCommandsWindow> Window;
   std::string Where;
   std::vector<std::string> Raised;
+  // What ran: the main menu's commands by name, and the items of the row menus and the annotations window.
+  std::set<std::string> Ran, Shown;
+  int32_t RowMenuItemsRun = 0;
+  int32_t AnnotationItemsRun = 0;
 };
 
 TEST_F(ScoringScreenCommandsTest, EveryCommandRunsOverScoringRows) {
@@ -386,19 +393,44 @@ TEST_F(ScoringScreenCommandsTest, EveryCommandRunsOverScoringRows) {
       Activate(W, R);
       RunAnnotationsWindow();
     }
-    for (const std::string& Command : RemovingCommands) {
-      for (int32_t I = 0; I < 3 && !AllRows().empty(); ++I) {
-        const auto [W, R] = AllRows().back();
-        Activate(W, R);
-        RunCommand(Command);
-      }
+    // Rows go one by one while more than one is left, then the rest of the last row's window at once.
+    for (int32_t I = 0; I < 2 && AllRows().size() > 1; ++I) {
+      const auto [W, R] = AllRows().back();
+      Activate(W, R);
+      RunCommand("MenuItem_ActiveSignalRemove");
+    }
+    if (!AllRows().empty()) {
+      const auto [W, R] = AllRows().back();
+      Activate(W, R);
+      RunCommand("MenuItem_AllSignalsRemove");
     }
     for (const std::string& Line : Raised) ADD_FAILURE() << Line;
     for (const TPrompt& P : Prompts.Prompts)
       EXPECT_NE(P.Type == TMsgDlgType::mtError && P.Caption.empty(), true) << "error box: " << P.Text;
+    // Every row offered its menu and the annotations window its items: a scene in which they did not run
+    // tests nothing.
+    EXPECT_GT(RowMenuItemsRun, 0);
+    EXPECT_GT(AnnotationItemsRun, 0);
+    RowMenuItemsRun = 0;
+    AnnotationItemsRun = 0;
     Prompts.Prompts.clear();
     Window.reset();
   }
+  // Every command under test ran in some scene: one that was never enabled over scoring rows would pass
+  // unseen. Only the full program's hidden items never run: the staging pad (not shown while scoring), the
+  // staging by BDX, and Show frequency analysis (the window shows through Frequency analysis).
+  std::vector<std::string> NeverRan, NeverShown;
+  for (const std::vector<std::string>* List : {&WindowCommands, &RowCommandList, &RemovingCommands})
+    for (const std::string& Name : *List) {
+      if (Ran.count(Name) == 0) NeverRan.push_back(Name);
+      if (Shown.count(Name) == 0) NeverShown.push_back(Name);
+    }
+  EXPECT_EQ(NeverRan, NeverShown);
+  EXPECT_EQ(std::set<std::string>(NeverShown.begin(), NeverShown.end()),
+            (std::set<std::string>{"MenuItem_ViewRKSleepStaging", "MenuItem_SleepStagingbyBDX",
+                                   "MenuItem_ShowFrequencyAnalysis"}));
+  EXPECT_FALSE(WindowCommands.empty());
+  EXPECT_FALSE(RowCommandList.empty());
 }
 
 }  // namespace
