@@ -17,6 +17,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -24,6 +25,7 @@
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/reports/sleep/ReportScoring.h"
@@ -678,6 +680,12 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
   return ExitCode;
 }
 
+bool HoldsSleepStages(TCustomEDFplusAnnotationList& List) {
+  for (int32_t I = 0; I < List.Count(); ++I)
+    if (IsSleepStageText(List.Items(I)->Text())) return true;
+  return false;
+}
+
 uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List) {
   const TCustomEDFplusAnnotations& Stages = TEDFplusAllSleepAnnotations::Class();
   for (int32_t I = 0; I < List.Count(); ++I) {
@@ -727,37 +735,65 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
   SetConsoleProcess(true);
   TEDFFilesList List;
   List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
-  int32_t AnnotationFile = -1;
+  // The scoring is the file that holds the sleep stages, wherever it stands among the files: a recording with
+  // events of its own, or a plain EDF hypnogram signal, must never be reported as the scoring.
+  std::vector<int32_t> Scorings;
+  std::vector<std::string> PlainHypnograms;
   for (const std::string& Name : Options.Files) {
     try {
       const int32_t Index = List.Add(Name, false, true, false);
       if (Index < 0) {
-        Err << Name << ": cannot be opened";
+        Err << TerminalText(Name) << ": cannot be opened";
         for (size_t I = 0; I < List.Errors().Count(); ++I)
-          Err << (I == 0 ? ": " : "; ") << List.Errors().Message(I).Text;
+          Err << (I == 0 ? ": " : "; ") << TerminalText(List.Errors().Message(I).Text);
         Err << "\n";
         return 1;
       }
-      if (AsPlus(List.Files(Index)) != nullptr) AnnotationFile = Index;
+      TCustomBaseEDFFile* File = List.Files(Index);
+      if (TCustomEDFPlusFile* Plus = AsPlus(File)) {
+        if (HoldsSleepStages(Plus->Annotations())) Scorings.push_back(Index);
+      } else {
+        for (int32_t I = 0; I < File->SignalCount(); ++I)
+          if (SameText(File->SignalInfo(I).Label().substr(0, 9), "Hypnogram")) {
+            PlainHypnograms.push_back(Name);
+            break;
+          }
+      }
     } catch (const std::exception& E) {
-      Err << Name << ": " << E.what() << "\n";
+      Err << TerminalText(Name) << ": " << TerminalText(E.what()) << "\n";
       return 1;
     }
   }
-  if (AnnotationFile < 0) {
-    Err << "--report: no EDF+ file among the files holds the annotations to report\n";
+  if (Scorings.empty()) {
+    Err << "--report: no EDF+ file among the files holds sleep-stage annotations to report";
+    for (const std::string& Name : PlainHypnograms)
+      Err << "; the hypnogram signal of the plain EDF file " << TerminalText(Name) << " is not read";
+    Err << "\n";
     return 1;
   }
+  if (Scorings.size() > 1) {
+    Err << "--report: " << Scorings.size() << " files hold sleep-stage annotations (";
+    for (size_t I = 0; I < Scorings.size(); ++I)
+      Err << (I > 0 ? ", " : "") << TerminalText(List.Files(Scorings[I])->FileName());
+    Err << "); give only the scoring file among them\n";
+    return 1;
+  }
+  const int32_t AnnotationFile = Scorings.front();
   TCustomEDFPlusFile& Scoring = *AsPlus(List.Files(AnnotationFile));
   const TReportScoring Found =
       ReportScoringOfFile(Scoring, Scorers, "", ScoringModeOfAnnotations(Scoring.Annotations()));
   std::string Error;
+  std::vector<std::string> Notes;
   try {
-    if (Write(List, AnnotationFile, Found, Error)) return 0;
+    if (Write(List, AnnotationFile, Found, Error, Notes)) {
+      // Said once, beside the report: where the report read overlapping stages as the later one.
+      for (const std::string& Note : Notes) Err << "--report: " << TerminalText(Note) << "\n";
+      return 0;
+    }
   } catch (const std::exception& E) {
     Error = E.what();
   }
-  Err << "--report: " << Error << "\n";
+  Err << "--report: " << TerminalText(Error) << "\n";
   return 1;
 }
 

@@ -87,9 +87,10 @@ struct TInspectOptions {
 };
 
 // Writes the report of the open files: Files, the index of the annotation file in it and the scorer and scoring
-// method the report names; false with Error when nothing was written.
+// method the report names; false with Error when nothing was written. Notes gets what the report notes about
+// the stages it read (overlapping stages read as the later one).
 using TReportWriter = std::function<bool(TEDFFilesList& Files, int32_t AnnotationFile, const TReportScoring& Scoring,
-                                         std::string& Error)>;
+                                         std::string& Error, std::vector<std::string>& Notes)>;
 
 // Parses the command line (without the program name); false with Error set when it is
 // malformed. Files are needed unless the usage is asked for.
@@ -110,13 +111,17 @@ bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std:
 // output may be written.
 std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vector<std::string>& Others = {});
 
-// --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, takes the last EDF+
-// file as the annotation file, finds its scorer among Scorers and its scoring method as the main window's report does
-// (ReportScoringOfFile: the method its header records, the scorer its name carries), the method guessed from its stages
-// (ScoringModeOfAnnotations) only when the header records none, and hands them to Write. The exit code: 0 when the
-// report was written, else 1 with the reason on Err.
+// --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, takes the one EDF+
+// file that holds sleep-stage annotations (HoldsSleepStages) as the annotation file, wherever it stands, and refuses
+// with the reason when none or several do; finds its scorer among Scorers and its scoring method as the main window's
+// report does (ReportScoringOfFile: the method its header records, the scorer its name carries), the method guessed
+// from its stages (ScoringModeOfAnnotations) only when the header records none, and hands them to Write. The exit
+// code: 0 when the report was written, with the report's notes on Err, else 1 with the reason on Err.
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
               std::ostream& Err);
+
+// Whether the list holds a sleep-stage annotation (SleepStageOfText: any letter case, tagged or not).
+bool HoldsSleepStages(TCustomEDFplusAnnotationList& List);
 
 // The scoring method of the list's sleep stages: 1 (AASM) when it holds a stage only AASM names (N1, N2, N3),
 // else 0 (R&K).

@@ -35,14 +35,15 @@ int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
   char* Argv[] = {Name, nullptr};
   QGuiApplication App(Argc, Argv);
   const auto Write = [&Options](quorvel::TEDFFilesList& Files, int32_t AnnotationFile,
-                                const quorvel::TReportScoring& Scoring, std::string& Error) {
+                                const quorvel::TReportScoring& Scoring, std::string& Error,
+                                std::vector<std::string>& Notes) {
     quorvel::TSleepReportRequest Request;
     Request.TemplateFileName = Options.ReportTemplate;
     Request.PdfFileName = Options.ReportPdf;
     Request.From = Options.ReportFrom;
     Request.To = Options.ReportTo;
     Request.Scoring = Scoring;
-    return quorvel::ExportSleepReport(Files, AnnotationFile, Request, Error);
+    return quorvel::ExportSleepReport(Files, AnnotationFile, Request, Error, &Notes);
   };
   // The scorers as the program knows them.
   quorvel::TManualAnalysisUserList Scorers;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
-#include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/annotations/SleepStage.h"
 
 namespace quorvel {
 
@@ -16,10 +15,6 @@ namespace {
 constexpr long double TouchingTolerance = 0.0005L;
 
 bool SameStageTime(long double A, long double B) { return std::fabs(A - B) <= TouchingTolerance; }
-
-// The stage of a sleep-stage code, AASM N1 to N3 (1008 to 1010) on the R&K stages 1 to 3, as the hypnograms draw
-// and count them.
-int32_t StageOfCode(int32_t Code) { return Code >= 1008 && Code <= 1010 ? Code - 7 : Code; }
 
 }  // namespace
 
@@ -58,10 +53,9 @@ void TSleepStageFaultFinder::Add(long double Onset, long double Duration, int32_
 
 TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, long double From,
                                        long double To) {
-  const TCustomEDFplusAnnotations& Family = TEDFplusAllSleepAnnotations::Class();
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);
-  It.SetFilter(Family.RegExpr());
+  It.SetFilter(AnySleepStageExpression());
   It.SetAnnotationSignal(AnnotationSignal);
   It.SetStartTime(From);
   It.SetEndTime(To);
@@ -69,7 +63,7 @@ TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32
   int64_t Index = 0;
   for (bool Found = It.First(); Found; Found = It.Next(), ++Index) {
     const TEDFPlusAnnotation& A = *It.Current();
-    Finder.Add(A.Onset(), A.Duration(), StageOfCode(Family.CodeOfText(StripAnnotationTag(A.Text()))), Index);
+    Finder.Add(A.Onset(), A.Duration(), static_cast<int32_t>(SleepStageOfText(A.Text())), Index);
   }
   return Finder.Faults();
 }
@@ -99,24 +93,21 @@ std::string SleepStageTimeText(long double Seconds) {
 }
 
 std::string SleepStageFaultText(const TSleepStageFaults& Faults, const std::string& FileName) {
-  if (Faults.WithoutDuration > 0) {
-    const std::string At = SleepStageTimeText(Faults.FirstWithoutDuration);
-    if (Faults.WithoutDuration == 1)
-      return "A sleep stage in " + FileName + " has no duration, at " + At + " into the recording.";
-    return std::to_string(Faults.WithoutDuration) + " sleep stages in " + FileName +
-           " have no duration, the first at " + At + " into the recording.";
-  }
-  if (Faults.Overlapping > 0) {
-    const std::string Inside = "inside the stage from " + SleepStageTimeText(Faults.OverlappedOnset) + " to " +
-                               SleepStageTimeText(Faults.OverlappedEnd) + ".";
-    const std::string At = SleepStageTimeText(Faults.FirstOverlap);
-    if (Faults.Overlapping == 1)
-      return "A sleep stage in " + FileName + " overlaps the stage before it, at " + At + " into the recording, " +
-             Inside;
-    return std::to_string(Faults.Overlapping) + " sleep stages in " + FileName +
-           " overlap the stage before them, the first at " + At + " into the recording, " + Inside;
-  }
-  return {};
+  if (Faults.WithoutDuration <= 0) return {};
+  const std::string At = SleepStageTimeText(Faults.FirstWithoutDuration);
+  if (Faults.WithoutDuration == 1)
+    return "A sleep stage in " + FileName + " has no duration, at " + At + " into the recording.";
+  return std::to_string(Faults.WithoutDuration) + " sleep stages in " + FileName + " have no duration, the first at " +
+         At + " into the recording.";
+}
+
+std::string SleepStageOverlapText(const TSleepStageFaults& Faults, const std::string& FileName) {
+  if (Faults.Overlapping <= 0) return {};
+  const std::string At = SleepStageTimeText(Faults.FirstOverlap);
+  const std::string Rule = " into the recording: the later stage counts where they overlap.";
+  if (Faults.Overlapping == 1) return "A sleep stage in " + FileName + " overlaps the stage before it, at " + At + Rule;
+  return std::to_string(Faults.Overlapping) + " sleep stages in " + FileName +
+         " overlap the stage before them, the first at " + At + Rule;
 }
 
 }  // namespace quorvel

@@ -1,8 +1,8 @@
-// Sleep-stage annotations that no epoch grid can hold: stages without a duration (an EDF+ annotation
-// written without one reads with duration 0) and stages that begin before the stage before them has
-// ended (45-s stages on a 30-s grid, a second stage inside an epoch). The hypnogram rows, the sleep
-// report, the consensus export and the start of scoring find them here and name them with the same
-// words: how many, where the first one lies and in which file.
+// Sleep stages that need a word: stages without a duration (an EDF+ annotation written without one reads
+// with duration 0), which no epoch grid can hold and every reader refuses, and stages that begin before the
+// stage before them has ended (45-s stages on a 30-s grid, a second stage inside an epoch), where the later
+// stage counts. The hypnogram rows, the sleep report, the consensus export and the start of scoring find them
+// here and name them with the same words: how many, where the first one lies and in which file.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,8 @@ struct TSleepStageFaults {
 // Stages whose onset or duration is not finite are left to the callers' own checks.
 class TSleepStageFaultFinder {
  public:
-  // Stage tells stages apart (any code that differs for different stages); Tag is the caller's name of
-  // the stage, handed back in the faults.
+  // Stage tells stages apart (TSleepStage of the text, SleepStageOfText); Tag is the caller's name of the
+  // stage, handed back in the faults.
   void Add(long double Onset, long double Duration, int32_t Stage, int64_t Tag = -1);
   const TSleepStageFaults& Faults() const { return FFaults; }
 
@@ -65,10 +65,12 @@ TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32
 // time is not a whole second.
 std::string SleepStageTimeText(long double Seconds);
 
-// The words for the faults found in the file FileName; stages without a duration are named before
-// overlaps. Empty when there are none. For example "960 sleep stages in night.edf have no duration, the
-// first at 00:00:00 into the recording." or "A sleep stage in night.edf overlaps the stage before it, at
-// 00:00:40 into the recording, inside the stage from 00:00:30 to 00:01:00."
+// The refusal of stages without a duration found in the file FileName; empty when there are none. For
+// example "960 sleep stages in night.edf have no duration, the first at 00:00:00 into the recording."
 std::string SleepStageFaultText(const TSleepStageFaults& Faults, const std::string& FileName);
+// The note on overlapping stages found in the file FileName, said once where the later stage overwrote the
+// earlier; empty when there are none. For example "3 sleep stages in night.edf overlap the stage before them,
+// the first at 00:00:30 into the recording: the later stage counts where they overlap."
+std::string SleepStageOverlapText(const TSleepStageFaults& Faults, const std::string& FileName);
 
 }  // namespace quorvel

@@ -207,10 +207,11 @@ TEST(EdfInspectTest, CommandLineNeedsFilesAndWholeOptions) {
   EXPECT_EQ(Report.ReportTo, 90.0L);
 }
 
-// --report opens the files and hands the last EDF+ file among them to the writer, with the scoring method its
-// header records (else the one its stages suggest) and the scorer whose file extension ends its name, found in
-// the program settings as the viewer keeps them; what cannot be opened or written ends with 1 and the reason.
-TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
+// --report opens the files and hands the one file that holds sleep stages to the writer, wherever it stands, with
+// the scoring method its header records (else the one its stages suggest) and the scorer whose file extension ends
+// its name, found in the program settings as the viewer keeps them; what cannot be opened or written, no file of
+// stages or several, ends with 1 and the reason. The report's notes follow a written report on standard error.
+TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
   testsupport::TTempFolder Folder;
   const auto Write = [&Folder](const std::string& Name, EdfFormat Format, const std::vector<std::string>& Stages,
                                const std::string& Method = "") {
@@ -226,6 +227,19 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
     return Path;
   };
   const std::string Plain = Write("psg.edf", EdfFormat::Edf, {});
+  // A recording with events of its own, and a plain EDF hypnogram signal.
+  const std::string Events = Write("events.edf", EdfFormat::EdfPlusC, {"Lights off", "Apnea"});
+  const std::string Hypnogram = [&Folder] {
+    EdfBuilder B;
+    B.Format(EdfFormat::Edf).Start(2024, 2, 3, 22, 0, 0).RecordDuration(30).Records(4);
+    B.AddSignal(EdfSignal("Hypnogram").Physical(0, 9).SamplesPerRecord(1).Values([](double) { return 2.0; }));
+    std::string Path = Folder.File("hypnogram.rec");
+    B.WriteTo(Path);
+    return Path;
+  }();
+  // Another program's words: capitals, AASM in small letters, tagged.
+  const std::string Capitals =
+      Write("capitals.edf", EdfFormat::EdfPlusC, {"SLEEP STAGE W", "sleep stage n1", "Sleep Stage 2@@jd"});
   const std::vector<std::string> RKStages{"Sleep stage W", "Sleep stage 1", "Sleep stage 4"};
   const std::string RK = Write("rk.edf", EdfFormat::EdfPlusC, RKStages);
   const std::string AASM = Write("aasm.edf", EdfFormat::EdfPlusC, {"Sleep stage W", "Sleep stage N3@@EEG"});
@@ -277,13 +291,33 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
   };
   const std::string PlainBefore = testsupport::ReadWholeFile(Plain);
   const std::string RKBefore = testsupport::ReadWholeFile(RK);
+  const std::string NoStages = "--report: no EDF+ file among the files holds sleep-stage annotations to report";
   const std::vector<TCase> Cases{
-      {{RK, Plain}, true, 0, 0, 0, "Unknown", ""},
-      {{Plain, RK, AASM}, true, 0, 2, 1, "Unknown", ""},
-      {{Plain, ViewerAASM}, true, 0, 1, 1, "J. Doe", ""},
-      {{Plain, RecordedRK}, true, 0, 1, 0, "X. J. Doe", ""},
+      {{RK, Plain}, true, 0, 0, 0, "Unknown", "--report: the note\n"},
+      {{Plain, RK, Events}, true, 0, 1, 0, "Unknown", "--report: the note\n"},
+      {{Events, RK}, true, 0, 1, 0, "Unknown", "--report: the note\n"},
+      {{RK, Events, Hypnogram}, true, 0, 0, 0, "Unknown", "--report: the note\n"},
+      {{Events, Capitals}, true, 0, 1, 1, "Unknown", "--report: the note\n"},
+      {{Plain, ViewerAASM}, true, 0, 1, 1, "J. Doe", "--report: the note\n"},
+      {{Plain, RecordedRK}, true, 0, 1, 0, "X. J. Doe", "--report: the note\n"},
       {{AASM, Plain}, false, 1, 0, 1, "Unknown", "--report: no room\n"},
-      {{Plain}, true, 1, -1, 0, "", "--report: no EDF+ file among the files holds the annotations to report\n"},
+      {{Plain}, true, 1, -1, 0, "", NoStages + "\n"},
+      {{Events, Hypnogram},
+       true,
+       1,
+       -1,
+       0,
+       "",
+       NoStages + "; the hypnogram signal of the plain EDF file " + Hypnogram + " is not read\n"},
+      {{Plain, RK, AASM},
+       true,
+       1,
+       -1,
+       0,
+       "",
+       "--report: 2 files hold sleep-stage annotations (" + RK + ", " + AASM +
+           "); give only the scoring file among "
+           "them\n"},
       {{RK, Folder / "missing.edf"}, true, 1, -1, 0, "", Folder / "missing.edf: cannot be opened"},
       {{RK, Plain}, true, 1, -1, 0, "", Refused(Plain), Plain},
       {{RK, Plain}, true, 1, -1, 0, "", Refused(LinkToRK), LinkToRK},
@@ -296,10 +330,12 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
     Options.Files = C.Files;
     int32_t Given = -1;
     TReportScoring Scoring{"none", 9};
-    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, const TReportScoring& Found, std::string& Why) {
+    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, const TReportScoring& Found, std::string& Why,
+                            std::vector<std::string>& Notes) {
       Given = AnnotationFile;
       Scoring = Found;
       if (!C.Written) Why = "no room";
+      Notes = {"the note"};
       return C.Written;
     };
     std::ostringstream Err;
@@ -309,7 +345,10 @@ TEST(EdfInspectReportTest, TheLastEDFplusFileWithTheMethodAndScorerItRecords) {
       EXPECT_EQ(Scoring.ScoringMode, C.Mode);
       EXPECT_EQ(Scoring.ScorerName, C.Scorer);
     }
-    EXPECT_EQ(Err.str().substr(0, C.Err.size()), C.Err);
+    if (C.Code == 0 || C.AnnotationFile >= 0 || C.Err.starts_with("--report:"))
+      EXPECT_EQ(Err.str(), C.Err);
+    else
+      EXPECT_EQ(Err.str().substr(0, C.Err.size()), C.Err);
   }
   EXPECT_EQ(testsupport::ReadWholeFile(Plain), PlainBefore);
   EXPECT_EQ(testsupport::ReadWholeFile(RK), RKBefore);

@@ -12,13 +12,16 @@
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/signals/EDFCombiSignalSource.h"
@@ -122,10 +125,31 @@ const TDynStringArray& ConsensusStageTexts() {
   return Texts;
 }
 
+// Calls Visit with every sleep-stage annotation (any letter case, tagged or not) that the
+// files of annotation source Source hold in its annotation signals, until Visit returns false.
+template <typename F>
+void ForEachFileStage(const TEDFSourceDataToScreenSignalLink& Source, F&& Visit) {
+  TEDFAnnotationCombiSignalSelected* Signal = Source.GetAnnotationCombiSignal();
+  if (Signal == nullptr) return;
+  for (int32_t I = 0; I < Signal->SourceCount(); ++I) {
+    const TEDFCombiAnnotationSignalSource& Term = Signal->Source(I);
+    auto* File = dynamic_cast<TCustomEDFPlusFile*>(Term.SourceFile());
+    if (File == nullptr) continue;
+    TEDFplusAnnotationList& List = File->Annotations();
+    TEDFPlusAnnotation* A = nullptr;
+    for (bool Found = List.FirstItem(A); Found && A != nullptr; Found = List.NextItem(A)) {
+      if (A->AnnotationSignal() != Term.AnnotationSignalNumber() || !IsSleepStageText(A->Text())) continue;
+      if (!Visit(*A)) return;
+    }
+  }
+}
+
 // Whether a sleep stage can reach the consensus through Source of Row: a sampled source
 // only when the row is shown as a hypnogram, an annotation source only when its filter
-// lets some sleep-stage text through (an event row's filter lets none). A filter that
-// cannot be compiled selects nothing.
+// lets some sleep-stage text through (an event row's filter lets none): a stage text of its
+// own, or one of the stage texts its files hold as they are written there (a filter of a
+// scorer's tag lets "Sleep stage 2@@jd" through). A filter that cannot be compiled selects
+// nothing.
 bool ConsensusCarriesStages(const TEDFSourceDataToScreenSignalLink& Source, const TEDFCalibrationToSignalsLink& Row) {
   if (!Source.IsAnnotationSource()) return Row.GetShowAsHypnogram();
   const TCustomEDFCombiSignal* Signal = Source.GetCombiSignal();
@@ -137,29 +161,38 @@ bool ConsensusCarriesStages(const TEDFSourceDataToScreenSignalLink& Source, cons
   } catch (const ERegularExpressionError&) {
     return false;
   }
+  const auto Passes = [&Pattern](const std::string& Text) {
+    return Pattern.Match(Pattern.MatchWholeText() ? Text : StripAnnotationTag(Text));
+  };
   const TDynStringArray& Texts = ConsensusStageTexts();
-  return std::any_of(Texts.begin(), Texts.end(), [&Pattern](const std::string& Text) { return Pattern.Match(Text); });
+  if (std::any_of(Texts.begin(), Texts.end(), Passes)) return true;
+  bool Carried = false;
+  ForEachFileStage(Source, [&](const TEDFPlusAnnotation& A) {
+    Carried = Passes(A.Text());
+    return !Carried;
+  });
+  return Carried;
 }
 
 // The sleep stages that the files of annotation source Source hold in its annotation
-// signals with an onset in Start .. End, whatever the source's filter lets through.
+// signals with an onset in Start .. End, whatever the source's filter lets through; Variant
+// gets the first of them written in another letter case than the program writes it
+// ("SLEEP STAGE W"), without its tag.
 int64_t ConsensusFileStagesIn(const TEDFSourceDataToScreenSignalLink& Source, const IHPDateTime& Start,
-                              const IHPDateTime& End) {
-  TEDFAnnotationCombiSignalSelected* Signal = Source.GetAnnotationCombiSignal();
-  if (Signal == nullptr || !Start || !End) return 0;
+                              const IHPDateTime& End, std::string& Variant) {
+  Variant.clear();
+  if (!Start || !End) return 0;
+  const TDynStringArray& Texts = ConsensusStageTexts();
   int64_t Count = 0;
-  for (int32_t I = 0; I < Signal->SourceCount(); ++I) {
-    const TEDFCombiAnnotationSignalSource& Term = Signal->Source(I);
-    auto* File = dynamic_cast<TCustomEDFPlusFile*>(Term.SourceFile());
-    if (File == nullptr) continue;
-    TEDFplusAnnotationList& List = File->Annotations();
-    TEDFPlusAnnotation* A = nullptr;
-    for (bool Found = List.FirstItem(A); Found && A != nullptr; Found = List.NextItem(A)) {
-      if (A->AnnotationSignal() != Term.AnnotationSignalNumber() || !IsSleepStageText(A->Text())) continue;
-      const IHPDateTime Onset = A->GetOnsetDateTime();
-      if (Onset && !Onset->Compare(Start, opCmpLT) && Onset->Compare(End, opCmpLT)) ++Count;
-    }
-  }
+  ForEachFileStage(Source, [&](const TEDFPlusAnnotation& A) {
+    const IHPDateTime Onset = A.GetOnsetDateTime();
+    if (!Onset || Onset->Compare(Start, opCmpLT) || !Onset->Compare(End, opCmpLT)) return true;
+    ++Count;
+    if (std::string Text = StripAnnotationTag(A.Text());
+        Variant.empty() && std::find(Texts.begin(), Texts.end(), Text) == Texts.end())
+      Variant = std::move(Text);
+    return true;
+  });
   return Count;
 }
 
@@ -295,32 +328,24 @@ std::string TExportTimeWindowToConsensusHypnogram::SourceFileNames(size_t S, boo
   return Names;
 }
 
+long double TExportTimeWindowToConsensusHypnogram::SecondsIntoFile(size_t S, const IHPDateTime& Time) const {
+  TEDFFileObjectsList Files(false);
+  ConsensusFilesOf(Sources[S], Files);
+  const IHPDateTime FileStart =
+      Files.Count() > 0 ? THPDateTime::Create(Files.Files(0)->FileInfo().StartDateTime()) : IHPDateTime();
+  return Time && FileStart ? Time->SecondsSince(FileStart) : 0.0L;
+}
+
 std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, const THypnogramProblem& Problem) const {
   const std::string Head = "Unable to get hypnogram from annotation signal: ";
   const std::string File = SourceFileNames(S, true);
   if (Problem.Fault == THypnogramFault::NotWholeSeconds && Problem.Note != nullptr)
     return Head + "the sleep stage of " + File + " at " + ConsensusTimeText(Problem.Note->Onset) + " lasts " +
            FloatToStr(Problem.Note->Duration) + " s, not a whole number of seconds.";
-  if ((Problem.Fault == THypnogramFault::NoDuration || Problem.Fault == THypnogramFault::Overlap) &&
-      Problem.Note != nullptr) {
-    // Where the stages lie, counted from the start of the source's (first) file.
-    TEDFFileObjectsList Files(false);
-    ConsensusFilesOf(Sources[S], Files);
-    const IHPDateTime FileStart =
-        Files.Count() > 0 ? THPDateTime::Create(Files.Files(0)->FileInfo().StartDateTime()) : IHPDateTime();
-    const auto Seconds = [&FileStart](const THypnogramNote* Note) {
-      return Note != nullptr && Note->Onset && FileStart ? Note->Onset->SecondsSince(FileStart) : 0.0L;
-    };
+  if (Problem.Fault == THypnogramFault::NoDuration && Problem.Note != nullptr) {
     TSleepStageFaults Faults;
-    if (Problem.Fault == THypnogramFault::NoDuration) {
-      Faults.WithoutDuration = Problem.Count;
-      Faults.FirstWithoutDuration = Seconds(Problem.Note);
-    } else {
-      Faults.Overlapping = Problem.Count;
-      Faults.FirstOverlap = Seconds(Problem.Note);
-      Faults.OverlappedOnset = Seconds(Problem.Inside);
-      Faults.OverlappedEnd = Faults.OverlappedOnset + (Problem.Inside != nullptr ? Problem.Inside->Duration : 0);
-    }
+    Faults.WithoutDuration = Problem.Count;
+    Faults.FirstWithoutDuration = SecondsIntoFile(S, Problem.Note->Onset);
     return Head + SleepStageFaultText(Faults, File);
   }
   if (Problem.Fault == THypnogramFault::TooManyEpochs)
@@ -328,11 +353,16 @@ std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, co
            " epochs.";
   const std::string Period = ConsensusTimeText(FStartTime) + " till " + ConsensusTimeText(FEndTime);
   // Stages that the row's filter keeps out are the row's doing, not the file's.
-  if (const int64_t Held = ConsensusFileStagesIn(*Sources[S], FStartTime, FEndTime); Held > 0) {
+  std::string Variant;
+  if (const int64_t Held = ConsensusFileStagesIn(*Sources[S], FStartTime, FEndTime, Variant); Held > 0) {
     const TQVEDFCalibration* Calibration = Sources[S]->GetCalibration();
     return Head + File + " holds " + std::to_string(Held) + " sleep stage" + (Held == 1 ? "" : "s") +
            " in the exported period " + Period + ", but the filter of the row " +
-           (Calibration != nullptr ? Calibration->Label() : std::string()) + " lets none of them through.";
+           (Calibration != nullptr ? Calibration->Label() : std::string()) + " lets none of them through" +
+           (Variant.empty() ? std::string()
+                            : ": the filter heeds the letter case, and the file writes its stages as \"" +
+                                  QuotedStretch(Variant, 0) + "\"") +
+           ".";
   }
   std::string Text = Head + File + " has no sleep stage in the exported period " + Period;
   const TReach& Own = FReach[S];
@@ -443,9 +473,16 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
         if (!Wider) NoteReach(S, Notes, FEndTime);
         auto H = std::make_unique<THypnogram>(static_cast<int32_t>(S));
         THypnogramProblem Problem;
-        if (!HypnogramFromNotes(Notes, FEndTime, *H, &Problem)) {
+        THypnogramOverlaps Overlaps;
+        if (!HypnogramFromNotes(Notes, FEndTime, *H, &Problem, &Overlaps)) {
           AddMessage(HypnogramFailure(S, Problem), Valid);
           break;
+        }
+        if (Overlaps.Count > 0 && Overlaps.Note != nullptr) {
+          TSleepStageFaults Faults;
+          Faults.Overlapping = Overlaps.Count;
+          Faults.FirstOverlap = SecondsIntoFile(S, Overlaps.Note->Onset);
+          OverlapText += (OverlapText.empty() ? "" : "\r\n") + SleepStageOverlapText(Faults, SourceFileNames(S, true));
         }
         Hypnograms.push_back(std::move(H));
       }
@@ -616,6 +653,7 @@ void TExportTimeWindowToConsensusHypnogram::DescribeCoverage(const IHPDateTime& 
 bool TExportTimeWindowToConsensusHypnogram::Execute() {
   ReportMessage(std::string());
   CoverageText.clear();
+  OverlapText.clear();
   Partial = false;
   bool Valid = true;
   if (Sources.empty()) {

@@ -48,6 +48,9 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   std::string CoverageText;
   // Whether the consensus leaves out part of what a scorer scored.
   bool Partial = false;
+  // After a run: one line for each scorer's file whose stages overlap in the period, where
+  // the later stage counted (SleepStageOverlapText); empty when none overlap.
+  std::string OverlapText;
   // After SetHypnogramSources: the rows of the window that show no sleep stages and so hold
   // no hypnogram, with the files they read, for the caller's final box; empty when none.
   std::string LeftOutText;
@@ -64,6 +67,8 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   bool BuildHypnograms(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
   // "Unable to get hypnogram from annotation signal" with the file of source S and the cause.
   std::string HypnogramFailure(size_t S, const THypnogramProblem& Problem) const;
+  // Time as seconds from the start of the (first) file of source S; 0 when either is unknown.
+  long double SecondsIntoFile(size_t S, const IHPDateTime& Time) const;
   // The names of the files of source S (with their folders when Full), joined by ", ".
   std::string SourceFileNames(size_t S, bool Full) const;
   // CoverageText and Partial from the consensus, the reaches and the period asked for.

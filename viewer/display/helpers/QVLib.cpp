@@ -10,8 +10,8 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/SleepStage.h"
 #include "viewer/display/helpers/LimitedRegex.h"
 
 namespace quorvel {
@@ -61,7 +61,7 @@ bool CheckSleepStageEpochDuration(TCustomEDFplusAnnotationList& List, std::span<
   It.SetStartTime(List.FirstAnnotationOffset());
   It.SetEndTime(List.LastAnnotationEndOffset());
   It.SetAnnotationSignal(AnnotationSignal);
-  It.SetFilter(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  It.SetFilter(AnySleepStageExpression());
   std::vector<long double> Onsets;
   int64_t D = 0;
   for (bool Ok = It.First(); Ok; Ok = It.Next()) {

@@ -7,13 +7,16 @@
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/FileNamePatterns.h"
+#include "foundation/MessagePump.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/Prompter.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/calibration/QVEDFSignalCalibrationPanel.h"
 #include "viewer/display/helpers/rows/RowGeometry.h"
+#include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/rows/AnnotationItemSink.h"
 #include "viewer/display/rows/RowAnnotations.h"
@@ -260,6 +263,7 @@ void TEDFSourceDataToScreenSignalLink::SetConverter(std::unique_ptr<TCustomEDFCo
   if (Converter.get() == FConverter.get()) return;
   FConverter = std::move(Converter);
   FConversionFailed = false;
+  FSaidNotes.clear();
   if (FConverter) FConverter->SetSource(GetCombiSignal());
 }
 
@@ -270,6 +274,7 @@ void TEDFSourceDataToScreenSignalLink::SetConverterTimeWindow(const IHPDateTime&
   FConversionFailed = false;
   try {
     FConverter->SetTimeWindow(Start, End);
+    SayConverterNotes();
   } catch (...) {
     ConversionFailure(std::current_exception());
   }
@@ -278,10 +283,27 @@ void TEDFSourceDataToScreenSignalLink::SetConverterTimeWindow(const IHPDateTime&
 bool TEDFSourceDataToScreenSignalLink::ProcessConverter() {
   if (!FConverter || FConversionFailed) return false;
   try {
-    return FConverter->Process(nullptr);
+    const bool Result = FConverter->Process(nullptr);
+    SayConverterNotes();
+    return Result;
   } catch (...) {
     ConversionFailure(std::current_exception());
     return false;
+  }
+}
+
+void TEDFSourceDataToScreenSignalLink::SayConverterNotes() {
+  const auto* Stages = dynamic_cast<const TSleepStageAnnotationToSampleConverter*>(FConverter.get());
+  if (Stages == nullptr) return;
+  for (const TSleepStageAnnotationToSampleConverter::TStageNote& Note : Stages->StageNotes()) {
+    // Once for each file: scoring over the overlaps changes their count, not the news.
+    if (std::find(FSaidNotes.begin(), FSaidNotes.end(), Note.FileName) != FSaidNotes.end()) continue;
+    FSaidNotes.push_back(Note.FileName);
+    // Shown from the message queue: the conversion runs inside a page's paint.
+    PostQueuedCall([Text = Note.Text] {
+      GuardCall("TEDFSourceDataToScreenSignalLink", "StageNote",
+                [&Text] { MessageDlg(Text, TMsgDlgType::mtInformation, mbOK); });
+    });
   }
 }
 

@@ -135,7 +135,8 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   // what the recordings hold: one that fails (a stage the hypnogram cannot sample) leaves the
   // source without output until its next window, so its row shows nothing of it, and goes to
   // the application's error handling; the same failure again is reported only after a window
-  // of this source converted without one.
+  // of this source converted without one. A conversion that notes something (stages that
+  // overlap, where the later one is drawn) says each note once, in an information box.
   void SetConverterTimeWindow(const IHPDateTime& Start, const IHPDateTime& End);
   // The converter processes what was read; false when it made nothing new, also after a
   // failure of this window (handled as above).
@@ -181,6 +182,8 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   TCustomDrawPanel* SignalPage() const;
   // A conversion failed: no output for this window, and the failure reported.
   void ConversionFailure(const std::exception_ptr& Error);
+  // The converter's notes on files not noted yet, each in an information box from the message queue.
+  void SayConverterNotes();
 
   bool FAutoScale = false;
   bool FNeedsReload = false;
@@ -188,6 +191,8 @@ class TEDFSourceDataToScreenSignalLink : public TPersistent {
   bool FConversionFailed = false;
   // The failure last reported (class and message); empty after a conversion that succeeded.
   std::string FReportedConversionFailure;
+  // The files whose converter notes were said already (until the converter is replaced).
+  std::vector<std::string> FSaidNotes;
   TEDFCalibrationToSignalsLink* FRow;
 };
 

@@ -1,6 +1,7 @@
 // Running the report modules period by period and writing the answers document.
 #include "viewer/reports/framework/EDFplusAnalysisXMLReportGenerator.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -63,9 +64,14 @@ std::string TCustomEDFplusAnalysisXMLReportGenerator::FailureText(const std::str
   return Text;
 }
 
+void TCustomEDFplusAnalysisXMLReportGenerator::AddNote(const std::string& Text) {
+  if (!Text.empty() && std::find(FNotes.begin(), FNotes.end(), Text) == FNotes.end()) FNotes.push_back(Text);
+}
+
 bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long double End) {
   FHasRun = false;
   FFailures.clear();
+  FNotes.clear();
   FReportStart = Start;
   FReportEnd = End;
   if (!(End - Start > 0)) {

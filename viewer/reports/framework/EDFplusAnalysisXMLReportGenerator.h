@@ -42,6 +42,9 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   const std::vector<std::string>& Failures() const { return FFailures; }
   // The failures joined with Separator.
   std::string FailureText(const std::string& Separator) const;
+  // What the last run notes about the data it read, said once each (where overlapping sleep stages were read as
+  // the later one), in the order met.
+  const std::vector<std::string>& Notes() const { return FNotes; }
   TCustomEDFplusAnalysisModuleList& ModuleList() { return *FModuleList; }
   // Frees the present list with its modules, makes a new one, gives it the document; HasRun := false.
   void SetModuleListClass(TModuleListFactory Factory);
@@ -83,12 +86,15 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
 
  protected:
   void AddFailure(const std::string& Text) { FFailures.push_back(Text); }
+  // Adds Text to the notes unless it is empty or there already.
+  void AddNote(const std::string& Text);
 
  private:
   void FindSplitPoints();
 
   bool FHasRun = false;
   std::vector<std::string> FFailures;
+  std::vector<std::string> FNotes;
   // Declared before the list, which goes first: its modules point at the document.
   std::unique_ptr<TXMLTree> FDocument;
   std::unique_ptr<TCustomEDFplusAnalysisModuleList> FModuleList;

@@ -8,6 +8,7 @@
 
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFFile.h"
 
@@ -15,9 +16,9 @@ namespace quorvel {
 
 std::string SleepScoreSetRegExpr(uint8_t ScoreSet) {
   switch (ScoreSet) {
-    case SleepScoreSetRK: return TEDFplusRKSleepAnnotations::Class().RegExpr();
-    case SleepScoreSetAASM: return TEDFplusAASMSleepAnnotations::Class().RegExpr();
-    default: return TEDFplusAllSleepAnnotations::Class().RegExpr();
+    case SleepScoreSetRK: return CaselessExpression(TEDFplusRKSleepAnnotations::Class().RegExpr());
+    case SleepScoreSetAASM: return CaselessExpression(TEDFplusAASMSleepAnnotations::Class().RegExpr());
+    default: return AnySleepStageExpression();
   }
 }
 
@@ -50,6 +51,7 @@ void TCustomHypnogramModule::ClearResults() {
   FTIB = 0;
   FTST = 0;
   FTSP = 0;
+  FStageNote.clear();
 }
 
 void TCustomHypnogramModule::SetSleepScoreSet(uint8_t ScoreSet) {
@@ -59,21 +61,9 @@ void TCustomHypnogramModule::SetSleepScoreSet(uint8_t ScoreSet) {
 }
 
 char TCustomHypnogramModule::StageChar(const std::string& Text) {
-  const size_t Tag = Text.find("@@");
-  switch (TEDFplusAllSleepAnnotations::Class().CodeOfText(Tag == std::string::npos ? Text : Text.substr(0, Tag))) {
-    case 1000: return 'W';
-    case 1001:
-    case 1008: return '1';
-    case 1002:
-    case 1009: return '2';
-    case 1003:
-    case 1010: return '3';
-    case 1004: return '4';
-    case 1005: return 'R';
-    case 1006: return 'M';
-    case 1007: return '?';
-    default: return ' ';
-  }
+  const TSleepStage Stage = SleepStageOfText(Text);
+  // "W1234RM?" in the order of the stages.
+  return Stage == TSleepStage::None ? ' ' : StageClassCharacters[static_cast<size_t>(Stage)];
 }
 
 int32_t TCustomHypnogramModule::GetTSPEnd() const { return EpochSeconds(int64_t{FLastSleepEpoch} + 1); }
@@ -89,7 +79,7 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
   const long double PeriodEnd = Iterator().EndTime();
   TEDFplusAnnotationListIterator Stages;
   Stages.SetList(Iterator().List());
-  Stages.SetFilter(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  Stages.SetFilter(AnySleepStageExpression());
   Stages.SetStartTime(PeriodStart);
   Stages.SetEndTime(PeriodEnd);
   // The greatest common divisor of the stage durations, worked out in 64 bits (durations reach 1e15 s).
@@ -97,14 +87,15 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
   long double Phase = 0;
   bool First = true;
   TSleepStageFaultFinder Faults;
+  FStageNote.clear();
   for (bool Found = Stages.First(); Found; Found = Stages.Next()) {
     const long double Duration = Stages.Current()->Duration();
     if (!IsIntegral(Duration)) {
       SetErrorText("Sleep score duration is not an integer value.");
       return false;
     }
-    Faults.Add(Stages.Current()->Onset(), Duration, StageClassOfChar(StageChar(Stages.Current()->Text())));
-    if (Faults.Faults().Any()) continue;
+    Faults.Add(Stages.Current()->Onset(), Duration, static_cast<int32_t>(SleepStageOfText(Stages.Current()->Text())));
+    if (Faults.Faults().WithoutDuration > 0) continue;
     const int64_t Whole = RoundAwayFromZero(Duration);
     if (First) {
       Length = Whole;
@@ -114,15 +105,16 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
       Length = GCD64(Length, Whole);
     }
   }
-  // Stages without a duration would leave the period unscored, overlapping ones would be counted twice; either
-  // is named rather than taken for an epoch grid that does not fit.
-  if (Faults.Faults().Any()) {
+  // Stages without a duration would leave the period unscored: they are named rather than taken for an epoch
+  // grid that does not fit. Where stages overlap, the later one fills the epochs (BuildEpochs); the note says where.
+  const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
+  if (Faults.Faults().WithoutDuration > 0) {
     FGridStart = std::numeric_limits<long double>::quiet_NaN();
     FGridEnd = FGridStart;
-    SetErrorText(SleepStageFaultText(
-        Faults.Faults(), EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file")));
+    SetErrorText(SleepStageFaultText(Faults.Faults(), FileName));
     return false;
   }
+  FStageNote = SleepStageOverlapText(Faults.Faults(), FileName);
   const auto Allowed = [this](int64_t Value) {
     return std::find(FAllowedEpochs.begin(), FAllowedEpochs.end(), Value) != FAllowedEpochs.end();
   };

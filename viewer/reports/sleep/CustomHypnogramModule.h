@@ -45,11 +45,14 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   // Works out the epoch length and the grid of the module's period (its iterator's span) from the stage
   // annotations overlapping it. False with ErrorText "Sleep score duration is not an integer value." for a
   // stage whose duration is no whole number of seconds (the grid stays as it was); false with a NaN grid and
-  // the words of SleepStageFaultText for stages of the period without a duration or that overlap (counted in
-  // the period, named in the annotation file); and false with a NaN grid and ErrorText "Sleep score
-  // durations fit no epoch of 20 or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple
-  // of 30.
+  // the words of SleepStageFaultText for stages of the period without a duration (counted in the period, named
+  // in the annotation file); and false with a NaN grid and ErrorText "Sleep score durations fit no epoch of 20
+  // or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple of 30. Stages of the period that
+  // overlap leave StageNote.
   virtual bool DetermineEpochGrid();
+  // After DetermineEpochGrid: where stages of the period overlap, so that the later one counts
+  // (SleepStageOverlapText, counted in the period); empty when none do.
+  const std::string& StageNote() const { return FStageNote; }
   virtual void SetTSPIncludesStage1(bool Value) { FTSPIncludesStage1 = Value; }
   virtual void SetSleepOnsetIncludesStage1(bool Value) { FSleepOnsetIncludesStage1 = Value; }
   virtual void SetTSTIncludesStage1(bool Value) { FTSTIncludesStage1 = Value; }
@@ -123,6 +126,7 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   bool FSleepOnsetIncludesStage1 = false;
   bool FTSTIncludesStage1 = false;
   uint8_t FSleepScoreSet = SleepScoreSetAll;
+  std::string FStageNote;
 };
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 #include "viewer/reports/info/HistogramModules.h"
@@ -67,7 +68,8 @@ void TLMStatistics::Clear() {
 TCustomLMAnalysisModule::TCustomLMAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList)
     : TCustomSleepModule(ModuleList) {
   SetName("SleepLM");
-  Iterator().SetFilter(TEDFplusLMAnnotations::Class().RegExpr() + "|" + TEDFplusAllSleepAnnotations::Class().RegExpr());
+  // The stages in any letter case, as the hypnogram module reads them.
+  Iterator().SetFilter(TEDFplusLMAnnotations::Class().RegExpr() + "|" + AnySleepStageExpression());
   auto Histogram = std::make_unique<THistogram2DModule>(ModuleList);
   Histogram->SetTableName("InterLMIntervalHistogram");
   if (ModuleList != nullptr) {
@@ -130,7 +132,7 @@ bool TCustomLMAnalysisModule::GetLimbMovements() {
     for (bool Found = Iterator().First(); Found; Found = Iterator().Next()) {
       TEDFPlusAnnotation* A = Iterator().Current();
       const std::string Text = StripAnnotationTag(A->Text());
-      if (TEDFplusAllSleepAnnotations::Class().CodeOfText(Text) >= 0) {
+      if (IsSleepStageText(Text)) {
         if (HypnogramModule() != nullptr) StageClass = HypnogramModule()->StageIndex(Text);
         StageEnd = A->Onset() + A->Duration();
         continue;

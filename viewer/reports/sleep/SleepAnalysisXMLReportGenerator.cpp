@@ -28,7 +28,10 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
     };
     if (Hypnogram != nullptr) {
       Running = Hypnogram;
-      if (Hypnogram->SetPeriodAndExecute(Start, End)) {
+      const bool Executed = Hypnogram->SetPeriodAndExecute(Start, End);
+      // Said for the report period, which holds every split period.
+      if (PeriodIndex == 0) AddNote(Hypnogram->StageNote());
+      if (Executed) {
         Start = Hypnogram->GetIteratorStart();
         End = Hypnogram->GetIteratorEnd();
       } else if (!Hypnogram->ErrorText().empty()) {

@@ -21,6 +21,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
@@ -401,7 +402,7 @@ bool TFrmQuorvelMain_FullVersion::ConfirmRemoval(const std::string& What, const 
 }
 
 void TFrmQuorvelMain_FullVersion::RemoveSleepStages() {
-  const std::vector<std::string> Patterns{TEDFplusAllSleepAnnotations::Class().RegExpr()};
+  const std::vector<std::string> Patterns{AnySleepStageExpression()};
   if (ConfirmRemoval("sleep stages", "Remove Sleep stages", Patterns)) RemoveAnnotationsMatching(Patterns);
 }
 

@@ -14,6 +14,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EdfSequentialFileFinder.h"
@@ -121,7 +122,7 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
     if (Ok && Start && List.StartDateTime()) {
       const long double Offset = Start->SecondsSince(List.StartDateTime());
       InScoringOperation([&] {
-        DeleteAnnotations(List, TEDFplusAllSleepAnnotations::Class().RegExpr(), true);
+        DeleteAnnotations(List, AnySleepStageExpression(), true);
         for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
           const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
           if (List.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0) Ok = false;

@@ -456,12 +456,13 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     AutoSaveScoringFile();
     SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
   } else {
-    // Stages without a duration or overlapping ones fit no epoch: scoring over them would write stages beside
-    // what the file holds. Refused before the scoring row is drawn, so that the one message is the error box
-    // of entering manual analysis; the file's annotations stay as they are.
+    // Stages without a duration fit no epoch: scoring over them would write stages beside what the file holds.
+    // Refused before the scoring row is drawn, so that the one message is the error box of entering manual
+    // analysis; the file's annotations stay as they are. Overlapping stages are scored over (the later one
+    // counts, and a stage scored there replaces them); the scoring row says where they lie.
     if (TCustomEDFPlusFile* File = ScoringFile()) {
       const TSleepStageFaults Faults = FindSleepStageFaults(File->Annotations(), 0);
-      if (Faults.Any()) throw EQuorvel(SleepStageFaultText(Faults, File->FileName()));
+      if (Faults.WithoutDuration > 0) throw EQuorvel(SleepStageFaultText(Faults, File->FileName()));
     }
     StartScoringTools();
     C.AlignWindowToEpoch(C.ActiveTimeWindow());

@@ -13,7 +13,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -46,11 +46,6 @@ TCustomBufferedAnnotationSignal* BufferedSignal(const TEDFSourceDataToScreenSign
 void RepaintPage(TQVCustomFilePanel& Page) {
   Page.FreeSnapshot();
   Page.Repaint();
-}
-
-// Sleep stages lie on whole epochs: their margins are not moved by hand.
-bool IsSleepStageText(const std::string& Text) {
-  return TEDFplusAllSleepAnnotations::Class().CodeOfText(StripAnnotationTag(Text)) >= 0;
 }
 
 bool SameSeconds(long double A, long double B) { return std::fabs(A - B) <= 1e-9L; }
@@ -236,6 +231,7 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::MovableItemRect(const TQVCust
   TSelectedAnnotation* Selected = SelectedAnnotation();
   const TCustomEDFPlusFile* File = GetScoringFile();
   if (Selected == nullptr || File == nullptr || File->ReadOnly() || Selected->Source->GetFilePanel() != &Page ||
+      // Sleep stages lie on whole epochs: their margins are not moved by hand.
       IsSleepStageText(Selected->Annotation->Text()))
     return false;
   TCustomBufferedAnnotationSignal* Signal = BufferedSignal(*Selected->Source);

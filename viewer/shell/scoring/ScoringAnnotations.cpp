@@ -9,6 +9,7 @@
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 
 namespace quorvel {
@@ -41,7 +42,7 @@ int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string
     // Only stages that reach into [C, F] change; the others are left as they are.
     TEDFplusAnnotationListIterator It;
     It.SetList(&List);
-    It.SetFilter(TEDFplusAllSleepAnnotations::Class().RegExpr());
+    It.SetFilter(AnySleepStageExpression());
     It.SetStartTime(C);
     It.SetEndTime(F);
     for (TEDFPlusAnnotation* A : Collect(It)) {
@@ -146,7 +147,7 @@ std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& Lis
   const long double LastEnd = List.LastAnnotationEndOffset();
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);
-  It.SetFilter(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  It.SetFilter(AnySleepStageExpression());
   It.SetStartTime(0);
   It.SetEndTime(LastEnd);
   long double X = 0;

@@ -1,12 +1,10 @@
 #include "viewer/display/helpers/export/Hypnogram.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
-#include "foundation/DynamicArray.h"
 #include "foundation/NumericHelpers.h"
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 
 namespace quorvel {
@@ -21,17 +19,13 @@ int64_t HypnogramEpochsCovering(long double Seconds, int64_t Epoch) {
   return std::max<int64_t>(0, static_cast<int64_t>(N));
 }
 
-bool IsRKStageCharacter(char C) {
+// The R&K stage of a stage character: the AASM characters as stages 1 to 3.
+char RKStageCharacter(char C) {
   switch (C) {
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '?':
-    case 'M':
-    case 'R':
-    case 'W': return true;
-    default: return false;
+    case StageAASMN1: return '1';
+    case StageAASMN2: return '2';
+    case StageAASMN3: return '3';
+    default: return C;
   }
 }
 
@@ -46,26 +40,22 @@ IHPDateTime THypnogram::EndTime() const {
   return CopyHPDateTimePlusSeconds(Start, static_cast<long double>(Length) * static_cast<long double>(EpochLength));
 }
 
-bool IsSleepStageText(const std::string& Text) {
-  static const TDynStringArray Texts = [] {
-    TDynStringArray Result;
-    TEDFplusAllSleepAnnotations::Class().Texts(Result);
-    return Result;
-  }();
-  return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
+char StageOfAnnotationText(const std::string& Text) {
+  // "Sleep stage N1": the AASM words carry an "N" before the digit.
+  const bool AASM = Text.size() > 13 && (Text[12] == 'N' || Text[12] == 'n');
+  switch (SleepStageOfText(Text)) {
+    case TSleepStage::Wake: return 'W';
+    case TSleepStage::Stage1: return AASM ? StageAASMN1 : '1';
+    case TSleepStage::Stage2: return AASM ? StageAASMN2 : '2';
+    case TSleepStage::Stage3: return AASM ? StageAASMN3 : '3';
+    case TSleepStage::Stage4: return '4';
+    case TSleepStage::REM: return 'R';
+    case TSleepStage::Movement: return 'M';
+    default: return '?';
+  }
 }
 
-char StageOfAnnotationText(const std::string& Text) {
-  std::string Lower = Text;
-  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
-  if (Lower == "movement time") return 'M';
-  if (Text == "Sleep stage N1") return StageAASMN1;
-  if (Text == "Sleep stage N2") return StageAASMN2;
-  if (Text == "Sleep stage N3") return StageAASMN3;
-  if (Text.size() != 13) return '?';
-  const char C = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[12])));
-  return IsRKStageCharacter(C) ? C : '?';
-}
+bool SameConsensusStage(char A, char B) { return RKStageCharacter(A) == RKStageCharacter(B); }
 
 char StageOfSampleValue(double Value) {
   if (!std::isfinite(Value)) return '?';
@@ -82,11 +72,12 @@ char StageOfSampleValue(double Value) {
 }
 
 bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
-                        THypnogramProblem* Problem) {
+                        THypnogramProblem* Problem, THypnogramOverlaps* Overlaps) {
   const auto Fail = [Problem](THypnogramFault Fault, const THypnogramNote* Note) {
     if (Problem != nullptr) *Problem = THypnogramProblem{Fault, Note};
     return false;
   };
+  if (Overlaps != nullptr) *Overlaps = THypnogramOverlaps{};
   // First pass: the grid (start of the first stage, GCD of all durations) and the end;
   // stages without a duration and overlapping ones are counted.
   std::vector<const THypnogramNote*> Stages;
@@ -100,7 +91,7 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
     if (!std::isfinite(N.Duration) || (N.Duration > 0 && !IsIntegral(N.Duration)))
       return Fail(THypnogramFault::NotWholeSeconds, &N);
     if (!Base) Base = CopyHPDateTime(N.Onset);
-    Faults.Add(N.Onset->SecondsSince(Base), N.Duration, static_cast<unsigned char>(StageOfAnnotationText(N.Text)),
+    Faults.Add(N.Onset->SecondsSince(Base), N.Duration, static_cast<int32_t>(SleepStageOfText(N.Text)),
                static_cast<int64_t>(Considered.size()));
     Considered.push_back(&N);
     if (N.Duration <= 0) continue;
@@ -120,13 +111,7 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
   };
   if (Found.WithoutDuration > 0) {
     if (Problem != nullptr)
-      *Problem = {THypnogramFault::NoDuration, Tagged(Found.FirstWithoutDurationTag), nullptr, Found.WithoutDuration};
-    return false;
-  }
-  if (Found.Overlapping > 0) {
-    if (Problem != nullptr)
-      *Problem = {THypnogramFault::Overlap, Tagged(Found.FirstOverlapTag), Tagged(Found.OverlappedTag),
-                  Found.Overlapping};
+      *Problem = {THypnogramFault::NoDuration, Tagged(Found.FirstWithoutDurationTag), Found.WithoutDuration};
     return false;
   }
   if (Stages.empty() || Epoch < 1) return Fail(THypnogramFault::NoStage, nullptr);
@@ -135,7 +120,8 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
   H.EpochLength = Epoch;
   H.Stages.clear();
   H.SetLength(Length);
-  // Second pass: each stage fills its epochs; epochs outside 0 .. Length - 1 are ignored.
+  // Second pass: each stage fills its epochs, later stages over earlier ones; epochs outside
+  // 0 .. Length - 1 are ignored.
   const auto EpochSeconds = static_cast<long double>(Epoch);
   for (const THypnogramNote* N : Stages) {
     const long double First = std::round(N->Onset->SecondsSince(H.Start) / EpochSeconds);
@@ -146,6 +132,7 @@ bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateT
       H.Stages[static_cast<size_t>(I)] = Stage;
     }
   }
+  if (Overlaps != nullptr && Found.Overlapping > 0) *Overlaps = {Found.Overlapping, Tagged(Found.FirstOverlapTag)};
   return true;
 }
 
@@ -229,8 +216,11 @@ bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogr
         char& Stage = Consensus.Stages[static_cast<size_t>(K)];
         if (Stage == StageNone) {
           Stage = Value;
-        } else if (Stage != StageDisagree && Stage != Value) {
+        } else if (Stage != StageDisagree && !SameConsensusStage(Stage, Value)) {
           Stage = StageDisagree;
+        } else if (Stage != Value) {
+          // One stage in R&K and AASM words.
+          Stage = RKStageCharacter(Stage);
         }
       }
       ++I;

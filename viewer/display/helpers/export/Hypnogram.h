@@ -12,8 +12,9 @@
 namespace quorvel {
 
 // Stage characters. R&K stages are '1'..'4', 'R', 'W', 'M' (movement time) and '?'
-// (unscored or unknown). AASM N1..N3 keep characters of their own, so that an R&K 3 and
-// an AASM N3 count as different stages and R&K output stays as it was.
+// (unscored or unknown). AASM N1..N3 keep characters of their own, so that a consensus of
+// AASM scorers is written in their words; they are the same stages as the R&K 1..3
+// (SameConsensusStage), and a consensus of both words writes the R&K one.
 inline constexpr char StageAASMN1 = 'a';
 inline constexpr char StageAASMN2 = 'b';
 inline constexpr char StageAASMN3 = 'c';
@@ -51,12 +52,12 @@ struct THypnogramNote {
   std::string Text;
 };
 
-// Whether Text is a sleep-stage annotation text (R&K or AASM, exact case).
-bool IsSleepStageText(const std::string& Text);
-// The stage character of a sleep-stage annotation text: 'M' for "movement time" (any
-// case), the AASM characters for "Sleep stage N1".."N3", the 13th character of a
-// 13-character text in upper case when it is a stage, otherwise '?'.
+// The stage character of a sleep-stage annotation text (its stage by SleepStageOfText: the
+// part before "@@", any letter case): 'M' for movement time, the AASM characters for the
+// texts "Sleep stage N1".."N3", otherwise the R&K character; '?' for any other text.
 char StageOfAnnotationText(const std::string& Text);
+// Whether two stage characters are one stage (an AASM character and its R&K stage are).
+bool SameConsensusStage(char A, char B);
 // The stage of a sampled hypnogram value rounded half away from zero: 0 'W', 1..4,
 // 5 'R', 6 'M', anything else '?'.
 char StageOfSampleValue(double Value);
@@ -72,26 +73,30 @@ enum class THypnogramFault {
   TooManyEpochs,
   // Stages without a duration (Count of them, Note the first).
   NoDuration,
-  // Stages that begin before a stage before them has ended (Count of them, Note the first, Inside the stage
-  // it begins inside); an exact repeat of a stage is no overlap.
-  Overlap,
 };
 struct THypnogramProblem {
   THypnogramFault Fault = THypnogramFault::None;
   // The stage at fault; points into the notes given.
   const THypnogramNote* Note = nullptr;
-  const THypnogramNote* Inside = nullptr;
   int64_t Count = 0;
+};
+// Stages that begin before a stage before them has ended, where the later one overwrote the
+// earlier: Count of them, Note the first (pointing into the notes given). An exact repeat of
+// a stage is no overlap.
+struct THypnogramOverlaps {
+  int64_t Count = 0;
+  const THypnogramNote* Note = nullptr;
 };
 
 // Fills H (EpochLength, Start, Length, Stages) from the sleep-stage annotations among
-// Notes (in onset order) whose onset lies before EndTime. False when there is none, when
-// one has a duration that is not a whole number of seconds, when an onset or duration is
-// not finite, when stages have no duration or overlap, or when the hypnogram would exceed
+// Notes (in onset order) whose onset lies before EndTime; where stages overlap, the later
+// one overwrites the earlier, and Overlaps (when given) says where. False when there is
+// none, when one has a duration that is not a whole number of seconds, when an onset or
+// duration is not finite, when stages have no duration, or when the hypnogram would exceed
 // MaxHypnogramEpochs; Problem (when given) then says which. Epochs addressed beyond Length
 // (unordered annotations) are ignored.
 bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
-                        THypnogramProblem* Problem = nullptr);
+                        THypnogramProblem* Problem = nullptr, THypnogramOverlaps* Overlaps = nullptr);
 // The time the sleep-stage annotations among Notes whose onset lies before EndTime span:
 // First the earliest onset, Last the latest end (durations that are not finite or negative
 // count as 0). False when there is none.
@@ -108,7 +113,8 @@ bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Ep
 
 // The consensus of Hypnograms (at least one) on the finest grid on which every epoch
 // boundary of each falls, over their common time range. Consensus gets Start,
-// EpochLength, Length and Stages (StageDisagree where two disagree). False with Message
+// EpochLength, Length and Stages (StageDisagree where two give different stages, the R&K
+// character where they give one stage in R&K and AASM words). False with Message
 // set when there is no common range ("Consensus: Unable to get common time range") or
 // the grid would exceed MaxHypnogramEpochs.
 bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message);

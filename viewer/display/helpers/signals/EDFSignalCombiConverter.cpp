@@ -9,8 +9,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumericHelpers.h"
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -96,6 +96,11 @@ namespace {
 
 [[noreturn]] void RaiseInvalidDuration() { throw EConvertError("Invalid Sleepstage duration"); }
 
+// The sample value of a stage: W 0, 1 to 4, R 5, movement time 6, anything else 9 (unscored).
+double SleepStageSampleValue(TSleepStage Stage) {
+  return Stage >= TSleepStage::Wake && Stage <= TSleepStage::Movement ? static_cast<double>(Stage) : 9.0;
+}
+
 // One stage annotation on the time base of the first one's file.
 struct TStage {
   long double Onset = 0;
@@ -113,7 +118,6 @@ std::vector<TStage> CollectStages(const TEDFAnnotationCombiSignal& Signal, const
                                   IHPDateTime& Base) {
   std::vector<TStage> Stages;
   Base.reset();
-  const TCustomEDFplusAnnotations& Family = TEDFplusAllSleepAnnotations::Class();
   for (int32_t I = 0; I < Signal.CollectedCount(); ++I) {
     const TEDFPlusAnnotation* A = Signal.Collected(I);
     const std::string Text = Pattern.MatchWholeText() ? A->Text() : StripAnnotationTag(A->Text());
@@ -130,16 +134,17 @@ std::vector<TStage> CollectStages(const TEDFAnnotationCombiSignal& Signal, const
       Base = CopyHPDateTime(ListStart);
     else if (ListStart)
       Offset = ListStart->SecondsSince(Base);
-    Stages.push_back(
-        {Onset + Offset, Duration, SleepStageValueOfCode(Family.CodeOfText(StripAnnotationTag(A->Text()))), A});
+    Stages.push_back({Onset + Offset, Duration, SleepStageSampleValue(SleepStageOfText(A->Text())), A});
   }
   return Stages;
 }
 
-// Raises ESleepStageFault when a file's stages among Stages hold a stage without a duration or stages that
-// overlap. The words count the faults of that file's whole annotation signal, not only those of the window,
-// so that every page of a row shows the same message (the row reports a message once while it repeats).
-void CheckStageFaults(const TEDFAnnotationCombiSignal& Signal, const std::vector<TStage>& Stages) {
+// Raises ESleepStageFault when a file's stages among Stages hold a stage without a duration, and notes in Notes
+// the files whose stages among Stages overlap. The words count the faults of that file's whole annotation
+// signal, not only those of the window, so that every page of a row says the same (the row says a message once
+// while it repeats).
+void CheckStageFaults(const TEDFAnnotationCombiSignal& Signal, const std::vector<TStage>& Stages,
+                      std::vector<TSleepStageAnnotationToSampleConverter::TStageNote>& Notes) {
   // The stages of each annotation signal of each file in turn (a combination of continuing recordings
   // holds a few files).
   using TOrigin = std::pair<const TCustomEDFplusAnnotationList*, int32_t>;
@@ -150,7 +155,8 @@ void CheckStageFaults(const TEDFAnnotationCombiSignal& Signal, const std::vector
   for (const TOrigin& Origin : Origins) {
     TSleepStageFaultFinder Finder;
     for (const TStage& S : Stages)
-      if (OriginOf(S) == Origin) Finder.Add(S.Note->Onset(), S.Note->Duration(), static_cast<int32_t>(S.Value));
+      if (OriginOf(S) == Origin)
+        Finder.Add(S.Note->Onset(), S.Note->Duration(), static_cast<int32_t>(SleepStageOfText(S.Note->Text())));
     if (!Finder.Faults().Any()) continue;
     std::string FileName = "the annotation file";
     TSleepStageFaults Faults = Finder.Faults();
@@ -162,7 +168,8 @@ void CheckStageFaults(const TEDFAnnotationCombiSignal& Signal, const std::vector
       if (Whole.Any()) Faults = Whole;
       break;
     }
-    throw ESleepStageFault(SleepStageFaultText(Faults, FileName));
+    if (Finder.Faults().WithoutDuration > 0) throw ESleepStageFault(SleepStageFaultText(Faults, FileName));
+    Notes.push_back({FileName, SleepStageOverlapText(Faults, FileName)});
   }
 }
 
@@ -178,15 +185,8 @@ void StageSpan(const std::vector<TStage>& Stages, long double& FirstOnset, long 
 
 }  // namespace
 
-double SleepStageValueOfCode(int32_t Code) {
-  if (Code >= 1000 && Code <= 1006) return static_cast<double>(Code - 1000);
-  // The AASM stages N1 to N3 are drawn on the levels of stages 1 to 3.
-  if (Code >= 1008 && Code <= 1010) return static_cast<double>(Code - 1007);
-  return 9.0;
-}
-
 TSleepStageAnnotationToSampleConverter::TSleepStageAnnotationToSampleConverter() {
-  FStagePattern.SetPattern(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  FStagePattern.SetPattern(AnySleepStageExpression());
   FStagePattern.Study();
 }
 
@@ -223,10 +223,12 @@ bool TSleepStageAnnotationToSampleConverter::Convert() {
   FSampleCount = 0;
   FSampleCount64 = 0;
   FSamples.clear();
+  FStageNotes.clear();
   IHPDateTime Base;
   const std::vector<TStage> Stages = CollectStages(*Signal, FStagePattern, true, Base);
-  // Stages without a duration would give no samples and overlapping ones a spike in every epoch.
-  CheckStageFaults(*Signal, Stages);
+  // Stages without a duration would give no samples; where stages overlap, the later one is drawn (below), and
+  // the row says so.
+  CheckStageFaults(*Signal, Stages, FStageNotes);
   int64_t Period = 0;
   for (const TStage& S : Stages) Period = GCD64(Period, RoundAwayFromZero(S.Duration));
   if (Period == 0) return true;

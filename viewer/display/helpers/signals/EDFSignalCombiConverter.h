@@ -19,8 +19,8 @@ namespace quorvel {
 
 class TCustomEDFCombiSignal;
 
-// Sleep-stage annotations that a hypnogram cannot hold: stages without a duration or stages that overlap.
-// The message names the file, the count and the first one (SleepStageFaultText).
+// Sleep-stage annotations that a hypnogram cannot hold: stages without a duration. The message names the file,
+// the count and the first one (SleepStageFaultText).
 QUORVEL_DECLARE_EXCEPTION(ESleepStageFault, EConvertError);
 
 // Output kinds.
@@ -117,7 +117,7 @@ class TCustomToSamplesConverter : public TCustomEDFCombiSignalConverter {
 // Sleep-stage annotations to a hypnogram signal.
 class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter {
  public:
-  // The stage pattern: every sleep-stage text of both scoring modes.
+  // The stage pattern: every sleep-stage text of both scoring modes, whatever its letter case.
   TSleepStageAnnotationToSampleConverter();
 
   // Over the collected annotations whose text is a sleep stage: the sample period is the
@@ -125,8 +125,9 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
   // first onset to the last end, 9 where no stage lies, later stages over earlier ones.
   // EConvertError "Invalid Sleepstage duration" for a duration that is not a whole number
   // of seconds, an onset or duration that is not finite, or more than MaxConvertedSamples
-  // samples; ESleepStageFault for stages of the window without a duration or that overlap
-  // (an exact repeat of a stage is no overlap), in words that count the file's faults.
+  // samples; ESleepStageFault for stages of the window without a duration, in words that
+  // count the file's faults. Stages of the window that overlap (an exact repeat of a stage
+  // is no overlap) leave their note in StageNotes.
   bool Convert() override;
   // Once per window: nothing (false) when the window was converted.
   bool Process(const TDynIntegerArray* Argument) override;
@@ -138,6 +139,14 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
 
   bool Converted() const { return FConverted; }
   const TRegExprAnd& StagePattern() const { return FStagePattern; }
+  // After a conversion: one note for each file whose stages in the window overlap
+  // (SleepStageOverlapText), counted over the file's whole annotation signal; empty when none
+  // overlap.
+  struct TStageNote {
+    std::string FileName;
+    std::string Text;
+  };
+  const std::vector<TStageNote>& StageNotes() const { return FStageNotes; }
 
  protected:
   std::unique_ptr<TCustomEDFCombiSignalConverter> NewOfSameClass() const override {
@@ -150,10 +159,7 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
 
   TRegExprAnd FStagePattern;
   bool FConverted = false;
+  std::vector<TStageNote> FStageNotes;
 };
-
-// The stage value of a sleep-stage code: 1000 to 1006 give 0 to 6, the AASM stages N1 to N3
-// (1008 to 1010) 1 to 3, any other code 9.
-double SleepStageValueOfCode(int32_t Code);
 
 }  // namespace quorvel

@@ -381,9 +381,10 @@ TEST(EDFPageLoadTest, AnUnstableFilterEndsTheLoadWithItsMessage) {
 
 // Stage annotations that a hypnogram row cannot sample, or samples in a way of its own,
 // switched to hypnogram display (the row's menu command) over a night: nothing raised
-// reaches the caller, the row stays without a hypnogram (no stage, no spike), the failure is
-// shown once however often the page is read again, and the rest of the page is drawn. The
-// consensus over the row names the cause.
+// reaches the caller; a refused row stays without a hypnogram (no stage, no spike), the
+// failure is shown once however often the page is read again, and the rest of the page is
+// drawn. Overlapping stages are drawn, the later over the earlier, with one note; the
+// consensus over the row names the cause of a refusal, or says the same note in its own box.
 TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
   struct TStage {
     double Onset;
@@ -395,6 +396,8 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
     std::vector<TStage> Stages;
     // The one message ("%s" the scorer's file); empty: drawn without one.
     std::string Message;
+    // The message is a refusal (an error box, nothing drawn), else a note (drawn).
+    bool Refused = true;
   };
   const std::vector<TCase> Cases = {
       {"30, 29.5 and 30 s",
@@ -415,16 +418,18 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
        "A sleep stage in %s has no duration, at 00:01:30 into the recording."},
       {"45-s stages on a 30-s grid",
        {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 2"}, {90, 30, "Sleep stage R"}},
-       "3 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
-       "stage from 00:00:00 to 00:00:45."},
-      {"a second stage inside an epoch",
+       "3 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording: the later "
+       "stage counts where they overlap.",
+       false},
+      {"a second stage inside an epoch, in another letter case",
        {{0, 30, "Sleep stage W"},
-        {30, 30, "Sleep stage 2"},
-        {40, 10, "Sleep stage 1"},
+        {30, 30, "SLEEP STAGE 2"},
+        {40, 10, "sleep stage n1"},
         {60, 30, "Sleep stage 2"},
         {90, 30, "Sleep stage R"}},
-       "A sleep stage in %s overlaps the stage before it, at 00:00:40 into the recording, inside the stage from "
-       "00:00:30 to 00:01:00."},
+       "A sleep stage in %s overlaps the stage before it, at 00:00:40 into the recording: the later stage counts "
+       "where they overlap.",
+       false},
       {"30-s stages", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 60, "Sleep stage R"}}, ""},
   };
   TLoadFolder Folder;
@@ -437,7 +442,7 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
     const std::string Scorer = Folder.Write("scorer.edf", B);
     std::string Message = Case.Message;
     if (const size_t At = Message.find("%s"); At != std::string::npos) Message.replace(At, 2, Scorer);
-    const bool Refused = !Message.empty();
+    const bool Refused = !Message.empty() && Case.Refused;
     TManualLoadHooks Hooks;
     TManualMessagePump Pump;
     const TScopedMessagePump InstalledPump(Pump);
@@ -460,26 +465,31 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
       S.Reload();
       S.Reload();
       Pump.ProcessMessages();
-      ASSERT_EQ(Script.Prompts.size(), Refused ? 1U : 0U);
-      if (Refused) {
+      ASSERT_EQ(Script.Prompts.size(), Message.empty() ? 0U : 1U);
+      if (!Message.empty()) {
         EXPECT_EQ(Script.Prompts[0].Text, Message);
-        EXPECT_EQ(Script.Prompts[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(Script.Prompts[0].Type, Refused ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
       }
       EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), Refused);
       EXPECT_FALSE(Trace->GetSampleSignal()->IsEmpty());
       // Once the box was answered, further pages read do not show it again.
       S.Reload();
-      if (Refused) {
+      if (!Message.empty()) {
         TExportTimeWindowToConsensusHypnogram Consensus;
         Consensus.Sources = {Stages};
         Consensus.SetStartTime(LoadTime(0));
         Consensus.SetEndTime(LoadTime(120));
-        EXPECT_FALSE(Consensus.Execute());
-        EXPECT_NE(Consensus.Messages.find(Message.substr(0, Message.size() - 1)), std::string::npos)
-            << Consensus.Messages;
+        EXPECT_EQ(Consensus.Execute(), !Refused) << Consensus.Messages;
+        if (Refused)
+          EXPECT_NE(Consensus.Messages.find(Message.substr(0, Message.size() - 1)), std::string::npos)
+              << Consensus.Messages;
+        else
+          EXPECT_EQ(Consensus.OverlapText, Message);
       }
+      // The page read again after the consensus: no second box.
+      S.Reload();
       Pump.ProcessMessages();
-      EXPECT_EQ(Script.Prompts.size(), Refused ? 1U : 0U);
+      EXPECT_EQ(Script.Prompts.size(), Message.empty() ? 0U : 1U);
       EXPECT_EQ(Stages->GetSampleSignal()->IsEmpty(), Refused);
     }
     SetGuardLogWriter(nullptr);

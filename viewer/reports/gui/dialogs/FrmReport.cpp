@@ -207,6 +207,11 @@ TFrmReport::TFrmReport(QWidget* Parent) : QDialog(Parent) {
   ReportedLayout->addWidget(LblRecordedPeriod);
   ReportedLayout->addWidget(PnlReportPeriod);
   ReportedLayout->addLayout(TemplateRow);
+  // What the last run of the period notes about the stages it read; hidden while there is nothing.
+  LblStageNote = NewLabel(GBReportedPeriod, "LblStageNote", "");
+  LblStageNote->setWordWrap(true);
+  LblStageNote->setVisible(false);
+  ReportedLayout->addWidget(LblStageNote);
 
   auto* ClientLayout = new QVBoxLayout(PnlClient);
   ClientLayout->setContentsMargins(0, 0, 0, 0);
@@ -532,6 +537,11 @@ bool TFrmReport::ApplyPeriod() {
       const IHPDateTime Start = DateTimeOfWholeSeconds(PeriodStart());
       const IHPDateTime End = DateTimeOfWholeSeconds(PeriodEnd());
       Generator->Run(Start->SecondsSince(Origin), End->SecondsSince(Origin));
+      // Said once per run, beside the period it applies to.
+      std::string Notes;
+      for (const std::string& Note : Generator->Notes()) Notes += (Notes.empty() ? "" : "\n") + Note;
+      LblStageNote->setText(QString::fromStdString(Notes));
+      LblStageNote->setVisible(!Notes.empty());
     }
   }
   FReporter->SetCompactMode(CBCompactReport->isChecked());

@@ -137,6 +137,7 @@ class TFrmReport : public QDialog {
   QLabel* LblTemplate;
   QLineEdit* EdtTemplate;
   QCheckBox* CBCompactReport;
+  QLabel* LblStageNote;
   QWidget* PnlBottom;
   QPushButton* BtnPreview;
   QPushButton* BtnPrint;

@@ -66,8 +66,9 @@ bool ReportPeriod(TQuorvelReportGenerator& Generator, const TSleepReportRequest&
 }  // namespace
 
 bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
-                       std::string& Error) {
+                       std::string& Error, std::vector<std::string>* Notes) {
   Error.clear();
+  if (Notes != nullptr) Notes->clear();
   auto* Scoring = AnnotationFile >= 0 && AnnotationFile < Files.Count()
                       ? dynamic_cast<TCustomEDFPlusFile*>(Files.Files(AnnotationFile))
                       : nullptr;
@@ -105,6 +106,7 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
       Error = ReportRunFailureText(Analyses, "; ");
       return false;
     }
+    if (Notes != nullptr) *Notes = Report.XMLReportGenerator()->Notes();
     Report.SetCompactMode(Request.CompactMode);
     if (!Report.SetAvailableVariables()) {
       Error = "The answers of the report failed their check (the application log says why)";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/reports/sleep/ReportScoring.h"
 
@@ -32,8 +33,8 @@ struct TSleepReportRequest {
 // anything fails (an index that names no EDF+ file, a period that is empty or outside the recordings, a template
 // that cannot be read or prepared, a report module that fails, named with its reason, an export that fails, a PDF
 // file that is one of the report's inputs: a recording, an overview recording or the template); no file is
-// written then.
+// written then. Notes (when given) gets what the report's run notes about the data it read (the generator's Notes).
 bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSleepReportRequest& Request,
-                       std::string& Error);
+                       std::string& Error, std::vector<std::string>* Notes = nullptr);
 
 }  // namespace quorvel

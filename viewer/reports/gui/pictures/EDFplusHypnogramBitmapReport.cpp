@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "viewer/reports/gui/pictures/BMPSampledSignalDrawEngine.h"
 #include "viewer/reports/gui/pictures/PictureGeometry.h"
 
@@ -25,8 +25,8 @@ void TEDFplusHypnogramBitmapReport::SetScoringMode(uint8_t Mode) {
   // The stages 1 to 3 named as the night's scoring method names them.
   const char* const Prefix = FScoringMode == 0 ? "" : "N";
   for (size_t Stage = 1; Stage <= 3; ++Stage) LevelLabels[2 + Stage] = Prefix + std::to_string(Stage);
-  FIterator.SetFilter(FScoringMode == 0 ? TEDFplusRKSleepAnnotations::Class().RegExpr()
-                                        : TEDFplusAllSleepAnnotations::Class().RegExpr());
+  // Every stage in any letter case, as the hypnogram module counts them.
+  FIterator.SetFilter(AnySleepStageExpression());
 }
 
 int32_t TEDFplusHypnogramBitmapReport::GetCaptionWidth() {
@@ -87,11 +87,11 @@ bool TEDFplusHypnogramBitmapReport::Draw() {
   const double EpochCount = std::ceil((E - S) / Epoch);
   if (!(EpochCount >= 1) || EpochCount > static_cast<double>(kMaxEpochs)) return true;
   TDynDoubleArray Stages(static_cast<size_t>(EpochCount), 9.0);
-  const TCustomEDFplusAnnotations& Family = TEDFplusAllSleepAnnotations::Class();
   const auto Count = static_cast<int64_t>(Stages.size());
   for (bool Found = FIterator.First(); Found; Found = FIterator.Next()) {
     const TEDFPlusAnnotation& A = *FIterator.Current();
-    int32_t Stage = HypnogramStageOfCode(Family.CodeOfText(A.Text().substr(0, A.Text().find("@@"))));
+    const TSleepStage Of = SleepStageOfText(A.Text());
+    int32_t Stage = Of >= TSleepStage::Wake && Of <= TSleepStage::Movement ? static_cast<int32_t>(Of) : 9;
     // AASM joins the R&K stages 3 and 4 as N3: a stage 4 of a night scored by R&K lies on N3's line, not below
     // the picture.
     if (FScoringMode == 1 && Stage == 4) Stage = 3;

@@ -82,6 +82,7 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
     bool Built;
     std::string Epochs;
     const char* Error;
+    std::string Note = "";
   };
   const std::vector<TCase> Cases = {
       {"clipped at both ends",
@@ -91,15 +92,23 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
        true,
        "WW22RR",
        ""},
-      // Which of two stages holds an epoch would be the order's choice: the report is refused.
-      {"stages inside a longer one",
+      // The later stage counts where stages overlap, and the module says where that was.
+      {"later annotations overwrite earlier ones",
        {{{0, 150}, "Sleep stage 2"}, {{30, 30}, "Movement time"}, {{90, 30}, "Sleep stage ?"}},
        0,
        150,
-       false,
+       true,
+       "2M2?2",
        "",
-       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30 into the recording, inside "
-       "the stage from 00:00:00 to 00:02:30."},
+       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30 into the recording: the "
+       "later stage counts where they overlap."},
+      {"stages in other programs' letter case",
+       {{{0, 30}, "SLEEP STAGE W"}, {{30, 30}, "sleep stage n1"}, {{60, 30}, "Sleep Stage 2@@jd"}},
+       0,
+       90,
+       true,
+       "W12",
+       ""},
       {"epochs no stage covers stay unscored; other texts count as unscored",
        {{{0, 30}, "Sleep stage 3"}, {{60, 30}, "Sleep stage N3"}, {{90, 30}, "Sleep stage 4"}},
        0,
@@ -131,6 +140,7 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
       EXPECT_EQ(H.Module.Epochs(), C.Epochs);
     }
     EXPECT_EQ(H.Module.ErrorText(), C.Error);
+    EXPECT_EQ(H.Module.StageNote(), C.Note);
   }
   // The score set decides which stage texts are taken: without any, nothing is built.
   THypnogram RK(SleepScoreSetRK);
@@ -430,7 +440,9 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
     const char* Name;
     std::vector<std::vector<long double>> Stages;  // onset, duration
     std::string Reason;
+    std::string Note = "";
   };
+  const std::string Rule = " into the recording: the later stage counts where they overlap.";
   const std::vector<TCase> Cases{
       {"a stage of 29.5 s among 30-s stages",
        {{0, 30}, {30, 29.5L}, {60, 30}},
@@ -440,14 +452,16 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
       {"stages without a duration",
        {{0, 0}, {30, 0}, {60, 0}},
        "3 sleep stages in night.edf have no duration, the first at 00:00:00 into the recording."},
+      // Overlapping stages are read as the later one; these fit no epoch grid besides, and the note says where
+      // they overlap.
       {"45-s stages on a 30-s grid",
        {{0, 45}, {30, 45}, {60, 45}},
-       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30 into the recording, inside "
-       "the stage from 00:00:00 to 00:00:45."},
+       "Sleep score durations fit no epoch of 20 or 30 seconds.",
+       "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30" + Rule},
       {"a second stage inside an epoch",
        {{0, 30}, {30, 30}, {40, 10}, {60, 30}},
-       "A sleep stage in night.edf overlaps the stage before it, at 00:00:40 into the recording, inside the stage "
-       "from 00:00:30 to 00:01:00."},
+       "Sleep score durations fit no epoch of 20 or 30 seconds.",
+       "A sleep stage in night.edf overlaps the stage before it, at 00:00:40" + Rule},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -462,7 +476,25 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
     EXPECT_FALSE(Generator.HasRun());
     EXPECT_EQ(Generator.Failures(),
               std::vector<std::string>{"Calculation error (Module THypnogramModule): " + C.Reason});
+    EXPECT_EQ(Generator.Notes(), C.Note.empty() ? std::vector<std::string>{} : std::vector<std::string>{C.Note});
     EXPECT_EQ(Other->Periods.size(), 1U);
+  }
+  // Overlapping stages on the epoch grid: the report is made with the later stage, and the note is said once per
+  // run, also over split periods.
+  TAnnotationFile Night;
+  Night.Add(0, 60, "Sleep stage 2");
+  Night.Add(30, 30, "Sleep stage R");
+  Night.Add(60, 30, "Sleep stage 2");
+  Night.Add(60, 0, "Split report");
+  TEDFplusSleepAnalysisXMLReportGenerator Generator;
+  Generator.SetEDFFile(&Night.File);
+  TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
+  List.Add(std::make_unique<THypnogramModule>(&List));
+  for (int32_t Run = 0; Run < 2; ++Run) {
+    ASSERT_TRUE(Generator.Run(0, 90)) << Generator.FailureText("; ");
+    EXPECT_EQ(Generator.PeriodCount(), 3);
+    EXPECT_EQ(Generator.Notes(),
+              std::vector<std::string>{"A sleep stage in night.edf overlaps the stage before it, at 00:00:30" + Rule});
   }
 }
 

@@ -241,6 +241,18 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
       {"both score all of it", Full, false, false, "Export successful",
        Done + "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period."},
       {"one stops early", {Full[0], Full[1]}, false, false, "Partial consensus exported", StopsEarly},
+      // The later stage counts where a scorer's stages overlap; the box says so once.
+      {"one writes a stage over two epochs, in capitals",
+       {Full[0], Full[1], {30, "SLEEP STAGE 2", 60}, Full[2], Full[3]},
+       false,
+       false,
+       "Export successful",
+       Done +
+           "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period.\r\n\r\n2 sleep "
+           "stages in " +
+           Cd +
+           " overlap the stage before them, the first at 00:00:30 into the recording: the later "
+           "stage counts where they overlap."},
       {"one stops early, whole recording", {Full[0], Full[1]}, false, true, "Partial consensus exported", StopsEarly},
       {"one starts late",
        {Full[1], Full[2], Full[3]},

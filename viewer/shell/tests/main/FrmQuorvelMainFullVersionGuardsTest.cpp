@@ -10,11 +10,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "foundation/MessagePump.h"
+#include "platform/qt/QtMessagePump.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "testkit/FileBytes.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 
@@ -290,53 +294,89 @@ TEST_F(FullVersionGuardsTest, AScoringFileWithStagesOfAnotherLengthIsNotScored) 
   EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+25", "Sleep stage 3 25+25"}));
 }
 
-// A scoring file whose stages have no duration or overlap (45-s stages on a 30-s grid, a second stage inside an
-// epoch): one error box names the fault, where the first lies, how many there are and in which file; manual
-// analysis stays off, no scoring row is drawn and the file is left as it was, byte for byte.
-TEST_F(FullVersionGuardsTest, AScoringFileWithStagesWithoutDurationOrOverlappingIsNotScored) {
-  struct TCase {
-    const char* Name;
-    std::vector<TNote> Stages;
-    std::string Words;  // "%s": the scoring file
+// A scoring file whose stages have no duration: one error box names the fault, where the first lies, how many
+// there are and in which file; manual analysis stays off, no scoring row is drawn and the file is left as it was,
+// byte for byte.
+TEST_F(FullVersionGuardsTest, AScoringFileWithStagesWithoutDurationIsNotScored) {
+  std::vector<TNote> NoDuration;
+  for (int E = 0; E < 40; ++E)
+    NoDuration.push_back({30.0 * E, E % 3 == 0 ? "Sleep stage W" : "SLEEP STAGE 2", std::nullopt});
+  OpenNight();
+  WriteNight("scores/PSG01_jd.edf", 20, 0, NoDuration);
+  const std::string Before = testsupport::ReadWholeFile(ScoringPath());
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk, mrOk};
+  Window->StartManualScoring();
+  QApplication::processEvents();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_EQ(Window->Palette(), nullptr);
+  ASSERT_EQ(Prompts.Prompts.size(), 1U) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n40 sleep stages in " + ScoringPath() +
+                " have no duration, the first at 00:00:00 into the recording.");
+  EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+  EXPECT_TRUE(Window->CloseAllFiles());
+  EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+}
+
+// A scoring file another program wrote with a stage over two epochs over the stages already there: scoring starts,
+// the scoring row says once where stages overlap, and the stages scored over those epochs replace the overlapping
+// ones.
+TEST_F(FullVersionGuardsTest, AScoringFileWithOverlappingStagesIsScoredAndRepaired) {
+  // The queue runs as in the program: the row's box comes from it.
+  TQtMessagePump Pump;
+  SetMessagePump(&Pump);
+  struct TRestorePump {
+    ~TRestorePump() { SetMessagePump(nullptr); }
+  } RestorePump;
+  OpenNight();
+  // An annotation-only scoring file as scoring files are, with the stages another program wrote.
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+  B.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).Records(1).AddAnnotationSignal(8192);
+  for (int E = 0; E < 40; ++E) B.Annotate(30.0 * E, E % 3 == 0 ? "Sleep stage W" : "Sleep stage 2", 30.0);
+  B.Annotate(300, "Sleep stage R", 60.0);
+  std::filesystem::create_directories(Tree / "scores");
+  B.WriteTo(ScoringPath());
+  GetSettings().SetValue(kvSleepAnalysisAutopage, "False", slUser);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk, mrOk, mrOk};
+  Window->show();
+  Score();
+  Window->FullContainer()->Autopage = false;
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  const std::string Note = "2 sleep stages in " + ScoringPath() +
+                           " overlap the stage before them, the first at 00:05:00 into the recording: the later stage "
+                           "counts where they overlap.";
+  // Said once, however the scoring changes the overlaps.
+  const auto Notes = [&] {
+    return std::count_if(Prompts.Prompts.begin(), Prompts.Prompts.end(),
+                         [](const TPrompt& P) { return P.Type == TMsgDlgType::mtInformation; });
   };
-  std::vector<TNote> NoDuration, Overlapping, Inside;
-  for (int E = 0; E < 40; ++E) {
-    const char* Text = E % 3 == 0 ? "Sleep stage W" : "Sleep stage 2";
-    NoDuration.push_back({30.0 * E, Text, std::nullopt});
-    Overlapping.push_back({30.0 * E, Text, 45.0});
-    Inside.push_back({30.0 * E, Text, 30.0});
-  }
-  Inside.push_back({310, "Sleep stage 1", 10.0});
-  const std::vector<TCase> Cases{
-      {"stages without a duration", NoDuration,
-       "40 sleep stages in %s have no duration, the first at 00:00:00 into the recording."},
-      {"45-s stages on a 30-s grid", Overlapping,
-       "39 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
-       "stage from 00:00:00 to 00:00:45."},
-      {"a second stage inside an epoch", Inside,
-       "A sleep stage in %s overlaps the stage before it, at 00:05:10 into the recording, inside the stage from "
-       "00:05:00 to 00:05:30."},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    OpenNight();
-    WriteNight("scores/PSG01_jd.edf", 20, 0, C.Stages);
-    const std::string Before = testsupport::ReadWholeFile(ScoringPath());
-    std::string Words = C.Words;
-    Words.replace(Words.find("%s"), 2, ScoringPath());
-    Prompts.Prompts.clear();
-    Prompts.Answers = {mrOk, mrOk, mrOk};
-    Window->StartManualScoring();
+  for (const int32_t Epoch : {10, 11}) {
+    Window->Container()->SetTimeWindowPeriod(0, At(30.0L * Epoch), At(30.0L * Epoch + 30));
+    TQVCustomFilePanel& Page = *Window->Container()->GetFilePanel(0);
+    Page.SetReloadRequired(true);
+    Page.Repaint();
     QApplication::processEvents();
-    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
-    EXPECT_EQ(Window->Palette(), nullptr);
-    ASSERT_EQ(Prompts.Prompts.size(), 1U) << PromptTexts();
-    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
-    EXPECT_EQ(Prompts.Prompts[0].Text, "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n" + Words);
-    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
-    EXPECT_TRUE(Window->CloseAllFiles());
-    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+    ProcessMessages();
+    EXPECT_EQ(Notes(), 1) << PromptTexts();
+    Stage(Epoch == 10 ? 1 : 3);
   }
+  const auto Said = std::find_if(Prompts.Prompts.begin(), Prompts.Prompts.end(),
+                                 [](const TPrompt& P) { return P.Type == TMsgDlgType::mtInformation; });
+  ASSERT_NE(Said, Prompts.Prompts.end());
+  EXPECT_EQ(Said->Text, Note);
+  EXPECT_EQ(FindSleepStageFaults(Scoring, 0).Overlapping, 0);
+  std::vector<std::string> Scored;
+  for (const std::string& Line : ListAnnotations(Scoring))
+    if (Line.find(" 300+") != std::string::npos || Line.find(" 330+") != std::string::npos) Scored.push_back(Line);
+  EXPECT_EQ(Scored, (std::vector<std::string>{"Sleep stage 1 300+30", "Sleep stage 3 330+30"}));
+  EXPECT_EQ(Notes(), 1) << PromptTexts();
+  EXPECT_TRUE(std::none_of(Prompts.Prompts.begin(), Prompts.Prompts.end(), [](const TPrompt& P) {
+    return P.Type == TMsgDlgType::mtError;
+  })) << PromptTexts();
 }
 
 }  // namespace

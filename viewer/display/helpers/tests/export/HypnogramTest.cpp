@@ -79,12 +79,17 @@ TEST(Hypnogram, ConsensusGrids) {
        30,
        0,
        {StageAASMN1, StageAASMN2, StageAASMN3}},
-      {"R&K against AASM on stage 3",
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 3"}},
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage N3"}},
+      // One stage in R&K and AASM words, or in another letter case, with a scorer's tag: no disagreement; the
+      // consensus writes the R&K word. Stage 4 and N3 are two stages.
+      {"R&K against AASM on stages 1 and 3",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 3"}, {60, 30, "Sleep stage N1"}, {90, 30, "Sleep stage 4"}},
+       {{0, 30, "SLEEP STAGE W"},
+        {30, 30, "Sleep stage N3"},
+        {60, 30, "sleep stage 1@@jd"},
+        {90, 30, "Sleep stage N3"}},
        30,
        0,
-       "W*"},
+       "W31*"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -127,37 +132,22 @@ TEST(Hypnogram, UnusableStageAnnotationsFailTheScorer) {
     const char* Name;
     std::vector<TStage> Stages;
     THypnogramFault Fault;
-    int64_t Count;       // of stages without a duration or overlapping
-    long double At;      // onset of the stage named first
-    long double Inside;  // onset of the stage an overlap begins inside
+    int64_t Count;   // of stages without a duration
+    long double At;  // onset of the stage named first
   };
   const TCase Cases[] = {
-      {"fractional duration", {{0, 30, "Sleep stage W"}, {30, 29.5L, "Sleep stage 1"}}, F::NotWholeSeconds, 0, 30, 0},
-      {"infinite duration", {{0, Inf, "Sleep stage W"}}, F::NotWholeSeconds, 0, 0, 0},
-      {"not a number", {{0, std::nanl(""), "Sleep stage W"}}, F::NotWholeSeconds, 0, 0, 0},
+      {"fractional duration", {{0, 30, "Sleep stage W"}, {30, 29.5L, "Sleep stage 1"}}, F::NotWholeSeconds, 0, 30},
+      {"infinite duration", {{0, Inf, "Sleep stage W"}}, F::NotWholeSeconds, 0, 0},
+      {"not a number", {{0, std::nanl(""), "Sleep stage W"}}, F::NotWholeSeconds, 0, 0},
       // One-second epochs over more than 2^24 epochs are refused, not allocated.
-      {"too many epochs", {{0, 1, "Sleep stage W"}, {1, 4e9L, "Sleep stage 2"}}, F::TooManyEpochs, 0, 0, 0},
-      {"no stage at all", {{0, 30, "Lights off"}, {30, 30, "Sleep stage 5"}}, F::NoStage, 0, 0, 0},
-      {"stages without a duration",
-       {{0, 30, "Sleep stage W"}, {30, 0, "Sleep stage 1"}, {60, 0, "Sleep stage 2"}},
+      {"too many epochs", {{0, 1, "Sleep stage W"}, {1, 4e9L, "Sleep stage 2"}}, F::TooManyEpochs, 0, 0},
+      {"no stage at all", {{0, 30, "Lights off"}, {30, 30, "Sleep stage 5"}}, F::NoStage, 0, 0},
+      {"stages without a duration, in capitals",
+       {{0, 30, "Sleep stage W"}, {30, 0, "SLEEP STAGE 1"}, {60, 0, "Sleep stage 2"}},
        F::NoDuration,
        2,
-       30,
-       0},
-      {"a negative duration", {{0, -30, "Sleep stage W"}}, F::NoDuration, 1, 0, 0},
-      {"45-s stages on a 30-s grid",
-       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 1"}, {60, 45, "Sleep stage 2"}},
-       F::Overlap,
-       2,
-       30,
-       0},
-      {"a second stage inside an epoch",
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
-       F::Overlap,
-       1,
-       40,
        30},
-      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, F::Overlap, 1, 30, 0},
+      {"a negative duration", {{0, -30, "Sleep stage W"}}, F::NoDuration, 1, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -171,9 +161,44 @@ TEST(Hypnogram, UnusableStageAnnotationsFailTheScorer) {
       ASSERT_NE(Problem.Note, nullptr);
       EXPECT_TRUE(Problem.Note->Onset->Compare(At(C.At), opCmpEQ));
     }
-    if (C.Fault == F::Overlap) {
-      ASSERT_NE(Problem.Inside, nullptr);
-      EXPECT_TRUE(Problem.Inside->Onset->Compare(At(C.Inside), opCmpEQ));
+  }
+}
+
+// Where stages overlap, the later one overwrites the earlier, and the hypnogram says how many began inside a stage
+// before them and where the first did; a repeat of a stage, in any words, is no overlap.
+TEST(Hypnogram, OverlappingStagesTheLaterCounts) {
+  struct TCase {
+    const char* Name;
+    std::vector<TStage> Stages;
+    std::string Hypnogram;
+    int64_t Count;
+    long double At;
+  };
+  const TCase Cases[] = {
+      {"60-s stages every 30 s",
+       {{0, 60, "Sleep stage W"}, {30, 60, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       "W12",
+       2,
+       30},
+      {"a second stage inside an epoch",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       "WWW212222",
+       1,
+       40},
+      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "sleep stage r"}}, "WR", 1, 30},
+      {"the same stage in other words", {{0, 30, "Sleep stage 1"}, {0, 30, "SLEEP STAGE N1"}}, {StageAASMN1}, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    THypnogram H(0);
+    const std::vector<THypnogramNote> Given = Notes(C.Stages);
+    THypnogramOverlaps Overlaps;
+    ASSERT_TRUE(HypnogramFromNotes(Given, At(1e12L), H, nullptr, &Overlaps));
+    EXPECT_EQ(StagesOf(H), C.Hypnogram);
+    EXPECT_EQ(Overlaps.Count, C.Count);
+    if (C.Count > 0) {
+      ASSERT_NE(Overlaps.Note, nullptr);
+      EXPECT_TRUE(Overlaps.Note->Onset->Compare(At(C.At), opCmpEQ));
     }
   }
 }
@@ -218,12 +243,18 @@ TEST(Hypnogram, StageCodes) {
     const char* Text;
     char Stage;
   };
-  const TCase Texts[] = {{"Sleep stage W", 'W'},          {"Sleep stage 4", '4'},  {"Sleep stage r", 'R'},
-                         {"Sleep stage ?", '?'},          {"Sleep stage x", '?'},  {"MOVEMENT TIME", 'M'},
-                         {"Sleep stage N2", StageAASMN2}, {"Sleep stage N4", '?'}, {"", '?'}};
+  const TCase Texts[] = {{"Sleep stage W", 'W'},
+                         {"Sleep stage 4", '4'},
+                         {"Sleep stage r", 'R'},
+                         {"Sleep stage ?", '?'},
+                         {"Sleep stage x", '?'},
+                         {"MOVEMENT TIME", 'M'},
+                         {"Sleep stage N2", StageAASMN2},
+                         {"sleep stage n3", StageAASMN3},
+                         {"Sleep stage N4", '?'},
+                         {"Sleep stage 2@@jd", '2'},
+                         {"", '?'}};
   for (const TCase& C : Texts) EXPECT_EQ(StageOfAnnotationText(C.Text), C.Stage) << C.Text;
-  EXPECT_TRUE(IsSleepStageText("Sleep stage N3"));
-  EXPECT_FALSE(IsSleepStageText("sleep stage 1"));
 
   const std::string Samples = "W1234RM??";
   const double Values[] = {0, 0.6, 2.4, 2.5, 4, 5, 6, 7, -1};

@@ -76,6 +76,12 @@ TEST(SleepStageConverter, StagesToSamples) {
        1.0L / 30,
        0,
        60},
+      {"other programs' letter case",
+       {{0, 30, "SLEEP STAGE W"}, {30, 30, "sleep stage n1"}, {60, 30, "Sleep Stage r"}},
+       {0, 1, 5},
+       1.0L / 30,
+       0,
+       90},
       {"other texts and tags",
        {{30, 30, "Apnea"}, {60, 30, "Sleep stage R@@scorer"}, {90, 30, "Sleep stage 2"}},
        {5, 2},
@@ -165,34 +171,50 @@ TEST(SleepStageConverter, RefusesDurationsItCannotSample) {
   }
 }
 
-// Stages without a duration would leave the row empty, overlapping stages would draw a spike in every epoch: the
-// window is refused with one message that names the file, the first fault and how many the file holds, the same
-// on every page that meets them. A fault outside the window leaves the window drawn.
-TEST(SleepStageConverter, RefusesStagesWithoutDurationOrOverlapping) {
+// Stages without a duration would leave the row empty: the window is refused with one message that names the
+// file, the first fault and how many the file holds, the same on every page that meets them. Where stages
+// overlap, the later one is drawn, and the converter notes it in words that count the file's overlaps. A fault
+// outside the window leaves the window drawn without a word.
+TEST(SleepStageConverter, RefusesStagesWithoutDurationAndNotesOverlaps) {
   struct TCase {
     const char* Name;
     std::vector<TNote> Notes;
     double WindowEnd;
-    std::string Message;  // after the file name; empty: converted
+    std::string Refusal;  // after the file name; empty: converted
+    TDynDoubleArray Samples;
+    std::string Note;  // after the file name
   };
+  const std::string Rule = " into the recording: the later stage counts where they overlap.";
   const std::vector<TCase> Cases{
       {"stages without a duration",
        {{0, 0, "Sleep stage W"}, {30, 0, "Sleep stage 2"}, {60, 0, "Sleep stage R"}},
        300,
-       " have no duration, the first at 00:00:00 into the recording."},
-      {"45-s stages on a 30-s grid, a window of the first two",
-       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 2"}},
+       " have no duration, the first at 00:00:00 into the recording.",
+       {},
+       ""},
+      {"60-s stages every 30 s, a window of the first two",
+       {{0, 60, "Sleep stage W"}, {30, 60, "Sleep stage 2"}, {60, 60, "Sleep stage R"}},
        40,
-       " overlap the stage before them, the first at 00:00:30 into the recording, inside the stage from 00:00:00 to "
-       "00:00:45."},
+       "",
+       {0, 2},
+       " overlap the stage before them, the first at 00:00:30" + Rule},
       {"a second stage inside an epoch",
        {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
        300,
-       " overlaps the stage before it, at 00:00:40 into the recording, inside the stage from 00:00:30 to 00:01:00."},
-      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, 300, " overlaps"},
+       "",
+       {0, 0, 0, 2, 1, 2, 2, 2, 2},
+       " overlaps the stage before it, at 00:00:40" + Rule},
+      {"a stage inside a longer one",
+       {{0, 60, "Sleep stage W"}, {30, 30, "SLEEP STAGE 2"}},
+       300,
+       "",
+       {0, 2},
+       " overlaps the stage before it, at 00:00:30" + Rule},
       {"a stage without a duration after the window",
        {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {200, 0, "Sleep stage 3"}},
        60,
+       "",
+       {0, 2},
        ""},
   };
   for (const TCase& C : Cases) {
@@ -203,15 +225,22 @@ TEST(SleepStageConverter, RefusesStagesWithoutDurationOrOverlapping) {
     TConversion T(R);
     try {
       T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(C.WindowEnd));
-      EXPECT_TRUE(C.Message.empty()) << "no error";
-      EXPECT_EQ(T.Converter.Samples(), (TDynDoubleArray{0, 2}));
+      EXPECT_TRUE(C.Refusal.empty()) << "no error";
+      EXPECT_EQ(T.Converter.Samples(), C.Samples);
+      if (C.Note.empty()) {
+        EXPECT_TRUE(T.Converter.StageNotes().empty());
+      } else {
+        const std::string Count = C.Note.starts_with(" overlaps") ? "A sleep stage" : "2 sleep stages";
+        ASSERT_EQ(T.Converter.StageNotes().size(), 1U);
+        EXPECT_EQ(T.Converter.StageNotes()[0].FileName, File);
+        EXPECT_EQ(T.Converter.StageNotes()[0].Text, Count + " in " + File + C.Note);
+      }
     } catch (const ESleepStageFault& E) {
       const std::string Text = E.what();
-      EXPECT_NE(Text.find(" sleep stage"), std::string::npos) << Text;
-      EXPECT_NE(Text.find(" in " + File + C.Message), std::string::npos) << Text;
-      EXPECT_FALSE(C.Message.empty()) << Text;
+      EXPECT_EQ(Text, "3 sleep stages in " + File + C.Refusal);
+      EXPECT_FALSE(C.Refusal.empty()) << Text;
     }
-    EXPECT_EQ(T.Converter.HasData(), C.Message.empty());
+    EXPECT_EQ(T.Converter.HasData(), C.Refusal.empty());
   }
 }
 

@@ -283,7 +283,8 @@ int RunCommand(const QStringList& Arguments, std::string& Errors, const std::str
 // The report dialog over the files as the main window opens it, with the shipped template in a template folder,
 // saved as Pdf for the period it presets; that period (in seconds from the annotation file's start) comes back.
 void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, const TReportScoring& Scoring,
-                          const std::string& Folder, const std::string& Pdf, double& Start, double& End) {
+                          const std::string& Folder, const std::string& Pdf, double& Start, double& End,
+                          std::string* StageNote = nullptr) {
   const std::string Templates = Folder + "/templates";
   std::filesystem::create_directories(Templates);
   const std::string Template = Templates + "/QuorvelSleepReport.fr3";
@@ -300,6 +301,8 @@ void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, const TR
     return static_cast<int>(QDialog::Accepted);
   };
   Form.BtnSavePDFClick();
+  if (StageNote != nullptr)
+    *StageNote = Form.LblStageNote->isVisibleTo(&Form) ? Form.LblStageNote->text().toStdString() : std::string();
   auto& Plus = dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(AnnotationFile));
   const TDateTime Origin = Plus.Annotations().StartDateTime()->AsDateTime();
   // Wall-clock times on both sides: counted in UTC, so that no change of daylight saving time comes between.
@@ -646,7 +649,7 @@ TEST_F(SleepReportPdf, TheShippedTemplateWithoutAHistogramInTheScoringFile) {
 struct TScoredNight {
   TScoredNight(const std::string& Folder, const std::string& Name, const std::string& Method,
                const std::vector<std::optional<double>>& Durations,
-               const std::vector<std::pair<double, double>>& Extra = {}) {
+               const std::vector<std::pair<double, double>>& Extra = {}, const std::string& Prefix = "Sleep stage ") {
     Recording = Folder + "/" + Name + ".edf";
     Scoring = Folder + "/" + Name + "_jd.edf";
     testsupport::EdfBuilder B;
@@ -662,9 +665,8 @@ struct TScoredNight {
     // AASM stages 1 to 3 are stored with the texts of R&K.
     const std::string Stages = "WW1122233RR22WW1222RRRR22233W22221RRWWW";
     for (size_t E = 0; E < Stages.size(); ++E)
-      S.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E],
-                 E < Durations.size() ? Durations[E] : 30);
-    for (const auto& [Onset, Duration] : Extra) S.Annotate(Onset, "Sleep stage 1", Duration);
+      S.Annotate(30.0 * static_cast<double>(E), Prefix + Stages[E], E < Durations.size() ? Durations[E] : 30);
+    for (const auto& [Onset, Duration] : Extra) S.Annotate(Onset, Prefix + "1", Duration);
     S.WriteTo(Scoring);
   }
   std::string Recording, Scoring;
@@ -672,8 +674,8 @@ struct TScoredNight {
 
 // Stages that fit no epoch grid (a stage of 29.5 s among 30-s stages, stages without a duration, 45-s stages on a
 // 30-s grid, a second stage inside an epoch): the command ends with 1 and the dialog with an error box, both
-// naming the module and its reason (for stages without a duration or overlapping ones: the file, the first and
-// how many), and neither writes a PDF.
+// naming the module and its reason (for stages without a duration: the file, the first and how many), and
+// neither writes a PDF.
 TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
   struct TCase {
     const char* Name;
@@ -692,13 +694,8 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
       {"overlapping-45s",
        std::vector<std::optional<double>>(40, 45.0),
        {},
-       "38 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording, inside the "
-       "stage from 00:00:00 to 00:00:45."},
-      {"stage-inside-epoch",
-       {},
-       {{610, 10}},
-       "A sleep stage in %s overlaps the stage before it, at 00:10:10 into the recording, inside the stage from "
-       "00:10:00 to 00:10:30."},
+       "Sleep score durations fit no epoch of 20 or 30 seconds."},
+      {"stage-inside-epoch", {}, {{610, 10}}, "Sleep score durations fit no epoch of 20 or 30 seconds."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -730,6 +727,55 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
     EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
     EXPECT_NE(Prompter.Prompts[0].Text.find(Reason), std::string::npos) << Prompter.Prompts[0].Text;
     EXPECT_FALSE(std::filesystem::exists(Dialog));
+  }
+}
+
+// Nights another program scored: its stage texts in capitals, or a stage over two epochs written over the stages
+// already there. The command and the dialog both make the report from the stages as they are (the later stage
+// where two overlap), never "No sleep is scored", and say once where stages overlapped: the command on standard
+// error, the dialog in a line beside the period.
+TEST_F(SleepReportPdf, StagesOfOtherProgramsAreReportedAndOverlapsSaidOnce) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<double, double>> Extra;
+    std::string Prefix;
+    std::string Note;  // "%s": the scoring file
+  };
+  const std::vector<TCase> Cases{
+      {"capitals", {}, "SLEEP STAGE ", ""},
+      {"overlapping-on-the-grid",
+       {{570, 60}},
+       "Sleep stage ",
+       "2 sleep stages in %s overlap the stage before them, the first at 00:09:30 into the recording: the later "
+       "stage counts where they overlap."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TScoredNight Night(Folder->Path(), C.Name, "R&K", {}, C.Extra, C.Prefix);
+    std::string Note = C.Note;
+    if (const size_t At = Note.find("%s"); At != std::string::npos) Note.replace(At, 2, Night.Scoring);
+    const std::string Command = *Folder / (std::string(C.Name) + "-command.pdf");
+    std::string Errors;
+    // The scoring file first: the command takes the file that holds the stages.
+    ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
+                          QString::fromStdString(Night.Scoring), QString::fromStdString(Night.Recording)},
+                         Errors),
+              0)
+        << Errors;
+    EXPECT_EQ(Errors.find("--report: " + Note + "\n") != std::string::npos, !Note.empty()) << Errors;
+    const std::string Text = Look(Command);
+    EXPECT_EQ(Text.find("No sleep is scored"), std::string::npos) << Text;
+
+    TEDFFilesList Files;
+    ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
+    ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
+    const std::string Dialog = *Folder / (std::string(C.Name) + "-dialog.pdf");
+    double Start = 0;
+    double End = 0;
+    std::string Shown;
+    SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / C.Name, Dialog, Start, End, &Shown);
+    ASSERT_TRUE(std::filesystem::exists(Dialog));
+    EXPECT_EQ(Shown, Note);
   }
 }
 
