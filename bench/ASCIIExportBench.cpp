@@ -52,6 +52,8 @@ void BM_ASCIIExportAgainstSnprintf(benchmark::State& State) {
   const auto Export = [&] {
     TEDFtoASCIIExporter E;
     E.SetFilesList(&Files);
+    // Each round writes over the last round's file.
+    E.OverwriteAllowed = true;
     for (int S = 0; S < AsciiBenchSignals; ++S) E.AddSignal("0:(+" + std::to_string(S) + ")", "", "");
     Ok = E.Export(TEDFASCIIExportInfo(Out, '\t', '.', nullptr, nullptr)) && Ok;
   };

@@ -185,6 +185,20 @@ int32_t IndexOfSameFile(const std::string& Target, const std::vector<std::string
   return -1;
 }
 
+void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& Names, const std::string& Reason) {
+  for (const std::string& Name : Names)
+    if (!Name.empty()) Files.push_back({Name, Reason});
+}
+
+std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files) {
+  std::vector<std::string> Names;
+  Names.reserve(Files.size());
+  for (const TProtectedFile& File : Files) Names.push_back(File.FileName);
+  const int32_t Index = IndexOfSameFile(Target, Names);
+  if (Index < 0) return std::string();
+  return What + " cannot be saved as " + Target + ": that file is " + Files[static_cast<size_t>(Index)].Reason;
+}
+
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes) {
   TSearchRec Info;
   int32_t Attr = GetFileAttributesOf(Name, Info) ? Info.Attr : 0;

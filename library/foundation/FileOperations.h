@@ -65,6 +65,20 @@ bool IsSameFile(const std::string& Target, const std::string& Other);
 // The index of the first of Others that Target is the same file as (IsSameFile); -1 when none.
 int32_t IndexOfSameFile(const std::string& Target, const std::vector<std::string>& Others);
 
+// A file that an output must never replace, with why, worded to end "that file is ...": "the report template".
+struct TProtectedFile {
+  std::string FileName;
+  std::string Reason;
+};
+using TProtectedFiles = std::vector<TProtectedFile>;
+
+// Appends each of Names (empty ones skipped) with Reason.
+void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& Names, const std::string& Reason);
+// Why Target may not be written: "<What> cannot be saved as <Target>: that file is <Reason>" of the first of Files
+// that Target is the same file as (IsSameFile, so links count and a missing Target is refused by none); empty
+// when Target is none of them.
+std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files);
+
 // All given attribute bits are set; for a missing file every bit counts as clear.
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes);
 

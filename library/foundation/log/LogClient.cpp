@@ -239,6 +239,15 @@ void TLogClient::SetDestinationDetails(const std::string& Details) {
   FDestinations = std::move(Destinations);
 }
 
+std::vector<std::string> TLogClient::FileNames() {
+  std::lock_guard<std::mutex> Guard(FLock);
+  std::vector<std::string> Names;
+  for (const auto& Destination : FDestinations)
+    if (const auto* File = dynamic_cast<const TFileLogDestination*>(Destination.get()); File != nullptr)
+      for (int32_t Part = 0; Part < File->MaxParts(); ++Part) Names.push_back(File->PartName(Part));
+  return Names;
+}
+
 void TLogClient::AddDestination(std::unique_ptr<TLogDestination> Destination) {
   std::lock_guard<std::mutex> Guard(FLock);
   FDestinations.push_back(std::move(Destination));

@@ -48,6 +48,7 @@ class TFileLogDestination final : public TLogDestination {
 
   // The name of part Index (0: the current file).
   std::string PartName(int32_t Index) const;
+  int32_t MaxParts() const { return FMaxParts; }
 
  private:
   void Rotate();
@@ -90,6 +91,8 @@ class TLogClient {
   // Replaces the destinations by those the text names; unknown parts are ignored.
   void SetDestinationDetails(const std::string& Details);
   const std::string& DestinationDetails() const { return FDetails; }
+  // The files the file destinations write, every part of each.
+  std::vector<std::string> FileNames();
   // Adds a destination of the caller's own (tests, a window that shows the log).
   void AddDestination(std::unique_ptr<TLogDestination> Destination);
   // A disabled client sends nothing. Enabled after creation.

@@ -18,6 +18,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmProgress.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -272,6 +273,8 @@ void TCustomFrmAutomaticAnalysis::PrepareAnalysis() {
     if (FAnalysis) FAnalysis->Abort = true;
   };
   FAnalysis = CreateAnalysis();
+  // The output's name comes from the settings (or a list of recent names): it never replaces the program's files.
+  FAnalysis->SetProtectedFiles(QuorvelOwnFiles());
   FAnalysis->OnProgress = [this](TCustomEDFSignalAnalysis& Sender, int32_t Count, const std::string& Text,
                                  double Percent) { AnalysisProgress(Sender, Count, Text, Percent); };
   FAnalysis->SetFilesList(FFilesList);

@@ -8,8 +8,6 @@
 #include "foundation/Prompter.h"
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/log/ApplicationLog.h"
-#include "recording/signals/EDFCombiSignal.h"
-#include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
 #include "viewer/display/export/EDFASCIIExport.h"
 #include "viewer/display/export/FrmExportSignalstoASCIIInfo.h"
@@ -52,13 +50,7 @@ class TASCIIExportBusy {
 
 void TQVEDFPanelContainer::AddExportSource(TEDFASCIIExportBase& Exporter, TEDFCalibrationToSignalsLink& Row,
                                            bool ApplyFilters, int32_t SourceIndex) {
-  const TEDFSourceDataToScreenSignalLink* Source = Row.GetSource(SourceIndex);
-  if (Source == nullptr || Source->IsAnnotationSource()) return;
-  const TCustomEDFCombiSignal* Signal = Source->GetCombiSignal();
-  if (Signal == nullptr) return;
-  std::string Label;
-  if (const TQVEDFCalibration* Calibration = Row.GetCalibration(); Calibration != nullptr) Calibration->GetLabel(Label);
-  Exporter.AddSignal(Signal->Definition(), ApplyFilters ? Signal->FilterText() : std::string(), Label);
+  AddASCIIExportSource(Exporter, Row, ApplyFilters, SourceIndex);
 }
 
 bool TQVEDFPanelContainer::ExportToASCII() {
@@ -83,17 +75,13 @@ bool TQVEDFPanelContainer::ExportToASCII() {
                                    Start, End);
     TEDFtoASCIIExporter Exporter;
     Exporter.SetFilesList(FilesList());
+    // The dialog asked about every existing file the export writes.
+    Exporter.OverwriteAllowed = Dialog.OverwriteConfirmed();
     // 4. The sources of the selected entries, a whole row giving all of its sources.
-    TEDFCalibrationToSignalsLink* Row = nullptr;
-    int32_t SourceIndex = -1;
-    for (Dialog.GetFirstSelected(Row, SourceIndex); Row != nullptr; Dialog.GetNextSelected(Row, SourceIndex)) {
-      if (SourceIndex >= 0) {
-        AddExportSource(Exporter, *Row, Dialog.GetApplyScreenFilters(), SourceIndex);
-        continue;
-      }
-      for (int32_t I = 0; I < Row->GetSourceCount(); ++I)
-        AddExportSource(Exporter, *Row, Dialog.GetApplyScreenFilters(), I);
-    }
+    const bool ApplyFilters = Dialog.GetApplyScreenFilters();
+    Dialog.ForEachSelectedSource([&](TEDFCalibrationToSignalsLink& Row, int32_t SourceIndex) {
+      AddExportSource(Exporter, Row, ApplyFilters, SourceIndex);
+    });
     // 5, 6. The export behind the wait window; the list of files while the window is still up.
     TWindowList Disabled;
     QWidget* Wait = MakeASCIIExportWaitWindow();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "foundation/AnsiCodePage.h"
 #include "foundation/DateTime.h"
@@ -200,9 +201,14 @@ bool TEDFtoASCIIExporter::Execute(const TEDFASCIIExportInfo& Info) {
     FormatSettings = LocaleFormatSettings(0);
     FormatSettings.ThousandSeparator = '\0';
     FormatSettings.DecimalSeparator = Info.DecimalSeparator;
-    GroupSignals();
     if (const std::string Refusal = TargetRefusal(Info); !Refusal.empty()) {
       LastError = Refusal;
+      return false;
+    }
+    // Nothing is written when a file the user was not asked about would be replaced.
+    if (const TDynStringArray Existing = OverwriteAllowed ? TDynStringArray() : ExistingOutputFiles(Info);
+        !Existing.empty()) {
+      LastError = "The export cannot be saved as " + Existing.front() + ": that file already exists";
       return false;
     }
     TEDFCombiSamplesSignalArray Array;
@@ -261,20 +267,49 @@ bool TEDFtoASCIIExporter::ExportFile(const TEDFASCIIExportInfo& Info, TEDFCombiS
   return true;
 }
 
-std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) const {
-  if (FilesList == nullptr) return std::string();
-  const std::vector<std::string> Open = FilesList->FileNames();
-  // Every name an output may take: the target, each generated name and that name without its file index.
-  std::vector<std::string> Names{Info.FileName};
-  for (int32_t F = 0; F < FilesList->Count(); ++F)
+TDynStringArray TEDFtoASCIIExporter::PlannedFileNames(const TEDFASCIIExportInfo& Info) {
+  GroupSignals();
+  // The outputs as ExportFile makes them: one for each file and group that a signal of the group uses.
+  std::vector<std::pair<int32_t, int32_t>> Outputs;
+  std::vector<int32_t> UsedFiles;
+  const int32_t Files = FilesList != nullptr ? FilesList->Count() : 0;
+  for (int32_t F = 0; F < Files; ++F)
     for (size_t G = 0; G < Groups.size(); ++G) {
       if (std::none_of(Groups[G].begin(), Groups[G].end(),
                        [&](int32_t I) { return ExportSignals.Items(I).UsesFile(F); }))
         continue;
-      const std::string Generated = MakeOutputFileName(Info, F, static_cast<int32_t>(G));
-      Names.push_back(Generated);
-      Names.push_back(WithoutFirstFileIndex(Generated));
+      Outputs.emplace_back(F, static_cast<int32_t>(G));
+      if (UsedFiles.empty() || UsedFiles.back() != F) UsedFiles.push_back(F);
     }
+  TDynStringArray Names;
+  const auto Add = [&Names](const std::string& Name) {
+    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+  };
+  for (const auto& [F, G] : Outputs) {
+    const std::string Generated = MakeOutputFileName(Info, F, G);
+    Add(Generated);
+    if (Outputs.size() == 1)
+      Add(Info.FileName);
+    else if (UsedFiles.size() == 1)
+      Add(WithoutFirstFileIndex(Generated));
+  }
+  return Names;
+}
+
+TDynStringArray TEDFtoASCIIExporter::ExistingOutputFiles(const TEDFASCIIExportInfo& Info) {
+  TDynStringArray Existing;
+  for (const std::string& Name : PlannedFileNames(Info)) {
+    std::error_code Error;
+    if (std::filesystem::exists(Name, Error) && !std::filesystem::is_directory(Name, Error)) Existing.push_back(Name);
+  }
+  return Existing;
+}
+
+std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) {
+  TDynStringArray Names = PlannedFileNames(Info);
+  if (FilesList == nullptr) return std::string();
+  const std::vector<std::string> Open = FilesList->FileNames();
+  Names.insert(Names.begin(), Info.FileName);
   for (const std::string& Name : Names)
     if (IndexOfSameFile(Name, Open) >= 0)
       return "The export cannot be saved as " + Name + ": that file is open in Quorvel";

@@ -129,11 +129,20 @@ class TEDFtoASCIIExporter : public TEDFASCIIExportBase {
   int32_t LastFileIndex = -1;
   // The file and the system's words of the last failure; empty after a success.
   std::string LastError;
+  // Whether outputs may replace existing files (PlannedFileNames that exist). Without it an export that would
+  // replace one writes nothing and names it; the dialog asks the user about all of them at once.
+  bool OverwriteAllowed = false;
 
-  // Why the export cannot write: one of the names its outputs may take (the target, a generated name, or that
-  // name without its file index) is a file open in the program, the same file by device and inode, links
-  // followed. Empty when every output may be written. Needs the groups of the export (Execute makes them).
-  std::string TargetRefusal(const TEDFASCIIExportInfo& Info) const;
+  // Every name the export writes, in order, each once: for each output its generated name and, when the output is
+  // renamed at the end, the name it then takes (the target, or the generated name without its file index). Groups
+  // the signals first.
+  TDynStringArray PlannedFileNames(const TEDFASCIIExportInfo& Info);
+  // Those of PlannedFileNames that exist now (folders, which are never replaced, aside).
+  TDynStringArray ExistingOutputFiles(const TEDFASCIIExportInfo& Info);
+
+  // Why the export cannot write: the target or one of the PlannedFileNames is a file open in the program, the
+  // same file by device and inode, links followed. Empty when every output may be written.
+  std::string TargetRefusal(const TEDFASCIIExportInfo& Info);
   // The generated name of the output of file FileIndex and frequency group Group.
   std::string MakeOutputFileName(const TEDFASCIIExportInfo& Info, int32_t FileIndex, int32_t Group) const;
 

@@ -24,8 +24,11 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "recording/files/EDFFilesList.h"
+#include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
+#include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/dialogs/OkCancelPanel.h"
+#include "viewer/display/export/EDFASCIIExport.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -228,23 +231,70 @@ void TfrmExportSignalstoASCIIInfo::btnBrowseFilenameClick() {
   if (Chosen) edtFilename->setText(QString::fromStdString(Name));
 }
 
+void AddASCIIExportSource(TEDFASCIIExportBase& Exporter, TEDFCalibrationToSignalsLink& Row, bool ApplyFilters,
+                          int32_t SourceIndex) {
+  const TEDFSourceDataToScreenSignalLink* Source = Row.GetSource(SourceIndex);
+  if (Source == nullptr || Source->IsAnnotationSource()) return;
+  const TCustomEDFCombiSignal* Signal = Source->GetCombiSignal();
+  if (Signal == nullptr) return;
+  std::string Label;
+  if (const TQVEDFCalibration* Calibration = Row.GetCalibration(); Calibration != nullptr) Calibration->GetLabel(Label);
+  Exporter.AddSignal(Signal->Definition(), ApplyFilters ? Signal->FilterText() : std::string(), Label);
+}
+
+void TfrmExportSignalstoASCIIInfo::ForEachSelectedSource(
+    const std::function<void(TEDFCalibrationToSignalsLink& Row, int32_t SourceIndex)>& Add) {
+  TEDFCalibrationToSignalsLink* Row = nullptr;
+  int32_t SourceIndex = -1;
+  for (GetFirstSelected(Row, SourceIndex); Row != nullptr; GetNextSelected(Row, SourceIndex)) {
+    if (SourceIndex >= 0) {
+      Add(*Row, SourceIndex);
+      continue;
+    }
+    for (int32_t I = 0; I < Row->GetSourceCount(); ++I) Add(*Row, I);
+  }
+}
+
+std::string TfrmExportSignalstoASCIIInfo::PlanExport(const std::string& Name, std::vector<std::string>& Existing) {
+  Existing.clear();
+  const TCustomEDFCalibrationLinksList* Links = Frame->CalibrationLinks();
+  TCustomEDFFilesList* Files = Links != nullptr ? Links->FilesList() : nullptr;
+  if (Name.empty()) return std::string();
+  if (Files == nullptr) {
+    std::error_code Error;
+    if (std::filesystem::is_regular_file(Name, Error)) Existing.push_back(Name);
+    return std::string();
+  }
+  // The export the command will run, so that the names are those it writes.
+  TEDFtoASCIIExporter Plan;
+  Plan.SetFilesList(Files);
+  const bool Filters = GetApplyScreenFilters();
+  ForEachSelectedSource(
+      [&](TEDFCalibrationToSignalsLink& Row, int32_t Source) { AddASCIIExportSource(Plan, Row, Filters, Source); });
+  const TEDFASCIIExportInfo Info(Name, GetFieldSeparator(), GetDecimalSeparator(), nullptr, nullptr);
+  if (std::string Refusal = Plan.TargetRefusal(Info); !Refusal.empty()) return Refusal;
+  Existing = Plan.ExistingOutputFiles(Info);
+  return std::string();
+}
+
 void TfrmExportSignalstoASCIIInfo::btnExportClick() {
-  // The question is about the name that will be written: the trimmed text.
+  // The question is about the names that will be written: the trimmed text and the names made from it.
   const std::string Name = GetFileName();
+  std::vector<std::string> Existing;
   // An open recording (the same file under any name) is never replaced, whatever the answer to the question below.
-  if (const TCustomEDFCalibrationLinksList* Links = Frame->CalibrationLinks();
-      !Name.empty() && Links != nullptr && Links->FilesList() != nullptr &&
-      IndexOfSameFile(Name, Links->FilesList()->FileNames()) >= 0) {
-    MessageDlg(
-        "The export cannot be saved as " + Name + ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
-        TMsgDlgType::mtError, mbOK, "Invalid file name");
+  if (const std::string Refusal = PlanExport(Name, Existing); !Refusal.empty()) {
+    MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Invalid file name");
     return;
   }
-  std::error_code Error;
-  if (!Name.empty() && std::filesystem::exists(Name, Error) &&
-      MessageDlg("Do you want to overwrite the existing output file?", TMsgDlgType::mtConfirmation, mbYesNo,
-                 "Output file already exists", mbNo) != mrYes)
-    return;
+  // One question names every file that would be replaced; No writes nothing.
+  if (!Existing.empty()) {
+    std::string Text = Existing.size() == 1 ? "Do you want to overwrite the existing output file?"
+                                            : "Do you want to overwrite the existing output files?";
+    Text += "\r\n";
+    for (const std::string& File : Existing) Text += "\r\n" + File;
+    if (MessageDlg(Text, TMsgDlgType::mtConfirmation, mbYesNo, "Output file already exists", mbNo) != mrYes) return;
+  }
+  FOverwriteConfirmed = !Existing.empty();
   auto& Stored = StoredASCIIExportSettings();
   if (!Stored) Stored = std::make_unique<TFormSettings>();
   Stored->ApplyScreenFilters = GetApplyScreenFilters();

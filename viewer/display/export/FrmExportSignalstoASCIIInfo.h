@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -25,8 +26,14 @@ class QWidget;
 namespace quorvel {
 
 class TCustomEDFCalibrationLinksList;
+class TEDFASCIIExportBase;
 class TEDFCalibrationToSignalsLink;
 class TFrameTreeViewSelectSignals;
+
+// Gives Exporter source SourceIndex of Row, unless it is an annotation source: its combination definition, its
+// filter chain when ApplyFilters, and the row's label.
+void AddASCIIExportSource(TEDFASCIIExportBase& Exporter, TEDFCalibrationToSignalsLink& Row, bool ApplyFilters,
+                          int32_t SourceIndex);
 
 // The dialog's memory of the last choices while the program runs (never written to disk).
 struct TFormSettings {
@@ -64,6 +71,10 @@ class TfrmExportSignalstoASCIIInfo : public QDialog {
   std::string GetFileName() const;
   // Export is enabled with a selection, both separators and a file name.
   void UpdateExportButton();
+  // Add for every selected source in order; a selected row gives each of its sources.
+  void ForEachSelectedSource(const std::function<void(TEDFCalibrationToSignalsLink& Row, int32_t SourceIndex)>& Add);
+  // The user agreed to replace the existing files that the export writes (false when none existed).
+  bool OverwriteConfirmed() const { return FOverwriteConfirmed; }
 
   // ---- Handlers ----
   void btnBrowseFilenameClick();
@@ -94,6 +105,11 @@ class TfrmExportSignalstoASCIIInfo : public QDialog {
 
  private:
   void FormCreate(const QLocale& SystemLocale);
+  // Why the export of the present choices to Name cannot be written (a name it writes is an open file), and the
+  // files it would replace.
+  std::string PlanExport(const std::string& Name, std::vector<std::string>& Existing);
+
+  bool FOverwriteConfirmed = false;
 };
 
 }  // namespace quorvel

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Root.h"
 #include "viewer/reports/framework/EDFplusAnalysisModule.h"
 
@@ -45,12 +47,17 @@ class TCustomEDFplusAnalysisModuleList : public TObject {
   void SetFilesList(TEDFFilesList* FilesList);
   void SetEDFFile(TCustomBaseEDFFile* EDFFile);
   void SetDocument(TXMLTree* Document);
+  // The files that no module's output may replace besides the open recordings, each with why: the report
+  // template, the program's own files. Whoever runs the report sets them.
+  const TProtectedFiles& ProtectedFiles() const { return FProtectedFiles; }
+  void SetProtectedFiles(TProtectedFiles Files) { FProtectedFiles = std::move(Files); }
 
  private:
   std::vector<std::unique_ptr<TCustomEDFplusAnalysisModule>> FModules;
   TEDFFilesList* FFilesList = nullptr;
   TCustomBaseEDFFile* FEDFFile = nullptr;
   TXMLTree* FDocument = nullptr;
+  TProtectedFiles FProtectedFiles;
 };
 
 }  // namespace quorvel

@@ -94,7 +94,7 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Execute() {
       Result = DoAnalysis(I, Start, End);
       if (Result) {
         Result = WriteXML();
-        if (!Result) AddFailure("The answers of the report could not be written");
+        if (!Result) AddFailure(WriteFailureText());
       }
     }
   } catch (const std::exception& E) {
@@ -104,6 +104,19 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Execute() {
   }
   FHasRun = Result;
   return Result;
+}
+
+std::string TCustomEDFplusAnalysisXMLReportGenerator::WriteFailureText() const {
+  // Every module that ran cleared its error text, so one that has a text now failed while writing (a refused
+  // export).
+  std::string Text = "The answers of the report could not be written";
+  for (int32_t M = 0; M < FModuleList->Count(); ++M)
+    if (const std::string& Reason = FModuleList->Items(M)->ErrorText(); !Reason.empty()) {
+      Text += ": ";
+      Text += Reason;
+      break;
+    }
+  return Text;
 }
 
 bool TCustomEDFplusAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {

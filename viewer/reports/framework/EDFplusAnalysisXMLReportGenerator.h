@@ -91,6 +91,8 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
 
  private:
   void FindSplitPoints();
+  // "The answers of the report could not be written", with the reason of the module that failed to write.
+  std::string WriteFailureText() const;
 
   bool FHasRun = false;
   std::vector<std::string> FFailures;

@@ -15,6 +15,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/files/EDFFilesList.h"
+#include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 #include "viewer/reports/sleep/LMAnalysisModule.h"
 
 namespace quorvel {
@@ -80,10 +81,16 @@ std::string TCustomLMAnalysisModule::ExportDataLine(int32_t Category) const {
 bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
   if (!FExportInfo || FExportInfo->FileName.empty() || FBins.empty()) return true;
   const std::string& FileName = FExportInfo->FileName;
-  // Lines appended to a recording would ruin it: an open file, under any name, takes no export.
-  if (FilesList() != nullptr && IndexOfSameFile(FileName, FilesList()->FileNames()) >= 0) {
-    ApplicationLog().LogMessage(
-        "The LM interval histogram cannot be saved as " + FileName + ": that file is open in Quorvel", lcException);
+  // Lines appended to a recording, the report template or a settings file would ruin it: such a file, under any
+  // name, takes no export, and the report says why.
+  TProtectedFiles Protected;
+  if (FilesList() != nullptr) AddProtectedFiles(Protected, FilesList()->FileNames(), "open in Quorvel");
+  if (ModuleList() != nullptr)
+    Protected.insert(Protected.end(), ModuleList()->ProtectedFiles().begin(), ModuleList()->ProtectedFiles().end());
+  if (const std::string Refusal = ProtectedTargetRefusal("The LM interval histogram", FileName, Protected);
+      !Refusal.empty()) {
+    ApplicationLog().LogMessage(Refusal, lcException);
+    SetErrorText(Refusal);
     return false;
   }
   try {

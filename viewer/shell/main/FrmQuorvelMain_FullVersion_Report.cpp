@@ -8,6 +8,7 @@
 
 #include "foundation/Prompter.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -61,6 +62,7 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     Form.SetReporter(&Generator.Report());
     Form.SetPdfFolder(PdfFolder);
     Form.SetRecordingName(RecordingName);
+    Form.SetProtectedFiles(QuorvelOwnFiles());
     ExecDialog(Form);
     const std::string Chosen = Form.GetDefaultTemplate();
     if (Chosen != Default && !GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, Chosen, slUser))

@@ -253,9 +253,13 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
   }
 }
 
-std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const std::string& FileName) {
-  if (Files == nullptr || FileName.empty() || IndexOfSameFile(FileName, Files->FileNames()) < 0) return std::string();
-  return "The results cannot be saved as " + FileName + ": that file is open in Quorvel";
+std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const TProtectedFiles& Protected,
+                                  const std::string& FileName) {
+  if (FileName.empty()) return std::string();
+  TProtectedFiles All;
+  if (Files != nullptr) AddProtectedFiles(All, Files->FileNames(), "open in Quorvel");
+  All.insert(All.end(), Protected.begin(), Protected.end());
+  return ProtectedTargetRefusal("The results", FileName, All);
 }
 
 bool TCustomEDFSignalAnalysis::CheckContinuousPeriod() {
@@ -294,7 +298,8 @@ bool TCustomEDFSignalAnalysis::Initialise() {
   if (!FKeepReadingOnChange && !CheckContinuousPeriod()) return false;
   // An output file never replaces a recording: nothing is written when one would.
   for (const auto* Info : {FOutputs.empty() ? nullptr : FOutputFileInfo.get(), FDebug ? FDebugFileInfo.get() : nullptr})
-    if (const std::string Refusal = AnalysisOutputRefusal(FFilesList, Info != nullptr ? Info->FileName() : "");
+    if (const std::string Refusal =
+            AnalysisOutputRefusal(FFilesList, FProtectedFiles, Info != nullptr ? Info->FileName() : "");
         !Refusal.empty()) {
       Errors.Add(Refusal);
       return false;

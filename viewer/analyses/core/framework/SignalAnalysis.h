@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorMessage.h"
+#include "foundation/FileOperations.h"
 #include "foundation/HPDateTime.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -34,10 +36,11 @@ inline constexpr int32_t AnalysisMaxRecordBytes = 61440;
 // fit in 61440 bytes (or no whole number of samples per record is found).
 int32_t AnalysisOutputRecordDuration(const std::vector<double>& Rates, int32_t AnnotationSamplesPerSecond);
 
-// Why an analysis may not write its output file FileName: it is one of the open recordings of Files (the same file
-// by device and inode, links followed): "The results cannot be saved as <name>: that file is open in Quorvel".
-// Empty when it may be written (also without a list or a name).
-std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const std::string& FileName);
+// Why an analysis may not write its output file FileName: it is one of the open recordings of Files or one of
+// Protected (the same file by device and inode, links followed): "The results cannot be saved as <name>: that file
+// is open in Quorvel" (or the protected file's reason). Empty when it may be written (also without a name).
+std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const TProtectedFiles& Protected,
+                                  const std::string& FileName);
 
 // Progress: (analysis, event count or -1, text, percent).
 using TSignalAnalysisProgressEvent =
@@ -90,6 +93,10 @@ class TCustomEDFSignalAnalysis {
   // Takes ownership.
   void SetOutputFileInfo(std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> Info) { FOutputFileInfo = std::move(Info); }
   void SetDebugFileInfo(std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> Info) { FDebugFileInfo = std::move(Info); }
+  // Files that neither output file may replace besides the open recordings, each with why (the program's own
+  // files, when the name comes from the settings).
+  void SetProtectedFiles(TProtectedFiles Files) { FProtectedFiles = std::move(Files); }
+  const TProtectedFiles& ProtectedFiles() const { return FProtectedFiles; }
   // Initialise, Execute, save the output file's annotations; the output files exist only during the run:
   // they are written under a temporary name beside their target and renamed over it only after success.
   bool Run();
@@ -163,6 +170,7 @@ class TCustomEDFSignalAnalysis {
   int32_t FAnnotationSamplesPerSecond = 32;
   std::unique_ptr<TEDFplusFile> FDebugFile;
   std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> FDebugFileInfo;
+  TProtectedFiles FProtectedFiles;
   TDetectedEventList FEvents;
   std::unique_ptr<TEDFplusFile> FOutputFile;
   std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> FOutputFileInfo;

@@ -312,8 +312,9 @@ void TCustomMCAnalysis::Pump() {
 }
 
 bool TCustomMCAnalysis::CreateOutputFile() {
-  // Never over a recording, whatever the overwrite permission.
-  if (const std::string Refusal = AnalysisOutputRefusal(FFilesList, FOutputFileName); !Refusal.empty()) {
+  // Never over a recording or a protected file, whatever the overwrite permission.
+  if (const std::string Refusal = AnalysisOutputRefusal(FFilesList, FProtectedFiles, FOutputFileName);
+      !Refusal.empty()) {
     Errors.Add(Refusal);
     return false;
   }

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileOperations.h"
 #include "foundation/HPDateTime.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 
@@ -143,6 +145,8 @@ class TCustomMCAnalysis {
   void SetOutputSignalCount(int32_t Value);
   void SetOutputFileName(const std::string& Value) { FOutputFileName = Value; }
   void SetOverwrite(bool Value) { FOverwrite = Value; }
+  // Files the output may not replace besides the open recordings, each with why (the program's own files).
+  void SetProtectedFiles(TProtectedFiles Files) { FProtectedFiles = std::move(Files); }
   void SetPatientId(const std::string& Value) { FPatientId = Value; }
   void SetDimensionOverride(const std::string& Value) { FDimensionOverride = Value; }
   void SetFilesList(TCustomEDFFilesList* List);
@@ -204,6 +208,7 @@ class TCustomMCAnalysis {
   int32_t FSamplesPerRecord = 1800, FOutputSignalCount = 14;
   std::string FOutputFileName;
   bool FOverwrite = false;
+  TProtectedFiles FProtectedFiles;
   std::string FPatientId;
   std::string FDimensionOverride;
   TCustomEDFFilesList* FFilesList = nullptr;

@@ -132,6 +132,12 @@ bool TThresholdAnalysis::Execute() {
     Errors.Add(Format("The file \"%s\" is an open recording and cannot take the results", {OutputFileName}));
     return false;
   }
+  // So would rewriting the program's own files.
+  if (const std::string Refusal = ProtectedTargetRefusal("The results", OutputFileName, ProtectedFiles());
+      !Refusal.empty()) {
+    Errors.Add(Refusal);
+    return false;
+  }
   if (!TCustomEDFSignalAnalysis::Execute()) return false;
   std::vector<TThresholdResultLine> Lines;
   for (int32_t I = 0; I < InputCount(); ++I) {

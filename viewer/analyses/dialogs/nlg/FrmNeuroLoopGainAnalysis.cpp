@@ -27,6 +27,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/Prompter.h"
 #include "foundation/gui/forms/FrmProgress.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/analyses/dialogs/nlg/NeuroLoopGainController.h"
@@ -380,6 +381,7 @@ void TFrmNeuroLoopGainAnalysis::TransferParameters(const std::string& Dimension)
   C.SetFc(Fc);
   C.SetSmoothRate(Rate);
   C.SetOutputFileName(EdtOutputFileName->text().toStdString());
+  C.SetProtectedFiles(QuorvelOwnFiles());
   C.SetPatientId(FPatientId);
   C.EndUpdate();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "viewer/analyses/core/nlg/NeuroLoopGainAnalysis.h"
@@ -53,6 +54,7 @@ class TCustomNeuroLoopGainController {
   void SetDimensionOverride(const std::string& Value) { FAnalysis->SetDimensionOverride(Value); }
   void SetOutputFileName(const std::string& Value) { FAnalysis->SetOutputFileName(Value); }
   void SetOverwrite(bool Value) { FAnalysis->SetOverwrite(Value); }
+  void SetProtectedFiles(TProtectedFiles Files) { FAnalysis->SetProtectedFiles(std::move(Files)); }
   void SetPatientId(const std::string& Value) { FAnalysis->SetPatientId(Value); }
   void SetOnHistogram(TMCHistogramEvent Handler) { FAnalysis->OnHistogram = std::move(Handler); }
   void ApplyPreset(int32_t Kind) { FAnalysis->ApplyPreset(Kind); }

@@ -25,6 +25,7 @@
 #include "foundation/mru/MRUList.h"
 #include "foundation/mru/MRUListSettingsStorage.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/analyses/core/threshold/ThresholdAnalysis.h"
@@ -289,6 +290,7 @@ bool TFrmThresholdAnalysis::RunAnalysis() {
   FAnalysis = std::make_unique<TThresholdAnalysis>();
   FAnalysis->SetFilesList(FContainer->FilesList());
   FAnalysis->OutputFileName = EdtOutputFileName->currentText().toStdString();
+  FAnalysis->SetProtectedFiles(QuorvelOwnFiles());
   FProgress = new TFrmProgress(nullptr);
   FProgress->setWindowTitle("Automatic Analysis Progress");
   FProgress->SetDescription("Detecting threshold excesses");

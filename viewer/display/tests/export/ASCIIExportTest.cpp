@@ -131,6 +131,7 @@ TEST(ASCIIExportTest, OutputsAreNamedByFileAndFrequency) {
     // An existing target the user agreed to overwrite.
     { std::ofstream(Out + "/night.txt") << "old"; }
     TEDFtoASCIIExporter E;
+    E.OverwriteAllowed = true;
     ASSERT_TRUE(A.Export(E, C.Definitions, Out + "/night.txt")) << E.LastError;
     std::set<std::string> Written;
     for (const std::string& Name : E.OutputFiles) Written.insert(std::filesystem::path(Name).filename());

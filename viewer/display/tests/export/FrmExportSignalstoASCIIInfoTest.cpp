@@ -11,12 +11,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ExportTestSupport.h"
 #include "foundation/FileStream.h"
@@ -26,6 +30,11 @@
 
 namespace quorvel::test {
 namespace {
+
+std::string AsciiDialogBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
 
 // The screen with its dialogs run by the test.
 class TAsciiDialogScreen : public TQVEDFPanelXMLLayoutContainer {
@@ -139,7 +148,7 @@ TEST(FrmExportSignalstoASCIIInfoTest, AnExistingFileIsOverwrittenOnlyWhenTheUser
   EXPECT_EQ(D.result(), QDialog::Accepted);
   ASSERT_EQ(Prompter.Prompts.size(), 2U);
   EXPECT_EQ(Prompter.Prompts[0].Caption, "Output file already exists");
-  EXPECT_EQ(Prompter.Prompts[0].Text, "Do you want to overwrite the existing output file?");
+  EXPECT_EQ(Prompter.Prompts[0].Text, "Do you want to overwrite the existing output file?\r\n\r\n" + Target);
   EXPECT_EQ(Prompter.Prompts[0].Buttons, mbYesNo);
   EXPECT_EQ(Prompter.Prompts[0].DefaultButton, mbNo);
   EXPECT_EQ(D.GetFileName(), Target);
@@ -186,7 +195,9 @@ TEST(FrmExportSignalstoASCIIInfoTest, TheCommandExportsTheWindowAndListsTheFiles
   EXPECT_EQ(First.substr(0, 20), "2024/01/01;22;0;1;1\r");
   EXPECT_FALSE(S.C->IsBusy());
 
-  // A disk that refuses the data: false, with the file and the reason for the main window.
+  // A disk that refuses the data (the user lets the first outputs be replaced): false, with the file and the
+  // reason for the main window.
+  Prompter.Answers = {mrYes};
   SetDiskHook([](const TDiskCall& Call) -> int64_t {
     if (Call.Operation == TDiskOperation::Write) {
       errno = EACCES;
@@ -199,11 +210,113 @@ TEST(FrmExportSignalstoASCIIInfoTest, TheCommandExportsTheWindowAndListsTheFiles
   EXPECT_FALSE(Done);
   EXPECT_NE(S.C->LastASCIIExportError().find(S.Folder / "out_0_4Hz.txt: "), std::string::npos)
       << S.C->LastASCIIExportError();
-  EXPECT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts.size(), 2U);
 
   // Cancelling is a success with nothing written.
   S.C->OnDialog = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
   EXPECT_TRUE(S.C->ExportToASCII());
+}
+
+// Every file the export writes (the outputs' final names and the names they are written under first) is asked
+// about in one question before anything is written; a name that is an open recording, also through a link, is
+// refused in the dialog.
+TEST(FrmExportSignalstoASCIIInfoTest, OneQuestionNamesEveryFileTheExportWouldReplace) {
+  struct TCase {
+    const char* Name;
+    // Files made beforehand: "name" holds the user's notes, "link:name" links to the open recording, "open:name"
+    // is a second open recording.
+    std::vector<std::string> Before;
+    // 1: the EEG row alone (one output, the target itself); 2: both rows (out_4Hz.txt and out_2Hz.txt).
+    int Rows;
+    TModalResult Answer;
+    // The files the question names, in order; empty: no question.
+    std::vector<std::string> Named;
+    // The name the dialog refuses; empty: none.
+    std::string Refused;
+  };
+  const std::vector<TCase> Cases = {
+      {"two final names, No", {"out_4Hz.txt", "out_2Hz.txt"}, 2, mrNo, {"out_4Hz.txt", "out_2Hz.txt"}, ""},
+      {"two final names, Yes", {"out_4Hz.txt", "out_2Hz.txt"}, 2, mrYes, {"out_4Hz.txt", "out_2Hz.txt"}, ""},
+      {"a name written on the way, No", {"out_0_2Hz.txt"}, 2, mrNo, {"out_0_2Hz.txt"}, ""},
+      {"a name written on the way, Yes", {"out_0_2Hz.txt"}, 2, mrYes, {"out_0_2Hz.txt"}, ""},
+      {"the typed name, which two outputs do not take", {"out.txt"}, 2, mrNo, {}, ""},
+      {"the typed name taken by the only output, No", {"out.txt"}, 1, mrNo, {"out.txt"}, ""},
+      {"a final name links to the open recording", {"link:out_2Hz.txt"}, 2, mrNo, {}, "out_2Hz.txt"},
+      {"a final name is another open recording", {"open:out_4Hz.txt"}, 2, mrNo, {}, "out_4Hz.txt"},
+  };
+  const std::string Notes = "the user's notes";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAsciiScreen S;
+    const std::string Night = S.Folder / "night.edf";
+    const std::string NightBytes = AsciiDialogBytes(Night);
+    std::map<std::string, std::string> Kept{{"night.edf", NightBytes}};
+    for (const std::string& Entry : C.Before) {
+      const size_t Colon = Entry.find(':');
+      const std::string File = Entry.substr(Colon == std::string::npos ? 0 : Colon + 1);
+      if (Entry.rfind("link:", 0) == 0) {
+        std::filesystem::create_symlink(Night, S.Folder / File);
+        Kept[File] = NightBytes;
+      } else if (Entry.rfind("open:", 0) == 0) {
+        std::filesystem::copy_file(Night, S.Folder / File);
+        ASSERT_GE(S.Files.Add(S.Folder / File, false, true, false), 0);
+        Kept[File] = NightBytes;
+      } else {
+        std::ofstream(S.Folder / File) << Notes;
+        Kept[File] = Notes;
+      }
+    }
+    const std::vector<std::string> Outputs =
+        C.Rows == 1 ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{"out_4Hz.txt", "out_2Hz.txt"};
+    const bool Writes = C.Refused.empty() && (C.Named.empty() || C.Answer == mrYes);
+    TScriptedPrompter Prompter;
+    const TScopedPrompter Scoped(Prompter);
+    if (!C.Named.empty()) Prompter.Answers.push_back(C.Answer);
+    Prompter.Answers.push_back(mrOk);
+    S.C->OnDialog = [&](QDialog& Dialog) {
+      auto& D = dynamic_cast<TfrmExportSignalstoASCIIInfo&>(Dialog);
+      for (int Row = 0; Row < C.Rows; ++Row) D.Frame->SelectRow(S.Rows().GetItem(Row));
+      D.edtFilename->setText(QString::fromStdString(S.Folder / "out.txt"));
+      D.cbFieldSeparator->setCurrentText(";");
+      D.cbDecimalSeparator->setCurrentText(".");
+      D.btnExportClick();
+      return D.result();
+    };
+    ASSERT_TRUE(S.C->ExportToASCII()) << S.C->LastASCIIExportError();
+
+    ASSERT_FALSE(Prompter.Prompts.empty());
+    const TPrompt& First = Prompter.Prompts.front();
+    if (!C.Refused.empty()) {
+      EXPECT_EQ(First.Caption, "Invalid file name");
+      EXPECT_EQ(First.Text, "The export cannot be saved as " + (S.Folder / C.Refused) +
+                                ": that file is open in Quorvel.\r\n\r\nPlease choose another name.");
+    } else if (!C.Named.empty()) {
+      std::string Text = C.Named.size() == 1 ? "Do you want to overwrite the existing output file?\r\n"
+                                             : "Do you want to overwrite the existing output files?\r\n";
+      for (const std::string& File : C.Named) Text += "\r\n" + (S.Folder / File);
+      EXPECT_EQ(First.Caption, "Output file already exists");
+      EXPECT_EQ(First.Text, Text);
+      EXPECT_EQ(First.DefaultButton, mbNo);
+    }
+    EXPECT_EQ(Prompter.Prompts.size(),
+              (C.Named.empty() ? 0U : 1U) + (C.Refused.empty() ? 0U : 1U) + (Writes ? 1U : 0U));
+    // What is on disk: the files the export did not write as they were, and its outputs when it wrote.
+    std::map<std::string, std::string> Expected;
+    for (const auto& [File, Bytes] : Kept)
+      if (!Writes || std::find(C.Named.begin(), C.Named.end(), File) == C.Named.end()) Expected[File] = Bytes;
+    std::map<std::string, std::string> OnDisk;
+    for (const auto& Entry : std::filesystem::directory_iterator(S.Folder.Path())) {
+      const std::string File = Entry.path().filename().string();
+      const std::string Bytes = AsciiDialogBytes(Entry.path().string());
+      if (Writes && std::find(Outputs.begin(), Outputs.end(), File) != Outputs.end()) {
+        EXPECT_EQ(Bytes.substr(0, 14), "Date;HH;MM;SS;") << File;
+        continue;
+      }
+      OnDisk[File] = Bytes;
+    }
+    EXPECT_EQ(OnDisk, Expected);
+    for (const std::string& File : Outputs) EXPECT_TRUE(!Writes || std::filesystem::exists(S.Folder / File)) << File;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -525,8 +526,20 @@ void TFrmReport::ShowLoadError() const {
   MessageDlg(Text, TMsgDlgType::mtError, mbOK, LoadErrorCaption);
 }
 
+void TFrmReport::ProtectReportFiles() {
+  TCustomEDFplusAnalysisXMLReportGenerator* Generator =
+      FReporter != nullptr ? FReporter->XMLReportGenerator() : nullptr;
+  if (Generator == nullptr) return;
+  TProtectedFiles Files;
+  AddProtectedFiles(Files, {FTemplateFileName}, ReportTemplateReason);
+  AddProtectedFiles(Files, FTemplateFiles, "a report template");
+  Files.insert(Files.end(), FProtectedFiles.begin(), FProtectedFiles.end());
+  Generator->ModuleList().SetProtectedFiles(std::move(Files));
+}
+
 bool TFrmReport::ApplyPeriod() {
   TCustomEDFplusAnalysisXMLReportGenerator* Generator = FReporter->XMLReportGenerator();
+  ProtectReportFiles();
   if (Generator != nullptr && !Generator->HasRun()) {
     // The generator counts from the annotation file's start, which need not be the start of the files list
     // (recordings added beside it may start earlier).

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/FileOperations.h"
 #include "platform/report/ReportOutput.h"
 
 class QCheckBox;
@@ -51,6 +53,9 @@ class TFrmReport : public QDialog {
   const std::string& PdfFolder() const { return FPdfFolder; }
   void SetRecordingName(const std::string& Name) { FRecordingName = Name; }
   const std::string& RecordingName() const { return FRecordingName; }
+  // The program's own files, which no output of the report named in the settings (the LM interval histogram)
+  // may replace; each run adds the template in use and the listed templates to them.
+  void SetProtectedFiles(TProtectedFiles Files) { FProtectedFiles = std::move(Files); }
   // The PDF folder joined with the recording's name, "_report_" and the start date of the annotation file
   // (else of the recordings) as "yyyy-mm-dd", with ".pdf".
   std::string ProposedPdfFileName() const;
@@ -157,6 +162,9 @@ class TFrmReport : public QDialog {
   // The recording's overall start and end in whole seconds (false without a files list or times).
   bool RecordedPeriod(int64_t& Start, int64_t& End) const;
   void ShowTemplateName();
+  // Hands the generator's modules the files their outputs may not replace: the protected files, the template in
+  // use and the listed templates.
+  void ProtectReportFiles();
 
   std::string FTemplateFileName;
   std::string FLoadError;
@@ -170,6 +178,7 @@ class TFrmReport : public QDialog {
   bool FPeriodValid = false;
   bool FPrepared = false;
   std::vector<std::string> FTemplateFiles;
+  TProtectedFiles FProtectedFiles;
   std::vector<TEDFPlusAnnotation*> FAnnotations;
   bool FBusy = false;
   bool FSettingPeriod = false;

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "foundation/FileOperations.h"
 #include "foundation/Format.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "platform/report/ReportOutput.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -87,6 +89,12 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
           Format("The report cannot be saved as %s: that file is one of the report's inputs", {Request.PdfFileName});
       return false;
     }
+
+    // Nor may the outputs named in the settings (the LM interval histogram) write over the template or the
+    // program's own files.
+    TProtectedFiles Protected = QuorvelOwnFiles();
+    AddProtectedFiles(Protected, {Request.TemplateFileName}, ReportTemplateReason);
+    Generator.Report().XMLReportGenerator()->ModuleList().SetProtectedFiles(std::move(Protected));
 
     IHPDateTime Origin = Scoring->Annotations().StartDateTime();
     if (Origin == nullptr) Origin = Files.GetStartTime();

@@ -19,7 +19,11 @@
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelKeyValueId.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
+#include "report/template/ReportTemplate.h"
+#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
@@ -133,6 +137,71 @@ TEST(ReportTarget, NeitherTheCommandNorTheDialogWritesTheReportOverAnInput) {
       EXPECT_FALSE(Form.Prepared()) << "nothing was prepared for an export";
       Unchanged();
     }
+  Files.Clear();
+}
+
+// The LM interval histogram's export named (in the settings) as the report template: "Save as PDF" refuses the
+// report with the reason, writes no PDF, and the template keeps its bytes and still loads.
+TEST(ReportTarget, TheIntervalHistogramExportNeverAppendsToTheTemplate) {
+  tb::TTempFolder Folder;
+  tb::TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", Folder / "config");
+  Env.Set("XDG_DATA_HOME", Folder / "data");
+  Env.Set("XDG_STATE_HOME", Folder / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+  CreateSettings(Folder / "common/Quorvel/quorvel.ini");
+  struct TFreeSettings {
+    TFreeSettings() = default;
+    TFreeSettings(const TFreeSettings&) = delete;
+    TFreeSettings& operator=(const TFreeSettings&) = delete;
+    ~TFreeSettings() { FreeSettings(); }
+  } SettingsGone;
+  tb::EdfBuilder Night;
+  Night.Format(tb::EdfFormat::Edf).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30).Records(4);
+  Night.AddSignal(tb::EdfSignal("EEG").SamplesPerRecord(30));
+  Night.WriteTo(Folder / "night.edf");
+  tb::EdfBuilder Scoring;
+  Scoring.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(0);
+  Scoring.Records(1).AddAnnotationSignal();
+  for (int I = 0; I < 4; ++I) Scoring.Annotate(I * 30.0, "Sleep stage 2", 30);
+  for (const double Onset : {31.0, 40.0, 49.0, 58.0}) Scoring.Annotate(Onset, "Limb movement", 1);
+  Scoring.WriteTo(Folder / "night_jd.edf");
+  const std::string Templates = Folder.MakeFolder("templates");
+  const std::string Template = Templates + "/QuorvelSleepReport.fr3";
+  fs::copy_file(std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3", Template);
+  const std::string Before = ReportTargetBytes(Template);
+  ASSERT_TRUE(GetSettings().SetValue(kvAutomaticLMAnalysisLMIntervalHistogramFilename, Template, slUser));
+
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Folder / "night.edf", false, true, false), 0);
+  ASSERT_EQ(Files.Add(Folder / "night_jd.edf", false, true, false), 1);
+  {
+    TQuorvelReportGenerator Generator;
+    Generator.SetUp(&Files, Files.Files(1), TReportScoring{}, "");
+    TFrmReport Form;
+    Form.SetTemplateFolder(Templates);
+    Form.SetDefaultTemplate(Template);
+    Form.SetReporter(&Generator.Report());
+    const std::string Pdf = Folder / "night.pdf";
+    Form.ExecDialog = [&](QDialog& Shown) {
+      dynamic_cast<QFileDialog&>(Shown).selectFile(QString::fromStdString(Pdf));
+      return static_cast<int>(QDialog::Accepted);
+    };
+    TScriptedPrompter Prompts;
+    TScopedPrompter Installed(Prompts);
+    Prompts.Answers = {mrOk};
+    Form.BtnSavePDFClick();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The report cannot be made for this period: The answers of the report could not be written: The LM "
+              "interval histogram cannot be saved as " +
+                  Template + ": that file is the report template");
+    EXPECT_FALSE(fs::exists(Pdf));
+  }
+  EXPECT_EQ(ReportTargetBytes(Template), Before);
+  TQuorvelReportGenerator Reader;
+  std::string Error;
+  EXPECT_TRUE(LoadReportTemplateFromFile(Reader.Report().Report(), Template, Error)) << Error;
   Files.Clear();
 }
 
