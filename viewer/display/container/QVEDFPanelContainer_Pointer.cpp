@@ -459,8 +459,10 @@ void TQVEDFPanelContainer::HandlePanelDrag(TQVCustomPanel* Panel, uint16_t Phase
           if (Info != nullptr && Info->Source != nullptr) {
             TRect SignalArea;
             Page->GetSignalAreaRect(SignalArea);
-            // The drag works one pixel left of and above the pointer's hot spot.
-            const int32_t X = std::clamp(DragInfo.CurrentPoint.X - 1, 0, std::max(SignalArea.Right - 1, 0));
+            // The drag works one pixel left of and above the pointer's hot spot (on the page's edge when the
+            // pointer is on it).
+            const int32_t X =
+                std::clamp(Page->DragColumnAt(DragInfo.CurrentPoint.X), 0, std::max(SignalArea.Right - 1, 0));
             int32_t Snapped = DragInfo.CurrentPoint.Y - 1;
             Info->SnapToSignal(X, Snapped, Info->CurrentValue, Snapped);
             Info->SetText(MeasuringText(*Page, *Info, X));

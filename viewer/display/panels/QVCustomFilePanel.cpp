@@ -91,6 +91,12 @@ void TQVCustomFilePanel::GetDataAreaRect(TRect& Rect) {
   Rect.Right -= FRightPanelPixels;
 }
 
+int32_t TQVCustomFilePanel::DragColumnAt(int32_t X) {
+  TRect Data;
+  GetDataAreaRect(Data);
+  return X == Data.Left ? X : ClampColumn(int64_t{X} - 1);
+}
+
 int32_t TQVCustomFilePanel::SignalAreaWidth() {
   TRect Area;
   GetSignalAreaRect(Area);
@@ -107,6 +113,15 @@ int32_t TQVCustomFilePanel::TimeToPixel(const IHPDateTime& Time, bool AtStart) {
 
 IHPDateTime TQVCustomFilePanel::PixelToTime(int32_t X, bool AtStart) {
   if (!FDataStart || !FDataEnd) return nullptr;
+  // The page's edges are its own times, not the scale's arithmetic over the drawn span (side panels that leave
+  // no data area do not widen the span, so their edges are no page edges).
+  TRect Data;
+  GetDataAreaRect(Data);
+  if (FPageStart && FPageEnd && Data.Right > Data.Left) {
+    const int64_t Edge = int64_t{X} + (AtStart ? 0 : 1);
+    if (Edge == Data.Left) return CopyHPDateTime(FPageStart);
+    if (Edge == Data.Right) return CopyHPDateTime(FPageEnd);
+  }
   return PixelToTimeIn(X, AtStart, FDataStart, FDataEnd);
 }
 

@@ -121,7 +121,7 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
 
   // The axis runs from DataStart (column 0) to DataEnd (column R).
   int32_t TimeToPixel(const IHPDateTime& Time, bool AtStart = true) override;
-  // Empty while DataStart or DataEnd is.
+  // Empty while DataStart or DataEnd is. The edges of the data area are the page's start and end exactly.
   IHPDateTime PixelToTime(int32_t X, bool AtStart) override;
   // The page's length in seconds; 0 without a page.
   long double GetDuration() override;
@@ -152,7 +152,8 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   // Clears the selections first (AutoClearSelections).
   void StartDrag(int32_t X, int32_t Y) override;
   // The drag works one pixel left of and above the hot spot, like the cursor line: the
-  // start point is stored so, and every later point is taken so before it is used.
+  // start point is stored so, and every later point is taken so before it is used (a drag
+  // of the signal area or of a margin on DragColumnAt).
   void DoDragStart(int32_t X, int32_t Y) override;
   void ConstrainDragPoint(int32_t& X, int32_t& Y) override;
   // The preview of the drag over the picture taken at its start.
@@ -190,6 +191,10 @@ class TQVCustomFilePanel : public TQVCustomTimingPanel {
   IHPDateTime GetEndTime() const { return CopyHPDateTime(FPageEnd); }
   // The signal area without the side panels.
   void GetDataAreaRect(TRect& Rect);
+  // The column the pointer at X works on in the signal area (the cursor line's, drags and selections): the hot
+  // spot one left of the pointer, except that the pointer on the page's first column works on that column, so
+  // that a mark dragged from the page's left edge starts at the page's start, not a pixel before it.
+  int32_t DragColumnAt(int32_t X);
   void SetReloadRequired(bool Value) { FReloadRequired = Value; }
   // The time bar's caption (apart from the control's own text, TCustomDrawPanel::Caption,
   // which is drawn in the middle of the signal area); redraws the time bar.

@@ -59,6 +59,9 @@ bool IsPeriodDrag(TPanelArea Area) {
 
 bool IsItemMargin(TPanelArea Area) { return Area == acItemLeftMargin || Area == acItemRightMargin; }
 
+// Drags that place times in the signal area: they work on the pointer's DragColumnAt.
+bool PlacesTimes(TPanelArea Area) { return Area == acSignalArea || IsItemMargin(Area); }
+
 // How near the pointer must come to a margin of the movable item.
 constexpr int32_t ItemMarginReach = 3;
 
@@ -220,7 +223,8 @@ void TQVCustomFilePanel::StartDrag(int32_t X, int32_t Y) {
 void TQVCustomFilePanel::DoDragStart(int32_t X, int32_t Y) {
   TQVCustomTimingPanel::DoDragStart(X, Y);
   TPanelDragInfo& Info = DragInfo();
-  Info.StartPoint = {ClampColumn(int64_t{X} - 1), ClampColumn(int64_t{Y} - 1)};
+  Info.StartPoint = {PlacesTimes(Info.Area) ? DragColumnAt(X) : ClampColumn(int64_t{X} - 1),
+                     ClampColumn(int64_t{Y} - 1)};
   Info.CurrentPoint = Info.StartPoint;
   TRect Area;
   GetSignalAreaRect(Area);
@@ -318,7 +322,8 @@ void TQVCustomFilePanel::RestoreDragSnapshot() {
 
 void TQVCustomFilePanel::DoDragMove(int32_t X, int32_t Y) {
   TPanelDragInfo& Info = DragInfo();
-  const int32_t HotX = ClampColumn(int64_t{X} - 1), HotY = ClampColumn(int64_t{Y} - 1);
+  const int32_t HotX = PlacesTimes(Info.Area) ? DragColumnAt(X) : ClampColumn(int64_t{X} - 1);
+  const int32_t HotY = ClampColumn(int64_t{Y} - 1);
   Info.CurrentPoint = {HotX, HotY};
   if (Info.Area != acPeriod) TQVCustomTimingPanel::DoDragMove(HotX, HotY);
   switch (Info.Area) {
@@ -488,7 +493,8 @@ void TQVCustomFilePanel::DrawSelectionPreview(int32_t X, int32_t Y) {
 }
 
 void TQVCustomFilePanel::DoDragEnd(int32_t X, int32_t Y) {
-  const int32_t HotX = ClampColumn(int64_t{X} - 1), HotY = ClampColumn(int64_t{Y} - 1);
+  const int32_t HotX = PlacesTimes(DragInfo().Area) ? DragColumnAt(X) : ClampColumn(int64_t{X} - 1);
+  const int32_t HotY = ClampColumn(int64_t{Y} - 1);
   const int32_t S = DragInfo().StartX();
   TRect Area;
   GetSignalAreaRect(Area);
@@ -602,7 +608,7 @@ void TQVCustomFilePanel::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y
   GetSignalAreaRect(SignalArea);
   GetPen() = TPen();
   GetPen().Color = SelectionColor;
-  const int32_t Hot = ClampColumn(int64_t{X} - 1);
+  const int32_t Hot = DragColumnAt(X);
   if ((Options & mmoCursorLine) != 0) {
     MoveTo(Hot, 0);
     LineTo(Hot, SignalArea.Bottom);

@@ -66,6 +66,14 @@ char TCustomHypnogramModule::StageChar(const std::string& Text) {
   return Stage == TSleepStage::None ? ' ' : StageClassCharacters[static_cast<size_t>(Stage)];
 }
 
+long double GridLineAtOrBefore(long double Time, long double Phase, long double Epoch) {
+  return Phase + floorl((Time - Phase + ReportEdgeTolerance) / Epoch) * Epoch;
+}
+
+long double GridLineAtOrAfter(long double Time, long double Phase, long double Epoch) {
+  return Phase + ceill((Time - Phase - ReportEdgeTolerance) / Epoch) * Epoch;
+}
+
 int32_t TCustomHypnogramModule::GetTSPEnd() const { return EpochSeconds(int64_t{FLastSleepEpoch} + 1); }
 
 int32_t TCustomHypnogramModule::EpochSeconds(int64_t Count) const {
@@ -136,8 +144,10 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
     return false;
   }
   const long double Epoch = FEpoch;
-  FGridStart = Phase + truncl((PeriodStart - Phase) / Epoch) * Epoch;
-  FGridEnd = FGridStart + ceill((PeriodEnd - PeriodStart) / Epoch) * Epoch;
+  // The epochs follow the scoring's grid wherever the period starts and ends: an epoch the period reaches into
+  // is reported whole, so every event inside the period lies inside the grid the other modules are given.
+  FGridStart = GridLineAtOrBefore(PeriodStart, Phase, Epoch);
+  FGridEnd = std::max(GridLineAtOrAfter(PeriodEnd, Phase, Epoch), FGridStart + Epoch);
   return true;
 }
 

@@ -34,6 +34,12 @@ int32_t StageClassOfChar(char Stage);
 using TStageCounts = std::array<int32_t, StageClassCount>;
 using TStageShifts = std::array<TStageCounts, StageClassCount>;
 
+// The grid lines Phase + k x Epoch (seconds): the one at or before Time, and the one at or after it. A line
+// within ReportEdgeTolerance of Time on the other side counts as at Time, so that an instant a little off an
+// epoch edge keeps to that edge.
+long double GridLineAtOrBefore(long double Time, long double Phase, long double Epoch);
+long double GridLineAtOrAfter(long double Time, long double Phase, long double Epoch);
+
 // The grid and the counts of the last period; seconds count from the annotation file start.
 class TCustomHypnogramModule : public TCustomSleepModule {
  public:
@@ -43,12 +49,14 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   void ClearResults() override;
 
   // Works out the epoch length and the grid of the module's period (its iterator's span) from the stage
-  // annotations overlapping it. False with ErrorText "Sleep score duration is not an integer value." for a
-  // stage whose duration is no whole number of seconds (the grid stays as it was); false with a NaN grid and
-  // the words of SleepStageFaultText for stages of the period without a duration (counted in the period, named
-  // in the annotation file); and false with a NaN grid and ErrorText "Sleep score durations fit no epoch of 20
-  // or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple of 30. Stages of the period that
-  // overlap leave StageNote.
+  // annotations overlapping it. The grid keeps the phase of the first of them (0 without any) and covers every
+  // epoch the period reaches into: from the grid line at or before the period's start to the one at or after its
+  // end (GridLineAtOrBefore, GridLineAtOrAfter), one epoch at least. False with ErrorText "Sleep score duration is not
+  // an integer value." for a stage whose duration is no whole number of seconds (the grid stays as it was); false with
+  // a NaN grid and the words of SleepStageFaultText for stages of the period without a duration (counted in the
+  // period, named in the annotation file); and false with a NaN grid and ErrorText "Sleep score durations fit no
+  // epoch of 20 or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple of 30. Stages of the
+  // period that overlap leave StageNote.
   virtual bool DetermineEpochGrid();
   // After DetermineEpochGrid: where stages of the period overlap, so that the later one counts
   // (SleepStageOverlapText, counted in the period); empty when none do.

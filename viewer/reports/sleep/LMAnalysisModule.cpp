@@ -137,7 +137,7 @@ bool TCustomLMAnalysisModule::GetLimbMovements() {
         StageEnd = A->Onset() + A->Duration();
         continue;
       }
-      if (A->Onset() < PeriodStart() || A->Onset() + A->Duration() > PeriodEnd()) continue;
+      if (!LiesInPeriod(A->Onset(), A->Duration())) continue;
       const int32_t Code = TEDFplusLMAnnotations::Class().CodeOfText(Text);
       if (Code != 3000 && Code != 3001) throw EEDFplusAnalysisException("Unrecognized LM annotation");
       // A movement after the end of the last stage met lies in no scored stage.
@@ -239,8 +239,9 @@ bool TCustomLMAnalysisModule::CountIntervalHistogram() {
 
 void TCustomLMAnalysisModule::IntervalWindow(int32_t IntervalType, long double& Start, long double& End) const {
   if (IntervalType == 0 || (IntervalType == 1 && HypnogramModule() == nullptr)) {
-    Start = PeriodStart();
-    End = PeriodEnd();
+    // Every movement counted in the period (LiesInPeriod) lies in this window.
+    Start = PeriodStart() - ReportEdgeTolerance;
+    End = PeriodEnd() + ReportEdgeTolerance;
   } else if (IntervalType == 1) {
     Start = FSleepWindowStart;
     End = FSleepWindowEnd;

@@ -160,7 +160,8 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   const TLMCategoryValues& CategorySeconds() const { return FCategorySeconds; }
 
  protected:
-  // The movements wholly inside the period with the stage class in which each occurs; false when it fails.
+  // The movements wholly inside the period (LiesInPeriod) with the stage class in which each occurs; false when it
+  // fails.
   bool GetLimbMovements();
   void PrepareStages();
   bool CountAllLM();

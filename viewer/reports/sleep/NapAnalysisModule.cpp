@@ -87,8 +87,9 @@ bool TNapAnalysisModule::AnalyseNap(long double Start, long double End) {
   if (Epoch() < 0 || std::isnan(GridStart())) Grid = DetermineEpochGrid();
   if (!Grid) return false;
   const long double Length = Epoch();
-  const long double S0 = IsIntegral(Start / Length) ? truncl(Start) : truncl(Start / Length) * Length;
-  const long double E0 = IsIntegral(End / Length) ? truncl(End) : ceill(End / Length) * Length;
+  // The epochs the nap reaches into, counted from the file start; a mark a little off an epoch edge keeps to it.
+  const long double S0 = GridLineAtOrBefore(Start, 0, Length);
+  const long double E0 = GridLineAtOrAfter(End, 0, Length);
   Stages.SetStartTime(S0);
   Stages.SetEndTime(E0);
 

@@ -52,7 +52,7 @@ bool TCustomRespiratorySleepModule::Execute() {
   for (bool Found = Iterator().First(); Found; Found = Iterator().Next()) {
     const TEDFPlusAnnotation& A = *Iterator().Current();
     // The iterator yields every event overlapping the period; only those wholly inside it count.
-    if (A.Onset() < PeriodStart() || A.Onset() + A.Duration() > PeriodEnd()) continue;
+    if (!LiesInPeriod(A.Onset(), A.Duration())) continue;
     CountEvent(A);
     FDurations.Add(A.Duration());
     if (std::isnan(FFirstOnset)) FFirstOnset = A.Onset();

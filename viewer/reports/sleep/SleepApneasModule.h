@@ -1,7 +1,7 @@
 // The respiratory report modules: the apnea module counts the scored breathing events (obstructive, central,
 // mixed apnea, apnea, hypopnea, RERA) of the report period, the desaturation module the desaturations; both turn
 // their counts into indexes per hour of four reference times and write them into category "PSG_Respiratory".
-// Only events lying wholly inside the period count. Durations and times are seconds.
+// Only events lying wholly inside the period count (LiesInPeriod). Durations and times are seconds.
 #pragma once
 
 #include <array>

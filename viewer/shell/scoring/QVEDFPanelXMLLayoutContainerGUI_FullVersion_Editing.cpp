@@ -347,7 +347,7 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ZoomToDraggedRange(TQVCustomF
                                                                       TPanelDragInfo& DragInfo) {
   const int32_t W = IndexOfPanel(&Page);
   if (!IsValidWindow(W)) return;
-  int32_t X1 = DragInfo.StartX(), X2 = DragInfo.CurrentPoint.X - 1;
+  int32_t X1 = DragInfo.StartX(), X2 = Page.DragColumnAt(DragInfo.CurrentPoint.X);
   // Dragged right to left: the period still runs forward.
   if (X2 < X1) std::swap(X1, X2);
   const IHPDateTime Start = Page.PixelToTime(X1, true), End = Page.PixelToTime(X2, true);
@@ -361,9 +361,10 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::FinishSelectionDrag(TQVCustom
   if (!IsValidWindow(W)) return;
   TRect Area;
   Page.GetSignalAreaRect(Area);
-  // The page's drags work one pixel left of and above the pointer.
+  // The page's drags work one pixel left of and above the pointer, on the page's edge when the pointer is on it
+  // (DragColumnAt): a mark dragged from the page's left edge starts at the page's start.
   const int32_t StartX = std::clamp(DragInfo.StartX(), Area.Left, Area.Right);
-  const int32_t EndX = std::clamp(DragInfo.CurrentPoint.X - 1, Area.Left, Area.Right);
+  const int32_t EndX = std::clamp(Page.DragColumnAt(DragInfo.CurrentPoint.X), Area.Left, Area.Right);
   const int32_t StartY = DragInfo.StartY(), EndY = DragInfo.CurrentPoint.Y - 1;
   int32_t Top = std::clamp(std::min(StartY, EndY), Area.Top, Area.Bottom);
   int32_t Bottom = std::clamp(std::max(StartY, EndY), Area.Top, Area.Bottom);

@@ -447,7 +447,7 @@ void TFrmReport::FillAnnotations() {
   if (List != nullptr && Module->ExecuteOverAllAnnotations()) {
     FAnnotations = Module->Annotations();
     for (const TEDFPlusAnnotation* Annotation : FAnnotations) {
-      const int64_t Onset = WholeSecondsOf(Annotation->GetOnsetDateTime());
+      const int64_t Onset = NearestWholeSecondsOf(Annotation->GetOnsetDateTime());
       const QString Time = QtDateTimeOf(Onset).time().toString("hh:mm:ss");
       new QTreeWidgetItem(LBAvailableAnnotations,
                           {Time, QString::fromStdString(StripAnnotationTag(Annotation->Text()))});
@@ -455,8 +455,8 @@ void TFrmReport::FillAnnotations() {
     long double LightsOff = 0;
     long double LightsOn = 0;
     if (FindLightsOffPeriod(FAnnotations, LightsOff, LightsOn) && List->StartDateTime() != nullptr) {
-      SetPeriodStart(WholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOff)));
-      SetPeriodEnd(WholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOn)));
+      SetPeriodStart(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOff)));
+      SetPeriodEnd(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOn)));
       EdtReportPeriodChange();
     }
   }
@@ -468,14 +468,14 @@ void TFrmReport::LBAvailableAnnotationsClick() { UpdateButtons(); }
 void TFrmReport::BtnUseAsStartClick() {
   const int Row = LBAvailableAnnotations->indexOfTopLevelItem(LBAvailableAnnotations->currentItem());
   if (Row < 0 || Row >= static_cast<int>(FAnnotations.size())) return;
-  SetPeriodStart(WholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetOnsetDateTime()));
+  SetPeriodStart(NearestWholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetOnsetDateTime()));
   EdtReportPeriodChange();
 }
 
 void TFrmReport::BtnUseAsEndClick() {
   const int Row = LBAvailableAnnotations->indexOfTopLevelItem(LBAvailableAnnotations->currentItem());
   if (Row < 0 || Row >= static_cast<int>(FAnnotations.size())) return;
-  SetPeriodEnd(WholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetEndDateTime()));
+  SetPeriodEnd(NearestWholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetEndDateTime()));
   EdtReportPeriodChange();
 }
 

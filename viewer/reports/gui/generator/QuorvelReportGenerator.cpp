@@ -183,9 +183,11 @@ void TQuorvelReportGenerator::SetLightsAnswers(TCustomBaseEDFFile* EDFFile) {
     for (int32_t I = 0; I < Annotations.Count(); ++I) All.push_back(Annotations.Items(I));
     long double Off = 0;
     long double On = 0;
+    // As the clock reads them: to the nearest second, so that a mark a few milliseconds before 22:31:00 prints
+    // 22:31 in hours and minutes, as the period the report dialog proposes from it starts at 22:31:00.
     if (const IHPDateTime Start = Annotations.StartDateTime(); Start != nullptr && FindLightsOffPeriod(All, Off, On)) {
-      LightsOff = CopyHPDateTimePlusSeconds(Start, Off)->AsDateTime();
-      LightsOn = CopyHPDateTimePlusSeconds(Start, On)->AsDateTime();
+      LightsOff = DateTimeOfWholeSeconds(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Start, Off)))->AsDateTime();
+      LightsOn = DateTimeOfWholeSeconds(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Start, On)))->AsDateTime();
     }
   }
   FUserInformationModule->AddItem("Report", "Report_LightsOff", true, LightsOff);

@@ -46,8 +46,8 @@ bool ReportPeriod(TQuorvelReportGenerator& Generator, const TSleepReportRequest&
     long double LightsOn = 0;
     if (Annotations.AnnotationList() != nullptr && Annotations.ExecuteOverAllAnnotations() &&
         FindLightsOffPeriod(Annotations.Annotations(), LightsOff, LightsOn)) {
-      Start = FromOrigin(WholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOff)));
-      End = FromOrigin(WholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOn)));
+      Start = FromOrigin(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOff)));
+      End = FromOrigin(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOn)));
     }
   }
   const long double Low = FromOrigin(RecordedStart);

@@ -46,8 +46,13 @@ TEST(HypnogramModule, EpochLengthAndGrid) {
   const std::vector<TCase> Cases = {
       {"30-s stages", {{100, 30}, {130, 30}}, 107, 200, true, 30, 100, 220},
       {"30 and 60 s", {{100, 60}, {160, 30}}, 107, 200, true, 30, 100, 220},
-      {"a grid line after the start", {{100, 30}}, 35, 200, true, 30, 40, 220},
-      {"20-s stages", {{100, 20}, {120, 20}}, 107, 147, true, 20, 100, 140},
+      // The grid reaches back over the start: an event from 35 s on lies inside it.
+      {"the first stage after the start", {{100, 30}}, 35, 200, true, 30, 10, 220},
+      {"20-s stages", {{100, 20}, {120, 20}}, 107, 147, true, 20, 100, 160},
+      // Within half a second of a grid line an edge lies on it; farther off, the grid reaches over its epoch.
+      {"edges 27 ms before grid lines", {{100, 150}}, 129.973L, 219.973L, true, 30, 130, 220},
+      {"edges 27 ms after grid lines", {{100, 150}}, 130.027L, 220.027L, true, 30, 130, 220},
+      {"edges 0.6 s off grid lines", {{100, 150}}, 129.4L, 220.6L, true, 30, 100, 250},
       {"90-s stages become 30", {{100, 90}}, 107, 200, true, 30, 100, 220},
       {"no stage annotation: 30 s from 0", {}, 107, 200, true, 30, 90, 210},
       {"20 and 30 s give 10, refused", {{100, 20}, {120, 30}}, 100, 200, false, 10, NAN, NAN},
@@ -402,14 +407,15 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   auto* Last = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
   Failing->Fail = true;
 
-  // The hypnogram ran first: the others see it and run over its grid; a failing one stops nothing.
+  // The hypnogram ran first: the others see it and run over its grid (every epoch the period reaches into); a
+  // failing one stops nothing.
   EXPECT_FALSE(Generator.Run(120, 200));
   EXPECT_FALSE(Generator.HasRun());
   for (TSleepProbe* P : {First, Failing, Last}) {
     ASSERT_EQ(P->Seen.size(), 1U);
     EXPECT_EQ(P->Seen[0], Hypnogram);
     EXPECT_EQ(P->Periods[0].first, 100);
-    EXPECT_EQ(P->Periods[0].second, 190);
+    EXPECT_EQ(P->Periods[0].second, 220);
   }
   EXPECT_TRUE(
       Log.Contains("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: Calculation error (Module TSleepProbe)"));

@@ -52,7 +52,9 @@ TEST(NapAnalysisModule, NapsAreAlignedToTheEpoch) {
     long double Start, End;
     long double NapStart, NapEnd;
   };
-  for (const TCase& C : {TCase{95, 1290, 90, 1290}, TCase{95, 1291, 90, 1320}, TCase{120, 150, 120, 150}}) {
+  // Marks a pixel off the epoch edges (27 ms) keep to them.
+  for (const TCase& C : {TCase{95, 1290, 90, 1290}, TCase{95, 1291, 90, 1320}, TCase{120, 150, 120, 150},
+                         TCase{59.973L, 2039.973L, 60, 2040}, TCase{60.027L, 2040.027L, 60, 2040}}) {
     SCOPED_TRACE(static_cast<double>(C.End));
     TNapTest T;
     T.Night.AddStages("WW", 0);

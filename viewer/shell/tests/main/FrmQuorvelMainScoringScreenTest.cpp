@@ -4,8 +4,9 @@
 // stage); re-entering scoring (also after reopening the saved layout) finds the scoring rows
 // instead of adding more, and another scorer's rows keep their labels; events marked on the
 // page show there as bars of the scoring file and can be selected, deleted and have their margins
-// dragged (with undo); the first login has the one scorer chosen and Enter logs in; the scoring
-// tool windows are tool windows of the main window, which never cover its modal dialogs.
+// dragged (with undo), and one dragged from edge to edge of the page spans it exactly; the first login has the one
+// scorer chosen and Enter logs in; the scoring tool windows are tool windows of the main window, which never cover its
+// modal dialogs.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -134,7 +135,8 @@ class ScoringScreenTest : public FullVersionWindowTest {
   }
   void Drag(int32_t FromX, int32_t ToX, int32_t Y) {
     Page().MouseDown(TMouseButton::mbLeft, ssLeft, FromX, Y);
-    for (int32_t X = FromX; X != ToX; X += ToX > FromX ? 5 : -5) Page().MouseMove(ssLeft, X, Y);
+    const int32_t Step = ToX > FromX ? 5 : -5;
+    for (int32_t X = FromX; (ToX - X) * Step > 0; X += Step) Page().MouseMove(ssLeft, X, Y);
     Page().MouseMove(ssLeft, ToX, Y);
     Page().MouseUp(TMouseButton::mbLeft, 0, ToX, Y);
     WaitIdle();
@@ -374,6 +376,47 @@ TEST_F(ScoringScreenTest, EventsMarkedOnThePageShowThereAndAreSelectedDeletedAnd
   ASSERT_NE(C.SelectedAnnotation(), nullptr);
   Key(Qt::Key_Delete);
   EXPECT_EQ(ListAnnotations(Scoring()), (std::vector<std::string>{"Sleep stage 2 0+30"}));
+}
+
+// A mark dragged on the page from its left edge to its right edge (the pointer on the page's first and last
+// columns) and given a palette text spans the page exactly, with side panels and without.
+TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
+  OpenNight();
+  ShowActive();
+  Window->Action("MenuItem_SleepScoring")->trigger();
+  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  C.Autopage = false;
+  struct TCase {
+    double SidePanels;
+    const char* Text;
+    long double Start;
+  };
+  for (const TCase& Case : {TCase{10, "Lights off", 60}, TCase{0, "Lights on", 600}}) {
+    SCOPED_TRACE(Case.Text);
+    Page().SetSidePanelWidthLeft(Case.SidePanels);
+    Page().SetSidePanelWidthRight(Case.SidePanels);
+    C.SetTimeWindowPeriod(0, At(Case.Start), At(Case.Start + 30));
+    WaitIdle();
+    const int32_t Marks = Scoring().Count();
+    TRect Area;
+    Page().GetDataAreaRect(Area);
+    ASSERT_EQ(Area.Left > 0, Case.SidePanels > 0);
+    const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();
+    Drag(Area.Left, Area.Right, (Row.Top + Row.Bottom) / 2);
+    ASSERT_EQ(Page().Selections().Count(), 1);
+    TUserAnnotationListItem Item;
+    Item.Text = Case.Text;
+    Window->ApplyUserAnnotation(&Item);
+    WaitIdle();
+    ASSERT_EQ(Scoring().Count(), Marks + 1);
+    const TEDFPlusAnnotation* Mark = nullptr;
+    for (int32_t I = 0; I < Scoring().Count(); ++I)
+      if (StripAnnotationTag(Scoring().Items(I)->Text()) == Case.Text) Mark = Scoring().Items(I);
+    ASSERT_NE(Mark, nullptr);
+    EXPECT_EQ(Mark->Onset(), Case.Start);
+    EXPECT_EQ(Mark->Onset() + Mark->Duration(), Case.Start + 30);
+  }
 }
 
 TEST_F(ScoringScreenTest, TheFirstLoginHasTheOneScorerChosenAndEnterLogsIn) {

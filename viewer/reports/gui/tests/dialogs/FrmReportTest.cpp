@@ -67,6 +67,10 @@ TEST(FrmReport, RecordedPeriodAndTheLightsPreset) {
        {{50, 0, On}, {400, 0, Off + "@@EEG"}, {900, 0, On}, {1000, 0, On}},
        NightStart + 400,
        NightStart + 900},
+      {"marks 27 ms before the minute: as the clock reads them",
+       {{59.973, 0, Off}, {2039.973, 0, On}},
+       NightStart + 60,
+       NightStart + 2040},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -97,7 +97,8 @@ std::vector<std::string> SleepTime(int64_t Seconds) {
 }
 
 // What a scoring file's annotations say about the period [Start, End] (seconds from its start), worked out from
-// the definitions of the sleep times (stage 1 counts as sleep) and the events wholly inside the period's epochs.
+// the definitions of the sleep times (stage 1 counts as sleep) and the events wholly inside the period's epochs
+// (to within half a second).
 struct TRecomputed {
   int64_t TIB = 0, TST = 0, TSP = 0, SOLAT = 0, REMLAT = -1, WASO = -1;
   // Epochs of W, 1, 2, 3, 4, R, M within the sleep period.
@@ -135,15 +136,17 @@ TRecomputed Recompute(TCustomEDFplusAnnotationList& List, double Start, double E
   for (int32_t I = 0; I < List.Count(); ++I)
     Notes.push_back({static_cast<double>(List.Items(I)->Onset()), static_cast<double>(List.Items(I)->Duration()),
                      List.Items(I)->Text()});
-  // The epochs keep the phase of the first stage in the period.
-  double Phase = Start;
+  // The epochs keep the phase of the first stage in the period (0 without one) and are those the period reaches
+  // into, a period's edge within half a second of an epoch edge lying on that edge.
+  double Phase = 0;
   for (const TNote& N : Notes)
     if (StageOfText(N.Text) != 0 && N.Onset < End && N.Onset + N.Duration > Start) {
       Phase = N.Onset;
       break;
     }
-  const double GridStart = Phase + std::trunc((Start - Phase) / 30) * 30;
-  const auto Count = static_cast<int64_t>(std::ceil((End - Start) / 30));
+  const double GridStart = Phase + std::floor((Start - Phase + 0.5) / 30) * 30;
+  const auto Count = std::max<int64_t>(
+      1, static_cast<int64_t>(std::llround((Phase + std::ceil((End - Phase - 0.5) / 30) * 30 - GridStart) / 30)));
   const double GridEnd = GridStart + 30.0 * static_cast<double>(Count);
   std::string Epochs(static_cast<size_t>(Count), ' ');
   for (const TNote& N : Notes) {
@@ -177,7 +180,7 @@ TRecomputed Recompute(TCustomEDFplusAnnotationList& List, double Start, double E
     }
   }
   for (const TNote& N : Notes) {
-    if (N.Onset < GridStart || N.Onset + N.Duration > GridEnd) continue;
+    if (N.Onset < GridStart - 0.5 || N.Onset + N.Duration > GridEnd + 0.5) continue;
     const std::string Text = N.Text.substr(0, N.Text.find("@@"));
     if (Text == "Obstructive apnea" || Text == "Central apnea" || Text == "Mixed apnea" || Text == "Apnea") ++R.Apneas;
     if (Text == "Hypopnea") ++R.Hypopneas;
@@ -776,6 +779,66 @@ TEST_F(SleepReportPdf, StagesOfOtherProgramsAreReportedAndOverlapsSaidOnce) {
     SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / C.Name, Dialog, Start, End, &Shown);
     ASSERT_TRUE(std::filesystem::exists(Dialog));
     EXPECT_EQ(Shown, Note);
+  }
+}
+
+// Lights off and on marked from the palette by drags from a page's left edge that landed a pixel (27 ms) before
+// the epoch edges at 22:31:00 and 23:04:00, and a hypopnea keyed at 23:03:31: the report of that period, preset
+// from the lights or asked for in seconds, is the report of 22:31 to 23:04 on the scoring's epochs, counts the
+// hypopnea, and prints the lights as the clock reads them.
+TEST_F(SleepReportPdf, LightsMarkedAPixelBeforeTheEpochEdgesReportThoseEpochs) {
+  const std::string Recording = *Folder / "lights-night.edf";
+  const std::string Scoring = *Folder / "lights-night-scoring.edf";
+  {
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 30, 0);
+    B.RecordDuration(1).Records(2400);
+    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.WriteTo(Recording);
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 30, 0);
+    S.RecordDuration(0).Records(1).AddAnnotationSignal(8192);
+    // Two epochs before lights off, 66 to lights on (sleep onset after two, six of wake after it, the last
+    // one among them), 12 after.
+    const std::string Stages =
+        std::string("WW") + "WW11222222222222W3333222222RRRRRWWW222222222222RRRRRRW22222222222W" + "WWWWWWWWWWWW";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      S.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30);
+    S.Annotate(59.973, "Lights off");
+    S.Annotate(2039.973, "Lights on");
+    S.Annotate(2011, "Hypopnea", 12);
+    S.WriteTo(Scoring);
+  }
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Recording, false, true, false), 0);
+  ASSERT_EQ(Files.Add(Scoring, false, true, false), 1);
+  const TRecomputed R = Recompute(dynamic_cast<TCustomEDFPlusFile&>(*Files.Files(1)).Annotations(), 59.973, 2039.973);
+  // The lab's figures over 22:31 to 23:04: 58 epochs of sleep.
+  ASSERT_EQ(R.SOLAT, 60);
+  ASSERT_EQ(R.WASO, 180);
+  ASSERT_EQ(R.Hypopneas, 1);
+  for (const auto& [Name, Period] : std::vector<std::pair<std::string, QStringList>>{
+           {"preset", {}}, {"asked", {"--from", "59.973", "--to", "2039.973"}}}) {
+    SCOPED_TRACE(Name);
+    const std::string Pdf = std::string(Out).append("/lights-night-").append(Name).append(".pdf");
+    std::string Errors;
+    ASSERT_EQ(RunCommand(QStringList{"--report", QString::fromStdString(ShippedTemplate)}
+                             << Period << "--pdf" << QString::fromStdString(Pdf) << QString::fromStdString(Recording)
+                             << QString::fromStdString(Scoring),
+                         Errors),
+              0)
+        << Errors;
+    const std::string Text = Look(Pdf);
+    ExpectReportOf(Text, R, false);
+    EXPECT_EQ(WordsAfter(Text, "Sleep onset latency", 2), (std::vector<std::string>{"1.0", "0:01"}));
+    EXPECT_EQ(WordsAfter(Text, "Wake after sleep onset (WASO)", 2), (std::vector<std::string>{"3.0", "0:03"}));
+    EXPECT_EQ(WordsAfter(Text, "Hypopneas"), std::vector<std::string>{"1"});
+    EXPECT_EQ(WordsAfter(Text, "Apnea-hypopnea index (AHI)"), std::vector<std::string>{"2.1"});
+    EXPECT_EQ(WordsAfter(Text, "Lights off"), std::vector<std::string>{"22:31"});
+    EXPECT_EQ(WordsAfter(Text, "Lights on"), std::vector<std::string>{"23:04"});
+    EXPECT_EQ(WordsAfter(Text, "Report period", 5),
+              (std::vector<std::string>{"01-Mar", "22:31", "to", "01-Mar", "23:04"}));
   }
 }
 
