@@ -3,7 +3,9 @@
 // generated recording. The step is taken before every user action, paging included, so it
 // should stay under a tenth of the 20-ms page repeat (2 ms). Reading layout files of many
 // windows, or of many rows in one window, should cost the same per window or row at any size;
-// the window reads also report the process's peak resident memory while they run.
+// the window reads also report the process's peak resident memory while they run. A row whose
+// combination adds one signal many times (outside input of any length) should cost the same
+// per term from 1,000 to 100,000 terms, reading the layout and drawing its page.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -164,6 +166,43 @@ void BM_ReadLayoutOfRows(benchmark::State& State) {
       static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadLayoutOfRows)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A layout file of one time window of one row whose combination adds signal 0 Terms times
+// ("0:(+0+0+...)"), as outside input may hold it.
+std::string TermsLayout(int64_t Terms) {
+  std::string Combination = "0:(";
+  for (int64_t T = 0; T < Terms; ++T) Combination += "+0";
+  Combination += ")";
+  const std::string Text = "<Quorvel_Layout><OpenFileList><File><FileName>" + Recording() +
+                           "</FileName></File></OpenFileList><TimeWindowList><TimeWindow><Duration>30</Duration>"
+                           "<SignalList><Signal><Combination>" +
+                           Combination +
+                           "</Combination></Signal></SignalList></TimeWindow></TimeWindowList>"
+                           "</Quorvel_Layout>";
+  std::string Path = bench::BenchFolder() / ("terms-" + std::to_string(Terms) + ".xml");
+  std::ofstream(Path, std::ios::binary) << Text;
+  return Path;
+}
+
+// Reading a layout file whose one row adds a signal 1,000, 10,000 and 100,000 times, and
+// drawing its first page: the time per term (the counter) should stay flat from the smallest
+// layout to the largest, since the user waits for all of it without a progress window.
+void BM_ReadLayoutOfTerms(benchmark::State& State) {
+  const std::string Path = TermsLayout(State.range(0));
+  TBenchScreen Screen;
+  // Once untimed: the first restore also measures the fonts and fills the record caches.
+  TErrorMessage First;
+  Screen.C->ReadLayoutFromFile(Path, First);
+  for (auto _ : State) {
+    TErrorMessage Errors;
+    if (!Screen.C->ReadLayoutFromFile(Path, Errors)) State.SkipWithError(Errors.GetText().c_str());
+    Screen.Page().SetReloadRequired(true);
+    Screen.Page().Repaint();
+  }
+  State.counters["per_term"] = benchmark::Counter(
+      static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadLayoutOfTerms)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
@@ -204,37 +205,54 @@ std::string SimplifyCombination(const std::string& Expression) {
 
   // Remove the parentheses from the innermost out. Behind a "-" every operator inside
   // is inverted, except a leading one: that one meets the "-" when adjacent operators
-  // are merged, so -(-B) gives +B.
-  for (;;) {
-    size_t Close = S.find(')');
-    if (Close == std::string::npos) break;
-    size_t Open = S.rfind('(', Close);
-    if (Open == std::string::npos) return Expression;
-    if (Open > 0 && S[Open - 1] == '-') {
-      for (size_t I = Open + 1; I < Close; ++I) {
-        if (I == Open + 1) continue;
-        if (S[I] == '+') {
-          S[I] = '-';
-        } else if (S[I] == '-') {
-          S[I] = '+';
+  // are merged, so -(-B) gives +B. The innermost pair is always the last "(" before the
+  // first ")" left, so one pass from the left removes them in that order, each at its
+  // ")": the text after a "(" is then the end of what the pass has built, and every step
+  // costs what the pair holds, never the whole text again (a derivation of many signals
+  // once took seconds here).
+  std::string Built;
+  Built.reserve(S.size());
+  std::vector<size_t> Opens;
+  // Operators that come to stand side by side merge into one: equal signs give "+".
+  const auto Merge = [](char& Into, char Next) { Into = Into == Next ? '+' : '-'; };
+  for (const char C : S) {
+    if (C == '(') {
+      Opens.push_back(Built.size());
+      Built.push_back(C);
+    } else if (C != ')') {
+      // Only a removed pair can leave an operator before this one.
+      if (IsOperator(C) && !Built.empty() && IsOperator(Built.back())) {
+        Merge(Built.back(), C);
+      } else {
+        Built.push_back(C);
+      }
+    } else {
+      if (Opens.empty()) return Expression;
+      const size_t Open = Opens.back();
+      Opens.pop_back();
+      if (Open > 0 && Built[Open - 1] == '-') {
+        for (size_t I = Open + 2; I < Built.size(); ++I) {
+          if (Built[I] == '+') {
+            Built[I] = '-';
+          } else if (Built[I] == '-') {
+            Built[I] = '+';
+          }
         }
       }
-    }
-    S.erase(Close, 1);
-    S.erase(Open, 1);
-    for (size_t I = 0; I + 1 < S.size();) {
-      if (IsOperator(S[I]) && IsOperator(S[I + 1])) {
-        S[I] = S[I] == S[I + 1] ? '+' : '-';
-        S.erase(I + 1, 1);
-      } else {
-        ++I;
+      Built.erase(Open, 1);
+      if (Open > 0 && Open < Built.size() && IsOperator(Built[Open - 1]) && IsOperator(Built[Open])) {
+        Merge(Built[Open - 1], Built[Open]);
+        Built.erase(Open, 1);
       }
     }
   }
+  S = std::move(Built);
 
   // Terms with their factors, equal labels (ignoring case) summed in order of first
   // appearance.
   std::vector<TTerm> Terms;
+  // Each label's term, by the label in capitals.
+  std::unordered_map<std::string, size_t> TermIndex;
   size_t I = 0;
   while (I < S.size()) {
     int64_t Sign = 1;
@@ -254,22 +272,26 @@ std::string SimplifyCombination(const std::string& Expression) {
       Factor = N;
       Text.erase(0, Star + 1);
     }
-    auto Same = std::find_if(Terms.begin(), Terms.end(), [&](const TTerm& T) { return SameTextAscii(T.Label, Text); });
-    if (Same == Terms.end()) {
+    std::string Key = Text;
+    for (char& Ch : Key) Ch = UpperAscii(Ch);
+    const auto [Same, Added] = TermIndex.try_emplace(std::move(Key), Terms.size());
+    if (Added) {
       Terms.push_back({Text, Sign * Factor});
     } else {
-      Same->Factor += Sign * Factor;
+      Terms[Same->second].Factor += Sign * Factor;
     }
   }
   Terms.erase(std::remove_if(Terms.begin(), Terms.end(), [](const TTerm& T) { return T.Factor == 0; }), Terms.end());
   // Positive terms before negative ones: the first negative term swaps with the next
-  // positive term, as long as there is one.
-  for (;;) {
-    auto Negative = std::find_if(Terms.begin(), Terms.end(), [](const TTerm& T) { return T.Factor < 0; });
-    if (Negative == Terms.end()) break;
-    auto Positive = std::find_if(Negative, Terms.end(), [](const TTerm& T) { return T.Factor > 0; });
-    if (Positive == Terms.end()) break;
-    std::iter_swap(Negative, Positive);
+  // positive term, as long as there is one. Both only move on: the terms between the
+  // two are negative, and after the swap the first negative one is the next.
+  for (size_t Negative = 0, Positive = 0;;) {
+    while (Negative < Terms.size() && Terms[Negative].Factor > 0) ++Negative;
+    if (Negative == Terms.size()) break;
+    Positive = std::max(Positive, Negative + 1);
+    while (Positive < Terms.size() && Terms[Positive].Factor < 0) ++Positive;
+    if (Positive == Terms.size()) break;
+    std::swap(Terms[Negative], Terms[Positive]);
   }
 
   std::string Result;

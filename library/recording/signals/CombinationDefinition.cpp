@@ -118,11 +118,12 @@ bool ParseCombinationWeights(std::string_view Text, const TDynIntegerArray* Sign
     for (size_t File = 0; File < SignalCounts->size(); ++File)
       Result[File].assign(static_cast<size_t>(std::max<int32_t>(0, (*SignalCounts)[File])), 0);
   }
-  std::string Rest(Text);
-  std::string Part;
-  while (!Rest.empty()) {
-    NextToken(Rest, ";", true, Part);
-    if (!ParsePart(Part, SignalCounts, Result)) return false;
+  // Each part in place: cutting the parts off the front of a copy cost the square of the
+  // text's length for a text of many parts.
+  for (size_t Start = 0; Start < Text.size();) {
+    const size_t End = std::min(Text.find(';', Start), Text.size());
+    if (!ParsePart(Trim(Text.substr(Start, End - Start)), SignalCounts, Result)) return false;
+    Start = End + 1;
   }
   Weights = std::move(Result);
   return true;

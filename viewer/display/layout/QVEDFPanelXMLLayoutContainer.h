@@ -7,7 +7,10 @@
 // restore that fails is rolled back to the screen from before it (videos included) and
 // leaves no step behind; when even that fails, the screen keeps at least one window and
 // both errors are reported. Undo, redo and reading a layout are structural commands: while
-// a page loads they abort it and run once it has unwound. GUI thread only.
+// a page loads they abort it and run once it has unwound. A layout file read over recordings
+// whose signals have changed since it was saved lets its rows follow the signal labels it
+// stored where they are unambiguous, and notes the rows that read another label. GUI thread
+// only.
 //
 // A template is a layout applied to other recordings: its files are paired with the open
 // files (by name, else by the user's choice through OnMatchFiles), its signals by label, and
@@ -27,6 +30,7 @@
 #include "foundation/ErrorMessage.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
 #include "viewer/display/helpers/layout/LayoutModel.h"
+#include "viewer/display/helpers/layout/LayoutStoredLabels.h"
 #include "viewer/display/helpers/layout/QVEDFPanelXMLUndoRedoListItem.h"
 #include "viewer/display/helpers/layout/QVXMLLayout.h"
 
@@ -105,6 +109,10 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
     std::string Text;
   };
   std::vector<TOpeningNote> TakeOpeningNotes() { return std::exchange(FOpeningNotes, {}); }
+  // The rows of the last layout read from a file (when it was read) that read a signal under
+  // another label than the one the layout stored for it; the rows whose stored labels name
+  // other signals unambiguously followed them instead. Taking them empties the list.
+  std::vector<TStoredLabelNote> TakeStoredLabelNotes() { return std::exchange(FStoredLabelNotes, {}); }
   // Called while a layout file is restored, after each time window and each row, with the
   // items done and their total; answering false cancels the restore, which then puts the
   // screen back as it was and reports "Opening the layout was cancelled.".
@@ -197,6 +205,12 @@ class TQVEDFPanelXMLLayoutContainer : public TQVEDFPanelContainer {
   // for the roll-back after it).
   bool FReportRestoreProgress = false;
   bool FRestoreCancelled = false;
+  // Whether the restore running compares the stored signal labels with the files (only a
+  // layout file's own restore, never its roll-back), the comparison while the rows are read,
+  // and its notes once that restore succeeded.
+  bool FCheckStoredLabels = false;
+  std::unique_ptr<TStoredLabelCheck> FStoredLabelCheck;
+  std::vector<TStoredLabelNote> FStoredLabelNotes;
   int64_t FRestoreDone = 0;
   int64_t FRestoreTotal = 0;
 };

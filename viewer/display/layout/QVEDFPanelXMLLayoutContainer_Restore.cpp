@@ -58,6 +58,7 @@ void CheckAnnotationFilter(const TCustomEDFCombiSignal* Combi, const std::string
 bool TQVEDFPanelXMLLayoutContainer::ReadLayoutFromFile(const std::string& FileName, TErrorMessage& Errors) {
   Errors.Clear();
   FOpeningNotes.clear();
+  FStoredLabelNotes.clear();
   FRestoreCancelled = false;
   bool Result = false;
   try {
@@ -76,13 +77,18 @@ bool TQVEDFPanelXMLLayoutContainer::ReadLayoutFromFile(const std::string& FileNa
     FRestoreDone = 0;
     FRestoreTotal = Items;
     FReportRestoreProgress = true;
+    FCheckStoredLabels = true;
     Result = RestoreOrRollBack(Document, Errors, true, true, Before);
     FReportRestoreProgress = false;
+    FCheckStoredLabels = false;
     if (!Result) Step.Cancel();
   } catch (const Exception& E) {
     FReportRestoreProgress = false;
+    FCheckStoredLabels = false;
     Errors.Add("Exception: " + E.Message());
   }
+  // A layout that was not read leaves nothing to tell of its rows.
+  if (!Result || Errors.HasErrors) FStoredLabelNotes.clear();
   if (TCustomEDFFilesList* Files = FilesList()) Files->RebuildPatientIds();
   UpdateMouseMarker(-1, -1);
   return Result && !Errors.HasErrors;
@@ -101,6 +107,7 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreOrRollBack(TQVXMLLayout& Document, TE
                                                       bool OrderFiles, const std::string& Before) {
   if (RestoreLayout(Document, Errors, ReadVideos, OrderFiles)) return true;
   FReportRestoreProgress = false;
+  FCheckStoredLabels = false;
   TQVXMLLayout Previous;
   TErrorMessage RollBackErrors;
   if (!Previous.LoadFromXML(Before) || !RestoreLayout(Previous, RollBackErrors, true, true)) {
@@ -199,6 +206,13 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreLayout(TQVXMLLayout& Document, TError
       ReleaseDisplayedAnnotationsChange();
       try {
         PeriodEvent = true;
+        if (FCheckStoredLabels) {
+          // The files are open now: their labels against the ones the layout stored.
+          TLayoutOpenFiles Stored;
+          TErrorMessage Ignored;
+          ReadLayoutOpenFiles(Document, Stored, Ignored);
+          FStoredLabelCheck = std::make_unique<TStoredLabelCheck>(std::move(Stored.Files), OpenLayoutFiles());
+        }
         if (ReadOpenFiles(Document, Errors) && (!ReadVideos || ReadVideo(Document, Errors)) &&
             ReadScreenSettings(Document, Errors) && ReadTimeWindows(Document, Errors)) {
           const int32_t Active = ActiveTimeWindow();
@@ -234,6 +248,10 @@ bool TQVEDFPanelXMLLayoutContainer::RestoreLayout(TQVXMLLayout& Document, TError
     Errors.Add(std::string("Exception: ") + E.what());
   }
   EndUpdate();
+  if (FStoredLabelCheck) {
+    if (Result && !Errors.HasErrors) FStoredLabelNotes = FStoredLabelCheck->TakeNotes();
+    FStoredLabelCheck.reset();
+  }
   if (PeriodEvent && OnTimeWindowPeriodChange()) OnTimeWindowPeriodChange()(this);
   return Result && !Errors.HasErrors;
 }
@@ -411,8 +429,12 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
   return Prefixed(Errors, "SetXMLLayout_PanelSignals: ", [&] {
     TQVCustomSignalCalibrationPanel* Labels = GetCalibrationPanel(W);
     TEDFCalibrationLinksList& Links = *GetCalibrationLinks(W);
-    for (const TLayoutRow& Row : Rows) {
+    for (const TLayoutRow& Stored : Rows) {
       const int32_t R = AddSignalRow(W);
+      // A layout file's rows follow their stored labels where the recording has changed.
+      std::optional<TLayoutRow> Followed;
+      if (FStoredLabelCheck) Followed = FStoredLabelCheck->Follow(Stored, W, R);
+      const TLayoutRow& Row = Followed ? *Followed : Stored;
       for (const TLayoutSourceText& Text : SplitLayoutSources(Row.Combination, Row.Filter)) {
         TEDFSourceDataToScreenSignalLink* Source = AddSignalNoFollowUps(W, Text.Definition, R, 0, true);
         // A definition of any length is quoted by its start: the message stays one line.

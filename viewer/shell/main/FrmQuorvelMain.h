@@ -190,7 +190,9 @@ class TFrmQuorvelMain : public QWidget {
   // after a line naming the layout file.
   void ShowApplyLayoutError(const std::string& FileName, const std::string& Details);
   // After a layout file was read: the notes of opening its files are logged, and shown in the
-  // error window when it was not applied (Details: its errors), else in the result window.
+  // error window when it was not applied (Details: its errors), else in the result window; a
+  // layout applied to recordings whose signals no longer carry the labels it stored for its
+  // rows says which rows read another label, in a box.
   void ReportLayoutOpening(const std::string& FileName, bool Applied, const std::string& Details,
                            const std::vector<TQVEDFPanelXMLLayoutContainer::TOpeningNote>& Notes);
   bool SearchAndOpenFiles(const std::vector<std::string>& Arguments, const std::string& TemplateFileName,

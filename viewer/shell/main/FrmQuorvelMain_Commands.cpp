@@ -25,6 +25,7 @@
 #include "viewer/display/container/PopupMenuItems.h"
 #include "viewer/display/dialogs/FrmSetCalibrations.h"
 #include "viewer/display/dialogs/FrmSetSignalFilters.h"
+#include "viewer/display/helpers/layout/LayoutStoredLabels.h"
 #include "viewer/shell/files/AddFilesError.h"
 #include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
 #include "viewer/shell/image/GifWriter.h"
@@ -337,9 +338,12 @@ void TFrmQuorvelMain::ReportLayoutOpening(const std::string& FileName, bool Appl
   if (!Applied && FContainer->RestoreCancelled()) return;
   if (!Applied) {
     ShowApplyLayoutError(FileName, AppendLine(Details, Opening.DetailsText()));
-  } else if (!Opening.Notes().empty()) {
-    ShowAddFilesResult(FFilesList->Count(), FFilesList->Count(), Opening);
+    return;
   }
+  if (!Opening.Notes().empty()) ShowAddFilesResult(FFilesList->Count(), FFilesList->Count(), Opening);
+  // Rows that read another signal than the one whose label the layout stored for them.
+  const std::string Labels = StoredLabelsMessage(FContainer->TakeStoredLabelNotes());
+  if (!Labels.empty()) MessageDlg(Labels, TMsgDlgType::mtWarning, mbOK, StoredLabelsCaption);
 }
 
 bool TFrmQuorvelMain::OpenLayout(const std::string& FileName) {

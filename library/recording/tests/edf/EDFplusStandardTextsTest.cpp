@@ -92,12 +92,27 @@ TEST(EDFplusStandardTexts, LabelAlgebra) {
     SCOPED_TRACE(C.In);
     EXPECT_EQ(SimplifyCombination(C.In), C.Simplified);
   }
+  // An empty pair joins its neighbours; signs through nested pairs; each negative term swaps once.
+  EXPECT_EQ(SimplifyCombination("A-()+B"), "A-B");
+  EXPECT_EQ(SimplifyCombination("-(-(-(B)))"), "-B");
+  EXPECT_EQ(SimplifyCombination("-(A-(B+C))"), "B+C-A");
+  EXPECT_EQ(SimplifyCombination("-(A)+(B)-(C)+(D)-(E)"), "B+D-C-A-E");
   EXPECT_EQ(CombinationToLabel("+(EEG Fpz)-(EEG Cz)"), "EEG Fpz-Cz");
   EXPECT_EQ(CombinationToLabel("+(EEG Fpz)-(ECG II)"), "+(EEG Fpz)-(ECG II)");
   EXPECT_EQ(CombinationToLabel("+(EEG Fpz)-(EEG Cz)x"), "+(EEG Fpz)-(EEG Cz)x");
   EXPECT_EQ(NormalizedDerivationLabel("EEG Fpz-EEG Cz"), "EEG Fpz-Cz");
   EXPECT_EQ(NormalizedDerivationLabel("+(EEG C3)-(EEG A2)"), "EEG C3-A2");
   EXPECT_EQ(NormalizedDerivationLabel("+(x)-(y)+(x)"), "2*x-y");
+}
+
+// A combination adds a signal once for every unit of its weight, and a layout may hold one of
+// any length: its label is worked out in one pass over the text (the pass that went back over
+// the whole text for each pair of parentheses took minutes here for 100,000 terms).
+TEST(EDFplusStandardTexts, ADerivationOfManySignalsIsLabelledInOnePass) {
+  constexpr int Terms = 100000;
+  std::string Derivation;
+  for (int I = 0; I < Terms; ++I) Derivation += I % 4 == 3 ? "-(EEG O2-A1)" : "+(EEG C3-A2)";
+  EXPECT_EQ(NormalizedDerivationLabel(Derivation), "EEG 75000*C3+25000*A1-25000*O2-75000*A2");
 }
 
 TEST(EDFplusStandardTexts, HiddenTags) {

@@ -4,6 +4,7 @@
 #include "viewer/display/helpers/layout/LayoutModel.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumberFormat.h"
@@ -406,12 +407,14 @@ bool ReadLayoutScreen(TQVXMLLayout& Document, TLayoutScreen& Screen, TErrorMessa
 
 std::vector<TLayoutSourceText> SplitLayoutSources(const std::string& Combination, const std::string& Filter) {
   std::vector<TLayoutSourceText> Sources;
-  std::string RestCombination = Combination;
-  std::string RestFilter = Filter;
-  const auto Cut = [](std::string& Rest) {
+  // Views that move along the texts: copying what is left at each part made a row of many
+  // parts cost the square of its length.
+  std::string_view RestCombination = Combination;
+  std::string_view RestFilter = Filter;
+  const auto Cut = [](std::string_view& Rest) {
     const size_t Pos = Rest.find(';');
-    std::string Part = Rest.substr(0, Pos);
-    Rest = Pos == std::string::npos ? std::string() : Rest.substr(Pos + 1);
+    const std::string_view Part = Rest.substr(0, Pos);
+    Rest = Pos == std::string_view::npos ? std::string_view() : Rest.substr(Pos + 1);
     return Trim(Part);
   };
   while (!RestCombination.empty()) {

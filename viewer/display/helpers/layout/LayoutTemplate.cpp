@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/FileNamePatterns.h"
 #include "foundation/TextHelpers.h"
@@ -171,10 +173,13 @@ TDynIntegerArrayArray BuildSignalMap(const std::vector<TLayoutFile>& TemplateFil
     Map[I].assign(Stored.size(), -1);
     const int32_t F = MapAt(FileMap, I);
     if (F < 0 || static_cast<size_t>(F) >= OpenLabels.size()) continue;
+    // The first signal of each label, found once: a template may store any number of labels.
     const TDynStringArray& Labels = OpenLabels[static_cast<size_t>(F)];
+    std::unordered_map<std::string_view, int32_t> First;
+    for (size_t K = Labels.size(); K-- > 0;) First[Labels[K]] = static_cast<int32_t>(K);
     for (size_t J = 0; J < Stored.size(); ++J) {
-      const auto It = std::find(Labels.begin(), Labels.end(), Stored[J]);
-      if (It != Labels.end()) Map[I][J] = static_cast<int32_t>(It - Labels.begin());
+      const auto It = First.find(Stored[J]);
+      if (It != First.end()) Map[I][J] = It->second;
     }
   }
   return Map;

@@ -1141,6 +1141,42 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningTheFilesOfALayoutAreShown) {
   EXPECT_NE(Details.find("Notes on opening\r\n" + Note), std::string::npos) << Details;
 }
 
+// A layout whose recording no longer carries the label it stored for a row says so in one box,
+// from the menu and from the command line.
+TEST_F(FrmQuorvelMainTest, ALayoutOverARecordingThatChangedSaysWhichRowsReadAnotherLabel) {
+  const std::string Night = Recording("night.edf");
+  std::ofstream(Tree / "night.xml")
+      << "<Quorvel_Layout><OpenFileList><File><FileName>" << Night
+      << "</FileName><SignalLabelList><SignalLabel>EEG Fpz-Cz</SignalLabel><SignalLabel>Flow</SignalLabel>"
+         "</SignalLabelList></File></OpenFileList><TimeWindowList><TimeWindow><SignalList>"
+         "<Signal><ScreenLabel>EEG</ScreenLabel><Combination>0:(+0)</Combination></Signal>"
+         "<Signal><ScreenLabel>Flow</ScreenLabel><Combination>0:(+1)</Combination></Signal>"
+         "</SignalList></TimeWindow></TimeWindowList></Quorvel_Layout>";
+  const std::vector<std::pair<const char*, std::function<void()>>> Paths = {
+      {"menu", [&] { EXPECT_TRUE(Window->OpenLayout(Tree / "night.xml")); }},
+      {"command line",
+       [&] {
+         std::vector<std::string> P{Tree / "night.xml"};
+         Window->ProcessCommandLine(P);
+       }},
+  };
+  for (const auto& [Name, Open] : Paths) {
+    SCOPED_TRACE(Name);
+    Window->CloseAllFiles();
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Open();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Layout signals");
+    EXPECT_EQ(Prompts.Prompts[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The recordings have changed since the layout was saved. These rows read a signal under another "
+              "label than the one the layout stored for it:\r\n\r\nTime window 1, row 2 \"Flow\": reads \"Resp\" "
+              "of night.edf where the layout stored \"Flow\", which no signal of the file carries.");
+    EXPECT_EQ(Window->Container()->GetCalibrationLinks(0)->GetCount(), 2);
+  }
+}
+
 // A pipe where a recording or a layout is expected is refused at once, with the reason, on
 // every road the user opens files by: opening it the plain way waits for a writer forever.
 TEST_F(FrmQuorvelMainTest, APipeWhereAFileIsExpectedIsRefusedAtOnceWithTheReason) {
