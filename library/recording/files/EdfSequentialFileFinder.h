@@ -36,7 +36,7 @@ class TCustomEDFSequentialFileFinder : public TObject {
   int32_t PrefixLength() const { return FPrefixLength; }
   const std::string& Mask() const { return FMask; }
   bool SearchSubdirs() const { return FSearchSubdirs; }
-  // The canonical paths of the excluded files.
+  // The excluded files, by what they stand for (FileIdentityKey).
   const std::set<std::string>& ExcludeList() const { return FExcludeList; }
 
   // Searches again (the candidates are replaced).
@@ -101,10 +101,5 @@ class TEdfSequentialFileFinder final : public TCustomEDFSequentialFileFinder {
 
 // Whether two patient subfield records name the same patient by the finder's rules.
 bool SamePatient(const TEDFPatientInfo& A, const TEDFPatientInfo& B);
-
-// The canonical form of a path: absolute, normalised, links resolved as far as they exist.
-// Two names of the same file on Linux give the same text; names that differ in letter case
-// do not.
-std::string CanonicalFileKey(const std::string& FileName);
 
 }  // namespace quorvel
