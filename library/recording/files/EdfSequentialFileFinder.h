@@ -20,8 +20,9 @@ class TCustomBaseEDFFile;
 // candidate; selectors and dialogs that list them must not outlive it. GUI thread only
 // (the search dispatches the GUI thread's messages between folder entries).
 //
-// Files are told apart by their canonical path (the exact, case-sensitive name on Linux,
-// with links resolved): the source itself and the excluded files never become candidates.
+// Files are told apart by what they are (FileIdentityKey: device and inode, links followed;
+// names that differ in letter case are two files): the source itself and the excluded files,
+// under any name, never become candidates.
 // The prefix is compared literally (ignoring ASCII letter case, as file masks do), so
 // "*", "?" and "[" in the source's name match only themselves.
 class TCustomEDFSequentialFileFinder : public TObject {

@@ -96,7 +96,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
     TEDFFilesList Temporary;
     if (OnFilesChecking) OnFilesChecking();
     try {
-      // Files already open, by canonical path.
+      // Files already open, under any name that leads to them.
       std::erase_if(FileNames, [&](const std::string& Name) {
         if (!AlreadyOpen(*FFilesList, Name)) return false;
         Errors.Add(flecAlreadyInList, Name);

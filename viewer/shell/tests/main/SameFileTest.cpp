@@ -216,6 +216,7 @@ class SameFile : public FullVersionWindowTest {
         // What jd stages goes into jd's file, whatever name it is open under.
         Stage(2);
         EXPECT_TRUE(Window->AutoSaveScoringFile());
+        ASSERT_TRUE(fs::exists(Scores));
         EXPECT_EQ(FileAnnotations(Scores), std::vector<std::string>{"Sleep stage 2 0+30"});
         break;
       case TWriter::SaveAs: SaveAs(); break;
