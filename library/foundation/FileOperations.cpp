@@ -199,6 +199,29 @@ std::string ProtectedTargetRefusal(const std::string& What, const std::string& T
   return What + " cannot be saved as " + Target + ": that file is " + Files[static_cast<size_t>(Index)].Reason;
 }
 
+std::string FileIdentityKey(const std::string& Name) {
+  if (Name.empty()) return {};
+  bool Ok = false;
+  const struct stat Info = StatOf(Name, Ok);
+  // A key of a file starts with a character no absolute path starts with.
+  if (Ok) return "#" + std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
+  std::error_code Ec;
+  const std::filesystem::path Absolute = std::filesystem::absolute(Name, Ec);
+  return Ec ? Name : Absolute.lexically_normal().string();
+}
+
+bool IsSameFileOrName(const std::string& A, const std::string& B) {
+  return !A.empty() && !B.empty() && FileIdentityKey(A) == FileIdentityKey(B);
+}
+
+int32_t IndexOfSameFileOrName(const std::string& Target, const std::vector<std::string>& Others) {
+  if (Target.empty()) return -1;
+  const std::string Key = FileIdentityKey(Target);
+  for (size_t I = 0; I < Others.size(); ++I)
+    if (!Others[I].empty() && FileIdentityKey(Others[I]) == Key) return static_cast<int32_t>(I);
+  return -1;
+}
+
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes) {
   TSearchRec Info;
   int32_t Attr = GetFileAttributesOf(Name, Info) ? Info.Attr : 0;

@@ -79,6 +79,20 @@ void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& N
 // when Target is none of them.
 std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files);
 
+// What a name stands for, as a key for maps and sets: while the name leads to a file, that file's device and
+// inode (links followed); otherwise the name itself, made absolute and normalised, letter case kept. Two
+// names get the same key when they are the same file, or when neither leads to a file and they spell the same
+// path. Empty for an empty name.
+std::string FileIdentityKey(const std::string& Name);
+
+// Whether A and B stand for one file by FileIdentityKey: the same file, or (for a file that is gone, such as
+// an open file that another program deleted) the same path exactly. Never by names compared ignoring letter
+// case: on Linux "A_jd.edf" and "a_jd.edf" are two files. An empty name is the same as nothing.
+bool IsSameFileOrName(const std::string& A, const std::string& B);
+
+// The index of the first of Others that Target stands for the same file as (IsSameFileOrName); -1 when none.
+int32_t IndexOfSameFileOrName(const std::string& Target, const std::vector<std::string>& Others);
+
 // All given attribute bits are set; for a missing file every bit counts as clear.
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes);
 

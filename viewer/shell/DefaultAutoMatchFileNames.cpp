@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/FileOperations.h"
 #include "foundation/FileNamePatterns.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
@@ -17,8 +18,9 @@ bool IsUnmatched(const std::string& Entry) { return Trim(Entry).empty(); }
 
 bool AllMatched(const TDynStringArray& Matched) { return std::none_of(Matched.begin(), Matched.end(), IsUnmatched); }
 
+// Name is the file of another entry already (under any name that leads to it).
 bool IsHeld(const TDynStringArray& Matched, const std::string& Name) {
-  return std::any_of(Matched.begin(), Matched.end(), [&Name](const std::string& M) { return SameText(M, Name); });
+  return IndexOfSameFileOrName(Name, Matched) >= 0;
 }
 
 bool FileExists(const std::string& Name) {

@@ -180,6 +180,35 @@ TEST(FileOperations, SameFileFollowsLinksAndNeverMatchesAMissingName) {
   EXPECT_EQ(IndexOfSameFile(T / "new.edf", {T / "new.edf"}), -1);
 }
 
+// A file is the same file under any name that leads to it; a name that leads to no file (a file deleted while
+// it was open) stands for itself, spelt exactly: letter case is never ignored.
+TEST(FileOperations, SameFileOrNameIsTheFileWhileItExistsElseTheExactName) {
+  TTempFolder T;
+  const std::string Lower = T.MakeFile("a_jd.edf", "1");
+  const std::string Upper = T.MakeFile("A_jd.edf", "1");
+  const std::string Other = T.MakeFile("other.edf", "1");
+  fs::create_hard_link(Lower, T / "hard.edf");
+  fs::create_symlink(Lower, T / "link.edf");
+  struct TCase {
+    std::string A, B;
+    bool Same;
+  };
+  for (const TCase& C : std::vector<TCase>{{Lower, T / "hard.edf", true},
+                                           {Lower, T / "link.edf", true},
+                                           {Lower, T.MakeFolder("sub") + "/../a_jd.edf", true},
+                                           {Lower, Upper, false},
+                                           {T / "gone.edf", T / "gone.edf", true},
+                                           {T / "gone.edf", T / "sub/../gone.edf", true},
+                                           {T / "gone.edf", T / "GONE.edf", false},
+                                           {T / "a_JD.edf", Lower, false},
+                                           {"", "", false}}) {
+    SCOPED_TRACE(C.A + " | " + C.B);
+    EXPECT_EQ(IsSameFileOrName(C.A, C.B), C.Same);
+    EXPECT_EQ(FileIdentityKey(C.A) == FileIdentityKey(C.B) && !C.A.empty(), C.Same);
+    EXPECT_EQ(IndexOfSameFileOrName(C.A, {Other, C.B}), C.Same ? 1 : -1);
+  }
+}
+
 TEST(FileOperations, DrivesAndAssociatedPrograms) {
   EXPECT_FALSE(IsDriveValid('C'));
   EXPECT_THROW(IsDriveValid('1'), EConvertError);

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/RollbackJournal.h"
 #include "recording/files/EDFTools.h"
-#include "recording/files/EdfSequentialFileFinder.h"
 
 namespace quorvel {
 
@@ -175,9 +175,10 @@ int32_t TCustomEDFFilesList::AddFile(std::unique_ptr<TCustomBaseEDFFile>& Owned,
                                      bool CloseAfterAdd) {
   if (!Owned) throw EProgram("No file object to add");
   TCustomBaseEDFFile* File = Owned.get();
-  const std::string Key = CanonicalFileKey(File->FileName());
+  // The same file under any name (a link, a hard link, another spelling of the path) is in the list already.
+  const std::string Key = FileIdentityKey(File->FileName());
   for (int32_t I = 0; I < Count(); ++I) {
-    if (CanonicalFileKey(Files(I)->FileName()) == Key) {
+    if (FileIdentityKey(Files(I)->FileName()) == Key) {
       FErrors.Add("File already in list", flecAlreadyInList);
       return -1;
     }

@@ -72,9 +72,9 @@ class TMultiCastEDFFilesListChange : public TCustomMultiCastNotify {
 // learns from Changes when the file goes. GUI thread only: the loaders' events reach it
 // on the GUI thread.
 //
-// Files are identified by their canonical path: a name that leads to a file already in the
-// list (through another spelling or a link) is refused; names that differ only in letter
-// case are different files on Linux.
+// Files are identified by what they are (FileIdentityKey: device and inode while the name
+// leads to a file): a name that leads to a file already in the list (another spelling, a
+// link, a hard link) is refused; names that differ only in letter case are different files.
 class TCustomEDFFilesList : public TObject {
  public:
   TCustomEDFFilesList();

@@ -8,6 +8,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileMask.h"
+#include "foundation/FileOperations.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
 #include "recording/edf/EDFFile.h"
@@ -47,12 +48,6 @@ std::string AbsoluteFileName(const std::string& FileName) {
 
 }  // namespace
 
-std::string CanonicalFileKey(const std::string& FileName) {
-  std::error_code Error;
-  const std::filesystem::path Canonical = std::filesystem::weakly_canonical(AbsoluteFileName(FileName), Error);
-  return Error ? AbsoluteFileName(FileName) : Canonical.string();
-}
-
 bool SamePatient(const TEDFPatientInfo& A, const TEDFPatientInfo& B) {
   if (!SameTextAscii(A.Code(), B.Code()) || !SameTextAscii(A.Name(), B.Name())) return false;
   if (AsciiUpper(A.Sex()) != AsciiUpper(B.Sex())) return false;
@@ -69,21 +64,21 @@ TCustomEDFSequentialFileFinder::TCustomEDFSequentialFileFinder(const std::vector
                                                                bool SearchSubdirs)
     : FPrefixLength(PrefixLength), FMask(std::move(Mask)), FSearchSubdirs(SearchSubdirs) {
   if (ExcludeList != nullptr) {
-    for (const std::string& Name : *ExcludeList) FExcludeList.insert(CanonicalFileKey(Name));
+    for (const std::string& Name : *ExcludeList) FExcludeList.insert(FileIdentityKey(Name));
   }
 }
 
 void TCustomEDFSequentialFileFinder::ConstructByName(const std::string& FileName) {
   FFileName = AbsoluteFileName(FileName);
   FSourceInfo = CreateInfo(FFileName);
-  FSourceKey = CanonicalFileKey(FFileName);
+  FSourceKey = FileIdentityKey(FFileName);
   if (FSourceInfo) Search();
 }
 
 void TCustomEDFSequentialFileFinder::ConstructByFile(TCustomBaseEDFFile& File) {
   FFileName = AbsoluteFileName(File.FileName());
   FSourceInfo = CreateInfoFromFile(File);
-  FSourceKey = CanonicalFileKey(FFileName);
+  FSourceKey = FileIdentityKey(FFileName);
   if (FSourceInfo) Search();
 }
 
@@ -133,7 +128,7 @@ void TCustomEDFSequentialFileFinder::Search() {
   FCandidates.clear();
   std::set<std::string> Taken;
   for (const std::string& Match : MatchingFiles()) {
-    const std::string Key = CanonicalFileKey(Match);
+    const std::string Key = FileIdentityKey(Match);
     if (Key == FSourceKey || FExcludeList.count(Key) != 0 || Taken.count(Key) != 0) continue;
     std::unique_ptr<TEDFInfo> Info = CreateInfo(Match);
     if (Accept(Info.get())) {
@@ -144,7 +139,7 @@ void TCustomEDFSequentialFileFinder::Search() {
 }
 
 bool TCustomEDFSequentialFileFinder::Accept(const TEDFInfo* Info) {
-  return Info != nullptr && FSourceInfo != nullptr && CanonicalFileKey(Info->FileName()) != FSourceKey;
+  return Info != nullptr && FSourceInfo != nullptr && FileIdentityKey(Info->FileName()) != FSourceKey;
 }
 
 // ---- TEdfSequentialFileFinder ----

@@ -20,8 +20,9 @@ class TCustomBaseEDFFile;
 // candidate; selectors and dialogs that list them must not outlive it. GUI thread only
 // (the search dispatches the GUI thread's messages between folder entries).
 //
-// Files are told apart by their canonical path (the exact, case-sensitive name on Linux,
-// with links resolved): the source itself and the excluded files never become candidates.
+// Files are told apart by what they are (FileIdentityKey: device and inode, links followed;
+// names that differ in letter case are two files): the source itself and the excluded files,
+// under any name, never become candidates.
 // The prefix is compared literally (ignoring ASCII letter case, as file masks do), so
 // "*", "?" and "[" in the source's name match only themselves.
 class TCustomEDFSequentialFileFinder : public TObject {
@@ -36,7 +37,7 @@ class TCustomEDFSequentialFileFinder : public TObject {
   int32_t PrefixLength() const { return FPrefixLength; }
   const std::string& Mask() const { return FMask; }
   bool SearchSubdirs() const { return FSearchSubdirs; }
-  // The canonical paths of the excluded files.
+  // The excluded files, by what they stand for (FileIdentityKey).
   const std::set<std::string>& ExcludeList() const { return FExcludeList; }
 
   // Searches again (the candidates are replaced).
@@ -101,10 +102,5 @@ class TEdfSequentialFileFinder final : public TCustomEDFSequentialFileFinder {
 
 // Whether two patient subfield records name the same patient by the finder's rules.
 bool SamePatient(const TEDFPatientInfo& A, const TEDFPatientInfo& B);
-
-// The canonical form of a path: absolute, normalised, links resolved as far as they exist.
-// Two names of the same file on Linux give the same text; names that differ in letter case
-// do not.
-std::string CanonicalFileKey(const std::string& FileName);
 
 }  // namespace quorvel

@@ -103,8 +103,8 @@ class TQVEDFPanelContainer : public TQVPanelContainerGUIDefaultInterface,
   int32_t AddWholeRecordingTimeWindow();
   // The first window with rows none of which has sampled data; -1 when none.
   int32_t FindAnnotationsOnlyTimeWindow() const;
-  // The first window whose rows use another open file of FileName's folder (any case);
-  // -1 when none, or when that folder does not exist.
+  // The first window whose rows use another open file of FileName's folder (the same folder under any name
+  // that leads to it); -1 when none, or when that folder does not exist.
   int32_t FindTimeWindowForFolderOf(const std::string& FileName) const;
   // The first window at least Seconds long; -1 when none.
   int32_t FindTimeWindowByMinDuration(long double Seconds) const;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/TextHelpers.h"
 #include "recording/files/EDFFileObjectsList.h"
@@ -23,12 +24,12 @@ namespace {
 
 int32_t ClampToInt32(int64_t Value) { return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
 
-// The folder of a file name, made absolute, in upper case for a comparison that ignores case.
-std::string FolderKey(const std::string& FileName) {
+// The folder of a file name, made absolute.
+std::string FolderOf(const std::string& FileName) {
   std::error_code Error;
   std::filesystem::path Path = std::filesystem::absolute(std::filesystem::path(FileName), Error);
   if (Error) Path = std::filesystem::path(FileName);
-  return UpperCase(Path.lexically_normal().parent_path().string());
+  return Path.lexically_normal().parent_path().string();
 }
 
 }  // namespace
@@ -232,13 +233,12 @@ int32_t TQVEDFPanelContainer::FindTimeWindowForFolderOf(const std::string& FileN
   const std::filesystem::path Absolute = std::filesystem::absolute(std::filesystem::path(FileName), Error);
   if (Error || !std::filesystem::is_directory(Absolute.lexically_normal().parent_path(), Error)) return -1;
   if (FFilesList == nullptr) return -1;
-  const std::string Folder = FolderKey(FileName);
-  const std::string Self = UpperCase(Absolute.lexically_normal().string());
+  // The same folder and the same file by what they are, never by names compared ignoring letter case.
+  const std::string Folder = FileIdentityKey(FolderOf(FileName));
   for (int32_t I = 0; I < FFilesList->Count(); ++I) {
     const TCustomBaseEDFFile* File = FFilesList->Files(I);
-    if (File == nullptr || FolderKey(File->FileName()) != Folder) continue;
-    std::error_code Ignored;
-    if (UpperCase(std::filesystem::absolute(File->FileName(), Ignored).lexically_normal().string()) == Self) continue;
+    if (File == nullptr || FileIdentityKey(FolderOf(File->FileName())) != Folder) continue;
+    if (IsSameFileOrName(File->FileName(), FileName)) continue;
     for (int32_t W = 0; W < static_cast<int32_t>(FRowLists.size()); ++W) {
       const TCombiSelectedSignalArray& Signals = FRowLists[static_cast<size_t>(W)]->CombiSignals();
       for (int32_t S = 0; S < Signals.Count(); ++S)

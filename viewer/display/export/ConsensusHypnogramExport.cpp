@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "foundation/DateTimeStringConvertor.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -23,6 +24,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/files/EDFFileObjectsList.h"
+#include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -196,7 +198,78 @@ int64_t ConsensusFileStagesIn(const TEDFSourceDataToScreenSignalLink& Source, co
   return Count;
 }
 
+// The files open in the program, reached through the sources' rows; null without sources.
+const TCustomEDFFilesList* ConsensusOpenFiles(const TDynLinkArray& Sources) {
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
+    const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
+    if (Rows != nullptr && Rows->FilesList() != nullptr) return Rows->FilesList();
+  }
+  return nullptr;
+}
+
+// Target names the file Open names, itself or through symbolic links: a file put at Open's own
+// path is then found at Target too (a hard link would keep the old content).
+bool ConsensusLeadsTo(const std::string& Target, const std::string& Open) {
+  std::error_code Error, OpenError;
+  const std::filesystem::path A = std::filesystem::canonical(Target, Error);
+  const std::filesystem::path B = std::filesystem::canonical(Open, OpenError);
+  return !Error && !OpenError && A == B;
+}
+
+// The stages of an EDF+ consensus: a run of equal stages, from onset 0, one after the other up to
+// the end of its one data record.
+bool HoldsConsensusStagesOnly(const std::string& FileName, long double RecordEnd) {
+  static const std::vector<std::string> Texts = [] {
+    std::vector<std::string> Result;
+    for (const char Stage : {'1', '2', '3', '4', 'R', 'W', StageAASMN1, StageAASMN2, StageAASMN3, 'M', '?'})
+      Result.push_back(ConsensusAnnotationText(Stage));
+    return Result;
+  }();
+  TEDFplusFile Read;
+  Read.SetFileName(FileName);
+  Read.SetReadOnly(true);
+  Read.SetAnnotationLoadMode(AnnotationsAtOpening);
+  try {
+    Read.Open();
+  } catch (const std::exception&) {
+    return false;
+  }
+  TEDFplusAnnotationList& List = Read.Annotations();
+  long double End = 0;
+  const std::string* Before = nullptr;
+  bool Consensus = List.Count() > 0;
+  for (int32_t I = 0; I < List.Count() && Consensus; ++I) {
+    const TEDFPlusAnnotation* A = List.Items(I);
+    Consensus = A != nullptr && A->AnnotationSignal() == 0 && A->Duration() > 0 &&
+                std::fabs(A->Onset() - End) < ConsensusResolution &&
+                std::find(Texts.begin(), Texts.end(), A->Text()) != Texts.end() &&
+                (Before == nullptr || *Before != A->Text());
+    if (Consensus) {
+      End = A->Onset() + A->Duration();
+      Before = &A->Text();
+    }
+  }
+  Consensus = Consensus && std::fabs(End - RecordEnd) < ConsensusResolution;
+  Read.Close();
+  return Consensus;
+}
+
 }  // namespace
+
+bool IsConsensusHypnogramFile(const TCustomBaseEDFFile& File) {
+  const TCustomEDFFileInfo& Info = File.FileInfo();
+  if (Info.NumberOfSignals() != 1 || File.SignalCount() != 1) return false;
+  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+  if (Plus == nullptr) {
+    const TCustomEDFSignalInfo& Signal = File.SignalInfo(0);
+    return ConsensusTrim(Signal.Label()) == "Hypnogram" && Signal.PhysicalMinimum() == 0 &&
+           Signal.PhysicalMaximum() == 9 && Signal.DigitalMinimum() == 0 && Signal.DigitalMaximum() == 9 &&
+           Info.GetRecording().find(ConsensusRecordingMark) != std::string::npos;
+  }
+  return Plus->AnnotationSignals().size() == 1 && Info.NumberOfRecords() == 1 && Info.RecordDuration() > 0 &&
+         HoldsConsensusStagesOnly(File.FileName(), Info.RecordDuration());
+}
 
 void TExportTimeWindowToConsensusHypnogram::SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows) {
   Sources.clear();
@@ -232,6 +305,17 @@ void TExportTimeWindowToConsensusHypnogram::SetHypnogramSources(TCustomEDFCalibr
   for (const auto& [Names, Labels] : LeftOut)
     LeftOutText += (LeftOutText.empty() ? "" : "; ") + Labels + (Names.empty() ? "" : " (" + Names + ")");
   if (!LeftOutText.empty()) LeftOutText = "Rows left out, as they show no sleep stages: " + LeftOutText + ".";
+}
+
+std::string TExportTimeWindowToConsensusHypnogram::OutputRefusal(const std::string& Target) const {
+  if (std::string Refusal = TargetRefusal(Target, ConsensusInputsText, false); !Refusal.empty()) return Refusal;
+  const TCustomEDFFilesList* Open = ConsensusOpenFiles(Sources);
+  const int32_t Index = Open != nullptr ? IndexOfSameFileOrName(Target, Open->FileNames()) : -1;
+  if (Index < 0) return std::string();
+  const TCustomBaseEDFFile* File = Open->Files(Index);
+  if (File != nullptr && ConsensusLeadsTo(Target, File->FileName()) && IsConsensusHypnogramFile(*File))
+    return std::string();
+  return "The export cannot be saved as " + Target + ": that file is open in Quorvel";
 }
 
 bool TExportTimeWindowToConsensusHypnogram::Validate() {

@@ -20,6 +20,18 @@ class TCustomEDFCalibrationLinksList;
 
 // What the files of the consensus' sources are, in the refusal of an output that is one of them.
 inline constexpr const char* ConsensusInputsText = "one of the hypnograms being combined";
+// The recording text of a plain EDF consensus follows its start date with this mark.
+inline constexpr const char* ConsensusRecordingMark = "Consensus hypnogram created using Quorvel";
+
+class TCustomBaseEDFFile;
+
+// Whether File (a file open in the program) holds what the consensus export writes, so that a new consensus
+// may replace it: plain EDF of the one signal "Hypnogram" ranging 0 to 9 (physical and digital) whose recording
+// text holds ConsensusRecordingMark; or EDF+ of nothing but its annotation signal in one data record that lasts
+// more than 0 s, whose annotations (read from the file again) are the consensus' sleep stages and
+// "Movement time", runs that follow one another from onset 0 to the record's end with no two alike side by
+// side. A scorer's file (records of 0 s) or a recording never is.
+bool IsConsensusHypnogramFile(const TCustomBaseEDFFile& File);
 
 class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport {
  public:
@@ -32,6 +44,11 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   void SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows);
 
   bool Validate() override;
+  // Why Target (trimmed) cannot take the consensus: it is one of the scorers' files, or another file open in
+  // the program (the same file under any name), unless that file is an earlier consensus
+  // (IsConsensusHypnogramFile) that Target names itself or through symbolic links: the main window replaces
+  // that one. Empty when it may be written.
+  std::string OutputRefusal(const std::string& Target) const;
   // Narrows the period given (the one asked for; null ends: the whole recording) to the time
   // the sources' files share, builds the hypnograms and their consensus there and, with a
   // file name, writes the consensus. False with Messages on failure; a failure names the

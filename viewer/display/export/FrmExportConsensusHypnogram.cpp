@@ -293,8 +293,9 @@ void TFrmExportConsensusHypnogram::BtnCalculateClick() {
         TMsgDlgType::mtError, mbOK, "Invalid file extension");
     return;
   }
-  // A scorer's file is never replaced, under any name: no question is asked.
-  if (const std::string Refusal = FProbe->TargetRefusal(Trim(Name), ConsensusInputsText, false); !Refusal.empty()) {
+  // A scorer's file or another open file (but an earlier consensus) is never replaced, under any name: no
+  // question is asked.
+  if (const std::string Refusal = FProbe->OutputRefusal(Trim(Name)); !Refusal.empty()) {
     MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Invalid file name");
     return;
   }

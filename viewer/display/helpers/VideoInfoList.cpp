@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/TextHelpers.h"
@@ -56,9 +57,7 @@ bool ParseVideoNameTime(const std::string& Text, TDateTime& Value) {
 }
 
 void AddNameOnce(std::vector<std::string>& Names, const std::string& Name) {
-  for (const std::string& Existing : Names)
-    if (SameText(Existing, Name)) return;
-  Names.push_back(Name);
+  if (IndexOfSameFileOrName(Name, Names) < 0) Names.push_back(Name);
 }
 
 }  // namespace
@@ -93,7 +92,8 @@ int32_t TCustomVideoInfoList::AddVideoInfo(std::unique_ptr<TVideoFileInfo> Info,
   const std::string Name = Info->FileName();
   BeginUpdate();
   const int32_t Index = FVideos.Add(std::move(Info));
-  FIndexOfName.emplace(UpperCase(Name), Index);
+  FIndexOfName.emplace(Name, Index);
+  FIndexOfFile.emplace(FileIdentityKey(Name), Index);
   if (AddToNames) AddVideoFileName(Name);
   EndUpdate();
   return Index;
@@ -133,13 +133,18 @@ void TCustomVideoInfoList::Delete(int32_t Index) {
 
 void TCustomVideoInfoList::RebuildIndex() {
   FIndexOfName.clear();
-  for (int32_t I = 0; I < GetCount(); ++I) FIndexOfName.emplace(UpperCase(Items(I).FileName()), I);
+  FIndexOfFile.clear();
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    FIndexOfName.emplace(Items(I).FileName(), I);
+    FIndexOfFile.emplace(FileIdentityKey(Items(I).FileName()), I);
+  }
 }
 
 void TCustomVideoInfoList::Clear() {
   BeginUpdate();
   FVideos.Clear();
   FIndexOfName.clear();
+  FIndexOfFile.clear();
   if (!FInfoFileNames.empty() || !FVideoFileNames.empty()) {
     FInfoFileNames.clear();
     FVideoFileNames.clear();
@@ -149,8 +154,10 @@ void TCustomVideoInfoList::Clear() {
 }
 
 int32_t TCustomVideoInfoList::IndexOfFile(const std::string& FileName) const {
-  const auto Found = FIndexOfName.find(UpperCase(FileName));
-  return Found == FIndexOfName.end() ? -1 : Found->second;
+  if (const auto Named = FIndexOfName.find(FileName); Named != FIndexOfName.end()) return Named->second;
+  if (FileName.empty()) return -1;
+  const auto Found = FIndexOfFile.find(FileIdentityKey(FileName));
+  return Found == FIndexOfFile.end() ? -1 : Found->second;
 }
 
 bool TCustomVideoInfoList::AllDurationsKnown() const {

@@ -101,8 +101,9 @@ class TCustomVideoInfoList : public TPersistent {
   const std::vector<std::string>& VideoFileNames() const { return FVideoFileNames; }
   int32_t GetCount() const { return FVideos.Count(); }
   TVideoFileInfo& Items(int32_t I) const { return FVideos.At(I); }
-  // The video of that file name (letter case ignored); -1 when none. A lookup in an index of
-  // the names, so that reading a long list of videos stays linear.
+  // The video of that file: of that name, else of another name that leads to the same file (never a name that
+  // differs only in letter case); -1 when none. A lookup in an index of the names, so that reading a long list
+  // of videos stays linear.
   int32_t IndexOfFile(const std::string& FileName) const;
   // Every video's duration (read when needed) is above 0.
   bool AllDurationsKnown() const;
@@ -113,7 +114,7 @@ class TCustomVideoInfoList : public TPersistent {
   TErrorMessage& Errors() { return FErrors; }
 
  protected:
-  // Adds Name to the list once (letter case ignored).
+  // Adds Name to the list once (IsSameFileOrName).
   void AddInfoFileName(const std::string& Name);
   void AddVideoFileName(const std::string& Name);
 
@@ -122,8 +123,10 @@ class TCustomVideoInfoList : public TPersistent {
 
   TErrorMessage FErrors;
   TNotifyingObjectList<TVideoFileInfo> FVideos;
-  // The index of each video by its file name in capitals (ASCII).
+  // The index of each video by its file name, and by the file it stood for when it was added
+  // (FileIdentityKey).
   std::unordered_map<std::string, int32_t> FIndexOfName;
+  std::unordered_map<std::string, int32_t> FIndexOfFile;
   std::vector<std::string> FVideoFileNames;
   std::vector<std::string> FInfoFileNames;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "foundation/FileOperations.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/QuotedStretch.h"
 #include "foundation/RegExprAnd.h"
@@ -131,14 +132,9 @@ void TQVEDFPanelXMLLayoutContainer::RestoreProgressStep() {
 bool TQVEDFPanelXMLLayoutContainer::MatchOpenFiles(const std::vector<std::string>& Names, bool OrderFiles) {
   TCustomEDFFilesList* Files = FilesList();
   if (Files == nullptr) return Names.empty();
-  const auto Listed = [&](const std::string& Name) {
-    return std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Name); });
-  };
-  const auto IndexOf = [&](const std::string& Name) {
-    for (int32_t I = 0; I < Files->Count(); ++I)
-      if (SameText(Files->Files(I)->FileName(), Name)) return I;
-    return -1;
-  };
+  // A listed file is an open one under any name that leads to it, never a name that differs in letter case.
+  const auto Listed = [&](const std::string& Name) { return IndexOfSameFileOrName(Name, Names) >= 0; };
+  const auto IndexOf = [&](const std::string& Name) { return IndexOfSameFileOrName(Name, Files->FileNames()); };
   // The listed files are opened before the others close, so that a layout none of whose
   // files opens leaves the open files as they were (opened as before, writable or not).
   // What opening met is kept for the caller to show: how a file was opened or why not.

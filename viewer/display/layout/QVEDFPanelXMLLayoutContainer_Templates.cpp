@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "recording/files/EDFFilesList.h"
-#include "recording/files/EdfSequentialFileFinder.h"
+#include "foundation/FileOperations.h"
 #include "viewer/display/helpers/layout/LayoutTemplate.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainer.h"
 
@@ -51,10 +51,7 @@ std::vector<TLayoutFile> TQVEDFPanelXMLLayoutContainer::OpenLayoutFiles() const 
 int32_t TQVEDFPanelXMLLayoutContainer::OpenFileIndex(const std::string& Name) const {
   const TCustomEDFFilesList* Files = FilesList();
   if (Files == nullptr || Name.empty()) return -1;
-  const std::string Key = CanonicalFileKey(Name);
-  for (int32_t I = 0; I < Files->Count(); ++I)
-    if (CanonicalFileKey(Files->Files(I)->FileName()) == Key) return I;
-  return -1;
+  return IndexOfSameFileOrName(Name, Files->FileNames());
 }
 
 // ---- Matching ----

@@ -90,8 +90,7 @@ bool QtFileDialog(QWidget* Parent, const TFileDialogRequest& R, std::vector<std:
     const QString Base = QDir(QString::fromStdString(R.BaseFolder)).absolutePath();
     QObject::connect(&Dialog, &QFileDialog::directoryEntered, &Dialog, [&Dialog, Base](const QString& Folder) {
       const QString Path = QDir(Folder).absolutePath();
-      if (Path.compare(Base, Qt::CaseInsensitive) != 0 && !Path.startsWith(Base + "/", Qt::CaseInsensitive))
-        Dialog.setDirectory(Base);
+      if (Path != Base && !Path.startsWith(Base + "/")) Dialog.setDirectory(Base);
     });
   }
   bool Accepted = false;

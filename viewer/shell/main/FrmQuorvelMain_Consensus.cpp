@@ -41,6 +41,13 @@ std::string FreeConsensusName(const std::string& Name, const char* Pattern) {
   }
 }
 
+// The file Name leads to through symbolic links; Name when it cannot be resolved.
+std::string ResolvedConsensusName(const std::string& Name) {
+  std::error_code Error;
+  const std::filesystem::path Resolved = std::filesystem::canonical(Name, Error);
+  return Error ? Name : Resolved.string();
+}
+
 // No write permission for anybody: the file's read-only attribute.
 bool IsReadOnlyFile(const std::string& Name) {
   std::error_code Error;
@@ -85,11 +92,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   const bool AsEDFplus = Dialog.ExportAsEDFplus();
   const IHPDateTime Start = CopyHPDateTime(Dialog.ExportStart());
   const IHPDateTime End = CopyHPDateTime(Dialog.ExportEnd());
-  // Never over a scorer's file, under any name. Another open file is replaced below (step 5) when its name (links
-  // resolved) leads to it; one it does not lead to, such as a hard link, is refused as open in Quorvel.
-  if (const std::string Refusal =
-          Export.TargetRefusal(Trim(FileName), ConsensusInputsText, FContainer->OpenFileIndex(FileName) < 0);
-      !Refusal.empty()) {
+  // Never over a scorer's file or another open file, under any name, as the dialog said. An earlier consensus
+  // is replaced below (step 5) when the name leads to it (itself or through links).
+  if (const std::string Refusal = Export.OutputRefusal(Trim(FileName)); !Refusal.empty()) {
     MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Export error");
     return;
   }
@@ -110,8 +115,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     for (int32_t I = 0; I < FFilesList->Count() && Trim(PatientText).empty(); ++I)
       PatientText = FFilesList->Files(I)->FileInfo().GetPatient();
     if (Trim(PatientText).empty()) PatientText = "No patient information available";
-    RecordingText = Format("Startdate %s Consensus hypnogram created using Quorvel",
-                           {Start ? DateTimeToStrFmt("dd-mmm-yyyy", EnglishLCID, Start->AsDateTime()) : "X"});
+    RecordingText =
+        Format("Startdate %s ", {Start ? DateTimeToStrFmt("dd-mmm-yyyy", EnglishLCID, Start->AsDateTime()) : "X"}) +
+        ConsensusRecordingMark;
   }
   // 4.
   Export.OverwriteAllowed = true;
@@ -123,8 +129,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   Export.SetStartTime(Dialog.AskedStart());
   Export.SetEndTime(Dialog.AskedEnd());
   Export.ShowErrors = true;
-  // 5. An open recording is replaced only by a file of its own kind; the export then goes to
-  // a temporary file beside it.
+  // 5. An open consensus is replaced only by a file of its own kind; the export then goes to a
+  // temporary file beside it (beside the file itself when the name is a link to it).
   const int32_t Open = FContainer->OpenFileIndex(FileName);
   bool Displayed = false;
   Export.FileName = FileName;
@@ -146,7 +152,7 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
           TMsgDlgType::mtError, mbOK, "Invalid fileformat");
       return;
     }
-    Export.FileName = FreeConsensusName(FileName, "temp%d.edf");
+    Export.FileName = FreeConsensusName(ResolvedConsensusName(FileName), "temp%d.edf");
   }
   // 6.
   TUndoStep Step(FContainer->UndoRedoList(), "Compute consensus hypnogram");
@@ -205,7 +211,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
 }
 
 int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary) {
+  // The list's name may be a link: the file it leads to is replaced, the link stays and is opened again.
   const std::string Name = FFilesList->Files(Index)->FileName();
+  const std::string File = ResolvedConsensusName(Name);
   const auto Fail = [&](const std::string& Why) {
     std::error_code Ignored;
     std::filesystem::remove(Temporary, Ignored);
@@ -217,35 +225,35 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
   std::error_code Error;
   std::string Backup;
   try {
-    Backup = FreeConsensusName(Name, ".%d.bak");
+    Backup = FreeConsensusName(File, ".%d.bak");
   } catch (const std::exception& E) {
     FFilesList->Add(Name, false, true, false);
     Fail(E.what());
     return -1;
   }
-  if (!std::filesystem::copy_file(Name, Backup, Error)) {
+  if (!std::filesystem::copy_file(File, Backup, Error)) {
     FFilesList->Add(Name, false, true, false);
-    Fail("Unable to copy \"" + Name + "\" to \"" + Backup + "\": " + Error.message());
+    Fail("Unable to copy \"" + File + "\" to \"" + Backup + "\": " + Error.message());
     return -1;
   }
   // The temporary file lies in the same folder: the rename replaces the content at once.
-  std::filesystem::rename(Temporary, Name, Error);
+  std::filesystem::rename(Temporary, File, Error);
   if (Error) {
     FFilesList->Add(Name, false, true, false);
-    Fail("Unable to replace \"" + Name + "\": " + Error.message());
+    Fail("Unable to replace \"" + File + "\": " + Error.message());
     return -1;
   }
-  const int32_t File = FFilesList->Add(Name, false, true, false);
-  if (File < 0) {
+  const int32_t Reopened = FFilesList->Add(Name, false, true, false);
+  if (Reopened < 0) {
     // The new content cannot be opened: the old one comes back from the backup.
     const std::string Why = FFilesList->Errors().GetText();
-    std::filesystem::copy_file(Backup, Name, std::filesystem::copy_options::overwrite_existing, Error);
+    std::filesystem::copy_file(Backup, File, std::filesystem::copy_options::overwrite_existing, Error);
     if (!Error) FFilesList->Add(Name, false, true, false);
     Fail("Unable to open \"" + Name + "\"\r\n\r\n" + Why);
     return -1;
   }
   std::filesystem::remove(Backup, Error);
-  return File;
+  return Reopened;
 }
 
 }  // namespace quorvel

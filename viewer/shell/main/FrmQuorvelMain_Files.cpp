@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "foundation/FileOperations.h"
 #include "foundation/MessagePump.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
@@ -67,12 +68,6 @@ class TAddFilesWait {
 // The first error code of a failed Add; 0 when none.
 int32_t FirstCode(TCustomEDFFilesList& List) { return List.Errors().Count() > 0 ? List.Errors().Message(0).Code : 0; }
 
-std::string CanonicalFileName(const std::string& Name) {
-  std::error_code Ec;
-  const std::filesystem::path P = std::filesystem::weakly_canonical(Name, Ec);
-  return Ec ? Name : P.string();
-}
-
 // A Boolean setting: "True" or "False" (any case), else Default.
 bool SettingFlag(TQuorvelKeyValueId Id, bool Default) {
   const std::string Text = Trim(GetSettings().GetValue(Id, slAll, ""));
@@ -83,11 +78,9 @@ bool SettingFlag(TQuorvelKeyValueId Id, bool Default) {
 
 int32_t SettingNumber(TQuorvelKeyValueId Id) { return static_cast<int32_t>(ReadRangedSetting(GetSettings(), Id)); }
 
+// The file is open under any name that leads to it (a link, a hard link).
 bool AlreadyOpen(const TCustomEDFFilesList& List, const std::string& Name) {
-  const std::string Canonical = CanonicalFileName(Name);
-  for (const std::string& Open : List.FileNames())
-    if (CanonicalFileName(Open) == Canonical) return true;
-  return false;
+  return IndexOfSameFileOrName(Name, List.FileNames()) >= 0;
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
     TEDFFilesList Temporary;
     if (OnFilesChecking) OnFilesChecking();
     try {
-      // Files already open, by canonical path.
+      // Files already open, under any name that leads to them.
       std::erase_if(FileNames, [&](const std::string& Name) {
         if (!AlreadyOpen(*FFilesList, Name)) return false;
         Errors.Add(flecAlreadyInList, Name);
@@ -242,7 +235,7 @@ void TFrmQuorvelMain::FindSequentialFiles(TCustomEDFFilesList* FilesList, std::v
   const auto Known = [&](const std::string& Name) {
     for (const std::vector<std::string>* List :
          std::initializer_list<const std::vector<std::string>*>{&Sources, &Accepted, &Rejected, &Open})
-      if (IndexOfText(Name, *List) >= 0) return true;
+      if (IndexOfSameFileOrName(Name, *List) >= 0) return true;
     return false;
   };
   for (size_t I = 0; I < Sources.size(); ++I) {

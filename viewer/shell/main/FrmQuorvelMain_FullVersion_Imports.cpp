@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileOperations.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/AnnotationCopies.h"
@@ -17,7 +18,6 @@
 #include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
-#include "recording/files/EdfSequentialFileFinder.h"
 #include "viewer/analyses/core/imports/MarvekHypnogram.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
@@ -28,15 +28,10 @@ namespace quorvel {
 
 namespace {
 
-// The index of the open file named Name (ignoring case, or the same file under another spelling
-// of its path, which the files list would refuse to open twice); -1 when it is not open.
+// The index of the open file that Name leads to (under any name, which the files list would refuse to open
+// twice); -1 when it is not open.
 int32_t OpenImportFileIndex(TCustomEDFFilesList& Files, const std::string& Name) {
-  const std::string Key = CanonicalFileKey(Name);
-  for (int32_t I = 0; I < Files.Count(); ++I) {
-    const std::string& Open = Files.Files(I)->FileName();
-    if (SameText(Open, Name) || CanonicalFileKey(Open) == Key) return I;
-  }
-  return -1;
+  return IndexOfSameFileOrName(Name, Files.FileNames());
 }
 
 // A file opened for the import alone leaves the files list again on every path.

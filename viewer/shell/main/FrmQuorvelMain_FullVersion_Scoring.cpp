@@ -303,7 +303,7 @@ std::string TFrmQuorvelMain_FullVersion::GetScoringFileName() {
 
 std::string TFrmQuorvelMain_FullVersion::NameAsOpened(const std::string& FileName) const {
   for (auto It = FSavedAsScoringFiles.rbegin(); It != FSavedAsScoringFiles.rend(); ++It)
-    if (SameText(It->Name, FileName)) return It->Default;
+    if (IsSameFileOrName(It->Name, FileName)) return It->Default;
   return FileName;
 }
 
@@ -315,9 +315,10 @@ std::string TFrmQuorvelMain_FullVersion::ScoringBaseNameInUse() const {
     // A scorer's file is <base name>_<extension>.edf in the manual-analysis folder.
     for (int32_t U = 0; U < FScorerList.Count(); ++U) {
       const std::string Suffix = "_" + FScorerList.GetUser(U).FileExt();
+      // The ending picks the stem; whether the file is the scorer's file decides the file itself.
       if (Base.size() <= Suffix.size() || !SameText(Base.substr(Base.size() - Suffix.size()), Suffix)) continue;
       std::string Stem = Base.substr(0, Base.size() - Suffix.size());
-      if (SameText(ScoringFileNameFor(Folder, Stem, FScorerList.GetUser(U).FileExt()), Name)) return Stem;
+      if (IsSameFileOrName(ScoringFileNameFor(Folder, Stem, FScorerList.GetUser(U).FileExt()), Name)) return Stem;
     }
   }
   return {};
@@ -334,9 +335,9 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     for (auto It = FSavedAsScoringFiles.rbegin(); It != FSavedAsScoringFiles.rend(); ++It) {
       if (It->Scorer != FScorerName) continue;
       std::error_code Ec;
-      const bool Usable = Default == nullptr ? std::any_of(Names.begin(), Names.end(),
-                                                           [&](const std::string& N) { return SameText(N, It->Name); })
-                                             : SameText(It->Default, *Default) && std::filesystem::exists(It->Name, Ec);
+      const bool Usable = Default == nullptr
+                              ? IndexOfSameFileOrName(It->Name, Names) >= 0
+                              : IsSameFileOrName(It->Default, *Default) && std::filesystem::exists(It->Name, Ec);
       if (Usable) return It->Name;
     }
     return std::string();
@@ -348,9 +349,9 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     if (FScoringFileName.empty()) FScoringFileName = Default;
   }
   if (FScoringFileName.empty()) return false;
-  int32_t Index = -1;
-  for (size_t I = 0; I < Names.size(); ++I)
-    if (SameText(Names[I], FScoringFileName)) Index = static_cast<int32_t>(I);
+  // The scorer's file may be open under any name that leads to it (a link, a hard link); one that only differs in
+  // letter case is another file.
+  int32_t Index = IndexOfSameFileOrName(FScoringFileName, Names);
   if (Index >= 0) {
     if (auto* File = dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)); File != nullptr) {
       if (const std::string Gone = File->LeftItsName(); !Gone.empty()) {
@@ -1149,10 +1150,8 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     // The scoring file goes on at the new name: another open file cannot be overwritten by it, under any name
     // (a link to it or a hard link).
     const std::vector<std::string> Names = FilesList()->FileNames();
-    const bool Itself = SameText(Target, File->FileName()) || IsSameFile(Target, File->FileName());
-    if (!Itself &&
-        (IndexOfSameFile(Target, Names) >= 0 ||
-         std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Target); }))) {
+    const bool Itself = IsSameFileOrName(Target, File->FileName());
+    if (!Itself && IndexOfSameFileOrName(Target, Names) >= 0) {
       MessageDlg("The manual analysis cannot be saved as " + Target +
                      ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
                  TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
@@ -1188,11 +1187,12 @@ void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File,
   });
   if (FRescuedFile == &File) FRescuedFile = nullptr;
   FScoringFileName = Name;
-  const auto Saved = std::find_if(FSavedAsScoringFiles.begin(), FSavedAsScoringFiles.end(),
-                                  [&](const auto& S) { return S.Scorer == FScorerName && SameText(S.Name, Old); });
+  const auto Saved = std::find_if(FSavedAsScoringFiles.begin(), FSavedAsScoringFiles.end(), [&](const auto& S) {
+    return S.Scorer == FScorerName && IsSameFileOrName(S.Name, Old);
+  });
   if (Saved != FSavedAsScoringFiles.end())
     Saved->Name = Name;
-  else if (!SameText(Old, Name))
+  else if (!IsSameFileOrName(Old, Name))
     FSavedAsScoringFiles.push_back({FScorerName, Old, Name});
   if (FullContainer() != nullptr && ScoringFile() == &File)
     FullContainer()->RefreshScoringAnnotations();

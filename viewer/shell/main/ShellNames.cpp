@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/FileNamePatterns.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
@@ -160,7 +161,7 @@ std::string DefaultReportTemplate(const std::string& Stored, const std::string& 
 
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder) {
   for (const TDemoLayoutFile& Row : DemoLayoutFiles())
-    if (SameText(NormalizePathDelimiters(FileName), PathJoin(LayoutFolder, Row.TargetName))) return true;
+    if (IsSameFileOrName(NormalizePathDelimiters(FileName), PathJoin(LayoutFolder, Row.TargetName))) return true;
   return false;
 }
 

@@ -37,7 +37,7 @@ const std::vector<TDemoLayoutFile>& DemoLayoutFiles();
 // made.
 int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string& LayoutFolder,
                             const std::string& UserTemplateFolder);
-// FileName is, ignoring case, LayoutFolder joined with a demo layout's target name.
+// FileName is the file LayoutFolder joined with a demo layout's target name stands for (IsSameFileOrName).
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder);
 
 // The report templates the program ships lie in this folder below the program folder; the sleep report there is

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/FileNamePatterns.h"
+#include "foundation/FileOperations.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
@@ -105,7 +106,8 @@ bool RedirectLayoutScoringFile(TQVXMLLayout& Incoming, TQVXMLLayout& Current, co
   std::vector<bool> InFolder(Files.size(), false);
   for (size_t I = 0; I < Files.size(); ++I) {
     const std::string Name = ReadLayoutText(Incoming, FindLayoutChild(Incoming, Files[I], "FileName"));
-    InFolder[I] = !Folder.empty() && SameText(ExtractFilePath(NormalizePathDelimiters(Name)), Folder);
+    // The folder itself under any name that leads to it, never a name that differs in letter case.
+    InFolder[I] = !Folder.empty() && IsSameFileOrName(ExtractFilePath(NormalizePathDelimiters(Name)), Folder);
   }
 
   // Each reference of a hypnogram row or a tagged link to a file counts, twice for a file

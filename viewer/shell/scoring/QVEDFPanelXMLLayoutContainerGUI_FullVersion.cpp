@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileOperations.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFplusFile.h"
@@ -214,8 +215,7 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ConfirmLayoutChange(TQVXMLLay
   if (Closes && Change == TLayoutChange::History) {
     // A step whose screen still lists the scoring file leaves it open as it is.
     const std::vector<std::string> Names = ReadLayoutFileNames(Document);
-    Closes = std::none_of(Names.begin(), Names.end(),
-                          [&](const std::string& Name) { return SameText(Name, Scoring->FileName()); });
+    Closes = IndexOfSameFileOrName(Scoring->FileName(), Names) < 0;
   }
   const bool Confirmed = (!Closes || OnBeforeScoringFileChange()) &&
                          TQVEDFPanelXMLLayoutContainerGUI::ConfirmLayoutChange(Document, Change);

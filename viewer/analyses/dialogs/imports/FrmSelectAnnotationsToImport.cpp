@@ -18,6 +18,7 @@
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileOperations.h"
 #include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FrmWaitForThreadToFinish.h"
@@ -167,7 +168,7 @@ void TFrmSelectAnnotationsToImport::RefillFileNames() {
   if (FFilesList != nullptr)
     for (int32_t I = 0; I < FFilesList->Count(); ++I) {
       const auto* File = dynamic_cast<const TCustomEDFPlusFile*>(FFilesList->Files(I));
-      if (File == nullptr || SameText(File->FileName(), FTargetFileName)) continue;
+      if (File == nullptr || IsSameFileOrName(File->FileName(), FTargetFileName)) continue;
       CBFileName->addItem(AnnotationImportText(File->FileName()), I);
     }
   CBFileName->setCurrentIndex(-1);

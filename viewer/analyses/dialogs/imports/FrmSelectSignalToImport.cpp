@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileOperations.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
-#include "recording/files/EdfSequentialFileFinder.h"
 
 namespace quorvel {
 
@@ -123,10 +123,9 @@ void TFrmSelectSignalToImport::BtnBrowseClick() {
 }
 
 std::vector<std::string> TFrmSelectSignalToImport::SignalLabels(const std::string& FileName) const {
-  const std::string Key = CanonicalFileKey(FileName);
   if (FFilesList != nullptr)
-    for (int32_t I = 0; I < FFilesList->Count(); ++I)
-      if (CanonicalFileKey(FFilesList->Files(I)->FileName()) == Key) return LabelsOf(*FFilesList->Files(I));
+    if (const int32_t Open = IndexOfSameFileOrName(FileName, FFilesList->FileNames()); Open >= 0)
+      return LabelsOf(*FFilesList->Files(Open));
   // Any other file is read for its header only: read-only, the lenient rules, closed right after.
   try {
     TEDFFilesList Probe;

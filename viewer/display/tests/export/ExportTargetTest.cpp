@@ -187,7 +187,7 @@ TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
          return "The export cannot be saved as " + T +
                 ": that file is open in Quorvel.\r\n\r\nPlease choose another name.";
        }},
-      // An open file that no scorer's row reads is the consensus the main window replaces: it is asked for.
+      // An open file that no scorer's row reads is refused as well: it holds no earlier consensus.
       {"consensus dialog",
        [&](const std::string& T) {
          TFrmExportConsensusHypnogram D;
@@ -198,8 +198,8 @@ TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
          return FirstPrompt(D, [&] { D.BtnCalculateClick(); });
        },
        [](int32_t Input, const std::string& T) {
-         if (Input == 2) return T + "  already exists.\r\n\r\nDo you want to replace it?";
-         return "The export cannot be saved as " + T + ": that file is " + ConsensusInputsText +
+         return "The export cannot be saved as " + T + ": that file is " +
+                (Input == 2 ? std::string("open in Quorvel") : std::string(ConsensusInputsText)) +
                 ".\r\n\r\nPlease choose another name.";
        }},
   };

@@ -318,6 +318,14 @@ TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {
   const TEDFCalibrationToSignalsLink* Row = Screen().GetCalibrationLinks(1)->GetItem(0);
   EXPECT_TRUE(Row->GetShowAsHypnogram());
   EXPECT_EQ(Row->GetCalibration()->Label(), "Consensus");
+  // The file holds what the consensus writes: a second run over the first minute replaces it.
+  const std::string First = Bytes(Target);
+  Screen().SetActiveTimeWindow(0);
+  const IHPDateTime Start = Window->FilesList()->GetStartTime();
+  Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 60));
+  EXPECT_EQ(Run({mrYes, mrOk}), (std::vector<std::string>{"Overwrite file confirmation", "Export successful"}));
+  EXPECT_NE(Bytes(Target), First);
+  EXPECT_EQ(Window->FilesList()->Count(), 3);
 }
 
 TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
@@ -359,9 +367,8 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
 }
 
 // Scorers whose files hold their stages alone (one signal, of the consensus' own kind): a scorer's file as the
-// target, or a link to it, is refused by the dialog before its overwrite question, and a hard link to the open
-// consensus by the command (it replaces an open consensus only under a name that leads to it); every file and row
-// stays as it was.
+// target, a link to it, or a hard link to the open consensus (replaced only under a name that leads to it) is
+// refused by the dialog before its overwrite question; every file and row stays as it was.
 TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTarget) {
   const std::vector<TStage> D{
       {0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {60, "Sleep stage 2", 30}, {90, "Sleep stage R", 30}};
@@ -388,7 +395,7 @@ TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTar
            {Tree / "d.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "d.edf" + Why},
            {Tree / "link-e.edf", {"Invalid file name"}, "The export cannot be saved as " + Tree / "link-e.edf" + Why},
            {Tree / "hard-c.edf",
-            {"Overwrite file confirmation", "Export error"},
+            {"Invalid file name"},
             "The export cannot be saved as " + Tree / "hard-c.edf" +
                 ": that file is open in Quorvel.\r\n\r\nPlease choose another name."}}) {
     SCOPED_TRACE(C.Target);

@@ -159,7 +159,11 @@ TEST(ShellNames, DemoLayoutsAreCopiedOverReadOnlyCopies) {
   std::string Text;
   std::getline(In, Text);
   EXPECT_NE(Text, "changed");
-  EXPECT_TRUE(IsDemoLayoutFile(Tree / ("LAYOUTS/" + Name), Tree / "layouts"));
+  // The copy under any name that leads to it; a folder that differs in letter case is another folder.
+  fs::create_symlink(Copy, Tree / "link.xml");
+  EXPECT_TRUE(IsDemoLayoutFile(Tree / "link.xml", Tree / "layouts"));
+  EXPECT_TRUE(IsDemoLayoutFile(Tree / ("layouts/../layouts/" + Name), Tree / "layouts"));
+  EXPECT_FALSE(IsDemoLayoutFile(Tree / ("LAYOUTS/" + Name), Tree / "layouts"));
   EXPECT_FALSE(IsDemoLayoutFile(Tree / "layouts/other.xml", Tree / "layouts"));
 }
 

@@ -52,7 +52,7 @@ std::string LayoutText(const std::vector<std::string>& Files, const std::vector<
 }
 
 const std::string Scoring = "/scoring/PSG01_jd.edf";
-const std::string ScoringFolder = "/Scoring";
+const std::string ScoringFolder = "/scoring";
 
 // The screen: the recording and its scoring file, a signal window and a hypnogram window.
 std::string CurrentLayout() {
@@ -83,6 +83,10 @@ TEST(LayoutScoringRedirectTest, TheMostUsedFileTakesTheScoringFilesPlace) {
        {"/data/PSG02.edf", "/scoring/PSG02_ab.edf"},
        {{{true, "", "", {{"0:(0)", ""}, {"1:(0)", ""}}}}},
        {"/data/PSG02.edf", "/scoring/PSG02_jd.edf"}},
+      {"a folder spelt in other letter case is another folder",
+       {"/data/PSG02.edf", "/SCORING/PSG02_ab.edf"},
+       {{{true, "", "", {{"0:(0)", ""}, {"1:(0)", ""}}}}},
+       {"/scoring/PSG02_jd.edf", "/SCORING/PSG02_ab.edf"}},
       {"unreadable and outside references count for nothing",
        {"/data/PSG02.edf", "/other/PSG02_ab.edf"},
        {{{true, "", "", {{"x:(0)", ""}, {"7:(0)", ""}, {" 1:(0)", ""}, {"-1:(0)", ""}}}}},

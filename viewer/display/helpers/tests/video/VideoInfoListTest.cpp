@@ -2,6 +2,7 @@
 // the name lists, the change notification and the period check.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,13 +81,18 @@ TEST_F(VideoInfoListTest, SameVideoTwiceKeepsOneEntry) {
   const std::string Other = Folder.MakeFile("cam2 05-Mar-2004 23h10m05s.avi");
   EXPECT_EQ(List.AddFile(File), 0);
   EXPECT_EQ(List.AddFile(Other), 1);
-  std::string Upper = File;
-  for (char& Ch : Upper) Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-  EXPECT_EQ(List.AddVideoAt(Upper, 1), 0);
+  // The same file under another name (a link) is the same video; a name spelt in other letter case is another
+  // file.
+  const std::string Link = Folder / "link 05-Mar-2004 22h10m05s.avi";
+  std::filesystem::create_symlink(File, Link);
+  EXPECT_EQ(List.AddVideoAt(Link, 1), 0);
   EXPECT_EQ(List.AddFile(File), 0);
   EXPECT_EQ(List.GetCount(), 2);
   EXPECT_EQ(List.VideoFileNames().size(), 2u);
-  EXPECT_EQ(List.IndexOfFile(Upper), 0);
+  EXPECT_EQ(List.IndexOfFile(Link), 0);
+  std::string Upper = File;
+  for (char& Ch : Upper) Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
+  EXPECT_EQ(List.IndexOfFile(Upper), -1);
   EXPECT_EQ(Changes.Count, 2);
 }
 
@@ -200,13 +206,15 @@ TEST_F(VideoInfoListTest, HostileIniInformationFiles) {
 TEST_F(VideoInfoListTest, IndexOfFileFollowsAdditionsDeletionsAndClearing) {
   TVideoInfoList List;
   for (const char* Name : {"a.avi", "b.avi", "c.avi"}) List.AddVideoAt(Name, At(2024, 1, 1, 22, 0, 0));
-  EXPECT_EQ(List.IndexOfFile("B.AVI"), 1);
+  // A name spelt in other letter case is another file.
+  EXPECT_EQ(List.IndexOfFile("B.AVI"), -1);
+  EXPECT_EQ(List.IndexOfFile("b.avi"), 1);
   List.Delete(0);
   EXPECT_EQ(List.IndexOfFile("a.avi"), -1);
   EXPECT_EQ(List.IndexOfFile("b.avi"), 0);
   EXPECT_EQ(List.IndexOfFile("c.avi"), 1);
   EXPECT_EQ(List.AddVideoAt("a.avi", At(2024, 1, 1, 23, 0, 0)), 2);
-  EXPECT_EQ(List.AddVideoAt("C.avi", At(2024, 1, 1, 23, 0, 0)), 1);
+  EXPECT_EQ(List.AddVideoAt("c.avi", At(2024, 1, 1, 23, 0, 0)), 1);
   TVideoInfoList Copy;
   Copy.Assign(List);
   EXPECT_EQ(Copy.IndexOfFile("a.avi"), 2);
