@@ -301,7 +301,7 @@ void TFrmReport::SetTemplateFolder(const std::string& Folder) {
 }
 
 void TFrmReport::SetDefaultTemplate(const std::string& FileName) {
-  if (SameText(FileName, FDefaultTemplate)) return;
+  if (FileName == FDefaultTemplate || IsSameFileOrName(FileName, FDefaultTemplate)) return;
   FDefaultTemplate = FileName;
   FTemplateFileName = FileName;
   ShowTemplateName();
@@ -334,7 +334,7 @@ void TFrmReport::RefreshTemplates() {
   for (size_t I = 0; I < FTemplateFiles.size(); ++I) {
     const QString Full = QString::fromStdString(FTemplateFiles[I]);
     QString Text = QFileInfo(Full).completeBaseName();
-    if (SameText(FTemplateFiles[I], FDefaultTemplate)) {
+    if (IsSameFileOrName(FTemplateFiles[I], FDefaultTemplate)) {
       Text += " (default)";
       FDefaultIndex = static_cast<int32_t>(I);
     }

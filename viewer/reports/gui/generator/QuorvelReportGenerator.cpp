@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileOperations.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
@@ -63,9 +64,9 @@ void RegisterYourLogo() {
   RegisterReportResourceImage("BMP_YourLogo", std::make_shared<TQtReportImage>(std::move(Logo)));
 }
 
-// Name starts with Folder, ignoring case.
-bool StartsWithFolder(const std::string& Name, const std::string& Folder) {
-  return UpperCase(Name).starts_with(UpperCase(Folder));
+// Name lies in Folder (the same folder by device and inode, or by its exact name).
+bool LiesInFolder(const std::string& Name, const std::string& Folder) {
+  return IsSameFileOrName(std::filesystem::path(Name).parent_path().string(), Folder);
 }
 
 }  // namespace
@@ -268,13 +269,13 @@ void TQuorvelReportGenerator::OpenOverviewFiles() {
   // The names are fetched afresh for every index: recordings added on the way are visited too.
   for (int32_t I = 0; I < static_cast<int32_t>(Files->FileNames().size()); ++I) {
     const std::string Name = Files->FileNames()[static_cast<size_t>(I)];
-    if (StartsWithFolder(Name, FOverviewFolder)) continue;
+    if (LiesInFolder(Name, FOverviewFolder)) continue;
     const std::string Candidate =
         PathJoin(FOverviewFolder, ExtractFileBaseName(Name) + "_overview" + ExtractFileExt(Name));
     std::error_code Error;
     if (!std::filesystem::is_regular_file(Candidate, Error)) continue;
     const std::vector<std::string> Names = Files->FileNames();
-    if (std::any_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Candidate); })) continue;
+    if (IndexOfSameFileOrName(Candidate, Names) >= 0) continue;
     int32_t Index = -1;
     try {
       Index = Files->Add(Candidate, false, true, false);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileOperations.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
@@ -68,10 +69,12 @@ TEDFplusHypnogramBitmapReport* TReportPictures::AddHypnogramStrip(
 std::vector<TReportPictures::TOverviewSignal> TReportPictures::OverviewSignals() const {
   std::vector<TOverviewSignal> Signals;
   if (FOverviewFolder.empty() || FFilesList == nullptr) return Signals;
-  const std::string Folder = UpperCase(FOverviewFolder);
   for (int32_t F = 0; F < FFilesList->Count(); ++F) {
     const TCustomBaseEDFFile* File = FFilesList->Files(F);
-    if (File == nullptr || !UpperCase(File->FileName()).starts_with(Folder)) continue;
+    // The overview recordings are the open files of the overview folder (the same folder, not a name alike).
+    if (File == nullptr ||
+        !IsSameFileOrName(std::filesystem::path(File->FileName()).parent_path().string(), FOverviewFolder))
+      continue;
     std::error_code Error;
     const std::uintmax_t Size = std::filesystem::file_size(File->FileName(), Error);
     if (Error || Size <= 512) continue;
