@@ -89,7 +89,7 @@ std::string CommonFileNamePattern(const TDynStringArray& Names, int32_t MinPrefi
     Longest = std::max(Longest, Base.size());
     Bases.push_back(std::move(Base));
   }
-  if (First == nullptr || static_cast<int64_t>(Shortest) < MinPrefix) return {};
+  if (First == nullptr) return {};
 
   size_t L = Shortest;
   for (const std::string& Base : Bases) {
@@ -97,7 +97,10 @@ std::string CommonFileNamePattern(const TDynStringArray& Names, int32_t MinPrefi
   }
   // Never cut a UTF-8 sequence in two.
   while (L > 0 && L < Bases.front().size() && IsUTF8Continuation(Bases.front()[L])) --L;
-  if (L == 0 || static_cast<int64_t>(L) < MinPrefix) return {};
+  // The minimum keeps out beginnings that differing names share by chance ("a" of "ab" and
+  // "ax"); a beginning that is a whole name of the set ("n" of "n.edf" and "n_jd.edf") is that
+  // name, however short.
+  if (L == 0 || (static_cast<int64_t>(L) < MinPrefix && L < Shortest)) return {};
 
   const std::string FirstName = NormalizePathDelimiters(*First);
   std::string Pattern = ExtractFileBaseName(FirstName).substr(0, L);

@@ -20,9 +20,11 @@ bool HaveSameExtension(const TDynStringArray& Names);
 bool HaveSameDirectory(const TDynStringArray& Names);
 
 // The longest common prefix of the base names (ignoring case, kept in the first
-// name's case; empty when shorter than MinPrefix or 0), then "*" when some base name
-// is longer, then the common extension or ".*"; with WithDirectory and a common
-// folder, that folder in front. Empty names are skipped; no usable name gives "".
+// name's case; empty when 0, or when shorter than MinPrefix unless it is the whole
+// base name of one of the names: "n.edf" alone gives "n.edf", with "n_jd.edf"
+// "n*.edf"), then "*" when some base name is longer, then the common extension or
+// ".*"; with WithDirectory and a common folder, that folder in front. Empty names are
+// skipped; no usable name gives "".
 std::string CommonFileNamePattern(const TDynStringArray& Names, int32_t MinPrefix, bool WithDirectory);
 inline std::string CommonFileNamePatternOfList(const std::vector<std::string>& Lines, int32_t MinPrefix,
                                                bool WithDirectory) {

@@ -51,6 +51,8 @@ std::string TDefaultAutoMatchFileNames::CommonPrefix(const TDynStringArray& Name
   if (Dot != std::string::npos) Pattern.erase(Dot);
   const size_t Star = Pattern.find('*');
   if (Star != std::string::npos) Pattern.erase(Star);
+  // The pattern keeps a shorter whole name; a prefix to exchange must be as long as asked.
+  if (static_cast<int64_t>(Pattern.size()) < MinPrefixLength) Pattern.clear();
   return Pattern;
 }
 

@@ -39,7 +39,11 @@ TEST(FileNamePatterns, CommonPattern) {
       QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "xy.edf"}, 2, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({"Night1.edf", "NIGHT12.edf", "night123.edf"}, 2, false), "Night1*.edf"),
       QUORVEL_CALL(CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""),    // common prefix shorter than asked
-      QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), ""),  // shortest name shorter than asked
+      // A beginning shorter than asked is kept only when it is a whole name of the set.
+      QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), "ab*.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"n.edf"}, 2, false), "n.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"/r/n.edf", "/r/N_jd.edf"}, 2, true), "/r/n*.edf"),
+      QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "ax.edf"}, 2, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({"recording.edf"}, 2, false), "recording.edf"),
       QUORVEL_CALL(CommonFileNamePattern({"", "rec"}, 2, false), "rec"),
       QUORVEL_CALL(CommonFileNamePattern({"", ""}, 0, false), ""),

@@ -106,7 +106,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool OpenScoringFile();
   // The scoring file of the scorer for the open files; empty without a scorer, when the base
   // name is not given or the scorer's extension cannot be part of a file name. When the open
-  // files have no common name the base name is asked for, proposing the one in use.
+  // files have no common name, or one of a single letter, the base name is asked for, proposing
+  // the one in use; an answer that makes no file name is refused with the reason.
   std::string GetScoringFileName();
   // The base name of the open scoring files (PSG01 for PSG01_jd.edf in the manual-analysis
   // folder, by the names they were opened by); empty when none is open.
@@ -132,15 +133,15 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
 
   // ---- Saving ----
 
-  // The annotations into File (repacked first when they outgrow its records); the error box and
-  // false when that fails.
-  bool SaveScoringFile(TCustomEDFPlusFile& File);
+  // The annotations into File (repacked first when they outgrow its records); false when that
+  // fails, with the error box unless Quietly.
+  bool SaveScoringFile(TCustomEDFPlusFile& File, bool Quietly = false);
   // Saves a writable, modified scoring file; the timer is stopped meanwhile. False when a save
   // was needed and failed.
   bool AutoSaveScoringFile();
   // The timer's save: a save that fails asks what a command that closes the file asks
-  // (EnsureScoringFileSaved). After Cancel the timer leaves the file alone until its
-  // annotations change, so that the question does not come back for the same work.
+  // (EnsureScoringFileSaved). After Cancel the timer still tries the save at every interval,
+  // without a box; the question comes back only when the annotations change.
   void AutoSaveScoringFileAsking();
   void AutoSaveTimerTick();
   void StopAutoSaveTimer();

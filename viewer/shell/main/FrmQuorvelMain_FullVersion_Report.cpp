@@ -27,10 +27,18 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     return;
   }
   // The reported recording's name for the proposed PDF file, before the generator opens the overview
-  // recordings into the same list; the scoring file is named after the recordings anyway.
-  std::vector<std::string> Recordings;
-  for (int32_t I = 0; I < FilesList()->Count(); ++I)
-    if (FilesList()->Files(I) != ScoringFile()) Recordings.push_back(FilesList()->Files(I)->FileName());
+  // recordings into the same list: the files that hold signals, not the annotation files beside them (the
+  // scorers' files may go by another name), unless there are none.
+  std::vector<std::string> Recordings, AnnotationFiles;
+  for (int32_t I = 0; I < FilesList()->Count(); ++I) {
+    TCustomBaseEDFFile* File = FilesList()->Files(I);
+    if (File == ScoringFile()) continue;
+    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
+    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+    (static_cast<size_t>(File->SignalCount()) > Annotations ? Recordings : AnnotationFiles)
+        .push_back(File->FileName());
+  }
+  if (Recordings.empty()) Recordings = AnnotationFiles;
   const std::string RecordingName = Recordings.empty() ? std::string() : quorvel::DefaultLayoutName(Recordings);
   // A report saved as PDF goes to the export folder; one that cannot be made leaves the choice to the dialog.
   std::string PdfFolder;

@@ -161,6 +161,18 @@ IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
   return Earliest[1] ? Earliest[1] : Files.GetStartTime();
 }
 
+// The open file, first in list order, named as Default (a scorer's scoring file) in another
+// folder, while Default itself is not open; empty when there is none.
+std::string OpenCopyOfScoringFile(const std::vector<std::string>& Names, const std::string& Default) {
+  if (Default.empty()) return {};
+  const std::string Name = ExtractFileName(Default);
+  for (const std::string& Open : Names)
+    if (Open == Default || IsSameFile(Open, Default)) return {};
+  for (const std::string& Open : Names)
+    if (ExtractFileName(Open) == Name) return Open;
+  return {};
+}
+
 // A digest of the annotations of File (text, signal, onset and duration of each, in list
 // order): equal digests mean the same work.
 uint64_t ScoringWorkDigest(TCustomEDFPlusFile& File) {
@@ -285,17 +297,21 @@ std::string TFrmQuorvelMain_FullVersion::GetScoringFileName() {
   std::string Stem = DefaultLayoutName();
   if (Stem.size() <= 1) {
     // The open files share no name (a scoring file saved under another name, recordings of
-    // other names): the base name of the scoring files already open is proposed, so that
-    // every scorer's file of the night goes by the same one.
+    // other names) or one of a single letter: the base name of the scoring files already open
+    // is proposed, so that every scorer's file of the night goes by the same one.
     const std::string InUse = ScoringBaseNameInUse();
-    if (InUse.size() > 1) Stem = InUse;
+    if (!InUse.empty()) Stem = InUse;
     const std::string Prompt = "Please enter a basefilename\r\nThe manual analysis file of " + FScorerName +
                                " is named after it: basefilename_" + Ext + ".edf";
+    // Any name that makes a file name is taken, one letter too; another is refused with the
+    // reason and asked again.
     for (;;) {
       std::string Answer = Stem;
       if (!Prompter().InputQuery("Enter (unique) Manual Analysis Base Filename", Prompt, Answer)) return {};
       Stem = Trim(Answer);
-      if (Stem.size() > 1) break;
+      const std::string Refusal = ScoringBaseNameRefusal(Stem, Ext);
+      if (Refusal.empty()) break;
+      MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Invalid basefilename");
     }
   }
   return ScoringFileNameFor(GetManualAnalysisDirectory(), Stem, Ext);
@@ -346,7 +362,15 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
   if (FScoringFileName.empty()) {
     const std::string Default = GetScoringFileName();
     FScoringFileName = SavedAs(&Default);
-    if (FScoringFileName.empty()) FScoringFileName = Default;
+    if (FScoringFileName.empty()) {
+      // A copy saved with Save As... under the scorer's own file name, opened beside the
+      // recording after a restart, is the scorer's file: scoring goes on there.
+      FScoringFileName = OpenCopyOfScoringFile(Names, Default);
+      if (!FScoringFileName.empty())
+        FSavedAsScoringFiles.push_back({FScorerName, Default, FScoringFileName});
+      else
+        FScoringFileName = Default;
+    }
   }
   if (FScoringFileName.empty()) return false;
   // The scorer's file may be open under any name that leads to it (a link, a hard link); one that only differs in
@@ -960,7 +984,7 @@ void TFrmQuorvelMain_FullVersion::SetDeltaMode(bool On) {
 
 // ---- Saving ----
 
-bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File) {
+bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File, bool Quietly) {
   bool Ok = false;
   const size_t Known = File.Errors().Count();
   InScoringOperation([&] {
@@ -981,7 +1005,7 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File) {
   });
   if (Ok) {
     if (FRescuedFile == &File) FRescuedFile = nullptr;
-  } else {
+  } else if (!Quietly) {
     std::string Text = "There was an error while saving the manual analysis file";
     if ((File.Annotations().LastError() & (1u << TALErrNoRoom)) != 0)
       Text += "\r\n\r\n- Buffer to small to store all data";
@@ -1046,9 +1070,13 @@ void TFrmQuorvelMain_FullVersion::AutoSaveScoringFileAsking() {
   StopAutoSaveTimer();
   try {
     TCustomEDFPlusFile* File = ScoringFile();
-    if (File != nullptr && HasUnsavedWork(*File) &&
-        (File != FAutoSaveDeclinedFile || ScoringWorkDigest(*File) != FAutoSaveDeclinedWork)) {
-      if (EnsureScoringFileSaved()) {
+    if (File != nullptr && HasUnsavedWork(*File)) {
+      if (File == FAutoSaveDeclinedFile && ScoringWorkDigest(*File) == FAutoSaveDeclinedWork) {
+        // The question was cancelled for this work: the save is still tried at every interval,
+        // without a box, so that a disk or share that comes back is written; once it is, all
+        // is as before.
+        if (SaveScoringFile(*File, true)) FAutoSaveDeclinedFile = nullptr;
+      } else if (EnsureScoringFileSaved()) {
         FAutoSaveDeclinedFile = nullptr;
       } else if (TCustomEDFPlusFile* Kept = ScoringFile(); Kept != nullptr) {
         // Cancel: scoring goes on; the question comes again with new work, and at every
@@ -1141,7 +1169,9 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     Request.Folder = ExtractFilePath(File->FileName());
     Request.Filter = "EDF+ files|*.edf";
     Request.DefaultExt = "edf";
-    Request.ProposedName = ExtractFileName(File->FileName());
+    // The scorer's own file name, in whatever folder: the login finds such a copy again
+    // among the open files after a restart.
+    Request.ProposedName = ExtractFileName(NameAsOpened(File->FileName()));
     Request.Save = true;
     Request.OverwritePrompt = true;
     std::vector<std::string> Chosen;

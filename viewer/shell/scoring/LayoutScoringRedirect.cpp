@@ -49,7 +49,9 @@ std::string WithSlash(std::string Folder) {
 // stands in a file name, its beginning does.
 std::string SharedNameBeginning(const std::vector<std::string>& Names) {
   const std::string Base = ExtractFileBaseName(CommonFileNamePattern(Names, 5, false));
-  return Base.substr(0, Base.find('*'));
+  std::string Beginning = Base.substr(0, Base.find('*'));
+  // A shorter whole name ("n" of "n.edf") would be exchanged wherever it stands in the name.
+  return Beginning.size() >= 5 ? Beginning : std::string();
 }
 
 TXMLNode ListElement(TQVXMLLayout& Document, const char* Name) {

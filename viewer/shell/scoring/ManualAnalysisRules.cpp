@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/Paths.h"
+#include "foundation/QuotedStretch.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -35,6 +37,23 @@ std::string ScoringFileNameFor(const std::string& Folder, const std::string& Ste
   if (const size_t Dot = Base.find_last_of('.'); Dot != std::string::npos && Dot > 0) Base.erase(Dot);
   if (Base.empty()) return {};
   return PathJoin(Folder, Base + "_" + FileExt + ".edf");
+}
+
+std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& FileExt) {
+  if (Stem.empty()) return "Please enter a basefilename: the manual analysis file is named after it.";
+  const auto Refused = [&Stem](size_t Pos, const std::string& Why) {
+    return "\"" + QuotedStretch(Stem, Pos) + "\" cannot be a basefilename: " + Why + ".";
+  };
+  for (size_t I = 0; I < Stem.size(); ++I) {
+    const auto C = static_cast<unsigned char>(Stem[I]);
+    if (C == '/' || C == '\\' || C < 0x20 || C == 0x7F)
+      return Refused(I, "a file name cannot hold \"/\", \"\\\" or control characters");
+  }
+  if (Stem.front() == '.') return Refused(0, "a file name that starts with \".\" makes a hidden file");
+  if (ExtractFileName(ScoringFileNameFor("/", Stem, FileExt)).size() > MaxScoringFileNameBytes)
+    return Refused(0, "the manual analysis file's name would be longer than " +
+                          std::to_string(MaxScoringFileNameBytes) + " bytes");
+  return {};
 }
 
 std::string EpochDurationChoicesText(int32_t Setting) {

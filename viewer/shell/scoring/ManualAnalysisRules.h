@@ -4,6 +4,7 @@
 // new one replaces. The main window applies them to its screen and scoring file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ bool IsSafeScoringFileExt(const std::string& FileExt);
 // Folder joined with Stem's base name (folder and last extension removed) + "_" + FileExt +
 // ".edf"; empty when the stem is empty or the extension is not safe.
 std::string ScoringFileNameFor(const std::string& Folder, const std::string& Stem, const std::string& FileExt);
+
+// Why Stem cannot be the base name of a scorer's file with FileExt, in a sentence for the
+// user; empty when it can. Refused: an empty stem, one holding "/", "\" or a control character
+// (no name of a folder's file), one starting with "." (a hidden file) and one that makes a file
+// name longer than MaxScoringFileNameBytes.
+std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& FileExt);
+// The longest scoring file name taken, in bytes: the temporary and journal files beside it
+// carry its name with some 30 bytes more, and a folder entry holds 255.
+inline constexpr size_t MaxScoringFileNameBytes = 200;
 
 // The epoch lengths a scoring file may use, for the error text: "20 or 30s", with the
 // setting and ", " in front when it is neither 20 nor 30 ("15, 20 or 30s").

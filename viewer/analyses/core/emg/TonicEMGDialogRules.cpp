@@ -105,6 +105,8 @@ std::string ProposeTonicEMGOutputFileName(const std::string& SignalText, const s
   if (Name.empty()) Name = "TonicEMGAnalysisResult";
   std::string Prefix = ExtractFileBaseName(CommonFileNamePattern(OpenFiles, 5, false));
   Prefix = Prefix.substr(0, Prefix.find('*'));
+  // Only a shared beginning of five characters or more, also where it is a whole name.
+  if (Prefix.size() < 5) Prefix.clear();
   while (!Prefix.empty() && Prefix.back() == '.') Prefix.pop_back();
   if (!Prefix.empty()) Name = Prefix + "-" + Name;
   std::string Base = Folder;

@@ -42,6 +42,11 @@ class FullVersionWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::CreateScoringSettings(Env, Tree));
+    NewWindow();
+  }
+  // The window made anew, as a start of the program makes it (the old one goes first).
+  void NewWindow() {
+    Window.reset();
     Window = std::make_unique<test::TQuietFullMain>();
     Window->ExecDialog = test::ListDialogs(Dialogs, OnDialog);
     Window->ChooseFiles = [](const TFileDialogRequest&, std::vector<std::string>&) { return false; };
@@ -129,6 +134,21 @@ class FullVersionWindowTest : public ::testing::Test {
   std::unique_ptr<test::TQuietFullMain> Window;
   std::vector<std::string> Dialogs;
   std::function<int(QDialog&)> OnDialog;
+};
+
+// Forwards to the scripted prompter and notes the text each text prompt was preset with.
+class TPresetNotingPrompter final : public IPrompter {
+ public:
+  explicit TPresetNotingPrompter(IPrompter& Next) : FNext(Next) {}
+  TModalResult MessageDlg(const TPrompt& Prompt) override { return FNext.MessageDlg(Prompt); }
+  bool InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) override {
+    Presets.push_back(Value);
+    return FNext.InputQuery(Caption, Label, Value);
+  }
+  std::vector<std::string> Presets;
+
+ private:
+  IPrompter& FNext;
 };
 
 }  // namespace quorvel::fullversiontest

@@ -1,7 +1,8 @@
 // A scoring file that another program deletes or replaces while it is scored: saving it fails
 // and says why, the failed-save question comes at the autosave and when the window is closed,
 // and each answer keeps the work, written from memory (Save As..., which makes the copy the
-// scoring file, or Retry writing the file again).
+// scoring file, also after a restart, or Retry writing the file again); after Cancel the
+// autosave goes on trying without a box.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -219,20 +220,80 @@ TEST_F(ScoringFileGone, AFailedAutosaveAsksOncePerWorkAndSaveAsScoresOnInTheCopy
   EXPECT_FALSE(fs::exists(ScoringPath()));
 }
 
-// Forwards to the scripted prompter and notes the text each text prompt was preset with.
-class TPresetNotingPrompter final : public IPrompter {
- public:
-  explicit TPresetNotingPrompter(IPrompter& Next) : FNext(Next) {}
-  TModalResult MessageDlg(const TPrompt& Prompt) override { return FNext.MessageDlg(Prompt); }
-  bool InputQuery(const std::string& Caption, const std::string& Label, std::string& Value) override {
-    Presets.push_back(Value);
-    return FNext.InputQuery(Caption, Label, Value);
-  }
-  std::vector<std::string> Presets;
+// After Cancel at a failed autosave the timer still saves at every interval, without a box: a
+// disk that fails stays quiet, and one that comes back is written at the next interval.
+TEST_F(ScoringFileGone, AfterCancelTheAutosaveTriesQuietlyUntilTheDiskComesBack) {
+  ScoreFiveEpochs();
+  FailWrites();
+  Prompts.Answers = {mrOk, mrCancel};
+  Window->AutoSaveTimerTick();
+  ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[1].Caption, "Manual analysis not saved");
+  Prompts.Prompts.clear();
+  Window->AutoSaveTimerTick();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
 
- private:
-  IPrompter& FNext;
-};
+  SetDiskHook(nullptr);
+  Window->AutoSaveTimerTick();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_FALSE(Window->ScoringFile()->Annotations().IsModified());
+  EXPECT_EQ(FileAnnotations(ScoringPath()), Epochs());
+  EXPECT_TRUE(Window->AutoSaveTimer()->isActive());
+  Window->StopManualAnalysis();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+}
+
+// Save As... proposes the scorer's own file name, also for a copy saved under another name
+// before; kept in another folder, that copy is found by the login of a new start over the
+// recording and the copy, and scoring goes on in it: no empty file is made at the old place.
+TEST_F(ScoringFileGone, AfterARestartTheLoginScoresOnInTheCopySavedAs) {
+  ScoreFiveEpochs();
+  std::vector<std::string> Proposed;
+  std::string Copy = Tree / "rescued.edf";
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    Proposed.push_back(R.ProposedName);
+    Chosen = {Copy};
+    return true;
+  };
+  fs::remove(ScoringPath());
+  Prompts.Answers = {mrOk, mrYes};
+  Window->StopManualAnalysis();
+  ASSERT_EQ(FileAnnotations(Copy), Epochs()) << PromptTexts();
+  // The copy of its own name goes too; Save As... proposes the scorer's name for it.
+  Score();
+  ASSERT_EQ(Window->ScoringFileName(), Copy);
+  fs::remove(Copy);
+  fs::create_directories(Tree / "rescued");
+  Copy = Tree / "rescued/PSG01_jd.edf";
+  Window->Container()->SetTimeWindowPeriod(0, At(150), At(180));
+  Stage(3);
+  std::vector<std::string> Expected = Epochs();
+  Expected.push_back("Sleep stage 3 150+30");
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrYes};
+  Window->StopManualAnalysis();
+  EXPECT_EQ(Proposed, (std::vector<std::string>{"PSG01_jd.edf", "PSG01_jd.edf"}));
+  ASSERT_EQ(FileAnnotations(Copy), Expected) << PromptTexts();
+
+  NewWindow();
+  std::vector<std::string> Names{Tree / "PSG01.edf", Copy};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+  Window->Container()->SetTimeWindowPeriod(0, At(180), At(210));
+  Prompts.Prompts.clear();
+  Prompts.InputPrompts.clear();
+  Score();
+  EXPECT_EQ(Window->ScoringFileName(), Copy);
+  EXPECT_TRUE(Prompts.InputPrompts.empty());
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  Stage(4);
+  Expected.push_back("Sleep stage 4 180+30");
+  EXPECT_TRUE(Window->AutoSaveScoringFile());
+  EXPECT_EQ(FileAnnotations(Copy), Expected);
+  EXPECT_FALSE(fs::exists(ScoringPath()));
+}
 
 // After Save As... under a name of its own, the open files share no name: the next scorer is
 // asked for the base name with the one in use proposed and told what it is for, and the
