@@ -200,6 +200,11 @@ void TFrmThresholdAnalysis::DefaultOutputName() {
   FContainer->GetTimeWindowCaption(FWindow, Caption);
   std::erase(Caption, '*');
   const std::filesystem::path Name = std::filesystem::path(Caption).filename().replace_extension(".txt");
+  // Files that share no name give no name to propose: the user types one (a bare ".txt" would be hidden).
+  if (Name.stem().empty() || Name.stem().string().front() == '.') {
+    EdtOutputFileName->setEditText(QString());
+    return;
+  }
   EdtOutputFileName->setEditText(
       ThresholdText((std::filesystem::path(GetThresholdResultsDirectory()) / Name).string()));
 }

@@ -100,10 +100,23 @@ TEST_F(ThresholdDialogTest, RowsByNameTheDefaultNameAndTheStartButton) {
   const auto D = Dialog();
   EXPECT_EQ(D->FrameSelectedSignals->ListedCount(), 0);
   const std::string Name = D->EdtOutputFileName->currentText().toStdString();
-  EXPECT_TRUE(Name.ends_with(".txt")) << Name;
+  EXPECT_EQ(std::filesystem::path(Name).filename(), "n.txt") << Name;
   EXPECT_EQ(std::filesystem::path(Name).parent_path(), std::filesystem::path(GetThresholdResultsDirectory()));
-  EXPECT_EQ(Name.find('*'), std::string::npos);
   EXPECT_FALSE(D->BtnStartAnalysis->isEnabled());
+  {
+    // With a second recording that shares no name with it, no name is proposed (never a hidden ".txt").
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(1).Records(60);
+    B.AddSignal(tb::EdfSignal("ECG").Dimension("uV").Physical(-1000, 1000).Digital(-1000, 1000).SamplesPerRecord(8));
+    B.AddAnnotationSignal();
+    B.WriteTo(Dir / "abc.edf");
+    ASSERT_EQ(Files.Add(Dir / "abc.edf", false, true, false), 1);
+    ASSERT_NE(C->AddSignal(0, "1:(0)", -1, 0), nullptr);
+    const auto Other = Dialog();
+    EXPECT_EQ(Other->EdtOutputFileName->currentText().toStdString(), "");
+    C->RemoveSignal(0, C->GetCalibrationLinks(0)->GetCount() - 1);
+    Files.Delete(1);
+  }
 
   // Names ignore case; of two rows with one label the first is taken; unknown names are skipped.
   D->SetSelectedSignalNames("eeg b\r\nEEG A\r\nnone\r\n");
