@@ -3,9 +3,8 @@
 // beside it (F followed by six random characters, never the name of an existing file),
 // which is synced; the old content is kept under F.old (a hard link, or a copy where the
 // file system has no links) and the temporary file is then renamed over F in one step, so
-// F always holds either its old or its new content. Its memory does not grow with the file, its lines or their number: a line
-// is never held whole. Standard C++ and POSIX only: it shares no code with the rest of
-// Quorvel.
+// F always holds either its old or its new content. Its memory does not grow with the file, its lines or their number:
+// a line is never held whole. Standard C++ and POSIX only: it shares no code with the rest of Quorvel.
 #pragma once
 
 #include <cstdint>

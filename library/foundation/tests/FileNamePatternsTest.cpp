@@ -38,7 +38,7 @@ TEST(FileNamePatterns, CommonPattern) {
       QUORVEL_CALL(CommonFileNamePattern({"night01.edf", "night01.xml"}, 2, false), "night01.*"),
       QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "xy.edf"}, 2, false), ""),
       QUORVEL_CALL(CommonFileNamePattern({"Night1.edf", "NIGHT12.edf", "night123.edf"}, 2, false), "Night1*.edf"),
-      QUORVEL_CALL(CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""),    // common prefix shorter than asked
+      QUORVEL_CALL(CommonFileNamePattern({"abc.edf", "abd.edf"}, 3, false), ""),  // common prefix shorter than asked
       // A beginning shorter than asked is kept only when it is a whole name of the set.
       QUORVEL_CALL(CommonFileNamePattern({"ab.edf", "abcdef.edf"}, 3, false), "ab*.edf"),
       QUORVEL_CALL(CommonFileNamePattern({"n.edf"}, 2, false), "n.edf"),

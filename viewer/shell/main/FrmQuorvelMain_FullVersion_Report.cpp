@@ -35,8 +35,7 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     if (File == ScoringFile()) continue;
     const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
     const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-    (static_cast<size_t>(File->SignalCount()) > Annotations ? Recordings : AnnotationFiles)
-        .push_back(File->FileName());
+    (static_cast<size_t>(File->SignalCount()) > Annotations ? Recordings : AnnotationFiles).push_back(File->FileName());
   }
   if (Recordings.empty()) Recordings = AnnotationFiles;
   const std::string RecordingName = Recordings.empty() ? std::string() : quorvel::DefaultLayoutName(Recordings);
