@@ -247,6 +247,16 @@ void TQVCustomCalibration::ComputeLayout(const TRect& Rect) {
   }
 }
 
+int32_t TQVCustomCalibration::LabelRoom() const {
+  if (!FLabelVisible) return 0;
+  std::string Label;
+  GetLabel(Label);
+  if (Label.empty()) return 0;
+  // ComputeLayout draws the label when its height is below the row's less one pixel.
+  const TSize Size = TextSize(Label);
+  return Size.cy > 0 ? Size.cy + 2 : 0;
+}
+
 void TQVCustomCalibration::ClearLayout() { FRowRect = FTopValueRect = FBottomValueRect = FLabelRect = EmptyRowRect; }
 
 void TQVCustomCalibration::Draw(const TRect& Rect, bool Active) {

@@ -60,6 +60,9 @@ class TQVCustomCalibration : public TPersistent {
   virtual void DrawHighlight(const TRect& Rect);
   // Lays the row out in Rect (inclusive) and draws it; Active draws it in the active colour.
   virtual void Draw(const TRect& Rect, bool Active);
+  // The least height at which the row draws its label (the label's text height and a pixel
+  // above and below it); 0 when it draws none (hidden, empty, or nothing to measure with).
+  virtual int32_t LabelRoom() const;
 
   // ---- Plain operations ----
 

@@ -10,6 +10,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/gui/graphics/Cursors.h"
 #include "foundation/gui/graphics/mtRestore.h"
+#include "viewer/display/helpers/rows/RowGeometry.h"
 
 namespace quorvel {
 
@@ -171,6 +172,29 @@ void TQVCustomSignalCalibrationPanel::SetOnCalibrationChange(TQVCustomCalibratio
 
 int32_t TQVCustomSignalCalibrationPanel::GetRowsHeight() const { return contentsRect().height() - TimeBarRows; }
 
+std::vector<int64_t> TQVCustomSignalCalibrationPanel::LabelNeeds(const std::vector<int64_t>* Heights) {
+  const size_t Count = FCalibrations.size();
+  std::vector<int64_t> Needs(Count, 0);
+  // A label is a line of text or more: a row lower than a line shows none, and is not measured.
+  TSize Line{-1, -1};
+  TextExtent("Xy", Line);
+  if (Line.cy <= 0) return Needs;
+  for (size_t I = 0; I < Count; ++I) {
+    const int32_t Now = FCalibrations[I]->Height();
+    if (Now < Line.cy + 2 || (Heights != nullptr && I < Heights->size() && (*Heights)[I] >= Now)) continue;
+    const int32_t Room = FCalibrations[I]->LabelRoom();
+    if (Room > 0 && Now >= Room) Needs[I] = Room;
+  }
+  return Needs;
+}
+
+int32_t TQVCustomSignalCalibrationPanel::LabelsHeight() {
+  int64_t Rows = 0;
+  for (const int64_t Need : LabelNeeds(nullptr)) Rows += Need;
+  if (Rows == 0) return 0;
+  return Clamp32(static_cast<int64_t>(height()) - contentsRect().height() + TimeBarRows + Rows);
+}
+
 void TQVCustomSignalCalibrationPanel::DistributeRowHeights(bool Equal) {
   const size_t Count = FCalibrations.size();
   if (Count == 0) return;
@@ -191,17 +215,28 @@ void TQVCustomSignalCalibrationPanel::DistributeRowHeights(bool Equal) {
     std::fill(Weights.begin(), Weights.end(), 1.0L / Count);
     Sum = 1;
   }
+  std::vector<int64_t> Heights(Count);
   {
-    const TFreeze Freeze(*this);
     long double A = 0;
     int64_t SoFar = 0;
     for (size_t I = 0; I + 1 < Count; ++I) {
       A += Weights[I] / Sum;
-      const int64_t H = RoundAwayFromZero(RowsHeight * A - SoFar);
-      FCalibrations[I]->SetHeight(Clamp32(H));
-      SoFar += H;
+      Heights[I] = RoundAwayFromZero(RowsHeight * A - SoFar);
+      SoFar += Heights[I];
     }
-    FCalibrations[Count - 1]->SetHeight(Clamp32(RowsHeight - SoFar));
+    Heights[Count - 1] = RowsHeight - SoFar;
+  }
+  // Shared in proportion, a row that shows its label keeps room for it while the column has
+  // room for every such label: a lower window or more rows take from the others first.
+  if (!Equal) {
+    const std::vector<int64_t> Shrinking = LabelNeeds(&Heights);
+    bool Short = false;
+    for (size_t I = 0; I < Count; ++I) Short = Short || Heights[I] < Shrinking[I];
+    if (Short) ShareRowHeights(RowsHeight, Weights, LabelNeeds(nullptr), Heights);
+  }
+  {
+    const TFreeze Freeze(*this);
+    for (size_t I = 0; I < Count; ++I) FCalibrations[I]->SetHeight(Clamp32(Heights[I]));
   }
   if (OnRowHeightsChanged) OnRowHeightsChanged(this);
 }
@@ -212,6 +247,8 @@ void TQVCustomSignalCalibrationPanel::SetRowHeights(const std::vector<int32_t>& 
   const int32_t RowsHeight = GetRowsHeight();
   std::vector<int64_t> H(Count, -1);
   for (size_t I = 0; I < Count && I < Heights.size(); ++I) H[I] = Heights[I];
+  std::vector<bool> IsGiven(Count);
+  for (size_t I = 0; I < Count; ++I) IsGiven[I] = H[I] > 0;
   int64_t Given = 0, Scaled = 0, ToScale = 0;
   bool Unsized = false;
   for (size_t I = 0; I < Count; ++I) {
@@ -224,21 +261,64 @@ void TQVCustomSignalCalibrationPanel::SetRowHeights(const std::vector<int32_t>& 
     }
   }
   const long double Left = static_cast<long double>(RowsHeight) - Given;
+  std::vector<size_t> Shared;
+  std::vector<long double> Weights;
   for (size_t I = 0; I < Count; ++I) {
     if (H[I] > 0) continue;
     // Rows without a height of their own share what is left equally.
     const long double Share =
         Unsized || Scaled <= 0 ? Left / ToScale : static_cast<long double>(FCalibrations[I]->Height()) * Left / Scaled;
     H[I] = RoundAwayFromZero(Share);
+    Shared.push_back(I);
+    Weights.push_back(Unsized || Scaled <= 0 ? 1.0L : static_cast<long double>(FCalibrations[I]->Height()));
+  }
+  std::vector<int64_t> Result(Count);
+  {
+    int64_t SoFar = 0;
+    for (size_t I = 0; I + 1 < Count; ++I) {
+      Result[I] = Clamp32(H[I]);
+      SoFar += Result[I];
+    }
+    Result[Count - 1] = Clamp32(RowsHeight - SoFar);
+  }
+  // The rows that share what is left keep room for the labels they show, as in
+  // DistributeRowHeights; where what is left is too little for them, the rows given a height
+  // give way, each no lower than the room its own label needs.
+  const std::vector<int64_t> Shrinking = LabelNeeds(&Result);
+  bool Short = false;
+  for (const size_t I : Shared) Short = Short || Result[I] < Shrinking[I];
+  if (Short && !Shared.empty()) {
+    std::vector<int64_t> Needs = LabelNeeds(nullptr);
+    // A row given a height keeps the room of its label at that height, whatever it has now.
+    for (size_t I = 0; I < Count; ++I)
+      if (IsGiven[I]) Needs[I] = std::min<int64_t>(H[I], FCalibrations[I]->LabelRoom());
+    std::vector<int64_t> SharedNeeds, SharedHeights;
+    int64_t SharedNeed = 0, Surplus = 0;
+    for (const size_t I : Shared) {
+      SharedNeeds.push_back(Needs[I]);
+      SharedNeed += Needs[I];
+    }
+    for (size_t I = 0; I < Count; ++I)
+      if (IsGiven[I]) Surplus += std::max<int64_t>(H[I] - Needs[I], 0);
+    const int64_t Room = static_cast<int64_t>(Left);
+    const int64_t GiveWay = std::clamp<int64_t>(SharedNeed - Room, 0, Surplus);
+    if (Room + GiveWay >= SharedNeed && ShareRowHeights(Room + GiveWay, Weights, SharedNeeds, SharedHeights)) {
+      int64_t Seen = 0, CutSoFar = 0;
+      for (size_t I = 0; I < Count; ++I) {
+        if (!IsGiven[I]) continue;
+        // Each gives way in proportion to what it has above its room.
+        Seen += std::max<int64_t>(H[I] - Needs[I], 0);
+        const int64_t Cut =
+            Surplus > 0 ? RoundAwayFromZero(static_cast<long double>(GiveWay) * Seen / Surplus) - CutSoFar : 0;
+        CutSoFar += Cut;
+        Result[I] = H[I] - Cut;
+      }
+      for (size_t K = 0; K < Shared.size(); ++K) Result[Shared[K]] = SharedHeights[K];
+    }
   }
   {
     const TFreeze Freeze(*this);
-    int64_t SoFar = 0;
-    for (size_t I = 0; I + 1 < Count; ++I) {
-      FCalibrations[I]->SetHeight(Clamp32(H[I]));
-      SoFar += Clamp32(H[I]);
-    }
-    FCalibrations[Count - 1]->SetHeight(Clamp32(RowsHeight - SoFar));
+    for (size_t I = 0; I < Count; ++I) FCalibrations[I]->SetHeight(Clamp32(Result[I]));
   }
   if (OnRowHeightsChanged) OnRowHeightsChanged(this);
 }

@@ -42,9 +42,12 @@ class TQVCustomSignalCalibrationPanel : public TQVCustomPanel {
   // before it. Raises EProgram for a bad index.
   virtual void DeleteCalibration(int32_t Index);
   // Shares the rows' height (GetRowsHeight) out equally or in proportion to their heights.
+  // In proportion, a row that shows its label keeps room for it (LabelRoom) while the rows'
+  // height holds every such room: the other rows give way first.
   virtual void DistributeRowHeights(bool Equal);
   // The rows the array covers take its heights where they are above 0; the others share
-  // what is left in proportion to their heights; the last row takes the remainder.
+  // what is left in proportion to their heights, keeping room for the labels they show as
+  // above; the last row takes the remainder.
   virtual void SetRowHeights(const std::vector<int32_t>& Heights);
   // Raise EProgram for a bad index.
   virtual void ExchangeRows(int32_t I, int32_t J);
@@ -94,6 +97,9 @@ class TQVCustomSignalCalibrationPanel : public TQVCustomPanel {
   const TQVCustomCalibration::TCalibrationEvent& OnCalibrationChange() const { return FOnCalibrationChange; }
   // The client height less the rows facing the time bar.
   int32_t GetRowsHeight() const;
+  // The panel height at which every row that shows its label now keeps room for it (frame and
+  // time bar included); 0 when no row shows one.
+  int32_t LabelsHeight();
   // The first row whose rectangle holds the point; -1 when none.
   int32_t RowAt(int32_t X, int32_t Y) const;
   // With X < 0 the first row whose rows hold Y, else the first row with an area at the
@@ -123,6 +129,9 @@ class TQVCustomSignalCalibrationPanel : public TQVCustomPanel {
   TNotifyEvent OnRowsMoved;
 
  private:
+  // Per row, the height it needs to keep showing its label (0: it shows none, or is not
+  // measured). With Heights, only the rows that would get less than they have are measured.
+  std::vector<int64_t> LabelNeeds(const std::vector<int64_t>* Heights);
   // The drag's row, when the drag is one of a row.
   TQVCustomCalibration* DraggedRow() const;
   void RestoreMouseSettings();

@@ -240,4 +240,11 @@ void TQVEDFCalibration::DrawLabel(const TRect& Rect, bool Active) {
   Panel()->TextOutAligned(Clamp32(R - W - 4), Clamp32(Rect.Top + (H - 1) / 2), Caption, haRight, vaMiddle);
 }
 
+int32_t TQVEDFCalibration::LabelRoom() const {
+  if (!IsHypnogramShown()) return TQVCustomCalibration::LabelRoom();
+  if (!LabelVisible()) return 0;
+  const TSize Size = TextSize(HypnogramCaption());
+  return Size.cy > 0 ? Size.cy + 2 : 0;
+}
+
 }  // namespace quorvel

@@ -46,6 +46,8 @@ class TQVEDFCalibration : public TQVCustomCalibration {
   void DrawRangeTexts(const TRect& Rect, bool Active) override;
   // A hypnogram row is captioned with HypnogramCaption, left of its stage labels.
   void DrawLabel(const TRect& Rect, bool Active) override;
+  // A hypnogram row's room is its caption's.
+  int32_t LabelRoom() const override;
 
   void SetDuration(long double Seconds);
   void SetAnnotationHeightPercentage(int32_t Value);

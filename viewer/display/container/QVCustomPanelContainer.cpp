@@ -407,11 +407,40 @@ void TQVCustomPanelContainer::SetWindowHeights(const TDynIntegerArray& Heights, 
   }
 }
 
+bool TQVCustomPanelContainer::ShareWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
+                                                 const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed,
+                                                 bool FixedGiveWay) {
+  // A window keeps the labels its rows show when the windows can all keep theirs (with
+  // FixedGiveWay, a window to be kept at its height, such as a new one, giving way when it has
+  // no labels to keep); otherwise the windows share as they would without labels.
+  if (MinHeight >= 0 && Heights.size() == FCalibrationPanels.size()) {
+    TDynIntegerArray Minimums(Heights.size(), MinHeight);
+    bool Labels = false;
+    for (size_t I = 0; I < Heights.size(); ++I) {
+      Minimums[I] = std::max(MinHeight, FCalibrationPanels[I]->LabelsHeight());
+      Labels = Labels || Minimums[I] > MinHeight;
+    }
+    TDynIntegerArray KeptWithLabels;
+    for (const int32_t F : Fixed)
+      if (F >= 0 && static_cast<size_t>(F) < Minimums.size() && Minimums[static_cast<size_t>(F)] > MinHeight)
+        KeptWithLabels.push_back(F);
+    const auto Share = [&](const TDynIntegerArray& Kept) {
+      TDynIntegerArray Work = Heights;
+      if (!DistributeWindowHeights(Equal, Total, Minimums, Work, Adjustable, Kept)) return false;
+      Heights = Work;
+      return true;
+    };
+    if (Labels && Share(Fixed)) return true;
+    if (Labels && FixedGiveWay && KeptWithLabels.size() < Fixed.size() && Share(KeptWithLabels)) return true;
+  }
+  return DistributeWindowHeights(Equal, Total, MinHeight, Heights, Adjustable, Fixed);
+}
+
 bool TQVCustomPanelContainer::ResizeTimeWindows(bool Equal, int32_t Total, int32_t MinHeight,
                                                 const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed) {
   if (FFilePanels.empty()) return true;
   TDynIntegerArray Heights = WindowHeights();
-  const bool Result = DistributeWindowHeights(Equal, Total, MinHeight, Heights, Adjustable, Fixed);
+  const bool Result = ShareWindowHeights(Equal, Total, MinHeight, Heights, Adjustable, Fixed, true);
   if (Result) SetWindowHeights(Heights, true);
   return Result;
 }
@@ -421,7 +450,7 @@ void TQVCustomPanelContainer::RelayoutWindows() {
     const THistoryLock Lock(*FUndoRedoList);
     const TUpdateScope Update(*this);
     TDynIntegerArray Heights = WindowHeights();
-    if (DistributeWindowHeights(false, WindowsTotalHeight(), MinWindowHeight, Heights, {}, {})) {
+    if (ShareWindowHeights(false, WindowsTotalHeight(), MinWindowHeight, Heights, {}, {}, false)) {
       SetWindowHeights(Heights, true);
     }
   }
@@ -513,7 +542,7 @@ void TQVCustomPanelContainer::SetTimeWindowHeightPercent(int32_t W, double Perce
   if (!std::isfinite(Wanted) || Wanted < 0 || Wanted > Total) return;
   TDynIntegerArray Heights = WindowHeights();
   Heights[static_cast<size_t>(W)] = static_cast<int32_t>(std::trunc(Wanted));
-  if (DistributeWindowHeights(false, Total, MinWindowHeight, Heights, {}, {W})) SetWindowHeights(Heights, true);
+  if (ShareWindowHeights(false, Total, MinWindowHeight, Heights, {}, {W}, false)) SetWindowHeights(Heights, true);
 }
 
 // ---- Edge drags ----

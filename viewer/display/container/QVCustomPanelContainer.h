@@ -361,6 +361,11 @@ class TQVCustomPanelContainer : public QWidget {
   using TPanelPtr = std::unique_ptr<T, TPanelDeleter>;
 
   void UpdatePanelEdges();
+  // DistributeWindowHeights over Heights (one a window), each window held at least at the
+  // height that keeps the labels its rows show, when all windows can have theirs; with
+  // FixedGiveWay a fixed window without labels to keep gives way when it must.
+  bool ShareWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
+                          const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed, bool FixedGiveWay);
   void WireFilePanel(TQVCustomFilePanel* Panel);
   void WireCalibrationPanel(TQVCustomSignalCalibrationPanel* Panel);
   void EnsureChildControls();

@@ -104,6 +104,13 @@ TFrmExportConsensusHypnogram::TFrmExportConsensusHypnogram(QWidget* Parent)
   BtnBrowse = Button("BtnBrowse", "...", GBOutputFile);
   PnlBottom = new QWidget(this);
   PnlBottom->setObjectName("PnlBottom");
+  LblCalculateReason = new QLabel(PnlBottom);
+  LblCalculateReason->setObjectName("LblCalculateReason");
+  {
+    QPalette Red = LblCalculateReason->palette();
+    Red.setColor(QPalette::WindowText, ToQColor(clRed));
+    LblCalculateReason->setPalette(Red);
+  }
   BtnCalculate = Button("BtnCalculate", "Calculate", PnlBottom);
   BtnCalculate->setDefault(true);
   BtnCancel = Button("BtnCancel", "Cancel", PnlBottom);
@@ -123,6 +130,7 @@ TFrmExportConsensusHypnogram::TFrmExportConsensusHypnogram(QWidget* Parent)
   Output->addWidget(EdtExportedFileName, 1);
   Output->addWidget(BtnBrowse);
   auto* Bottom = new QHBoxLayout(PnlBottom);
+  Bottom->addWidget(LblCalculateReason);
   Bottom->addStretch(1);
   Bottom->addWidget(BtnCalculate);
   Bottom->addWidget(BtnCancel);
@@ -214,6 +222,8 @@ void TFrmExportConsensusHypnogram::UpdateControls() {
     Label9->setText(HaveSources ? "Unable to export this combination of files" : "");
   }
   Label9->setPalette(Palette);
+  // Without a hypnogram row nothing can be compared: the line beside the button says so.
+  LblCalculateReason->setText(Valid && !HaveSources ? "The active time window has no hypnogram row." : "");
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
   BtnCalculate->setEnabled(FExportStart && !std::filesystem::path(GetExportFileName()).filename().empty());
   FUpdating = false;

@@ -81,6 +81,8 @@ class TFrmExportConsensusHypnogram : public QDialog {
   QLineEdit* EdtExportedFileName;
   QPushButton* BtnBrowse;
   QWidget* PnlBottom;
+  // Beside Calculate: why it is greyed out when the window has no hypnogram row.
+  QLabel* LblCalculateReason;
   QPushButton* BtnCalculate;
   QPushButton* BtnCancel;
 

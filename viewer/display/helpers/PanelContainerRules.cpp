@@ -40,11 +40,13 @@ void CheckIndices(const TDynIntegerArray& Indices, size_t Count, const char* Wha
   }
 }
 
-// Equal shares of Remaining over the adjustable windows, the fractions carried on.
+// Equal shares of Remaining over the adjustable windows, the fractions carried on. False when
+// a share would be below an adjustable window's minimum (negative: none).
 bool DistributeEqually(TDynIntegerArray& Work, const std::vector<bool>& Adjustable, int64_t Remaining, int32_t AdjCount,
-                       int32_t MinHeight) {
+                       const TDynIntegerArray& MinHeights) {
   const long double Each = static_cast<long double>(Remaining) / AdjCount;
-  if (MinHeight >= 0 && MinHeight > Each) return false;
+  for (size_t I = 0; I < Work.size(); ++I)
+    if (Adjustable[I] && MinHeights[I] >= 0 && MinHeights[I] > Each) return false;
   long double Carry = 0;
   for (size_t I = 0; I < Work.size(); ++I) {
     if (!Adjustable[I]) continue;
@@ -63,9 +65,21 @@ bool DistributeEqually(TDynIntegerArray& Work, const std::vector<bool>& Adjustab
 
 bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
                              const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed) {
+  return DistributeWindowHeights(Equal, Total, TDynIntegerArray(Heights.size(), MinHeight), Heights, Adjustable,
+                                 Fixed);
+}
+
+bool DistributeWindowHeights(bool Equal, int32_t Total, const TDynIntegerArray& MinHeights, TDynIntegerArray& Heights,
+                             const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed) {
   CheckIndices(Adjustable, Heights.size(), "adjustable");
   CheckIndices(Fixed, Heights.size(), "fixed");
+  if (MinHeights.size() != Heights.size()) {
+    throw EPanelContainer(Format("%d minimum heights for %d windows",
+                                 {static_cast<int64_t>(MinHeights.size()), static_cast<int64_t>(Heights.size())},
+                                 EnglishFormatSettings()));
+  }
   if (Heights.empty()) return false;
+  const auto Min = [&MinHeights](size_t I) { return MinHeights[I]; };
   TDynIntegerArray Work = Heights;
   int64_t SumAll = 0;
   for (const int32_t H : Heights) SumAll += H;
@@ -73,9 +87,9 @@ bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynI
   std::vector<bool> Adj(Heights.size(), Adjustable.empty());
   for (const int32_t I : Adjustable) Adj[static_cast<size_t>(I)] = true;
   for (const int32_t I : Fixed) Adj[static_cast<size_t>(I)] = false;
-  if (MinHeight >= 0 && Total < SumAll) {
+  if (Total < SumAll) {
     for (size_t I = 0; I < Work.size(); ++I) {
-      if (!Adj[I] && Work[I] <= MinHeight) Work[I] = MinHeight;
+      if (Min(I) >= 0 && !Adj[I] && Work[I] <= Min(I)) Work[I] = Min(I);
     }
   }
   if (Heights.size() == 1) Adj[0] = true;
@@ -96,7 +110,7 @@ bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynI
   int64_t Remaining = static_cast<int64_t>(Total) - FixedSum;
 
   if (Equal) {
-    if (!DistributeEqually(Work, Adj, Remaining, AdjCount, MinHeight)) return false;
+    if (!DistributeEqually(Work, Adj, Remaining, AdjCount, MinHeights)) return false;
     Heights = Work;
     return true;
   }
@@ -110,16 +124,18 @@ bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynI
   }
   long double Factor = static_cast<long double>(Remaining) / static_cast<long double>(AdjSum);
   bool Result = true;
-  if (MinHeight >= 0 && Factor < 1) {
+  bool AnyMinimum = false;
+  for (size_t I = 0; I < Work.size(); ++I) AnyMinimum = AnyMinimum || (Adj[I] && Min(I) >= 0);
+  if (AnyMinimum && Factor < 1) {
     do {
       Result = true;
       for (size_t I = 0; I < Work.size(); ++I) {
-        if (!Adj[I]) continue;
-        if (RoundHalfEven(Work[I] * Factor) < MinHeight) {
+        if (!Adj[I] || Min(I) < 0) continue;
+        if (RoundHalfEven(Work[I] * Factor) < Min(I)) {
           --AdjCount;
           AdjSum -= Work[I];
-          Work[I] = MinHeight;
-          Remaining -= MinHeight;
+          Work[I] = Min(I);
+          Remaining -= Min(I);
           Adj[I] = false;
           Result = false;
         }
@@ -143,7 +159,7 @@ bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynI
     } else {
       Work[I] = Saturate(Remaining);
     }
-    if (MinHeight >= 0 && Work[I] < MinHeight) Result = false;
+    if (Min(I) >= 0 && Work[I] < Min(I)) Result = false;
   }
   if (Result) Heights = Work;
   return Result;

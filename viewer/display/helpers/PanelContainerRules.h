@@ -35,6 +35,11 @@ inline constexpr int32_t PixelsPerDrawnSignal = 4;
 // index in Adjustable or Fixed that names no window.
 bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
                              const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed);
+// The same with a minimum of each window's own (MinHeights, one entry a window; negative: none),
+// such as the height a window needs to keep its rows' labels. Raises EPanelContainer when
+// MinHeights and Heights differ in size.
+bool DistributeWindowHeights(bool Equal, int32_t Total, const TDynIntegerArray& MinHeights, TDynIntegerArray& Heights,
+                             const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed);
 
 // Holds the Y of an edge drag (relative to the dragged window, whose height is PanelHeight)
 // so that neither the window nor its neighbour (NeighbourHeight; above it for the top edge,

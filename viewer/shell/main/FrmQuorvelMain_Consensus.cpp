@@ -4,10 +4,12 @@
 // row "Consensus", all in one undo step.
 #include <QDialog>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/DateTimeStringConvertor.h"
 #include "foundation/Format.h"
@@ -70,6 +72,36 @@ void RemoveRowsReading(TQVEDFPanelContainer& Screen, const TCustomBaseEDFFile* F
       if (Reads) Screen.RemoveSignal(W, R);
     }
   }
+}
+
+// Where a row stood: its window, its place there and its height.
+struct TRowPlace {
+  int32_t Window = -1;
+  int32_t Row = -1;
+  int32_t Height = -1;
+};
+
+bool ReadsFile(const TEDFCalibrationToSignalsLink& Row, const TCustomBaseEDFFile* File) {
+  for (int32_t S = 0; S < Row.GetSourceCount(); ++S) {
+    const TCustomEDFCombiSignal* Signal = Row.GetSource(S)->GetCombiSignal();
+    if (Signal != nullptr && Signal->UsesFile(File)) return true;
+  }
+  return false;
+}
+
+// The places of the rows that read File, window by window from the top.
+std::vector<TRowPlace> PlacesOfRowsReading(TQVEDFPanelContainer& Screen, const TCustomBaseEDFFile* File) {
+  std::vector<TRowPlace> Places;
+  for (int32_t W = 0; W < Screen.GetTimeWindowCount(); ++W) {
+    const TEDFCalibrationLinksList* Rows = Screen.GetCalibrationLinks(W);
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      if (!ReadsFile(*Row, File)) continue;
+      const TQVEDFCalibration* Calibration = Row->GetCalibration();
+      Places.push_back({W, R, Calibration != nullptr ? Calibration->Height() : -1});
+    }
+  }
+  return Places;
 }
 
 }  // namespace
@@ -166,6 +198,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   // 7. The file opened, or the open one replaced. The step holds the history locked, so that
   // closing and opening record no steps of their own.
   int32_t File = -1;
+  // The rows of a consensus file that is replaced go while it is closed: the new content comes
+  // back in their places.
+  std::vector<TRowPlace> Places;
   if (Open < 0) {
     File = FFilesList->Add(FileName, false, true, false);
     if (File < 0) {
@@ -175,6 +210,7 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
       return;
     }
   } else {
+    Places = PlacesOfRowsReading(*FContainer, FFilesList->Files(Open));
     File = ReplaceOpenConsensusFile(Open, Export.FileName);
     if (File < 0) return;
   }
@@ -187,26 +223,35 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
                  (Export.LeftOutText.empty() ? std::string() : "\r\n\r\n" + Export.LeftOutText),
              Export.Partial ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK,
              Export.Partial ? "Partial consensus exported" : "Export successful");
-  // 9. The row "Consensus": in a new window for a file nobody looked at, else in the active one.
-  int32_t W = Window;
+  // 9. The row "Consensus": in a new window for a file nobody looked at; a replaced file's rows
+  // come back where they were, in their windows and at their heights (else the active window
+  // takes it).
   if (!Displayed) {
-    W = FContainer->NewTimeWindow(true);
+    const int32_t W = FContainer->NewTimeWindow(true);
     if (!FContainer->IsValidWindow(W)) {
       MessageDlg("Unable to add new filepanel", TMsgDlgType::mtError, mbOK, "Error");
       return;
     }
     if (Start && End) FContainer->SetWindowPeriodNoSync(W, Start, End);
+    Places = {{W, -1, -1}};
+  } else if (Places.empty()) {
+    Places = {{Window, -1, -1}};
   }
-  TEDFSourceDataToScreenSignalLink* Link = FContainer->AddSignal(W, Format("%d:(0)", {File}), -1, 0);
-  if (Link != nullptr) {
+  for (const TRowPlace& Place : Places) {
+    if (!FContainer->IsValidWindow(Place.Window)) continue;
+    TEDFSourceDataToScreenSignalLink* Link =
+        FContainer->AddSignal(Place.Window, Format("%d:(0)", {File}), -1, std::max(Place.Height, 0));
+    if (Link == nullptr) continue;
     if (Link->IsAnnotationSource()) {
       if (auto* Bars = dynamic_cast<TCustomAnnotationSignal*>(Link->GetPanelSignal())) Bars->Font().Color = clBlack;
     } else if (TEDFCalibrationToSignalsLink* Row = Link->Row()) {
       Row->SetShowAsHypnogram(true);
     }
     if (TQVEDFCalibration* Calibration = Link->GetCalibration()) Calibration->SetLabel("Consensus");
+    if (Place.Row >= 0) FContainer->MoveSignalRow(Place.Window, Link->GetSignalRowIndex(), Place.Row);
   }
-  if (FContainer->IsValidWindow(W)) FContainer->GetFilePanel(W)->Repaint();
+  for (const TRowPlace& Place : Places)
+    if (FContainer->IsValidWindow(Place.Window)) FContainer->GetFilePanel(Place.Window)->Repaint();
   UpdateMenus();
 }
 

@@ -129,7 +129,11 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   TEDFSourceDataToScreenSignalLink* AddScoringRows();
   TEDFSourceDataToScreenSignalLink* FindOrAddAnnotationRow(const std::string& Filter, bool HypnogramOnly,
                                                            int32_t Height, const std::string& Label);
+  // The window of the scoring rows: where the scorer's hypnogram is, else the first window of
+  // annotations only, of two hours or more, or the active one.
   int32_t ChooseAnalysisWindow() const;
+  // The first window with the scoring file's hypnogram row; -1 when none.
+  int32_t ScoringHypnogramWindow() const;
 
   // ---- Saving ----
 

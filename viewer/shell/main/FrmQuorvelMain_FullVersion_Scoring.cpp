@@ -685,9 +685,34 @@ void TFrmQuorvelMain_FullVersion::PercentageWindowClosed() {
 
 // ---- Rows ----
 
+int32_t TFrmQuorvelMain_FullVersion::ScoringHypnogramWindow() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  const std::string Stages = TEDFplusAllSleepAnnotations::Class().RegExpr();
+  const int32_t Signal = ScoringAnnotationSignal();
+  for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
+    const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      if (Row->GetSamplesCombiSignalCount() > 0 || !Row->GetShowAsHypnogram()) continue;
+      for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+        const TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+        const TCustomEDFCombiSignal* Combination = Source->GetCombiSignal();
+        if (Source->IsAnnotationSource() && Combination != nullptr &&
+            CombinationUsesSignal(Combination->Definition(), C.ScoringFileIndex, Signal) &&
+            SameText(Combination->FilterText(), Stages))
+          return W;
+      }
+    }
+  }
+  return -1;
+}
+
 int32_t TFrmQuorvelMain_FullVersion::ChooseAnalysisWindow() const {
   const TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
-  int32_t W = C.FindAnnotationsOnlyTimeWindow();
+  // A scorer's rows stay where they are, whatever windows were added meanwhile (a consensus
+  // adds one that holds annotations only): the window of the scorer's hypnogram comes first.
+  int32_t W = ScoringHypnogramWindow();
+  if (W < 0) W = C.FindAnnotationsOnlyTimeWindow();
   if (W < 0) W = C.FindTimeWindowByMinDuration(7200);
   if (W < 0) W = C.ActiveTimeWindow();
   return C.IsValidWindow(W) ? W : -1;
@@ -707,8 +732,9 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotati
   // The row shows the scoring file's first annotation signal, which comes after any ordinary
   // signals the file holds.
   const int32_t Signal = ScoringAnnotationSignal();
-  if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W); Rows != nullptr) {
-    for (int32_t R = 0; R < Rows->GetCount(); ++R) {
+  const auto Find = [&](int32_t In) -> TEDFSourceDataToScreenSignalLink* {
+    const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(In);
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
       TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
       // Rows of sampled signals are passed over. The kind of the combinations decides, not the
       // kind drawn: a hypnogram reads annotations and is drawn as a sampled signal.
@@ -723,7 +749,14 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotati
         if (SameText(Combination->FilterText(), Filter) && (!HypnogramOnly || Row->GetShowAsHypnogram())) return Source;
       }
     }
-  }
+    return nullptr;
+  };
+  // A scoring row stays in the window it is in: the chosen window is searched first, then the
+  // others, and only a row found nowhere is added.
+  if (TEDFSourceDataToScreenSignalLink* Found = Find(W)) return Found;
+  for (int32_t Other = 0; Other < C.GetTimeWindowCount(); ++Other)
+    if (Other != W)
+      if (TEDFSourceDataToScreenSignalLink* Found = Find(Other)) return Found;
   TEDFSourceDataToScreenSignalLink* Added = C.AddSignal(
       W, std::to_string(C.ScoringFileIndex) + ":(+" + std::to_string(Signal) + ")", -1, Height > 0 ? Height : 0);
   if (Added == nullptr) return nullptr;

@@ -178,4 +178,61 @@ void SnapToDrawnValues(int32_t Y, double First, double Second, const std::functi
   }
 }
 
+bool ShareRowHeights(int64_t Total, const std::vector<long double>& Weights, const std::vector<int64_t>& Needs,
+                     std::vector<int64_t>& Heights) {
+  const size_t Count = Weights.size();
+  const auto Need = [&Needs](size_t I) { return I < Needs.size() ? std::max<int64_t>(Needs[I], 0) : 0; };
+  int64_t NeedSum = 0;
+  for (size_t I = 0; I < Count; ++I) NeedSum += Need(I);
+  if (Count == 0 || NeedSum > Total) return false;
+  std::vector<bool> Held(Count, false);
+  std::vector<int64_t> H(Count, 0);
+  // Each pass holds at least one more row, or ends.
+  for (;;) {
+    long double WeightSum = 0;
+    int64_t Rest = Total;
+    size_t Free = 0, Last = Count;
+    for (size_t I = 0; I < Count; ++I) {
+      if (Held[I]) {
+        Rest -= Need(I);
+      } else {
+        WeightSum += Weights[I];
+        ++Free;
+        Last = I;
+      }
+    }
+    if (Free == 0) {
+      for (size_t I = 0; I < Count; ++I) H[I] = Need(I);
+      H[Count - 1] += Rest;
+      break;
+    }
+    long double Share = 0;
+    int64_t SoFar = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      if (Held[I]) continue;
+      if (I == Last) {
+        H[I] = Rest - SoFar;
+      } else {
+        Share += WeightSum > 0 ? Weights[I] / WeightSum : 1.0L / static_cast<long double>(Free);
+        H[I] = RoundAwayFromZero(static_cast<long double>(Rest) * Share - static_cast<long double>(SoFar));
+        SoFar += H[I];
+      }
+    }
+    bool Changed = false;
+    for (size_t I = 0; I < Count; ++I) {
+      if (!Held[I] && H[I] < Need(I)) {
+        Held[I] = true;
+        Changed = true;
+      }
+    }
+    if (!Changed) {
+      for (size_t I = 0; I < Count; ++I)
+        if (Held[I]) H[I] = Need(I);
+      break;
+    }
+  }
+  Heights = std::move(H);
+  return true;
+}
+
 }  // namespace quorvel

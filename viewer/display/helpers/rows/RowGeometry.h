@@ -107,6 +107,15 @@ bool FittedCalibrationRange(double Minimum, double Maximum, bool Inverted, bool 
 // (-1) gets the next free index in source order.
 void RenumberBars(std::vector<int32_t>& BarIndices, const std::vector<bool>& IsAnnotationSource);
 
+// Shares Total pixels among rows in proportion to Weights (each above 0), every row getting
+// at least its entry of Needs (0: none), such as the height at which it keeps its label: a
+// row whose share falls below its need is held at it and the others share what is left,
+// until none falls below. Shares are rounded half away from zero along their running total,
+// the last row not held taking the rest, so that the heights add up to Total. False, with
+// Heights unchanged, when there are no rows or the needs add up to more than Total.
+bool ShareRowHeights(int64_t Total, const std::vector<long double>& Weights, const std::vector<int64_t>& Needs,
+                     std::vector<int64_t>& Heights);
+
 // The value and pixel row that a point of a sampled row snaps to, from the two values
 // drawn in its column (First, Second; NaN when none). Row starts as Y; Value is set only
 // when there is a value to snap to. RowOfValue turns a value into its pixel row.

@@ -252,6 +252,41 @@ TEST_F(TColumnFixture, RowHeightsAreSharedOutAndKeepTheirTotal) {
   EXPECT_EQ(Log, std::vector<std::string>(6, "heights"));
 }
 
+// A label needs its line of 13 pixels and one above and below it: 15 pixels. Rows that show
+// theirs keep that room when the column is shared out again, while it holds every such room.
+TEST_F(TColumnFixture, RowsThatShowTheirLabelsKeepRoomForThem) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Before;
+    std::vector<std::string> Labels;  // "R<i>" where not given
+    std::vector<int32_t> Given;       // empty: shared in proportion
+    std::vector<int32_t> After;
+  };
+  const std::vector<TCase> Cases = {
+      {"in proportion the two small rows would lose their labels", {16, 16, 168}, {}, {}, {15, 15, 70}},
+      {"a row too low for its label has none to keep", {10, 16, 174}, {}, {}, {5, 15, 80}},
+      {"a row without a label has none to keep", {16, 16, 168}, {"", "R1", "R2"}, {}, {7, 15, 78}},
+      {"rooms beyond the column: in proportion", {16, 16, 16, 16, 16, 16, 16, 16}, {}, {},
+       {13, 12, 13, 12, 13, 12, 13, 12}},
+      {"a given height gives way to the labels of the rows sharing the rest", {15, 15, 70}, {}, {-1, -1, 90},
+       {15, 15, 70}},
+      {"given heights give way in proportion to what they have above their rooms", {15, 15, 15, 55}, {},
+       {-1, -1, 16, 69}, {15, 15, 16, 54}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    P->ClearCalibrations();
+    AddRows(C.Before);
+    for (size_t I = 0; I < C.Labels.size(); ++I) Row(static_cast<int32_t>(I)).SetLabel(C.Labels[I]);
+    if (C.Given.empty()) {
+      P->DistributeRowHeights(false);
+    } else {
+      P->SetRowHeights(C.Given);
+    }
+    EXPECT_EQ(Heights(), C.After);
+  }
+}
+
 TEST_F(TColumnFixture, AreasHintsAndCursorsOfTheRows) {
   AddRows({33, 34, 33});
   // Row 0 spans rows 1..34, row 1 34..68, row 2 68..101; "R0" at 103..117 x 10..23.

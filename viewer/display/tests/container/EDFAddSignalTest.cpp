@@ -19,7 +19,9 @@
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
 #include "viewer/display/dialogs/FrmSetCalibrations.h"
 #include "viewer/display/dialogs/FrmSetSignalFilters.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/helpers/PanelContainerRules.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
 
 namespace quorvel::test {
@@ -174,6 +176,42 @@ TEST(EDFAddSignalTest, NewRowsShareTheLabelColumnInProportion) {
   // A text that gives no source leaves the heights as they were.
   EXPECT_EQ(S->AddSignal(0, "0:(+9)", -1, 0), nullptr);
   EXPECT_EQ(Heights(), H);
+}
+
+// Windows added below take their room from the rows above only as far as those keep room for
+// the labels they show: a new window without rows gives way.
+TEST(EDFAddSignalTest, WindowsAddedBelowLeaveTheRowsAboveTheirLabels) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  TLoadScreen S;
+  S.Open(Folder.Write("a.edf", RowRecording()));
+  TQVCustomSignalCalibrationPanel& Labels = *S->GetCalibrationPanel(0);
+  ASSERT_NE(S->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  // A label is drawn in a row higher than its line by two pixels.
+  TSize Line{-1, -1};
+  Labels.TextExtent("Xy", Line);
+  ASSERT_GT(Line.cy, 0);
+  const int32_t Room = Line.cy + 2;
+  // As many rows as leave each a few pixels more than its label needs.
+  while (Labels.GetRowsHeight() / (Labels.GetCalibrationCount() + 1) >= Room + 4)
+    ASSERT_NE(S->AddSignal(0, "0:(+0)", -1, 0), nullptr);
+  const auto LabelsShown = [&] {
+    Labels.Repaint();
+    int32_t Shown = 0;
+    for (int32_t R = 0; R < Labels.GetCalibrationCount(); ++R) {
+      const TRect Label = Labels.GetCalibration(R)->LabelRect();
+      Shown += Label.Right > Label.Left && Label.Bottom > Label.Top ? 1 : 0;
+    }
+    return Shown;
+  };
+  const int32_t Rows = Labels.GetCalibrationCount();
+  ASSERT_EQ(LabelsShown(), Rows);
+  for (int32_t Added = 1; Added <= 2; ++Added) {
+    SCOPED_TRACE(Added);
+    ASSERT_TRUE(S->IsValidWindow(S->NewTimeWindow(true)));
+    EXPECT_EQ(LabelsShown(), Rows);
+    EXPECT_GE(S->GetFilePanel(Added)->height(), MinWindowHeight);
+  }
 }
 
 TEST(EDFAddSignalTest, TheFirstSignalGivesAWindowWithoutPeriodTheFirstRecordOfItsFile) {

@@ -134,6 +134,24 @@ TEST_F(TConsensusDialogTest, FilesWithoutCommonTimeAndMissingWindowsAreShownInRe
   EXPECT_FALSE(NoWindow->BtnCalculate->isEnabled());
 }
 
+// A window without a hypnogram row has nothing to compare: the line beside the greyed-out
+// Calculate says so, and says nothing once there is one.
+TEST_F(TConsensusDialogTest, CalculateSaysWhyItIsGreyWithoutAHypnogramRow) {
+  Screen.Open(Scorer(4), "a.edf");
+  Screen.Add("0:(+0)");
+  auto D = Open();
+  EXPECT_FALSE(D->BtnCalculate->isEnabled());
+  EXPECT_EQ(Q2S(D->LblCalculateReason->text()), "The active time window has no hypnogram row.");
+  EXPECT_EQ(TextColor(D->LblCalculateReason), clRed);
+  EXPECT_EQ(D->LblCalculateReason->parentWidget(), D->PnlBottom);
+  Screen.Add("0:(+1)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(30), ExportNight(60));
+  auto WithStages = Open();
+  WithStages->SetExportFileName(Screen.Folder / "c.edf");
+  EXPECT_TRUE(WithStages->BtnCalculate->isEnabled());
+  EXPECT_EQ(Q2S(WithStages->LblCalculateReason->text()), "");
+}
+
 TEST_F(TConsensusDialogTest, CalculateChecksTheExtensionAndAsksBeforeReplacing) {
   Screen.Open(Scorer(4), "a.edf");
   Screen.Add("0:(+1)");

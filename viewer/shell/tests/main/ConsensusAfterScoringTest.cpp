@@ -1,7 +1,8 @@
 // The consensus hypnogram over the screen that scoring leaves: the demo night's layout, two
 // scorers who logged in, staged epochs on the page and stopped, and File > Send > Consensus
 // hypnogram over the whole-night window that holds the recording's hypnogram, SpO2, position
-// and each scorer's hypnogram and event rows.
+// and each scorer's hypnogram and event rows; and the screen through further logins and
+// consensus runs, row by row.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,7 +11,9 @@
 #include <QRadioButton>
 #include <QThread>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +87,23 @@ class ConsensusAfterScoring : public FullVersionWindowTest {
     Window->Action("MenuItem_StopManualAnalysis")->trigger();
     ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
   }
+  // Every row of the screen as "<window> <label>", followed by " (not drawn)" where the label
+  // column has no room to draw the label.
+  std::vector<std::string> Screen() const {
+    std::vector<std::string> Lines;
+    TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+    for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
+      C.GetCalibrationPanel(W)->Repaint();
+      const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+      for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+        const TQVEDFCalibration& Row = *Rows->GetItem(R)->GetCalibration();
+        const TRect Label = Row.LabelRect();
+        const bool Drawn = Label.Right > Label.Left && Label.Bottom > Label.Top;
+        Lines.push_back(std::to_string(W) + " " + Row.Label() + (Drawn ? "" : " (not drawn)"));
+      }
+    }
+    return Lines;
+  }
   std::vector<std::string> RowLabels(int32_t W) const {
     std::vector<std::string> Labels;
     const TEDFCalibrationLinksList* Rows = Window->Container()->GetCalibrationLinks(W);
@@ -106,6 +126,8 @@ class ConsensusAfterScoring : public FullVersionWindowTest {
     };
     Prompts.Prompts.clear();
     Prompts.Answers.assign(4, mrOk);
+    // An earlier consensus of that name is replaced.
+    if (fs::exists(Target)) Prompts.Answers.push_front(mrYes);
     Window->UpdateMenus();
     Window->Action("MenuItem_ActiveTimeWindowConsensusHypnogram")->trigger();
     OnDialog = nullptr;
@@ -220,6 +242,45 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
                                      "22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
                                      "(PSG01.edf, PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
+}
+
+// Two scorers score, a consensus adds its window, each scorer logs in again and a second
+// consensus replaces the first: every row stays in its window and keeps room to draw its label.
+TEST_F(ConsensusAfterScoring, EveryRowKeepsItsWindowAndLabelThroughConsensusRunsAndLogins) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  std::vector<std::string> Rows = Screen();
+  ASSERT_EQ(Rows.size(), 11u);
+  ASSERT_EQ(Rows.back(), "1 Position");
+  const auto Scorer = [](const std::string& Name) {
+    return std::vector<std::string>{"1 Hypnogram (" + Name + ")", "1 LMs (" + Name + ")",
+                                    "1 Resp.Events (" + Name + ")"};
+  };
+  const auto ConsensusMade = [this] {
+    const std::vector<std::string> Boxes = Consensus(1, true);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().rfind("Partial consensus exported: Export to " + Target + " complete", 0), 0u)
+        << Boxes.back();
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Run;
+    std::vector<std::string> Added;
+  };
+  const std::vector<TStep> Steps = {
+      {"jd scores", [this] { ScoreAndStop("jd", 300, "22"); }, Scorer("jd")},
+      {"ab scores", [this] { ScoreAndStop("ab", 300, "23"); }, Scorer("ab")},
+      {"a consensus adds its window", ConsensusMade, {"2 Consensus"}},
+      {"jd logs in again", [this] { ScoreAndStop("jd", 360, "3"); }, {}},
+      {"a second consensus replaces the first", ConsensusMade, {}},
+      {"ab logs in again", [this] { ScoreAndStop("ab", 360, "3"); }, {}},
+  };
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    ASSERT_NO_FATAL_FAILURE(Step.Run());
+    Rows.insert(Rows.end(), Step.Added.begin(), Step.Added.end());
+    std::stable_sort(Rows.begin(), Rows.end(), [](const std::string& A, const std::string& B) { return A[0] < B[0]; });
+    EXPECT_EQ(Screen(), Rows) << PromptTexts();
+  }
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   Expected.push_back("Compute consensus hypnogram");
   EXPECT_EQ(History(), Expected);
 
-  // Again over the first minute: the open consensus is replaced, its backup and the
-  // temporary file are gone, and the new content is open and shown in the active window.
+  // Again over the first minute of the other window: the open consensus is replaced, its backup
+  // and the temporary file are gone, and the new content is open and shown where the old one
+  // was, in its own window.
   Screen().SetActiveTimeWindow(0);
   const IHPDateTime Start = Window->FilesList()->GetStartTime();
   Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 60));
@@ -199,9 +200,9 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   ASSERT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(Window->FilesList()->Files(2)->FileName(), Target);
   EXPECT_EQ(Screen().GetTimeWindowCount(), 2);
-  EXPECT_EQ(Rows(1), 0);
-  ASSERT_EQ(Rows(0), 3);
-  EXPECT_EQ(Label(0, 2), "Consensus");
+  EXPECT_EQ(Rows(0), 2);
+  ASSERT_EQ(Rows(1), 1);
+  EXPECT_EQ(Label(1, 0), "Consensus");
   const std::vector<std::string> Files = FolderNames();
   for (const std::string& Name : Files)
     EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find("temp") == std::string::npos) << Name;

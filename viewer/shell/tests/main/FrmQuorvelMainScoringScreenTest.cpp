@@ -1,12 +1,12 @@
 // The scoring screen of the full program's window, shown and active offscreen, driven as a
 // technician drives it: keys sent to the window, menu commands, presses and drags on the page.
 // Ctrl+Home while scoring resumes at the first unscored epoch (the first epoch before any
-// stage); re-entering scoring (also after reopening the saved layout) finds the scoring rows
-// instead of adding more, and another scorer's rows keep their labels; events marked on the
-// page show there as bars of the scoring file and can be selected, deleted and have their margins
-// dragged (with undo), and one dragged from edge to edge of the page spans it exactly; the first login has the one
-// scorer chosen and Enter logs in; the scoring tool windows are tool windows of the main window, which never cover its
-// modal dialogs.
+// stage); re-entering scoring (also after reopening the saved layout, or with a row moved to
+// another window) finds the scoring rows instead of adding more, and another scorer's rows keep
+// their labels; events marked on the page show there as bars of the scoring file and can be
+// selected, deleted and have their margins dragged (with undo), and one dragged from edge to edge
+// of the page spans it exactly; the first login has the one scorer chosen and Enter logs in; the
+// scoring tool windows are tool windows of the main window, which never cover its modal dialogs.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -267,6 +267,33 @@ TEST_F(ScoringScreenTest, ReEnteringScoringFindsItsRowsAgain) {
     EXPECT_GT(Label.Bottom, Label.Top);
   }
   EXPECT_EQ(Window->FullContainer()->ScoringRow()->Row(), Window->Container()->GetCalibrationLinks(0)->GetItem(4));
+}
+
+// A scoring row the user moved to another window stays there: the next login finds it and the
+// scorer's other rows where they are, and adds none.
+TEST_F(ScoringScreenTest, AScoringRowMovedToAnotherWindowIsFoundThere) {
+  OpenNight();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  const auto Labels = [&C] {
+    std::vector<std::string> Lines;
+    for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W)
+      for (int32_t R = 0; R < C.GetCalibrationLinks(W)->GetCount(); ++R)
+        Lines.push_back(std::to_string(W) + " " + C.GetCalibrationLinks(W)->GetItem(R)->GetCalibration()->Label());
+    return Lines;
+  };
+  Score();
+  Window->Action("MenuItem_StopManualAnalysis")->trigger();
+  ASSERT_EQ(Labels(), (std::vector<std::string>{"0 EEG", "0 Hypnogram (jd)", "0 LMs (jd)", "0 Resp.Events (jd)"}));
+  // The limb-movement row moved into a window of its own, which then holds annotations only.
+  ASSERT_TRUE(C.IsValidWindow(C.NewTimeWindow(true)));
+  int32_t Row = -1;
+  C.MoveSignalRowTo(0, 2, false, Row, 1);
+  C.SetActiveTimeWindow(0);
+  const std::vector<std::string> Moved{"0 EEG", "0 Hypnogram (jd)", "0 Resp.Events (jd)", "1 LMs (jd)"};
+  ASSERT_EQ(Labels(), Moved);
+  Score();
+  EXPECT_EQ(Labels(), Moved);
+  EXPECT_EQ(C.ScoringRow()->Row(), C.GetCalibrationLinks(0)->GetItem(1));
 }
 
 TEST_F(ScoringScreenTest, EventsMarkedOnThePageShowThereAndAreSelectedDeletedAndTheirMarginsDragged) {

@@ -217,5 +217,30 @@ TEST(RowGeometry, SnappingToTheDrawnValues) {
   }
 }
 
+TEST(RowGeometry, SharingRowHeightsKeepsTheNeeds) {
+  struct TCase {
+    const char* Name;
+    int64_t Total;
+    std::vector<long double> Weights;
+    std::vector<int64_t> Needs;
+    bool Shared;
+    std::vector<int64_t> Heights;
+  };
+  const std::vector<TCase> Cases = {
+      {"no needs: shares in proportion", 100, {1, 1, 2}, {0, 0, 0}, true, {25, 25, 50}},
+      {"a row below its need holds it, the others share the rest", 100, {1, 1, 8}, {15, 0, 0}, true, {15, 9, 76}},
+      {"holding one pushes another below its need", 40, {3, 1, 4}, {15, 15, 0}, true, {15, 15, 10}},
+      {"the last row below its need", 46, {1, 1, 1}, {15, 15, 16}, true, {15, 15, 16}},
+      {"needs beyond the total", 20, {1, 1}, {15, 15}, false, {-1}},
+      {"no rows", 20, {}, {}, false, {-1}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<int64_t> Heights{-1};
+    EXPECT_EQ(ShareRowHeights(C.Total, C.Weights, C.Needs, Heights), C.Shared);
+    EXPECT_EQ(Heights, C.Heights);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
