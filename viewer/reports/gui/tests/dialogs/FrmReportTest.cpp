@@ -169,9 +169,13 @@ TEST(FrmReport, TemplateListMarksTheDefaultAndKeepsTheSelection) {
   EXPECT_EQ(Night.Entries(), (std::vector<std::string>{"Aardvark", "Alpha", "beta (default)", "gamma.v2"}));
   EXPECT_EQ(Form.GetDefaultTemplate(), Night.Templates + "/beta.FR3");
   EXPECT_FALSE(Form.BtnSetAsDefault->isEnabled());
-  // The same default in other case changes nothing.
-  Form.SetDefaultTemplate(Night.Templates + "/BETA.fr3");
+  // The same default under another name (a link to it) changes nothing; a name in other letter case is
+  // another file.
+  std::filesystem::create_symlink(Night.Templates + "/beta.FR3", Night.Templates + "/link.fr3");
+  Form.SetDefaultTemplate(Night.Templates + "/link.fr3");
   EXPECT_EQ(Form.GetDefaultTemplate(), Night.Templates + "/beta.FR3");
+  Form.SetDefaultTemplate(Night.Templates + "/BETA.fr3");
+  EXPECT_EQ(Form.GetDefaultTemplate(), Night.Templates + "/BETA.fr3");
 }
 
 TEST(FrmReport, NewTemplateAsksUntilTheNameIsUsable) {
