@@ -407,9 +407,9 @@ void TQVCustomPanelContainer::SetWindowHeights(const TDynIntegerArray& Heights, 
   }
 }
 
-bool TQVCustomPanelContainer::ShareWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
-                                                 const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed,
-                                                 bool FixedGiveWay) {
+bool TQVCustomPanelContainer::ShareWindowHeights(bool Equal, int32_t Total, int32_t MinHeight,
+                                                 TDynIntegerArray& Heights, const TDynIntegerArray& Adjustable,
+                                                 const TDynIntegerArray& Fixed, bool FixedGiveWay) {
   // A window keeps the labels its rows show when the windows can all keep theirs (with
   // FixedGiveWay, a window to be kept at its height, such as a new one, giving way when it has
   // no labels to keep); otherwise the windows share as they would without labels.

@@ -65,8 +65,7 @@ bool DistributeEqually(TDynIntegerArray& Work, const std::vector<bool>& Adjustab
 
 bool DistributeWindowHeights(bool Equal, int32_t Total, int32_t MinHeight, TDynIntegerArray& Heights,
                              const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed) {
-  return DistributeWindowHeights(Equal, Total, TDynIntegerArray(Heights.size(), MinHeight), Heights, Adjustable,
-                                 Fixed);
+  return DistributeWindowHeights(Equal, Total, TDynIntegerArray(Heights.size(), MinHeight), Heights, Adjustable, Fixed);
 }
 
 bool DistributeWindowHeights(bool Equal, int32_t Total, const TDynIntegerArray& MinHeights, TDynIntegerArray& Heights,

@@ -80,13 +80,17 @@ TEST(PanelContainerRules, DistributeWindowHeightsWithMinimumsOfTheirOwn) {
   const TCase Cases[] = {
       {"a window held at its own minimum", false, 400, {42, 150, 42}, {300, 200, 100}, {}, true, "188,150,62"},
       {"the same with the common minimum", false, 400, {42, 42, 42}, {300, 200, 100}, {}, true, "200,133,67"},
-      {"minimums that do not fit are refused", false, 300, {42, 250, 42}, {300, 200, 100}, {}, false,
-       "300,200,100"},
+      {"minimums that do not fit are refused", false, 300, {42, 250, 42}, {300, 200, 100}, {}, false, "300,200,100"},
       {"a negative minimum is none", false, 100, {-1, 60}, {100, 100}, {}, true, "40,60"},
-      {"a new fixed window leaves the others their minimums", false, 400, {42, 150, 42}, {300, 200, 200}, {2}, true,
+      {"a new fixed window leaves the others their minimums",
+       false,
+       400,
+       {42, 150, 42},
+       {300, 200, 200},
+       {2},
+       true,
        "50,150,200"},
-      {"equal shares below a minimum are refused", true, 300, {42, 120, 42}, {100, 100, 100}, {}, false,
-       "100,100,100"},
+      {"equal shares below a minimum are refused", true, 300, {42, 120, 42}, {100, 100, 100}, {}, false, "100,100,100"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
