@@ -263,12 +263,18 @@ void TQVCustomSignalCalibrationPanel::SetRowHeights(const std::vector<int32_t>& 
   const long double Left = static_cast<long double>(RowsHeight) - Given;
   std::vector<size_t> Shared;
   std::vector<long double> Weights;
+  // The shares are rounded as they add up, so that together they are what is left: rounded
+  // one by one, many rows a half pixel up each would take from the last row, given or not.
+  long double SharedSoFar = 0;
+  int64_t RoundedSoFar = 0;
   for (size_t I = 0; I < Count; ++I) {
     if (H[I] > 0) continue;
     // Rows without a height of their own share what is left equally.
     const long double Share =
         Unsized || Scaled <= 0 ? Left / ToScale : static_cast<long double>(FCalibrations[I]->Height()) * Left / Scaled;
-    H[I] = RoundAwayFromZero(Share);
+    SharedSoFar += Share;
+    H[I] = RoundAwayFromZero(SharedSoFar) - RoundedSoFar;
+    RoundedSoFar += H[I];
     Shared.push_back(I);
     Weights.push_back(Unsized || Scaled <= 0 ? 1.0L : static_cast<long double>(FCalibrations[I]->Height()));
   }

@@ -233,7 +233,9 @@ TEST(SleepStageConverter, RefusesStagesWithoutDurationAndNotesOverlaps) {
         const std::string Count = C.Note.starts_with(" overlaps") ? "A sleep stage" : "2 sleep stages";
         ASSERT_EQ(T.Converter.StageNotes().size(), 1U);
         EXPECT_EQ(T.Converter.StageNotes()[0].FileName, File);
-        EXPECT_EQ(T.Converter.StageNotes()[0].Text, Count + " in " + File + C.Note);
+        std::string Expected = Count;
+        Expected.append(" in ").append(File).append(C.Note);
+        EXPECT_EQ(T.Converter.StageNotes()[0].Text, Expected);
       }
     } catch (const ESleepStageFault& E) {
       const std::string Text = E.what();

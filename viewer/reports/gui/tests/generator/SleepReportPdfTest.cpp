@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
