@@ -12,11 +12,13 @@ JOBS=${QUORVEL_JOBS:-$(nproc)}
 
 ./scripts/check-format
 
+# The test programs' own code is compiled at -O0 (the libraries they test at -O1): on two cores that saves about
+# five minutes of compiling, while their run time goes mostly into the libraries (HACKING.md).
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" \
   -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON -DQUORVEL_BENCH_KIND=QT -DQUORVEL_UNITY=ON \
-  -DQUORVEL_TEST_SHARDS=4 >/dev/null
+  -DQUORVEL_TEST_SHARDS=4 -DQUORVEL_TEST_COMPILE_OPTIONS=-O0 >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 if [ "${QUORVEL_TIDY:-1}" != 0 ]; then
   ./scripts/check-tidy "$BUILD_DIR" "$JOBS"

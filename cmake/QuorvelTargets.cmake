@@ -18,6 +18,8 @@ set(QUORVEL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 set(QUORVEL_TEST_SHARDS 0 CACHE STRING
     "When above 0, each test program is that many ctest tests (GoogleTest shards) instead of one per test")
 set(QUORVEL_TEST_SOURCES "" CACHE STRING "When set, a regular expression: test programs compile only the test files it matches")
+set(QUORVEL_TEST_COMPILE_OPTIONS "" CACHE STRING
+    "Compile options of the test programs alone, after the build's own (./test.sh: -O0, see HACKING.md)")
 set(QUORVEL_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
 
 function(quorvel_warnings target)
@@ -218,6 +220,9 @@ function(quorvel_tests name)
   target_compile_definitions(${name} PRIVATE QUORVEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
                                              QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   quorvel_warnings(${name})
+  if(QUORVEL_TEST_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${QUORVEL_TEST_COMPILE_OPTIONS})
+  endif()
   _quorvel_unity(${name})
   if(QUORVEL_TEST_SHARDS GREATER 0)
     # Each ctest test runs a part of the program's tests in one process (GoogleTest's sharding): starting a
