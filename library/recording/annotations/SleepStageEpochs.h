@@ -1,0 +1,109 @@
+// The one reading of a hypnogram stored as sleep-stage annotations: the epoch length and phase the stages fit and
+// each epoch's stage. Every reader of stages (the hypnogram rows, the sleep report and its pictures, the nap and
+// limb-movement figures, the consensus, the start of scoring and edf-inspect) calls it, so that no two of them can
+// see one file differently.
+//
+// The rules:
+// - A text is a stage by SleepStageOfText (any letter case, R&K and AASM words, the "@@" tail ignored).
+// - Stages are taken in onset order; of stages with one onset, the later in the file comes later.
+// - Where stages overlap, the later stage counts (TSleepStageFaults says where, SleepStageOverlapText in words).
+// - Refused, with the file and the place (SleepStageEpochsFaultText): an onset or duration that is no number, a
+//   duration that is no whole number of seconds, stages without a duration, durations that fit no epoch, onsets off
+//   the grid of the epoch.
+// - The epoch: with G the greatest common divisor of the durations, G itself when it is 20 or 30; else the epoch the
+//   caller names (the settings' SleepAnalysis/EpochDuration, GetEpochDuration) when it divides G and every onset lies
+//   on its grid; else 30 when 30 divides G. Anything else fits no epoch.
+// - The phase is the first stage's onset: every onset must lie a whole number of epochs from it, within half a
+//   millisecond (the resolution of the onsets written into scoring files).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageFaults.h"
+
+namespace quorvel {
+
+class TCustomEDFplusAnnotationList;
+
+// One sleep-stage annotation as read: seconds on one time base (from its file's start).
+struct TSleepStageMark {
+  long double Onset = 0;
+  long double Duration = 0;
+  TSleepStage Stage = TSleepStage::None;
+};
+
+// Why a hypnogram could not be read.
+enum class TSleepStageEpochsFault : uint8_t {
+  None,
+  // An onset or a duration that is no finite number.
+  NotFinite,
+  // A duration that is no whole number of seconds.
+  NotWholeSeconds,
+  // Stages without a duration (Faults.WithoutDuration of them).
+  NoDuration,
+  // Durations whose greatest common divisor fits no epoch.
+  NoEpoch,
+  // An onset that lies off the grid of the epoch.
+  OffGrid,
+  // More epochs than MaxSleepStageEpochs.
+  TooManyEpochs,
+};
+
+// The most epochs a hypnogram may hold (at 20 s over ten years); onsets and durations come from files, and a
+// larger count is refused instead of allocated.
+inline constexpr int64_t MaxSleepStageEpochs = int64_t{1} << 24;
+
+// The epochs of one file's hypnogram, from the first stage's onset to the latest stage end.
+struct TSleepStageEpochs {
+  // Seconds; 0 without any stage (or after a fault).
+  int32_t Epoch = 0;
+  // The onset of epoch 0 (the first stage's onset), on the stages' time base.
+  long double Start = 0;
+  // One per epoch from Start; None where no stage lies.
+  std::vector<TSleepStage> Stages;
+  // Overlaps (the later stage counts) and stages without a duration.
+  TSleepStageFaults Faults;
+  TSleepStageEpochsFault Fault = TSleepStageEpochsFault::None;
+  // The onset of the first stage at fault, and its duration.
+  long double FaultOnset = 0;
+  long double FaultDuration = 0;
+
+  bool Empty() const { return Stages.empty(); }
+  int64_t Count() const { return static_cast<int64_t>(Stages.size()); }
+  // Start + Count x Epoch.
+  long double End() const;
+  // The start of epoch Index (any index: the grid goes on beyond the stages).
+  long double EpochStart(int64_t Index) const;
+  // The grid line at or before Seconds (0 without an epoch), and the index of the epoch that holds Seconds (any
+  // index; Seconds within half a millisecond before a grid line count as on it).
+  long double GridLineAtOrBefore(long double Seconds) const;
+  int64_t EpochIndexAt(long double Seconds) const;
+  // The stage of epoch Index, None outside the stages.
+  TSleepStage StageOfEpoch(int64_t Index) const;
+  // The stage of the epoch that holds Seconds.
+  TSleepStage StageAt(long double Seconds) const { return StageOfEpoch(EpochIndexAt(Seconds)); }
+};
+
+// Reads Marks (in any order; equal onsets keep their order) into Epochs. NamedEpoch is the epoch the settings or
+// the file name (0: none). False with Epochs.Fault set (and no epochs) when the stages are refused; true with empty
+// epochs when there is no stage.
+bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch, TSleepStageEpochs& Epochs);
+
+// The sleep-stage annotations of List in AnnotationSignal (-1: every annotation signal), in list order.
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal);
+
+// The epoch the settings name (SleepAnalysis/EpochDuration); 0 while no settings are loaded.
+int32_t SettingsSleepStageEpoch();
+
+// The reading of a file's annotation list, with the settings' epoch as the named epoch.
+bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, TSleepStageEpochs& Epochs);
+
+// Why the stages of the file FileName were refused, naming the file and the place; empty when they were not. For
+// example "Sleep score not aligned to epoch: the sleep stage at 00:01:13.400 into the recording in night.edf lies
+// off the 30-s epochs that start at 00:00:00."
+std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName);
+
+}  // namespace quorvel

@@ -1,0 +1,217 @@
+// The one reading of a hypnogram: epoch length, phase and each epoch's stage, and the refusals that name the file
+// and the place.
+#include "recording/annotations/SleepStageEpochs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording/annotations/EDFplusAnnotationList.h"
+
+namespace quorvel {
+namespace {
+
+struct TNote {
+  long double Onset;
+  long double Duration;
+  std::string Text;
+  int32_t Signal = 0;
+};
+
+// The stages as characters of "W1234RM?", '.' for None, so that a case reads at a glance.
+std::string StagesText(const TSleepStageEpochs& Epochs) {
+  std::string Text;
+  for (const TSleepStage S : Epochs.Stages) Text += S == TSleepStage::None ? '.' : "W1234RM?"[static_cast<int>(S)];
+  return Text;
+}
+
+std::vector<TSleepStageMark> MarksOf(const std::vector<TNote>& Notes) {
+  std::vector<TSleepStageMark> Marks;
+  for (const TNote& N : Notes) Marks.push_back({N.Onset, N.Duration, SleepStageOfText(N.Text)});
+  return Marks;
+}
+
+// Runs of one stage: Count stages of Duration seconds from Onset, every Step seconds.
+std::vector<TNote> Runs(long double Onset, int32_t Count, long double Duration, long double Step,
+                        const std::string& Text) {
+  std::vector<TNote> Notes;
+  for (int32_t I = 0; I < Count; ++I) Notes.push_back({Onset + Step * I, Duration, Text});
+  return Notes;
+}
+
+TEST(SleepStageEpochs, ReadsTheEpochsEveryReaderSees) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+    int32_t NamedEpoch;
+    int32_t Epoch;
+    long double Start;
+    std::string Stages;
+  };
+  const std::vector<TCase> Cases{
+      {"no stage", {{0, 30, "Apnea"}, {10, 0, "Lights off"}}, 30, 0, 0, ""},
+      {"30-s stages, one run over two epochs, tags and other letter cases",
+       {{0, 60, "Sleep stage W"}, {60, 30, "SLEEP STAGE N1@@jd"}, {90, 30, "sleep stage r"}},
+       30,
+       30,
+       0,
+       "WW1R"},
+      {"a 20-s scoring",
+       {{0, 20, "Sleep stage W"}, {20, 40, "Sleep stage 2"}, {60, 20, "Sleep stage 3"}},
+       30,
+       20,
+       0,
+       "W223"},
+      {"runs of 60 s on the 30-s grid", {{0, 60, "Sleep stage 2"}, {60, 120, "Sleep stage R"}}, 30, 30, 0, "22RRRR"},
+      {"a 20-s scoring written as 40-s runs, the settings naming 20",
+       {{0, 40, "Sleep stage W"}, {40, 80, "Sleep stage 2"}},
+       20,
+       20,
+       0,
+       "WW2222"},
+      {"a 30-s scoring is read in 30 s whatever the settings name",
+       {{0, 30, "Sleep stage 2"}, {30, 30, "Sleep stage 3"}},
+       15,
+       30,
+       0,
+       "23"},
+      {"a 15-s scoring the settings name", Runs(0, 3, 15, 15, "Sleep stage 2"), 15, 15, 0, "222"},
+      {"a recording that starts 0.6 s after the second, lights 13.4 s into the epoch",
+       {{13.4L, 30, "Sleep stage W"}, {43.4L, 30, "Sleep stage 1"}},
+       30,
+       30,
+       13.4L,
+       "W1"},
+      {"unscored epochs between stages", {{0, 30, "Sleep stage W"}, {90, 30, "Sleep stage 2"}}, 30, 30, 0, "W..2"},
+      {"a short later stage nested in a longer earlier one",
+       {{0, 90, "Sleep stage 2"}, {30, 30, "Sleep stage R"}},
+       30,
+       30,
+       0,
+       "2R2"},
+      {"one onset twice: the later in the file counts",
+       {{0, 30, "Sleep stage 2"}, {0, 30, "Sleep stage 3"}, {30, 30, "Sleep stage W"}},
+       30,
+       30,
+       0,
+       "3W"},
+      {"stages given out of order", {{30, 30, "Sleep stage W"}, {0, 30, "Sleep stage 4"}}, 30, 30, 0, "4W"},
+      {"an onset written to the millisecond",
+       {{0, 30, "Sleep stage 2"}, {29.9996L, 30, "Sleep stage 3"}},
+       30,
+       30,
+       0,
+       "23"},
+      {"movement time and unknown", {{0, 30, "Movement time"}, {30, 30, "Sleep stage ?"}}, 30, 30, 0, "M?"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSleepStageEpochs Epochs;
+    ASSERT_TRUE(ReadSleepStageEpochs(MarksOf(C.Notes), C.NamedEpoch, Epochs))
+        << SleepStageEpochsFaultText(Epochs, "night.edf");
+    EXPECT_EQ(Epochs.Epoch, C.Epoch);
+    EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.Start), static_cast<double>(C.Start));
+    EXPECT_EQ(StagesText(Epochs), C.Stages);
+    EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night.edf"), "");
+  }
+}
+
+TEST(SleepStageEpochs, RefusalsNameTheFileAndThePlace) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+    int32_t NamedEpoch;
+    TSleepStageEpochsFault Fault;
+    std::string Text;
+  };
+  std::vector<TNote> WithoutDuration = Runs(0, 3, 30, 30, "Sleep stage 2");
+  WithoutDuration.push_back({3630, 0, "SLEEP STAGE W"});
+  const std::vector<TCase> Cases{
+      {"45-s stages every 30 s", Runs(0, 4, 45, 30, "Sleep stage 2"), 30, TSleepStageEpochsFault::NoEpoch,
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
+       "night.edf lasts 45 s."},
+      {"a 20-s scoring written as 40-s runs, the settings naming 30",
+       {{0, 40, "Sleep stage W"}, {40, 80, "Sleep stage 2"}},
+       30,
+       TSleepStageEpochsFault::NoEpoch,
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
+       "night.edf lasts 40 s."},
+      {"a stage 13.4 s into an epoch",
+       {{0, 30, "Sleep stage 2"}, {30, 30, "Sleep stage 2"}, {73.4L, 30, "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::OffGrid,
+       "Sleep score not aligned to epoch: the sleep stage at 00:01:13.400 into the recording in night.edf lies off "
+       "the 30-s epochs that start at 00:00:00."},
+      {"the named epoch does not fit the onsets",
+       {{0, 40, "Sleep stage W"}, {50, 40, "Sleep stage 2"}},
+       20,
+       TSleepStageEpochsFault::NoEpoch,
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
+       "night.edf lasts 40 s."},
+      {"a duration of 30.5 s",
+       {{0, 30, "Sleep stage 2"}, {30, 30.5L, "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::NotWholeSeconds,
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:30 into the recording in night.edf "
+       "lasts 30.5 s."},
+      {"a stage without a duration after an hour", WithoutDuration, 30, TSleepStageEpochsFault::NoDuration,
+       "A sleep stage in night.edf has no duration, at 01:00:30 into the recording."},
+      {"a duration past any recording",
+       {{0, 1e15L, "Sleep stage 2"}},
+       30,
+       TSleepStageEpochsFault::TooManyEpochs,
+       "The sleep stages in night.edf span more epochs than a hypnogram can hold."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSleepStageEpochs Epochs;
+    EXPECT_FALSE(ReadSleepStageEpochs(MarksOf(C.Notes), C.NamedEpoch, Epochs));
+    EXPECT_EQ(Epochs.Fault, C.Fault);
+    EXPECT_TRUE(Epochs.Empty());
+    EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night.edf"), C.Text);
+  }
+}
+
+// Overlaps are read as the later stage and said once, as every reader says them.
+TEST(SleepStageEpochs, OverlapsAreNoted) {
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs(MarksOf({{0, 90, "Sleep stage 2"}, {30, 30, "Sleep stage R"}}), 30, Epochs));
+  EXPECT_EQ(SleepStageOverlapText(Epochs.Faults, "night.edf"),
+            "A sleep stage in night.edf overlaps the stage before it, at 00:00:30 into the recording: the later stage "
+            "counts where they overlap.");
+}
+
+// The grid goes on beyond the stages: a reader asks for the epoch of any instant.
+TEST(SleepStageEpochs, EpochOfAnInstant) {
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs(MarksOf({{30.6L, 30, "Sleep stage W"}, {60.6L, 30, "Sleep stage 2"}}), 30, Epochs));
+  EXPECT_EQ(Epochs.EpochIndexAt(30.6L), 0);
+  EXPECT_EQ(Epochs.EpochIndexAt(60.5999L), 1);  // within half a millisecond of the edge
+  EXPECT_EQ(Epochs.EpochIndexAt(60.598L), 0);
+  EXPECT_EQ(Epochs.EpochIndexAt(0.6L), -1);
+  EXPECT_EQ(Epochs.EpochIndexAt(0.5L), -2);
+  EXPECT_EQ(Epochs.StageAt(75), TSleepStage::Stage2);
+  EXPECT_EQ(Epochs.StageAt(95), TSleepStage::None);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.GridLineAtOrBefore(100)), 90.6);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.End()), 90.6);
+}
+
+// A file's list: the stages of one annotation signal, in any letter case; other texts and signals do not count.
+TEST(SleepStageEpochs, ReadsAnAnnotationList) {
+  TCustomEDFplusAnnotationList List{86400};
+  List.AddContinuousBlocks(0, 1, 0);
+  const std::vector<TNote> Notes{{0, 30, "Sleep stage W"},     {30, 30, "sleep stage n2@@jd"}, {45, 10, "Apnea"},
+                                 {60, 30, "Sleep stage 3", 1}, {60, 30, "Sleep stage R"},      {12, 0, "Lights off"}};
+  for (const TNote& N : Notes) ASSERT_GE(List.Add(N.Text, N.Signal, N.Duration, N.Onset), 0);
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs(List, 0, Epochs));
+  EXPECT_EQ(Epochs.Epoch, 30);
+  EXPECT_EQ(StagesText(Epochs), "W2R");
+  ASSERT_TRUE(ReadSleepStageEpochs(List, 1, Epochs));
+  EXPECT_EQ(StagesText(Epochs), "3");
+  EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.Start), 60.0);
+}
+
+}  // namespace
+}  // namespace quorvel
