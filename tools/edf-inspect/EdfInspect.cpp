@@ -25,7 +25,6 @@
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
-#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/reports/sleep/ReportScoring.h"
@@ -489,7 +488,8 @@ std::string Usage() {
   return "usage: edf-inspect [--json] [--read-all] [--samples LABEL START END] [--annotations-on-demand] FILE...\n"
          "       edf-inspect --analyse NAME --signal DEF... [--set KEY=VALUE]... FILE...\n"
          "       edf-inspect --report TEMPLATE [--from SECONDS --to SECONDS] --pdf OUT FILE...\n"
-         "Prints the header, signals and annotations of each recording, ending with a summary line.\n"
+         "Prints the header, signals and annotations of each recording, ending with a summary line;\n"
+         "with --analyse the events of an automatic analysis, with --report the sleep report as a PDF file.\n"
          "  --json                   one JSON object per file: header, signals, annotations\n"
          "  --samples L S E          physical values of signal L from S to E seconds as CSV\n"
          "  --read-all               read every sample; print count, sum and time taken\n"
@@ -506,7 +506,13 @@ std::string Usage() {
          "                           DesaturationDurationMin)\n"
          "  --report T --pdf OUT     write the sleep report of the files with the report template T\n"
          "                           to the PDF file OUT, as the report dialog does (exit 0 only when\n"
-         "                           it was written); the annotation file is the last EDF+ file given;\n"
+         "                           it was written); the scoring (annotation) file, in whatever order\n"
+         "                           the files are given, is of the EDF+ files that hold sleep stages the\n"
+         "                           one scorer's file (its name ends in _EXT.edf for the file extension\n"
+         "                           EXT of a scorer account, or it holds annotations only, as the file\n"
+         "                           scoring makes), so that a recording with stages of its own beside it\n"
+         "                           is not taken for it, else the one file that holds stages; when none or\n"
+         "                           several are left, they are named and nothing is written;\n"
          "                           the scoring method is the one its header records (SleepScoring=R&K\n"
          "                           or SleepScoring=AASM2007), else AASM when N1, N2 or N3 occur, else\n"
          "                           R&K; the scorer is the account of the program settings file whose\n"
@@ -680,12 +686,6 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
   return ExitCode;
 }
 
-bool HoldsSleepStages(TCustomEDFplusAnnotationList& List) {
-  for (int32_t I = 0; I < List.Count(); ++I)
-    if (IsSleepStageText(List.Items(I)->Text())) return true;
-  return false;
-}
-
 uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List) {
   const TCustomEDFplusAnnotations& Stages = TEDFplusAllSleepAnnotations::Class();
   for (int32_t I = 0; I < List.Count(); ++I) {
@@ -735,9 +735,9 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
   SetConsoleProcess(true);
   TEDFFilesList List;
   List.SetPreloadSizeLimit(std::numeric_limits<int64_t>::max());
-  // The scoring is the file that holds the sleep stages, wherever it stands among the files: a recording with
-  // events of its own, or a plain EDF hypnogram signal, must never be reported as the scoring.
-  std::vector<int32_t> Scorings;
+  // The scoring is chosen as the main window's report command chooses it, wherever it stands among the files: a
+  // recording with stages of its own beside its scoring file reports the scoring; a recording with events of its
+  // own, or a plain EDF hypnogram signal, is never reported as the scoring.
   std::vector<std::string> PlainHypnograms;
   for (const std::string& Name : Options.Files) {
     try {
@@ -750,9 +750,7 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
         return 1;
       }
       TCustomBaseEDFFile* File = List.Files(Index);
-      if (TCustomEDFPlusFile* Plus = AsPlus(File)) {
-        if (HoldsSleepStages(Plus->Annotations())) Scorings.push_back(Index);
-      } else {
+      if (AsPlus(File) == nullptr) {
         for (int32_t I = 0; I < File->SignalCount(); ++I)
           if (SameText(File->SignalInfo(I).Label().substr(0, 9), "Hypnogram")) {
             PlainHypnograms.push_back(Name);
@@ -764,21 +762,23 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
       return 1;
     }
   }
-  if (Scorings.empty()) {
+  const TReportScoringFile Chosen = ChooseReportScoringFile(List, Scorers);
+  if (Chosen.Index < 0 && Chosen.Several.empty()) {
     Err << "--report: no EDF+ file among the files holds sleep-stage annotations to report";
     for (const std::string& Name : PlainHypnograms)
       Err << "; the hypnogram signal of the plain EDF file " << TerminalText(Name) << " is not read";
     Err << "\n";
     return 1;
   }
-  if (Scorings.size() > 1) {
-    Err << "--report: " << Scorings.size() << " files hold sleep-stage annotations (";
-    for (size_t I = 0; I < Scorings.size(); ++I)
-      Err << (I > 0 ? ", " : "") << TerminalText(List.Files(Scorings[I])->FileName());
+  if (Chosen.Index < 0) {
+    Err << "--report: " << Chosen.Several.size() << (Chosen.SeveralScorers ? " scorers' files" : " files")
+        << " hold sleep-stage annotations (";
+    for (size_t I = 0; I < Chosen.Several.size(); ++I)
+      Err << (I > 0 ? ", " : "") << TerminalText(List.Files(Chosen.Several[I])->FileName());
     Err << "); give only the scoring file among them\n";
     return 1;
   }
-  const int32_t AnnotationFile = Scorings.front();
+  const int32_t AnnotationFile = Chosen.Index;
   TCustomEDFPlusFile& Scoring = *AsPlus(List.Files(AnnotationFile));
   const TReportScoring Found =
       ReportScoringOfFile(Scoring, Scorers, "", ScoringModeOfAnnotations(Scoring.Annotations()));

@@ -78,7 +78,7 @@ struct TInspectOptions {
   std::vector<std::string> AnalysisSignals;
   std::vector<std::pair<std::string, std::string>> AnalysisSettings;
   // --report TEMPLATE [--from S] [--to S] --pdf OUT: the sleep report of the files as a PDF file; the period in
-  // seconds from the start of the annotation file (the last EDF+ file given).
+  // seconds from the start of the scoring file (RunReport chooses it).
   std::string ReportTemplate;
   std::optional<long double> ReportFrom;
   std::optional<long double> ReportTo;
@@ -111,17 +111,16 @@ bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std:
 // output may be written.
 std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vector<std::string>& Others = {});
 
-// --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, takes the one EDF+
-// file that holds sleep-stage annotations (HoldsSleepStages) as the annotation file, wherever it stands, and refuses
-// with the reason when none or several do; finds its scorer among Scorers and its scoring method as the main window's
-// report does (ReportScoringOfFile: the method its header records, the scorer its name carries), the method guessed
-// from its stages (ScoringModeOfAnnotations) only when the header records none, and hands them to Write. The exit
-// code: 0 when the report was written, with the report's notes on Err, else 1 with the reason on Err.
+// --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, chooses the scoring
+// (the annotation file) among them as the main window's report command does (ChooseReportScoringFile, with Scorers:
+// the one scorer's file of those that hold sleep stages, else the one that holds stages), wherever it stands, and
+// refuses with the reason, naming the files, when none or several are left; finds its scorer among Scorers and its
+// scoring method as the main window's report does (ReportScoringOfFile: the method its header records, the scorer its
+// name carries), the method guessed from its stages (ScoringModeOfAnnotations) only when the header records none, and
+// hands them to Write. The exit code: 0 when the report was written, with the report's notes on Err, else 1 with the
+// reason on Err.
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
               std::ostream& Err);
-
-// Whether the list holds a sleep-stage annotation (SleepStageOfText: any letter case, tagged or not).
-bool HoldsSleepStages(TCustomEDFplusAnnotationList& List);
 
 // The scoring method of the list's sleep stages: 1 (AASM) when it holds a stage only AASM names (N1, N2, N3),
 // else 0 (R&K).

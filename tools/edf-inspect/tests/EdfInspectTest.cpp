@@ -354,6 +354,92 @@ TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
   EXPECT_EQ(testsupport::ReadWholeFile(RK), RKBefore);
 }
 
+// The form the guide prints, --report T --pdf R RECORDING.edf SCORING.edf, over a recording that carries stages of
+// its own (as the demo night does) beside the scoring file: the command reports the scorer's file, known by the
+// scorer's file extension in its name or by its header (annotations only, as scoring writes it), in either order,
+// and refuses only when several such files are left, naming them.
+TEST(EdfInspectReportTest, ARecordingWithStagesOfItsOwnReportsItsScoringFile) {
+  testsupport::TTempFolder Folder;
+  const auto Write = [&Folder](const std::string& Name, bool Signals, const std::string& Method) {
+    EdfBuilder B;
+    B.Format(EdfFormat::EdfPlusC)
+        .Start(2024, 2, 3, 22, 0, 0)
+        .Recording("Startdate 03-FEB-2024 X X X SleepScoring=" + Method);
+    if (Signals) {
+      B.RecordDuration(30).Records(4);
+      B.AddSignal(
+          EdfSignal("EEG").Dimension("uV").Physical(-100, 100).SamplesPerRecord(3).Values([](double) { return 0.0; }));
+      B.AddAnnotationSignal();
+    } else {
+      B.RecordDuration(0).Records(1).AddAnnotationSignal(1024);
+    }
+    for (int I = 0; I < 4; ++I) B.Annotate(30.0 * I, I % 2 == 0 ? "Sleep stage W" : "Sleep stage 2", 30);
+    std::string Path = Folder.File(Name);
+    B.WriteTo(Path);
+    return Path;
+  };
+  const std::string Recording = Write("night.edf", true, "R&K");
+  const std::string Scoring = Write("night_jd.edf", false, "AASM2007");
+  const std::string Other = Write("night_xy.edf", false, "R&K");
+  // A scorer's file with signals of its own, known by its name alone.
+  const std::string Named = Write("psg_jd.edf", true, "AASM2007");
+  TManualAnalysisUserList Scorers;
+  TManualAnalysisUser& Jd = Scorers.GetUser(Scorers.Add("jd"));
+  Jd.SetFileExt("jd");
+  Jd.SetFullName("J. Doe");
+  const TManualAnalysisUserList None;
+  struct TCase {
+    std::vector<std::string> Files;
+    bool Accounts;
+    int Code;
+    int32_t AnnotationFile;
+    std::string Scorer;
+    std::string Err;
+  };
+  const std::vector<TCase> Cases{
+      {{Recording, Scoring}, true, 0, 1, "J. Doe", ""},
+      {{Scoring, Recording}, false, 0, 0, "Unknown", ""},
+      {{Recording, Named}, true, 0, 1, "J. Doe", ""},
+      {{Recording, Named},
+       false,
+       1,
+       -1,
+       "",
+       "--report: 2 files hold sleep-stage annotations (" + Recording + ", " + Named +
+           "); give only the scoring file among them\n"},
+      {{Recording, Scoring, Other},
+       true,
+       1,
+       -1,
+       "",
+       "--report: 2 scorers' files hold sleep-stage annotations (" + Scoring + ", " + Other +
+           "); give only the scoring file among them\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::PrintToString(C.Files));
+    std::vector<std::string> Arguments{"--report", "t.fr3", "--pdf", Folder.File("r.pdf")};
+    Arguments.insert(Arguments.end(), C.Files.begin(), C.Files.end());
+    TInspectOptions Options;
+    std::string Error;
+    ASSERT_TRUE(ParseArguments(Arguments, Options, Error)) << Error;
+    int32_t Given = -1;
+    TReportScoring Reported;
+    const auto Writer = [&](TEDFFilesList&, int32_t AnnotationFile, const TReportScoring& Found, std::string&,
+                            std::vector<std::string>&) {
+      Given = AnnotationFile;
+      Reported = Found;
+      return true;
+    };
+    std::ostringstream Err;
+    EXPECT_EQ(RunReport(Options, C.Accounts ? Scorers : None, Writer, Err), C.Code);
+    EXPECT_EQ(Err.str(), C.Err);
+    EXPECT_EQ(Given, C.AnnotationFile);
+    if (C.AnnotationFile < 0) continue;
+    EXPECT_EQ(Reported.ScorerName, C.Scorer);
+    EXPECT_EQ(Reported.ScoringMode, 1) << "the scoring file's method, not the recording's";
+  }
+}
+
 class EdfInspectFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

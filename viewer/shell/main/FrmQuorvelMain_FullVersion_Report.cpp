@@ -26,13 +26,20 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
                "Report not implemented");
     return;
   }
+  // The scorer's full name as the accounts stand now, not as they stood at login.
+  TManualAnalysisUserList Users;
+  Users.SetSettingsStore(&GetSettings());
+  Users.Load(slProgram);
+  // The scoring the report reads, chosen as edf-inspect --report chooses it: the file of the scorer logged in.
+  const TReportScoringFile Choice = ChooseReportScoringFile(*FilesList(), Users, ScoringFile());
+  auto* Scoring = Choice.Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Choice.Index)) : nullptr;
   // The reported recording's name for the proposed PDF file, before the generator opens the overview
   // recordings into the same list: the files that hold signals, not the annotation files beside them (the
   // scorers' files may go by another name), unless there are none.
   std::vector<std::string> Recordings, AnnotationFiles;
   for (int32_t I = 0; I < FilesList()->Count(); ++I) {
     TCustomBaseEDFFile* File = FilesList()->Files(I);
-    if (File == ScoringFile()) continue;
+    if (File == Scoring) continue;
     const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
     const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
     (static_cast<size_t>(File->SignalCount()) > Annotations ? Recordings : AnnotationFiles).push_back(File->FileName());
@@ -47,13 +54,10 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
     PdfFolder.clear();
   }
   TQuorvelReportGenerator Generator;
-  // The scorer's full name as the accounts stand now, not as they stood at login; the method the scoring file
-  // records, else the one scoring runs with.
-  TManualAnalysisUserList Users;
-  Users.SetSettingsStore(&GetSettings());
-  Users.Load(slProgram);
-  TCustomEDFPlusFile* Scoring = ScoringFile();
-  const TReportScoring Found = Scoring != nullptr ? ReportScoringOfFile(*Scoring, Users, FScorerName, FScoringMethod)
+  // The method the scoring file records, else the one scoring runs with; the scorer logged in for their own file,
+  // else the one its name carries.
+  const std::string Scorer = Scoring != nullptr && Scoring == ScoringFile() ? FScorerName : std::string();
+  const TReportScoring Found = Scoring != nullptr ? ReportScoringOfFile(*Scoring, Users, Scorer, FScoringMethod)
                                                   : TReportScoring{"Unknown", FScoringMethod};
   Generator.SetUp(FilesList(), Scoring, Found, GetOverviewDirectory());
   // Without a default of the user's, the sleep report the program ships; it is written to the settings only

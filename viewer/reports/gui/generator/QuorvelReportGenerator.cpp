@@ -13,8 +13,11 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileOperations.h"
+#include "foundation/Locale.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/xml/XMLTree.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/report/ReportRenderer.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
@@ -22,6 +25,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/gui/dialogs/ReportPeriod.h"
+#include "viewer/reports/framework/EDFplusAnalysisModule.h"
 #include "viewer/reports/gui/pictures/ReportPictures.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/HistogramModules.h"
@@ -38,6 +42,42 @@
 namespace quorvel {
 
 namespace {
+
+// The report period the answers name (category "Report", the answers "20081021_Report_Start" and
+// "20081021_Report_End" of the whole period: date-times on the clock of the scoring file File, as its modules
+// write them), in seconds from the start of List; false, Start and End untouched, without such a pair.
+bool AnsweredReportPeriod(TXMLTree& Answers, TCustomBaseEDFFile* File, TCustomEDFplusAnnotationList* List,
+                          long double& Start, long double& End) {
+  if (File == nullptr || List == nullptr || !List->StartDateTime()) return false;
+  TXMLNode Root = Answers.GetDocumentElement();
+  if (Root == nullptr || XMLNodeName(Root) != "answers") return false;
+  long double Values[2] = {0, 0};
+  bool Found[2] = {false, false};
+  for (TXMLNode Category = Answers.GetFirstChild(Root, NODE_ELEMENT); Category != nullptr;
+       Category = Answers.GetNextSibling(Category, NODE_ELEMENT)) {
+    if (XMLNodeName(Category) != "category" || !SameText(Answers.GetAttributeValue(Category, "Name", ""), "Report"))
+      continue;
+    for (TXMLNode Answer = Answers.GetFirstChild(Category, NODE_ELEMENT); Answer != nullptr;
+         Answer = Answers.GetNextSibling(Answer, NODE_ELEMENT)) {
+      const std::string Id = Answers.GetAttributeValue(Answer, "Id", "");
+      const int Which = SameText(Id, "20081021_Report_Start") ? 0 : SameText(Id, "20081021_Report_End") ? 1 : -1;
+      if (Which >= 0 && XMLNodeName(Answer) == "answer")
+        Found[Which] =
+            TryStrToFloat(Answers.GetAttributeValue(Answer, "Value", ""), Values[Which], EnglishFormatSettings());
+    }
+  }
+  if (!Found[0] || !Found[1]) return false;
+  const IHPDateTime FileStart = File->FileInfo().GetStartTime();
+  if (!FileStart) return false;
+  const long double Origin = HPDateTimePlusSecondsToDateTime(FileStart, 0);
+  const long double Shift = FileStart->SecondsSince(List->StartDateTime());
+  const long double From = (Values[0] - Origin) * 86400 + Shift;
+  const long double To = (Values[1] - Origin) * 86400 + Shift;
+  if (!std::isfinite(From) || !std::isfinite(To) || !(To > From)) return false;
+  Start = From;
+  End = To;
+  return true;
+}
 
 // Appends a new module of class T to List; the module, owned by the list.
 template <class T>
@@ -304,8 +344,13 @@ void TQuorvelReportGenerator::FillPicture(TReportPicture& View) {
   Pictures.SetFilesList(FilesList());
   Pictures.SetOverviewFolder(FOverviewFolder);
   Pictures.SetScoringMode(FScoringMode);
-  const TCustomEDFplusAnalysisXMLReportGenerator& XML = *FReport->XMLReportGenerator();
-  Pictures.SetReportPeriod(XML.ReportStart(), XML.ReportEnd());
+  // The report period's pictures show the span the report's figures cover, as the answers name it; the period
+  // the report was run over while there are no answers.
+  TCustomEDFplusAnalysisXMLReportGenerator& XML = *FReport->XMLReportGenerator();
+  long double Start = XML.ReportStart();
+  long double End = XML.ReportEnd();
+  AnsweredReportPeriod(XML.Document(), EDFFile(), List, Start, End);
+  Pictures.SetReportPeriod(Start, End);
 
   const bool Named = SameText(View.Name(), "Picture_WholeRecordingHypnogram") ||
                      SameText(View.Name(), "Picture_AnalysisPeriodOverview") ||

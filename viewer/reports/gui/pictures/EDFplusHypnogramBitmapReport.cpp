@@ -2,11 +2,9 @@
 #include "viewer/reports/gui/pictures/EDFplusHypnogramBitmapReport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
-#include <vector>
 
-#include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "viewer/reports/gui/pictures/BMPSampledSignalDrawEngine.h"
 #include "viewer/reports/gui/pictures/PictureGeometry.h"
 
@@ -25,8 +23,6 @@ void TEDFplusHypnogramBitmapReport::SetScoringMode(uint8_t Mode) {
   // The stages 1 to 3 named as the night's scoring method names them.
   const char* const Prefix = FScoringMode == 0 ? "" : "N";
   for (size_t Stage = 1; Stage <= 3; ++Stage) LevelLabels[2 + Stage] = Prefix + std::to_string(Stage);
-  // Every stage in any letter case, as the hypnogram module counts them.
-  FIterator.SetFilter(AnySleepStageExpression());
 }
 
 int32_t TEDFplusHypnogramBitmapReport::GetCaptionWidth() {
@@ -79,36 +75,35 @@ bool TEDFplusHypnogramBitmapReport::Draw() {
       Line(0xC0C0C0, CaptionWidth + 1, LineY[static_cast<size_t>(I)], DrawRight(), LineY[static_cast<size_t>(I)]);
     }
   }
-  // Stages, one value per epoch, unscored (9) where no stage annotation lies.
-  const double S = WindowStart();
-  const double E = WindowEnd();
-  if (FIterator.List() == nullptr || !(E > S)) return true;
-  const double Epoch = EpochLength > 0 ? EpochLength : 30;
-  const double EpochCount = std::ceil((E - S) / Epoch);
-  if (!(EpochCount >= 1) || EpochCount > static_cast<double>(kMaxEpochs)) return true;
-  TDynDoubleArray Stages(static_cast<size_t>(EpochCount), 9.0);
-  const auto Count = static_cast<int64_t>(Stages.size());
-  for (bool Found = FIterator.First(); Found; Found = FIterator.Next()) {
-    const TEDFPlusAnnotation& A = *FIterator.Current();
-    const TSleepStage Of = SleepStageOfText(A.Text());
-    int32_t Stage = Of >= TSleepStage::Wake && Of <= TSleepStage::Movement ? static_cast<int32_t>(Of) : 9;
-    // AASM joins the R&K stages 3 and 4 as N3: a stage 4 of a night scored by R&K lies on N3's line, not below
-    // the picture.
-    if (FScoringMode == 1 && Stage == 4) Stage = 3;
-    const int64_t B = PictureRound((static_cast<double>(A.Onset()) - S) / Epoch);
-    const int64_t C = PictureRound(static_cast<double>(A.Duration()) / Epoch);
-    const int64_t From = std::max<int64_t>(B, 0);
-    const int64_t To = std::min<int64_t>(From + (B < 0 ? C + B : C), Count);
-    for (int64_t I = From; I < To; ++I) Stages[static_cast<size_t>(I)] = static_cast<double>(Stage);
-  }
-  TBMPSampledSignalDrawEngine Engine(FBitmap);
-  Engine.SetHypnogramMode(true);
-  Engine.PenColour = 0x000000;
-  Engine.Offset = LineY[7];
-  Engine.Scale = R;
-  Engine.Prepare(CaptionWidth + 1, DrawRight(), true, static_cast<int32_t>(Count));
-  Engine.DrawSamples(Stages, 0, static_cast<int32_t>(Count) - 1);
+  DrawStages(LineY[7], R);
   return true;
 }
 
+void TEDFplusHypnogramBitmapReport::DrawStages(int32_t Offset, double RowHeight) {
+  TCustomEDFplusAnnotationList* List = FIterator.List();
+  const long double S = WindowStart();
+  const long double E = WindowEnd();
+  if (List == nullptr || !(E > S)) return;
+  // The scoring's own epochs, as the report's figures count them. Stages the reading refuses are not drawn: the
+  // report names the fault and is not made.
+  TSleepStageEpochs Epochs;
+  if (!ReadSleepStageEpochs(*List, -1, Epochs)) return;
+  const int32_t XStart = CaptionWidth + 1;
+  const int32_t XEnd = DrawRight();
+  const TStageStroke Stroke = StageStroke(Epochs, S, E, XStart, XEnd);
+  if (Stroke.Count < 1 || Stroke.Count > kMaxEpochs) return;
+  TDynDoubleArray Stages(static_cast<size_t>(Stroke.Count), 9.0);
+  for (int64_t I = 0; I < Stroke.Count; ++I)
+    Stages[static_cast<size_t>(I)] = HypnogramValueOfStage(Epochs.StageOfEpoch(Stroke.First + I), FScoringMode == 1);
+  // The epochs the window cuts at either edge reach beyond the drawing area: what lies outside it is not drawn.
+  FBitmap.SetClip(XStart, XEnd, 0, FBitmap.Height() - 1);
+  TBMPSampledSignalDrawEngine Engine(FBitmap);
+  Engine.SetHypnogramMode(true);
+  Engine.PenColour = 0x000000;
+  Engine.Offset = Offset;
+  Engine.Scale = RowHeight;
+  Engine.Prepare(Stroke.X1, Stroke.X2, true, static_cast<int32_t>(Stroke.Count));
+  Engine.DrawSamples(Stages, 0, static_cast<int32_t>(Stroke.Count) - 1);
+  FBitmap.ResetClip();
+}
 }  // namespace quorvel

@@ -71,20 +71,41 @@ int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight) {
   return PictureRound(ZeroY - P * (ZeroY / 20.0));
 }
 
-int32_t HypnogramStageOfCode(int32_t Code) {
-  switch (Code) {
-    case 1000: return 0;
-    case 1001:
-    case 1008: return 1;
-    case 1002:
-    case 1009: return 2;
-    case 1003:
-    case 1010: return 3;
-    case 1004: return 4;
-    case 1005: return 5;
-    case 1006: return 6;
-    default: return 9;
+double HypnogramValueOfStage(TSleepStage Stage, bool AASM) {
+  if (AASM && Stage == TSleepStage::Stage4) return 3;
+  if (Stage >= TSleepStage::Wake && Stage <= TSleepStage::Movement) return static_cast<double>(Stage);
+  return 9;
+}
+
+TStageStroke StageStroke(const TSleepStageEpochs& Epochs, long double S, long double E, int32_t XStart, int32_t XEnd) {
+  TStageStroke Stroke;
+  if (!(E > S) || XEnd < XStart) return Stroke;
+  Stroke.X1 = XStart;
+  Stroke.X2 = XEnd;
+  if (Epochs.Epoch <= 0) {
+    Stroke.Count = 1;
+    return Stroke;
   }
+  Stroke.First = Epochs.EpochIndexAt(S);
+  // The last epoch that starts before the end; an end on its grid line closes the epoch before.
+  int64_t Last = Epochs.EpochIndexAt(E);
+  if (Last > Stroke.First && Epochs.EpochStart(Last) >= E - 0.0005L) --Last;
+  Stroke.Count = Last - Stroke.First + 1;
+  const long double Scale = (static_cast<long double>(XEnd) - XStart) / (E - S);
+  const auto Column = [&](long double T) { return static_cast<long double>(XStart) + (T - S) * Scale; };
+  if (Stroke.Count >= 3) {
+    // An epoch lies wholly inside the window, so neither end is more than the drawing area's width outside it.
+    Stroke.X1 = PictureRound(static_cast<double>(Column(Epochs.EpochStart(Stroke.First))));
+    Stroke.X2 = PictureRound(static_cast<double>(Column(Epochs.EpochStart(Last + 1))));
+  } else if (Stroke.Count == 2) {
+    // Only the grid line between the two lies in the window; an epoch far longer than the window would put the
+    // outer ends beyond any coordinate, so the stroke spreads the two evenly around that line instead.
+    const long double Line = Column(Epochs.EpochStart(Stroke.First + 1));
+    const long double Reach = std::max(Line - XStart, XEnd - Line) + 1;
+    Stroke.X1 = PictureRound(static_cast<double>(Line - Reach));
+    Stroke.X2 = PictureRound(static_cast<double>(Line + Reach));
+  }
+  return Stroke;
 }
 
 std::vector<int32_t> StripHeights(int32_t& ContainerHeight, const std::vector<int32_t>& OwnHeights) {

@@ -1,10 +1,13 @@
 // The arithmetic of the report pictures, kept apart from the drawing so that it is checked case by case: the
 // rounding every picture coordinate goes through, the time axis's ticks, the columns of an event bar, the rows of
-// the CPAP and hypnogram strips and how a container shares its height among its strips.
+// the CPAP and hypnogram strips, the columns of a hypnogram's epochs and how a container shares its height among its
+// strips.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "recording/annotations/SleepStageEpochs.h"
 
 namespace quorvel {
 
@@ -37,9 +40,24 @@ int32_t CPAPPressureOfCode(int32_t Code);
 // BarHeight - TextHeight, 20 cm at the top.
 int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight);
 
-// The stage value a hypnogram strip draws for a code of the all-sleep-stages family: wake 0, stages 1 .. 4, REM
-// 5, movement time 6, anything else 9 (unscored).
-int32_t HypnogramStageOfCode(int32_t Code);
+// The value a hypnogram strip draws for a stage: wake 0, stages 1 .. 4, REM 5, movement time 6, anything else
+// (unknown, unscored) 9. AASM joins the R&K stages 3 and 4 as N3: in AASM mode stage 4 is drawn on N3's line.
+double HypnogramValueOfStage(TSleepStage Stage, bool AASM);
+
+// The stroke of a hypnogram strip whose window [S, E] (seconds on the stages' time base) is drawn from XStart to
+// XEnd: the epochs First .. First + Count - 1 of Epochs that the window reaches into, and the columns X1 and X2
+// where, spread evenly, the first of them starts and the last ends. Each epoch so lies at the columns of its own
+// time; the epochs the window cuts at either edge reach beyond XStart or XEnd, and the drawing clips them there.
+// An end within half a millisecond of a grid line ends on it. Without epochs (no stage), one epoch from XStart to
+// XEnd. Count is 0 for an empty window or drawing area, and may be far larger than any picture draws (a window
+// far from the stages).
+struct TStageStroke {
+  int64_t First = 0;
+  int64_t Count = 0;
+  int32_t X1 = 0;
+  int32_t X2 = 0;
+};
+TStageStroke StageStroke(const TSleepStageEpochs& Epochs, long double S, long double E, int32_t XStart, int32_t XEnd);
 
 // The heights of a container's strips. When the container is lower than the strips' own heights together, it
 // grows to their sum and each strip keeps its own height; otherwise each strip but the last gets its share of

@@ -270,6 +270,37 @@ TEST_F(GeneratorTest, PicturesAreFilledByNameOrTagStrAtFourTimesTheViewHeldInIts
   EXPECT_THROW(Generator.FillPicture(Unknown), EProgram);
 }
 
+// The report period's pictures show the span the report's figures cover, as the answers "Report_Start" and
+// "Report_End" name it, whatever period the report was asked for.
+TEST_F(GeneratorTest, TheReportPeriodsPicturesShowTheSpanTheAnswersName) {
+  TAnnotationFile Night;
+  Night.AddStages("WWWW2222");
+  Generator.SetEDFFile(&Night.File);
+  TCustomEDFplusAnalysisXMLReportGenerator& XML = *Generator.Report().XMLReportGenerator();
+  ASSERT_TRUE(XML.Run(0, 240));
+  // A picture 100 wide: 400 columns, the drawing area from 74 to 394; a hypnogram 416 high, W's line at row 58.
+  const auto WakeDrawn = [this] {
+    TReportPicture View;
+    View.Width = 100;
+    View.TagStr = "Period(report);Hypnogram";
+    Generator.FillPicture(View);
+    const QImage Image = dynamic_cast<const TQtReportImage&>(*View.Image).Image();
+    for (int X = 80; X < 390; ++X)
+      if ((Image.pixel(X, 58) & 0xFFFFFFu) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(WakeDrawn()) << "the period asked for";
+  // The figures cover 120 s to 240 s: the answers say so, in the date-times of the scoring file's clock.
+  TXMLTree& Answers = XML.Document();
+  for (TXMLNode Category = Answers.GetFirstChild(Answers.GetDocumentElement(), NODE_ELEMENT); Category != nullptr;
+       Category = Answers.GetNextSibling(Category, NODE_ELEMENT))
+    for (TXMLNode Answer = Answers.GetFirstChild(Category, NODE_ELEMENT); Answer != nullptr;
+         Answer = Answers.GetNextSibling(Answer, NODE_ELEMENT))
+      if (Answers.GetAttributeValue(Answer, "Id", "") == "20081021_Report_Start")
+        Answers.SetAttribute(Answer, "Value", "45292.918055555555556");  // 2024-01-01 22:02:00
+  EXPECT_FALSE(WakeDrawn()) << "the period the answers name";
+}
+
 TEST_F(GeneratorTest, AFilledPictureKeepsItsProportionsWithinTheViewWidth) {
   struct TCase {
     bool AutoSize;

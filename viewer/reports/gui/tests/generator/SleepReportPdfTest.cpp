@@ -4,7 +4,8 @@
 // shared test data, the same night in AASM stages, and a night scored by hand with stages only. The numbers the
 // PDF prints (read back with poppler) are checked against a recomputation from the scoring file's annotations
 // that uses none of the report code. Besides: a scoring whose stages fit no epoch grid gets no report, and a
-// night the viewer scored in AASM mode gets the same report from the command as from the dialog. The PDFs and PNGs of
+// night the viewer scored in AASM mode gets the same report from the command as from the dialog, and the demo night,
+// which holds stages of its own, is reported from the scorer's file given beside it. The PDFs and PNGs of
 // their pages stay in the build folder (sleep-report/) for a look.
 #include <gtest/gtest.h>
 
@@ -841,6 +842,35 @@ TEST_F(SleepReportPdf, LightsMarkedAPixelBeforeTheEpochEdgesReportThoseEpochs) {
     EXPECT_EQ(WordsAfter(Text, "Report period", 5),
               (std::vector<std::string>{"01-Mar", "22:31", "to", "01-Mar", "23:04"}));
   }
+}
+
+// The form the guide prints over the demo night, which carries stages of its own, with a scorer's file beside it:
+// scored again in 20-s epochs by AASM, lights off and on 13.4 s into epochs. The command reports the scoring file
+// (its method, not the recording's R&K); the pages with its two hypnograms stay in sleep-report/ for a look.
+TEST_F(SleepReportPdf, TheCommandReportsTheScoringFileBesideARecordingWithStagesOfItsOwn) {
+  const auto Night = std::make_shared<const demodata::DemoNight>(3600);
+  const std::string Recording = *Folder / "own-stages.edf";
+  demodata::MakeDemoRecording(Night).WriteTo(Recording);
+  const std::string Scoring = *Folder / "own-stages_jd.edf";
+  {
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("DEMO-0001 F 12-MAY-1968 Demo_Patient");
+    S.Start(2024, 3, 14, 22, 30, 0).Recording("Startdate 14-MAR-2024 X X X SleepScoring=AASM2007");
+    S.RecordDuration(0).Records(1).AddAnnotationSignal(8192);
+    for (int E = 0; E < 180; ++E) S.Annotate(20.0 * E, demodata::StageText(Night->StageAt(20.0 * E + 10)), 20);
+    S.Annotate(613.4, "Lights off");
+    S.Annotate(3013.4, "Lights on");
+    S.WriteTo(Scoring);
+  }
+  const std::string Pdf = Out + "/own-stages-20s.pdf";
+  std::string Errors;
+  ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
+                        QString::fromStdString(Recording), QString::fromStdString(Scoring)},
+                       Errors),
+            0)
+      << Errors;
+  const std::string Text = Look(Pdf);
+  EXPECT_NE(Text.find("scored with AASM rules"), std::string::npos) << Text;
 }
 
 // A night the viewer scored in AASM mode: the command takes the method from the scoring file's header and the

@@ -2,6 +2,8 @@
 // an empty period, the time axis, and the container's sharing of height and caption column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,13 +266,15 @@ TEST_F(PictureStripsTest, ContainerSharesHeightAndCaptionColumn) {
   EXPECT_EQ(Pixel(Container, 20, 130), kBlack) << "the second strip's line";
 }
 
-// A hypnogram of 8 epochs over 800 columns (100 a epoch) in a strip 104 high: rows of 13, label i's line at
-// 13 i + 6. Returns the container after drawing.
+// A hypnogram of the period From .. End (seconds from the file's start; 8 epochs of 30 s by default) over 800
+// columns from column 74 (100 a epoch) in a strip 104 high: rows of 13, label i's line at 13 i + 6. Returns the
+// container after drawing.
 std::unique_ptr<TCustomEDFplusAnalysisBitmapReportContainer> DrawHypnogram(TAnnotationFile& Night, uint8_t Mode,
-                                                                           int32_t Height, double End = 240) {
+                                                                           int32_t Height, double End = 240,
+                                                                           double From = 0) {
   auto Container = std::make_unique<TCustomEDFplusAnalysisBitmapReportContainer>();
   const IHPDateTime& Start = Night.File.Annotations().StartDateTime();
-  Container->SetStartDateTime(THPDateTime::CreateOffset(Start, 0));
+  Container->SetStartDateTime(THPDateTime::CreateOffset(Start, From));
   Container->SetEndDateTime(THPDateTime::CreateOffset(Start, End));
   auto Strip = std::make_unique<TEDFplusHypnogramBitmapReport>();
   Strip->SetCaption("Hypnogram");
@@ -309,6 +313,62 @@ TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
                                   std::pair{15, kWhite}, std::pair{16, kBlack}, std::pair{28, kWhite}})
     EXPECT_EQ(Pixel(*Container, 274, Y), Colour) << "the dashed marker at y " << Y;
   EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
+}
+
+// Every epoch of the scoring lies at the columns of its own time, whatever its length, the phase of the stages
+// and the strip's period: the test places the epochs itself (800 columns over the period from column 74) and reads
+// each one's level in the middle of its columns. An epoch the period cuts is drawn up to the edge and no further.
+TEST_F(PictureStripsTest, EachEpochLiesAtItsOwnTime) {
+  struct TCase {
+    const char* Name;
+    double Fraction;     // of a second after the header's start, where the recording starts
+    std::string Stages;  // one letter an epoch from Phase (AddStages), a blank unscored
+    double Phase;
+    double Epoch;
+    double From;  // the strip's period
+    double To;
+  };
+  const std::vector<TCase> Cases{
+      {"a 20-s night over its whole span", 0, "W12R34M21W", 0, 20, 0, 200},
+      {"a 20-s night cut inside its first and last epochs", 0, "RW1234R21W 2", 0, 20, 7, 233},
+      {"lights off and on 13.4 s into epochs", 0, "W12R34M2 1W", 0, 30, 13.4, 313.4},
+      {"stages from 13.4 s, a period from before them to after them", 0, "W2R3", 13.4, 30, 0, 160},
+      {"a recording 0.6 s after its second, cut at whole seconds", 0.6, "RW12R34W", 0.6, 30, 5, 230},
+  };
+  // The line of each letter's level (label index) and its colour.
+  const auto LabelOf = [](char Stage) { return static_cast<int32_t>(std::string(" WR1234M").find(Stage)); };
+  // Each case stops at its first wrong pixel.
+  const auto Check = [&LabelOf](const TCase& Case) {
+    TAnnotationFile File(20, Case.Fraction);
+    File.AddStages(Case.Stages, Case.Phase, Case.Epoch);
+    const auto Container = DrawHypnogram(File, 0, 104, Case.To, Case.From);
+    const auto Column = [&Case](double T) { return 74 + (T - Case.From) / (Case.To - Case.From) * 800; };
+    const auto First = static_cast<int64_t>(std::floor((Case.From - Case.Phase) / Case.Epoch));
+    const auto Last = static_cast<int64_t>(std::ceil((Case.To - Case.Phase) / Case.Epoch)) - 1;
+    for (int64_t K = First; K <= Last; ++K) {
+      SCOPED_TRACE(K);
+      const double Start = Case.Phase + Case.Epoch * static_cast<double>(K);
+      const char Stage =
+          K >= 0 && K < static_cast<int64_t>(Case.Stages.size()) ? Case.Stages[static_cast<size_t>(K)] : ' ';
+      // The columns wholly inside the epoch's share of the period, a few kept clear of its edges.
+      const auto Left = static_cast<int32_t>(std::ceil(Column(std::max(Start, Case.From)))) + 3;
+      const auto Right = static_cast<int32_t>(std::floor(Column(std::min(Start + Case.Epoch, Case.To)))) - 3;
+      ASSERT_LT(Left, Right) << "every epoch of the cases is wide enough to be read";
+      for (int32_t X = Left; X <= Right; ++X)
+        for (int32_t Label = 0; Label <= 7; ++Label) {
+          const uint32_t Expected = Label != LabelOf(Stage) ? 0xC0C0C0u : Stage == 'R' ? 0xFF0000u : kBlack;
+          ASSERT_EQ(Pixel(*Container, X, 13 * Label + 6), Expected) << "column " << X << ", label " << Label;
+        }
+    }
+    for (int32_t Y = 0; Y < 104; ++Y) {
+      for (int32_t X = 0; X < 74; ++X) ASSERT_NE(Pixel(*Container, X, Y), 0xFF0000u) << "REM left of the period";
+      for (int32_t X = 875; X < 880; ++X) ASSERT_EQ(Pixel(*Container, X, Y), kWhite) << "drawn in the right margin";
+    }
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Check(Case);
+  }
 }
 
 TEST_F(PictureStripsTest, AHypnogramOfTooManyEpochsShowsOnlyItsLevels) {

@@ -119,13 +119,47 @@ TEST(PictureGeometryTest, CPAPPressuresAndRows) {
   EXPECT_EQ(CPAPPressureY(4, 10, 13), -2) << "a strip lower than its texts stays finite";
 }
 
-TEST(PictureGeometryTest, HypnogramStagesOfCodes) {
-  const std::vector<std::pair<int32_t, int32_t>> Cases = {{1000, 0}, {1001, 1}, {1008, 1}, {1002, 2},
-                                                          {1009, 2}, {1003, 3}, {1010, 3}, {1004, 4},
-                                                          {1005, 5}, {1006, 6}, {1007, 9}, {-1, 9}};
-  for (const auto& [Code, Stage] : Cases) {
-    SCOPED_TRACE(Code);
-    EXPECT_EQ(HypnogramStageOfCode(Code), Stage);
+TEST(PictureGeometryTest, HypnogramValuesOfStages) {
+  const std::vector<std::pair<TSleepStage, double>> Cases = {
+      {TSleepStage::Wake, 0}, {TSleepStage::Stage1, 1},   {TSleepStage::Stage3, 3},  {TSleepStage::Stage4, 4},
+      {TSleepStage::REM, 5},  {TSleepStage::Movement, 6}, {TSleepStage::Unknown, 9}, {TSleepStage::None, 9}};
+  for (const auto& [Stage, Value] : Cases) {
+    SCOPED_TRACE(static_cast<int>(Stage));
+    EXPECT_EQ(HypnogramValueOfStage(Stage, false), Value);
+    EXPECT_EQ(HypnogramValueOfStage(Stage, true), Stage == TSleepStage::Stage4 ? 3 : Value);
+  }
+}
+
+// Ten 30-s epochs from 13.4 s drawn over the columns 100 .. 900.
+TEST(PictureGeometryTest, TheStrokeOfAHypnogramPutsItsEpochsAtTheirTimes) {
+  std::vector<TSleepStageMark> Marks;
+  for (int I = 0; I < 10; ++I) Marks.push_back({13.4L + 30 * I, 30, TSleepStage::Stage2});
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs(Marks, 30, Epochs));
+  struct TCase {
+    const char* Name;
+    long double S, E;
+    bool Stages;
+    int64_t First, Count;
+    int32_t X1, X2;
+  };
+  const std::vector<TCase> Cases = {
+      {"the epochs' own span", 13.4L, 313.4L, true, 0, 10, 100, 900},
+      {"from before the first epoch's start into the sixth", 0, 160, true, -1, 6, 17, 917},
+      {"an end within half a millisecond after a grid line ends on it", 13.4L, 43.4004L, true, 0, 1, 100, 900},
+      {"inside one epoch", 20, 25, true, 0, 1, 100, 900},
+      {"two seconds across a grid line", 42.4L, 44.4L, true, 0, 2, 99, 901},
+      {"no stages: one epoch over the window", 0, 160, false, 0, 1, 100, 900},
+      {"an empty window", 50, 50, true, 0, 0, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TStageStroke Stroke = StageStroke(C.Stages ? Epochs : TSleepStageEpochs{}, C.S, C.E, 100, 900);
+    EXPECT_EQ(Stroke.Count, C.Count);
+    if (C.Count == 0) continue;
+    EXPECT_EQ(Stroke.First, C.First);
+    EXPECT_EQ(Stroke.X1, C.X1);
+    EXPECT_EQ(Stroke.X2, C.X2);
   }
 }
 
