@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,13 @@
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/recording/CheckerFindings.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/display/panels/PanelAreas.h"
 #include "viewer/display/rows/SignalRows.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
@@ -408,6 +411,47 @@ TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTar
     EXPECT_EQ(Window->FilesList()->Count(), 3);
     EXPECT_EQ(Rows(0), 2) << "every scorer's row stays";
     EXPECT_EQ(History().size(), Steps);
+  }
+}
+
+// A click on a row's label in the label column makes that row's window the active one, whatever
+// window was active, with any number of windows: also once a consensus has added its window,
+// whose page (the whole night, shaded in every other window) leaves no place outside the
+// shading to click in another window's page.
+TEST_F(FrmQuorvelMainConsensus, AClickOnARowsLabelActivatesItsWindowBeforeAndAfterAConsensus) {
+  // The active window after a left click on the middle of the label of row R of window W.
+  const auto ClickLabel = [this](int32_t W, int32_t R) {
+    TQVCustomSignalCalibrationPanel* Labels = Screen().GetCalibrationPanel(W);
+    Labels->Repaint();
+    const TRect Label = Screen().GetCalibrationLinks(W)->GetItem(R)->GetCalibration()->LabelRect();
+    const QPoint At((Label.Left + Label.Right) / 2, (Label.Top + Label.Bottom) / 2);
+    EXPECT_EQ(Labels->GetAreaAt(At.x(), At.y()), acRowLabel) << "the label is drawn there";
+    QTest::mouseClick(Labels, Qt::LeftButton, Qt::NoModifier, At + Labels->contentsRect().topLeft());
+    return Screen().ActiveTimeWindow();
+  };
+  // From every other window (none, with one window), a click on each window's label.
+  const auto EveryWindowByItsLabel = [&] {
+    const int32_t Count = Screen().GetTimeWindowCount();
+    for (int32_t W = 0; W < Count; ++W) {
+      Screen().SetActiveTimeWindow(Count > 1 ? (W + 1) % Count : -1);
+      EXPECT_EQ(ClickLabel(W, Rows(W) - 1), W) << "window " << W << " of " << Count;
+      EXPECT_EQ(Screen().GetActiveSignalIndex(), Rows(W) - 1);
+    }
+  };
+  for (const int32_t Before : {1, 3}) {
+    SCOPED_TRACE(Before);
+    ASSERT_NO_FATAL_FAILURE(Show({Tree / "a.edf", Tree / "b.edf"}, true));
+    // Windows below the scorers' one, each with a row of the first scorer's annotations.
+    for (int32_t W = 1; W < Before; ++W) {
+      ASSERT_EQ(Screen().NewTimeWindow(true), W);
+      ASSERT_NE(Screen().AddSignal(W, "0:(1)", -1, 0), nullptr);
+    }
+    EveryWindowByItsLabel();
+    Screen().SetActiveTimeWindow(0);
+    std::filesystem::remove(Target);
+    ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+    ASSERT_EQ(Screen().GetTimeWindowCount(), Before + 1);
+    EveryWindowByItsLabel();
   }
 }
 
