@@ -283,5 +283,47 @@ TEST_F(ConsensusAfterScoring, EveryRowKeepsItsWindowAndLabelThroughConsensusRuns
   }
 }
 
+// A scorer who logs in after a consensus finds the page scored on active, not the consensus
+// window (the whole night) that the consensus left active nor the whole-night window: the
+// first stage key stages the page's epoch without asking about the night. A scorer's first
+// login puts the scoring rows in the whole-night window too: the consensus window keeps its
+// row alone.
+TEST_F(ConsensusAfterScoring, ALoginAfterAConsensusMakesThePageScoredOnActive) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, "2"));
+  ASSERT_EQ(Consensus(1, true).size(), 1u) << PromptTexts();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  ASSERT_EQ(C.GetTimeWindowCount(), 3);
+  ASSERT_EQ(C.ActiveTimeWindow(), 2);
+  struct TCase {
+    const char* Scorer;
+    int32_t Active;  // before the login
+    long double Page;
+    char Stage;
+  };
+  for (const TCase& Case : {TCase{"jd", 2, 330, '3'}, TCase{"jd", 1, 360, '1'}, TCase{"ab", 1, 390, 'R'}}) {
+    SCOPED_TRACE(std::string(Case.Scorer) + " from window " + std::to_string(Case.Active));
+    C.SetTimeWindowPeriod(0, At(Case.Page), At(Case.Page + 30));
+    C.SetActiveTimeWindow(Case.Active);
+    Window->ShowLogin = test::LoginAs(Case.Scorer);
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    EXPECT_EQ(C.ActiveTimeWindow(), 0);
+    C.Autopage = false;
+    Prompts.Prompts.clear();
+    Stage(static_cast<int32_t>(std::string("W1234RM?").find(Case.Stage)));
+    EXPECT_EQ(PromptTexts(), "");
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  }
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_jd.edf"),
+            (std::vector<std::string>{"Sleep stage 2 300+30", "Sleep stage 3 330+30", "Sleep stage 1 360+30"}));
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_ab.edf"), std::vector<std::string>{"Sleep stage R 390+30"});
+  EXPECT_EQ(RowLabels(1),
+            (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)", "LMs (jd)", "Resp.Events (jd)",
+                                      "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)"}));
+  EXPECT_EQ(RowLabels(2), std::vector<std::string>{"Consensus"});
+}
+
 }  // namespace
 }  // namespace quorvel::fullversiontest
