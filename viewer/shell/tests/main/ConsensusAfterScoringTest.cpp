@@ -193,9 +193,10 @@ TEST_F(ConsensusAfterScoring, TheWholeNightWindowAfterTwoScorersGivesTheirConsen
           "as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till 14-MAR-2024 22.35.00 (5 min): "
           "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
           "14-MAR-2024 22.55.00 till 14-MAR-2024 23.00.00 (5 min): PSG01_jd.edf stops at 14-MAR-2024 22.55.00, "
-          "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
-          "(PSG01_ab.edf)."});
+          "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram "
+          "(jd) (PSG01_jd.edf); Hypnogram (ab) (PSG01_ab.edf).\r\n\r\nRows left out, as they show no sleep stages: "
+          "SpO2, Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events "
+          "(ab) (PSG01_ab.edf)."});
   std::string Expected = Jd;
   Expected[7] = '?';
   EXPECT_EQ(ConsensusEpochs(Target), Expected);
@@ -222,9 +223,10 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
           "Partial consensus exported: Export to " + Target + Head +
           "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
           "14-MAR-2024 22.37.00 till 14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 22.37.00, "
-          "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
-          "(PSG01_ab.edf)."});
+          "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram "
+          "(jd) (PSG01_jd.edf); Hypnogram (ab) (PSG01_ab.edf).\r\n\r\nRows left out, as they show no sleep stages: "
+          "SpO2, Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events "
+          "(ab) (PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
 
   TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
@@ -235,12 +237,14 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
   }
   ASSERT_EQ(RowLabels(1), (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)"}));
   Target = Tree / "PSG01_consensus2.edf";
-  EXPECT_EQ(Consensus(1, false),
-            std::vector<std::string>{"Partial consensus exported: Export to " + Target + Head +
-                                     "PSG01_jd.edf starts at 14-MAR-2024 22.35.00\r\n- 14-MAR-2024 22.37.00 till "
-                                     "14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 "
-                                     "22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
-                                     "(PSG01.edf, PSG01_ab.edf)."});
+  EXPECT_EQ(
+      Consensus(1, false),
+      std::vector<std::string>{"Partial consensus exported: Export to " + Target + Head +
+                               "PSG01_jd.edf starts at 14-MAR-2024 22.35.00\r\n- 14-MAR-2024 22.37.00 till "
+                               "14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 "
+                               "22.37.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram (jd) "
+                               "(PSG01_jd.edf).\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
+                               "(PSG01.edf, PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
 }
 
