@@ -206,10 +206,16 @@ void TQVCustomPanelContainerGUI::CalibrationPanelMouseUp(TMouseButton Button, TS
 
 void TQVCustomPanelContainerGUI::CalibrationPanelMouseDown(TMouseButton Button, TShiftState,
                                                            TUserEventInfo& EventInfo) {
-  if (Button != TMouseButton::mbLeft || EventInfo.AreaCode != acRowBody || EventInfo.RowIndex < 0) return;
+  // A left press anywhere on a row of the label column (its label and values as well as the
+  // rest of it) makes the window active and the row its active row; below the rows, the
+  // window alone. It is the way to a window whose page lies all inside the active window's
+  // shaded period, where a click on the page moves that period instead.
+  if (Button != TMouseButton::mbLeft) return;
+  const bool OnRow = EventInfo.RowIndex >= 0 && EventInfo.AreaCode >= acRowBody && EventInfo.AreaCode <= acRowBorder;
+  if (!OnRow && EventInfo.AreaCode != acBelowRows) return;
   if (!IsValidWindow(EventInfo.TimeWindowIndex)) return;
   SetActiveTimeWindow(EventInfo.TimeWindowIndex);
-  SetActiveSignal(EventInfo.RowIndex);
+  if (OnRow) SetActiveSignal(EventInfo.RowIndex);
 }
 
 void TQVCustomPanelContainerGUI::CalibrationPanelMouseMove(TShiftState, TUserEventInfo&, bool&) {}

@@ -274,9 +274,12 @@ bool IsConsensusHypnogramFile(const TCustomBaseEDFFile& File) {
 void TExportTimeWindowToConsensusHypnogram::SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows) {
   Sources.clear();
   LeftOutText.clear();
+  TookPartText.clear();
   if (Rows == nullptr) return;
-  // The rows left out, grouped by the files they read (in the order first met).
-  std::vector<std::pair<std::string, std::string>> LeftOut;  // files, labels
+  // The rows that take part and those left out, each grouped by the files they read (in the
+  // order first met).
+  using TGroups = std::vector<std::pair<std::string, std::string>>;  // files, labels
+  TGroups TookPart, LeftOut;
   for (int32_t R = 0; R < Rows->GetCount(); ++R) {
     const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
     bool Taken = false;
@@ -289,22 +292,28 @@ void TExportTimeWindowToConsensusHypnogram::SetHypnogramSources(TCustomEDFCalibr
       Sources.push_back(Source);
       Taken = true;
     }
-    if (Taken || Row->GetSourceCount() == 0) continue;
+    if (Row->GetSourceCount() == 0) continue;
     std::string Names;
     for (int32_t F = 0; F < Files.Count(); ++F)
       Names += (Names.empty() ? "" : ", ") + ExtractFileName(Files.Files(F)->FileName());
     std::string Label = Row->GetCalibration() != nullptr ? Trim(Row->GetCalibration()->Label()) : std::string();
     if (Label.empty() && Row->GetSource(0)->GetCombiSignal() != nullptr)
       Label = Row->GetSource(0)->GetCombiSignal()->DerivedLabel();
-    const auto Group = std::find_if(LeftOut.begin(), LeftOut.end(), [&](const auto& G) { return G.first == Names; });
-    if (Group == LeftOut.end())
-      LeftOut.emplace_back(Names, Label);
+    TGroups& Groups = Taken ? TookPart : LeftOut;
+    const auto Group = std::find_if(Groups.begin(), Groups.end(), [&](const auto& G) { return G.first == Names; });
+    if (Group == Groups.end())
+      Groups.emplace_back(Names, Label);
     else
       Group->second += ", " + Label;
   }
-  for (const auto& [Names, Labels] : LeftOut)
-    LeftOutText += (LeftOutText.empty() ? "" : "; ") + Labels + (Names.empty() ? "" : " (" + Names + ")");
-  if (!LeftOutText.empty()) LeftOutText = "Rows left out, as they show no sleep stages: " + LeftOutText + ".";
+  const auto Text = [](const TGroups& Groups) {
+    std::string Result;
+    for (const auto& [Names, Labels] : Groups)
+      Result += (Result.empty() ? "" : "; ") + Labels + (Names.empty() ? "" : " (" + Names + ")");
+    return Result;
+  };
+  if (!TookPart.empty()) TookPartText = "Rows that took part: " + Text(TookPart) + ".";
+  if (!LeftOut.empty()) LeftOutText = "Rows left out, as they show no sleep stages: " + Text(LeftOut) + ".";
 }
 
 std::string TExportTimeWindowToConsensusHypnogram::OutputRefusal(const std::string& Target) const {

@@ -40,7 +40,7 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // Sources := every source of Rows, in row order, through which a sleep stage can pass: an
   // annotation source whose filter lets a sleep-stage text through, a sampled source of a
   // row shown as a hypnogram. The rows none of whose sources is taken (event rows, sampled
-  // rows not shown as hypnograms) are named in LeftOutText.
+  // rows not shown as hypnograms) are named in LeftOutText, the others in TookPartText.
   void SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows);
 
   bool Validate() override;
@@ -71,6 +71,9 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // After SetHypnogramSources: the rows of the window that show no sleep stages and so hold
   // no hypnogram, with the files they read, for the caller's final box; empty when none.
   std::string LeftOutText;
+  // After SetHypnogramSources: the rows whose stages the consensus compares, with the files
+  // they read, for the caller's final box; empty when none.
+  std::string TookPartText;
 
  private:
   // The time a source's hypnogram can span in the period asked for: the first and last

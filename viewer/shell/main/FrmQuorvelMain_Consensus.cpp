@@ -216,10 +216,12 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   }
   UpdateApplicationTitle();
   // 8. What the consensus covers, what it leaves out where not every scorer scored, where a
-  // scorer's later stage counted over an earlier one, and the window's rows that hold no hypnogram.
+  // scorer's later stage counted over an earlier one, the window's rows that took part (the
+  // recording's own stages among them, where it shows them) and those that hold no hypnogram.
   MessageDlg(Format("Export to %s complete", {FileName}) +
                  (Export.CoverageText.empty() ? std::string() : "\r\n\r\n" + Export.CoverageText) +
                  (Export.OverlapText.empty() ? std::string() : "\r\n\r\n" + Export.OverlapText) +
+                 (Export.TookPartText.empty() ? std::string() : "\r\n\r\n" + Export.TookPartText) +
                  (Export.LeftOutText.empty() ? std::string() : "\r\n\r\n" + Export.LeftOutText),
              Export.Partial ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK,
              Export.Partial ? "Partial consensus exported" : "Export successful");

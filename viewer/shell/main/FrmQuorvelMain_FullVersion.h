@@ -130,10 +130,17 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   TEDFSourceDataToScreenSignalLink* FindOrAddAnnotationRow(const std::string& Filter, bool HypnogramOnly,
                                                            int32_t Height, const std::string& Label);
   // The window of the scoring rows: where the scorer's hypnogram is, else the first window of
-  // annotations only, of two hours or more, or the active one.
+  // annotations only, of two hours or more, or the active one; of these, never a window that
+  // shows a consensus alone while there is another.
   int32_t ChooseAnalysisWindow() const;
   // The first window with the scoring file's hypnogram row; -1 when none.
   int32_t ScoringHypnogramWindow() const;
+  // The window a login leaves active, the page the stages are scored on: a window that shows
+  // signals over a page a stage is written on without a question (StageWithoutQuestionSeconds),
+  // the active one when it is such a page, else the one of the shortest page (so not the window
+  // a consensus adds over the whole night); without any, the window of the scoring rows
+  // (ChooseAnalysisWindow).
+  int32_t ScoringPageWindow() const;
 
   // ---- Saving ----
 

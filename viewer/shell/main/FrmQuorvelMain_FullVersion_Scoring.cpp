@@ -40,6 +40,7 @@
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/helpers/QVLib.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/panels/QVCustomTimingPanel.h"
@@ -122,6 +123,24 @@ void ReopenScoringFile(TCustomEDFPlusFile& File, bool ReadOnly) {
   File.SetReadOnly(ReadOnly);
   File.SetAnnotationLoadMode(AnnotationsAtOpening);
   File.Open();
+}
+
+// Whether every row of Rows reads consensus files alone (the window a consensus adds).
+bool ShowsConsensusOnly(const TEDFCalibrationLinksList& Rows) {
+  bool Any = false;
+  for (int32_t R = 0; R < Rows.GetCount(); ++R) {
+    const TEDFCalibrationToSignalsLink* Row = Rows.GetItem(R);
+    for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+      const TCustomEDFCombiSignal* Signal = Row->GetSource(S)->GetCombiSignal();
+      for (int32_t T = 0; Signal != nullptr && T < Signal->SourceCount(); ++T) {
+        const TCustomEDFCombinationSignalSource* Term = Signal->GetSource(T);
+        const TCustomBaseEDFFile* File = Term != nullptr ? Term->SourceFile() : nullptr;
+        if (File == nullptr || !IsConsensusHypnogramFile(*File)) return false;
+        Any = true;
+      }
+    }
+  }
+  return Any;
 }
 
 // One update of the screen for the length of a scope.
@@ -519,6 +538,12 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
       R->SetShowAsHypnogram(true);
     ApplySidePanelWidths();
+    // The login leaves the page scored on active, aligned: not a window added meanwhile (a
+    // consensus adds one over the whole night), where the first stage would ask about the night.
+    if (const int32_t Page = ScoringPageWindow(); Page >= 0 && Page != C.ActiveTimeWindow()) {
+      C.SetActiveTimeWindow(Page);
+      C.AlignWindowToEpoch(Page);
+    }
     const int32_t W = C.ActiveTimeWindow();
     if (TQVCustomFilePanel* Page = C.GetFilePanel(W); Page != nullptr && Page->PageStart() && Page->PageEnd())
       C.SetTimeWindowPeriod(W, Page->PageStart(), Page->PageEnd());
@@ -712,10 +737,37 @@ int32_t TFrmQuorvelMain_FullVersion::ChooseAnalysisWindow() const {
   // A scorer's rows stay where they are, whatever windows were added meanwhile (a consensus
   // adds one that holds annotations only): the window of the scorer's hypnogram comes first.
   int32_t W = ScoringHypnogramWindow();
-  if (W < 0) W = C.FindAnnotationsOnlyTimeWindow();
-  if (W < 0) W = C.FindTimeWindowByMinDuration(7200);
+  if (W >= 0) return W;
+  // A scorer's first rows go beside the other scorers' annotations: the first window of
+  // annotations only, else of two hours or more, else the active one; never a window that
+  // shows a consensus alone (of annotations only, over the whole night) while there is another.
+  int32_t AnnotationsOnly = -1, Long = -1, Other = -1;
+  for (int32_t A = 0; A < C.GetTimeWindowCount(); ++A) {
+    const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(A);
+    if (Rows != nullptr && ShowsConsensusOnly(*Rows)) continue;
+    if (AnnotationsOnly < 0 && Rows != nullptr && Rows->GetCount() > 0 && Rows->GetSamplesCombiSignalCount() == 0)
+      AnnotationsOnly = A;
+    if (Long < 0 && C.GetFilePanel(A)->GetDuration() >= 7200) Long = A;
+    if (Other < 0 || A == C.ActiveTimeWindow()) Other = A;
+  }
+  W = AnnotationsOnly >= 0 ? AnnotationsOnly : Long >= 0 ? Long : Other;
   if (W < 0) W = C.ActiveTimeWindow();
   return C.IsValidWindow(W) ? W : -1;
+}
+
+int32_t TFrmQuorvelMain_FullVersion::ScoringPageWindow() const {
+  const TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  const auto Page = [&C](int32_t W) -> long double {
+    const TEDFCalibrationLinksList* Rows = C.IsValidWindow(W) ? C.GetCalibrationLinks(W) : nullptr;
+    if (Rows == nullptr || Rows->GetSamplesCombiSignalCount() == 0) return -1;
+    const long double Seconds = C.GetFilePanel(W)->GetDuration();
+    return Seconds > 0 && Seconds <= StageWithoutQuestionSeconds ? Seconds : -1;
+  };
+  if (Page(C.ActiveTimeWindow()) > 0) return C.ActiveTimeWindow();
+  int32_t Shortest = -1;
+  for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W)
+    if (Page(W) > 0 && (Shortest < 0 || Page(W) < Page(Shortest))) Shortest = W;
+  return Shortest >= 0 ? Shortest : ChooseAnalysisWindow();
 }
 
 TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::FindOrAddAnnotationRow(const std::string& Filter,

@@ -48,6 +48,9 @@ inline constexpr int32_t cmEditSelectedAnnotationText = -40001;
 inline constexpr int32_t cmLightsOffOnPeriod = -40002;
 inline constexpr int32_t cmAlignToEpoch = -40003;
 
+// The longest page a stage is written over without a question (AssignSleepStage).
+inline constexpr long double StageWithoutQuestionSeconds = 600;
+
 class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayoutContainerGUI {
   Q_OBJECT
 
@@ -115,7 +118,8 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   // ---- Scoring ----
 
   // Writes the stage of Character ("W", "1" .. "4", "R", "?", "M" for movement time) over the
-  // whole epochs of the active window (asking first for a window above 600 s).
+  // whole epochs of the active window (asking first for a window above
+  // StageWithoutQuestionSeconds).
   void AssignSleepStage(char Character);
   // Moves the active window to the first unscored epoch (its duration kept).
   void GoToFirstUnscored();

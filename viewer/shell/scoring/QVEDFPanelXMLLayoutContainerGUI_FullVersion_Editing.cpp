@@ -27,7 +27,6 @@ namespace quorvel {
 namespace {
 
 constexpr int32_t SelectDistance = 3;
-constexpr long double AskAboveSeconds = 600;
 
 // The annotation of List at the address Wanted; null when the list holds none there. Only
 // addresses are compared: Wanted may be gone already.
@@ -478,7 +477,7 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Charact
   {
     const TUpdateScope Update(*this);
     const long double Length = Page->GetDuration();
-    if (Length > AskAboveSeconds) {
+    if (Length > StageWithoutQuestionSeconds) {
       const std::string Text = "Are you sure you want to apply RK sleep stage " + std::string(1, Character) +
                                " to the period\r\nfrom " +
                                HPDateTimeToStr("dd-mm-yyyy hh:nn:ss", Page->PageStart(), -1) + " till " +

@@ -311,6 +311,16 @@ TEST(PanelContainerGUI, MouseDispatch) {
   // A left click on another page activates its window.
   H->PanelMouseUp(H->GetFilePanel(0), TMouseButton::mbLeft, 0, acSignalArea, 50, 50);
   EXPECT_EQ(H->ActiveTimeWindow(), 0);
+  // So does a left press on a row's label or values, or below the rows; the right button does not.
+  for (const TPanelArea Area : {acRowLabel, acRowTopValue, acRowBottomValue, acBelowRows}) {
+    SCOPED_TRACE(Area);
+    H->SetActiveTimeWindow(0);
+    H->PanelMouseDown(P, TMouseButton::mbRight, ssRight, Area, 5, R.Top + 5);
+    EXPECT_EQ(H->ActiveTimeWindow(), 0);
+    H->PanelMouseDown(P, TMouseButton::mbLeft, ssLeft, Area, 5, R.Top + 5);
+    EXPECT_EQ(H->ActiveTimeWindow(), 1);
+    EXPECT_EQ(H->GetActiveSignalIndex(), 1);
+  }
 }
 
 TEST(PanelContainerGUI, EditDialogs) {

@@ -216,6 +216,8 @@ TEST(ConsensusHypnogramExport, OnlyTheHypnogramsOfTheWindowAreTakenAndRead) {
     EXPECT_EQ(E.Sources, (TDynLinkArray{Own, Jd, Sampled}));
     EXPECT_EQ(E.LeftOutText,
               "Rows left out, as they show no sleep stages: Position (night.edf, night_jd.edf); LMs (night_jd.edf).");
+    EXPECT_EQ(E.TookPartText,
+              "Rows that took part: Hypnogram (night.edf); Annotations (night_jd.edf); Imported (night.rec).");
     Prepare(E, E.Sources, "", true);
     ASSERT_TRUE(E.Execute()) << E.Messages;
     ASSERT_EQ(E.Hypnograms.size(), 3u);

@@ -193,9 +193,10 @@ TEST_F(ConsensusAfterScoring, TheWholeNightWindowAfterTwoScorersGivesTheirConsen
           "as not every scorer scored it:\r\n- 14-MAR-2024 22.30.00 till 14-MAR-2024 22.35.00 (5 min): "
           "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
           "14-MAR-2024 22.55.00 till 14-MAR-2024 23.00.00 (5 min): PSG01_jd.edf stops at 14-MAR-2024 22.55.00, "
-          "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
-          "(PSG01_ab.edf)."});
+          "PSG01_ab.edf stops at 14-MAR-2024 22.55.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram "
+          "(jd) (PSG01_jd.edf); Hypnogram (ab) (PSG01_ab.edf).\r\n\r\nRows left out, as they show no sleep stages: "
+          "SpO2, Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events "
+          "(ab) (PSG01_ab.edf)."});
   std::string Expected = Jd;
   Expected[7] = '?';
   EXPECT_EQ(ConsensusEpochs(Target), Expected);
@@ -222,9 +223,10 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
           "Partial consensus exported: Export to " + Target + Head +
           "PSG01_jd.edf starts at 14-MAR-2024 22.35.00, PSG01_ab.edf starts at 14-MAR-2024 22.35.00\r\n- "
           "14-MAR-2024 22.37.00 till 14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 22.37.00, "
-          "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, "
-          "Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events (ab) "
-          "(PSG01_ab.edf)."});
+          "PSG01_ab.edf stops at 14-MAR-2024 22.37.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram "
+          "(jd) (PSG01_jd.edf); Hypnogram (ab) (PSG01_ab.edf).\r\n\r\nRows left out, as they show no sleep stages: "
+          "SpO2, Position (PSG01.edf, PSG01_ab.edf); LMs (jd), Resp.Events (jd) (PSG01_jd.edf); LMs (ab), Resp.Events "
+          "(ab) (PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
 
   TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
@@ -235,12 +237,14 @@ TEST_F(ConsensusAfterScoring, FourEpochsOfTwoScorersGiveTheirConsensus) {
   }
   ASSERT_EQ(RowLabels(1), (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)"}));
   Target = Tree / "PSG01_consensus2.edf";
-  EXPECT_EQ(Consensus(1, false),
-            std::vector<std::string>{"Partial consensus exported: Export to " + Target + Head +
-                                     "PSG01_jd.edf starts at 14-MAR-2024 22.35.00\r\n- 14-MAR-2024 22.37.00 till "
-                                     "14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 "
-                                     "22.37.00\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
-                                     "(PSG01.edf, PSG01_ab.edf)."});
+  EXPECT_EQ(
+      Consensus(1, false),
+      std::vector<std::string>{"Partial consensus exported: Export to " + Target + Head +
+                               "PSG01_jd.edf starts at 14-MAR-2024 22.35.00\r\n- 14-MAR-2024 22.37.00 till "
+                               "14-MAR-2024 23.00.00 (23 min): PSG01_jd.edf stops at 14-MAR-2024 "
+                               "22.37.00\r\n\r\nRows that took part: Hypnogram (PSG01.edf); Hypnogram (jd) "
+                               "(PSG01_jd.edf).\r\n\r\nRows left out, as they show no sleep stages: SpO2, Position "
+                               "(PSG01.edf, PSG01_ab.edf)."});
   EXPECT_EQ(ConsensusEpochs(Target), Four);
 }
 
@@ -281,6 +285,48 @@ TEST_F(ConsensusAfterScoring, EveryRowKeepsItsWindowAndLabelThroughConsensusRuns
     std::stable_sort(Rows.begin(), Rows.end(), [](const std::string& A, const std::string& B) { return A[0] < B[0]; });
     EXPECT_EQ(Screen(), Rows) << PromptTexts();
   }
+}
+
+// A scorer who logs in after a consensus finds the page scored on active, not the consensus
+// window (the whole night) that the consensus left active nor the whole-night window: the
+// first stage key stages the page's epoch without asking about the night. A scorer's first
+// login puts the scoring rows in the whole-night window too: the consensus window keeps its
+// row alone.
+TEST_F(ConsensusAfterScoring, ALoginAfterAConsensusMakesThePageScoredOnActive) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, "2"));
+  ASSERT_EQ(Consensus(1, true).size(), 1u) << PromptTexts();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  ASSERT_EQ(C.GetTimeWindowCount(), 3);
+  ASSERT_EQ(C.ActiveTimeWindow(), 2);
+  struct TCase {
+    const char* Scorer;
+    int32_t Active;  // before the login
+    long double Page;
+    char Stage;
+  };
+  for (const TCase& Case : {TCase{"jd", 2, 330, '3'}, TCase{"jd", 1, 360, '1'}, TCase{"ab", 1, 390, 'R'}}) {
+    SCOPED_TRACE(std::string(Case.Scorer) + " from window " + std::to_string(Case.Active));
+    C.SetTimeWindowPeriod(0, At(Case.Page), At(Case.Page + 30));
+    C.SetActiveTimeWindow(Case.Active);
+    Window->ShowLogin = test::LoginAs(Case.Scorer);
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    EXPECT_EQ(C.ActiveTimeWindow(), 0);
+    C.Autopage = false;
+    Prompts.Prompts.clear();
+    Stage(static_cast<int32_t>(std::string("W1234RM?").find(Case.Stage)));
+    EXPECT_EQ(PromptTexts(), "");
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  }
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_jd.edf"),
+            (std::vector<std::string>{"Sleep stage 2 300+30", "Sleep stage 3 330+30", "Sleep stage 1 360+30"}));
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_ab.edf"), std::vector<std::string>{"Sleep stage R 390+30"});
+  EXPECT_EQ(RowLabels(1),
+            (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)", "LMs (jd)", "Resp.Events (jd)",
+                                      "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)"}));
+  EXPECT_EQ(RowLabels(2), std::vector<std::string>{"Consensus"});
 }
 
 }  // namespace

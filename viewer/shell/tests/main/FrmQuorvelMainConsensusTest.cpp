@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,13 @@
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/recording/CheckerFindings.h"
+#include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
+#include "viewer/display/panels/PanelAreas.h"
 #include "viewer/display/rows/SignalRows.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
@@ -227,10 +230,13 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
   const std::string Cd = Tree / "PSG01_cd.edf";
   const std::string Done = "Export to " + Target + " complete\r\n\r\n";
   const std::string Failed = "There was an error during the export\n\r\n\r";
+  // The box names the rows whose stages it compared.
+  const std::string TookPart = "\r\n\r\nRows that took part: Annotations (PSG01_ab.edf); Annotations (PSG01_cd.edf).";
   const std::string StopsEarly =
       Done +
       "The consensus covers only 01-JAN-2024 22.00.00 till 01-JAN-2024 22.01.00. Left out, as not every scorer scored "
-      "it:\r\n- 01-JAN-2024 22.01.00 till 01-JAN-2024 22.02.00 (1 min): PSG01_cd.edf stops at 01-JAN-2024 22.01.00";
+      "it:\r\n- 01-JAN-2024 22.01.00 till 01-JAN-2024 22.02.00 (1 min): PSG01_cd.edf stops at 01-JAN-2024 22.01.00" +
+      TookPart;
   struct TCase {
     const char* Name;
     std::vector<TStage> Cd;  // Ab scores the Full stages
@@ -240,7 +246,7 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
   };
   const std::vector<TCase> Cases{
       {"both score all of it", Full, false, false, "Export successful",
-       Done + "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period."},
+       Done + "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period." + TookPart},
       {"one stops early", {Full[0], Full[1]}, false, false, "Partial consensus exported", StopsEarly},
       // The later stage counts where a scorer's stages overlap; the box says so once.
       {"one writes a stage over two epochs, in capitals",
@@ -253,16 +259,19 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
            "stages in " +
            Cd +
            " overlap the stage before them, the first at 00:00:30 into the recording: the later "
-           "stage counts where they overlap."},
+           "stage counts where they overlap." +
+           TookPart},
       {"one stops early, whole recording", {Full[0], Full[1]}, false, true, "Partial consensus exported", StopsEarly},
       {"one starts late",
        {Full[1], Full[2], Full[3]},
        false,
        true,
        "Partial consensus exported",
-       Done + "The consensus covers only 01-JAN-2024 22.00.30 till 01-JAN-2024 22.02.00. Left out, as not every scorer "
-              "scored it:\r\n- 01-JAN-2024 22.00.00 till 01-JAN-2024 22.00.30 (30 s): PSG01_cd.edf starts at "
-              "01-JAN-2024 22.00.30"},
+       Done +
+           "The consensus covers only 01-JAN-2024 22.00.30 till 01-JAN-2024 22.02.00. Left out, as not every scorer "
+           "scored it:\r\n- 01-JAN-2024 22.00.00 till 01-JAN-2024 22.00.30 (30 s): PSG01_cd.edf starts at "
+           "01-JAN-2024 22.00.30" +
+           TookPart},
       {"no overlap",
        {{60, "Sleep stage 2", 60}},
        false,
@@ -304,6 +313,30 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
     EXPECT_EQ(Prompts.Prompts[0].Text, C.Text);
     EXPECT_EQ(std::filesystem::exists(Target), C.Caption != "Export error");
   }
+}
+
+// A night opened without a layout shows the recording's own stages in its row of all its
+// annotations ("Annotations"): that row takes part beside the scorers' hypnograms, and the
+// final box names it among the rows that took part, so that the epochs where the recording
+// alone differs ("?") are accounted for.
+TEST_F(FrmQuorvelMainConsensus, TheFinalBoxNamesTheRowsThatTookPartTheRecordingsOwnAmongThem) {
+  WriteScorer(Tree / "PSG01.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"});
+  WriteScorer(Tree / "PSG01_jd.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"});
+  WriteScorer(Tree / "PSG01_ab.edf", {"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"});
+  ASSERT_NO_FATAL_FAILURE(Show({Tree / "PSG01.edf", Tree / "PSG01_jd.edf", Tree / "PSG01_ab.edf"}, false));
+  Screen().GetCalibrationLinks(0)->GetItem(1)->GetCalibration()->SetLabel("Hypnogram (jd)");
+  Screen().GetCalibrationLinks(0)->GetItem(2)->GetCalibration()->SetLabel("Hypnogram (ab)");
+  ASSERT_NE(Screen().AddSignal(0, "0:(0)", -1, 0), nullptr);
+  ASSERT_EQ(Label(0, 0), "Annotations");
+  ASSERT_EQ(Label(0, 3), "Pos");
+  EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  EXPECT_EQ(Prompts.Prompts.back().Text,
+            "Export to " + Target +
+                " complete\r\n\r\nThe consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole "
+                "period.\r\n\r\nRows that took part: Annotations (PSG01.edf); Hypnogram (jd) (PSG01_jd.edf); Hypnogram "
+                "(ab) (PSG01_ab.edf).\r\n\r\nRows left out, as they show no sleep stages: Pos (PSG01.edf).");
+  EXPECT_EQ(StagesIn(Target),
+            (std::vector<std::string>{"Sleep stage W", "Sleep stage 2", "Sleep stage ?", "Sleep stage R"}));
 }
 
 TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {
@@ -408,6 +441,47 @@ TEST_F(FrmQuorvelMainConsensus, AScorersFileOrAHardLinkToAnOpenFileIsNeverTheTar
     EXPECT_EQ(Window->FilesList()->Count(), 3);
     EXPECT_EQ(Rows(0), 2) << "every scorer's row stays";
     EXPECT_EQ(History().size(), Steps);
+  }
+}
+
+// A click on a row's label in the label column makes that row's window the active one, whatever
+// window was active, with any number of windows: also once a consensus has added its window,
+// whose page (the whole night, shaded in every other window) leaves no place outside the
+// shading to click in another window's page.
+TEST_F(FrmQuorvelMainConsensus, AClickOnARowsLabelActivatesItsWindowBeforeAndAfterAConsensus) {
+  // The active window after a left click on the middle of the label of row R of window W.
+  const auto ClickLabel = [this](int32_t W, int32_t R) {
+    TQVCustomSignalCalibrationPanel* Labels = Screen().GetCalibrationPanel(W);
+    Labels->Repaint();
+    const TRect Label = Screen().GetCalibrationLinks(W)->GetItem(R)->GetCalibration()->LabelRect();
+    const QPoint At((Label.Left + Label.Right) / 2, (Label.Top + Label.Bottom) / 2);
+    EXPECT_EQ(Labels->GetAreaAt(At.x(), At.y()), acRowLabel) << "the label is drawn there";
+    QTest::mouseClick(Labels, Qt::LeftButton, Qt::NoModifier, At + Labels->contentsRect().topLeft());
+    return Screen().ActiveTimeWindow();
+  };
+  // From every other window (none, with one window), a click on each window's label.
+  const auto EveryWindowByItsLabel = [&] {
+    const int32_t Count = Screen().GetTimeWindowCount();
+    for (int32_t W = 0; W < Count; ++W) {
+      Screen().SetActiveTimeWindow(Count > 1 ? (W + 1) % Count : -1);
+      EXPECT_EQ(ClickLabel(W, Rows(W) - 1), W) << "window " << W << " of " << Count;
+      EXPECT_EQ(Screen().GetActiveSignalIndex(), Rows(W) - 1);
+    }
+  };
+  for (const int32_t Before : {1, 3}) {
+    SCOPED_TRACE(Before);
+    ASSERT_NO_FATAL_FAILURE(Show({Tree / "a.edf", Tree / "b.edf"}, true));
+    // Windows below the scorers' one, each with a row of the first scorer's annotations.
+    for (int32_t W = 1; W < Before; ++W) {
+      ASSERT_EQ(Screen().NewTimeWindow(true), W);
+      ASSERT_NE(Screen().AddSignal(W, "0:(1)", -1, 0), nullptr);
+    }
+    EveryWindowByItsLabel();
+    Screen().SetActiveTimeWindow(0);
+    std::filesystem::remove(Target);
+    ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+    ASSERT_EQ(Screen().GetTimeWindowCount(), Before + 1);
+    EveryWindowByItsLabel();
   }
 }
 
