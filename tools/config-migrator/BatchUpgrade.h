@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/config-migrator/ConfigFiles.h"
+#include "foundation/settings/SettingsFiles.h"
 #include "tools/config-migrator/MigratorCommandLine.h"
 #include "foundation/settings/QVProgramINIUpgrade.h"
 
