@@ -15,6 +15,7 @@ std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind) {
   if (Kind == TUpgradeKind::Program) return std::make_unique<TQVProgramINIUpgradeV0toV2>();
   auto User = std::make_unique<TQVUserINIUpgradeV0toV2>();
   User->StopOnBadAutoPage = true;
+  User->RefuseProgramFile = true;
   return User;
 }
 
@@ -33,11 +34,14 @@ TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWr
       Outcome.Message = MsgFileCurrent;
       return Outcome;
     }
-    // An output that is the settings file itself (by its name, a link or a second name)
-    // is the upgrade in place: the file is kept as ".bak" first.
+    // An output that is the settings file itself (by its name, a symbolic link or a hard
+    // link: the same device and inode) is the upgrade in place: the file is kept as ".bak"
+    // first and then the settings file, by its own name, gets the new text. Written under
+    // the output's name, a hard link would take the upgrade beside the file and leave the
+    // settings file as it was.
     const bool InPlace =
         CommandLine.OutputFileName.empty() || IsSameFile(CommandLine.OutputFileName, CommandLine.FileName);
-    const std::string& Target = CommandLine.OutputFileName.empty() ? CommandLine.FileName : CommandLine.OutputFileName;
+    const std::string& Target = InPlace ? CommandLine.FileName : CommandLine.OutputFileName;
     std::string Error;
     if ((InPlace && !CopyToBackup(CommandLine.FileName, CommandLine.FileName + ".bak", Error, Hook)) ||
         !SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook)) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/config-migrator/ConfigFiles.h"
+#include "foundation/settings/SettingsFiles.h"
 #include "tools/config-migrator/MigratorCommandLine.h"
 #include "foundation/settings/QVProgramINIUpgrade.h"
 
@@ -18,7 +18,8 @@ inline constexpr char MsgFileDoesNotExist[] = "Configuration file does not exist
 inline constexpr char MsgFileUpgraded[] = "Configuration file has been upgraded.";
 inline constexpr char MsgFileCurrent[] = "Configuration file is already up to date.";
 
-// A new upgrade object of the kind: the program-file or the user-file upgrade.
+// A new upgrade object of the kind: the program-file or the user-file upgrade (which stops at
+// an AutoPage that is no Boolean and refuses a program settings file).
 std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind);
 
 struct TBatchOutcome {
@@ -32,9 +33,11 @@ struct TBatchOutcome {
 
 // Upgrades CommandLine.FileName: with no output file in place after a ".bak" copy (synced
 // before the file is replaced), else into the output file; an output file that is the
-// settings file itself (the same file by any name) is the upgrade in place, with its
-// ".bak". Nothing is written when the file is already current (MsgFileCurrent). Never
-// throws: an exception of the upgrade becomes Error.
+// settings file itself (the same file by any name, a hard link included) is the upgrade in
+// place, written under the settings file's own name, with its ".bak". Nothing is written
+// when the file is already current (MsgFileCurrent), nor when the user upgrade meets a
+// program settings file (Error says so). Never throws: an exception of the upgrade becomes
+// Error.
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook = {});
 
 // The one line that tells the outcome: "ConfigMigrator: " and the error on Err, else

@@ -20,7 +20,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/UTF8Detection.h"
 #include "tools/config-migrator/BatchUpgrade.h"
-#include "tools/config-migrator/ConfigFiles.h"
+#include "foundation/settings/SettingsFiles.h"
 
 namespace quorvel::configmigrator {
 

@@ -63,6 +63,10 @@ TQVProgramINIUpgradeV0toV2::TQVProgramINIUpgradeV0toV2() { FTargetVersion = 2; }
 
 bool TQVProgramINIUpgradeV0toV2::NeedsUpgrade() const {
   if (!TCustomQVProgramINIUpgrade::NeedsUpgrade()) return false;
+  // A file that says which format it has is upgraded from it; only a file without a format
+  // number is judged by its keys.
+  int32_t FormatNumber = 0;
+  if (ReadFormatNumber(FormatNumber)) return true;
   const std::string Version = KeyConverter().IdToKey(kvFileVersion);
   bool HasCurrentKey = false;
   for (const std::string& Section : OldIni().SectionNames()) {

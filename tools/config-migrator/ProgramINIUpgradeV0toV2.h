@@ -3,7 +3,8 @@
 // names through the settings key table, scorer sections become scorer lines, and the old
 // text follows as comment lines. The viewer writes its program file without a format
 // version, so a file without one that holds keys of the current format and none of the
-// old is current too and is left as it is. Qt-free; only ConfigMigrator upgrades program
+// old is current too and is left as it is (a file whose format version is below 2 is
+// upgraded whatever its keys). Qt-free; only ConfigMigrator upgrades program
 // files.
 #pragma once
 
@@ -18,9 +19,9 @@ class TQVProgramINIUpgradeV0toV2 : public TCustomQVProgramINIUpgrade {
  public:
   TQVProgramINIUpgradeV0toV2();
 
-  // Below format version 2, unless the file holds a key that the viewer reads where it
-  // stands (scorer accounts, the set-up flag, a folder) and no section or key that the
-  // upgrade would move: such a file is what the viewer itself writes. Keys that both
+  // Below format version 2, unless the file has no format number and holds a key that the
+  // viewer reads where it stands (scorer accounts, the set-up flag, a folder) and no section
+  // or key that the upgrade would move: such a file is what the viewer itself writes. Keys that both
   // formats keep in one place (SystemInfo/AdminId, say) count for neither.
   bool NeedsUpgrade() const override;
 

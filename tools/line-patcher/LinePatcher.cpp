@@ -65,7 +65,7 @@ int OpenRegularInput(const std::string& Name, struct stat& Info, std::string& Er
     return -1;
   }
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
-    Error = "not a file: " + Name;
+    Error = "not a regular file: " + Name;
     ::close(Fd);
     return -1;
   }
@@ -423,8 +423,14 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
 
 std::string RunLinePatcher(const std::vector<std::string>& Arguments) {
   if (Arguments.size() != 3) return LinePatcherUsage;
+  // stat never opens the file, so a pipe cannot hold the program up here.
   struct stat Info {};
-  if (::stat(Arguments[0].c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return "no such file: " + Arguments[0];
+  if (::stat(Arguments[0].c_str(), &Info) != 0) {
+    const int Error = errno;
+    if (Error == ENOENT || Error == ENOTDIR) return "no such file: " + Arguments[0];
+    return ErrnoText("cannot open", Arguments[0], Error);
+  }
+  if (!S_ISREG(Info.st_mode)) return "not a regular file: " + Arguments[0];
   return PatchFile(Arguments[0], Arguments[1], Arguments[2]).Error;
 }
 

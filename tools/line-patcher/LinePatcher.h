@@ -123,8 +123,9 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
                        const TPatchEnvironment& Environment = {});
 
 // The program: acts only on exactly three arguments (file, search text, replacement) whose
-// first names an existing file. Returns the line to write on standard error, empty when
-// the patch succeeded.
+// first names an existing regular file ("no such file: F" when nothing has that name, "not
+// a regular file: F" for a folder, pipe or device, which is never opened). Returns the line
+// to write on standard error, empty when the patch succeeded.
 inline constexpr const char* LinePatcherUsage = "usage: LinePatcher <file> <search text> <replacement>";
 std::string RunLinePatcher(const std::vector<std::string>& Arguments);
 

@@ -39,17 +39,21 @@ bool TCustomMRUListSettingsStorage::Configured() const {
   return List() != nullptr && FStorage != nullptr && !FSection.empty() && !FIdentifier.empty();
 }
 
-void TCustomMRUListSettingsStorage::DoClearStorage() {
-  if (FStorage == nullptr || FSection.empty() || FIdentifier.empty()) return;
-  const std::string SectionName = FSection.substr(0, FSection.size() - 1);
-  std::vector<std::string> Keys;
-  FStorage->ReadSectionKeys(SectionName, Keys, FStorageId);
+std::vector<std::string> TCustomMRUListSettingsStorage::StoredKeys() const {
+  std::vector<std::string> Keys, Ours;
+  FStorage->ReadSectionKeys(FSection.substr(0, FSection.size() - 1), Keys, FStorageId);
   for (const std::string& Key : Keys) {
     const size_t Slash = Key.find('/');
     const std::string Name = Slash == std::string::npos ? Key : Key.substr(Slash + 1);
     if (Name.size() >= FIdentifier.size() && SameText(Name.substr(0, FIdentifier.size()), FIdentifier))
-      FStorage->DeleteKey(Key, FStorageId);
+      Ours.push_back(Key);
   }
+  return Ours;
+}
+
+void TCustomMRUListSettingsStorage::DoClearStorage() {
+  if (FStorage == nullptr || FSection.empty() || FIdentifier.empty()) return;
+  for (const std::string& Key : StoredKeys()) FStorage->DeleteKey(Key, FStorageId);
 }
 
 bool TCustomMRUListSettingsStorage::DoLoad() {
@@ -77,9 +81,27 @@ bool TCustomMRUListSettingsStorage::DoLoad() {
   return Loaded;
 }
 
+bool TCustomMRUListSettingsStorage::HoldsList() const {
+  const std::vector<std::string>& Items = List()->Items();
+  std::string Text;
+  if (!FStorage->ReadString(KeyPrefix() + "_Count", Text, FStorageId) || Text != std::to_string(Items.size())) {
+    return false;
+  }
+  for (size_t I = 0; I < Items.size(); ++I) {
+    if (!FStorage->ReadString(KeyPrefix() + "_Item" + std::to_string(I), Text, FStorageId) || Text != Items[I]) {
+      return false;
+    }
+  }
+  // No other key of the list's (one that DoClearStorage would delete) may stand beside them.
+  return StoredKeys().size() == Items.size() + 1;
+}
+
 bool TCustomMRUListSettingsStorage::DoSave() {
   if (!Configured()) return false;
   try {
+    // A list that the layer holds already is not written again: the save that follows every
+    // load would otherwise rewrite the settings file at each start.
+    if (HoldsList()) return true;
     DoClearStorage();
     const std::vector<std::string>& Items = List()->Items();
     bool Saved = FStorage->WriteString(KeyPrefix() + "_Count", std::to_string(Items.size()), FStorageId);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/mru/MRUList.h"
 #include "foundation/settings/SettingsStorage.h"
@@ -32,11 +33,16 @@ class TCustomMRUListSettingsStorage : public TCustomMRUListStorage {
   void DoClearStorage() override;
   // At most MaxHistory entries; empty ones and repeats (ignoring case) are skipped.
   bool DoLoad() override;
-  // False when any write fails.
+  // False when any write fails. Nothing is written when the layer holds the list already,
+  // entry for entry, and no other key of it (HoldsList).
   bool DoSave() override;
 
  private:
   bool Configured() const;
+  // The layer's keys of the section whose names begin with Identifier (ignoring case).
+  std::vector<std::string> StoredKeys() const;
+  // The layer holds the list's count and entries as they are, and no other key of it.
+  bool HoldsList() const;
   std::string KeyPrefix() const { return FSection + FIdentifier; }
 
   std::string FIdentifier;

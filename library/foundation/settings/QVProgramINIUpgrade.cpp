@@ -2,6 +2,7 @@
 #include "foundation/settings/QVProgramINIUpgrade.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
@@ -73,6 +74,7 @@ void TCustomQVProgramINIUpgrade::Run(std::string Text) {
   // The lines of the normalized text are those of the text as read, so the index reads it.
   FOldText = NormalizedText(std::move(Text));
   FOldIni.emplace(FOldText);
+  CheckOldFile();
   FNewIni = TIniDocument();
   if (!NeedsUpgrade()) {
     FNewText = FOldText;
@@ -97,9 +99,15 @@ void TCustomQVProgramINIUpgrade::Run(std::string Text) {
 }
 
 bool TCustomQVProgramINIUpgrade::NeedsUpgrade() const {
+  int32_t Version = -1;
+  return !ReadFormatNumber(Version) || Version < FTargetVersion;
+}
+
+bool TCustomQVProgramINIUpgrade::ReadFormatNumber(int32_t& Version) const {
   std::string Section, Name;
   TCustomKeyIdConverter::SplitKey(FKeyConverter.IdToKey(kvFileVersion), Section, true, Name);
-  return StrToIntDef(ReadOld(Section, Name, ""), -1) < FTargetVersion;
+  std::string Value;
+  return OldIni().ReadString(Section, Name, Value) && TryStrToInt(Value, Version);
 }
 
 void TCustomQVProgramINIUpgrade::WriteKey(TQuorvelKeyValueId Id, const std::string& Value) {
@@ -130,7 +138,89 @@ std::string TCustomQVProgramINIUpgrade::ReadOld(const std::string& Section, cons
   return OldIni().ReadString(Section, Name, Value) ? Value : Default;
 }
 
+std::string ProgramSettingsKeyIn(const TIniTextIndex& Ini) {
+  const TQuorvelSettingsKeyIdConverter Converter;
+  // The scorer accounts are "ManualAnalysisUsers/User" followed by a number.
+  const std::string Accounts = Converter.IdToKey(kvManualAnalysisUsers);
+  const std::string ProgramKeys[] = {Converter.IdToKey(kvAdminPasswordMD5), Converter.IdToKey(kvUserIniFilename),
+                                     Converter.IdToKey(kvAskSetupManualAnalysis), "Main/LocalINIFileName"};
+  for (const std::string& Section : Ini.SectionNames()) {
+    const std::vector<std::string> Names = Ini.KeyNames(Section);
+    // A scorer section of the older program file, such as "Scorers3".
+    if (StartsTextAscii("Scorers", Section) && !Names.empty()) return Section + "/" + Names.front();
+    for (const std::string& Name : Names) {
+      std::string Key = Section;
+      Key.append("/").append(Name);
+      if (StartsTextAscii(Accounts, Key) ||
+          std::any_of(std::begin(ProgramKeys), std::end(ProgramKeys),
+                      [&Key](const std::string& Program) { return SameTextAscii(Program, Key); })) {
+        return Key;
+      }
+    }
+  }
+  return {};
+}
+
 // TQVUserINIUpgradeV0toV2
+
+namespace {
+
+// The sections of the older user file whose settings the upgrade moves elsewhere.
+bool IsMovedUserSection(const std::string& Section) {
+  return SameTextAscii(Section, "MRUItems") || SameTextAscii(Section, "SleepScoring") ||
+         SameTextAscii(Section, "AutomaticBodyPositionAnalysis");
+}
+
+// The keys of the older user file that the upgrade moves from a section the current format
+// has too: the open-file folder, and the signal lists of two analyses.
+bool IsMovedUserKey(const std::string& Section, const std::string& Name) {
+  if (SameTextAscii(Section, "LastBrowsePath")) return SameTextAscii(Name, "OpenFilesDialog");
+  static constexpr const char* RespiratoryLists[] = {"RespFlow_", "RespChestEffort_", "RespAbdomenEffort_",
+                                                     "OxygenSaturation_"};
+  static constexpr const char* LMLists[] = {"EMGRAT_", "EMGLAT_"};
+  const auto StartsWithOneOf = [&Name](const auto& Prefixes) {
+    return std::any_of(std::begin(Prefixes), std::end(Prefixes),
+                       [&Name](const char* Prefix) { return StartsTextAscii(Prefix, Name); });
+  };
+  if (SameTextAscii(Section, "AutomaticRespiratoryAnalysis")) return StartsWithOneOf(RespiratoryLists);
+  if (SameTextAscii(Section, "AutomaticLMAnalysis")) return StartsWithOneOf(LMLists);
+  return false;
+}
+
+}  // namespace
+
+bool TQVUserINIUpgradeV0toV2::NeedsUpgrade() const {
+  if (!TCustomQVProgramINIUpgrade::NeedsUpgrade()) return false;
+  // A file that says which format it has is upgraded from it.
+  int32_t Version = 0;
+  if (ReadFormatNumber(Version)) return true;
+  const std::string VersionKey = KeyConverter().IdToKey(kvFileVersion);
+  bool HasCurrentKey = false;
+  for (const std::string& Section : OldIni().SectionNames()) {
+    if (IsMovedUserSection(Section)) return true;
+    for (const std::string& Name : OldIni().KeyNames(Section)) {
+      if (IsMovedUserKey(Section, Name)) return true;
+      std::string Key = Section;
+      Key.append("/").append(Name);
+      if (HasCurrentKey || SameTextAscii(Key, VersionKey)) continue;
+      try {
+        KeyConverter().KeyToId(Key);
+        HasCurrentKey = true;
+      } catch (const ESettingsKeyConverter&) {
+        // A key the viewer does not read says nothing of the format.
+      }
+    }
+  }
+  return !HasCurrentKey;
+}
+
+void TQVUserINIUpgradeV0toV2::CheckOldFile() const {
+  if (!RefuseProgramFile) return;
+  const std::string Key = ProgramSettingsKeyIn(OldIni());
+  if (!Key.empty()) {
+    throw ESettingsUpgrade("it is a program settings file (it holds " + Key + "), not a user settings file");
+  }
+}
 
 void TQVUserINIUpgradeV0toV2::UpgradeSections() {
   for (const std::string& Section : OldIni().SectionNames()) {

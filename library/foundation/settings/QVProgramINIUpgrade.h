@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Exceptions.h"
 #include "foundation/Root.h"
 #include "foundation/settings/IniDocument.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
 
 namespace quorvel {
+
+// An upgrade refused before anything was upgraded: the file is not of the kind it upgrades.
+QUORVEL_DECLARE_EXCEPTION(ESettingsUpgrade, Exception);
 
 class TCustomQVProgramINIUpgrade : public TObject {
  public:
@@ -69,6 +73,12 @@ class TCustomQVProgramINIUpgrade : public TObject {
   TIniDocument& NewIni();
   // A value of the old file; Default when the key is missing.
   std::string ReadOld(const std::string& Section, const std::string& Name, const std::string& Default = "") const;
+  // The old file's "Main/FileVersion" as NeedsUpgrade reads it; false when the file carries
+  // no format number (the key is missing or its value is no integer).
+  bool ReadFormatNumber(int32_t& Version) const;
+  // Called with the old file read, before NeedsUpgrade: raises ESettingsUpgrade when this
+  // upgrade must not touch the file at all. Nothing here.
+  virtual void CheckOldFile() const {}
 
   int32_t FTargetVersion = 0;
 
@@ -84,6 +94,13 @@ class TCustomQVProgramINIUpgrade : public TObject {
   std::optional<TIniDocument> FNewIni;
 };
 
+// The first key of a settings file that only a program settings file holds, as "Section/Name"
+// spelt as in the file; empty when there is none. Those are the keys the viewer reads from the
+// program file alone: the scorer accounts, the administrator's password digest, the name of
+// the user settings file and the answer to the set-up question, and the scorer sections and
+// user file name of the older program file.
+std::string ProgramSettingsKeyIn(const TIniTextIndex& Ini);
+
 // Upgrades a user INI file of format 0 or 1 to format 2: the sections of the old file
 // that the new format knows are carried over (renamed where their keys moved), every
 // other section is dropped.
@@ -91,14 +108,27 @@ class TQVUserINIUpgradeV0toV2 : public TCustomQVProgramINIUpgrade {
  public:
   TQVUserINIUpgradeV0toV2() { FTargetVersion = 2; }
 
+  // Below format version 2. A file without a format number is judged by its keys: one that
+  // holds a setting of the current format where the viewer reads it and nothing the upgrade
+  // would move (the older MRU sections, the old sleep-scoring section, the old browse-path
+  // key) is current, so that its settings are never dropped as an older file's unknown
+  // sections would be. Keys that both formats keep in one place (window placements, the
+  // time-window keys) count for neither.
+  bool NeedsUpgrade() const override;
+
   // An MRU list's count beyond this many entries is cut to it.
   static constexpr int32_t MaxMRUItems = 1000;
 
   // The migration tool stops at a non-Boolean AutoPage and tells the user; the viewer's
   // own upgrade goes on without the key (false, the default).
   bool StopOnBadAutoPage = false;
+  // The migration tool refuses a program settings file (ProgramSettingsKeyIn), whose every
+  // setting the user upgrade would turn into comments: ESettingsUpgrade says which key shows
+  // it, and nothing is upgraded.
+  bool RefuseProgramFile = false;
 
  protected:
+  void CheckOldFile() const override;
   void UpgradeSections() override;
   // "OpenFilesDialog" goes to "LastBrowsePath/OpenFile"; other keys are dropped.
   virtual void UpgradeLastBrowsePath(const std::string& Section, const std::vector<std::string>& Keys);

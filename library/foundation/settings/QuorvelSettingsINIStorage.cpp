@@ -13,6 +13,7 @@
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QVProgramINIUpgrade.h"
 #include "foundation/settings/SettingRanges.h"
+#include "foundation/settings/SettingsFiles.h"
 #include "platform/os/PlatformOS.h"
 
 namespace quorvel {
@@ -136,7 +137,10 @@ TUpgradingQuorvelSettingsINIStorage::TUpgradingQuorvelSettingsINIStorage(const s
     }
   }
   Load(Program);
-  SetValue(kvFileVersion, "2", slUser);
+  // A file that says so already is not written again: an upgraded file keeps the old text
+  // as comment lines until the next change of a setting writes it.
+  std::string Version;
+  if (!TryGetValue(kvFileVersion, Version, slUser) || Version != "2") SetValue(kvFileVersion, "2", slUser);
 }
 
 void TUpgradingQuorvelSettingsINIStorage::UpgradeUserIniBeforeLoad(TCustomSettingsStorage&, TSettingsLayer Layer,
@@ -145,7 +149,10 @@ void TUpgradingQuorvelSettingsINIStorage::UpgradeUserIniBeforeLoad(TCustomSettin
   TQVUserINIUpgradeV0toV2 Upgrade;
   Upgrade.Upgrade(FileName);
   if (!Upgrade.IsChanged()) return;
-  CopyFileWithDate(FileName, FileName + ".bak");
+  // The backup is renamed into place: whatever stood at its name (an earlier backup, a
+  // symbolic link to a document of the user's) is replaced, never written through.
+  std::string Error;
+  if (!CopyToBackup(FileName, FileName + ".bak", Error)) throw EFCreateError(Error);
   if (!ReplaceFileContents(FileName, Upgrade.NewText())) {
     throw EFCreateError("Cannot create file " + FileName);
   }

@@ -67,16 +67,16 @@ class TQuorvelSettingsINIStorage : public TCustomSettingsINIStorage {
 };
 
 // The settings object of the program: the user file is upgraded before it is loaded
-// and stamped with "Main/FileVersion" = "2" afterwards.
+// and stamped with "Main/FileVersion" = "2" afterwards (when it does not say so already).
 class TUpgradingQuorvelSettingsINIStorage : public TQuorvelSettingsINIStorage {
  public:
   // ProgramIniFileName is made absolute and its folder created; when that folder
   // cannot be made or written, a warning is logged and the program layer stays empty.
   explicit TUpgradingQuorvelSettingsINIStorage(const std::string& ProgramIniFileName);
 
-  // For layer 4 only: upgrades FileName with TQVUserINIUpgradeV0toV2; when that changed
-  // it, the file is copied to FileName + ".bak" (with its date) and the new text is
-  // written over it. Errors go to the caller.
+  // For layer 4 only: upgrades FileName with TQVUserINIUpgradeV0toV2; when that changed it, the file is copied
+  // to FileName + ".bak" (with its date, renamed into place: a symbolic link of that name is replaced, never
+  // written through) and the new text is written over it. Errors go to the caller.
   static void UpgradeUserIniBeforeLoad(TCustomSettingsStorage& Sender, TSettingsLayer Layer,
                                        const std::string& FileName);
 };

@@ -15,9 +15,13 @@
 
 #include "MigratorTestSupport.h"
 #include "foundation/Exceptions.h"
+#include "testkit/FolderListing.h"
 
 namespace quorvel::configmigrator::test {
 namespace {
+
+using testsupport::FolderListing;
+using testsupport::TFolderListing;
 
 TEST(BatchUpgradeTest, CommandLine) {
   struct TCase {
@@ -52,10 +56,12 @@ TEST(BatchUpgradeTest, CommandLine) {
   }
 }
 
-// One batch run on x.ini: what the step reports and what x.ini, x.ini.bak and out.ini hold.
+// One batch run on x.ini: what the step reports and what x.ini, x.ini.bak and out.ini hold;
+// every other entry of the folder stays as it was.
 TEST(BatchUpgradeTest, BatchStep) {
-  // The output file named: none, out.ini, x.ini itself or a symbolic link to it.
-  enum class TOutput { None, OutIni, Self, LinkToSelf };
+  // The output file named: none, out.ini, x.ini itself, a symbolic link to it, or out.ini as
+  // a hard link of it.
+  enum class TOutput { None, OutIni, Self, LinkToSelf, HardLinkToSelf };
   // What stands at x.ini.bak before the run.
   enum class TBackupBefore { None, File, LinkToOther };
   struct TCase {
@@ -67,6 +73,7 @@ TEST(BatchUpgradeTest, BatchStep) {
     bool Fails;
     std::optional<std::string> After, Backup, OutIni;
     TBackupBefore BackupBefore = TBackupBefore::None;
+    std::string ErrorHas = {};
   };
   const auto Program = TUpgradeKind::Program;
   const std::string Old = OldProgramIni(), New = NewProgramIni();
@@ -76,6 +83,9 @@ TEST(BatchUpgradeTest, BatchStep) {
       // An output that is the settings file is the upgrade in place, with its backup.
       {"output the file itself", Old, Program, TOutput::Self, MsgFileUpgraded, false, New, Old, {}},
       {"output a link to the file", Old, Program, TOutput::LinkToSelf, MsgFileUpgraded, false, New, Old, {}},
+      // The same file by its second name: the settings file itself is upgraded, as in place;
+      // out.ini goes on naming the file as it was, like the backup.
+      {"output a hard link of the file", Old, Program, TOutput::HardLinkToSelf, MsgFileUpgraded, false, New, Old, Old},
       // A backup replaces what stands at x.ini.bak, never writing through a link.
       {"backup over an earlier one",
        Old,
@@ -108,6 +118,40 @@ TEST(BatchUpgradeTest, BatchStep) {
        {},
        {}},
       {"missing file", {}, Program, TOutput::None, MsgFileDoesNotExist, true, {}, {}, {}},
+      // Only a file without a format number is taken as current by its keys.
+      {"format number 1 with current keys",
+       "[Main]\r\nFileVersion=1\r\n[SystemInfo]\r\nAdminId=abc\r\nHistoryNrOpenFile=5\r\n",
+       Program,
+       TOutput::None,
+       MsgFileUpgraded,
+       false,
+       CrLfText({"[Main]", "FileVersion=2", "", "[SystemInfo]", "AdminId=abc", "", "; [Main]", "; FileVersion=1",
+                 "; [SystemInfo]", "; AdminId=abc", "; HistoryNrOpenFile=5"}),
+       "[Main]\r\nFileVersion=1\r\n[SystemInfo]\r\nAdminId=abc\r\nHistoryNrOpenFile=5\r\n",
+       {}},
+      // The user upgrade would turn a program file's every setting into comments: refused.
+      {"user upgrade of the program file the viewer writes",
+       "VIEWER",
+       TUpgradeKind::User,
+       TOutput::None,
+       "",
+       true,
+       "VIEWER",
+       {},
+       {},
+       TBackupBefore::None,
+       "\": it is a program settings file (it holds SystemInfo/AdminId), not a user settings file"},
+      {"user upgrade of an old program file to an output file",
+       Old,
+       TUpgradeKind::User,
+       TOutput::OutIni,
+       "",
+       true,
+       Old,
+       {},
+       {},
+       TBackupBefore::None,
+       "it is a program settings file (it holds Main/LocalINIFileName)"},
       {"AutoPage no Boolean", OldProgramIni(""), Program, TOutput::None, "", true, OldProgramIni(""), {}, {}},
       // The tool stops where the viewer's own upgrade only logs and drops the key.
       {"user file, AutoPage no Boolean",
@@ -156,11 +200,21 @@ TEST(BatchUpgradeTest, BatchStep) {
         Output = Dir / "link.ini";
         std::filesystem::create_symlink(X, Output);
         break;
+      case TOutput::HardLinkToSelf:
+        Output = Dir / "out.ini";
+        std::filesystem::create_hard_link(X, Output);
+        break;
     }
+    TFolderListing Expected = FolderListing(Dir.Path());
     const TBatchOutcome Outcome = RunBatchUpgrade({true, X, C.Kind, Output});
     EXPECT_EQ(Outcome.Message, C.Message);
     EXPECT_EQ(Outcome.Upgraded, C.Message == MsgFileUpgraded);
     EXPECT_EQ(!Outcome.Error.empty(), C.Fails) << Outcome.Error;
+    EXPECT_NE(Outcome.Error.find(C.ErrorHas), std::string::npos) << Outcome.Error;
+    if (After) Expected["x.ini"] = *After;
+    if (C.Backup) Expected["x.ini.bak"] = *C.Backup;
+    if (C.OutIni) Expected["out.ini"] = *C.OutIni;
+    EXPECT_EQ(FolderListing(Dir.Path()), Expected);
     EXPECT_EQ(ReadFileIfPresent(X), After);
     EXPECT_EQ(ReadFileIfPresent(X + ".bak"), C.Backup);
     EXPECT_FALSE(std::filesystem::is_symlink(X + ".bak"));

@@ -162,17 +162,36 @@ TEST_F(FrmMainTest, SaveWithOldNameTakenWritesNothing) {
   EXPECT_NE(Prompter.Prompts[0].Text.find("has not been saved"), std::string::npos) << Prompter.Prompts[0].Text;
 }
 
+// An upgrade that fails, or that the user upgrade refuses (a program settings file), says why
+// in an error box; nothing can be saved.
 TEST_F(FrmMainTest, FailingUpgradeShowsTheError) {
-  WriteWholeFile(Dir / "bad.ini", OldProgramIni(""));
-  Prompter.Answers = {mrOk};
-  Open(Dir / "bad.ini");
-  ASSERT_EQ(Prompter.Prompts.size(), 1u);
-  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
-  EXPECT_EQ(Prompter.Prompts[0].Text,
-            "Cannot upgrade file \"" + std::string(Dir / "bad.ini") + "\": '' is not a valid boolean value");
-  EXPECT_NE(InputText().find("AutoPage="), std::string::npos);
-  EXPECT_EQ(OutputText(), "");
-  EXPECT_FALSE(SaveEnabled());
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    const char* Kind;
+    std::string Cause;
+  };
+  const std::vector<TCase> Cases{
+      {"bad.ini", OldProgramIni(""), "RBProgramIni", "'' is not a valid boolean value"},
+      {"program.ini", OldProgramIni(), "RBUserIni",
+       "it is a program settings file (it holds Main/LocalINIFileName), not a user settings file"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir / C.Name;
+    WriteWholeFile(File, C.Text);
+    Control<QRadioButton>(C.Kind)->setChecked(true);
+    Prompter.Prompts.clear();
+    Prompter.Answers = {mrOk};
+    Open(File);
+    ASSERT_EQ(Prompter.Prompts.size(), 1u);
+    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Prompter.Prompts[0].Text, "Cannot upgrade file \"" + File + "\": " + C.Cause);
+    EXPECT_NE(InputText().find("AutoPage="), std::string::npos);
+    EXPECT_EQ(OutputText(), "");
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(ReadFileIfPresent(File), C.Text);
+  }
 }
 
 // Old files from other systems may hold Windows-1252 bytes: shown readably, saved unchanged.

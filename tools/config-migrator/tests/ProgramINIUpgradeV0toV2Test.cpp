@@ -6,7 +6,7 @@
 
 #include "MigratorTestSupport.h"
 #include "foundation/Exceptions.h"
-#include "tools/config-migrator/ConfigFiles.h"
+#include "foundation/settings/SettingsFiles.h"
 
 namespace quorvel::configmigrator::test {
 namespace {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,7 +72,8 @@ struct TRun {
   std::string StdErr;
 };
 
-// Runs the LinePatcher program with Arguments and waits for it.
+// Runs the LinePatcher program with Arguments and waits for it, at most a minute: a program
+// that is still running then (held up by a pipe, say) is killed and gives the exit code -2.
 TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& ErrFile) {
   std::vector<std::string> Argv{LINE_PATCHER_PROGRAM};
   Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
@@ -85,8 +87,18 @@ TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& Er
   TRun Run;
   if (posix_spawn(&Pid, Pointers[0], &Actions, nullptr, Pointers.data(), environ) == 0) {
     int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    bool Ended = false;
+    for (int Tick = 0; Tick < 6000 && !Ended; ++Tick) {
+      Ended = ::waitpid(Pid, &Status, WNOHANG) == Pid;
+      if (!Ended) ::usleep(10000);
+    }
+    if (Ended) {
+      Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    } else {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, &Status, 0);
+      Run.ExitCode = -2;
+    }
   }
   posix_spawn_file_actions_destroy(&Actions);
   Run.StdErr = ReadFileIfPresent(ErrFile).value_or("");
@@ -216,7 +228,7 @@ TEST(LinePatcherTest, LineBreaks) {
 // The program on one file F: its bytes before, the arguments after F (or instead of it),
 // and what F, F.new and F.old hold afterwards (nothing = absent).
 TEST(LinePatcherTest, ProgramRuns) {
-  enum class TTarget { File, Folder, Missing };
+  enum class TTarget { File, Folder, Fifo, Missing };
   struct TCase {
     const char* Name;
     std::string Before;
@@ -227,6 +239,7 @@ TEST(LinePatcherTest, ProgramRuns) {
     std::optional<std::string> NewAfter, OldAfter;
     bool Fails;
     TTarget Target = TTarget::File;
+    std::string ErrorHas = {};  // a part of the line on standard error
   };
   const std::string Text = "Line ABC one\r\nabc abc\r\n";
   const std::string Patched = "Line xyz one\r\nxyz xyz\r\n";
@@ -285,8 +298,10 @@ TEST(LinePatcherTest, ProgramRuns) {
        "junk",
        "previous",
        true},
-      {"F a folder", "", {"abc", "xyz"}, {}, {}, 0755, "", {}, {}, true, TTarget::Folder},
-      {"F missing", "", {"abc", "xyz"}, {}, {}, 0644, "", {}, {}, true, TTarget::Missing},
+      {"F a folder", "", {"abc", "xyz"}, {}, {}, 0755, "", {}, {}, true, TTarget::Folder, "not a regular file: "},
+      // A pipe is never opened, so nothing waits for a writer.
+      {"F a pipe", "", {"abc", "xyz"}, {}, {}, 0644, "", {}, {}, true, TTarget::Fifo, "not a regular file: "},
+      {"F missing", "", {"abc", "xyz"}, {}, {}, 0644, "", {}, {}, true, TTarget::Missing, "no such file: "},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -294,6 +309,9 @@ TEST(LinePatcherTest, ProgramRuns) {
     const std::string F = Dir / "patch me.txt";
     if (C.Target == TTarget::File) WriteWholeFile(F, C.Before);
     if (C.Target == TTarget::Folder) fs::create_directory(F);
+    if (C.Target == TTarget::Fifo) {
+      ASSERT_EQ(::mkfifo(F.c_str(), 0644), 0);
+    }
     if (C.Target != TTarget::Missing) ::chmod(F.c_str(), C.Mode);
     if (C.OldBefore) WriteWholeFile(F + ".old", *C.OldBefore);
     if (C.NewBefore) WriteWholeFile(F + ".new", *C.NewBefore);
@@ -303,6 +321,9 @@ TEST(LinePatcherTest, ProgramRuns) {
     const TRun Run = RunProgram(Arguments, Dir / "stderr");
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.StdErr.empty(), !C.Fails) << Run.StdErr;
+    if (!C.ErrorHas.empty()) {
+      EXPECT_EQ(Run.StdErr, "LinePatcher: " + C.ErrorHas + F + "\n");
+    }
     if (!Run.StdErr.empty()) {
       EXPECT_EQ(std::count(Run.StdErr.begin(), Run.StdErr.end(), '\n'), 1) << Run.StdErr;
     }

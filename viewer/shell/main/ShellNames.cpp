@@ -1,6 +1,8 @@
 // The main window's derived names and its start-up steps on the layout folder.
 #include "viewer/shell/main/ShellNames.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +12,8 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/settings/SettingsFiles.h"
+#include "viewer/display/helpers/layout/LayoutFileHead.h"
 #include "viewer/shell/FindFiles.h"
 
 namespace quorvel {
@@ -45,18 +49,17 @@ void ReplaceText(std::string& Text, const std::string& What, const std::string& 
   Text = Result;
 }
 
-void ClearReadOnly(const fs::path& P) {
-  std::error_code Ec;
-  if (fs::exists(P, Ec)) fs::permissions(P, fs::perms::owner_write, fs::perm_options::add, Ec);
-}
-
+// Copies Source to Target with Source's date, renamed into place (CopyToBackup): whatever
+// stood at Target's name, a read-only copy or a symbolic link to a document of the user's, is
+// replaced and never written through, and a folder or device there stays as it is. The copy
+// may be changed by its owner, whatever the source's permissions.
 bool CopyKeepingDate(const fs::path& Source, const fs::path& Target) {
-  std::error_code Ec;
-  ClearReadOnly(Target);
-  if (!fs::copy_file(Source, Target, fs::copy_options::overwrite_existing, Ec)) return false;
-  const auto Time = fs::last_write_time(Source, Ec);
-  if (!Ec) fs::last_write_time(Target, Time, Ec);
-  ClearReadOnly(Target);
+  std::string Error;
+  if (!CopyToBackup(Source.string(), Target.string(), Error)) return false;
+  struct stat Copy {};
+  if (::lstat(Target.c_str(), &Copy) == 0 && S_ISREG(Copy.st_mode) && (Copy.st_mode & S_IWUSR) == 0) {
+    ::chmod(Target.c_str(), (Copy.st_mode & 07777) | S_IWUSR);
+  }
   return true;
 }
 
@@ -171,6 +174,12 @@ bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep) {
   Remover.SetIncludeMasks("*.xml");
   Remover.SetRecursive(false);
   Remover.FilesToKeep = Keep;
+  // Only the user's layouts count and go. The demo copies, written anew at every start, are
+  // none of them; a file that is not a layout (a note, another program's XML, a link) is no
+  // file of ours and stays whatever its name.
+  Remover.OnAcceptFile = [&Folder](TFindFilesBase*, const TFindFileInfo& Info, bool& Accept) {
+    Accept = !IsDemoLayoutFile(Info.FullName(), Folder) && IsLayoutFile(Info.FullName());
+  };
   return Remover.Execute();
 }
 

@@ -32,9 +32,10 @@ struct TDemoLayoutFile {
 // The three demo layouts.
 const std::vector<TDemoLayoutFile>& DemoLayoutFiles();
 // Copies each demo layout that exists below ProgramFolder into LayoutFolder and
-// UserTemplateFolder (both created when missing), overwriting read-only copies and keeping
-// the source's date. Nothing when LayoutFolder is empty. Never raises; the number of copies
-// made.
+// UserTemplateFolder (both created when missing), keeping the source's date. Each copy is
+// renamed into place: it replaces a read-only copy or a symbolic link of its name, never
+// writing through the link, and leaves a folder of that name alone. Nothing when
+// LayoutFolder is empty. Never raises; the number of copies made.
 int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string& LayoutFolder,
                             const std::string& UserTemplateFolder);
 // FileName is the file LayoutFolder joined with a demo layout's target name stands for (IsSameFileOrName).
@@ -51,8 +52,11 @@ int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::
 // The default report template: Stored (the setting) when it is set, else the shipped sleep report in
 // TemplateFolder when it is there, else empty.
 std::string DefaultReportTemplate(const std::string& Stored, const std::string& TemplateFolder);
-// Deletes the oldest "*.xml" files of Folder (not its sub-folders) beyond Keep; nothing for
-// a negative Keep or an empty folder name. False when a file could not be deleted.
+// Deletes the oldest layout files of Folder beyond Keep, by their modification times: the
+// regular "*.xml" files of the folder itself whose first element is "Quorvel_Layout"
+// (IsLayoutFile), except the demo copies (IsDemoLayoutFile), which neither count nor go.
+// Nothing else is touched: no sub-folder, link or other file. Nothing for a negative Keep or
+// an empty folder name. False when a file could not be deleted.
 bool RemoveOldLayoutFiles(const std::string& Folder, int32_t Keep);
 
 // An MRU size from its setting's text: a text that is not a number counts as 10.

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "SettingsTestStore.h"
+#include "testkit/FileBytes.h"
+#include "testkit/TempFolder.h"
 
 using namespace quorvel;
+using testsupport::ReadWholeFile;
+using testsupport::TTempFolder;
 using testsupport::TTestSettingsStore;
+using testsupport::WriteWholeFile;
 
 namespace {
 
@@ -99,4 +104,26 @@ TEST_F(MRUListSettingsStorageTest, AFailedWriteIsReported) {
   Storage.SetStorageId(slProgram);
   List.Add("line\nbreak");  // refused by the settings files
   EXPECT_FALSE(List.Save());
+}
+
+// Loading saves the list again (a change of the list); a list the layer holds already, entry
+// for entry, is not written, so the settings file keeps its bytes (comment lines too) until
+// the list really changes. A key of the list beyond its count makes it written.
+TEST_F(MRUListSettingsStorageTest, AListTheLayerHoldsIsNotWrittenAgain) {
+  TTempFolder Dir;
+  const std::string Text = "[MRUOpenFile]\r\nFilename_Count=1\r\nFilename_Item0=a.edf\r\n\r\n; an old line\r\n";
+  const std::string File = Dir.MakeFile("user.ini", Text);
+  ASSERT_TRUE(Store.LoadLayerFromFile(File, slUser, false));
+  ASSERT_TRUE(List.Load());
+  EXPECT_EQ(List.Items(), TTexts{"a.edf"});
+  EXPECT_TRUE(List.Save());
+  EXPECT_EQ(ReadWholeFile(File), Text);
+  List.Add("b.edf");
+  EXPECT_EQ(ReadWholeFile(File),
+            "[MRUOpenFile]\r\nFilename_Count=2\r\nFilename_Item0=b.edf\r\nFilename_Item1=a.edf\r\n\r\n");
+
+  WriteWholeFile(File, "[MRUOpenFile]\r\nFilename_Count=1\r\nFilename_Item0=a.edf\r\nFilename_Item1=b.edf\r\n");
+  ASSERT_TRUE(Store.LoadLayerFromFile(File, slUser, false));
+  ASSERT_TRUE(List.Load());
+  EXPECT_EQ(ReadWholeFile(File), "[MRUOpenFile]\r\nFilename_Count=1\r\nFilename_Item0=a.edf\r\n\r\n");
 }

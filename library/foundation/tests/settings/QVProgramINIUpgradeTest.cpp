@@ -125,3 +125,74 @@ TEST(UserINIUpgrade, AHugeMRUCountIsCut) {
   EXPECT_NE(std::find(L.begin(), L.end(), "Filename_Count=1000"), L.end());
   EXPECT_LT(L.size(), 3100u);
 }
+
+// A file without a format number is judged by its keys: settings of the current format where
+// the viewer reads them, and nothing the upgrade would move, make it current, and it is kept
+// whole. A format number below 2 is upgraded whatever the keys.
+TEST(UserINIUpgrade, AFileWithoutAFormatNumberIsJudgedByItsKeys) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Upgrades;
+  };
+  const std::vector<TCase> Cases{
+      {"current settings", "[Main]\r\nLanguage=EN\r\n[SleepAnalysis]\r\nAutopage=True\r\n", false},
+      {"a current MRU list", "[MRUAutomaticLMAnalysis]\r\nSignalEMGLAT_Count=1\r\nSignalEMGLAT_Item0=LAT\r\n", false},
+      {"time-window keys, which stay where they were", "[TimeWindow]\r\nTimeTickFormat=S\r\n", false},
+      {"current settings with a format number 1", "[Main]\r\nFileVersion=1\r\n[SleepAnalysis]\r\nAutopage=True\r\n",
+       true},
+      {"an old section beside current settings", "[SleepAnalysis]\r\nMode=R&K\r\n[SleepScoring]\r\nAutoPage=1\r\n",
+       true},
+      {"the old browse-path key", "[LastBrowsePath]\r\nOpenTemplate=/t\r\nOpenFilesDialog=/d\r\n", true},
+      {"an old signal list", "[Annotations]\r\nFontSize=9\r\n[AutomaticLMAnalysis]\r\nemglat_Count=1\r\n", true},
+      {"nothing current: the older format", "[Main]\r\nLanguage=EN\r\n[DlgMainForm]\r\nLeft=10\r\n", true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TQVUserINIUpgradeV0toV2 U;
+    U.UpgradeText(C.Text);
+    EXPECT_EQ(U.IsChanged(), C.Upgrades);
+    if (!C.Upgrades) {
+      EXPECT_EQ(U.NewText(), C.Text);
+    }
+  }
+}
+
+// The keys only a program settings file holds, which the migration tool's user upgrade refuses;
+// the viewer's own upgrade of the user file does not ask.
+TEST(UserINIUpgrade, AProgramSettingsFileIsRecognised) {
+  struct TCase {
+    std::string Text;
+    std::string Key;
+  };
+  const std::vector<TCase> Cases{
+      {"[Directories]\nLayout=/l\n[ManualAnalysisUsers]\nUser0=\"jd\",x,\"jd\",\"J D\",1\n",
+       "ManualAnalysisUsers/User0"},
+      {"[systeminfo]\nadminid=0123\n", "systeminfo/adminid"},
+      {"[Main]\nUserINIFileName=%APPDATA%\\u.ini\n", "Main/UserINIFileName"},
+      {"[Main]\nAskSetupManualAnalysis=False\n", "Main/AskSetupManualAnalysis"},
+      {"[Main]\nLocalINIFileName=u.ini\n", "Main/LocalINIFileName"},
+      {"[SCORERS2]\nName=jd\n", "SCORERS2/Name"},
+      {"[SleepScoring]\nAutoPage=1\n[SystemInfo]\nHistoryNrOpenFile=5\n[ManualAnalysis]\nAutoSaveInterval=5\n", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(ProgramSettingsKeyIn(TIniTextIndex(C.Text)), C.Key);
+    TQVUserINIUpgradeV0toV2 Tool;
+    Tool.RefuseProgramFile = true;
+    TQVUserINIUpgradeV0toV2 Viewer;
+    Viewer.UpgradeText(C.Text);
+    if (C.Key.empty()) {
+      Tool.UpgradeText(C.Text);
+      EXPECT_EQ(Tool.NewText(), Viewer.NewText());
+      continue;
+    }
+    try {
+      Tool.UpgradeText(C.Text);
+      ADD_FAILURE() << "upgraded";
+    } catch (const ESettingsUpgrade& E) {
+      EXPECT_EQ(E.Message(), "it is a program settings file (it holds " + C.Key + "), not a user settings file");
+    }
+    EXPECT_TRUE(Tool.NewText().empty());
+  }
+}

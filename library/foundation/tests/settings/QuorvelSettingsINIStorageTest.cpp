@@ -5,16 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "testkit/log/LogCapture.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/FileBytes.h"
+#include "testkit/FolderListing.h"
 #include "testkit/TempFolder.h"
 #include "foundation/FileStream.h"
 
 using namespace quorvel;
+using testsupport::FolderListing;
 using testsupport::ReadWholeFile;
+using testsupport::TFolderListing;
 using testsupport::TLogCapture;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
@@ -105,16 +109,78 @@ TEST_F(Settings, TheProgramFileIsLookedForInItsPlaces) {
   EXPECT_EQ(GetExeFolder().back(), '/');
 }
 
+// The upgrade of the user file at start, with everything in the user settings folder compared
+// before and after each start: the backup is renamed into place (an earlier one, or a link of
+// its name to a document of the user's, is replaced and the document stays as it was), the
+// old text stays as comment lines until a setting changes, and a file of current settings
+// without a format number keeps them all.
 TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
   const std::string Old = "[SleepScoring]\r\nAutoPage=0\r\n[SystemInfo]\r\nAdminId=x\r\n";
+  const std::string Upgraded = "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=False\r\n\r\n";
+  const std::string Comments = "; [SleepScoring]\r\n; AutoPage=0\r\n; [SystemInfo]\r\n; AdminId=x\r\n";
+  const std::string Current = "[Main]\r\nLanguage=EN\r\n[SleepAnalysis]\r\nAutopage=True\r\n";
+  // What stands at the backup's name before the start.
+  enum class TBak { None, EarlierBackup, LinkToDocument };
+  struct TCase {
+    const char* Name;
+    std::string Before;
+    TBak Bak;
+    std::string After;
+    std::optional<std::string> Backup;  // none: the backup's name keeps what stood there
+    std::string Autopage;               // the user layer's value
+  };
+  const std::vector<TCase> Cases{
+      {"older file", Old, TBak::None, Upgraded + Comments, Old, "False"},
+      {"older file over an earlier backup", Old, TBak::EarlierBackup, Upgraded + Comments, Old, "False"},
+      {"older file, the backup's name a link to a document", Old, TBak::LinkToDocument, Upgraded + Comments, Old,
+       "False"},
+      {"current settings without a format number",
+       Current,
+       TBak::LinkToDocument,
+       "[Main]\r\nLanguage=EN\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=True\r\n\r\n",
+       {},
+       "True"},
+  };
+  const std::string Folder = Root / "config/Quorvel";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FreeSettings();
+    std::filesystem::remove_all(Folder);
+    Root.MakeFile("config/Quorvel/quorvel_user.ini", C.Before);
+    const std::string Document = Root.MakeFile("config/Quorvel/notes.txt", "the user's notes");
+    if (C.Bak == TBak::EarlierBackup) Root.MakeFile("config/Quorvel/quorvel_user.ini.bak", "an earlier backup");
+    if (C.Bak == TBak::LinkToDocument) std::filesystem::create_symlink(Document, UserIni() + ".bak");
+    TFolderListing Expected = FolderListing(Folder);
+    CreateSettings(ProgramIni());
+    Expected["quorvel_user.ini"] = C.After;
+    if (C.Backup) Expected["quorvel_user.ini.bak"] = *C.Backup;
+    EXPECT_EQ(FolderListing(Folder), Expected);
+    EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slUser, ""), C.Autopage);
+    // A second start finds the file current and writes nothing.
+    CreateSettings(ProgramIni());
+    EXPECT_EQ(FolderListing(Folder), Expected);
+    // The first change of a setting writes the file anew, without the comment lines.
+    EXPECT_TRUE(GetSettings().SetValue(kvSleepAnalysisMode, "R&K", slUser));
+    EXPECT_EQ(ReadWholeFile(UserIni()).find("; "), std::string::npos);
+  }
+
+  // A backup name that is no file (here a folder) stops the start with the reason; nothing is
+  // written.
+  FreeSettings();
+  std::filesystem::remove_all(Folder);
   Root.MakeFile("config/Quorvel/quorvel_user.ini", Old);
-  CreateSettings(ProgramIni());
-  EXPECT_EQ(ReadWholeFile(UserIni() + ".bak"), Old);
-  EXPECT_EQ(ReadWholeFile(UserIni()), "[Main]\r\nFileVersion=2\r\n\r\n[SleepAnalysis]\r\nAutopage=False\r\n\r\n");
-  EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), "False");
-  EXPECT_EQ(GetSettings().GetValue(kvAdminPasswordMD5, slAll, "?"), "");
+  Root.MakeFolder("config/Quorvel/quorvel_user.ini.bak");
+  const TFolderListing Before = FolderListing(Folder);
+  try {
+    CreateSettings(ProgramIni());
+    ADD_FAILURE() << "the start went on";
+  } catch (const EFCreateError& E) {
+    EXPECT_EQ(E.Message(), "Cannot write file \"" + UserIni() + ".bak\": not a regular file");
+  }
+  EXPECT_EQ(FolderListing(Folder), Before);
 
   // A bad flag does not stop the start: it is dropped and logged.
+  std::filesystem::remove_all(Folder);
   Root.MakeFile("config/Quorvel/quorvel_user.ini", "[SleepScoring]\r\nAutoPage=sometimes\r\n");
   CreateSettings(ProgramIni());
   EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), "True");

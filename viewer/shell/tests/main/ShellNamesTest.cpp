@@ -3,12 +3,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "testkit/FileBytes.h"
+#include "testkit/FolderListing.h"
 #include "viewer/shell/main/ShellNames.h"
 
 namespace quorvel {
@@ -63,30 +67,88 @@ TEST(ShellNames, MenuCaptionsAbbreviateKnownFolders) {
   EXPECT_EQ(Caption, "/elsewhere/x.edf");
 }
 
+// A layout file as the screen writes one.
+const std::string LayoutText =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvel_Layout><TimeWindowList/></Quorvel_Layout>\n";
+
+// Writes Text into the file Name of Tree, modified Age hours ago.
+std::string PutFile(const test::TTree& Tree, const std::string& Name, const std::string& Text, int Age) {
+  std::string Path = Tree.File(Name);
+  testsupport::WriteWholeFile(Path, Text);
+  fs::last_write_time(Path, fs::file_time_type::clock::now() - std::chrono::hours(Age));
+  return Path;
+}
+
 TEST(ShellNames, RemoveOldLayoutsKeepsTheNewest) {
   struct TCase {
     int32_t Keep;
-    size_t Left;
+    std::vector<std::string> Left;
   };
-  for (const TCase& C : std::vector<TCase>{{-1, 3}, {0, 0}, {2, 2}}) {
+  const std::vector<TCase> Cases{{-1, {"mid.xml", "new.xml", "old.xml"}},
+                                 {0, {}},
+                                 {2, {"mid.xml", "new.xml"}},
+                                 {5, {"mid.xml", "new.xml", "old.xml"}}};
+  for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Keep);
     test::TTree Tree;
-    Tree.File("layouts/old.xml", 30);
-    Tree.File("layouts/mid.xml", 20);
-    Tree.File("layouts/new.xml", 10);
+    PutFile(Tree, "layouts/old.xml", LayoutText, 30);
+    PutFile(Tree, "layouts/mid.xml", LayoutText, 20);
+    PutFile(Tree, "layouts/new.xml", LayoutText, 10);
     Tree.File("layouts/keep.txt", 40);
-    Tree.File("layouts/sub/deep.xml", 50);
+    PutFile(Tree, "layouts/sub/deep.xml", LayoutText, 50);
     EXPECT_TRUE(RemoveOldLayoutFiles(Tree / "layouts", C.Keep));
-    size_t Xml = 0;
+    std::vector<std::string> Left;
     for (const auto& E : fs::directory_iterator(Tree / "layouts"))
-      if (E.path().extension() == ".xml") ++Xml;
-    EXPECT_EQ(Xml, C.Left);
+      if (E.path().extension() == ".xml") Left.push_back(E.path().filename().string());
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Left, C.Left);
     EXPECT_TRUE(Tree.Exists("layouts/keep.txt"));
     EXPECT_TRUE(Tree.Exists("layouts/sub/deep.xml"));
-    if (C.Left == 2) {
-      EXPECT_FALSE(Tree.Exists("layouts/old.xml"));
-    }
   }
+}
+
+// What a start does to the layout folder with three layouts to keep: the demo copies are written
+// anew and neither count nor go; of the user's own layouts the oldest beyond three go; nothing
+// else is touched (notes, another program's XML, a file that is not whole, a link and the file
+// it names, a pipe, a hidden file, a sub-folder), and a link at a demo copy's name is replaced,
+// never written through. Every file of the tree is compared before and after.
+TEST(ShellNames, AStartTrimsOnlyTheUsersOldestLayouts) {
+  test::TTree Tree;
+  const std::string DemoText = "<?xml version=\"1.0\"?>\n<!-- Demo layout -->\n<Quorvel_Layout/>\n";
+  for (const TDemoLayoutFile& Demo : DemoLayoutFiles())
+    PutFile(Tree, std::string("program/") + Demo.SourceFolder + "/" + Demo.SourceName, DemoText, 0);
+  const std::string Layouts = Tree.Folder("layouts");
+  for (int I = 1; I <= 5; ++I) PutFile(Tree, "layouts/user" + std::to_string(I) + ".xml", LayoutText, 60 - 10 * I);
+  PutFile(Tree, "layouts/bom and comment.xml", "\xEF\xBB\xBF<!-- mine -->\r\n<Quorvel_Layout >\r\n", 45);
+  PutFile(Tree, "layouts/notes.xml", "<notes>my notes</notes>\n", 100);
+  PutFile(Tree, "layouts/other root.xml", "<?xml version=\"1.0\"?><Quorvel_LayoutList/>", 100);
+  PutFile(Tree, "layouts/doctype.xml", "<!DOCTYPE Quorvel_Layout [<!ENTITY e \"x\">]><Quorvel_Layout/>", 100);
+  PutFile(Tree, "layouts/cut.xml", "<?xml version=\"1.0\"", 100);
+  PutFile(Tree, "layouts/.hidden.xml", LayoutText, 100);
+  PutFile(Tree, "layouts/sub/deep.xml", LayoutText, 100);
+  PutFile(Tree, "layouts/readme.txt", "read me", 100);
+  PutFile(Tree, "elsewhere/linked.xml", LayoutText, 100);
+  Tree.Link("layouts/link.xml", Tree / "elsewhere/linked.xml");
+  PutFile(Tree, "elsewhere/document.txt", "the user's document", 100);
+  Tree.Link("layouts/Calib5demo.xml", Tree / "elsewhere/document.txt");
+  ASSERT_EQ(::mkfifo((Tree / "layouts/pipe.xml").c_str(), 0600), 0);
+  testsupport::TFolderListing Expected = testsupport::FolderListing(Tree.Root());
+
+  // main() copies the demo layouts, then the window trims the folder.
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", Layouts, Tree / "templates"), 6);
+  EXPECT_TRUE(RemoveOldLayoutFiles(Layouts, 3));
+  Expected["templates"] = "<folder>";
+  for (const TDemoLayoutFile& Demo : DemoLayoutFiles()) {
+    Expected[std::string("layouts/") + Demo.TargetName] = DemoText;
+    Expected[std::string("templates/") + Demo.TargetName] = DemoText;
+  }
+  for (const char* Gone : {"layouts/user1.xml", "layouts/user2.xml", "layouts/bom and comment.xml"})
+    Expected.erase(Gone);
+  EXPECT_EQ(testsupport::FolderListing(Tree.Root()), Expected);
+  // The next start changes nothing more.
+  EXPECT_EQ(CopyDemoLayoutFiles(Tree / "program", Layouts, Tree / "templates"), 6);
+  EXPECT_TRUE(RemoveOldLayoutFiles(Layouts, 3));
+  EXPECT_EQ(testsupport::FolderListing(Tree.Root()), Expected);
 }
 
 TEST(ShellNames, ShippedReportTemplatesAreCopiedOnlyWhereMissing) {

@@ -1,14 +1,17 @@
-// How ConfigMigrator writes settings files without ever losing one: every new content goes
-// to a temporary file in the same folder, is synced and then renamed over its target in one
-// step; a backup copy is made the same way; and the ".old" name of the interactive save is
-// a second name of the old file, made only when that name is free.
+// Writing settings files without ever losing one: every new content goes to a temporary file
+// of a fresh name in the same folder (created exclusively), is synced and then renamed over
+// its target in one step; a backup copy is made the same way, so that it replaces whatever
+// stood at its name (a symbolic link among them) and never writes through it; and the ".old"
+// name of ConfigMigrator's interactive save is a second name of the old file, made only when
+// that name is free. The viewer's upgrade of the user file at start and ConfigMigrator both
+// write through these.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace quorvel::configmigrator {
+namespace quorvel {
 
 // Called after each change on disk: a temporary file written and synced, or renamed
 // over its target. Tests end the process there to check what a crash would leave.
@@ -31,7 +34,8 @@ bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std
 // Copies Source to Backup (an existing Backup is replaced), keeping Source's modification
 // time and permission bits. A symbolic link named Backup is replaced by the copy, never
 // written through; anything else but a regular file there is refused as SaveTextReplacing
-// refuses it. False with Error when anything fails.
+// refuses it. False with Error when anything fails. Every copy that replaces what stands at
+// its name is made so (the shell's demo layouts at start too).
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error,
                   const TWriteHook& Hook = {});
 
@@ -41,4 +45,4 @@ bool CopyToBackup(const std::string& Source, const std::string& Backup, std::str
 // (and nothing changed) when OldName is taken or cannot be made.
 bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::string& Error);
 
-}  // namespace quorvel::configmigrator
+}  // namespace quorvel

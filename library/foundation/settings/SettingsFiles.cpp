@@ -1,5 +1,5 @@
-// Temporary files, syncs and renames for the settings files ConfigMigrator writes.
-#include "tools/config-migrator/ConfigFiles.h"
+// Temporary files, syncs and renames for the settings files the viewer and ConfigMigrator write.
+#include "foundation/settings/SettingsFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "foundation/settings/IniDocument.h"
 
-namespace quorvel::configmigrator {
+namespace quorvel {
 
 namespace {
 
@@ -200,4 +200,4 @@ bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::str
   return true;
 }
 
-}  // namespace quorvel::configmigrator
+}  // namespace quorvel
