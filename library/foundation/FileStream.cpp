@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace quorvel {
 
@@ -40,6 +41,12 @@ int64_t PerformDiskCall(const TDiskCall& Call) {
       if (::renameat2(AT_FDCWD, Call.Path, AT_FDCWD, Call.Target, RENAME_NOREPLACE) == 0) return 0;
       if (errno != EINVAL || ::link(Call.Path, Call.Target) != 0) return -1;
       return ::unlink(Call.Path);
+    case TDiskOperation::Link: {
+      // Through the process's view of its handle: linking by the handle itself (AT_EMPTY_PATH)
+      // needs a privilege.
+      const std::string Handle = "/proc/self/fd/" + std::to_string(Call.Handle);
+      return ::linkat(AT_FDCWD, Handle.c_str(), AT_FDCWD, Call.Path, AT_SYMLINK_FOLLOW);
+    }
   }
   errno = EINVAL;
   return -1;
@@ -93,6 +100,8 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     throw EFOpenError("Cannot open file " + FileName + (Reason == NotRegularFileText ? ": " + Reason : ""));
   }
 }
+
+TFileStream::TFileStream(int Handle, std::string FileName) : FFileName(std::move(FileName)), FHandle(Handle) {}
 
 int OpenRegularFile(const std::string& FileName, int Flags, std::string& Reason) {
   // Not blocking: opening a pipe waits for its other end otherwise.

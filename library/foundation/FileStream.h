@@ -35,6 +35,7 @@ enum class TDiskOperation {
   Remove,    // unlink of Path: 0
   Open,      // open of Path for reading and writing (an existing file): the handle
   Rename,    // rename of Path to Target, which must not exist yet (link, then unlink): 0
+  Link,      // the unnamed file open on Handle (O_TMPFILE) gets the name Path, which must not exist yet: 0
 };
 struct TDiskCall {
   TDiskOperation Operation = TDiskOperation::Write;
@@ -99,6 +100,9 @@ class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file %s" or EFCreateError "Cannot create file %s".
   TFileStream(const std::string& FileName, uint16_t Mode);
+  // Takes over Handle, a file open for reading and writing, which the stream closes; FileName
+  // names it.
+  TFileStream(int Handle, std::string FileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

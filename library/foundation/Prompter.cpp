@@ -1,7 +1,9 @@
 // The installed prompter, its non-interactive default and the scripted prompter of tests.
 #include "foundation/Prompter.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "foundation/Exceptions.h"
 
@@ -63,6 +65,14 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
 }
 
 void ShowMessage(const std::string& Text) { MessageDlg(Text, TMsgDlgType::mtCustom, mbOK); }
+
+bool MayOverwriteFile(const std::string& FileName) {
+  std::error_code Error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(FileName, Error))) return true;
+  return MessageDlg(
+             "There already is a file named\r\n\r\n\"" + FileName + "\"\r\n\r\nDo you want to overwrite this file?",
+             TMsgDlgType::mtConfirmation, mbYesNo, "Overwrite file") == mrYes;
+}
 
 TModalResult MessageDlgTimeout(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t TimeoutMs) {
   return Prompter().MessageDlg(TPrompt{Type, "", Text, Buttons, TimeoutMs});

@@ -93,6 +93,11 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption,
                         TMsgDlgButtons DefaultButton);
 void ShowMessage(const std::string& Text);
+// The one question before an output replaces what stands at its name (a file, or a link,
+// also one that leads nowhere): "There already is a file named\r\n\r\n"<name>"\r\n\r\nDo you
+// want to overwrite this file?" (caption "Overwrite file", Yes and No). True when nothing
+// stands there or the answer is Yes.
+bool MayOverwriteFile(const std::string& FileName);
 // A message box that closes itself with mrOk after TimeoutMs milliseconds (an analysis
 // reports success with an information box that closes after 1000 ms).
 TModalResult MessageDlgTimeout(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t TimeoutMs);

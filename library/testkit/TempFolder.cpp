@@ -1,6 +1,8 @@
 // Temporary folders of the tests, made by mkdtemp so that concurrent runs never share one.
 #include "testkit/TempFolder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -53,6 +55,31 @@ TTempFolder::TSnapshot TTempFolder::Snapshot() const {
   for (const auto& Entry : fs::recursive_directory_iterator(FPath)) {
     if (!Entry.is_regular_file()) continue;
     Result[Entry.path().string()] = {ReadWholeFile(Entry.path().string()), Entry.last_write_time()};
+  }
+  return Result;
+}
+
+TTempFolder::TListing TTempFolder::Listing() const { return FolderListing(FPath.string()); }
+
+std::map<std::string, std::string> FolderListing(const std::string& Folder) {
+  std::map<std::string, std::string> Result;
+  for (auto It = fs::recursive_directory_iterator(Folder); It != fs::recursive_directory_iterator(); ++It) {
+    const std::string Name = fs::relative(It->path(), Folder).string();
+    const fs::file_status Status = It->symlink_status();
+    if (fs::is_symlink(Status)) {
+      Result[Name] = "link -> " + fs::read_symlink(It->path()).string();
+    } else if (fs::is_directory(Status)) {
+      Result[Name] = "folder";
+    } else if (fs::is_regular_file(Status)) {
+      const std::string Bytes = ReadWholeFile(It->path().string());
+      uint64_t Digest = 14695981039346656037ULL;  // FNV-1a
+      for (const unsigned char C : Bytes) Digest = (Digest ^ C) * 1099511628211ULL;
+      char Hex[17];
+      std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(Digest));
+      Result[Name] = "file " + std::to_string(Bytes.size()) + " " + Hex;
+    } else {
+      Result[Name] = "other";
+    }
   }
   return Result;
 }

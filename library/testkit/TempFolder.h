@@ -34,8 +34,18 @@ class TTempFolder {
   using TSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
   TSnapshot Snapshot() const;
 
+  // FolderListing of the folder.
+  using TListing = std::map<std::string, std::string>;
+  TListing Listing() const;
+
  private:
   std::filesystem::path FPath;
 };
+
+// Every entry below Folder, links not followed, by its path relative to Folder: "file <size>
+// <digest of the bytes>", "link -> <target>", "folder" or "other". Two listings are equal when
+// no entry was added, removed, replaced or changed (for tests of what a writer leaves of the
+// files beside its output).
+std::map<std::string, std::string> FolderListing(const std::string& Folder);
 
 }  // namespace quorvel::testsupport

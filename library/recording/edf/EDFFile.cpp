@@ -183,6 +183,14 @@ void TCustomBaseEDFFile::CreateStream() {
   FStream = File.release();
 }
 
+void TCustomBaseEDFFile::UseTemporaryFile(TTemporaryFile& Temporary) {
+  SetFileName(Temporary.FileName());
+  OnCreateStream = [&Temporary](TCustomBaseEDFFile&, TStream*& Stream, bool& OwnsStream) {
+    Stream = &Temporary.Stream();
+    OwnsStream = false;
+  };
+}
+
 std::string TCustomBaseEDFFile::JournalFileName() const {
   return FInMemory || FStreamSupplied ? std::string() : FFileName;
 }
@@ -291,6 +299,7 @@ void TCustomBaseEDFFile::Open() {
     if (Found == TJournalRecovery::RolledBack) FErrors.Add(Report, EDFErrorSaveRolledBack);
     if (Found == TJournalRecovery::NotRestored) FErrors.Add(Report, EDFErrorJournalNotApplied);
     if (Found == TJournalRecovery::KeptAside) FErrors.Add(Report, EDFErrorJournalKeptAside);
+    if (Found == TJournalRecovery::NameTaken) FErrors.Add(Report, EDFErrorJournalNameTaken);
     if (Found == TJournalRecovery::ShownBefore) FJournalViewReport = Report;
   }
   try {
@@ -426,7 +435,8 @@ void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
   if (FActive) throw EDataFileIsOpen("Data file is already open");
   if (!FInMemory) {
     if (FFileName.find_first_not_of(' ') == std::string::npos) throw EDataFile("No filename");
-    if (FileExists(FFileName)) {
+    // A supplied stream is the new file: nothing at the name is the object's to remove.
+    if (!OnCreateStream && FileExists(FFileName)) {
       if (!Overwrite) throw EDataFileExists("Data file already contains data");
       std::error_code Error;
       std::filesystem::remove(FFileName, Error);

@@ -15,6 +15,7 @@
 #include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
+#include "foundation/TemporaryFile.h"
 #include "recording/edf/EDFFileInfo.h"
 #include "recording/edf/EDFHeader.h"
 #include "recording/edf/EDFSignalInfo.h"
@@ -64,6 +65,7 @@ constexpr int32_t EDFErrorJournalKeptAside = 2006;   // a journal that does not 
 constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records or bytes at the end left out
 constexpr int32_t EDFErrorStartMoved = 2008;         // EDF+: record 0 starts 1 s or more from the header's start
 constexpr int32_t EDFErrorSaveShownBefore = 2009;    // read-only: shown as before a save that did not end
+constexpr int32_t EDFErrorJournalNameTaken = 2010;   // a file that is not a journal at the journal's name
 
 class TCustomBaseEDFFile;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
@@ -148,6 +150,11 @@ class TCustomBaseEDFFile {
   const TCustomEDFSignalInfo& SignalInfo(int32_t Index) const { return *FSignals.at(static_cast<size_t>(Index)); }
 
   TEDFCreateStreamEvent OnCreateStream;
+  // Works on Temporary (a file a writer made for itself beside its output) through its stream:
+  // sets the file name, and the object never opens, creates, removes or journals anything by
+  // that name (a write that fails loses only the temporary file, so saves into it need no
+  // journal). Temporary must outlive the object's openings.
+  void UseTemporaryFile(TTemporaryFile& Temporary);
 
   // ---- Setters ----
   // Raise EDataFileIsOpen when open or creating.

@@ -15,6 +15,11 @@
 // Anything else (another file that took the name, a file changed since) keeps the journal
 // aside under a new name, unapplied. Journals of the first format ("QVJRNL01") name no
 // file state, so they are never applied either: they are kept aside the same way.
+//
+// The magic at its start is the journal's signature: a file at a journal's name without it
+// (a user's file, a link, a folder) is not ours and is never read as a journal, applied,
+// moved or removed; it is named in a report, and a save that needs its name is refused. A
+// journal is written whole under its name (WriteNewFile), never over or through what is there.
 #include "recording/edf/RollbackJournal.h"
 
 #include <fcntl.h>
@@ -27,6 +32,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/TemporaryFile.h"
+
 namespace quorvel {
 
 namespace {
@@ -35,6 +42,40 @@ constexpr char JournalMagic[] = "QVJRNL02";
 constexpr char FirstJournalMagic[] = "QVJRNL01";
 constexpr char JournalTrailer[] = "QVJRNLOK";
 constexpr size_t MagicSize = 8;
+
+// What stands at a journal's name.
+enum class TJournalName {
+  Free,     // nothing
+  Ours,     // a regular file that starts with a journal's signature (complete or cut short)
+  Foreign,  // anything else: a user's file, a link, a folder, a file that cannot be read
+};
+
+TJournalName JournalNameState(const std::string& Path) {
+  struct stat Info {};
+  if (::lstat(Path.c_str(), &Info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? TJournalName::Free : TJournalName::Foreign;
+  if (!S_ISREG(Info.st_mode)) return TJournalName::Foreign;
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (Handle < 0) return errno == ENOENT ? TJournalName::Free : TJournalName::Foreign;
+  char Magic[MagicSize] = {};
+  ssize_t Got = 0;
+  while (Got < static_cast<ssize_t>(MagicSize)) {
+    const ssize_t N = ::pread(Handle, Magic + Got, MagicSize - static_cast<size_t>(Got), Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Got += N;
+  }
+  ::close(Handle);
+  const std::string_view Start(Magic, static_cast<size_t>(Got));
+  return Start == std::string_view(JournalMagic, MagicSize) || Start == std::string_view(FirstJournalMagic, MagicSize)
+             ? TJournalName::Ours
+             : TJournalName::Foreign;
+}
+
+std::string NameTakenText(const std::string& Journal, const std::string& FileName) {
+  return "\"" + Journal + "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + FileName +
+         "\" cannot be saved while that file takes the name of its rollback journal";
+}
 
 uint64_t Checksum(std::string_view Bytes) {
   uint64_t Hash = 14695981039346656037ULL;
@@ -331,6 +372,12 @@ std::string FileLeftItsName(TStream& Stream, const std::string& FileName, int* E
   return Quoted(FileName) + " was replaced by another file while it was open";
 }
 
+std::string JournalNameTakenBy(const std::string& FileName) {
+  if (FileName.empty()) return {};
+  const std::string Path = RollbackJournalPath(FileName);
+  return JournalNameState(Path) == TJournalName::Foreign ? NameTakenText(Path, FileName) : std::string();
+}
+
 std::string RollbackJournalPath(const std::string& FileName) {
   const size_t Slash = FileName.find_last_of('/');
   const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
@@ -437,23 +484,19 @@ bool TInPlaceSave::WriteJournal(int64_t OldLength) {
   Out.append(JournalTrailer, MagicSize);
   PutNumber(Out, Sum);
   const std::string What = "Writing the rollback journal " + Quoted(FJournalPath) + " failed";
-  try {
-    TFileStream Journal(FJournalPath, fmCreate);
-    if (Journal.Write(Out.data(), static_cast<int64_t>(Out.size())) != static_cast<int64_t>(Out.size())) {
-      Fail(What, Journal.LastError());
-      return false;
+  // Whole or not at all, and never over a file that took the name since RestoreLeftover.
+  int Error = 0;
+  if (!WriteNewFile(FJournalPath, Out, Error)) {
+    if (Error == EEXIST && JournalNameState(FJournalPath) == TJournalName::Foreign) {
+      Fail(NameTakenText(FJournalPath, FFileName), EEXIST);
+    } else {
+      Fail(What, Error);
     }
-    if (!Journal.Sync()) {
-      Fail(What, Journal.LastError());
-      return false;
-    }
-  } catch (const EFCreateError&) {
-    Fail(What, errno);
     return false;
   }
-  int Error = 0;
   if (!SyncFolder(FJournalPath, Error)) {
     Fail(What, Error);
+    // The journal is complete: it goes with the rollback.
     return false;
   }
   return true;
@@ -503,8 +546,14 @@ void TInPlaceSave::RollBackAfterFailure(int64_t OldLength) {
 }
 
 bool TInPlaceSave::RestoreLeftover() {
-  struct stat Info {};
-  if (::stat(FJournalPath.c_str(), &Info) != 0) return true;
+  switch (JournalNameState(FJournalPath)) {
+    case TJournalName::Free: return true;
+    case TJournalName::Foreign:
+      // Not ours: it stays, and so does the file as it is.
+      Fail(NameTakenText(FJournalPath, FFileName), EEXIST);
+      return false;
+    case TJournalName::Ours: break;
+  }
   // A save of this opening that failed and could not put the file back left its journal:
   // it is applied first, or it would be lost with the file half written.
   std::ifstream In(FJournalPath, std::ios::binary);
@@ -571,8 +620,11 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
     Ok = ReadOriginals(OldLength);
     if (Ok && FRanges.empty()) return true;
     if (Ok && !WriteJournal(OldLength)) {
-      int Ignored = 0;
-      RemoveFile(FJournalPath, Ignored);
+      // Nothing was touched; a journal that was written whole goes (it leaves no other).
+      if (JournalNameState(FJournalPath) == TJournalName::Ours && FError != EEXIST) {
+        int Ignored = 0;
+        RemoveFile(FJournalPath, Ignored);
+      }
       Ok = false;
     } else if (Ok && !WriteRanges(false, OldLength)) {  // NOLINT(bugprone-branch-clone): the steps fail apart
       RollBackAfterFailure(OldLength);
@@ -602,8 +654,16 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
   if (View != nullptr) *View = TJournalView();
   if (FileName.empty()) return TJournalRecovery::None;
   const std::string Path = RollbackJournalPath(FileName);
+  switch (JournalNameState(Path)) {
+    case TJournalName::Free: return TJournalRecovery::None;
+    case TJournalName::Foreign:
+      // Left as it is; an opening for writing, whose saves it stops, names it.
+      if (ReadOnly) return TJournalRecovery::None;
+      Report = NameTakenText(Path, FileName);
+      return TJournalRecovery::NameTaken;
+    case TJournalName::Ours: break;
+  }
   struct stat Info {};
-  if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return TJournalRecovery::None;
 
   std::ifstream In(Path, std::ios::binary);
   const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());

@@ -19,6 +19,12 @@ namespace quorvel {
 // The rollback journal of a recording: ".<name>.journal" in the recording's folder.
 std::string RollbackJournalPath(const std::string& FileName);
 
+// When something that is not a rollback journal (it lacks the journal's signature: a user's
+// file, a link, a folder) stands at the journal name of FileName: a sentence that names it,
+// says it was left as it is and that FileName cannot be saved while it stands there. Empty
+// when the name is free or holds a journal (complete or cut short).
+std::string JournalNameTakenBy(const std::string& FileName);
+
 // Why the file open on Stream no longer stands at FileName, in words for the user: deleted
 // or moved by another program (Error ENOENT), or replaced by another file (EEXIST). Empty
 // when it still does, when Stream is not a file's, or when that cannot be told.
@@ -45,8 +51,9 @@ class TInPlaceSave {
   // as it was, byte for byte and length, and the journal removed; only when even that
   // fails is the journal left for the next opening (Message says so). A file whose name
   // no longer leads to it (deleted, moved or replaced by another program) is not written
-  // at all. Error is the system error (errno), Message says what failed in the system's
-  // words.
+  // at all, nor one whose journal name another file takes (JournalNameTakenBy: that file
+  // is left as it is, Error is EEXIST). Error is the system error (errno), Message says
+  // what failed in the system's words.
   bool Commit(bool Journal, int& Error, std::string& Message);
 
  private:
@@ -101,8 +108,8 @@ std::unique_ptr<TStream> NewJournalViewStream(std::unique_ptr<TStream> File, TJo
 // What opening a recording found beside it.
 enum class TJournalRecovery {
   None,         // no journal
-  Incomplete,   // a journal cut short (the crash came before the file was touched): removed
-                // when the file is opened for writing
+  Incomplete,   // a journal cut short (the crash came before the file was touched; it has the
+                // signature): removed when the file is opened for writing
   RolledBack,   // a complete journal: the file was put back, the journal removed
   InUse,        // another opening of the file holds it for writing: its save is running
   NotRestored,  // a complete journal that could not be applied (opened read-only, a
@@ -110,6 +117,8 @@ enum class TJournalRecovery {
   KeptAside,    // a journal that does not belong to the file as it is (another file of the
                 // name, a file changed since, a journal that names no file state): never
                 // applied; moved aside under a new name when the file is opened for writing
+  NameTaken,    // a file that is not a journal (no signature) at the journal's name: left as it
+                // is, and reported to an opening for writing, whose saves it stops
   ShownBefore,  // a complete journal of the file as it is, not applied on disk because the
                 // opening is read-only or another opening holds the file for writing (its
                 // save failed and could not be undone, or is still running): View shows the
@@ -121,7 +130,7 @@ enum class TJournalRecovery {
 // view of the file before the interrupted save (ShownBefore); so does an opening for
 // writing that finds the file held by another one (it will read the file, read-only).
 // Report says what happened, for the cases the user must hear of (RolledBack, NotRestored,
-// KeptAside, ShownBefore: for the last, once the view is used). Never raises.
+// KeptAside, NameTaken, ShownBefore: for the last, once the view is used). Never raises.
 TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOnly, std::string& Report,
                                         TJournalView* View = nullptr);
 

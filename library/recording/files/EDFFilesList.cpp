@@ -86,6 +86,7 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
     case TJournalRecovery::RolledBack: OpeningNotes.push_back({Report, EDFErrorSaveRolledBack}); break;
     case TJournalRecovery::NotRestored: OpeningNotes.push_back({Report, EDFErrorJournalNotApplied}); break;
     case TJournalRecovery::KeptAside: OpeningNotes.push_back({Report, EDFErrorJournalKeptAside}); break;
+    case TJournalRecovery::NameTaken: OpeningNotes.push_back({Report, EDFErrorJournalNameTaken}); break;
     default: break;
   }
   std::unique_ptr<TCustomBaseEDFFile> Result;

@@ -349,6 +349,7 @@ void TCustomFrmAutomaticAnalysis::StartAnalysis() {
                            "Analysis parameters check failed.\r\n\r\n" + FErrors.GetText(), mbOK, 0});
     return;
   }
+  if (!ConfirmOutputFiles()) return;
   // Hand-scored annotations of the family never go unasked.
   if (!ConfirmRemovingOldAnnotations()) return;
   BeforeRun();

@@ -77,6 +77,9 @@ class TCustomFrmAutomaticAnalysis : public QDialog {
   virtual void ShowForm();
   virtual void PrepareAnalysis();
   virtual void BeforeRun() {}
+  // Asked once the parameters passed, before anything runs: false keeps the dialog open and writes nothing (a
+  // dialog whose run writes a file asks before that file replaces one).
+  virtual bool ConfirmOutputFiles() { return true; }
   virtual void SetCaptions() = 0;
   virtual void StartAnalysis();
   virtual void SelectDefaultSignals() {}

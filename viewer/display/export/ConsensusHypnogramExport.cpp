@@ -61,19 +61,6 @@ class TConsensusBusy {
   TQVCustomFilePanel* FPage;
 };
 
-// A free name beside Target to write it under ("<name>.partial<n>.edf": EDF+ names end in
-// ".edf"), so that a failed write leaves an existing file of that name as it was.
-std::string ConsensusTemporaryName(const std::string& Target) {
-  const std::filesystem::path Path(Target);
-  const std::string Stem = (Path.parent_path() / Path.stem()).string();
-  for (int32_t N = 0; N <= 1000; ++N) {
-    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : std::string()) + ".edf";
-    std::error_code Error;
-    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
-  }
-  throw EInOutError("No temporary file name beside " + Target);
-}
-
 std::string ConsensusTimeText(const IHPDateTime& Time) {
   if (!Time) return "(open)";
   return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
@@ -624,13 +611,13 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
   return true;
 }
 
-void TExportTimeWindowToConsensusHypnogram::WriteOutput(const std::string& Name) {
+void TExportTimeWindowToConsensusHypnogram::WriteOutput(TTemporaryFile& Temporary) {
   std::unique_ptr<TCustomBaseEDFFile> Out;
   if (AsEDFplus)
     Out = std::make_unique<TEDFplusFile>();
   else
     Out = std::make_unique<TEDFFile>();
-  Out->SetFileName(Name);
+  Out->UseTemporaryFile(Temporary);
   const int64_t Length = Consensus.Length;
   const int64_t D = AsEDFplus ? 1 : ConsensusRecordDivisor(Length);
   const int64_t PerRecord = std::max<int64_t>(1, Length / D);
@@ -783,17 +770,15 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     AddMessage("Unable to compute consensus hypnogram", Valid);
     return false;
   }
-  std::string Temporary;
+  // Written under a temporary name beside the target, so that a failed write leaves an
+  // existing file of that name as it was; the temporary file goes unless it took the name.
   try {
-    Temporary = ConsensusTemporaryName(FileName);
+    TTemporaryFile Temporary(PartialNameOf(FileName, ".edf"));
     WriteOutput(Temporary);
-    std::error_code Error;
-    std::filesystem::rename(Temporary, FileName, Error);
-    if (Error) throw EInOutError("Unable to write \"" + FileName + "\": " + Error.message());
+    std::string Error;
+    if (!Temporary.MoveTo(FileName, true, Error)) throw EInOutError("Unable to write \"" + FileName + "\": " + Error);
   } catch (const std::exception& Error) {
     AddMessage(Error.what(), Valid);
-    std::error_code Ignored;
-    if (!Temporary.empty()) std::filesystem::remove(Temporary, Ignored);
     return false;
   }
   return true;

@@ -94,8 +94,8 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // CoverageText and Partial from the consensus, the reaches and the period asked for.
   void DescribeCoverage(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
   bool HypnogramsFromSampledSources(TCustomEDFCalibrationLinksList& Rows);
-  // Writes the consensus as the file Name.
-  void WriteOutput(const std::string& Name);
+  // Writes the consensus into Temporary, the file that takes the output's name.
+  void WriteOutput(TTemporaryFile& Temporary);
 
   // One per source.
   std::vector<TReach> FReach;

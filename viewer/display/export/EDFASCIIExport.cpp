@@ -17,6 +17,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
+#include "foundation/TemporaryFile.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -33,36 +34,20 @@ constexpr size_t AsciiWriteChunk = 1 << 16;
 
 char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-// A free name beside Target to write it under.
-std::string AsciiTemporaryName(const std::string& Target) {
-  for (int32_t N = 0; N <= 1000; ++N) {
-    std::string Name = Target + ".partial" + (N > 0 ? std::to_string(N) : std::string());
-    std::error_code Error;
-    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
-  }
-  throw EInOutError("No temporary file name beside " + Target);
-}
-
-// One output under its temporary name: bytes are gathered and written in chunks through the
-// file stream (whose writes pass DiskCall); Commit renames it to the target, over an
-// existing file. Without a commit the temporary file is removed.
+// One output under its temporary name (created exclusively beside the target): bytes are
+// gathered and written in chunks through the file stream (whose writes pass DiskCall); Commit
+// renames it to the target, over an existing file. Without a commit the temporary file is
+// removed.
 class TAsciiOutputFile {
  public:
-  explicit TAsciiOutputFile(const std::string& Target) : FTarget(Target), FTemporary(AsciiTemporaryName(Target)) {
+  explicit TAsciiOutputFile(const std::string& Target) : FTarget(Target) {
     try {
-      FStream = std::make_unique<TFileStream>(FTemporary, fmCreate);
+      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(Target));
     } catch (const EFCreateError&) {
       const int Error = errno;
       throw EFCreateError(Target + ": " + SystemErrorText(Error));
     }
     FBuffer.reserve(AsciiWriteChunk + 4096);
-  }
-  ~TAsciiOutputFile() {
-    FStream.reset();
-    if (!FCommitted) {
-      std::error_code Ignored;
-      std::filesystem::remove(FTemporary, Ignored);
-    }
   }
   TAsciiOutputFile(const TAsciiOutputFile&) = delete;
   TAsciiOutputFile& operator=(const TAsciiOutputFile&) = delete;
@@ -73,26 +58,22 @@ class TAsciiOutputFile {
   }
   void Commit() {
     Flush();
-    FStream.reset();
-    std::error_code Error;
-    std::filesystem::rename(FTemporary, FTarget, Error);
-    if (Error) throw EInOutError(FTarget + ": " + Error.message());
-    FCommitted = true;
+    std::string Error;
+    if (!FTemporary->MoveTo(FTarget, true, Error)) throw EInOutError(FTarget + ": " + Error);
   }
 
  private:
   void Flush() {
     if (FBuffer.empty()) return;
-    if (FStream->Write(FBuffer.data(), static_cast<int64_t>(FBuffer.size())) != static_cast<int64_t>(FBuffer.size()))
-      throw EWriteError(FTarget + ": " + SystemErrorText(FStream->LastError() != 0 ? FStream->LastError() : EIO));
+    TFileStream& Stream = FTemporary->Stream();
+    if (Stream.Write(FBuffer.data(), static_cast<int64_t>(FBuffer.size())) != static_cast<int64_t>(FBuffer.size()))
+      throw EWriteError(FTarget + ": " + SystemErrorText(Stream.LastError() != 0 ? Stream.LastError() : EIO));
     FBuffer.clear();
   }
 
   std::string FTarget;
-  std::string FTemporary;
-  std::unique_ptr<TFileStream> FStream;
+  std::unique_ptr<TTemporaryFile> FTemporary;
   std::string FBuffer;
-  bool FCommitted = false;
 };
 
 // "yyyy/mm/dd" of a whole day number with the date separator Separator.

@@ -545,12 +545,7 @@ void TFrmExportTimeWindow::BtnExportClick() {
     return;
   }
   // 5. Overwriting.
-  std::error_code Error;
-  if (std::filesystem::exists(Name, Error) &&
-      MessageDlg(
-          Format("There already is a file named\r\n\r\n\"%s\"\r\n\r\nDo you want to overwrite this file?", {Name}),
-          TMsgDlgType::mtConfirmation, mbYesNo, "Overwrite file") != mrYes)
-    return;
+  if (!MayOverwriteFile(Name)) return;
   // 6.
   SetTimeWindowExportFolder(std::filesystem::path(Name).parent_path().string());
   accept();

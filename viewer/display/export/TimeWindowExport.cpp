@@ -15,6 +15,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/Prompter.h"
+#include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/PackAnnotations.h"
 #include "recording/edf/EDFFile.h"
@@ -65,24 +66,6 @@ std::string ExportTrim(const std::string& Text) {
   if (First == std::string::npos) return std::string();
   const size_t Last = Text.find_last_not_of(" \t\r\n");
   return Text.substr(First, Last - First + 1);
-}
-
-// A free name beside Target to write it under: "<name>.partial<n>.edf" (EDF+ files must end
-// in ".edf").
-std::string ExportTemporaryName(const std::string& Target) {
-  const std::filesystem::path Path(Target);
-  const std::string Stem = (Path.parent_path() / Path.stem()).string();
-  for (int32_t N = 0; N <= 1000; ++N) {
-    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : std::string()) + ".edf";
-    std::error_code Error;
-    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
-  }
-  throw EInOutError("No temporary file name beside " + Target);
-}
-
-void RemoveExportFile(const std::string& Name) {
-  std::error_code Error;
-  if (!Name.empty()) std::filesystem::remove(Name, Error);
 }
 
 // Every term's file of one source added to Files.
@@ -428,13 +411,13 @@ void TTimeWindowSignalsToEDFExport::SetPhysicalRange(int32_t I, double Min, doub
   Signal.SetPhysicalMaximum(HeaderMax);
 }
 
-bool TTimeWindowSignalsToEDFExport::CreateOutputFile(const std::string& Name) {
+bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TTemporaryFile& Temporary) {
   try {
     if (AsEDFplus)
       OutputFile = std::make_unique<TEDFplusFile>();
     else
       OutputFile = std::make_unique<TEDFFile>();
-    OutputFile->SetFileName(Name);
+    OutputFile->UseTemporaryFile(Temporary);
     OutputFile->CreateNew(SampleSignalCount, true);
     TCustomEDFFileInfo& Info = OutputFile->FileInfo();
     // The EDF+ texts are checked by the header editors; plain EDF gets printable ASCII.
@@ -760,18 +743,16 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     return false;
   }
   ComputeUnitFactors();
-  std::string Temporary;
+  // Written under a temporary name beside the target, which it takes once it is whole.
+  std::unique_ptr<TTemporaryFile> Temporary;
   try {
-    Temporary = ExportTemporaryName(FileName);
+    Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(FileName, ".edf"));
   } catch (const std::exception& Error) {
     bool Valid = true;
     AddMessage(Error.what(), Valid);
     return false;
   }
-  if (!CreateOutputFile(Temporary)) {
-    RemoveExportFile(Temporary);
-    return false;
-  }
+  if (!CreateOutputFile(*Temporary)) return false;
   TCustomEDFCalibrationLinksList* Rows = RowList();
   TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
   bool Written = false;
@@ -807,20 +788,13 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     AddMessage(Error.what(), Valid);
   }
   OutputFile.reset();
-  if (Written) {
-    std::error_code Error;
-    std::filesystem::rename(Temporary, FileName, Error);
-    if (Error) {
-      bool Valid = true;
-      AddMessage("Unable to write \"" + FileName + "\": " + Error.message(), Valid);
-      Written = false;
-    }
+  std::string Error;
+  if (Written && !Temporary->MoveTo(FileName, true, Error)) {
+    bool Valid = true;
+    AddMessage("Unable to write \"" + FileName + "\": " + Error, Valid);
   }
-  if (!Written) RemoveExportFile(Temporary);
-  // A journal an in-place header save may have left beside the temporary file.
-  RemoveExportFile((std::filesystem::path(Temporary).parent_path() /
-                    ("." + std::filesystem::path(Temporary).filename().string() + ".journal"))
-                       .string());
+  // Without the move the temporary file goes (only the file it made).
+  Temporary.reset();
   return Messages.empty();
 }
 

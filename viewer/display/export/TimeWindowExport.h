@@ -18,6 +18,7 @@
 
 #include "foundation/DynamicArray.h"
 #include "foundation/HPDateTime.h"
+#include "foundation/TemporaryFile.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -149,8 +150,8 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
 
  private:
   void ComputeUnitFactors();
-  // A new output file under Name with its headers; false (with messages) when refused.
-  bool CreateOutputFile(const std::string& Name);
+  // The output file in Temporary with its headers; false (with messages) when refused.
+  bool CreateOutputFile(TTemporaryFile& Temporary);
   // One pass over the period: onsets, annotations and samples.
   void WriteEverything();
   void WriteRecordOnsets();

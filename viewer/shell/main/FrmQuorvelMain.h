@@ -414,7 +414,8 @@ class TFrmQuorvelMain : public QWidget {
   TMatchFilesContext MatchContext();
   // Closes open file Index, keeps it in a backup, puts Temporary's content in its place and
   // opens it again (FrmQuorvelMain_Consensus.cpp). The new index; -1 after a failure, which
-  // was shown and left the old content open and its backup in place.
+  // was shown and left the old content in place and open (its backup stays only when even
+  // renaming it back failed).
   int32_t ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary);
 
   class TSettingsHost;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/Prompter.h"
+#include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFplusFile.h"
@@ -33,14 +35,17 @@ namespace quorvel {
 
 namespace {
 
-// Name followed by Format's number, the lowest from 0 that names no file.
-std::string FreeConsensusName(const std::string& Name, const char* Pattern) {
-  for (int32_t N = 0;; ++N) {
-    std::string Candidate = Name + Format(Pattern, {N});
-    std::error_code Error;
-    if (!std::filesystem::exists(Candidate, Error) && !Error) return Candidate;
-    if (N == 100000) throw EInOutError("No free file name beside " + Name);
+// The bytes of the file From into Into, an empty new file; raises what fails.
+void CopyConsensusInto(const std::string& From, TFileStream& Into) {
+  TFileStream In(From, fmOpenRead);
+  std::string Chunk(size_t{1} << 20, '\0');
+  for (;;) {
+    const int64_t Got = In.Read(Chunk.data(), static_cast<int64_t>(Chunk.size()));
+    if (Got <= 0) break;
+    if (Into.Write(Chunk.data(), Got) != Got) throw EWriteError(SystemErrorText(Into.LastError()));
   }
+  if (In.Position() != In.Size()) throw EReadError("\"" + From + "\" could not be read");
+  if (!Into.Sync()) throw EWriteError(SystemErrorText(Into.LastError()));
 }
 
 // The file Name leads to through symbolic links; Name when it cannot be resolved.
@@ -162,8 +167,10 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   Export.SetEndTime(Dialog.AskedEnd());
   Export.ShowErrors = true;
   // 5. An open consensus is replaced only by a file of its own kind; the export then goes to a
-  // temporary file beside it (beside the file itself when the name is a link to it).
+  // file made for it beside that file (beside the file itself when the name is a link to it):
+  // "<name>temp<n>.edf", created exclusively, which the export replaces with its output.
   const int32_t Open = FContainer->OpenFileIndex(FileName);
+  std::unique_ptr<TTemporaryFile> Reserved;
   bool Displayed = false;
   Export.FileName = FileName;
   if (Open >= 0) {
@@ -184,7 +191,15 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
           TMsgDlgType::mtError, mbOK, "Invalid fileformat");
       return;
     }
-    Export.FileName = FreeConsensusName(ResolvedConsensusName(FileName), "temp%d.edf");
+    try {
+      Reserved =
+          std::make_unique<TTemporaryFile>(TTemporaryName{ResolvedConsensusName(FileName) + "temp", ".edf", true});
+    } catch (const std::exception& E) {
+      MessageDlg("There was an error during the export\n\r\n\r" + std::string(E.what()), TMsgDlgType::mtError, mbOK,
+                 "Export error");
+      return;
+    }
+    Export.FileName = Reserved->FileName();
   }
   // 6.
   TUndoStep Step(FContainer->UndoRedoList(), "Compute consensus hypnogram");
@@ -269,21 +284,19 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
   // Closing releases the file's lock; nothing may read it any more.
   RemoveRowsReading(*FContainer, FFilesList->Files(Index));
   FFilesList->Delete(Index);
-  std::error_code Error;
-  std::string Backup;
+  // The backup, "<file>.<n>.bak", is made exclusively and goes once the new content is open.
+  std::unique_ptr<TTemporaryFile> Backup;
   try {
-    Backup = FreeConsensusName(File, ".%d.bak");
+    Backup = std::make_unique<TTemporaryFile>(TTemporaryName{File + ".", ".bak", true});
+    CopyConsensusInto(File, Backup->Stream());
   } catch (const std::exception& E) {
     FFilesList->Add(Name, false, true, false);
-    Fail(E.what());
-    return -1;
-  }
-  if (!std::filesystem::copy_file(File, Backup, Error)) {
-    FFilesList->Add(Name, false, true, false);
-    Fail("Unable to copy \"" + File + "\" to \"" + Backup + "\": " + Error.message());
+    Fail("Unable to copy \"" + File + "\"" + (Backup ? " to \"" + Backup->FileName() + "\"" : std::string()) + ": " +
+         E.what());
     return -1;
   }
   // The temporary file lies in the same folder: the rename replaces the content at once.
+  std::error_code Error;
   std::filesystem::rename(Temporary, File, Error);
   if (Error) {
     FFilesList->Add(Name, false, true, false);
@@ -292,14 +305,17 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
   }
   const int32_t Reopened = FFilesList->Add(Name, false, true, false);
   if (Reopened < 0) {
-    // The new content cannot be opened: the old one comes back from the backup.
+    // The new content cannot be opened: the old one is renamed back into place; a backup
+    // that cannot be stays.
     const std::string Why = FFilesList->Errors().GetText();
-    std::filesystem::copy_file(Backup, File, std::filesystem::copy_options::overwrite_existing, Error);
-    if (!Error) FFilesList->Add(Name, false, true, false);
+    std::string Restore;
+    if (Backup->MoveTo(File, true, Restore))
+      FFilesList->Add(Name, false, true, false);
+    else
+      Backup->Keep();
     Fail("Unable to open \"" + Name + "\"\r\n\r\n" + Why);
     return -1;
   }
-  std::filesystem::remove(Backup, Error);
   return Reopened;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TemporaryFile.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
 #include "viewer/shell/main/DelayedProgress.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
@@ -236,14 +237,14 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool SafeToAutoSaveNow() const;
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
-  // The copy of SaveScoringFileCopy written at Name; raises what fails.
-  void WriteScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
+  // The copy of SaveScoringFileCopy written into Temporary; raises what fails.
+  void WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary);
   // After Save As...: File, in the same place of the open files, reads the complete copy at
   // Name and saves there from now on; nothing more is written at its old name. The scorer's
   // later logins open that file too.
   void AdoptScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
-  // The bytes of the file File has open (through its stream) into a new file Name.
-  static void CopyOpenFileBytes(TCustomEDFPlusFile& File, const std::string& Name);
+  // The bytes of the file File has open (through its stream) into Out, an empty new file.
+  static void CopyOpenFileBytes(TCustomEDFPlusFile& File, TFileStream& Out);
   void WireFullCommands();
   // Time windows > Page > First page with the key that pages there in the present mode.
   void ShowFirstPageKey();

@@ -26,6 +26,7 @@
 #include "foundation/Placeholders.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "foundation/Prompter.h"
+#include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "foundation/settings/SettingRanges.h"
@@ -37,6 +38,7 @@
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/RollbackJournal.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -88,27 +90,10 @@ bool ScoringListEditable(const std::string& FileName) {
   return IsDirectoryWritable(ExtractFilePath(FileName));
 }
 
-// Makes Temporary the file Target without replacing one that appeared meanwhile; false when
-// Target exists (Temporary is removed then).
-bool RenameWithoutReplacing(const std::string& Temporary, const std::string& Target) {
-  TDiskCall Rename;
-  Rename.Operation = TDiskOperation::Rename;
-  Rename.Path = Temporary.c_str();
-  Rename.Target = Target.c_str();
-  if (DiskCall(Rename) == 0) return true;
-  std::remove(Temporary.c_str());
-  return false;
-}
-
-bool SyncFile(const std::string& FileName) {
-  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) return false;
-  TDiskCall Sync;
-  Sync.Operation = TDiskOperation::Sync;
-  Sync.Handle = Fd;
-  const bool Ok = DiskCall(Sync) == 0;
-  ::close(Fd);
-  return Ok;
+// The temporary file a scoring file is written in beside Target before it takes Target's name:
+// hidden, ".<name>.partial<n>.edf" (an EDF+ file's name ends in ".edf").
+TTemporaryName ScoringTemporaryName(const std::string& Target) {
+  return {PathJoin(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".partial"), ".edf"};
 }
 
 // Closes File and opens it again, read-only or for writing, reading all its annotations. A
@@ -438,13 +423,12 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
   if (!Found && !AskPatientRecording(Patient, Recording)) return false;
   std::error_code DirError;
   std::filesystem::create_directories(ExtractFilePath(FileName), DirError);
-  // Written under a temporary name in the same folder and linked into place whole: a crash
+  // Written in a temporary file in the same folder and linked into place whole: a crash
   // leaves no half file, and a file that appeared meanwhile is opened, never overwritten.
-  const std::string Temporary =
-      PathJoin(ExtractFilePath(FileName), "." + ExtractFileName(FileName) + "." + std::to_string(::getpid()) + ".edf");
-  try {
+  TTemporaryFile Temporary(ScoringTemporaryName(FileName));
+  {
     TEDFplusFile File;
-    File.SetFileName(Temporary);
+    File.UseTemporaryFile(Temporary);
     File.CreateNew(0, true);
     TCustomEDFFileInfo& Info = File.FileInfo();
     Info.SetPatient(Patient);
@@ -460,16 +444,11 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     if (!File.SaveAnnotations() && File.Annotations().IsModified())
       throw EQuorvel("The new manual analysis file could not be written");
     File.Close();
-  } catch (...) {
-    std::remove(Temporary.c_str());
-    throw;
   }
-  if (!SyncFile(Temporary)) {
-    std::remove(Temporary.c_str());
-    throw EQuorvel("The new manual analysis file could not be written to disk");
-  }
+  if (!Temporary.Sync()) throw EQuorvel("The new manual analysis file could not be written to disk");
   // Another program may have made the file meanwhile: that one is opened.
-  RenameWithoutReplacing(Temporary, FileName);
+  std::string Ignored;
+  Temporary.MoveTo(FileName, false, Ignored);
   return true;
 }
 
@@ -1272,6 +1251,14 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
                  TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
       continue;
     }
+    // Scoring goes on in the copy, whose saves need its rollback journal's name: a file there
+    // that is not a journal is left as it is, and the copy goes elsewhere.
+    if (const std::string Taken = JournalNameTakenBy(Target); !Taken.empty()) {
+      MessageDlg(
+          "The manual analysis cannot be saved as " + Target + ": " + Taken + ".\r\n\r\nPlease choose another name.",
+          TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+      continue;
+    }
     std::string Error;
     if (SaveScoringFileCopy(*File, Target, Error)) {
       AdoptScoringFileCopy(*File, Target);
@@ -1288,6 +1275,7 @@ void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File,
   File.FileInfo().SetModified(false);
   for (int32_t I = 0; I < File.SignalCount(); ++I) File.SignalInfo(I).SetModified(false);
   const std::string Old = File.FileName();
+  size_t Known = 0;
   InScoringOperation([&] {
     if (FullContainer() != nullptr) FullContainer()->DropSelectedAnnotation();
     try {
@@ -1295,11 +1283,14 @@ void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File,
     } catch (const std::exception&) {
       // Nothing is left to write to the old file: its work is in the copy.
     }
+    Known = File.Errors().Count();
     File.SetFileName(Name);
     File.SetReadOnly(false);
     File.SetAnnotationLoadMode(AnnotationsAtOpening);
     File.Open();
   });
+  // What opening the copy met beside it (a file at its journal's name that is not one).
+  ReportOpeningNotes(Name, File.Errors(), Known);
   if (FRescuedFile == &File) FRescuedFile = nullptr;
   FScoringFileName = Name;
   const auto Saved = std::find_if(FSavedAsScoringFiles.begin(), FSavedAsScoringFiles.end(), [&](const auto& S) {
@@ -1318,36 +1309,30 @@ void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File,
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target,
                                                       std::string& Error, bool ReplaceExisting) {
-  const std::string Folder = ExtractFilePath(Target);
-  const std::string Temporary =
-      PathJoin(Folder, "." + ExtractFileName(Target) + "." + std::to_string(::getpid()) + ".copy.edf");
   try {
+    TTemporaryFile Temporary(ScoringTemporaryName(Target));
     WriteScoringFileCopy(File, Temporary);
-    if (!SyncFile(Temporary)) throw EQuorvel("the copy could not be written to disk");
-    if (!ReplaceExisting) {
-      if (!RenameWithoutReplacing(Temporary, Target))
-        throw EQuorvel("\"" + Target + "\" exists already: another program made it meanwhile");
-    } else {
-      std::error_code Ec;
-      std::filesystem::rename(Temporary, Target, Ec);
-      if (Ec) throw EQuorvel(Ec.message());
-    }
+    if (!Temporary.Sync()) throw EQuorvel("the copy could not be written to disk");
+    std::string Why;
+    if (!Temporary.MoveTo(Target, ReplaceExisting, Why))
+      throw EQuorvel(!ReplaceExisting && Why == SystemErrorText(EEXIST)
+                         ? "\"" + Target + "\" exists already: another program made it meanwhile"
+                         : Why);
   } catch (const std::exception& E) {
-    std::remove(Temporary.c_str());
     Error = E.what();
     return false;
   }
   return true;
 }
 
-void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name) {
+void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary) {
   TCustomEDFplusAnnotationList& Source = File.Annotations();
   const TCustomEDFFileInfo& Header = File.FileInfo();
   const bool AnnotationsOnly = File.AnnotationSignals().size() == 1 &&
                                static_cast<int32_t>(File.AnnotationSignals().size()) == File.SignalCount() &&
                                Header.RecordDuration() == 0;
   TEDFplusFile Copy;
-  Copy.SetFileName(Name);
+  Copy.UseTemporaryFile(Temporary);
   if (AnnotationsOnly) {
     // A scoring file is its headers and its annotations: the work in memory makes it whole,
     // whatever became of the file on disk.
@@ -1366,7 +1351,7 @@ void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File,
   } else {
     // Samples come from the file the object has open (readable while it is open, even when
     // another program deleted it), the annotations from memory.
-    CopyOpenFileBytes(File, Name);
+    CopyOpenFileBytes(File, Temporary.Stream());
     Copy.SetReadOnly(false);
     Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
     Copy.Open();
@@ -1386,8 +1371,7 @@ void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File,
   Copy.Close();
 }
 
-void TFrmQuorvelMain_FullVersion::CopyOpenFileBytes(TCustomEDFPlusFile& File, const std::string& Name) {
-  TFileStream Out(Name, fmCreate);
+void TFrmQuorvelMain_FullVersion::CopyOpenFileBytes(TCustomEDFPlusFile& File, TFileStream& Out) {
   std::lock_guard Lock(File.StreamLock());
   TStream* In = File.Stream();
   if (In == nullptr) throw EQuorvel("the file is not open");

@@ -564,6 +564,58 @@ TEST(InPlaceSave, AJournalThatDoesNotBelongToTheFileIsNeverApplied) {
   }
 }
 
+TEST(InPlaceSave, AFileThatIsNotAJournalAtTheJournalsNameIsKeptAndNamed) {
+  TSaveFolder Dir;
+  const TScenario& S = Scenarios()[0];
+  const TStates States = StatesOf(Dir, S);
+  const std::string Path = Dir.File("night.edf");
+  const std::string Journal = RollbackJournalPath(Path);
+  const std::string Said = "\"" + Journal + "\" is not a rollback journal of Quorvel: it was left as it is, and \"" +
+                           Path + "\" cannot be saved while that file takes the name of its rollback journal";
+  // What a user may keep at that name: none of it carries a journal's signature.
+  struct TCase {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const std::vector<TCase> Cases = {
+      {"a user's file", [&] { WriteWholeFile(Journal, "my notes on the night"); }},
+      {"an empty file", [&] { WriteWholeFile(Journal, ""); }},
+      {"a link to a user's file",
+       [&] { std::filesystem::create_symlink(Dir.MakeFile("mine.txt", "my notes"), Journal); }},
+      {"a link that leads nowhere", [&] { std::filesystem::create_symlink(Dir.File("nowhere.txt"), Journal); }},
+      {"a folder", [&] { std::filesystem::create_directory(Journal); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove_all(Journal);
+    std::filesystem::remove(Dir.File("mine.txt"));
+    WriteWholeFile(Path, States.OldBytes);
+    C.Make();
+    const auto Before = Dir.Listing();
+    // Read-only openings save nothing: they say nothing of it.
+    EXPECT_FALSE(OpenFile(Path, true)->Errors().HasErrors);
+    // Openings for writing open the file and name what is in the way, once.
+    {
+      TEDFFilesList List;
+      ASSERT_EQ(List.Add(Path, false, false, false), 0);
+      EXPECT_EQ(List.Errors().GetCodes(), TDynIntegerArray{EDFErrorJournalNameTaken});
+      EXPECT_EQ(List.Errors().GetText(), Said + "\r\n");
+    }
+    {
+      auto File = OpenFile(Path);
+      EXPECT_TRUE(File->Valid());
+      EXPECT_EQ(File->Errors().GetCodes(), TDynIntegerArray{EDFErrorJournalNameTaken});
+      // A save needs the name: it is refused, and the edits wait in memory.
+      S.Edit(File->Annotations());
+      EXPECT_FALSE(File->SaveAnnotations());
+      EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
+      EXPECT_NE(File->Errors().GetText().find("failed: " + Said), std::string::npos);
+      EXPECT_TRUE(File->Annotations().IsModified());
+    }
+    EXPECT_EQ(Dir.Listing(), Before);
+  }
+}
+
 TEST(InPlaceSave, ASecondWriterGetsTheFileReadOnly) {
   TSaveFolder Dir;
   const std::string Path = Place(Dir, "shared.edf", Fixture());

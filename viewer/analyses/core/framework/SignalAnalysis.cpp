@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "foundation/FileOperations.h"
 #include "foundation/Format.h"
@@ -30,23 +28,6 @@ std::string HeaderText(const std::string& Text, size_t Width) {
 }
 
 bool IsWhole(long double Value) { return std::fabs(Value - std::nearbyintl(Value)) < 1e-9L; }
-
-// A free name beside Target for writing it: "<name>.partial<n>.edf".
-std::string TemporaryNameFor(const std::string& Target) {
-  const std::filesystem::path Path(Target);
-  const std::string Stem = (Path.parent_path() / Path.stem()).string();
-  for (int32_t N = 0;; ++N) {
-    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : "") + ".edf";
-    std::error_code Error;
-    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
-    if (N > 1000) throw ESignalAnalysis("No temporary file name beside " + Target);
-  }
-}
-
-void RemoveFile(const std::string& Name) {
-  std::error_code Error;
-  if (!Name.empty()) std::filesystem::remove(Name, Error);
-}
 
 // A frequency for a message: at most 15 significant digits, with a decimal point.
 std::string HzText(double Hz) { return FloatToStrF(Hz, TFloatFormat::ffGeneral, 15, 0, EnglishFormatSettings()); }
@@ -224,7 +205,7 @@ bool TCustomEDFSignalAnalysis::Run() {
 void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
   struct TPending {
     std::unique_ptr<TEDFplusFile>& File;
-    std::string& Temporary;
+    std::unique_ptr<TTemporaryFile>& Temporary;
     const TEDFSignalAnalysisOutputFileInfo* Info;
   };
   for (TPending P : {TPending{FOutputFile, FOutputTemporary, FOutputFileInfo.get()},
@@ -240,16 +221,11 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
       }
     }
     P.File.reset();
-    if (Closed && P.Info != nullptr) {
-      std::error_code Error;
-      std::filesystem::rename(P.Temporary, P.Info->FileName(), Error);
-      if (Error) {
-        Errors.Add(Format("Unable to write \"%s\": %s", {P.Info->FileName(), Error.message()}));
-        Closed = false;
-      }
-    }
-    if (!Closed) RemoveFile(P.Temporary);
-    P.Temporary.clear();
+    std::string Error;
+    if (Closed && P.Info != nullptr && P.Temporary && !P.Temporary->MoveTo(P.Info->FileName(), true, Error))
+      Errors.Add(Format("Unable to write \"%s\": %s", {P.Info->FileName(), Error}));
+    // Without the move the temporary file goes (only the file it made).
+    P.Temporary.reset();
   }
 }
 
@@ -331,8 +307,8 @@ bool TCustomEDFSignalAnalysis::Initialise() {
 
 bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
                                                 const TEDFSignalAnalysisOutputFileInfo& Info,
-                                                std::unique_ptr<TEDFplusFile>& File, std::string& TemporaryName,
-                                                int32_t& NextRecord) {
+                                                std::unique_ptr<TEDFplusFile>& File,
+                                                std::unique_ptr<TTemporaryFile>& Temporary, int32_t& NextRecord) {
   NextRecord = 0;
   std::vector<double> Rates;
   for (const auto* Output : Outputs) Rates.push_back(Output->SampleRate());
@@ -340,9 +316,9 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
   const IHPDateTime Start = GetStartDateTime();
   if (Duration <= 0 || !Start) return false;
   try {
-    TemporaryName = TemporaryNameFor(Info.FileName());
+    Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(Info.FileName(), ".edf"));
     File = std::make_unique<TEDFplusFile>();
-    File->SetFileName(TemporaryName);
+    File->UseTemporaryFile(*Temporary);
     File->CreateNew(static_cast<int32_t>(Outputs.size()), true);
     TCustomEDFFileInfo& Header = File->FileInfo();
     Header.SetPatient(HeaderText(Info.PatientIdentification(), 80));
@@ -375,8 +351,7 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     return true;
   } catch (const std::exception&) {
     File.reset();
-    RemoveFile(TemporaryName);
-    TemporaryName.clear();
+    Temporary.reset();
     return false;
   }
 }

@@ -13,6 +13,7 @@
 #include "foundation/ErrorMessage.h"
 #include "foundation/FileOperations.h"
 #include "foundation/HPDateTime.h"
+#include "foundation/TemporaryFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "viewer/analyses/core/framework/AnalysisSignals.h"
@@ -155,10 +156,10 @@ class TCustomEDFSignalAnalysis {
   double FValidMinimum = 0;
 
  private:
-  // Creates the output file from the sampled outputs under a temporary name; false on failure.
+  // Creates the output file from the sampled outputs in a temporary file beside its target; false on failure.
   bool CreateOutputFile(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
                         const TEDFSignalAnalysisOutputFileInfo& Info, std::unique_ptr<TEDFplusFile>& File,
-                        std::string& TemporaryName, int32_t& NextRecord);
+                        std::unique_ptr<TTemporaryFile>& Temporary, int32_t& NextRecord);
   void WriteFileRecords(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs, TEDFplusFile* File,
                         int32_t& NextRecord, long double RecordDuration);
   // Closes the files; renames the output files into place when Keep, else deletes them.
@@ -168,6 +169,10 @@ class TCustomEDFSignalAnalysis {
   TEDFCombiSignalArray FCombiArray;
   bool FDebug = false;
   int32_t FAnnotationSamplesPerSecond = 32;
+  // The files the output files are written in until they take their names (they outlive the
+  // file objects that write them).
+  std::unique_ptr<TTemporaryFile> FOutputTemporary;
+  std::unique_ptr<TTemporaryFile> FDebugTemporary;
   std::unique_ptr<TEDFplusFile> FDebugFile;
   std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> FDebugFileInfo;
   TProtectedFiles FProtectedFiles;
@@ -184,8 +189,6 @@ class TCustomEDFSignalAnalysis {
   TCustomEDFFilesList* FFilesList = nullptr;
   // Samples of the first input's main signal in the window being read.
   int64_t FWindowSamples = 0;
-  std::string FOutputTemporary;
-  std::string FDebugTemporary;
   int32_t FOutputNextRecord = 0;
   int32_t FDebugNextRecord = 0;
   long double FOutputRecordDuration = 0;

@@ -42,18 +42,6 @@ std::string NlgTrim(const std::string& Text) {
   return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
 }
 
-// A free name beside Target to write it under until the run succeeded.
-std::string NlgTemporaryName(const std::string& Target) {
-  const std::filesystem::path Path(Target);
-  const std::string Stem = (Path.parent_path() / Path.stem()).string();
-  for (int32_t N = 0; N <= 1000; ++N) {
-    std::string Name = Stem + ".partial" + (N > 0 ? std::to_string(N) : "") + ".edf";
-    std::error_code Error;
-    if (!std::filesystem::exists(Name, Error) && !Error) return Name;
-  }
-  throw EMicroContinuity("No temporary file name beside " + Target);
-}
-
 bool NlgInRange(double Value, double Low, double High) { return !std::isnan(Value) && Value >= Low && Value <= High; }
 
 long double NlgClamp(long double Value, long double Limit) { return std::clamp(Value, -Limit, Limit); }
@@ -199,7 +187,7 @@ void TCustomMCAnalysis::Clear() {
   FPatientId.clear();
   Errors.Clear();
   FOutput.reset();
-  FTemporaryName.clear();
+  FTemporary.reset();
   ApplyPreset(1);
 }
 
@@ -318,30 +306,29 @@ bool TCustomMCAnalysis::CreateOutputFile() {
     Errors.Add(Refusal);
     return false;
   }
+  // Anything at the name counts, a link that leads nowhere too.
   std::error_code Error;
-  if (std::filesystem::exists(FOutputFileName, Error) && !FOverwrite) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(FOutputFileName, Error)) && !FOverwrite) {
     Errors.Add("Output file already exists.", MCErrorOutputExists);
     return false;
   }
-  FTemporaryName = NlgTemporaryName(FOutputFileName);
+  FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FOutputFileName, ".edf"));
   FOutput = std::make_unique<TEDFFile>();
-  FOutput->SetFileName(FTemporaryName);
+  FOutput->UseTemporaryFile(*FTemporary);
   FOutput->CreateNew(FOutputSignalCount, true);
   return true;
 }
 
 bool TCustomMCAnalysis::FinishOutputFile(bool Keep) {
   FOutput.reset();
-  if (FTemporaryName.empty()) return true;
-  const std::string Temporary = FTemporaryName;
-  FTemporaryName.clear();
-  std::error_code Error;
+  if (!FTemporary) return true;
+  std::unique_ptr<TTemporaryFile> Temporary = std::move(FTemporary);
+  std::string Error;
   if (Keep) {
-    std::filesystem::rename(Temporary, FOutputFileName, Error);
-    if (!Error) return true;
-    Errors.Add(Format("Unable to write \"%s\": %s", {FOutputFileName, Error.message()}));
+    if (Temporary->MoveTo(FOutputFileName, true, Error)) return true;
+    Errors.Add(Format("Unable to write \"%s\": %s", {FOutputFileName, Error}));
   }
-  std::filesystem::remove(Temporary, Error);
+  // The temporary file goes (only the file it made).
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileOperations.h"
 #include "foundation/HPDateTime.h"
+#include "foundation/TemporaryFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 
 namespace quorvel {
@@ -218,8 +219,9 @@ class TCustomMCAnalysis {
   int32_t FUpdateCount = 0;
   bool FChecked = false;
   bool FCancel = false;
+  // The file the output is written in until it takes its name (it outlives the file object).
+  std::unique_ptr<TTemporaryFile> FTemporary;
   std::unique_ptr<TEDFFile> FOutput;
-  std::string FTemporaryName;
 };
 
 // The computation of the traces.

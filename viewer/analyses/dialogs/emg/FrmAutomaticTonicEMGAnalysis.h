@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/Prompter.h"
 #include "viewer/analyses/dialogs/CustomFrmAutomaticAnalysis.h"
 
 class QComboBox;
@@ -28,6 +29,8 @@ class TFrmAutomaticTonicEMGAnalysis : public TCustomFrmAutomaticAnalysis {
   bool ValidateParameters() override;
   std::unique_ptr<TCustomEDFSignalAnalysis> CreateAnalysis() override;
   void BeforeRun() override;
+  // An output file that exists is replaced only when the user says so.
+  bool ConfirmOutputFiles() override { return MayOverwriteFile(OutputFileName()); }
   void PrepareAnalysis() override;
   // Enabled exactly while a signal is chosen.
   void UpdateStartButton() override;

@@ -431,12 +431,17 @@ void TFrmNeuroLoopGainAnalysis::BtnOkClick() {
   }
   const TNlgScreenSignal* Signal = SelectedSignal();
   if (Signal == nullptr) return;
+  // An existing output is replaced only when the user says so; a file that appears after
+  // the question is refused.
+  std::error_code Exists;
+  const bool Replace = std::filesystem::exists(std::filesystem::symlink_status(Output, Exists));
+  if (!MayOverwriteFile(Output)) return;
   std::string Dimension = Signal->Dimension;
   auto& C = NeuroLoopGainController();
   C.ResetAnalysis();
   if (!ValidDimension(Dimension)) return;
   TransferParameters(Dimension);
-  C.SetOverwrite(true);
+  C.SetOverwrite(Replace);
   FProgress = new TFrmProgress(nullptr);
   FProgress->setWindowTitle("Neuro loop gain analysis");
   FProgress->SetDescription("Neuro loop gain analysis");

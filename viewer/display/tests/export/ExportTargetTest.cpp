@@ -233,5 +233,61 @@ TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
   }
 }
 
+// What a user may keep at the names the writers take for themselves beside their output: the temporary file
+// (the first name a writer tries) and that file's rollback journal. Each writer passes over or leaves all of it
+// and writes its output; nothing else in the folder changes.
+TEST_F(TExportTargetTest, TheNamesWritersTakeForThemselvesCostTheUserNothing) {
+  struct TWriter {
+    const char* Name;
+    const char* Target;
+    const char* Temporary;  // the first name its temporary file is tried under
+    std::function<std::string(const std::string& Target)> Write;
+  };
+  const std::vector<TWriter> Writers = {
+      {"EDF", "out.edf", "out.partial.edf", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }},
+      {"EDF+", "out.edf", "out.partial.edf",
+       [&](const std::string& T) {
+         return ExportSignals({Pos, StagesA, StagesB}, T, true);
+       }},
+      // One open file, one rate: the output is written as "out_0.txt", then renamed to the target.
+      {"text", "out.txt", "out_0.txt.partial", [&](const std::string& T) { return ExportText(T); }},
+      {"consensus", "out.edf", "out.partial.edf", [&](const std::string& T) { return ExportConsensus(T); }},
+  };
+  struct TTaken {
+    const char* Name;
+    std::function<void(const std::string& Folder, const std::string& Temporary)> Make;
+  };
+  const std::vector<TTaken> Cases = {
+      {"a link that leads nowhere at the temporary name",
+       [](const std::string& Folder, const std::string& Temporary) {
+         fs::create_symlink(Folder + "/nowhere.edf", Folder + "/" + Temporary);
+       }},
+      {"a link to a user's file at the temporary name",
+       [](const std::string& Folder, const std::string& Temporary) {
+         { std::ofstream(Folder + "/mine.txt") << "the user's notes"; }
+         fs::create_symlink(Folder + "/mine.txt", Folder + "/" + Temporary);
+       }},
+      {"a user's file at the temporary file's journal name",
+       [](const std::string& Folder, const std::string& Temporary) {
+         std::ofstream(Folder + "/." + Temporary + ".journal") << "the user's notes";
+       }},
+  };
+  int N = 0;
+  for (const TWriter& W : Writers)
+    for (const TTaken& C : Cases) {
+      SCOPED_TRACE(std::string(W.Name) + ", " + C.Name);
+      const std::string Folder = Screen.Folder.MakeFolder("case" + std::to_string(N++));
+      C.Make(Folder, W.Temporary);
+      auto Expected = Screen.Folder.Listing();
+      const std::string Target = Folder + "/" + W.Target;
+      EXPECT_EQ(W.Write(Target), "");
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Target)));
+      EXPECT_GT(fs::file_size(Target), 0u);
+      Expected[fs::relative(Target, Screen.Folder.Path()).string()] =
+          Screen.Folder.Listing().at(fs::relative(Target, Screen.Folder.Path()).string());
+      EXPECT_EQ(Screen.Folder.Listing(), Expected);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::test

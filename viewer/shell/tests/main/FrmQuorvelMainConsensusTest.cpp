@@ -21,6 +21,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -398,6 +399,30 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(History().size(), Steps);
   for (const std::string& Name : FolderNames())
     EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find("temp") == std::string::npos) << Name;
+}
+
+// Replacing an open consensus takes two names for itself beside it, the export's file "<name>temp0.edf" and the
+// backup "<name>.0.bak": what a user keeps there (a link that leads nowhere, a link to a user's file) is passed
+// over and left as it is, and nothing else beside the consensus changes.
+TEST_F(FrmQuorvelMainConsensus, ReplacingAnOpenConsensusLeavesWhatTheUserKeepsAtTheNamesItTakes) {
+  ASSERT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+  Screen().SetActiveTimeWindow(0);
+  const IHPDateTime Start = Window->FilesList()->GetStartTime();
+  Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 60));
+  Tree.File("mine.txt");
+  Tree.Link("c.edftemp0.edf", Tree / "nowhere.edf");
+  Tree.Link("c.edf.0.bak", Tree / "mine.txt");
+  // The folder beside the consensus (the settings' folders below it aside).
+  const auto Beside = [this] {
+    auto Listing = tb::FolderListing(Tree.Root());
+    std::erase_if(Listing, [](const auto& Entry) { return Entry.first.find('/') != std::string::npos; });
+    Listing.erase("c.edf");
+    return Listing;
+  };
+  const auto Before = Beside();
+  EXPECT_EQ(Run({mrYes, mrOk}), (std::vector<std::string>{"Overwrite file confirmation", "Export successful"}));
+  EXPECT_EQ(StagesIn(Target), (std::vector<std::string>{"Sleep stage W", "Sleep stage 2"}));
+  EXPECT_EQ(Beside(), Before);
 }
 
 // Scorers whose files hold their stages alone (one signal, of the consensus' own kind): a scorer's file as the

@@ -35,6 +35,7 @@
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "testkit/log/LogCapture.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
@@ -570,6 +571,45 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
   EXPECT_EQ(testsupport::ReadWholeFile(Recording), RecordingBytes);
   ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
   EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));
+}
+
+// Save As... to a name whose rollback journal's name holds a user's file: that name is refused with the file
+// named, the file is left as it is, and scoring stays in its file, which is saved once the disk has room.
+TEST_F(FrmQuorvelMainFullVersionTest, SaveAsLeavesAUsersFileAtTheCopysJournalName) {
+  OpenNight();
+  Score();
+  Stage(4);
+  const std::string Taken = Tree / "copy/PSG01_jd.edf";
+  fs::create_directories(Tree / "copy");
+  testsupport::WriteWholeFile(RollbackJournalPath(Taken), "the user's notes");
+  const auto Before = testsupport::FolderListing(Tree / "copy");
+  // The disk is full until the file dialog has answered.
+  bool Chosen = false;
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Names) {
+    Requests.push_back(R);
+    Names = {Taken};
+    Chosen = true;
+    return true;
+  };
+  SetDiskHook([&Chosen](const TDiskCall& Call) -> int64_t {
+    if (!Chosen && (Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  Prompts.Answers = {mrOk, mrYes, mrOk};
+  Window->StopManualAnalysis();
+  SetDiskHook(nullptr);
+  ASSERT_EQ(Requests.size(), 1u) << PromptTexts();
+  ASSERT_EQ(Prompts.Prompts.size(), 3u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[2].Text,
+            "The manual analysis cannot be saved as " + Taken + ": \"" + RollbackJournalPath(Taken) +
+                "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + Taken +
+                "\" cannot be saved while that file takes the name of its rollback "
+                "journal.\r\n\r\nPlease choose another name.");
+  EXPECT_EQ(testsupport::FolderListing(Tree / "copy"), Before);
+  EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 4 0+30"}));
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, SelectionsBecomeAnnotationsDeltaMarksAndRemovals) {

@@ -1,6 +1,7 @@
 // The scoring file is opened for writing when scoring starts; what that opening met (a save
-// that a crash interrupted, rolled back) reaches the scorer in the result window of opening
-// and the log, whether the file was opened by the login or was already open read-only.
+// that a crash interrupted, rolled back; a file at its journal's name that is no journal, kept)
+// reaches the scorer in the result window of opening and the log, whether the file was opened
+// by the login or was already open read-only.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/TempFolder.h"
 #include "testkit/log/LogCapture.h"
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
@@ -63,8 +66,8 @@ class ScoringFileOpeningNotes : public ::testing::Test {
   }
 
   // A 20-minute night with an EEG signal and its scoring file of jd with stage 2 in the first
-  // epoch, the scoring file carrying the journal of an interrupted save.
-  void WriteNightAndScoring() {
+  // epoch, the scoring file carrying the journal of an interrupted save (with Interrupted).
+  void WriteNightAndScoring(bool Interrupted = true) {
     EdfBuilder Night;
     Night.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
     Night.Records(1200);
@@ -78,15 +81,14 @@ class ScoringFileOpeningNotes : public ::testing::Test {
     Scoring.Annotate(0, "Sleep stage 2", 30);
     Scoring.WriteTo(ScoringPath());
     Before = testsupport::ReadWholeFile(ScoringPath());
+    if (!Interrupted) return;
     ASSERT_TRUE(test::LeaveInterruptedSave(ScoringPath(), "Sleep stage 3", 30, 90));
     ASSERT_TRUE(fs::exists(RollbackJournalPath(ScoringPath())));
     ASSERT_NE(testsupport::ReadWholeFile(ScoringPath()), Before);
   }
   // Scoring starts over the night; OpenedBefore: the scoring file was opened read-only with
-  // the night first. The save is rolled back, said once in the result window of opening
-  // (the note in its details) and logged.
-  void ExpectRolledBackSaveShown(bool OpenedBefore) {
-    WriteNightAndScoring();
+  // the night first. The scorer's file is open for writing then.
+  void StartScoring(bool OpenedBefore) {
     std::vector<std::string> Names{NightPath()};
     if (OpenedBefore) Names.push_back(ScoringPath());
     ASSERT_TRUE(Window->AddFiles(Names, false));
@@ -99,6 +101,31 @@ class ScoringFileOpeningNotes : public ::testing::Test {
     ASSERT_NE(Window->ScoringFile(), nullptr);
     EXPECT_EQ(Window->ScoringFile()->FileName(), ScoringPath());
     EXPECT_FALSE(Window->ScoringFile()->ReadOnly());
+  }
+  // Scoring starts with a file that is no journal at the scoring file's journal name (made by
+  // Make): the login opens the scoring file, leaves that file as it is and names it once in the
+  // result window of opening and in the log.
+  void ExpectForeignJournalNamed(bool OpenedBefore, const std::function<void(const std::string& Journal)>& Make) {
+    WriteNightAndScoring(false);
+    const std::string Journal = RollbackJournalPath(ScoringPath());
+    Make(Journal);
+    const auto Listing = testsupport::FolderListing(Tree / "scores");
+    StartScoring(OpenedBefore);
+    EXPECT_EQ(testsupport::FolderListing(Tree / "scores"), Listing);
+    const std::string Named = ScoringPath() + ": \"" + Journal +
+                              "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + ScoringPath() +
+                              "\" cannot be saved while that file takes the name of its rollback journal";
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("FrmAddFilesResult\n", 0), 0u) << Shown[0];
+    EXPECT_NE(Shown[0].find("Notes on opening\n- " + Named), std::string::npos) << Shown[0];
+    EXPECT_TRUE(Log.Contains("Opening " + Named));
+  }
+  // Scoring starts over the night; OpenedBefore: the scoring file was opened read-only with
+  // the night first. The save is rolled back, said once in the result window of opening
+  // (the note in its details) and logged.
+  void ExpectRolledBackSaveShown(bool OpenedBefore) {
+    WriteNightAndScoring();
+    StartScoring(OpenedBefore);
     EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
     EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
     const std::string RolledBack =
@@ -126,6 +153,16 @@ TEST_F(ScoringFileOpeningNotes, ARolledBackSaveIsShownWhenTheLoginOpensTheFile) 
 
 TEST_F(ScoringFileOpeningNotes, ARolledBackSaveIsShownWhenTheLoginReopensTheFileForWriting) {
   ExpectRolledBackSaveShown(true);
+}
+
+TEST_F(ScoringFileOpeningNotes, AUsersFileAtTheJournalsNameIsKeptAndNamedWhenTheLoginOpensTheFile) {
+  ExpectForeignJournalNamed(false,
+                            [](const std::string& Journal) { testsupport::WriteWholeFile(Journal, "my notes"); });
+}
+
+TEST_F(ScoringFileOpeningNotes, ALinkAtTheJournalsNameIsKeptAndNamedWhenTheLoginReopensTheFileForWriting) {
+  ExpectForeignJournalNamed(
+      true, [this](const std::string& Journal) { fs::create_symlink(Tree.File("scores/notes.txt"), Journal); });
 }
 
 }  // namespace

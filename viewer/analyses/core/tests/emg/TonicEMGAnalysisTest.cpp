@@ -1,6 +1,6 @@
 // The tonic EMG analysis: its filter texts, the level of a steady sine against the steady state of the linear
-// stages worked out in the frequency domain, the decimation phase, the output file as EDFlib reads it, and
-// a chain the filters refuse.
+// stages worked out in the frequency domain, the decimation phase, the output file as EDFlib reads it, a chain
+// the filters refuse, and (with the neuro loop gain) the files beside the output that a run must leave alone.
 #include "viewer/analyses/core/emg/TonicEMGAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 
 #include "AnalysisTestSupport.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "testkit/recording/CheckerFindings.h"
+#include "testkit/scenarios/EegScenario.h"
 #include "testkit/scenarios/Scenarios.h"
+#include "viewer/analyses/core/nlg/NeuroLoopGainAnalysis.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
 #include <edflib.h>
@@ -202,6 +207,72 @@ TEST(TonicEMGAnalysis, ARefusedFilterFailsTheRun) {
   EXPECT_FALSE(R->Ok);
   EXPECT_EQ(R->Analysis.Errors.GetText(), "Invalid filter string: \"PERCENTILLIAN(1/5/3600)\"\r\n");
   EXPECT_FALSE(std::filesystem::exists(Dir / "tonic.edf"));
+}
+
+// What a user may keep at the names the analyses that write a recording take for themselves beside it: the
+// temporary file (the first name tried) and that file's rollback journal. The tonic EMG and the neuro loop gain
+// pass over or leave all of it and write their output; nothing else in the folder changes.
+TEST(AnalysisOutputFiles, TheNamesTheyTakeForThemselvesCostTheUserNothing) {
+  TTempFolder Dir;
+  testsupport::WriteEmgScenario(SteadySine(60, 20), Dir / "emg.edf");
+  testsupport::TEegScenario Sleep = testsupport::SleepEegScenario(1);
+  Sleep.Seconds = 900;
+  testsupport::MakeEegRecording(Sleep).WriteTo(Dir / "eeg.edf");
+  struct TAnalysis {
+    const char* Name;
+    std::function<std::string(const std::string& Output)> Run;  // its errors; empty when it wrote
+  };
+  const std::vector<TAnalysis> Analyses = {
+      {"tonic EMG",
+       [&](const std::string& Output) {
+         const auto R = RunTonic(Dir / "emg.edf", Output, 1);
+         return R->Ok ? std::string() : "failed: " + R->Analysis.Errors.GetText();
+       }},
+      {"neuro loop gain",
+       [&](const std::string& Output) {
+         const auto List = testsupport::OpenList(Dir / "eeg.edf");
+         TNeuroLoopGainAnalysis A;
+         A.BeginUpdate();
+         A.SetFilesList(List.get());
+         A.SetSignalDefinition("0:(0)");
+         A.ApplyPreset(1);
+         A.SetLP(70);
+         A.SetHP(0.3);
+         A.SetOutputFileName(Output);
+         A.SetPatientId("X F 01-JAN-1970 Test");
+         A.EndUpdate();
+         return A.Run() ? std::string() : "failed: " + A.Errors.GetText();
+       }},
+  };
+  struct TTaken {
+    const char* Name;
+    std::function<void(const std::string& Folder)> Make;
+  };
+  const std::vector<TTaken> Cases = {
+      {"a link that leads nowhere at the temporary name",
+       [](const std::string& Folder) {
+         std::filesystem::create_symlink(Folder + "/nowhere.edf", Folder + "/out.partial.edf");
+       }},
+      {"a link to a user's file at the temporary name",
+       [](const std::string& Folder) {
+         testsupport::WriteWholeFile(Folder + "/mine.txt", "the user's notes");
+         std::filesystem::create_symlink(Folder + "/mine.txt", Folder + "/out.partial.edf");
+       }},
+      {"a user's file at the temporary file's journal name",
+       [](const std::string& Folder) { testsupport::WriteWholeFile(Folder + "/.out.partial.edf.journal", "notes"); }},
+  };
+  int N = 0;
+  for (const TAnalysis& A : Analyses)
+    for (const TTaken& C : Cases) {
+      SCOPED_TRACE(std::string(A.Name) + ", " + C.Name);
+      const std::string Name = "case" + std::to_string(N++);
+      C.Make(Dir.MakeFolder(Name));
+      auto Expected = Dir.Listing();
+      EXPECT_EQ(A.Run(Dir / (Name + "/out.edf")), "");
+      ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Dir / (Name + "/out.edf"))));
+      Expected[Name + "/out.edf"] = Dir.Listing().at(Name + "/out.edf");
+      EXPECT_EQ(Dir.Listing(), Expected);
+    }
 }
 
 }  // namespace

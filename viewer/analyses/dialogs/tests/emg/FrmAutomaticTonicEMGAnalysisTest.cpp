@@ -109,6 +109,37 @@ TEST_F(TonicEMGDialogTest, RunWritesTheChosenOutputRate) {
   EXPECT_EQ(Signal.Prefiltering().substr(0, 51), "HP:10Hz Notch:50/1Hz Median:1.5s Percentillian:5%/3");
 }
 
+// An output file that exists is replaced only when the user says so, asked as the EDF+ export asks: No keeps
+// the dialog open and writes nothing, Yes runs and replaces it.
+TEST_F(TonicEMGDialogTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
+  Settings();
+  OpenNight();
+  TFrmAutomaticTonicEMGAnalysis D;
+  D.SetFilesList(Files.get());
+  Choose(D, "Chin1-Chin2");
+  const std::string Output = Dir.MakeFile("result.edf", "an earlier result");
+  D.EdtOutputFileName->setText(QString::fromStdString(Output));
+  const auto Before = Dir.Listing();
+  Prompter.Answers = {mrNo};
+  D.BtnStartAnalysis->click();
+  ASSERT_EQ(Prompter.Prompts.size(), 1u) << LastPrompt();
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Overwrite file");
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "There already is a file named\r\n\r\n\"" + Output + "\"\r\n\r\nDo you want to overwrite this file?");
+  EXPECT_EQ(D.ModalResult(), mrNone);
+  EXPECT_EQ(Dir.Listing(), Before);
+
+  Prompter.Answers = {mrYes, mrOk};
+  D.BtnStartAnalysis->click();
+  ASSERT_EQ(Prompter.Prompts.size(), 3u);
+  EXPECT_EQ(Prompter.Prompts[1].Caption, "Overwrite file");
+  EXPECT_EQ(Prompter.Prompts[2].Caption, "Analysis ready") << LastPrompt();
+  EXPECT_EQ(D.ModalResult(), mrOk);
+  TEDFFilesList Written;
+  ASSERT_EQ(Written.Add(Output, false, true, false), 0);
+  EXPECT_EQ(Written.Files(0)->SignalInfo(0).Label(), "TonicEMG");
+}
+
 TEST_F(TonicEMGDialogTest, AOneHertzEMGOfARealRecordingFailsTheFilterLimits) {
   const std::string Psg = QUORVEL_TESTDATA_DIR "/edf/sleepedf_SC4001_short_psg.edf";
   if (!std::filesystem::exists(Psg)) GTEST_SKIP() << "shared recordings absent";

@@ -168,6 +168,34 @@ TEST_F(NeuroLoopGainDialogTest, DimensionPromptCancelKeepsDialogThenRunSucceeds)
   EXPECT_TRUE(Prompter.Prompts.empty());
 }
 
+// An output file that exists is replaced only when the user says so, asked as the EDF+ export asks: No keeps
+// the dialog open and writes nothing, Yes runs and replaces it.
+TEST_F(NeuroLoopGainDialogTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
+  auto D = Dialog();
+  D->SelectSignal(0);
+  D->EdtLowestLPFilter->setText("70");
+  D->EdtHighestHPFilter->setText("0.3");
+  const std::string Output = Dir.MakeFile("result.edf", "an earlier result");
+  D->EdtOutputFileName->setText(QString::fromStdString(Output));
+  const auto Before = Dir.Listing();
+  Prompter.Answers = {mrNo};
+  D->BtnOkClick();
+  ASSERT_EQ(Prompter.Prompts.size(), 1u);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Overwrite file");
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "There already is a file named\r\n\r\n\"" + Output + "\"\r\n\r\nDo you want to overwrite this file?");
+  EXPECT_EQ(D->result(), 0);
+  EXPECT_EQ(Dir.Listing(), Before);
+
+  Prompter.Answers = {mrYes};
+  D->BtnOkClick();
+  ASSERT_EQ(Prompter.Prompts.size(), 2u);
+  EXPECT_EQ(D->result(), QDialog::Accepted);
+  TEDFFilesList Written;
+  ASSERT_EQ(Written.Add(Output, false, true, false), 0);
+  EXPECT_EQ(Written.Files(0)->SignalCount(), NeuroLoopGainController().Analysis().OutputSignalCount());
+}
+
 TEST_F(NeuroLoopGainDialogTest, PresetsFocusTheFirstEmptyBox) {
   auto D = Dialog();
   D->show();

@@ -1,0 +1,204 @@
+// Temporary files and new files created exclusively, never through a link.
+#include "foundation/TemporaryFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace quorvel {
+
+namespace {
+
+// The highest number a temporary name is tried with.
+constexpr int32_t LastTemporaryNumber = 1000;
+
+std::string FolderOf(const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : FileName.substr(0, Slash);
+}
+
+bool WriteAllTo(int Handle, std::string_view Content, int& Error) {
+  int64_t Offset = 0;
+  while (!Content.empty()) {
+    TDiskCall Call;
+    Call.Handle = Handle;
+    Call.Offset = Offset;
+    Call.Buffer = Content.data();
+    Call.Count = static_cast<int64_t>(Content.size());
+    const int64_t N = DiskCall(Call);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      // A write that makes no progress without an error is a full disk.
+      Error = N < 0 ? errno : ENOSPC;
+      return false;
+    }
+    Content.remove_prefix(static_cast<size_t>(N));
+    Offset += N;
+  }
+  return true;
+}
+
+bool SyncHandle(int Handle, int& Error) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Sync;
+  Call.Handle = Handle;
+  if (DiskCall(Call) == 0) return true;
+  Error = errno;
+  return false;
+}
+
+bool RemoveName(const std::string& FileName) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Remove;
+  Call.Path = FileName.c_str();
+  return DiskCall(Call) == 0;
+}
+
+// Whether Name leads to the file of Device and Inode itself (a link to it does not count).
+bool NamesFile(const std::string& Name, uint64_t Device, uint64_t Inode) {
+  struct stat Info {};
+  return ::lstat(Name.c_str(), &Info) == 0 && static_cast<uint64_t>(Info.st_dev) == Device &&
+         static_cast<uint64_t>(Info.st_ino) == Inode;
+}
+
+}  // namespace
+
+TTemporaryName PartialNameOf(const std::string& Target, const std::string& Ending) {
+  if (Ending.empty()) return {Target + ".partial", std::string()};
+  const std::filesystem::path Path(Target);
+  return {(Path.parent_path() / Path.stem()).string() + ".partial", Ending};
+}
+
+// ---- TTemporaryFile ----
+
+TTemporaryFile::TTemporaryFile(const TTemporaryName& Name) {
+  int Error = EEXIST;
+  for (int32_t N = 0; N <= LastTemporaryNumber; ++N) {
+    std::string Candidate = Name.Prefix + (N > 0 || Name.Numbered ? std::to_string(N) : std::string()) + Name.Suffix;
+    const int Handle = ::open(Candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (Handle < 0) {
+      Error = errno;
+      if (Error == EEXIST || Error == EINTR) continue;
+      break;
+    }
+    struct stat Info {};
+    if (::fstat(Handle, &Info) != 0) {
+      Error = errno;
+      ::close(Handle);
+      ::unlink(Candidate.c_str());
+      break;
+    }
+    FDevice = static_cast<uint64_t>(Info.st_dev);
+    FInode = static_cast<uint64_t>(Info.st_ino);
+    FFileName = std::move(Candidate);
+    FStream = std::make_unique<TFileStream>(Handle, FFileName);
+    FStream->TryLockExclusive();
+    return;
+  }
+  std::string Message = "Cannot create a temporary file " + Name.Prefix + (Name.Numbered ? "0" : "") + Name.Suffix +
+                        ": " + SystemErrorText(Error);
+  // For callers that word the reason themselves.
+  errno = Error;
+  throw EFCreateError(Message);
+}
+
+TTemporaryFile::~TTemporaryFile() { Discard(); }
+
+TFileStream& TTemporaryFile::Stream() {
+  if (!FStream) throw EStreamError("The temporary file " + FFileName + " is closed");
+  return *FStream;
+}
+
+bool TTemporaryFile::Sync() { return Stream().Sync(); }
+
+bool TTemporaryFile::StillAtItsName() const { return NamesFile(FFileName, FDevice, FInode); }
+
+bool TTemporaryFile::MoveTo(const std::string& Target, bool Replace, std::string& Error) {
+  if (FDone) {
+    Error = "the temporary file " + FFileName + " is gone";
+    return false;
+  }
+  FStream.reset();
+  if (!StillAtItsName()) {
+    // Another program removed or replaced it: what stands there now is not ours to move.
+    FDone = true;
+    Error = "the temporary file " + FFileName + " was removed or replaced by another program";
+    return false;
+  }
+  int Result = 0;
+  if (Replace) {
+    Result = ::rename(FFileName.c_str(), Target.c_str());
+  } else {
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Rename;
+    Call.Path = FFileName.c_str();
+    Call.Target = Target.c_str();
+    Result = static_cast<int>(DiskCall(Call));
+  }
+  if (Result != 0) {
+    Error = SystemErrorText(errno);
+    return false;
+  }
+  FDone = true;
+  return true;
+}
+
+void TTemporaryFile::Keep() noexcept {
+  FStream.reset();
+  FDone = true;
+}
+
+void TTemporaryFile::Discard() noexcept {
+  FStream.reset();
+  if (FDone) return;
+  FDone = true;
+  if (StillAtItsName()) RemoveName(FFileName);
+}
+
+// ---- WriteNewFile ----
+
+bool WriteNewFile(const std::string& FileName, std::string_view Content, int& Error) {
+  Error = 0;
+  // An unnamed file in the folder, named once it is whole on disk.
+  int Handle = ::open(FolderOf(FileName).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (Handle >= 0) {
+    bool Ok = WriteAllTo(Handle, Content, Error) && SyncHandle(Handle, Error);
+    bool Named = false;
+    if (Ok) {
+      TDiskCall Call;
+      Call.Operation = TDiskOperation::Link;
+      Call.Handle = Handle;
+      Call.Path = FileName.c_str();
+      Named = DiskCall(Call) == 0;
+      if (!Named) Error = errno;
+    }
+    ::close(Handle);
+    // Without the process's view of its handles (no /proc) the file is made by name below.
+    std::error_code Ignored;
+    if (Ok && !Named && Error == ENOENT && !std::filesystem::exists("/proc/self/fd", Ignored)) {
+      Error = 0;
+    } else {
+      return Ok && Named;
+    }
+  }
+  // No unnamed files here: the file is created at its name, exclusively.
+  Handle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (Handle < 0) {
+    Error = errno;
+    return false;
+  }
+  struct stat Info {};
+  const bool Known = ::fstat(Handle, &Info) == 0;
+  const bool Ok = WriteAllTo(Handle, Content, Error) && SyncHandle(Handle, Error);
+  ::close(Handle);
+  // Only the file this call made goes again.
+  if (!Ok && Known && NamesFile(FileName, static_cast<uint64_t>(Info.st_dev), static_cast<uint64_t>(Info.st_ino)))
+    RemoveName(FileName);
+  return Ok;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,83 @@
+// The files the program makes for itself beside the files it writes: a temporary file that an
+// output is written into and that takes the output's name once it is whole, and a small file
+// written whole under a name of its own (a rollback journal). Both are created exclusively: a
+// name that anything holds (a file, a folder, a symbolic link, also one that leads nowhere) is
+// never opened, emptied or written through, and what is removed again is only the file that
+// was created, never another that took its name meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/FileStream.h"
+
+namespace quorvel {
+
+// The names a temporary file is tried under: Prefix + Suffix, then Prefix + "1" + Suffix, and
+// so on up to Prefix + "1000" + Suffix; with Numbered, every name carries its number, from
+// Prefix + "0" + Suffix on.
+struct TTemporaryName {
+  std::string Prefix;
+  std::string Suffix;
+  bool Numbered = false;
+};
+
+// The temporary names of an output named Target: "<Target>.partial", "<Target>.partial1", ...;
+// with Ending (".edf", for files whose name must end so), "<Target without its extension>.partial"
+// + Ending, "<Target without its extension>.partial1" + Ending, ...
+TTemporaryName PartialNameOf(const std::string& Target, const std::string& Ending = std::string());
+
+class TTemporaryFile {
+ public:
+  // Creates the file under the first of Name's names at which nothing exists (O_CREAT, O_EXCL
+  // and O_NOFOLLOW: a taken name is passed over, whatever holds it) and keeps it open for
+  // reading and writing, under an exclusive lock (TFileStream::TryLockExclusive). Raises
+  // EFCreateError "Cannot create a temporary file <first name>: <reason>" when none can be,
+  // with errno set to the reason.
+  explicit TTemporaryFile(const TTemporaryName& Name);
+  // Discard, unless the file has taken its target's name.
+  ~TTemporaryFile();
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  // The stream on the file as it was created (it is never opened again by its name). Valid
+  // until MoveTo or Discard; raises EStreamError after them.
+  TFileStream& Stream();
+  // Flushes what was written to the disk; false with the reason in Stream().LastError().
+  bool Sync();
+  // Closes the file and gives it the name Target: over a file that stands there with Replace
+  // (a symbolic link at Target is replaced, not followed), else only while nothing does (a
+  // name taken meanwhile gives false with "File exists"). False, with Error in the system's
+  // words, when the temporary file no longer stands at its name or the rename fails; the
+  // temporary file then stays where it is until it is discarded or kept.
+  bool MoveTo(const std::string& Target, bool Replace, std::string& Error);
+  // Closes the file and removes it while its name still leads to it (the same device and
+  // inode): a file that another program put at that name stays. Does nothing the second time.
+  void Discard() noexcept;
+  // Closes the file and leaves it at its name for good (a backup that could not be put back).
+  void Keep() noexcept;
+
+ private:
+  // Whether FFileName still names the file created.
+  bool StillAtItsName() const;
+
+  std::string FFileName;
+  std::unique_ptr<TFileStream> FStream;
+  uint64_t FDevice = 0;
+  uint64_t FInode = 0;
+  bool FDone = false;
+};
+
+// Writes Content as a new file named FileName and flushes it to disk, exclusively: when anything
+// stands at that name (a file, a folder, a link, also one that leads nowhere) nothing is written
+// and the result is false with Error EEXIST. Where the file system has unnamed files (O_TMPFILE),
+// the name appears only once the whole content is on disk, so that no crash leaves part of it
+// there; elsewhere the file is created at its name and removed again when writing fails. False
+// with Error (errno) when anything fails; nothing of the call's own is left then. Writes, the
+// flush and the naming pass DiskCall. The folder is not flushed.
+bool WriteNewFile(const std::string& FileName, std::string_view Content, int& Error);
+
+}  // namespace quorvel
