@@ -61,27 +61,4 @@ TTempFolder::TSnapshot TTempFolder::Snapshot() const {
 
 TTempFolder::TListing TTempFolder::Listing() const { return FolderListing(FPath.string()); }
 
-std::map<std::string, std::string> FolderListing(const std::string& Folder) {
-  std::map<std::string, std::string> Result;
-  for (auto It = fs::recursive_directory_iterator(Folder); It != fs::recursive_directory_iterator(); ++It) {
-    const std::string Name = fs::relative(It->path(), Folder).string();
-    const fs::file_status Status = It->symlink_status();
-    if (fs::is_symlink(Status)) {
-      Result[Name] = "link -> " + fs::read_symlink(It->path()).string();
-    } else if (fs::is_directory(Status)) {
-      Result[Name] = "folder";
-    } else if (fs::is_regular_file(Status)) {
-      const std::string Bytes = ReadWholeFile(It->path().string());
-      uint64_t Digest = 14695981039346656037ULL;  // FNV-1a
-      for (const unsigned char C : Bytes) Digest = (Digest ^ C) * 1099511628211ULL;
-      char Hex[17];
-      std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(Digest));
-      Result[Name] = "file " + std::to_string(Bytes.size()) + " " + Hex;
-    } else {
-      Result[Name] = "other";
-    }
-  }
-  return Result;
-}
-
 }  // namespace quorvel::testsupport

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "testkit/FolderListing.h"
+
 namespace quorvel::testsupport {
 
 // Where a temporary folder lies: under the system's temporary folder, or on the memory file system
@@ -34,18 +36,12 @@ class TTempFolder {
   using TSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
   TSnapshot Snapshot() const;
 
-  // FolderListing of the folder.
-  using TListing = std::map<std::string, std::string>;
+  // FolderListing of the folder (testkit/FolderListing.h).
+  using TListing = TFolderListing;
   TListing Listing() const;
 
  private:
   std::filesystem::path FPath;
 };
-
-// Every entry below Folder, links not followed, by its path relative to Folder: "file <size>
-// <digest of the bytes>", "link -> <target>", "folder" or "other". Two listings are equal when
-// no entry was added, removed, replaced or changed (for tests of what a writer leaves of the
-// files beside its output).
-std::map<std::string, std::string> FolderListing(const std::string& Folder);
 
 }  // namespace quorvel::testsupport
