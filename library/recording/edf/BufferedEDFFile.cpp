@@ -66,8 +66,15 @@ int32_t TBufferedFile<TFile>::RecordsToRead(int32_t Record) const {
 }
 
 template <typename TFile>
+void TBufferedFile<TFile>::DropChangedFile() {
+  FCache.Clear();
+  FNextSequential.store(-1, std::memory_order_relaxed);
+}
+
+template <typename TFile>
 bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
-  if (!RecordRequestValid(*this, Record, Buffer)) return false;
+  // A file that another program changed delivers nothing more, cached or not.
+  if (!RecordRequestValid(*this, Record, Buffer) || this->ChangedOnDisk()) return false;
   FCache.SetCapacity(this->FileInfo().NumberOfRecords());
   {
     std::shared_lock Lock(FCache.Lock());
@@ -95,13 +102,26 @@ bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer)
     Count = 1;
     Ok = ReadCaught([&] { return this->ReadRecordsInto(Record, 1, Cells.data()); });
   }
+  // What was read is served only while the file is the one that was opened: a file that another
+  // program rewrote (its signals in another order, say) would put its data under the old labels.
   if (!Ok) {
     {
       std::unique_lock Lock(FCache.Lock());
       FCache.ReleaseLocked(Cells[0], Length);
     }
     // Once more through the file object, which records in its errors why the record cannot be read.
-    return TFile::ReadRecord(Record, Buffer);
+    if (!TFile::ReadRecord(Record, Buffer)) return false;
+    if (this->CheckFileOnDisk() != TFileOnDisk::Changed) return true;
+    DropChangedFile();
+    return false;
+  }
+  if (this->CheckFileOnDisk() == TFileOnDisk::Changed) {
+    {
+      std::unique_lock Lock(FCache.Lock());
+      for (int32_t I = 0; I < Count; ++I) FCache.ReleaseLocked(Cells[static_cast<size_t>(I)], Length);
+    }
+    DropChangedFile();
+    return false;
   }
   std::unique_lock Lock(FCache.Lock());
   const int16_t* Samples = FCache.PublishManyLocked(Record, Count, Cells.data(), Length);

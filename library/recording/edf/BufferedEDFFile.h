@@ -43,7 +43,9 @@ class TBufferedFile : public TFile {
   // first one cached). No cache lock is held while the file is read, and the read lock
   // is never upgraded: the cells are reserved under the write lock, filled without it
   // and published under it again, so a record stored meanwhile (by a write, or by
-  // another reader) wins.
+  // another reader) wins. Each read from the file is followed by CheckFileOnDisk: once
+  // another program changed the file, the records read are not served, the cache is
+  // emptied and nothing more is delivered (false).
   bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) override;
   // Written to the file, then stored, so the cache always holds what the file holds.
   bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) override;
@@ -59,6 +61,8 @@ class TBufferedFile : public TFile {
   void RecordStored(int32_t Record, const TDynSmallIntArray& Samples) override;
 
  private:
+  // Empties the cache of a file that another program changed.
+  void DropChangedFile();
   // How many records a miss at Record reads (1 unless it goes on where the last one ended).
   int32_t RecordsToRead(int32_t Record) const;
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -174,6 +176,7 @@ void TCustomBaseEDFFile::CreateStream() {
   } else if (Mode == fmCreate) {
     File->TryLockExclusive();
   }
+  FDiskHandle = File->Handle();
   if (FReadOnly && !FJournalView.Empty()) {
     // A save that did not end: the file is read as it was before it.
     FStream = NewJournalViewStream(std::move(File), std::move(FJournalView)).release();
@@ -203,11 +206,121 @@ std::string TCustomBaseEDFFile::LeftItsName() const {
 
 bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& What) {
   std::lock_guard Lock(FStreamLock);
+  if (CheckFileOnDisk() == TFileOnDisk::Changed) {
+    FErrors.Add(What + ": \"" + FFileName + "\" was changed by another program while it was open", EDFErrorSaveFailed);
+    return false;
+  }
   int Error = 0;
   std::string Message;
-  if (Save.Commit(UseRollbackJournal, Error, Message)) return true;
+  const bool Committed = Save.Commit(UseRollbackJournal, Error, Message);
+  // The save's writes, and the putting back of a failed one, are the file's own.
+  TakeDiskSnapshot();
+  if (Committed) return true;
   FErrors.Add(What + ": " + Message, EDFErrorSaveFailed);
   return false;
+}
+
+// ---- Changes by other programs ----
+
+std::string TCustomBaseEDFFile::ChangedOnDiskReason() {
+  return "The file was changed by another program after it was opened. Nothing more is read from it, so that "
+         "no signal is drawn under the label of another: close the file and open it again.";
+}
+
+bool TCustomBaseEDFFile::ReadHeaderFromDisk(int64_t Count, std::string& Out) const {
+  Out.resize(static_cast<size_t>(Count));
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N =
+        ::pread(FDiskHandle, Out.data() + Done, static_cast<size_t>(Count - Done), static_cast<off_t>(Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  Out.resize(static_cast<size_t>(Done));
+  return Done == Count;
+}
+
+void TCustomBaseEDFFile::TakeDiskSnapshot() {
+  std::lock_guard Lock(FStreamLock);
+  FDisk = TDiskSnapshot();
+  FDiskWritten = false;
+  if (FDiskHandle < 0 || !FActive || !FValid) return;
+  struct stat St {};
+  if (::fstat(FDiskHandle, &St) != 0) return;
+  if (!ReadHeaderFromDisk(FFileInfo->HeaderBytes(), FDisk.Header)) return;
+  FDisk.Device = static_cast<uint64_t>(St.st_dev);
+  FDisk.Inode = static_cast<uint64_t>(St.st_ino);
+  FDisk.Size = St.st_size;
+  FDisk.ModifiedSeconds = St.st_mtim.tv_sec;
+  FDisk.ModifiedNanoseconds = St.st_mtim.tv_nsec;
+  FDisk.StatusChangedSeconds = St.st_ctim.tv_sec;
+  FDisk.StatusChangedNanoseconds = St.st_ctim.tv_nsec;
+  // Whole seconds (FAT, some network file systems) may not tell two writes apart.
+  FDisk.FineTimes = St.st_mtim.tv_nsec != 0 || St.st_ctim.tv_nsec != 0;
+  FDisk.Known = true;
+  FDisk.Settled = StatusTimeSettled();
+}
+
+namespace {
+
+std::atomic<int64_t> StatusTimeMargin{2};
+
+}  // namespace
+
+int64_t TCustomBaseEDFFile::SetStatusTimeMargin(int64_t Seconds) { return StatusTimeMargin.exchange(Seconds); }
+
+bool TCustomBaseEDFFile::StatusTimeSettled() const {
+  // The system takes the times it stamps from a clock that moves in ticks (of a few milliseconds): a write
+  // in the tick of the one before may leave the time of the status change as it was. Once that time lies
+  // well in the past, any later write moves it. The margin covers the tick and a file server's clock
+  // somewhat behind this one.
+  if (!FDisk.Known || !FDisk.FineTimes) return false;
+  timespec Now{};
+  if (::clock_gettime(CLOCK_REALTIME, &Now) != 0) return false;
+  return Now.tv_sec > FDisk.StatusChangedSeconds + StatusTimeMargin.load(std::memory_order_relaxed);
+}
+
+TFileOnDisk TCustomBaseEDFFile::CheckFileOnDisk() {
+  std::lock_guard Lock(FStreamLock);
+  if (FChangedOnDisk.load(std::memory_order_relaxed)) return TFileOnDisk::Changed;
+  if (FDiskWritten) {
+    TakeDiskSnapshot();
+    return TFileOnDisk::Unchanged;
+  }
+  if (!FDisk.Known || FDiskHandle < 0) return TFileOnDisk::Unchanged;
+  // When the system does not answer, the file counts as it was.
+  struct stat St {};
+  if (::fstat(FDiskHandle, &St) != 0) return TFileOnDisk::Unchanged;
+  const bool SameState = static_cast<uint64_t>(St.st_dev) == FDisk.Device &&
+                         static_cast<uint64_t>(St.st_ino) == FDisk.Inode && St.st_size == FDisk.Size &&
+                         St.st_mtim.tv_sec == FDisk.ModifiedSeconds && St.st_mtim.tv_nsec == FDisk.ModifiedNanoseconds;
+  // The system stamps the time of a status change at every write and every change of the times, which no
+  // program can set back: while it stands, nothing was written, and the header need not be read.
+  const bool SameStatusTime =
+      St.st_ctim.tv_sec == FDisk.StatusChangedSeconds && St.st_ctim.tv_nsec == FDisk.StatusChangedNanoseconds;
+  if (SameState && SameStatusTime && FDisk.Settled) return TFileOnDisk::Unchanged;
+  // The header as far as the file still holds it.
+  const auto HeaderSize = static_cast<int64_t>(FDisk.Header.size());
+  const int64_t Held = std::clamp<int64_t>(St.st_size, 0, HeaderSize);
+  // A header that cannot be read tells nothing of a file whose size and time are as they were.
+  if (!ReadHeaderFromDisk(Held, FDiskHeaderNow) && SameState) return TFileOnDisk::Unchanged;
+  const bool SameHeader = FDiskHeaderNow.size() == static_cast<size_t>(Held) &&
+                          FDiskHeaderNow.compare(0, std::string::npos, FDisk.Header, 0, static_cast<size_t>(Held)) == 0;
+  if (SameState && SameHeader) {
+    // A change of its status alone (renamed, another owner or mode): what follows is compared with that.
+    FDisk.StatusChangedSeconds = St.st_ctim.tv_sec;
+    FDisk.StatusChangedNanoseconds = St.st_ctim.tv_nsec;
+    FDisk.Settled = StatusTimeSettled();
+    return TFileOnDisk::Unchanged;
+  }
+  // A file that lost its end and kept its header is cut short, as it was noticed before: the records it
+  // still holds are read, those it lost are reported missing.
+  if (SameHeader && St.st_size < FDisk.Size) return TFileOnDisk::CutShort;
+  if (!FChangedOnDisk.exchange(true, std::memory_order_acq_rel)) {
+    FErrors.Add("\"" + FFileName + "\": " + ChangedOnDiskReason(), EDFErrorChangedOnDisk);
+  }
+  return TFileOnDisk::Changed;
 }
 
 void TCustomBaseEDFFile::RecordStored(int32_t /*Record*/, const TDynSmallIntArray& /*Samples*/) {}
@@ -217,6 +330,8 @@ void TCustomBaseEDFFile::ReleaseStream() {
   if (FOwnsStream) delete FStream;
   FStream = nullptr;
   FOwnsStream = false;
+  FDiskHandle = -1;
+  FDisk = TDiskSnapshot();
 }
 
 int64_t TCustomBaseEDFFile::GetFileSize() const {
@@ -284,6 +399,7 @@ bool TCustomBaseEDFFile::ReadRecordsInto(int32_t Record, int32_t Count, int16_t*
 void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count) {
   std::lock_guard Lock(FStreamLock);
   if (FStream == nullptr) throw EDataFileWriteData("Error writing file data");
+  FDiskWritten = true;
   if (FStream->Position() != Position) FStream->SetPosition(Position);
   FStream->WriteBuffer(Buffer, Count);
 }
@@ -292,6 +408,8 @@ void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int
 
 void TCustomBaseEDFFile::Open() {
   if (FActive) return;
+  FChangedOnDisk = false;
+  FChangeNoticed = false;
   if (!FCreating && !FInMemory && !OnCreateStream) {
     // A save that a crash interrupted is undone before anything is read.
     std::string Report;
@@ -347,6 +465,7 @@ void TCustomBaseEDFFile::Open() {
     FRecordSize = 0;
     FFileInfo->SetNumberOfRecordsUnmodified(0);
   }
+  TakeDiskSnapshot();
 }
 
 void TCustomBaseEDFFile::Close() {
@@ -495,7 +614,7 @@ void TCustomBaseEDFFile::AddRecordError(const std::string& Text, int32_t Code) {
 
 bool TCustomBaseEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   if (!FActive || Record < 0 || Record >= FFileInfo->NumberOfRecords() || FRecordSize <= 0 ||
-      Buffer.size() != static_cast<size_t>(FRecordSize)) {
+      Buffer.size() != static_cast<size_t>(FRecordSize) || ChangedOnDisk()) {
     return false;
   }
   const std::string Failed = "Cannot read data record " + std::to_string(Record) + " of " + FFileName + ": ";
@@ -524,7 +643,10 @@ bool TCustomBaseEDFFile::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   return false;
 }
 
-void TCustomBaseEDFFile::RaiseRecordUnreadable(int32_t Record) const {
+void TCustomBaseEDFFile::RaiseRecordUnreadable(int32_t Record) {
+  if (CheckFileOnDisk() == TFileOnDisk::Changed) {
+    throw EDataFileChanged(FFileName, ChangedOnDiskReason(), !FChangeNoticed.exchange(true));
+  }
   const int64_t Bytes = static_cast<int64_t>(FRecordSize) * 2;
   const int32_t Records = FFileInfo->NumberOfRecords();
   const int64_t Size = GetFileSize();

@@ -4,6 +4,7 @@
 // branch (the EDF+ branch is in EDFplusFile.h, the cached leaves in BufferedEDFFile.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,20 @@ class EDataFileRecordUnreadable : public EDataFileReadData {
   std::string FFileName;
   std::string FReason;
 };
+
+// Data that the file no longer delivers because another program changed the file after it was opened (see
+// TCustomBaseEDFFile::CheckFileOnDisk). FirstNotice is true for the first one raised in an opening, so that
+// the user is told once.
+class EDataFileChanged : public EDataFileRecordUnreadable {
+ public:
+  EDataFileChanged(std::string FileName, std::string Reason, bool FirstNotice)
+      : EDataFileRecordUnreadable(std::move(FileName), std::move(Reason)), FFirstNotice(FirstNotice) {}
+  const char* ClassName() const noexcept override { return "EDataFileChanged"; }
+  bool FirstNotice() const { return FFirstNotice; }
+
+ private:
+  bool FFirstNotice;
+};
 QUORVEL_DECLARE_EXCEPTION(EDataFileExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileDataExists, EDataFile);
 QUORVEL_DECLARE_EXCEPTION(EDataFileFieldValue, EDataFile);
@@ -66,6 +81,14 @@ constexpr int32_t EDFErrorRecordsLeftOut = 2007;     // lenient opening: records
 constexpr int32_t EDFErrorStartMoved = 2008;         // EDF+: record 0 starts 1 s or more from the header's start
 constexpr int32_t EDFErrorSaveShownBefore = 2009;    // read-only: shown as before a save that did not end
 constexpr int32_t EDFErrorJournalNameTaken = 2010;   // a file that is not a journal at the journal's name
+constexpr int32_t EDFErrorChangedOnDisk = 2011;      // another program changed the file after it was opened
+
+// What a look at an open file on disk found, against what its opening read.
+enum class TFileOnDisk {
+  Unchanged,  // as opened (or it cannot be told: no file of its own, the system does not answer)
+  CutShort,   // shorter, its header as it was: the records it still holds are read, the others are missing
+  Changed,    // its header's bytes differ, or it was written without losing its end: nothing more is read
+};
 
 class TCustomBaseEDFFile;
 // Lets an owner supply the stream: set Stream (and OwnsStream, true on entry) to use it.
@@ -139,6 +162,26 @@ class TCustomBaseEDFFile {
   // object is not open on a file of its own.
   std::string LeftItsName() const;
 
+  // Whether another program changed the file since it was opened (found by CheckFileOnDisk): from then on
+  // no data record is delivered (ReadRecord gives false, ReadDataRecord raises EDataFileChanged), until the
+  // file is opened again. Any thread.
+  bool ChangedOnDisk() const { return FChangedOnDisk.load(std::memory_order_acquire); }
+  // Compares the open file on disk with what its opening read: the size and time of change of the
+  // file the stream has open (its device and inode too), and the bytes of its header, which catch a
+  // rewrite that kept the size and set the time back. The header is read again only while the time of
+  // the file's last status change (which the system stamps at every write and no program sets back)
+  // could still hide a write: when it changed, when it lies less than a few seconds back, or on a file
+  // system of whole seconds. The file's own writes (records, headers, in-place saves) are what it is
+  // compared with next. Changed marks the file (ChangedOnDisk) and adds the reason to Errors once (code
+  // EDFErrorChangedOnDisk). Costs a stat: the buffered files call it when a read misses their cache,
+  // never per record served. Any thread.
+  TFileOnDisk CheckFileOnDisk();
+  // What the user is told of a file that another program changed while it was open.
+  static std::string ChangedOnDiskReason();
+  // How long ago (2 s) the file's last status change must lie before CheckFileOnDisk trusts it and stops
+  // reading the header; returns the margin before. Tests set less, to reach that path at once.
+  static int64_t SetStatusTimeMargin(int64_t Seconds);
+
   // In-place writes go through the rollback journal. Off only to measure what the journal
   // costs: a crash then leaves whatever was written.
   bool UseRollbackJournal = true;
@@ -194,8 +237,9 @@ class TCustomBaseEDFFile {
   // record count appends). Raise the EDataFile family on failure.
   virtual void ReadDataRecord(int32_t Record);
   virtual void WriteDataRecord(int32_t Record);
-  // Raises EDataFileRecordUnreadable for a record that ReadRecord could not deliver.
-  [[noreturn]] void RaiseRecordUnreadable(int32_t Record) const;
+  // Raises EDataFileRecordUnreadable for a record that ReadRecord could not deliver: EDataFileChanged when
+  // another program changed the file, else what the file lacks or the reason of the last failure.
+  [[noreturn]] void RaiseRecordUnreadable(int32_t Record);
 
   // ---- Headers ----
   void ReadMainHeader();
@@ -220,7 +264,10 @@ class TCustomBaseEDFFile {
   virtual void DoShutDown();
   // Commits an in-place save (through the journal unless switched off or the stream is a
   // memory copy), holding the stream lock. On failure the file is as before, and Errors
-  // gets What with the system's reason (code EDFErrorSaveFailed).
+  // gets What with the system's reason (code EDFErrorSaveFailed). A file that another
+  // program changed since it was opened is not written (its records may no longer lie where
+  // the header read at opening puts them). What the save wrote is the file's own: it does
+  // not count as a change.
   bool CommitInPlace(TInPlaceSave& Save, const std::string& What);
   // The file name an in-place save keeps its journal beside; empty for a stream that is
   // not the file's own (a memory copy, a supplied stream).
@@ -277,6 +324,13 @@ class TCustomBaseEDFFile {
   int64_t StreamReadSome(int64_t Position, void* Buffer, int64_t Count);
   // Adds Text to Errors unless it repeats the last message.
   void AddRecordError(const std::string& Text, int32_t Code);
+  // What CheckFileOnDisk compares the file with: taken at opening and after the file's own
+  // writes (under the stream lock).
+  void TakeDiskSnapshot();
+  // Whether the snapshot's time of status change lies far enough back that any later write moves it.
+  bool StatusTimeSettled() const;
+  // Reads the first Count bytes of the open file into Out; false when it does not hold them.
+  bool ReadHeaderFromDisk(int64_t Count, std::string& Out) const;
   void StreamWriteAt(int64_t Position, const void* Buffer, int64_t Count);
   // Writes Text padded with blanks and cut to Width, or Width blanks when not Valid.
   static void AppendHeaderField(std::string& Out, bool Valid, std::string_view Text, int32_t Width);
@@ -287,6 +341,34 @@ class TCustomBaseEDFFile {
   std::vector<std::unique_ptr<TCustomEDFSignalInfo>> FSignals;
   TStream* FStream = nullptr;
   bool FShutDown = false;
+  // The open file under the stream (also under a view of it), -1 for a memory copy or a
+  // supplied stream: what CheckFileOnDisk looks at.
+  int FDiskHandle = -1;
+  // The file on disk as the opening read it, or as the file's own last write left it
+  // (guarded by the stream lock).
+  struct TDiskSnapshot {
+    bool Known = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+    int64_t StatusChangedSeconds = 0;
+    int64_t StatusChangedNanoseconds = 0;
+    // The file system keeps times finer than whole seconds.
+    bool FineTimes = false;
+    // The time of the status change lies far enough back that any write moves it (StatusTimeSettled):
+    // while it stands, the header need not be read again.
+    bool Settled = false;
+    std::string Header;
+  };
+  TDiskSnapshot FDisk;
+  // The file's own writes since the snapshot: the next check takes a new one.
+  bool FDiskWritten = false;
+  // The header as the last check read it (kept to spare an allocation per check).
+  std::string FDiskHeaderNow;
+  std::atomic<bool> FChangedOnDisk{false};
+  std::atomic<bool> FChangeNoticed{false};
 };
 
 // Plain EDF rules: lenient headers, the record-size and file-size checks.

@@ -15,6 +15,7 @@ namespace quorvel::edftest {
 namespace tb = quorvel::testsupport;
 
 using testsupport::ReadWholeFile;
+using testsupport::RewriteInPlace;
 using testsupport::TTempFolder;
 using testsupport::WriteWholeFile;
 

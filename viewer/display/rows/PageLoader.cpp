@@ -399,8 +399,14 @@ bool TCustomEDFCalibrationLinksList::LoadData() {
       // drawn, the sources keep their reload, and the message shows once for this period,
       // these rows and files.
       // A record a file cannot deliver names that file alone; any other fault names the files of the rows.
+      // A file that another program changed says so once for all pages and rows: it delivers nothing more
+      // until it is opened again.
       std::string Files;
       std::string Reason = Error.what();
+      if (const auto* Changed = dynamic_cast<const EDataFileChanged*>(&Error);
+          Changed != nullptr && !Changed->FirstNotice()) {
+        return false;
+      }
       if (const auto* Unreadable = dynamic_cast<const EDataFileRecordUnreadable*>(&Error)) {
         Files = Unreadable->FileName();
         Reason = Unreadable->Reason();

@@ -2,11 +2,14 @@
 // and validity rules, creating and writing files byte for byte, record transfer, misuse
 // and its exception texts, and headers from corrupt files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EDFTestSupport.h"
@@ -760,6 +763,163 @@ TEST(EDFFile, OpeningAMissingFileCreatesNothing) {
   EXPECT_FALSE(File.Active());
   EXPECT_FALSE(File.IsValid());
   EXPECT_FALSE(std::filesystem::exists(Dir.File("missing.edf")));
+}
+
+// An EEG and an EOG of the same size: a rewrite with the two in the other order keeps the file's size. The
+// EEG's samples are never negative and the EOG's always are, so a sample read under the wrong label shows.
+tb::EdfBuilder EegAndEog(bool Plus, bool Swapped, int Samples = 8) {
+  tb::EdfBuilder B;
+  B.Format(Plus ? tb::EdfFormat::EdfPlusC : tb::EdfFormat::Edf).Start(2021, 5, 6, 22).RecordDuration(1).Records(40);
+  const tb::EdfSignal Eeg = tb::EdfSignal("EEG C3-A2")
+                                .Dimension("uV")
+                                .Physical(-200, 200)
+                                .Digital(-2048, 2047)
+                                .SamplesPerRecord(Samples)
+                                .DigitalValues([](int64_t I) { return static_cast<int>(I % 1000); });
+  const tb::EdfSignal Eog = tb::EdfSignal("EOG LOC-A2")
+                                .Dimension("uV")
+                                .Physical(-200, 200)
+                                .Digital(-2048, 2047)
+                                .SamplesPerRecord(Samples)
+                                .DigitalValues([](int64_t I) { return -1 - static_cast<int>(I % 1000); });
+  B.AddSignal(Swapped ? Eog : Eeg).AddSignal(Swapped ? Eeg : Eog);
+  if (Plus) B.AddAnnotationSignal(10);
+  return B;
+}
+
+std::unique_ptr<TCustomBaseEDFFile> OpenBuffered(bool Plus, const std::string& Path) {
+  std::unique_ptr<TCustomBaseEDFFile> File;
+  if (Plus) {
+    File = std::make_unique<TBufferedEDFplusFile>();
+  } else {
+    File = std::make_unique<TBufferedEDFFile>();
+  }
+  // Lenient, as the open-files list opens them.
+  File->SetStrict(false);
+  File->SetFileName(Path);
+  File->SetReadOnly(true);
+  File->SetActive(true);
+  return File;
+}
+
+ino_t InodeOf(const std::string& Path) {
+  struct stat St {};
+  return ::stat(Path.c_str(), &St) == 0 ? St.st_ino : 0;
+}
+
+// What ReadDataRecord raised: the exception's class, its text and, for a change, whether it was the first.
+struct TRaised {
+  std::string Class;
+  std::string Text;
+  bool FirstNotice = false;
+};
+
+TRaised ReadDataRecordRaised(TCustomBaseEDFFile& File, int32_t Record) {
+  try {
+    File.ReadDataRecord(Record);
+  } catch (const EDataFileChanged& E) {
+    return {E.ClassName(), E.what(), E.FirstNotice()};
+  } catch (const EDataFile& E) {
+    return {E.ClassName(), E.what(), false};
+  }
+  return {};
+}
+
+// Another program rewrites an open recording in place: from the first read that goes to the file on,
+// nothing is delivered, cached or not, and the reason says what to do, once.
+TEST(EDFFile, ARecordingRewrittenWhileOpenDeliversNothingUnderItsOldLabels) {
+  TTempFolder Dir;
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Path, bool Plus)> Rewrite;
+    // The file's last status change lies far enough back that a check reads no header while it stands.
+    bool Settled = false;
+  };
+  const std::vector<TCase> Cases = {
+      {"signals swapped",
+       [](const std::string& Path, bool Plus) { RewriteInPlace(Path, EegAndEog(Plus, true).Bytes()); }},
+      {"signals swapped, the time of change set back",
+       [](const std::string& Path, bool Plus) { RewriteInPlace(Path, EegAndEog(Plus, true).Bytes(), true); }},
+      {"signals swapped long after the last write, the time of change set back",
+       [](const std::string& Path, bool Plus) { RewriteInPlace(Path, EegAndEog(Plus, true).Bytes(), true); }, true},
+      {"a record appended, the header kept",
+       [](const std::string& Path, bool Plus) {
+         const tb::EdfBuilder B = EegAndEog(Plus, false);
+         RewriteInPlace(Path, B.Bytes() + B.Bytes().substr(static_cast<size_t>(B.HeaderSize()),
+                                                           static_cast<size_t>(B.RecordSize())));
+       }},
+  };
+  for (const bool Plus : {false, true}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (Plus ? ", EDF+" : ", EDF"));
+      const std::string Path = Place(Dir, "night.edf", EegAndEog(Plus, false));
+      // "Long after": any time back counts, once the clock's tick of the last write has passed.
+      const int64_t Margin = TCustomBaseEDFFile::SetStatusTimeMargin(C.Settled ? -1 : 2);
+      if (C.Settled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      auto File = OpenBuffered(Plus, Path);
+      ASSERT_TRUE(File->Valid());
+      ASSERT_EQ(File->SignalInfo(0).Label(), "EEG C3-A2");
+      File->ReadDataRecord(0);
+      EXPECT_GE(File->RecordBuffer()[0], 0);
+      EXPECT_EQ(File->CheckFileOnDisk(), TFileOnDisk::Unchanged);
+      TCustomBaseEDFFile::SetStatusTimeMargin(Margin);
+
+      const ino_t Inode = InodeOf(Path);
+      C.Rewrite(Path, Plus);
+      ASSERT_EQ(InodeOf(Path), Inode);
+      const TRaised First = ReadDataRecordRaised(*File, 20);
+      EXPECT_EQ(First.Class, "EDataFileChanged");
+      EXPECT_EQ(First.Text, Path +
+                                ": The file was changed by another program after it was opened. Nothing more is read "
+                                "from it, so that no signal is drawn under the label of another: close the file and "
+                                "open it again.");
+      EXPECT_TRUE(First.FirstNotice);
+      EXPECT_TRUE(File->ChangedOnDisk());
+      // The record read before is no longer served from the cache either; the notice is not repeated.
+      const TRaised Again = ReadDataRecordRaised(*File, 0);
+      EXPECT_EQ(Again.Class, "EDataFileChanged");
+      EXPECT_FALSE(Again.FirstNotice);
+      TDynSmallIntArray Buffer(static_cast<size_t>(File->RecordSize()), 12345);
+      for (int32_t R = 0; R < File->FileInfo().NumberOfRecords(); ++R) EXPECT_FALSE(File->ReadRecord(R, Buffer)) << R;
+      EXPECT_EQ(Buffer, TDynSmallIntArray(static_cast<size_t>(File->RecordSize()), 12345));
+      EXPECT_EQ(File->Errors().GetCodes(), TDynIntegerArray{EDFErrorChangedOnDisk});
+      EXPECT_EQ(File->Errors().Message(0).Text, "\"" + Path + "\": " + TCustomBaseEDFFile::ChangedOnDiskReason());
+
+      // Opened again, the file is read as it is now.
+      File->SetActive(false);
+      File->SetActive(true);
+      EXPECT_FALSE(File->ChangedOnDisk());
+      File->ReadDataRecord(20);
+      EXPECT_EQ(File->RecordBuffer()[0] < 0, std::string(C.Name).starts_with("signals swapped"));
+    }
+  }
+}
+
+// A recording that loses its end while open is reported as cut short, as before: the records it still
+// holds are read, the lost ones are named missing, and the file does not count as changed. (Records
+// larger than a small file: the stream's read-ahead block of the opening does not hold the lost ones.)
+TEST(EDFFile, ARecordingCutShortWhileOpenStillReadsWhatItHolds) {
+  TTempFolder Dir;
+  for (const bool Plus : {false, true}) {
+    SCOPED_TRACE(Plus ? "EDF+" : "EDF");
+    const tb::EdfBuilder B = EegAndEog(Plus, false, 2048);
+    const std::string Path = Place(Dir, "cut.edf", B);
+    auto File = OpenBuffered(Plus, Path);
+    File->ReadDataRecord(0);
+    const int64_t Kept = B.HeaderSize() + 30 * B.RecordSize();
+    std::filesystem::resize_file(Path, static_cast<uintmax_t>(Kept));
+    File->ReadDataRecord(20);
+    EXPECT_EQ(File->RecordBuffer()[0], B.DigitalSample(0, 20, 0));
+    const TRaised Missing = ReadDataRecordRaised(*File, 35);
+    EXPECT_EQ(Missing.Class, "EDataFileRecordUnreadable");
+    EXPECT_EQ(Missing.Text, Path + ": The file is shorter than its header says: it holds " + std::to_string(Kept) +
+                                " bytes, not the " + std::to_string(B.FileSize()) +
+                                " bytes of its header and 40 data records; data record 35 is missing.");
+    EXPECT_EQ(File->CheckFileOnDisk(), TFileOnDisk::CutShort);
+    EXPECT_FALSE(File->ChangedOnDisk());
+    File->ReadDataRecord(29);
+    EXPECT_EQ(File->RecordBuffer()[0], B.DigitalSample(0, 29, 0));
+  }
 }
 
 }  // namespace

@@ -372,6 +372,51 @@ TEST(InPlaceSave, AHeaderRewrittenOnClosingGoesThroughTheJournalToo) {
   EXPECT_NE(ReadWholeFile(Path).find("SleepScoring=AASM2007"), std::string::npos);
 }
 
+// The file's own saves (annotations, an appended record, the header) are no change by another program:
+// reads go on. Another program's rewrite is: nothing more is read, and a save that would write into the
+// rewritten file is refused with its reason, the file left as the other program wrote it.
+TEST(InPlaceSave, OwnSavesAreNoChangeAndAFileRewrittenByAnotherProgramIsNotWritten) {
+  TSaveFolder Dir;
+  const std::string Path = Place(Dir, "own.edf", Fixture());
+  auto File = OpenFile(Path);
+  // Every read goes to the file.
+  File->SetCacheLimit(1);
+  File->ReadDataRecord(0);
+  for (const TScenario& S : Scenarios()) {
+    SCOPED_TRACE(S.Name);
+    S.Edit(File->Annotations());
+    ASSERT_TRUE(File->SaveAnnotations());
+  }
+  File->FileInfo().SetRecordingAdditional("SleepScoring=AASM2007");
+  File->Flush();
+  ASSERT_EQ(File->FileInfo().NumberOfRecords(), 4);
+  for (int32_t R = 0; R < 4; ++R) {
+    File->ReadDataRecord(R);
+    EXPECT_EQ(File->RecordBuffer()[1], R < 3 ? Fixture().DigitalSample(0, R, 1) : 0) << R;
+  }
+  EXPECT_EQ(File->CheckFileOnDisk(), TFileOnDisk::Unchanged);
+  EXPECT_FALSE(File->ChangedOnDisk());
+
+  // Another program changes the header in place and sets the time of change back.
+  std::string Other = ReadWholeFile(Path);
+  const size_t At = Other.find("SleepScoring=AASM2007");
+  ASSERT_NE(At, std::string::npos);
+  Other.replace(At, 21, "SleepScoring=AASM2012");
+  RewriteInPlace(Path, Other, true);
+  ASSERT_TRUE(File->Annotations().SetBlockOnset(4, 4));
+  ASSERT_GE(File->Annotations().Add("later", 0, 0, 4.5), 0);
+  EXPECT_FALSE(File->SaveAnnotations());
+  EXPECT_NE(File->Errors().GetText().find("Saving the annotations failed: \"" + Path +
+                                          "\" was changed by another program while it was open"),
+            std::string::npos)
+      << File->Errors().GetText();
+  EXPECT_TRUE(File->ChangedOnDisk());
+  EXPECT_THROW(File->ReadDataRecord(0), EDataFileChanged);
+  File.reset();
+  EXPECT_EQ(ReadWholeFile(Path), Other);
+  EXPECT_FALSE(std::filesystem::exists(RollbackJournalPath(Path)));
+}
+
 TEST(InPlaceSave, JournalsFoundAtOpening) {
   TSaveFolder Dir;
   const TScenario& S = Scenarios()[1];

@@ -17,6 +17,8 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/ManualMessagePump.h"
 #include "foundation/Prompter.h"
+#include "recording/edf/BufferedEDFFile.h"
+#include "testkit/FileBytes.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/signals/CustomSampleSignal.h"
@@ -345,6 +347,77 @@ TEST(EDFPageLoadTest, ARecordingCutShortWhileOpenIsNamedAloneWithWhatItLacks) {
             "Error reading " + Path + "\r\n\r\nThe file is shorter than its header says: it holds " +
                 std::to_string(Kept) + " bytes, not the " + std::to_string(B.HeaderSize() + 600 * B.RecordSize()) +
                 " bytes of its header and 600 data records; data record 300 is missing.");
+}
+
+// Another program rewrites a recording in place while it is shown, its EEG and EOG in the other order (the
+// same size): the next page read from the file draws nothing of the new layout under the old labels, and
+// the file is named once, with what to do, whatever is read after.
+TEST(EDFPageLoadTest, ARecordingRewrittenWhileOpenIsNamedOnceAndNeverDrawnUnderItsOldLabels) {
+  TManualLoadHooks Hooks;
+  TLoadFolder Folder;
+  // The EEG is always above zero, the EOG always below.
+  const auto Night = [](bool Swapped) {
+    tb::EdfBuilder B;
+    B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22).RecordDuration(1).Records(300);
+    const tb::EdfSignal Eeg =
+        tb::EdfSignal("EEG C3-A2").Dimension("uV").Physical(-200, 200).SamplesPerRecord(64).Values([](double T) {
+          return 60 + 40 * std::sin(2 * Pi * 0.37 * T);
+        });
+    const tb::EdfSignal Eog =
+        tb::EdfSignal("EOG LOC-A2").Dimension("uV").Physical(-200, 200).SamplesPerRecord(64).Values([](double T) {
+          return -60 - 40 * std::sin(2 * Pi * 0.21 * T);
+        });
+    B.AddSignal(Swapped ? Eog : Eeg).AddSignal(Swapped ? Eeg : Eog).AddAnnotationSignal();
+    return B;
+  };
+  const std::string Path = Folder.Write("night.edf", Night(false));
+  TLoadScreen S;
+  S.Open(Path);
+  // A small cache reads little ahead: a page far on is read from the file.
+  auto* File = dynamic_cast<TBufferedEDFplusFile*>(S.Files.Files(0));
+  ASSERT_NE(File, nullptr);
+  File->SetCacheLimit(int64_t{64} << 10);
+  S->SetWindowPeriodNoSync(0, LoadTime(0), LoadTime(30));
+  TEDFSourceDataToScreenSignalLink* Eeg = S->AddSignal(0, "0:(+0)", -1, 0);
+  TEDFSourceDataToScreenSignalLink* Eog = S->AddSignal(0, "0:(+1)", -1, 0);
+  ASSERT_NE(Eeg, nullptr);
+  ASSERT_NE(Eog, nullptr);
+  TScriptedPrompter Script;
+  Script.Answers = {mrOk, mrOk, mrOk};
+  const TScopedPrompter Installed(Script);
+  const auto DrawnAbove = [](TEDFSourceDataToScreenSignalLink& Source, double Bound) {
+    int32_t Drawn = 0;
+    for (const TSamplesRedrawData& Column : Records(Source).Data()) {
+      if (!Column.Used) continue;
+      ++Drawn;
+      EXPECT_GT(Column.Value, Bound) << Column.X;
+    }
+    return Drawn;
+  };
+  S.Reload();
+  ASSERT_TRUE(Script.Prompts.empty());
+  EXPECT_GT(DrawnAbove(*Eeg, 0), 100);
+
+  testsupport::RewriteInPlace(Path, Night(true).Bytes());
+  for (const double From : {200.0, 100.0, 0.0}) {
+    SCOPED_TRACE(From);
+    S->SetWindowPeriodNoSync(0, LoadTime(From), LoadTime(From + 30));
+    S.Reload();
+    // Whatever a row still shows is its own signal's.
+    DrawnAbove(*Eeg, 0);
+    for (const TSamplesRedrawData& Column : Records(*Eog).Data()) {
+      if (Column.Used) {
+        EXPECT_LT(Column.Single ? Column.Value : Column.Max, 0) << Column.X;
+      }
+    }
+    ASSERT_EQ(Script.Prompts.size(), 1U);
+  }
+  EXPECT_EQ(Script.Prompts[0].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(Script.Prompts[0].Caption, "Read error");
+  EXPECT_EQ(Script.Prompts[0].Text,
+            "Error reading " + Path +
+                "\r\n\r\nThe file was changed by another program after it was opened. Nothing more is read from it, so "
+                "that no signal is drawn under the label of another: close the file and open it again.");
 }
 
 // A filter that fails mid-read ends the load with the one message of each load; the page keeps
