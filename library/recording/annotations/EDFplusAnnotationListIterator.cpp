@@ -2,7 +2,7 @@
 // operations, and the pattern operations built on it.
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 
-#include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/annotations/SleepStage.h"
 
 #include "foundation/NumericHelpers.h"
 
@@ -93,8 +93,7 @@ bool TEDFplusAnnotationListIterator::Matches(const TEDFPlusAnnotation& A) const 
   if (FAnnotationSignal != -1 && A.AnnotationSignal() != FAnnotationSignal) return false;
   if (FFilter.empty()) return true;
   // A text the pattern cannot be matched against is selected by neither polarity.
-  const std::optional<bool> Matched =
-      FStripTag && !FPattern.MatchWholeText() ? FPattern.Test(StripAnnotationTag(A.Text())) : FPattern.Test(A.Text());
+  const std::optional<bool> Matched = AnnotationFilterTest(FPattern, A.Text(), FStripTag);
   return Matched.has_value() && *Matched == FInclude;
 }
 

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvel {
+
+class TRegExprAnd;
 
 // The values 0 to 6 are the stage values of a sampled hypnogram (W 0, 1 to 4, R 5, movement time 6).
 enum class TSleepStage : int8_t {
@@ -27,6 +30,21 @@ enum class TSleepStage : int8_t {
 // The stage of an annotation text (None for any other text).
 TSleepStage SleepStageOfText(std::string_view Text);
 inline bool IsSleepStageText(std::string_view Text) { return SleepStageOfText(Text) != TSleepStage::None; }
+
+// The stage text Text (the part before "@@") as the program writes it, whatever its letter case: "Sleep stage N2" for
+// "SLEEP STAGE n2@@jd"; empty for a text that is no stage.
+std::string_view SleepStageTextAsWritten(std::string_view Text);
+
+// Whether the annotation filter Filter (a user's pattern, such as a row's stored filter) selects Text; none when the
+// filter cannot be matched against it (TRegExprAnd::Test). The filter sees the part before "@@" unless StripTag is
+// false or the pattern names the tag. A stage text that another program wrote in another letter case ("SLEEP STAGE
+// W") is also shown to the filter as the program writes it ("Sleep stage W"): the filter selects the text when its
+// expressions select either spelling, so that a filter of stage texts selects them in any letter case and a negated
+// one ("!(Sleep stage)") keeps them out in any letter case. Every other text is matched as it is.
+std::optional<bool> AnnotationFilterTest(const TRegExprAnd& Filter, const std::string& Text, bool StripTag = true);
+inline bool AnnotationFilterSelects(const TRegExprAnd& Filter, const std::string& Text) {
+  return AnnotationFilterTest(Filter, Text).value_or(false);
+}
 
 // The regular expression of every sleep-stage text, whatever its letter case, for annotation filters and
 // iterators: the family's expression in a group that folds case.

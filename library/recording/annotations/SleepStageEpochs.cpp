@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundation/NumericHelpers.h"
+#include "foundation/RegExprAnd.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 
@@ -38,6 +39,7 @@ bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepS
   Epochs.Epoch = 0;
   Epochs.Start = 0;
   Epochs.Stages.clear();
+  Epochs.Tags.clear();
   Epochs.Fault = Fault;
   if (At != nullptr) {
     Epochs.FaultOnset = At->Onset;
@@ -85,6 +87,10 @@ int64_t TSleepStageEpochs::EpochIndexAt(long double Seconds) const {
 
 TSleepStage TSleepStageEpochs::StageOfEpoch(int64_t Index) const {
   return Index >= 0 && Index < Count() ? Stages[static_cast<size_t>(Index)] : TSleepStage::None;
+}
+
+int32_t TSleepStageEpochs::TagOfEpoch(int64_t Index) const {
+  return Index >= 0 && Index < static_cast<int64_t>(Tags.size()) ? Tags[static_cast<size_t>(Index)] : -1;
 }
 
 bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch, TSleepStageEpochs& Epochs) {
@@ -151,17 +157,23 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   Epochs.Start = Phase;
   const auto Count = static_cast<int64_t>(Span);
   Epochs.Stages.assign(static_cast<size_t>(Count), TSleepStage::None);
+  const bool Tagged = std::any_of(Marks.begin(), Marks.end(), [](const TSleepStageMark& M) { return M.Tag >= 0; });
+  if (Tagged) Epochs.Tags.assign(static_cast<size_t>(Count), -1);
   // Later stages over earlier ones: where stages overlap, the later counts.
   for (const TSleepStageMark& M : Marks) {
     const auto First = static_cast<int64_t>(std::round((M.Onset - Phase) / static_cast<long double>(Epoch)));
     const auto Run = static_cast<int64_t>(std::round(M.Duration / static_cast<long double>(Epoch)));
     const int64_t Stop = std::min(First + Run, Count);
-    for (int64_t I = std::max<int64_t>(First, 0); I < Stop; ++I) Epochs.Stages[static_cast<size_t>(I)] = M.Stage;
+    for (int64_t I = std::max<int64_t>(First, 0); I < Stop; ++I) {
+      Epochs.Stages[static_cast<size_t>(I)] = M.Stage;
+      if (Tagged) Epochs.Tags[static_cast<size_t>(I)] = M.Tag;
+    }
   }
   return true;
 }
 
-std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal) {
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const TRegExprAnd* Filter, std::vector<std::string>* Texts) {
   std::vector<TSleepStageMark> Marks;
   if (List.Count() == 0) return Marks;
   TEDFplusAnnotationListIterator It;
@@ -173,7 +185,13 @@ std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& Lis
   It.SetEndTime(std::numeric_limits<long double>::max());
   for (bool Found = It.First(); Found; Found = It.Next()) {
     const TEDFPlusAnnotation& A = *It.Current();
-    Marks.push_back({A.Onset(), A.Duration(), SleepStageOfText(A.Text())});
+    if (Filter != nullptr && !AnnotationFilterSelects(*Filter, A.Text())) continue;
+    int32_t Tag = -1;
+    if (Texts != nullptr) {
+      Tag = static_cast<int32_t>(Texts->size());
+      Texts->push_back(A.Text());
+    }
+    Marks.push_back({A.Onset(), A.Duration(), SleepStageOfText(A.Text()), Tag});
   }
   return Marks;
 }
@@ -182,6 +200,17 @@ int32_t SettingsSleepStageEpoch() { return HasSettings() ? GetEpochDuration() : 
 
 bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, TSleepStageEpochs& Epochs) {
   return ReadSleepStageEpochs(SleepStageMarksOf(List, AnnotationSignal), SettingsSleepStageEpoch(), Epochs);
+}
+
+bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin) {
+  if (Epochs.Empty() || Epochs.Epoch <= 0 || OnGrid(Epochs.Start, Origin, Epochs.Epoch)) return true;
+  const int32_t Epoch = Epochs.Epoch;
+  const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
+  Fail(Epochs, TSleepStageEpochsFault::OffGrid, &First);
+  // The grid the first stage missed, for the words.
+  Epochs.Epoch = Epoch;
+  Epochs.Start = Origin;
+  return false;
 }
 
 std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName) {

@@ -27,12 +27,16 @@
 namespace quorvel {
 
 class TCustomEDFplusAnnotationList;
+class TRegExprAnd;
 
 // One sleep-stage annotation as read: seconds on one time base (from its file's start).
 struct TSleepStageMark {
   long double Onset = 0;
   long double Duration = 0;
   TSleepStage Stage = TSleepStage::None;
+  // The caller's name of the mark (such as the index of its text), handed back for each epoch in
+  // TSleepStageEpochs::Tags; -1 for none.
+  int32_t Tag = -1;
 };
 
 // Why a hypnogram could not be read.
@@ -64,6 +68,9 @@ struct TSleepStageEpochs {
   long double Start = 0;
   // One per epoch from Start; None where no stage lies.
   std::vector<TSleepStage> Stages;
+  // When a mark carries a tag: one per epoch, the tag of the mark whose stage the epoch holds (-1 where none);
+  // empty otherwise.
+  std::vector<int32_t> Tags;
   // Overlaps (the later stage counts) and stages without a duration.
   TSleepStageFaults Faults;
   TSleepStageEpochsFault Fault = TSleepStageEpochsFault::None;
@@ -85,6 +92,8 @@ struct TSleepStageEpochs {
   TSleepStage StageOfEpoch(int64_t Index) const;
   // The stage of the epoch that holds Seconds.
   TSleepStage StageAt(long double Seconds) const { return StageOfEpoch(EpochIndexAt(Seconds)); }
+  // The tag of the mark whose stage epoch Index holds; -1 outside the stages or without tags.
+  int32_t TagOfEpoch(int64_t Index) const;
 };
 
 // Reads Marks (in any order; equal onsets keep their order) into Epochs. NamedEpoch is the epoch the settings or
@@ -92,14 +101,24 @@ struct TSleepStageEpochs {
 // epochs when there is no stage.
 bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch, TSleepStageEpochs& Epochs);
 
-// The sleep-stage annotations of List in AnnotationSignal (-1: every annotation signal), in list order.
-std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal);
+// The sleep-stage annotations of List in AnnotationSignal (-1: every annotation signal), in list order. With Filter
+// (a user's pattern, such as a row's stored filter; empty: every stage), only the stages it selects
+// (AnnotationFilterSelects: a filter of stage texts selects them in any letter case). With Texts, the annotations'
+// texts are appended there and each mark's Tag is the index of its text.
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const TRegExprAnd* Filter = nullptr,
+                                               std::vector<std::string>* Texts = nullptr);
 
 // The epoch the settings name (SleepAnalysis/EpochDuration); 0 while no settings are loaded.
 int32_t SettingsSleepStageEpoch();
 
 // The reading of a file's annotation list, with the settings' epoch as the named epoch.
 bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, TSleepStageEpochs& Epochs);
+
+// Whether the grid of Epochs passes through Origin (seconds on the stages' time base, such as 0: the start of the
+// file whose epochs are counted from its start). When it does not, Epochs is refused as OffGrid: its first stage
+// lies off the epochs that start at Origin, and SleepStageEpochsFaultText says so. True without stages.
+bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin);
 
 // Why the stages of the file FileName were refused, naming the file and the place; empty when they were not. For
 // example "Sleep score not aligned to epoch: the sleep stage at 00:01:13.400 into the recording in night.edf lies

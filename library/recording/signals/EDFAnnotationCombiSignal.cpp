@@ -7,7 +7,7 @@
 #include "foundation/NumericHelpers.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/edf/EDFplusFile.h"
-#include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/annotations/SleepStage.h"
 
 namespace quorvel {
 
@@ -88,10 +88,8 @@ bool TEDFAnnotationCombiSignal::CollectAnnotations() {
                                     (Onset < End || (EndsWithRecordings && SameExtended(Onset, End)));
         const bool RunsIntoWindow = Onset < Start && Start < Onset + A->Duration();
         if (!StartsInWindow && !RunsIntoWindow) continue;
-        if (!FFilterText.empty()) {
-          const std::string Text = FFilterPattern.MatchWholeText() ? A->Text() : StripAnnotationTag(A->Text());
-          if (!FFilterPattern.Match(Text)) continue;
-        }
+        // A filter of stage texts selects them in any letter case, as every reader of stages reads them.
+        if (!FFilterText.empty() && !AnnotationFilterSelects(FFilterPattern, A->Text())) continue;
         FCollected.push_back(A);
         Times.push_back(Onset + FileOffset);
       }

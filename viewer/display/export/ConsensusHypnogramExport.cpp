@@ -13,13 +13,13 @@
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
-#include "foundation/QuotedStretch.h"
 #include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
+#include "recording/signals/CombiSleepStages.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -150,9 +150,7 @@ bool ConsensusCarriesStages(const TEDFSourceDataToScreenSignalLink& Source, cons
   } catch (const ERegularExpressionError&) {
     return false;
   }
-  const auto Passes = [&Pattern](const std::string& Text) {
-    return Pattern.Match(Pattern.MatchWholeText() ? Text : StripAnnotationTag(Text));
-  };
+  const auto Passes = [&Pattern](const std::string& Text) { return AnnotationFilterSelects(Pattern, Text); };
   const TDynStringArray& Texts = ConsensusStageTexts();
   if (std::any_of(Texts.begin(), Texts.end(), Passes)) return true;
   bool Carried = false;
@@ -163,23 +161,15 @@ bool ConsensusCarriesStages(const TEDFSourceDataToScreenSignalLink& Source, cons
   return Carried;
 }
 
-// The sleep stages that the files of annotation source Source hold in its annotation
-// signals with an onset in Start .. End, whatever the source's filter lets through; Variant
-// gets the first of them written in another letter case than the program writes it
-// ("SLEEP STAGE W"), without its tag.
+// The sleep stages that the files of annotation source Source hold in its annotation signals with an onset in
+// Start .. End, whatever the source's filter lets through.
 int64_t ConsensusFileStagesIn(const TEDFSourceDataToScreenSignalLink& Source, const IHPDateTime& Start,
-                              const IHPDateTime& End, std::string& Variant) {
-  Variant.clear();
+                              const IHPDateTime& End) {
   if (!Start || !End) return 0;
-  const TDynStringArray& Texts = ConsensusStageTexts();
   int64_t Count = 0;
   ForEachFileStage(Source, [&](const TEDFPlusAnnotation& A) {
     const IHPDateTime Onset = A.GetOnsetDateTime();
-    if (!Onset || Onset->Compare(Start, opCmpLT) || !Onset->Compare(End, opCmpLT)) return true;
-    ++Count;
-    if (std::string Text = StripAnnotationTag(A.Text());
-        Variant.empty() && std::find(Texts.begin(), Texts.end(), Text) == Texts.end())
-      Variant = std::move(Text);
+    if (Onset && !Onset->Compare(Start, opCmpLT) && Onset->Compare(End, opCmpLT)) ++Count;
     return true;
   });
   return Count;
@@ -408,41 +398,16 @@ std::string TExportTimeWindowToConsensusHypnogram::SourceFileNames(size_t S, boo
   return Names;
 }
 
-long double TExportTimeWindowToConsensusHypnogram::SecondsIntoFile(size_t S, const IHPDateTime& Time) const {
-  TEDFFileObjectsList Files(false);
-  ConsensusFilesOf(Sources[S], Files);
-  const IHPDateTime FileStart =
-      Files.Count() > 0 ? THPDateTime::Create(Files.Files(0)->FileInfo().StartDateTime()) : IHPDateTime();
-  return Time && FileStart ? Time->SecondsSince(FileStart) : 0.0L;
-}
-
-std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S, const THypnogramProblem& Problem) const {
+std::string TExportTimeWindowToConsensusHypnogram::HypnogramFailure(size_t S) const {
   const std::string Head = "Unable to get hypnogram from annotation signal: ";
   const std::string File = SourceFileNames(S, true);
-  if (Problem.Fault == THypnogramFault::NotWholeSeconds && Problem.Note != nullptr)
-    return Head + "the sleep stage of " + File + " at " + ConsensusTimeText(Problem.Note->Onset) + " lasts " +
-           FloatToStr(Problem.Note->Duration) + " s, not a whole number of seconds.";
-  if (Problem.Fault == THypnogramFault::NoDuration && Problem.Note != nullptr) {
-    TSleepStageFaults Faults;
-    Faults.WithoutDuration = Problem.Count;
-    Faults.FirstWithoutDuration = SecondsIntoFile(S, Problem.Note->Onset);
-    return Head + SleepStageFaultText(Faults, File);
-  }
-  if (Problem.Fault == THypnogramFault::TooManyEpochs)
-    return Head + "the sleep stages of " + File + " would need more than " + std::to_string(MaxHypnogramEpochs) +
-           " epochs.";
   const std::string Period = ConsensusTimeText(FStartTime) + " till " + ConsensusTimeText(FEndTime);
   // Stages that the row's filter keeps out are the row's doing, not the file's.
-  std::string Variant;
-  if (const int64_t Held = ConsensusFileStagesIn(*Sources[S], FStartTime, FEndTime, Variant); Held > 0) {
+  if (const int64_t Held = ConsensusFileStagesIn(*Sources[S], FStartTime, FEndTime); Held > 0) {
     const TQVEDFCalibration* Calibration = Sources[S]->GetCalibration();
     return Head + File + " holds " + std::to_string(Held) + " sleep stage" + (Held == 1 ? "" : "s") +
            " in the exported period " + Period + ", but the filter of the row " +
-           (Calibration != nullptr ? Calibration->Label() : std::string()) + " lets none of them through" +
-           (Variant.empty() ? std::string()
-                            : ": the filter heeds the letter case, and the file writes its stages as \"" +
-                                  QuotedStretch(Variant, 0) + "\"") +
-           ".";
+           (Calibration != nullptr ? Calibration->Label() : std::string()) + " lets none of them through.";
   }
   std::string Text = Head + File + " has no sleep stage in the exported period " + Period;
   const TReach& Own = FReach[S];
@@ -470,22 +435,79 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
     AddMessage("Unassigned signal", Valid);
     return false;
   }
-  TCombiSelectedSignalArray& Array = Rows->CombiSignals();
-  // Every combination reads its exact samples for the export; the screen gets its modes back.
-  // Only the hypnograms take the period and are read, whatever the last page read: the
-  // window's other rows (SpO2, event bars) are neither read nor collected.
-  std::vector<bool> RangeModes;
-  std::vector<bool> EnabledStates;
-  for (int32_t I = 0; I < Array.Count(); ++I) {
-    TCustomEDFCombiSignal& Signal = Array.Signals(I);
-    RangeModes.push_back(Signal.SampleRangeMode());
-    EnabledStates.push_back(Signal.Enabled());
-    Signal.SetSampleRangeMode(false);
-    Signal.SetEnabled(std::any_of(Sources.begin(), Sources.end(),
-                                  [&Signal](const auto* Source) { return Source->GetCombiSignal() == &Signal; }));
+  // The period asked for, before the files' common time narrowed it: the stages there tell what the consensus
+  // leaves out, and why a scorer has none in the period.
+  const IHPDateTime ReachStart = AskedStart ? AskedStart : FStartTime;
+  const IHPDateTime ReachEnd = AskedEnd ? AskedEnd : FEndTime;
+  FReach.assign(Sources.size(), TReach{});
+
+  // Each scorer's stages as every reader of stages reads them: each file whole, through the one reading of a
+  // hypnogram (the epochs the stages fit, the later of overlapping stages, the refusals), the stages the row's
+  // filter selects in any letter case; then the part in the period.
+  std::vector<TCombiSleepStages> Read(Sources.size());
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    const TEDFAnnotationCombiSignalSelected* Signal =
+        Sources[S]->IsAnnotationSource() ? Sources[S]->GetAnnotationCombiSignal() : nullptr;
+    if (Signal == nullptr) continue;
+    try {
+      if (!ReadCombiSleepStages(*Signal, true, true, Read[S])) {
+        AddMessage("Unable to get hypnogram from annotation signal: " + Read[S].Refusal, Valid);
+        return false;
+      }
+    } catch (const std::exception& Error) {
+      AddMessage("Unable to get hypnogram from annotation signal: " + SourceFileNames(S, true) + ": " + Error.what(),
+                 Valid);
+      return false;
+    }
+    for (const TCombiSleepStages::TNote& Note : Read[S].Notes)
+      OverlapText += (OverlapText.empty() ? "" : "\r\n") + Note.Text;
+    if (THypnogram Reach(static_cast<int32_t>(S));
+        HypnogramFromEpochs(Read[S].Epochs, Read[S].Texts, Read[S].Base, ReachStart, ReachEnd, Reach))
+      FReach[S] = TReach{ConsensusLater(Reach.Start, ReachStart), ConsensusEarlier(Reach.EndTime(), ReachEnd)};
   }
-  TQVCustomFilePanel* Page = Rows->GetFilePanel();
-  const auto Restore = [&] {
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    if (!Sources[S]->IsAnnotationSource() || Sources[S]->GetAnnotationCombiSignal() == nullptr) continue;
+    auto H = std::make_unique<THypnogram>(static_cast<int32_t>(S));
+    if (!HypnogramFromEpochs(Read[S].Epochs, Read[S].Texts, Read[S].Base, FStartTime, FEndTime, *H)) {
+      AddMessage(HypnogramFailure(S), Valid);
+      return false;
+    }
+    Hypnograms.push_back(std::move(H));
+  }
+
+  // The sampled hypnograms are read through the window's combination array over the period: every combination
+  // reads its exact samples for the export, only theirs take the period and are read (the window's other rows are
+  // neither read nor collected), and the screen gets its modes back afterwards.
+  if (SampleSourceCount() > 0) {
+    TCombiSelectedSignalArray& Array = Rows->CombiSignals();
+    std::vector<bool> RangeModes;
+    std::vector<bool> EnabledStates;
+    for (int32_t I = 0; I < Array.Count(); ++I) {
+      TCustomEDFCombiSignal& Signal = Array.Signals(I);
+      RangeModes.push_back(Signal.SampleRangeMode());
+      EnabledStates.push_back(Signal.Enabled());
+      Signal.SetSampleRangeMode(false);
+      Signal.SetEnabled(std::any_of(Sources.begin(), Sources.end(), [&Signal](const auto* Source) {
+        return !Source->IsAnnotationSource() && Source->GetCombiSignal() == &Signal;
+      }));
+    }
+    TQVCustomFilePanel* Page = Rows->GetFilePanel();
+    try {
+      WithContainerUpdate(ContainerOfRowList(Rows), [&] {
+        const TConsensusBusy Busy(Page);
+        Array.SetTimeWindow(FStartTime, FEndTime);
+        Array.ApplyTimeWindow();
+        Array.SetChanged(false);
+        Array.ReadNext();
+        if (!HypnogramsFromSampledSources(*Rows)) {
+          bool Ignored = true;
+          AddMessage("Unable to get hypnogram(s) from Marvek type hypnogram", Ignored);
+          Valid = false;
+        }
+      });
+    } catch (const std::exception& Error) {
+      AddMessage(Error.what(), Valid);
+    }
     for (int32_t I = 0; I < Array.Count() && static_cast<size_t>(I) < RangeModes.size(); ++I) {
       Array.Signals(I).SetSampleRangeMode(RangeModes[static_cast<size_t>(I)]);
       Array.Signals(I).SetEnabled(EnabledStates[static_cast<size_t>(I)]);
@@ -493,90 +515,8 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
     Array.ClearFilterStates();
     Rows->SetNeedsReload(true);
     if (Page != nullptr) Page->SetReloadRequired(true);
-  };
-  // The period asked for is read as well when the files' common time narrowed it: the stages
-  // there tell what the consensus leaves out, and why a scorer has none in the period.
-  const bool Wider = AskedStart && AskedEnd && FStartTime && FEndTime &&
-                     (FStartTime->SecondsSince(AskedStart) > ConsensusResolution ||
-                      AskedEnd->SecondsSince(FEndTime) > ConsensusResolution);
-  const IHPDateTime ReachStart = Wider ? AskedStart : FStartTime;
-  const IHPDateTime ReachEnd = Wider ? AskedEnd : FEndTime;
-  FReach.assign(Sources.size(), TReach{});
-  const auto ReadPeriod = [&](const IHPDateTime& From, const IHPDateTime& To) {
-    Array.SetTimeWindow(From, To);
-    Array.ApplyTimeWindow();
-    Array.SetChanged(false);
-    Array.ReadNext();
-  };
-  const auto NotesOf = [&](size_t S, std::vector<THypnogramNote>& Notes) {
-    Notes.clear();
-    TEDFAnnotationCombiSignalSelected* Annotations = Sources[S]->GetAnnotationCombiSignal();
-    if (Annotations == nullptr) return false;
-    for (int32_t I = 0; I < Annotations->CollectedCount(); ++I) {
-      const TEDFPlusAnnotation* A = Annotations->Collected(I);
-      Notes.push_back({A->GetOnsetDateTime(), A->Duration(), A->Text()});
-    }
-    return true;
-  };
-  const auto NoteReach = [&](size_t S, const std::vector<THypnogramNote>& Notes, const IHPDateTime& End) {
-    TReach R;
-    if (!StageNotesSpan(Notes, End, R.Start, R.End)) return;
-    FReach[S] = TReach{ConsensusLater(R.Start, ReachStart), ConsensusEarlier(R.End, ReachEnd)};
-  };
-  try {
-    WithContainerUpdate(ContainerOfRowList(Rows), [&] {
-      const TConsensusBusy Busy(Page);
-      std::vector<THypnogramNote> Notes;
-      if (Wider) {
-        ReadPeriod(AskedStart, AskedEnd);
-        for (size_t S = 0; S < Sources.size(); ++S)
-          if (Sources[S]->IsAnnotationSource() && NotesOf(S, Notes)) NoteReach(S, Notes, AskedEnd);
-      }
-      ReadPeriod(FStartTime, FEndTime);
-      for (size_t S = 0; S < Sources.size() && Valid; ++S) {
-        if (Sources[S]->Converter() == nullptr) continue;
-        try {
-          Sources[S]->Converter()->Process(nullptr);
-        } catch (const ESleepStageFault& Error) {
-          // Its words name the file already.
-          AddMessage(std::string("Unable to get hypnogram from annotation signal: ") + Error.what(), Valid);
-        } catch (const std::exception& Error) {
-          AddMessage(std::string(Sources[S]->IsAnnotationSource() ? "Unable to get hypnogram from annotation signal"
-                                                                  : "Unable to get hypnogram(s) from Marvek type "
-                                                                    "hypnogram") +
-                         ": " + SourceFileNames(S, true) + ": " + Error.what(),
-                     Valid);
-        }
-      }
-      for (size_t S = 0; S < Sources.size() && Valid; ++S) {
-        if (!Sources[S]->IsAnnotationSource() || !NotesOf(S, Notes)) continue;
-        if (!Wider) NoteReach(S, Notes, FEndTime);
-        auto H = std::make_unique<THypnogram>(static_cast<int32_t>(S));
-        THypnogramProblem Problem;
-        THypnogramOverlaps Overlaps;
-        if (!HypnogramFromNotes(Notes, FEndTime, *H, &Problem, &Overlaps)) {
-          AddMessage(HypnogramFailure(S, Problem), Valid);
-          break;
-        }
-        if (Overlaps.Count > 0 && Overlaps.Note != nullptr) {
-          TSleepStageFaults Faults;
-          Faults.Overlapping = Overlaps.Count;
-          Faults.FirstOverlap = SecondsIntoFile(S, Overlaps.Note->Onset);
-          OverlapText += (OverlapText.empty() ? "" : "\r\n") + SleepStageOverlapText(Faults, SourceFileNames(S, true));
-        }
-        Hypnograms.push_back(std::move(H));
-      }
-      if (Valid && !HypnogramsFromSampledSources(*Rows)) {
-        bool Ignored = true;
-        AddMessage("Unable to get hypnogram(s) from Marvek type hypnogram", Ignored);
-        Valid = false;
-      }
-    });
-  } catch (const std::exception& Error) {
-    AddMessage(Error.what(), Valid);
+    if (!Valid) return false;
   }
-  Restore();
-  if (!Valid) return false;
   // A sampled hypnogram reaches as far as its file's data.
   for (size_t S = 0; S < Sources.size(); ++S) {
     if (Sources[S]->IsAnnotationSource()) continue;

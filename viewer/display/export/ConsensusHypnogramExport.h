@@ -83,12 +83,11 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
     IHPDateTime End;
   };
   // Asked: the period before it was narrowed, whose stages tell what the consensus leaves
-  // out (read again only when it is wider than the period).
+  // out.
   bool BuildHypnograms(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
-  // "Unable to get hypnogram from annotation signal" with the file of source S and the cause.
-  std::string HypnogramFailure(size_t S, const THypnogramProblem& Problem) const;
-  // Time as seconds from the start of the (first) file of source S; 0 when either is unknown.
-  long double SecondsIntoFile(size_t S, const IHPDateTime& Time) const;
+  // "Unable to get hypnogram from annotation signal" with the file of source S, which has no
+  // scored epoch in the period, and why.
+  std::string HypnogramFailure(size_t S) const;
   // The names of the files of source S (with their folders when Full), joined by ", ".
   std::string SourceFileNames(size_t S, bool Full) const;
   // CoverageText and Partial from the consensus, the reaches and the period asked for.

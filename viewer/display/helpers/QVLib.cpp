@@ -1,17 +1,9 @@
-// The DC-attenuator note, the epoch check of sleep stages, English number texts and the
-// annotation-definition file names.
+// The DC-attenuator note, English number texts and the annotation-definition file names.
 #include "viewer/display/helpers/QVLib.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "foundation/Exceptions.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
-#include "foundation/NumericHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
-#include "recording/annotations/EDFplusAnnotationListIterator.h"
-#include "recording/annotations/SleepStage.h"
 #include "viewer/display/helpers/LimitedRegex.h"
 
 namespace quorvel {
@@ -44,57 +36,6 @@ bool ParseDCattPrefiltering(const std::string& Text, double& First, double& Seco
   }
   First = A;
   Second = B;
-  return true;
-}
-
-bool CheckSleepStageEpochDuration(TCustomEDFplusAnnotationList& List, std::span<const int32_t> Candidates,
-                                  int32_t HighIndex, int32_t AnnotationSignal, int32_t& Epoch, int32_t DefaultIndex) {
-  const std::span<const int32_t> Used =
-      Candidates.first(static_cast<size_t>(std::clamp<int64_t>(int64_t{HighIndex} + 1, 0, int64_t(Candidates.size()))));
-  if (DefaultIndex < 0 || static_cast<size_t>(DefaultIndex) >= Used.size()) {
-    throw EProgram("Default epoch candidate out of range");
-  }
-  Epoch = Used[static_cast<size_t>(DefaultIndex)];
-
-  TEDFplusAnnotationListIterator It;
-  It.SetList(&List);
-  It.SetStartTime(List.FirstAnnotationOffset());
-  It.SetEndTime(List.LastAnnotationEndOffset());
-  It.SetAnnotationSignal(AnnotationSignal);
-  It.SetFilter(AnySleepStageExpression());
-  std::vector<long double> Onsets;
-  int64_t D = 0;
-  for (bool Ok = It.First(); Ok; Ok = It.Next()) {
-    const long double Duration = It.Current()->Duration();
-    if (!IsIntegral(Duration)) return false;
-    D = GCD64(D, RoundAwayFromZero(Duration));
-    Onsets.push_back(It.Current()->Onset());
-  }
-  if (Onsets.empty()) return true;
-
-  Epoch = -1;
-  int32_t Dividing = 0;
-  int32_t Divisor = -1;
-  for (const int32_t Candidate : Used) {
-    if (Candidate == D) {
-      Epoch = Candidate;
-      break;
-    }
-    // A candidate of 0 or less divides nothing.
-    if (Candidate > 0 && D % Candidate == 0) {
-      ++Dividing;
-      Divisor = Candidate;
-    }
-  }
-  if (Epoch == -1) {
-    if (Dividing == 0) return false;
-    Epoch = Dividing == 1 ? Divisor : Used[static_cast<size_t>(DefaultIndex)];
-  }
-  if (Epoch > 0) {
-    for (const long double Onset : Onsets) {
-      if (!IsIntegral(Onset / Epoch)) return false;
-    }
-  }
   return true;
 }
 

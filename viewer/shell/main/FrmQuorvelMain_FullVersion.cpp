@@ -22,6 +22,7 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/EDFplusFile.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
@@ -79,9 +80,12 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
       TCustomEDFPlusFile* Scoring = FWindow.ScoringFile();
       bool Keep = false;
       if (Scoring != nullptr && C->EpochDuration() != Setting) {
-        const int32_t Candidates[] = {Setting};
-        int32_t Found = 0;
-        if (!CheckSleepStageEpochDuration(Scoring->Annotations(), Candidates, 0, 0, Found, 0)) {
+        // The stages scored so far must be read on epochs of the new length (the one reading, with the new setting
+        // as the epoch it names), on the grid from the file's start that scoring writes on.
+        TSleepStageEpochs Epochs;
+        const bool Fits = ReadSleepStageEpochs(SleepStageMarksOf(Scoring->Annotations(), 0), Setting, Epochs) &&
+                          (Epochs.Empty() || Epochs.Epoch == Setting) && RequireSleepStageGridThrough(Epochs, 0);
+        if (!Fits) {
           Keep = true;
           MessageDlg(
               "You have changed the default sleep analysis epoch duration.\r\n\r\nBecause manual sleep analysis is "

@@ -34,7 +34,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/PackAnnotations.h"
-#include "recording/annotations/SleepStageFaults.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -479,39 +479,43 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     AutoSaveScoringFile();
     SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
   } else {
-    // Stages without a duration fit no epoch: scoring over them would write stages beside what the file holds.
-    // Refused before the scoring row is drawn, so that the one message is the error box of entering manual
-    // analysis; the file's annotations stay as they are. Overlapping stages are scored over (the later one
-    // counts, and a stage scored there replaces them); the scoring row says where they lie.
+    // The one reading of the scoring file's stages decides whether scoring may start and on which epochs. Scoring
+    // writes its stages on epochs counted from the file's start, so the stages' grid must also pass through it.
+    // Refused before the scoring tools and rows are made, so that the file's annotations stay as they are and its
+    // row draws no stages of another length: stages without a duration with the error box of entering manual
+    // analysis alone, any other refusal with the epoch error box first, which names the file and the place.
+    // Overlapping stages are scored over (the later one counts, and a stage scored there replaces them); the
+    // scoring row says where they lie.
+    const int32_t Setting = GetEpochDuration();
+    int32_t Epoch = 0;
     if (TCustomEDFPlusFile* File = ScoringFile()) {
-      const TSleepStageFaults Faults = FindSleepStageFaults(File->Annotations(), 0);
-      if (Faults.WithoutDuration > 0) throw EQuorvel(SleepStageFaultText(Faults, File->FileName()));
+      TSleepStageEpochs Epochs;
+      if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), 0), Setting, Epochs) ||
+          !RequireSleepStageGridThrough(Epochs, 0)) {
+        const std::string Words = SleepStageEpochsFaultText(Epochs, File->FileName());
+        if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Words);
+        const std::string Text =
+            Epochs.Fault != TSleepStageEpochsFault::OffGrid
+                ? Format(
+                      "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe "
+                      "epoch duration should be %s.\r\n\r\n%s\r\n\r\nPlease contact your system administrator.",
+                      {EpochDurationChoicesText(Setting), Words})
+                : "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+                  "boundaries.\r\n\r\n" +
+                      Words + "\r\n\r\nPlease contact your system administrator.";
+        MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
+        // Scoring over a file whose stages do not fit would write stages of another length: manual
+        // analysis ends altogether.
+        C.SetAnalysisMode(0);
+        throw EQuorvel("The hypnogram epoch duration of the manual analysis file does not fit");
+      }
+      Epoch = Epochs.Epoch;
     }
     StartScoringTools();
     C.AlignWindowToEpoch(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    const int32_t Setting = GetEpochDuration();
-    const int32_t Candidates[] = {20, 30, Setting};
-    int32_t Epoch = 0;
-    TCustomEDFPlusFile* File = ScoringFile();
-    if (File != nullptr && !CheckSleepStageEpochDuration(File->Annotations(), Candidates, 2, 0, Epoch, 2)) {
-      const std::string Text =
-          Epoch <= 0
-              ? Format(
-                    "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch "
-                    "duration should be %s.\r\n\r\nPlease contact your system administrator.",
-                    {EpochDurationChoicesText(Setting)})
-              : std::string(
-                    "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
-                    "boundaries.\r\n\r\nPlease contact your system administrator.");
-      MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
-      // Scoring over a file whose stages do not fit would write stages of another length: manual
-      // analysis ends altogether.
-      C.SetAnalysisMode(0);
-      throw EQuorvel("The hypnogram epoch duration of the manual analysis file does not fit");
-    }
     if (Epoch < 1) Epoch = Setting;
     C.SetEpochDuration(Epoch);
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())

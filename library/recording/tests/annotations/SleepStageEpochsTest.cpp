@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/RegExprAnd.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
 
 namespace quorvel {
@@ -211,6 +214,89 @@ TEST(SleepStageEpochs, ReadsAnAnnotationList) {
   ASSERT_TRUE(ReadSleepStageEpochs(List, 1, Epochs));
   EXPECT_EQ(StagesText(Epochs), "3");
   EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.Start), 60.0);
+}
+
+// The epochs scoring writes on are counted from its file's start: the grid must pass through it.
+TEST(SleepStageEpochs, AGridThroughTheFilesStart) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Notes;
+    std::string Refusal;
+  };
+  const std::vector<TCase> Cases{
+      {"no stage", {}, ""},
+      {"stages from the start", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, ""},
+      {"stages from the third epoch", {{60, 30, "Sleep stage W"}}, ""},
+      {"an onset written to the millisecond", {{59.9996L, 30, "Sleep stage W"}}, ""},
+      {"stages 13.4 s into their epochs",
+       {{13.4L, 30, "Sleep stage W"}, {43.4L, 30, "Sleep stage 2"}},
+       "Sleep score not aligned to epoch: the sleep stage at 00:00:13.400 into the recording in night.edf lies off "
+       "the 30-s epochs that start at 00:00:00."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSleepStageEpochs Epochs;
+    ASSERT_TRUE(ReadSleepStageEpochs(MarksOf(C.Notes), 30, Epochs));
+    EXPECT_EQ(RequireSleepStageGridThrough(Epochs, 0), C.Refusal.empty());
+    EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night.edf"), C.Refusal);
+    EXPECT_EQ(Epochs.Empty(), C.Notes.empty() || !C.Refusal.empty());
+  }
+}
+
+// A user's filter (a row's stored pattern) selects stage texts in any letter case when it selects them as the
+// program writes them, and keeps them out in any letter case when it keeps those out; other texts, and a filter of
+// its own letter case, are matched as they are.
+TEST(SleepStageEpochs, AFilterOfStageTextsSelectsThemInAnyLetterCase) {
+  struct TCase {
+    std::string Filter;
+    std::string Text;
+    bool Selected;
+    bool StripTag = true;
+  };
+  const std::string Family = TEDFplusAllSleepAnnotations::Class().RegExpr();
+  const std::vector<TCase> Cases{
+      {Family, "SLEEP STAGE W", true},
+      {Family, "sleep stage n2@@jd", true},
+      {Family, "Movement Time", true},
+      {Family, "Apnea", false},
+      {"Sleep stage W", "sleep stage w", true},
+      {"Sleep stage W", "SLEEP STAGE 2", false},
+      {"(Sleep)&(stage R)", "SLEEP STAGE R", true},
+      {"SLEEP STAGE", "SLEEP STAGE W", true},
+      {"SLEEP STAGE", "Sleep stage W", false},
+      {"!(Sleep stage)", "SLEEP STAGE W", false},
+      {"!(Sleep stage)", "Apnea", true},
+      {"Apnea", "APNEA", false},
+      {"((?i)@@jd$)", "SLEEP STAGE 2@@jd", true},
+      {"Sleep stage 2@@jd", "SLEEP STAGE 2@@jd", true},
+      {"Sleep stage 2@@jd", "SLEEP STAGE 2@@ab", false},
+      {"stage 2$", "SLEEP STAGE 2@@jd", false, false},
+      {"stage 2@@jd$", "SLEEP STAGE 2@@jd", true, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Filter + " / " + C.Text);
+    TRegExprAnd Filter;
+    Filter.SetPattern(C.Filter);
+    EXPECT_EQ(AnnotationFilterTest(Filter, C.Text, C.StripTag), std::optional<bool>(C.Selected));
+  }
+  // The reading takes the stages a row's filter selects, with their texts as tags.
+  TCustomEDFplusAnnotationList List{86400};
+  List.AddContinuousBlocks(0, 1, 0);
+  for (const TNote& N : std::vector<TNote>{
+           {0, 30, "SLEEP STAGE W"}, {30, 30, "sleep stage n2@@jd"}, {40, 2, "Apnea"}, {60, 30, "Sleep stage R"}})
+    ASSERT_GE(List.Add(N.Text, 0, N.Duration, N.Onset), 0);
+  TRegExprAnd Filter;
+  Filter.SetPattern(Family);
+  std::vector<std::string> Texts;
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs(SleepStageMarksOf(List, 0, &Filter, &Texts), 30, Epochs));
+  EXPECT_EQ(StagesText(Epochs), "W2R");
+  EXPECT_EQ(Texts, (std::vector<std::string>{"SLEEP STAGE W", "sleep stage n2@@jd", "Sleep stage R"}));
+  EXPECT_EQ(Epochs.Tags, (std::vector<int32_t>{0, 1, 2}));
+  Filter.SetPattern("Sleep stage R");
+  ASSERT_TRUE(ReadSleepStageEpochs(SleepStageMarksOf(List, 0, &Filter), 30, Epochs));
+  EXPECT_EQ(StagesText(Epochs), "R");
+  EXPECT_TRUE(Epochs.Tags.empty());
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "foundation/DynamicArray.h"
 #include "foundation/RegExprAnd.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
-#include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/CombinationDefinition.h"
 
@@ -29,13 +29,12 @@ void Collect(TCustomEDFFilesList& Files, TCustomEDFPlusFile& File, int32_t Signa
              int32_t FilterIndex, std::vector<TAnnotationAndFilterCombi>& Lines) {
   TEDFplusAnnotationList& List = File.Annotations();
   const long double Offset = ListOffset(Files, File);
-  const bool Whole = Pattern && Pattern->MatchWholeText();
   const std::lock_guard<std::recursive_mutex> Lock(List.AnnotationsLock());
   const int32_t Count = List.Count();
   for (int32_t I = 0; I < Count; ++I) {
     TEDFPlusAnnotation* A = List.Items(I);
     if (!A || (Signal >= 0 && A->AnnotationSignal() != Signal)) continue;
-    if (Pattern && !Pattern->Match(Whole ? A->Text() : StripAnnotationTag(A->Text()))) continue;
+    if (Pattern && !AnnotationFilterSelects(*Pattern, A->Text())) continue;
     Lines.push_back({A, FilterIndex, &File, Offset + A->Onset()});
   }
 }

@@ -5,7 +5,6 @@
 
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/SleepStage.h"
-#include "recording/annotations/SleepStageFaults.h"
 
 namespace quorvel {
 
@@ -55,6 +54,19 @@ char StageOfAnnotationText(const std::string& Text) {
   }
 }
 
+char StageOfSleepStage(TSleepStage Stage) {
+  switch (Stage) {
+    case TSleepStage::Wake: return 'W';
+    case TSleepStage::Stage1: return '1';
+    case TSleepStage::Stage2: return '2';
+    case TSleepStage::Stage3: return '3';
+    case TSleepStage::Stage4: return '4';
+    case TSleepStage::REM: return 'R';
+    case TSleepStage::Movement: return 'M';
+    default: return '?';
+  }
+}
+
 bool SameConsensusStage(char A, char B) { return RKStageCharacter(A) == RKStageCharacter(B); }
 
 char StageOfSampleValue(double Value) {
@@ -71,83 +83,30 @@ char StageOfSampleValue(double Value) {
   }
 }
 
-bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
-                        THypnogramProblem* Problem, THypnogramOverlaps* Overlaps) {
-  const auto Fail = [Problem](THypnogramFault Fault, const THypnogramNote* Note) {
-    if (Problem != nullptr) *Problem = THypnogramProblem{Fault, Note};
-    return false;
-  };
-  if (Overlaps != nullptr) *Overlaps = THypnogramOverlaps{};
-  // First pass: the grid (start of the first stage, GCD of all durations) and the end;
-  // stages without a duration and overlapping ones are counted.
-  std::vector<const THypnogramNote*> Stages;
-  std::vector<const THypnogramNote*> Considered;
-  TSleepStageFaultFinder Faults;
-  IHPDateTime Base;
-  int64_t Epoch = 0;
-  long double End = 0;  // seconds after the start
-  for (const THypnogramNote& N : Notes) {
-    if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
-    if (!std::isfinite(N.Duration) || (N.Duration > 0 && !IsIntegral(N.Duration)))
-      return Fail(THypnogramFault::NotWholeSeconds, &N);
-    if (!Base) Base = CopyHPDateTime(N.Onset);
-    Faults.Add(N.Onset->SecondsSince(Base), N.Duration, static_cast<int32_t>(SleepStageOfText(N.Text)),
-               static_cast<int64_t>(Considered.size()));
-    Considered.push_back(&N);
-    if (N.Duration <= 0) continue;
-    const int64_t Seconds = RoundAwayFromZero(N.Duration);
-    if (Stages.empty()) {
-      Epoch = Seconds;
-      H.Start = CopyHPDateTime(N.Onset);
-    } else {
-      Epoch = GCD64(Epoch, Seconds);
-    }
-    End = N.Onset->SecondsSince(H.Start) + N.Duration;
-    Stages.push_back(&N);
-  }
-  const TSleepStageFaults& Found = Faults.Faults();
-  const auto Tagged = [&Considered](int64_t Tag) {
-    return Tag >= 0 ? Considered[static_cast<size_t>(Tag)] : static_cast<const THypnogramNote*>(nullptr);
-  };
-  if (Found.WithoutDuration > 0) {
-    if (Problem != nullptr)
-      *Problem = {THypnogramFault::NoDuration, Tagged(Found.FirstWithoutDurationTag), Found.WithoutDuration};
-    return false;
-  }
-  if (Stages.empty() || Epoch < 1) return Fail(THypnogramFault::NoStage, nullptr);
-  const int64_t Length = HypnogramEpochsCovering(End, Epoch);
-  if (Length < 0) return Fail(THypnogramFault::TooManyEpochs, nullptr);
-  H.EpochLength = Epoch;
+bool HypnogramFromEpochs(const TSleepStageEpochs& Epochs, const std::vector<std::string>& Texts,
+                         const IHPDateTime& Base, const IHPDateTime& From, const IHPDateTime& To, THypnogram& H) {
+  if (Epochs.Empty() || Epochs.Epoch < 1 || !Base || !From || !To) return false;
+  const long double Start = From->SecondsSince(Base);
+  const long double End = To->SecondsSince(Base);
+  int64_t First = std::max<int64_t>(Epochs.EpochIndexAt(Start), 0);
+  int64_t Last = std::min<int64_t>(Epochs.EpochIndexAt(End), Epochs.Count() - 1);
+  if (Last >= 0 && Epochs.EpochStart(Last) >= End) --Last;
+  while (First <= Last && Epochs.StageOfEpoch(First) == TSleepStage::None) ++First;
+  while (Last >= First && Epochs.StageOfEpoch(Last) == TSleepStage::None) --Last;
+  if (First > Last) return false;
+  H.EpochLength = Epochs.Epoch;
+  H.Start = CopyHPDateTimePlusSeconds(Base, Epochs.EpochStart(First));
   H.Stages.clear();
-  H.SetLength(Length);
-  // Second pass: each stage fills its epochs, later stages over earlier ones; epochs outside
-  // 0 .. Length - 1 are ignored.
-  const auto EpochSeconds = static_cast<long double>(Epoch);
-  for (const THypnogramNote* N : Stages) {
-    const long double First = std::round(N->Onset->SecondsSince(H.Start) / EpochSeconds);
-    const long double Count = std::round(N->Duration / EpochSeconds);
-    const char Stage = StageOfAnnotationText(N->Text);
-    const long double Stop = std::min(First + Count, static_cast<long double>(Length));
-    for (auto I = static_cast<int64_t>(std::max<long double>(First, 0)); static_cast<long double>(I) < Stop; ++I) {
-      H.Stages[static_cast<size_t>(I)] = Stage;
-    }
+  H.SetLength(Last - First + 1);
+  for (int64_t K = First; K <= Last; ++K) {
+    const TSleepStage Stage = Epochs.StageOfEpoch(K);
+    if (Stage == TSleepStage::None) continue;
+    const int32_t Tag = Epochs.TagOfEpoch(K);
+    H.Stages[static_cast<size_t>(K - First)] = Tag >= 0 && static_cast<size_t>(Tag) < Texts.size()
+                                                   ? StageOfAnnotationText(Texts[static_cast<size_t>(Tag)])
+                                                   : StageOfSleepStage(Stage);
   }
-  if (Overlaps != nullptr && Found.Overlapping > 0) *Overlaps = {Found.Overlapping, Tagged(Found.FirstOverlapTag)};
   return true;
-}
-
-bool StageNotesSpan(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, IHPDateTime& First,
-                    IHPDateTime& Last) {
-  First.reset();
-  Last.reset();
-  for (const THypnogramNote& N : Notes) {
-    if (!N.Onset || !IsSleepStageText(N.Text) || !N.Onset->Compare(EndTime, opCmpLT)) continue;
-    const long double Duration = std::isfinite(N.Duration) ? std::max<long double>(N.Duration, 0) : 0;
-    IHPDateTime End = CopyHPDateTimePlusSeconds(N.Onset, Duration);
-    if (!First || N.Onset->Compare(First, opCmpLT)) First = CopyHPDateTime(N.Onset);
-    if (!Last || End->Compare(Last, opCmpGT)) Last = std::move(End);
-  }
-  return First != nullptr;
 }
 
 bool SampledHypnogramEpoch(long double RecordDuration, int64_t SamplesPerRecord, int64_t& Epoch) {
@@ -211,7 +170,8 @@ bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogr
     const int64_t Per = H->EpochLength / Epoch;
     int64_t K = 0;
     while (K < Consensus.Length && I < H->Length) {
-      const char Value = H->Stages[static_cast<size_t>(I)];
+      // An epoch the scorer left unscored is no agreement with another scorer's stage.
+      const char Value = H->Stages[static_cast<size_t>(I)] == StageNone ? '?' : H->Stages[static_cast<size_t>(I)];
       for (; J < Per && K < Consensus.Length; ++J, ++K) {
         char& Stage = Consensus.Stages[static_cast<size_t>(K)];
         if (Stage == StageNone) {

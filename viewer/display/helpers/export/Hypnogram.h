@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/HPDateTime.h"
+#include "recording/annotations/SleepStageEpochs.h"
 
 namespace quorvel {
 
@@ -45,63 +46,25 @@ class THypnogram {
   IHPDateTime Start;
 };
 
-// One collected annotation of a hypnogram source.
-struct THypnogramNote {
-  IHPDateTime Onset;
-  long double Duration = 0;
-  std::string Text;
-};
-
 // The stage character of a sleep-stage annotation text (its stage by SleepStageOfText: the
 // part before "@@", any letter case): 'M' for movement time, the AASM characters for the
 // texts "Sleep stage N1".."N3", otherwise the R&K character; '?' for any other text.
 char StageOfAnnotationText(const std::string& Text);
+// The R&K stage character of a stage: 'W', '1'..'4', 'R', 'M'; '?' for unknown and none.
+char StageOfSleepStage(TSleepStage Stage);
 // Whether two stage characters are one stage (an AASM character and its R&K stage are).
 bool SameConsensusStage(char A, char B);
 // The stage of a sampled hypnogram value rounded half away from zero: 0 'W', 1..4,
 // 5 'R', 6 'M', anything else '?'.
 char StageOfSampleValue(double Value);
 
-// Why HypnogramFromNotes found no hypnogram.
-enum class THypnogramFault {
-  None,
-  // No sleep-stage annotation starts before the end.
-  NoStage,
-  // A stage whose duration is not a whole number of seconds (Note says which).
-  NotWholeSeconds,
-  // More than MaxHypnogramEpochs epochs.
-  TooManyEpochs,
-  // Stages without a duration (Count of them, Note the first).
-  NoDuration,
-};
-struct THypnogramProblem {
-  THypnogramFault Fault = THypnogramFault::None;
-  // The stage at fault; points into the notes given.
-  const THypnogramNote* Note = nullptr;
-  int64_t Count = 0;
-};
-// Stages that begin before a stage before them has ended, where the later one overwrote the
-// earlier: Count of them, Note the first (pointing into the notes given). An exact repeat of
-// a stage is no overlap.
-struct THypnogramOverlaps {
-  int64_t Count = 0;
-  const THypnogramNote* Note = nullptr;
-};
-
-// Fills H (EpochLength, Start, Length, Stages) from the sleep-stage annotations among
-// Notes (in onset order) whose onset lies before EndTime; where stages overlap, the later
-// one overwrites the earlier, and Overlaps (when given) says where. False when there is
-// none, when one has a duration that is not a whole number of seconds, when an onset or
-// duration is not finite, when stages have no duration, or when the hypnogram would exceed
-// MaxHypnogramEpochs; Problem (when given) then says which. Epochs addressed beyond Length
-// (unordered annotations) are ignored.
-bool HypnogramFromNotes(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, THypnogram& H,
-                        THypnogramProblem* Problem = nullptr, THypnogramOverlaps* Overlaps = nullptr);
-// The time the sleep-stage annotations among Notes whose onset lies before EndTime span:
-// First the earliest onset, Last the latest end (durations that are not finite or negative
-// count as 0). False when there is none.
-bool StageNotesSpan(const std::vector<THypnogramNote>& Notes, const IHPDateTime& EndTime, IHPDateTime& First,
-                    IHPDateTime& Last);
+// The hypnogram of one scorer over the period From .. To, from the one reading of the scorer's stages (Epochs,
+// counted in seconds from Base, the start of the scorer's file): the epochs from the one that holds From to the last
+// one that begins before To, without unscored epochs at either side; StageNone where the scorer left an epoch
+// unscored. Each epoch's character is that of the text of its stage (StageOfAnnotationText: AASM words keep theirs)
+// where the epochs carry tags naming Texts, else that of its stage. False when no scored epoch lies in the period.
+bool HypnogramFromEpochs(const TSleepStageEpochs& Epochs, const std::vector<std::string>& Texts,
+                         const IHPDateTime& Base, const IHPDateTime& From, const IHPDateTime& To, THypnogram& H);
 
 // The epoch of a sampled hypnogram: RecordDuration / SamplesPerRecord when that is a
 // whole number of seconds of at least one; false otherwise.
@@ -114,9 +77,11 @@ bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Ep
 // The consensus of Hypnograms (at least one) on the finest grid on which every epoch
 // boundary of each falls, over their common time range. Consensus gets Start,
 // EpochLength, Length and Stages (StageDisagree where two give different stages, the R&K
-// character where they give one stage in R&K and AASM words). False with Message
-// set when there is no common range ("Consensus: Unable to get common time range") or
-// the grid would exceed MaxHypnogramEpochs.
+// character where they give one stage in R&K and AASM words). An epoch a scorer left
+// unscored (StageNone) is unscored ('?') to the consensus: beside another scorer's stage it
+// is a disagreement, never that stage. False with Message set when there is no common
+// range ("Consensus: Unable to get common time range") or the grid would exceed
+// MaxHypnogramEpochs.
 bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message);
 
 // The EDF+ annotation text of a consensus stage: "Sleep stage " + stage for 1..4, R, W,

@@ -1,26 +1,26 @@
 // Converters between a source's combination signal and its panel signal: they turn what
 // the combination delivers into another form. The one concrete converter turns the
-// sleep-stage annotations that an annotation combination collected for the window into a
-// sampled hypnogram: one value per sample period, 0 to 6 for the stages and 9 where no
-// stage is scored.
+// sleep-stage annotations of an annotation combination's files into the window's part of a
+// sampled hypnogram: one value per epoch, 0 to 6 for the stages and 9 where no stage is
+// scored.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
 #include "foundation/DynamicArray.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HPDateTime.h"
-#include "foundation/RegExprAnd.h"
 
 namespace quorvel {
 
 class TCustomEDFCombiSignal;
 
-// Sleep-stage annotations that a hypnogram cannot hold: stages without a duration. The message names the file,
-// the count and the first one (SleepStageFaultText).
+// Sleep-stage annotations that a hypnogram cannot hold (the one reading refuses them). The message names the file
+// and the place (SleepStageEpochsFaultText).
 QUORVEL_DECLARE_EXCEPTION(ESleepStageFault, EConvertError);
 
 // Output kinds.
@@ -114,34 +114,29 @@ class TCustomToSamplesConverter : public TCustomEDFCombiSignalConverter {
   int64_t FSampleCount64 = 0;
 };
 
-// Sleep-stage annotations to a hypnogram signal.
+// Sleep-stage annotations to a hypnogram signal: the part of the window of the hypnogram that the one reading of the
+// combination's files gives (ReadCombiSleepStages: each file's stages that the row's filter selects, in any letter
+// case, on the epochs they fit), one sample per epoch.
 class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter {
  public:
-  // The stage pattern: every sleep-stage text of both scoring modes, whatever its letter case.
-  TSleepStageAnnotationToSampleConverter();
-
-  // Over the collected annotations whose text is a sleep stage: the sample period is the
-  // greatest common divisor of their (whole-second) durations; the samples run from the
-  // first onset to the last end, 9 where no stage lies, later stages over earlier ones.
-  // EConvertError "Invalid Sleepstage duration" for a duration that is not a whole number
-  // of seconds, an onset or duration that is not finite, or more than MaxConvertedSamples
-  // samples; ESleepStageFault for stages of the window without a duration, in words that
-  // count the file's faults. Stages of the window that overlap (an exact repeat of a stage
-  // is no overlap) leave their note in StageNotes.
+  // The epochs of the window, from the one that holds its start to the last one that begins before its end, without
+  // unscored epochs at either side: one sample per epoch (the epoch's length is the sample period), 9 where no stage
+  // lies. ESleepStageFault when the stages of a file are refused (no duration, durations that fit no epoch, an
+  // onset off the epochs, ...), in words that name the file and the place, the same on every page. Stages that
+  // overlap (the later counts) leave their note in StageNotes, counted over the file's whole annotation signal.
   bool Convert() override;
-  // Once per window: nothing (false) when the window was converted.
+  // Once per window: nothing (false) when the window was converted. A window that collects no annotation has no
+  // samples.
   bool Process(const TDynIntegerArray* Argument) override;
-  // The inherited window, then the source's changed flag cleared, the window converted
-  // at once and its time range computed; the next Process converts again.
+  // The inherited window, then the source's changed flag cleared and the window converted
+  // at once; the next Process converts again.
   void SetTimeWindow(const IHPDateTime& Start, const IHPDateTime& End) override;
   // The inherited reset; with an annotation source: samples, physical range 0 to 9.
   void Reset() override;
 
   bool Converted() const { return FConverted; }
-  const TRegExprAnd& StagePattern() const { return FStagePattern; }
-  // After a conversion: one note for each file whose stages in the window overlap
-  // (SleepStageOverlapText), counted over the file's whole annotation signal; empty when none
-  // overlap.
+  // After a conversion: one note for each file whose stages overlap (SleepStageOverlapText), counted over the file's
+  // whole annotation signal; empty when none overlap.
   struct TStageNote {
     std::string FileName;
     std::string Text;
@@ -154,10 +149,9 @@ class TSleepStageAnnotationToSampleConverter : public TCustomToSamplesConverter 
   }
 
  private:
-  // The span of the stage annotations collected; null times without one.
-  void ComputeTimeRange();
+  // No samples, no notes, no time range.
+  void ClearOutput();
 
-  TRegExprAnd FStagePattern;
   bool FConverted = false;
   std::vector<TStageNote> FStageNotes;
 };

@@ -475,11 +475,13 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
   const std::vector<TCase> Cases = {
       {"30, 29.5 and 30 s",
        {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 2"}, {59.5, 30, "Sleep stage R"}},
-       "Invalid Sleepstage duration."},
-      // 20,000,001 samples of 1 s would be made.
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:30 into the recording in %s lasts "
+       "29.5 s."},
+      // No 1-s epochs: 20,000,001 samples of 1 s are never made.
       {"a stage beyond a night of 1-s samples",
        {{0, 1, "Sleep stage W"}, {1, 2e7, "Sleep stage 2"}},
-       "Invalid Sleepstage duration."},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 1 s."},
       {"stages without length",
        {{0, std::nullopt, "Sleep stage W"},
         {30, std::nullopt, "Sleep stage 2"},
@@ -491,16 +493,19 @@ TEST(EDFPageLoadTest, HostileStagesInAHypnogramRow) {
        "A sleep stage in %s has no duration, at 00:01:30 into the recording."},
       {"45-s stages on a 30-s grid",
        {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 2"}, {90, 30, "Sleep stage R"}},
-       "3 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording: the later "
-       "stage counts where they overlap.",
-       false},
-      {"a second stage inside an epoch, in another letter case",
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 45 s."},
+      {"a second stage inside an epoch",
        {{0, 30, "Sleep stage W"},
-        {30, 30, "SLEEP STAGE 2"},
-        {40, 10, "sleep stage n1"},
+        {30, 30, "Sleep stage 2"},
+        {40, 10, "Sleep stage 1"},
         {60, 30, "Sleep stage 2"},
         {90, 30, "Sleep stage R"}},
-       "A sleep stage in %s overlaps the stage before it, at 00:00:40 into the recording: the later stage counts "
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:40 into the recording in %s "
+       "lasts 10 s."},
+      {"a stage inside a longer one, in another letter case",
+       {{0, 60, "Sleep stage W"}, {30, 30, "SLEEP STAGE 2"}, {60, 30, "sleep stage n1"}, {90, 30, "Sleep stage R"}},
+       "A sleep stage in %s overlaps the stage before it, at 00:00:30 into the recording: the later stage counts "
        "where they overlap.",
        false},
       {"30-s stages", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 60, "Sleep stage R"}}, ""},

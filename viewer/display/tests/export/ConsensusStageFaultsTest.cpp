@@ -1,7 +1,9 @@
-// The consensus over scorers whose stages are written in ways of their own: stages without a duration refuse the
-// export with words that name the file, the first fault and how many there are, whether the scorer's row shows
-// annotations or a hypnogram, and nothing is written; overlapping stages are read as the later one and said once;
-// stages in another letter case or behind a scorer's tag are read as the same stages.
+// The consensus over scorers whose stages are written in ways of their own, read through the one reading of a
+// hypnogram: stages it refuses (no duration, durations that fit no epoch, an onset off the epochs) refuse the export
+// with its words, which name the file and the place, whether the scorer's row shows annotations or a hypnogram, and
+// nothing is written; overlapping stages on the epochs are read as the later one and said once; stages in another
+// letter case or behind a scorer's tag are read as the same stages, also through a row's stored stage filter; an
+// epoch one scorer left unscored is never the other scorer's stage.
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +28,9 @@ struct TFaultStage {
   const char* Text;
 };
 
-// A scorer's night of 4 records of 30 s with a position signal and the stages given.
-tb::EdfBuilder FaultNight(const std::vector<TFaultStage>& Stages) {
-  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, 4, 30);
+// A scorer's night of Records records of 30 s with a position signal and the stages given.
+tb::EdfBuilder FaultNight(const std::vector<TFaultStage>& Stages, int64_t Records = 4) {
+  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, Records, 30);
   B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
   B.AddAnnotationSignal();
   for (const TFaultStage& S : Stages) B.Annotate(S.Onset, S.Text, S.Duration);
@@ -65,7 +67,7 @@ struct TFaultScreen {
   TExportTimeWindowToConsensusHypnogram E;
 };
 
-TEST(ConsensusStageFaults, StagesWithoutDurationRefuseTheExportOverlapsAreSaidOnce) {
+TEST(ConsensusStageFaults, StagesTheOneReadingRefusesRefuseTheExportOverlapsAreSaidOnce) {
   struct TCase {
     const char* Name;
     std::vector<TFaultStage> Stages;
@@ -80,21 +82,31 @@ TEST(ConsensusStageFaults, StagesWithoutDurationRefuseTheExportOverlapsAreSaidOn
         {90, std::nullopt, "Sleep stage R"}},
        "4 sleep stages in %s have no duration, the first at 00:00:00 into the recording.",
        ""},
-      {"45-s stages on a 30-s grid",
+      // Rounded onto a grid of their own, one of these stages would disappear without a word.
+      {"45-s stages every 30 s",
        {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 3"}, {90, 45, "Sleep stage R"}},
-       "3 sleep stages in %s overlap the stage before them, the first at 00:00:30 into the recording: the later "
-       "stage counts where they overlap.",
-       // 45-s epochs from 0 (W, 3 over 2, R) against 30-s ones on a 15-s grid.
-       "WW**33RR"},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 45 s.",
+       ""},
       {"a second stage inside an epoch",
        {{0, 30, "Sleep stage W"},
         {30, 30, "Sleep stage 2"},
         {40, 10, "Sleep stage 1"},
         {60, 30, "Sleep stage 3"},
         {90, 30, "Sleep stage R"}},
-       "A sleep stage in %s overlaps the stage before it, at 00:00:40 into the recording: the later stage counts "
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:40 into the recording in %s "
+       "lasts 10 s.",
+       ""},
+      {"a stage off the epochs",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {63, 30, "Sleep stage 3"}},
+       "Sleep score not aligned to epoch: the sleep stage at 00:01:03 into the recording in %s lies off the 30-s "
+       "epochs that start at 00:00:00.",
+       ""},
+      {"a stage inside a longer one",
+       {{0, 60, "Sleep stage W"}, {30, 30, "Sleep stage 1"}, {60, 30, "Sleep stage 3"}, {90, 30, "Sleep stage R"}},
+       "A sleep stage in %s overlaps the stage before it, at 00:00:30 into the recording: the later stage counts "
        "where they overlap.",
-       "WWW2*2333RRR"},
+       "W*3R"},
   };
   for (const TCase& C : Cases) {
     for (const bool AsHypnogram : {false, true}) {
@@ -117,7 +129,7 @@ TEST(ConsensusStageFaults, StagesWithoutDurationRefuseTheExportOverlapsAreSaidOn
 }
 
 // Stages as other programs write them ("SLEEP STAGE W", "sleep stage n2") are the scorer's stages: a row without a
-// filter reads them, and a row whose filter heeds the letter case is named with that as the reason. A hypnogram row
+// filter reads them, and so does a row that stores the stage texts as the program writes them. A hypnogram row
 // filtered by the scorer's tag takes part.
 TEST(ConsensusStageFaults, StagesInAnotherLetterCaseOrTaggedAreRead) {
   const std::vector<TFaultStage> Variant{
@@ -131,16 +143,16 @@ TEST(ConsensusStageFaults, StagesInAnotherLetterCaseOrTaggedAreRead) {
     EXPECT_EQ(F.Consensus(), "W23R");
   }
   {
+    // The filter a scorer's own hypnogram row stores in a layout.
     SCOPED_TRACE("a row of the stage texts as the program writes them");
     TFaultScreen F(Variant, true);
     F.Bad->GetCombiSignal()->SetFilterText(TEDFplusAllSleepAnnotations::Class().RegExpr());
     F.E.SetHypnogramSources(F.Screen.C->GetCalibrationLinks(0));
     ASSERT_EQ(F.E.Sources, (TDynLinkArray{F.Good, F.Bad}));
-    EXPECT_FALSE(F.E.Execute());
-    EXPECT_EQ(F.E.Messages, "Unable to get hypnogram from annotation signal: " + F.Faulty +
-                                " holds 4 sleep stages in the exported period 01-JAN-2024 22.00.00 till 01-JAN-2024 "
-                                "22.02.00, but the filter of the row Scorer lets none of them through: the filter "
-                                "heeds the letter case, and the file writes its stages as \"SLEEP STAGE W\".\n\r");
+    ASSERT_TRUE(F.E.Execute()) << F.E.Messages;
+    EXPECT_EQ(F.Consensus(), "W23R");
+    EXPECT_EQ(F.E.CoverageText,
+              "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00, the whole period.");
   }
   {
     SCOPED_TRACE("a hypnogram row of the scorer's tag");
@@ -157,6 +169,47 @@ TEST(ConsensusStageFaults, StagesInAnotherLetterCaseOrTaggedAreRead) {
     ASSERT_TRUE(F.E.Execute()) << F.E.Messages;
     EXPECT_EQ(F.Consensus(), "W2*R");
   }
+}
+
+// Epochs where one scorer's stage meets another scorer's other stage or no stage at all are disagreements, never the
+// one stage: one scorer's "sleep stage n2" over 90-150 s beside the other's "Sleep stage 1" at 120-150 s, and epochs
+// one scorer left unscored. The final box's coverage follows the scorers' stages in any letter case.
+TEST(ConsensusStageFaults, AnEpochOneScorerStagedOtherwiseOrLeftUnscoredIsNoAgreement) {
+  TExportScreen Screen;
+  Screen.Open(
+      FaultNight(
+          {{0, 30, "SLEEP STAGE W"}, {30, 30, "Sleep stage 1"}, {90, 60, "sleep stage n2"}, {150, 30, "Sleep stage R"}},
+          6),
+      "a.edf");
+  Screen.Open(FaultNight({{0, 30, "Sleep stage W"},
+                          {30, 30, "Sleep stage 1"},
+                          {60, 30, "Sleep stage 2"},
+                          {90, 30, "Sleep stage 2"},
+                          {120, 30, "Sleep stage 1"},
+                          {150, 30, "Sleep stage R"}},
+                         6),
+              "b.edf");
+  TEDFSourceDataToScreenSignalLink* A = Screen.Add("0:(+1)");
+  TEDFSourceDataToScreenSignalLink* B = Screen.Add("1:(+1)");
+  // Each scorer's own hypnogram row, with the filter it stores in a layout.
+  for (TEDFSourceDataToScreenSignalLink* Row : {A, B}) {
+    Row->GetCombiSignal()->SetFilterText(TEDFplusAllSleepAnnotations::Class().RegExpr());
+    Row->Row()->SetShowAsHypnogram(true);
+  }
+  TExportTimeWindowToConsensusHypnogram E;
+  E.SetHypnogramSources(Screen.C->GetCalibrationLinks(0));
+  ASSERT_EQ(E.Sources, (TDynLinkArray{A, B}));
+  E.FileName = Screen.Folder / "consensus.edf";
+  E.AsEDFplus = true;
+  E.OverwriteAllowed = true;
+  E.PatientText = "X F 01-JAN-1970 Test";
+  E.RecordingText = "Startdate 01-JAN-2024 X X Quorvel";
+  E.SetStartTime(ExportNight(0));
+  E.SetEndTime(ExportNight(180));
+  ASSERT_TRUE(E.Execute()) << E.Messages;
+  EXPECT_EQ(std::string(E.Consensus.Stages.begin(), E.Consensus.Stages.end()), "W1*2*R");
+  EXPECT_FALSE(E.Partial) << E.CoverageText;
+  EXPECT_EQ(E.CoverageText, "The consensus covers 01-JAN-2024 22.00.00 till 01-JAN-2024 22.03.00, the whole period.");
 }
 
 }  // namespace

@@ -295,8 +295,10 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
        false,
        false,
        "Export error",
-       Failed + "Unable to get hypnogram from annotation signal: the sleep stage of " + Cd +
-           " at 01-JAN-2024 22.00.30 lasts 29.5 s, not a whole number of seconds.\n\r"},
+       Failed +
+           "Unable to get hypnogram from annotation signal: Sleep score duration is not an integer value: the sleep "
+           "stage at 00:00:30 into the recording in " +
+           Cd + " lasts 29.5 s.\n\r"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -1,7 +1,7 @@
 // What keeps the full window's scoring safe while other things happen: the save check before a
 // history step, a template or quitting would close the scoring file (Cancel changes nothing,
 // Retry goes on saved), the recovery copy when the window ends unsaved, scoring files that are
-// refused (another program writes one, another's stages are of another length), autosave ticks
+// refused (another program writes one, stages the one reading of a hypnogram refuses), autosave ticks
 // that wait through a page load and a drag and then save once, and the way a key takes through
 // the palette to the screen.
 #include <gtest/gtest.h>
@@ -274,24 +274,125 @@ TEST_F(FullVersionGuardsTest, AScoringFileAnotherProgramWritesIsNotScored) {
   EXPECT_NE(Refused, Prompts.Prompts.end()) << PromptTexts();
 }
 
-// A scoring file whose stages are 25 s long: the error names the lengths they should have, and
-// manual analysis ends altogether rather than writing stages of another length beside them. The
-// file holds an EEG signal before its annotation signal, so the scoring rows must find the latter.
-TEST_F(FullVersionGuardsTest, AScoringFileWithStagesOfAnotherLengthIsNotScored) {
-  OpenNight();
-  WriteNight("scores/PSG01_jd.edf", 20, 0, {{0, "Sleep stage 2", 25}, {25, "Sleep stage 3", 25}});
-  Prompts.Answers = {mrOk, mrOk, mrOk};
-  Window->StartManualScoring();
-  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
-  EXPECT_EQ(Window->Palette(), nullptr);
-  EXPECT_TRUE(Enabled("MenuItem_SleepScoring"));
-  const auto Epochs = std::find_if(Prompts.Prompts.begin(), Prompts.Prompts.end(),
-                                   [](const TPrompt& P) { return P.Caption == "Hypnogram epoch duration error"; });
-  ASSERT_NE(Epochs, Prompts.Prompts.end()) << PromptTexts();
-  EXPECT_EQ(Epochs->Text,
-            "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration "
-            "should be 20 or 30s.\r\n\r\nPlease contact your system administrator.");
-  EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 0+25", "Sleep stage 3 25+25"}));
+// The start of scoring reads the scoring file's stages as the report does, and refuses what that reading refuses, in
+// its words, which name the file and the first stage at fault: durations that fit no epoch (25-s stages, 45-s stages
+// every 30 s, a 20-s scoring written as 40-s runs while the settings name 30) and stages off their epochs or off the
+// epochs counted from the file's start, on which scoring writes. Manual analysis then ends altogether, before any
+// scoring tool or row is made, and the file is left as it was. The file holds an EEG signal before its annotation
+// signal, so the scoring rows must find the latter. Where the stages fit, scoring starts on their epoch.
+TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Stages;
+    const char* Setting;
+    std::string Box;  // "%s": the scoring file; empty: scoring starts
+    int32_t Epoch;
+  };
+  const std::string Incorrect =
+      "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration should "
+      "be 20 or 30s.\r\n\r\nSleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into "
+      "the recording in %s lasts ";
+  const std::string NotAligned =
+      "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch boundaries.\r\n\r\nSleep "
+      "score not aligned to epoch: the sleep stage at ";
+  const std::string Contact = "\r\n\r\nPlease contact your system administrator.";
+  const std::vector<TNote> FortySecondRuns{
+      {0, "Sleep stage W", 40}, {40, "Sleep stage 2", 80}, {120, "Sleep stage R", 40}};
+  const std::vector<TCase> Cases{
+      {"25-s stages", {{0, "Sleep stage 2", 25}, {25, "Sleep stage 3", 25}}, "30", Incorrect + "25 s." + Contact, 0},
+      {"45-s stages every 30 s",
+       {{0, "Sleep stage W", 45}, {30, "Sleep stage 2", 45}, {60, "Sleep stage 3", 45}, {90, "Sleep stage R", 45}},
+       "30",
+       Incorrect + "45 s." + Contact,
+       0},
+      {"a 20-s scoring written as 40-s runs, the settings naming 30", FortySecondRuns, "30",
+       Incorrect + "40 s." + Contact, 0},
+      {"30-s stages off the file's start",
+       {{13.4, "Sleep stage W", 30}, {43.4, "Sleep stage 2", 30}},
+       "30",
+       NotAligned + "00:00:13.400 into the recording in %s lies off the 30-s epochs that start at 00:00:00." + Contact,
+       0},
+      {"a stage off the epochs",
+       {{0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {73, "Sleep stage 3", 30}},
+       "30",
+       NotAligned + "00:01:13 into the recording in %s lies off the 30-s epochs that start at 00:00:00." + Contact,
+       0},
+      {"a 20-s scoring written as 40-s runs, the settings naming 20", FortySecondRuns, "20", "", 20},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_TRUE(Window->CloseAllFiles());
+    WriteNight("scores/PSG01_jd.edf", 20, 0, C.Stages);
+    OpenNight();
+    GetSettings().SetValue(kvSleepAnalysisEpochDuration, C.Setting, slUser);
+    const std::string Before = testsupport::ReadWholeFile(ScoringPath());
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk, mrOk, mrOk};
+    Window->StartManualScoring();
+    QApplication::processEvents();
+    if (C.Box.empty()) {
+      ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+      EXPECT_EQ(Window->FullContainer()->EpochDuration(), C.Epoch);
+      Window->StopManualAnalysis();
+      continue;
+    }
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    EXPECT_EQ(Window->Palette(), nullptr);
+    EXPECT_TRUE(Enabled("MenuItem_SleepScoring"));
+    std::string Box = C.Box;
+    Box.replace(Box.find("%s"), 2, ScoringPath());
+    std::vector<std::string> Boxes;
+    for (const TPrompt& P : Prompts.Prompts) Boxes.push_back(P.Caption + ": " + P.Text);
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Hypnogram epoch duration error: " + Box,
+                                               "Error: Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n"
+                                               "The hypnogram epoch duration of the manual analysis file does not "
+                                               "fit"}));
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+  }
+}
+
+// A new epoch setting while scoring is applied only where the one reading of a hypnogram reads the stages scored so
+// far on epochs of that length from the file's start; otherwise it is kept for later, with a warning.
+TEST_F(FullVersionGuardsTest, ANewEpochSettingWhileScoringIsAppliedWhereTheStagesFitIt) {
+  struct TCase {
+    const char* Name;
+    std::vector<TNote> Stages;
+    const char* AtLogin;
+    const char* Setting;
+    int32_t Epoch;
+  };
+  const std::vector<TCase> Cases{
+      {"30-s stages, 15", {{0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}}, "30", "15", 30},
+      {"60-s runs on 30-s epochs, 20", {{0, "Sleep stage W", 60}, {60, "Sleep stage 2", 60}}, "30", "20", 20},
+      {"a 20-s scoring written as 40-s runs, 30",
+       {{0, "Sleep stage W", 40}, {40, "Sleep stage 2", 80}},
+       "20",
+       "30",
+       20},
+      {"no stages, 20", {}, "30", "20", 20},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_TRUE(Window->CloseAllFiles());
+    WriteNight("scores/PSG01_jd.edf", 20, 0, C.Stages);
+    OpenNight();
+    GetSettings().SetValue(kvSleepAnalysisEpochDuration, C.AtLogin, slUser);
+    Score();
+    ASSERT_EQ(Window->FullContainer()->EpochDuration(), std::stoi(C.AtLogin));
+    GetSettings().SetValue(kvSleepAnalysisEpochDuration, C.Setting, slUser);
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    TQuorvelKeyValueIds Changed;
+    Changed.Include(kvSleepAnalysisEpochDuration);
+    Window->SettingsApplication()->ApplyChangedSettings(Changed, false);
+    EXPECT_EQ(Window->FullContainer()->EpochDuration(), C.Epoch);
+    const bool Kept = C.Epoch != std::stoi(C.Setting);
+    ASSERT_EQ(Prompts.Prompts.size(), Kept ? 1u : 0u) << PromptTexts();
+    if (Kept) {
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep analysis epoch duration changed");
+    }
+    Window->StopManualAnalysis();
+  }
 }
 
 // A scoring file whose stages have no duration: one error box names the fault, where the first lies, how many

@@ -1,16 +1,17 @@
 // Hypnograms of scorers on one epoch grid and their consensus: grids from mixed epoch
-// lengths and shifted starts, disagreements, R&K against AASM, stage annotations that are
-// not usable, sampled hypnogram epochs and the output coding.
+// lengths and shifted starts, disagreements, unscored epochs, R&K against AASM, a scorer's
+// part of the period, sampled hypnogram epochs and the output coding.
 #include "viewer/display/helpers/export/Hypnogram.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "foundation/DateTime.h"
+#include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageEpochs.h"
 
 namespace quorvel {
 namespace {
@@ -25,18 +26,25 @@ struct TStage {
   const char* Text;
 };
 
-std::vector<THypnogramNote> Notes(const std::vector<TStage>& Stages) {
-  std::vector<THypnogramNote> Result;
-  for (const TStage& S : Stages) Result.push_back({At(S.Onset), S.Duration, S.Text});
-  return Result;
+std::string StagesOf(const THypnogram& H) {
+  std::string Text;
+  for (const char C : H.Stages) Text += C == StageNone ? '.' : C;
+  return Text;
 }
 
-std::string StagesOf(const THypnogram& H) { return {H.Stages.begin(), H.Stages.end()}; }
-
-// The hypnogram of Stages read up to End seconds; fails the test when it cannot be built.
-THypnogram Scorer(int32_t Index, const std::vector<TStage>& Stages, long double End = 1e6) {
+// The hypnogram of a scorer's Stages (seconds from At(0)) over From .. To, read through the one reading of a
+// hypnogram; fails the test when the stages are refused or none lies in the period.
+THypnogram Scorer(int32_t Index, const std::vector<TStage>& Stages, long double From = 0, long double To = 1e6) {
+  std::vector<TSleepStageMark> Marks;
+  std::vector<std::string> Texts;
+  for (const TStage& S : Stages) {
+    Marks.push_back({S.Onset, S.Duration, SleepStageOfText(S.Text), static_cast<int32_t>(Texts.size())});
+    Texts.emplace_back(S.Text);
+  }
+  TSleepStageEpochs Epochs;
+  EXPECT_TRUE(ReadSleepStageEpochs(Marks, 30, Epochs)) << SleepStageEpochsFaultText(Epochs, "scorer.edf");
   THypnogram H(Index);
-  EXPECT_TRUE(HypnogramFromNotes(Notes(Stages), At(End), H));
+  EXPECT_TRUE(HypnogramFromEpochs(Epochs, Texts, At(0), At(From), At(To), H));
   return H;
 }
 
@@ -73,6 +81,13 @@ TEST(Hypnogram, ConsensusGrids) {
        30,
        0,
        "MM*"},
+      // An epoch one scorer left unscored is no agreement with the other's stage; both unscored is unscored.
+      {"an epoch one scorer left unscored",
+       {{0, 30, "Sleep stage W"}, {60, 30, "Sleep stage 2"}, {120, 30, "Sleep stage R"}},
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}, {120, 30, "Sleep stage R"}},
+       30,
+       0,
+       "W*2?R"},
       {"an AASM pair agrees",
        {{0, 30, "Sleep stage N1"}, {30, 30, "Sleep stage N2"}, {60, 30, "Sleep stage N3"}},
        {{0, 30, "Sleep stage N1"}, {30, 30, "Sleep stage N2"}, {60, 30, "Sleep stage N3"}},
@@ -125,93 +140,58 @@ TEST(Hypnogram, ConsensusWithoutCommonRangeFails) {
   EXPECT_EQ(Message, "Consensus: Unable to get common time range");
 }
 
-TEST(Hypnogram, UnusableStageAnnotationsFailTheScorer) {
-  const long double Inf = std::numeric_limits<long double>::infinity();
-  using F = THypnogramFault;
+// A scorer's hypnogram over the period: the epochs from the one that holds its start to the last one that begins
+// before its end, without unscored epochs at either side; the unscored epochs between stages stay unscored, and each
+// epoch keeps the words of the stage that counts there (the later of overlapping stages).
+TEST(Hypnogram, AScorersPartOfThePeriod) {
   struct TCase {
     const char* Name;
     std::vector<TStage> Stages;
-    THypnogramFault Fault;
-    int64_t Count;   // of stages without a duration
-    long double At;  // onset of the stage named first
-  };
-  const TCase Cases[] = {
-      {"fractional duration", {{0, 30, "Sleep stage W"}, {30, 29.5L, "Sleep stage 1"}}, F::NotWholeSeconds, 0, 30},
-      {"infinite duration", {{0, Inf, "Sleep stage W"}}, F::NotWholeSeconds, 0, 0},
-      {"not a number", {{0, std::nanl(""), "Sleep stage W"}}, F::NotWholeSeconds, 0, 0},
-      // One-second epochs over more than 2^24 epochs are refused, not allocated.
-      {"too many epochs", {{0, 1, "Sleep stage W"}, {1, 4e9L, "Sleep stage 2"}}, F::TooManyEpochs, 0, 0},
-      {"no stage at all", {{0, 30, "Lights off"}, {30, 30, "Sleep stage 5"}}, F::NoStage, 0, 0},
-      {"stages without a duration, in capitals",
-       {{0, 30, "Sleep stage W"}, {30, 0, "SLEEP STAGE 1"}, {60, 0, "Sleep stage 2"}},
-       F::NoDuration,
-       2,
-       30},
-      {"a negative duration", {{0, -30, "Sleep stage W"}}, F::NoDuration, 1, 0},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    THypnogram H(0);
-    const std::vector<THypnogramNote> Given = Notes(C.Stages);
-    THypnogramProblem Problem;
-    EXPECT_FALSE(HypnogramFromNotes(Given, At(1e12L), H, &Problem));
-    EXPECT_EQ(Problem.Fault, C.Fault);
-    EXPECT_EQ(Problem.Count, C.Count);
-    if (C.Fault == F::NotWholeSeconds || C.Count > 0) {
-      ASSERT_NE(Problem.Note, nullptr);
-      EXPECT_TRUE(Problem.Note->Onset->Compare(At(C.At), opCmpEQ));
-    }
-  }
-}
-
-// Where stages overlap, the later one overwrites the earlier, and the hypnogram says how many began inside a stage
-// before them and where the first did; a repeat of a stage, in any words, is no overlap.
-TEST(Hypnogram, OverlappingStagesTheLaterCounts) {
-  struct TCase {
-    const char* Name;
-    std::vector<TStage> Stages;
+    long double From, To;
+    long double Start;
     std::string Hypnogram;
-    int64_t Count;
-    long double At;
   };
   const TCase Cases[] = {
-      {"60-s stages every 30 s",
-       {{0, 60, "Sleep stage W"}, {30, 60, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
-       "W12",
-       2,
-       30},
-      {"a second stage inside an epoch",
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
-       "WWW212222",
-       1,
-       40},
-      {"a stage inside a longer one", {{0, 60, "Sleep stage W"}, {30, 30, "sleep stage r"}}, "WR", 1, 30},
-      {"the same stage in other words", {{0, 30, "Sleep stage 1"}, {0, 30, "SLEEP STAGE N1"}}, {StageAASMN1}, 0, 0},
+      {"the whole night", {{0, 30, "Sleep stage W"}, {90, 60, "sleep stage n2"}}, 0, 1e6, 0, "W..bb"},
+      {"a period from inside an epoch to an epoch edge",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}, {90, 30, "Sleep stage R"}},
+       40,
+       90,
+       30,
+       "12"},
+      {"unscored epochs at the period's edges are left out",
+       {{0, 30, "Sleep stage W"}, {90, 30, "Sleep stage 2"}, {120, 30, "Sleep stage 3"}, {210, 30, "Sleep stage R"}},
+       30,
+       200,
+       90,
+       "23"},
+      {"the later of overlapping stages, in its own words",
+       {{0, 90, "Sleep stage 2"}, {30, 30, "SLEEP STAGE N1"}, {60, 30, "Sleep stage 1"}},
+       0,
+       1e6,
+       0,
+       "2a1"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    THypnogram H(0);
-    const std::vector<THypnogramNote> Given = Notes(C.Stages);
-    THypnogramOverlaps Overlaps;
-    ASSERT_TRUE(HypnogramFromNotes(Given, At(1e12L), H, nullptr, &Overlaps));
+    const THypnogram H = Scorer(0, C.Stages, C.From, C.To);
+    EXPECT_EQ(H.EpochLength, 30);
+    EXPECT_NEAR(static_cast<double>(H.Start->SecondsSince(At(0))), static_cast<double>(C.Start), 1e-9);
     EXPECT_EQ(StagesOf(H), C.Hypnogram);
-    EXPECT_EQ(Overlaps.Count, C.Count);
-    if (C.Count > 0) {
-      ASSERT_NE(Overlaps.Note, nullptr);
-      EXPECT_TRUE(Overlaps.Note->Onset->Compare(At(C.At), opCmpEQ));
-    }
   }
-}
-
-TEST(Hypnogram, StagesOutsideThePeriodAreIgnored) {
-  // Onsets at or after the end do not count, and do not fail the hypnogram either.
-  THypnogram H = Scorer(0, {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 29.5L, "Sleep stage 3"}}, 60);
-  EXPECT_EQ(StagesOf(H), "W2");
-  H = Scorer(0, {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {45, 0, "Sleep stage 3"}}, 45);
-  EXPECT_EQ(StagesOf(H), "W2");
-  // The same stage written twice is no overlap.
-  H = Scorer(0, {{0, 30, "Sleep stage W"}, {0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}});
-  EXPECT_EQ(StagesOf(H), "W2");
+  // No scored epoch in the period: no hypnogram.
+  TSleepStageEpochs Epochs;
+  ASSERT_TRUE(ReadSleepStageEpochs({{0, 30, TSleepStage::Wake}, {90, 30, TSleepStage::REM}}, 30, Epochs));
+  THypnogram H(0);
+  EXPECT_FALSE(HypnogramFromEpochs(Epochs, {}, At(0), At(30), At(90), H));
+  EXPECT_FALSE(HypnogramFromEpochs(Epochs, {}, At(0), At(120), At(300), H));
+  // A period that ends where the stages begin.
+  TSleepStageEpochs Later;
+  ASSERT_TRUE(ReadSleepStageEpochs({{90, 30, TSleepStage::REM}}, 30, Later));
+  EXPECT_FALSE(HypnogramFromEpochs(Later, {}, At(0), At(0), At(90), H));
+  // Without texts, each epoch takes the R&K character of its stage.
+  ASSERT_TRUE(HypnogramFromEpochs(Epochs, {}, At(0), At(0), At(300), H));
+  EXPECT_EQ(StagesOf(H), "W..R");
 }
 
 TEST(Hypnogram, SampledEpochs) {

@@ -1,5 +1,6 @@
-// The sleep-stage converter over real annotation combinations: sample periods, gaps,
-// codes that are not stages, overlaps, several files, its errors and bounds, and the
+// The sleep-stage converter over real annotation combinations: the epochs of the one reading
+// of a hypnogram, gaps, codes that are not stages, other letter cases under a layout's stored
+// filter, overlaps, several files, the refusals that name the file and the place, and the
 // window protocol (convert once, deliver once, clone).
 #include "viewer/display/helpers/signals/EDFSignalCombiConverter.h"
 
@@ -10,6 +11,7 @@
 
 #include "HelpersTestSupport.h"
 #include "foundation/Exceptions.h"
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "viewer/display/helpers/signals/CombiSelectedSignalArray.h"
 
 namespace quorvel {
@@ -45,12 +47,7 @@ TEST(SleepStageConverter, StagesToSamples) {
        1.0L / 30,
        0,
        90},
-      {"30 s and 20 s share a 10-s period",
-       {{0, 30, "Sleep stage W"}, {30, 20, "Sleep stage R"}},
-       {0, 0, 0, 5, 5},
-       1.0L / 10,
-       0,
-       50},
+      {"a 20-s scoring", {{0, 20, "Sleep stage W"}, {20, 40, "Sleep stage R"}}, {0, 5, 5}, 1.0L / 20, 0, 60},
       {"a gap stays unscored", {{0, 30, "Sleep stage 3"}, {60, 30, "Sleep stage 4"}}, {3, 9, 4}, 1.0L / 30, 0, 90},
       {"movement time, ? and the AASM stages",
        {{0, 30, "Movement time"}, {30, 30, "Sleep stage ?"}, {60, 30, "Sleep stage N2"}},
@@ -115,6 +112,13 @@ TEST(SleepStageConverter, StagesToSamples) {
 }
 
 TEST(SleepStageConverter, NoStagesGiveNothing) {
+  // A window that ends where the stages begin shows none of them.
+  TRecordings Later;
+  Later.Add({{10, 5, "Apnea"}, {60, 30, "Sleep stage 2"}, {90, 30, "Sleep stage 3"}});
+  TConversion Before(Later);
+  Before.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(60));
+  EXPECT_TRUE(Before.Converter.Samples().empty());
+  EXPECT_FALSE(Before.Converter.HasData());
   TRecordings R;
   R.Add({{30, 30, "Apnea"}});
   TConversion T(R);
@@ -138,43 +142,109 @@ TEST(SleepStageConverter, StagesOfSeveralFilesShareOneTimeBase) {
   T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(180));
   EXPECT_EQ(T.Converter.Samples(), (TDynDoubleArray{0, 9, 2}));
   EXPECT_NEAR(static_cast<double>(T.Converter.GetEndTime()->SecondsSince(TRecordings::At(0))), 90, 1e-9);
+  // Files whose stages lie on grids 15 s apart have no one hypnogram: refused, with where the later file's lie.
+  TRecordings Apart;
+  Apart.Add({{0, 30, "Sleep stage W"}}, 120, 0);
+  Apart.Add({{15, 30, "Sleep stage 2"}}, 120, 60);
+  TConversion U(Apart, "0:(+1);1:(+1)");
+  try {
+    U.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(180));
+    ADD_FAILURE() << "no error";
+  } catch (const ESleepStageFault& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "Sleep score not aligned to epoch: the sleep stage at 00:00:15 into the recording in " +
+                  Apart.List.Files(1)->FileName() + " lies off the 30-s epochs that start at 00:00:00.");
+  }
 }
 
-TEST(SleepStageConverter, RefusesDurationsItCannotSample) {
+// The stages the one reading refuses are refused on every page, in its words, which name the file and the place: the
+// row never rounds stages onto a grid of its own.
+TEST(SleepStageConverter, RefusesWhatTheOneReadingRefuses) {
   struct TCase {
     const char* Name;
     std::vector<TNote> Notes;
+    std::string Refusal;  // "%s": the file
   };
   const std::vector<TCase> Cases{
-      {"not whole seconds", {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 1"}}},
-      // 16,777,300 one-second samples would be allocated.
-      {"more than 2^24 samples", {{0, 1, "Sleep stage W"}, {1, 16777299, "Sleep stage 2"}}},
+      {"not whole seconds",
+       {{0, 30, "Sleep stage W"}, {30, 29.5, "Sleep stage 1"}},
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:30 into the recording in %s lasts "
+       "29.5 s."},
+      {"30 s and 20 s",
+       {{0, 30, "Sleep stage W"}, {30, 20, "Sleep stage R"}},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:30 into the recording in %s "
+       "lasts 20 s."},
+      {"45-s stages every 30 s",
+       {{0, 45, "Sleep stage W"}, {30, 45, "Sleep stage 2"}, {60, 45, "Sleep stage 3"}, {90, 45, "Sleep stage R"}},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 45 s."},
+      {"a second stage inside an epoch",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:40 into the recording in %s "
+       "lasts 10 s."},
+      {"a stage off the epochs",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {73, 30, "Sleep stage 3"}},
+       "Sleep score not aligned to epoch: the sleep stage at 00:01:13 into the recording in %s lies off the 30-s "
+       "epochs that start at 00:00:00."},
+      {"stages without a duration, one after the window",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {200, 0, "Sleep stage 3"}},
+       "A sleep stage in %s has no duration, at 00:03:20 into the recording."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TRecordings R;
     R.Add(C.Notes);
+    std::string Refusal = C.Refusal;
+    Refusal.replace(Refusal.find("%s"), 2, R.List.Files(0)->FileName());
     TConversion T(R);
-    // A window of the first stage alone converts; the samples it made do not outlive a
-    // window that is refused.
-    T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(0.5));
-    ASSERT_EQ(T.Converter.Samples().size(), 1u);
-    try {
-      T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& E) {
-      EXPECT_STREQ(E.what(), "Invalid Sleepstage duration");
+    // A window of the first stage alone is refused as well, and the samples of a window before do not outlive it.
+    for (const long double End : {0.5L, 300.0L}) {
+      try {
+        T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(End));
+        ADD_FAILURE() << "no error";
+      } catch (const ESleepStageFault& E) {
+        EXPECT_EQ(std::string(E.what()), Refusal);
+      }
+      EXPECT_TRUE(T.Converter.Samples().empty());
+      EXPECT_EQ(T.Converter.SampleCount64(), 0);
+      EXPECT_FALSE(T.Converter.HasData());
     }
-    EXPECT_TRUE(T.Converter.Samples().empty());
-    EXPECT_EQ(T.Converter.SampleCount64(), 0);
-    EXPECT_FALSE(T.Converter.HasData());
+  }
+}
+
+// A hypnogram row keeps the filter a layout stored for it, the stage texts as the program writes them: stages that
+// another program wrote in another letter case are its stages too, tagged or not, and the filter still keeps out
+// what it keeps out.
+TEST(SleepStageConverter, ALayoutsStageFilterReadsStagesInAnyLetterCase) {
+  struct TCase {
+    const char* Name;
+    std::string Filter;
+    TDynDoubleArray Samples;
+  };
+  const std::vector<TCase> Cases{
+      {"the stage texts as the program writes them", TEDFplusAllSleepAnnotations::Class().RegExpr(), {0, 2, 5, 6}},
+      {"one stage", "Sleep stage R", {5}},
+      {"every text but the stages", "!(Sleep stage|Movement time)", {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRecordings R;
+    R.Add({{0, 30, "SLEEP STAGE W"},
+           {30, 30, "sleep stage n2@@jd"},
+           {40, 2, "Limb movement"},
+           {60, 30, "Sleep Stage r"},
+           {90, 30, "MOVEMENT TIME"}});
+    TConversion T(R);
+    T.Array.Signals(T.Index).SetFilterText(C.Filter);
+    T.Converter.SetTimeWindow(TRecordings::At(0), TRecordings::At(300));
+    EXPECT_EQ(T.Converter.Samples(), C.Samples);
+    EXPECT_EQ(T.Converter.HasData(), !C.Samples.empty());
   }
 }
 
 // Stages without a duration would leave the row empty: the window is refused with one message that names the
-// file, the first fault and how many the file holds, the same on every page that meets them. Where stages
-// overlap, the later one is drawn, and the converter notes it in words that count the file's overlaps. A fault
-// outside the window leaves the window drawn without a word.
+// file, the first fault and how many the file holds, the same on every page. Where stages overlap, the later one
+// is drawn, and the converter notes it in words that count the file's overlaps.
 TEST(SleepStageConverter, RefusesStagesWithoutDurationAndNotesOverlaps) {
   struct TCase {
     const char* Name;
@@ -198,24 +268,12 @@ TEST(SleepStageConverter, RefusesStagesWithoutDurationAndNotesOverlaps) {
        "",
        {0, 2},
        " overlap the stage before them, the first at 00:00:30" + Rule},
-      {"a second stage inside an epoch",
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {40, 10, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}},
-       300,
-       "",
-       {0, 0, 0, 2, 1, 2, 2, 2, 2},
-       " overlaps the stage before it, at 00:00:40" + Rule},
       {"a stage inside a longer one",
        {{0, 60, "Sleep stage W"}, {30, 30, "SLEEP STAGE 2"}},
        300,
        "",
        {0, 2},
        " overlaps the stage before it, at 00:00:30" + Rule},
-      {"a stage without a duration after the window",
-       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {200, 0, "Sleep stage 3"}},
-       60,
-       "",
-       {0, 2},
-       ""},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
