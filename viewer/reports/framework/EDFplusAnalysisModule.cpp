@@ -9,6 +9,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/edf/EDFplusFile.h"
+#include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 
 namespace quorvel {
 
@@ -175,6 +176,16 @@ TXMLNode TCustomEDFplusAnalysisModule::FindOrAddCategory(const std::string& Name
   if (FDocument == nullptr) return nullptr;
   TXMLNode Root = FDocument->FindNodeInDocument("answers", NODE_ELEMENT, true, true);
   if (Root == nullptr) return nullptr;
+  // The list's index of the document when the module writes into the list's document.
+  TCustomEDFplusAnalysisModuleList* List = ModuleList();
+  if (List != nullptr && List->Document() == FDocument) {
+    TCustomEDFplusAnalysisModuleList::TNodeIndex& Index = List->CategoryIndex(Root);
+    if (const auto Found = Index.find(UpperCase(Name)); Found != Index.end()) return Found->second;
+    TXMLNode Category = FDocument->AddElement(Root, "category");
+    FDocument->SetAttribute(Category, "Name", Name);
+    Index.emplace(UpperCase(Name), Category);
+    return Category;
+  }
   for (TXMLNode Node = FDocument->GetFirstChild(Root, NODE_ELEMENT); Node != nullptr;
        Node = FDocument->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) == "category" && SameText(FDocument->GetAttributeValue(Node, "Name", ""), Name)) return Node;
@@ -186,6 +197,15 @@ TXMLNode TCustomEDFplusAnalysisModule::FindOrAddCategory(const std::string& Name
 
 TXMLNode TCustomEDFplusAnalysisModule::FindOrAddAnswer(TXMLNode Category, const std::string& Id) {
   if (Category == nullptr || FDocument == nullptr) return nullptr;
+  TCustomEDFplusAnalysisModuleList* List = ModuleList();
+  if (List != nullptr && List->Document() == FDocument) {
+    TCustomEDFplusAnalysisModuleList::TNodeIndex& Index = List->AnswerIndex(Category);
+    if (const auto Found = Index.find(UpperCase(Id)); Found != Index.end()) return Found->second;
+    TXMLNode Answer = FDocument->AddElement(Category, "answer");
+    FDocument->SetAttribute(Answer, "Id", Id);
+    Index.emplace(UpperCase(Id), Answer);
+    return Answer;
+  }
   for (TXMLNode Node = FDocument->GetFirstChild(Category, NODE_ELEMENT); Node != nullptr;
        Node = FDocument->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) == "answer" && SameText(FDocument->GetAttributeValue(Node, "Id", ""), Id)) return Node;

@@ -79,6 +79,7 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long doubl
     return false;
   }
   FDocument->Clear();
+  FModuleList->ForgetAnswerIndex();
   FindSplitPoints();
   return Execute();
 }
