@@ -44,7 +44,7 @@ TSleepStage SleepStageOfText(std::string_view Text) {
 std::string CaselessExpression(const std::string& Expression) { return "((?i)" + Expression + ")"; }
 
 const std::string& AnySleepStageExpression() {
-  static const std::string Expression = CaselessExpression(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  static const std::string Expression = TEDFplusAllSleepAnnotations::Class().AnyCaseRegExpr();
   return Expression;
 }
 

@@ -162,11 +162,16 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
 }
 
 std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal) {
+  return SleepStageMarksOf(List, AnnotationSignal, AnySleepStageExpression());
+}
+
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const std::string& Filter) {
   std::vector<TSleepStageMark> Marks;
   if (List.Count() == 0) return Marks;
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);
-  It.SetFilter(AnySleepStageExpression());
+  It.SetFilter(Filter);
   It.SetAnnotationSignal(AnnotationSignal);
   // Every annotation: a NaN start leaves the window open toward the beginning.
   It.SetStartTime(std::numeric_limits<long double>::quiet_NaN());

@@ -94,6 +94,10 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
 
 // The sleep-stage annotations of List in AnnotationSignal (-1: every annotation signal), in list order.
 std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal);
+// The same, of the stage texts Filter matches (a part of AnySleepStageExpression: one scoring's family, as the
+// report may be told to take only R&K or only AASM stages); texts that are no stage count as none.
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const std::string& Filter);
 
 // The epoch the settings name (SleepAnalysis/EpochDuration); 0 while no settings are loaded.
 int32_t SettingsSleepStageEpoch();
