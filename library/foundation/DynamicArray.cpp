@@ -148,14 +148,28 @@ std::string RemoveUnquotedBlanks(std::string_view S) {
   return R;
 }
 
-void ArrayTextElement(std::string_view S, int32_t Index, TVariant& Value) {
-  if (Index < 0) throw EProgram("Index out of range");
-  Value = std::monostate{};
+namespace {
+
+// The value of an element's text: an integer, else an English number, else the text (trimmed, one pair of
+// surrounding double quotes removed).
+TVariant ArrayElementValue(std::string_view Text) {
+  std::string Element = Trim(Text);
+  if (Element.size() >= 2 && Element.front() == '"' && Element.back() == '"')
+    Element = Element.substr(1, Element.size() - 2);
+  int32_t I = 0;
+  double D = 0;
+  if (TryStrToInt(Element, I)) return I;
+  if (TryStrToFloat(Element, D, EnglishFormatSettings())) return D;
+  return Element;
+}
+
+// Calls Element with the text of each top-level element of the array text S, in order, while it returns true.
+template <class TElement>
+void ForEachArrayElement(std::string_view S, TElement&& Element) {
   if (!IsArrayText(S)) return;
   std::string Body = RemoveUnquotedBlanks(S);
   Body = Body.substr(1, Body.size() - 2);
   size_t Pos = 0;
-  int32_t Current = 0;
   while (Pos < Body.size()) {
     // An element runs until, at depth 0 and outside quotes, a "," or "[" follows.
     size_t End = Pos;
@@ -172,24 +186,32 @@ void ArrayTextElement(std::string_view S, int32_t Index, TVariant& Value) {
           --Depth;
       } while (End < Body.size() && !(Depth <= 0 && !Quoted && (Body[End] == ',' || Body[End] == '[')));
     }
-    if (Current == Index) {
-      std::string Element = Trim(std::string_view(Body).substr(Pos, End - Pos));
-      if (Element.size() >= 2 && Element.front() == '"' && Element.back() == '"')
-        Element = Element.substr(1, Element.size() - 2);
-      int32_t I = 0;
-      double D = 0;
-      if (TryStrToInt(Element, I))
-        Value = I;
-      else if (TryStrToFloat(Element, D, EnglishFormatSettings()))
-        Value = D;
-      else
-        Value = Element;
-      return;
-    }
-    ++Current;
+    if (!Element(std::string_view(Body).substr(Pos, End - Pos))) return;
     Pos = End;
     if (Pos < Body.size() && Body[Pos] == ',') ++Pos;
   }
+}
+
+}  // namespace
+
+void ArrayTextElement(std::string_view S, int32_t Index, TVariant& Value) {
+  if (Index < 0) throw EProgram("Index out of range");
+  Value = std::monostate{};
+  int32_t Current = 0;
+  ForEachArrayElement(S, [&](std::string_view Text) {
+    if (Current++ < Index) return true;
+    Value = ArrayElementValue(Text);
+    return false;
+  });
+}
+
+std::vector<TVariant> ArrayTextElements(std::string_view S) {
+  std::vector<TVariant> Elements;
+  ForEachArrayElement(S, [&Elements](std::string_view Text) {
+    Elements.push_back(ArrayElementValue(Text));
+    return true;
+  });
+  return Elements;
 }
 
 void ArrayTextElementPath(std::string_view S, const std::vector<int32_t>& Indices, TVariant& Value) {

@@ -91,6 +91,9 @@ std::string RemoveUnquotedBlanks(std::string_view S);
 // arrays come back as their text). Null when S is not an array text or has no
 // such element. A negative Index raises EProgram "Index out of range".
 void ArrayTextElement(std::string_view S, int32_t Index, TVariant& Value);
+// Every top-level element of the array text S as ArrayTextElement gives it, in one pass; empty when S is not an
+// array text.
+std::vector<TVariant> ArrayTextElements(std::string_view S);
 // Walks into nested arrays: every index but the last selects the text of an
 // element; the last one gives Value (Null when a step finds nothing).
 void ArrayTextElementPath(std::string_view S, const std::vector<int32_t>& Indices, TVariant& Value);

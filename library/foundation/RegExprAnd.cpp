@@ -103,6 +103,24 @@ bool TRegExpression::Find(std::string_view Text, size_t StartOffset, size_t& Mat
   throw ERegularExpressionError(PCRE2Message(Result) + " (matching \"" + QuotedStretch(FPattern, 0) + "\")");
 }
 
+namespace {
+
+// Whether the parenthesis that opens Pattern closes at its last character (escaped parentheses do not count).
+bool FirstParenthesisClosesAtEnd(const std::string& Pattern) {
+  int32_t Depth = 0;
+  for (size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pattern[I] == '\\') {
+      ++I;
+      continue;
+    }
+    if (Pattern[I] == '(') ++Depth;
+    if (Pattern[I] == ')' && --Depth == 0) return I + 1 == Pattern.size();
+  }
+  return false;
+}
+
+}  // namespace
+
 void TRegExprAnd::SetPattern(const std::string& S) {
   std::string P = S;
   FMatchWholeText = false;
@@ -120,7 +138,10 @@ void TRegExprAnd::SetPattern(const std::string& S) {
   FNegate = StartsWith(P, "!(") && EndsWith(P, ")");
   FPattern = FNegate ? P.substr(2, P.size() - 3) : P;
 
-  while (FPattern.size() >= 4 && StartsWith(FPattern, "((") && EndsWith(FPattern, "))")) {
+  // Doubled outer parentheses are dropped, one pair at a time, while the first one closes at the end: of
+  // "((?i)a)|((?i)b)" neither pair encloses the whole.
+  while (FPattern.size() >= 4 && StartsWith(FPattern, "((") && EndsWith(FPattern, "))") &&
+         FirstParenthesisClosesAtEnd(FPattern)) {
     FPattern = FPattern.substr(1, FPattern.size() - 2);
   }
 

@@ -126,9 +126,14 @@ TEST_P(DynamicArrayLocale, ArrayTextElement) {
     TVariant V = std::string("unset");
     ArrayTextElement(C.Text, C.Index, V);
     EXPECT_EQ(V, C.Expected);
+    // All elements at once are the same elements.
+    const std::vector<TVariant> All = ArrayTextElements(C.Text);
+    EXPECT_EQ(static_cast<size_t>(C.Index) < All.size() ? All[static_cast<size_t>(C.Index)] : TVariant(), C.Expected);
   }
   TVariant V;
   EXPECT_THROW(ArrayTextElement("[1]", -1, V), EProgram);
+  EXPECT_EQ(ArrayTextElements("[1, 2.5, \"a,b\"]").size(), 3U);
+  EXPECT_TRUE(ArrayTextElements("[1,[2]").empty());
 }
 
 TEST(DynamicArray, ArrayTextElementPath) {

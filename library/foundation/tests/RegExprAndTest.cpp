@@ -37,6 +37,9 @@ TEST(RegExprAnd, SetPatternSplitsAndUnwraps) {
       {"((apnea))", false, false, "(apnea)", {"(apnea)"}},
       {"(((apnea)))", false, false, "(apnea)", {"(apnea)"}},
       {"((a)&(b))", false, false, "(a)&(b)", {"(a)", "(b)"}},
+      // Outer parentheses go only where they enclose the whole: not of two groups joined by "|".
+      {"((?i)a)|((?i)b)", false, false, "((?i)a)|((?i)b)", {"((?i)a)|((?i)b)"}},
+      {"(((?i)a)|((?i)b))", false, false, "((?i)a)|((?i)b)", {"((?i)a)|((?i)b)"}},
       {"@@(tag1)", true, false, "tag1", {"tag1"}},
       {"x@@y", true, false, "x@@y", {"x@@y"}},
       {"@@(!(x))", true, true, "x", {"x"}},
@@ -87,6 +90,7 @@ TEST(RegExprAnd, Match) {
       {"^Sleep stage [NR]", "Sleep stage N2", true},
       {"apnea", "Apnea", false},  // case-sensitive by default
       {"(?i)apnea", "APNEA", true},
+      {"((?i)(^apnea$))|((?i)(^hypopnea$))", "HYPOPNEA", true},
       {"(?i)\xC3\xA9", "\xC3\x89", false},                // no case folding beyond ASCII
       {"^.{2}$", "\xC3\xA9", true},                       // bytes, not characters
       {"apnea", std::string("\xFF\xFE apnea", 8), true},  // bytes that are not UTF-8 are no error

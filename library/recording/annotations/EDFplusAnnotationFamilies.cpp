@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFInfoString.h"
 
 namespace quorvel {
@@ -34,6 +35,8 @@ void TCustomEDFplusAnnotations::Texts(TDynStringArray& Result) const {
   Result.clear();
   for (int32_t Code : C) Result.push_back(TextOfCode(Code));
 }
+
+std::string TCustomEDFplusAnnotations::AnyCaseRegExpr() const { return CaselessExpression(RegExpr()); }
 
 bool TCustomEDFplusAnnotations::SameGroup(int32_t Code1, int32_t Code2) {
   static const int32_t Groups[][2] = {{0, 1},       {2, 3},       {4, 5},       {6, 9},

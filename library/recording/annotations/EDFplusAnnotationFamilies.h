@@ -29,6 +29,10 @@ class TCustomEDFplusAnnotations {
   virtual void Codes(TDynIntegerArray& Result) const = 0;
   // The regular expression that matches the family's texts.
   virtual std::string RegExpr() const = 0;
+  // RegExpr in any letter case, in a group of its own (CaselessExpression): how the readers of scored events take
+  // the family's texts, since other programs write "Obstructive Apnea", "HYPOPNEA" or "limb movement" (CodeOfText
+  // ignores case too). RegExpr stays the exact expression the families are defined by.
+  std::string AnyCaseRegExpr() const;
   // Both codes lie in one of the groups 0-1, 2-3, 4-5, 6-9, 1000-1010, 2000-2005,
   // 3000-3001, 4000.
   static bool SameGroup(int32_t Code1, int32_t Code2);

@@ -68,7 +68,7 @@ std::optional<bool> AnnotationFilterTest(const TRegExprAnd& Filter, const std::s
 std::string CaselessExpression(const std::string& Expression) { return "((?i)" + Expression + ")"; }
 
 const std::string& AnySleepStageExpression() {
-  static const std::string Expression = CaselessExpression(TEDFplusAllSleepAnnotations::Class().RegExpr());
+  static const std::string Expression = TEDFplusAllSleepAnnotations::Class().AnyCaseRegExpr();
   return Expression;
 }
 

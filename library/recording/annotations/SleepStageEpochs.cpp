@@ -172,13 +172,16 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   return true;
 }
 
-std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
-                                               const TRegExprAnd* Filter, std::vector<std::string>* Texts) {
+namespace {
+
+std::vector<TSleepStageMark> StageMarks(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                        const std::string& StageExpression, const TRegExprAnd* Filter,
+                                        std::vector<std::string>* Texts) {
   std::vector<TSleepStageMark> Marks;
   if (List.Count() == 0) return Marks;
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);
-  It.SetFilter(AnySleepStageExpression());
+  It.SetFilter(StageExpression);
   It.SetAnnotationSignal(AnnotationSignal);
   // Every annotation: a NaN start leaves the window open toward the beginning.
   It.SetStartTime(std::numeric_limits<long double>::quiet_NaN());
@@ -194,6 +197,18 @@ std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& Lis
     Marks.push_back({A.Onset(), A.Duration(), SleepStageOfText(A.Text()), Tag});
   }
   return Marks;
+}
+
+}  // namespace
+
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const TRegExprAnd* Filter, std::vector<std::string>* Texts) {
+  return StageMarks(List, AnnotationSignal, AnySleepStageExpression(), Filter, Texts);
+}
+
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const std::string& StageExpression) {
+  return StageMarks(List, AnnotationSignal, StageExpression, nullptr, nullptr);
 }
 
 int32_t SettingsSleepStageEpoch() { return HasSettings() ? GetEpochDuration() : 0; }

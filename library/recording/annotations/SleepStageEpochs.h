@@ -108,6 +108,10 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
 std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
                                                const TRegExprAnd* Filter = nullptr,
                                                std::vector<std::string>* Texts = nullptr);
+// The same, of the stage texts StageExpression matches (a part of AnySleepStageExpression: one scoring's family, as
+// the report may be told to take only R&K or only AASM stages); texts that are no stage count as none.
+std::vector<TSleepStageMark> SleepStageMarksOf(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal,
+                                               const std::string& StageExpression);
 
 // The epoch the settings name (SleepAnalysis/EpochDuration); 0 while no settings are loaded.
 int32_t SettingsSleepStageEpoch();

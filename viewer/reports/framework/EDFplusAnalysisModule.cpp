@@ -1,6 +1,7 @@
 // The report modules' bases: periods, the iterator span and the writing of answers.
 #include "viewer/reports/framework/EDFplusAnalysisModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -9,6 +10,8 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 
 namespace quorvel {
 
@@ -40,6 +43,37 @@ TEDFplusAnalysisModuleBase::TEDFplusAnalysisModuleBase(TCustomEDFplusAnalysisMod
 TCustomEDFplusAnnotationList* AnnotationListOfFile(TCustomBaseEDFFile* File) {
   auto* EDFplus = dynamic_cast<TCustomEDFPlusFile*>(File);
   return EDFplus != nullptr ? &EDFplus->Annotations() : nullptr;
+}
+
+bool RecordedSpanOf(TEDFFilesList* Files, TCustomBaseEDFFile* AnnotationFile, long double& Start, long double& End) {
+  TCustomEDFplusAnnotationList* List = AnnotationListOfFile(AnnotationFile);
+  const IHPDateTime Origin = List != nullptr ? List->StartDateTime() : nullptr;
+  if (Origin == nullptr) return false;
+  bool Found = false;
+  // The data records of a file: from its first sample to the end of its last record (none for an annotation file
+  // of records without duration).
+  const auto Add = [&](TCustomBaseEDFFile* File) {
+    if (File == nullptr) return;
+    try {
+      const TCustomEDFFileInfo& Info = File->FileInfo();
+      if (!(Info.RecordDuration() > 0) || Info.NumberOfRecords() <= 0) return;
+      const IHPDateTime First = Info.GetStartTime();
+      const IHPDateTime Last = Info.GetRecordsEndTime();
+      if (First == nullptr || Last == nullptr) return;
+      const long double From = First->SecondsSince(Origin);
+      const long double To = Last->SecondsSince(Origin);
+      if (!std::isfinite(From) || !std::isfinite(To) || !(To > From)) return;
+      Start = Found ? std::min(Start, From) : From;
+      End = Found ? std::max(End, To) : To;
+      Found = true;
+    } catch (const std::exception&) {
+      // A header whose fields do not give the records' end: that file gives no recorded period.
+    }
+  };
+  if (Files != nullptr)
+    for (int32_t I = 0; I < Files->Count(); ++I) Add(Files->Files(I));
+  if (!Found) Add(AnnotationFile);
+  return Found;
 }
 
 TCustomEDFplusAnnotationList* TEDFplusAnalysisModuleBase::AnnotationList() const {
@@ -89,6 +123,10 @@ long double TEDFplusAnalysisModuleBase::GetIteratorStart() const {
 
 long double TEDFplusAnalysisModuleBase::GetIteratorEnd() const {
   return FIterator.List() != nullptr ? FIterator.EndTime() : NaN;
+}
+
+bool TEDFplusAnalysisModuleBase::RecordedSpan(long double& Start, long double& End) const {
+  return RecordedSpanOf(FFilesList, FEDFFile, Start, End);
 }
 
 void TEDFplusAnalysisModuleBase::SetIteratorStart(long double Seconds) {
@@ -145,6 +183,12 @@ long double TCustomEDFplusAnalysisModule::ListStartPlusSeconds(long double Secon
   return HPDateTimePlusSecondsToDateTime(List->StartDateTime(), Seconds);
 }
 
+long double TCustomEDFplusAnalysisModule::PeriodDateTime(long double Seconds) const {
+  TCustomEDFplusAnnotationList* List = AnnotationList();
+  if (List != nullptr && List->StartDateTime()) return HPDateTimePlusSecondsToDateTime(List->StartDateTime(), Seconds);
+  return FileStartPlusSeconds(Seconds);
+}
+
 bool TCustomEDFplusAnalysisModule::WriteXML() {
   if (FDocument == nullptr) return false;
   if (FDocument->GetDocumentElement() == nullptr) FDocument->AddElement(nullptr, "answers");
@@ -152,8 +196,10 @@ bool TCustomEDFplusAnalysisModule::WriteXML() {
   if (TXMLNode Category = FindOrAddCategory(ReportCategory)) {
     TXMLNode Start = FindOrAddAnswer(Category, ReportStartId);
     if (GetAnswerAttribute(Start, AnswerValueAttributeName(PeriodIndex()), "").empty()) {
-      SetDateTimeAnswer(Category, ReportStartId, FileStartPlusSeconds(PeriodStart()));
-      SetDateTimeAnswer(Category, ReportEndId, FileStartPlusSeconds(PeriodEnd()));
+      // Periods count on the annotations' time base, which begins at the whole second before an EDF+ file's
+      // first sample: the answers are the instants the report's epochs begin and end.
+      SetDateTimeAnswer(Category, ReportStartId, PeriodDateTime(PeriodStart()));
+      SetDateTimeAnswer(Category, ReportEndId, PeriodDateTime(PeriodEnd()));
       SetDateTimeAnswer(Category, ReportDurationId, PeriodEnd() - PeriodStart());
     }
   }
@@ -175,6 +221,16 @@ TXMLNode TCustomEDFplusAnalysisModule::FindOrAddCategory(const std::string& Name
   if (FDocument == nullptr) return nullptr;
   TXMLNode Root = FDocument->FindNodeInDocument("answers", NODE_ELEMENT, true, true);
   if (Root == nullptr) return nullptr;
+  // The list's index of the document when the module writes into the list's document.
+  TCustomEDFplusAnalysisModuleList* List = ModuleList();
+  if (List != nullptr && List->Document() == FDocument) {
+    TCustomEDFplusAnalysisModuleList::TNodeIndex& Index = List->CategoryIndex(Root);
+    if (const auto Found = Index.find(UpperCase(Name)); Found != Index.end()) return Found->second;
+    TXMLNode Category = FDocument->AddElement(Root, "category");
+    FDocument->SetAttribute(Category, "Name", Name);
+    Index.emplace(UpperCase(Name), Category);
+    return Category;
+  }
   for (TXMLNode Node = FDocument->GetFirstChild(Root, NODE_ELEMENT); Node != nullptr;
        Node = FDocument->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) == "category" && SameText(FDocument->GetAttributeValue(Node, "Name", ""), Name)) return Node;
@@ -186,6 +242,15 @@ TXMLNode TCustomEDFplusAnalysisModule::FindOrAddCategory(const std::string& Name
 
 TXMLNode TCustomEDFplusAnalysisModule::FindOrAddAnswer(TXMLNode Category, const std::string& Id) {
   if (Category == nullptr || FDocument == nullptr) return nullptr;
+  TCustomEDFplusAnalysisModuleList* List = ModuleList();
+  if (List != nullptr && List->Document() == FDocument) {
+    TCustomEDFplusAnalysisModuleList::TNodeIndex& Index = List->AnswerIndex(Category);
+    if (const auto Found = Index.find(UpperCase(Id)); Found != Index.end()) return Found->second;
+    TXMLNode Answer = FDocument->AddElement(Category, "answer");
+    FDocument->SetAttribute(Answer, "Id", Id);
+    Index.emplace(UpperCase(Id), Answer);
+    return Answer;
+  }
   for (TXMLNode Node = FDocument->GetFirstChild(Category, NODE_ELEMENT); Node != nullptr;
        Node = FDocument->GetNextSibling(Node, NODE_ELEMENT)) {
     if (XMLNodeName(Node) == "answer" && SameText(FDocument->GetAttributeValue(Node, "Id", ""), Id)) return Node;

@@ -85,6 +85,8 @@ class TEDFplusAnalysisModuleBase : public TPersistent {
   // The iterator's span (NaN when the module has no annotation list).
   long double GetIteratorStart() const;
   long double GetIteratorEnd() const;
+  // The recorded period of the module's files (RecordedSpanOf); false when it is not known.
+  bool RecordedSpan(long double& Start, long double& End) const;
 
  protected:
   // Without WholeRecording the value goes to the iterator; with it, the span of all annotations does.
@@ -175,6 +177,9 @@ class TCustomEDFplusAnalysisModule : public TEDFplusAnalysisModuleBase {
   long double FileStartPlusSeconds(long double Seconds) const;
   // The annotation list start plus Seconds as a TDateTime in extended precision; 0 without a list or start.
   long double ListStartPlusSeconds(long double Seconds) const;
+  // The date-time of Seconds on the time base of the module's periods and onsets: the annotation list's start
+  // (the whole second before the first sample of an EDF+ file) plus Seconds; without a list, the file's start.
+  long double PeriodDateTime(long double Seconds) const;
 
  private:
   IReportDataSet* FDataSet = nullptr;
@@ -191,6 +196,13 @@ long double HPDateTimePlusSecondsToDateTime(const IHPDateTime& Start, long doubl
 
 // The annotation list of an EDF+ file; nullptr for none or a plain EDF file.
 TCustomEDFplusAnnotationList* AnnotationListOfFile(TCustomBaseEDFFile* File);
+
+// The recorded period of a report in seconds on the time base of AnnotationFile's annotations (from its list's
+// start): from the first sample of the files of Files (the recordings of the report) to the end of their last data
+// record, files of records without duration (annotation files) left out; without any such file in Files, that of
+// the annotation file's own data records. False when none gives a period of positive length or the annotation file
+// has no list start.
+bool RecordedSpanOf(TEDFFilesList* Files, TCustomBaseEDFFile* AnnotationFile, long double& Start, long double& End);
 
 // The value attribute of a period: "Value" for period 0, "Value" + the index for split period i.
 std::string AnswerValueAttributeName(int32_t PeriodIndex);

@@ -5,6 +5,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/TextHelpers.h"
 
 namespace quorvel {
 
@@ -44,8 +45,39 @@ void TCustomEDFplusAnalysisModuleList::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
 }
 
 void TCustomEDFplusAnalysisModuleList::SetDocument(TXMLTree* Document) {
+  ForgetAnswerIndex();
   FDocument = Document;
   for (const auto& Module : FModules) Module->SetDocument(Document);
+}
+
+void TCustomEDFplusAnalysisModuleList::ForgetAnswerIndex() {
+  FIndexedRoot = nullptr;
+  FCategories.clear();
+  FAnswers.clear();
+}
+
+TCustomEDFplusAnalysisModuleList::TNodeIndex& TCustomEDFplusAnalysisModuleList::CategoryIndex(TXMLNode Root) {
+  if (Root != FIndexedRoot) {
+    ForgetAnswerIndex();
+    FIndexedRoot = Root;
+    // The first of several categories of one name counts, as a walk would find it.
+    for (TXMLNode Node = FDocument->GetFirstChild(Root, NODE_ELEMENT); Node != nullptr;
+         Node = FDocument->GetNextSibling(Node, NODE_ELEMENT))
+      if (XMLNodeName(Node) == "category")
+        FCategories.emplace(UpperCase(FDocument->GetAttributeValue(Node, "Name", "")), Node);
+  }
+  return FCategories;
+}
+
+TCustomEDFplusAnalysisModuleList::TNodeIndex& TCustomEDFplusAnalysisModuleList::AnswerIndex(TXMLNode Category) {
+  const auto [At, Added] = FAnswers.try_emplace(Category);
+  if (Added) {
+    for (TXMLNode Node = FDocument->GetFirstChild(Category, NODE_ELEMENT); Node != nullptr;
+         Node = FDocument->GetNextSibling(Node, NODE_ELEMENT))
+      if (XMLNodeName(Node) == "answer")
+        At->second.emplace(UpperCase(FDocument->GetAttributeValue(Node, "Id", "")), Node);
+  }
+  return At->second;
 }
 
 }  // namespace quorvel

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,12 +54,25 @@ class TCustomEDFplusAnalysisModuleList : public TObject {
   const TProtectedFiles& ProtectedFiles() const { return FProtectedFiles; }
   void SetProtectedFiles(TProtectedFiles Files) { FProtectedFiles = std::move(Files); }
 
+  // The categories of the answers document's root Root, and the answers of a category, by name (ignoring case), for
+  // the modules' FindOrAddCategory and FindOrAddAnswer: each is read from the document once, complete, and kept
+  // as they add to it, so that writing a report's answers costs no walk over those already written. The document
+  // changes only through them while it is indexed: whoever clears or replaces it forgets the index (the report
+  // generator before every run, SetDocument).
+  using TNodeIndex = std::unordered_map<std::string, TXMLNode>;
+  TNodeIndex& CategoryIndex(TXMLNode Root);
+  TNodeIndex& AnswerIndex(TXMLNode Category);
+  void ForgetAnswerIndex();
+
  private:
   std::vector<std::unique_ptr<TCustomEDFplusAnalysisModule>> FModules;
   TEDFFilesList* FFilesList = nullptr;
   TCustomBaseEDFFile* FEDFFile = nullptr;
   TXMLTree* FDocument = nullptr;
   TProtectedFiles FProtectedFiles;
+  TXMLNode FIndexedRoot = nullptr;
+  TNodeIndex FCategories;
+  std::unordered_map<TXMLNode, TNodeIndex> FAnswers;
 };
 
 }  // namespace quorvel

@@ -52,7 +52,7 @@ void TCustomEDFplusAnalysisXMLReportGenerator::FindSplitPoints() {
   if (Annotations == nullptr) return;
   TEDFplusAnnotationListIterator It;
   It.SetList(Annotations);
-  It.SetFilter(TEDFplusSplitReportAnnotations::Class().RegExpr());
+  It.SetFilter(TEDFplusSplitReportAnnotations::Class().AnyCaseRegExpr());
   It.SetStartTime(FReportStart);
   It.SetEndTime(FReportEnd);
   for (bool Found = It.First(); Found; Found = It.Next()) FSplitPoints.push_back(It.Current()->Onset());
@@ -72,13 +72,27 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long doubl
   FHasRun = false;
   FFailures.clear();
   FNotes.clear();
-  FReportStart = Start;
-  FReportEnd = End;
+  FAnalysedStart = FAnalysedEnd = std::numeric_limits<long double>::quiet_NaN();
   if (!(End - Start > 0)) {
+    FReportStart = Start;
+    FReportEnd = End;
     AddFailure("The report period must end after it starts");
     return false;
   }
+  // A period picked in whole seconds starts before the first sample of a recording that starts at a fraction of
+  // one; what lies outside the recordings was never recorded and is not reported.
+  if (long double First = 0, Last = 0; RecordedSpanOf(FModuleList->FilesList(), FModuleList->EDFFile(), First, Last)) {
+    Start = std::max(Start, First);
+    End = std::min(End, Last);
+  }
+  FReportStart = Start;
+  FReportEnd = End;
+  if (!(End - Start > 0)) {
+    AddFailure("The report period lies outside the recordings");
+    return false;
+  }
   FDocument->Clear();
+  FModuleList->ForgetAnswerIndex();
   FindSplitPoints();
   return Execute();
 }
@@ -120,6 +134,7 @@ std::string TCustomEDFplusAnalysisXMLReportGenerator::WriteFailureText() const {
 }
 
 bool TCustomEDFplusAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {
+  if (PeriodIndex == 0) SetAnalysedPeriod(Start, End);
   bool Result = true;
   const TCustomEDFplusAnalysisModule* Running = nullptr;
   try {

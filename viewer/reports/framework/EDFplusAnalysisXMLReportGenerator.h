@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,13 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   void SetModuleListClass(TModuleListFactory Factory);
   // Onsets of the split-report annotations of the report period, in iterator order.
   const TDynExtendedArray& SplitPoints() const { return FSplitPoints; }
+  // The report period of the last Run, held to the recorded period (RecordedSpanOf) when that is known.
   long double ReportEnd() const { return FReportEnd; }
   long double ReportStart() const { return FReportStart; }
+  // The span the modules ran over in period 0 of the last run: the report period, or what a generator made of it
+  // (the sleep report's epochs); NaN before a run.
+  long double AnalysedStart() const { return FAnalysedStart; }
+  long double AnalysedEnd() const { return FAnalysedEnd; }
   TXMLTree& Document() { return *FDocument; }
 
   void SetFilesList(TEDFFilesList* FilesList) { FModuleList->SetFilesList(FilesList); }
@@ -59,9 +65,10 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   TEDFFilesList* GetFilesList() const { return FModuleList ? FModuleList->FilesList() : nullptr; }
   TCustomBaseEDFFile* GetEDFFile() const { return FModuleList ? FModuleList->EDFFile() : nullptr; }
 
-  // Runs the report over [Start, End] (seconds from the annotation file start): false without touching the
-  // document when the period is empty or reversed; otherwise the document is rebuilt from nothing, the split
-  // points are found and Execute runs. Failures are collected anew.
+  // Runs the report over [Start, End] (seconds from the annotation file start), held to the recorded period when
+  // that is known: a report never reaches outside its recordings. False without touching the document when the
+  // period is empty or reversed, or lies outside the recordings; otherwise the document is rebuilt from nothing, the
+  // split points are found and Execute runs. Failures are collected anew.
   bool Run(long double Start, long double End);
   // Every period while the result is true: DoAnalysis, then WriteXML. HasRun := the result.
   virtual bool Execute();
@@ -86,6 +93,10 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
 
  protected:
   void AddFailure(const std::string& Text) { FFailures.push_back(Text); }
+  void SetAnalysedPeriod(long double Start, long double End) {
+    FAnalysedStart = Start;
+    FAnalysedEnd = End;
+  }
   // Adds Text to the notes unless it is empty or there already.
   void AddNote(const std::string& Text);
 
@@ -104,6 +115,8 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   TDynExtendedArray FSplitPoints;
   long double FReportEnd = 0;
   long double FReportStart = 0;
+  long double FAnalysedStart = std::numeric_limits<long double>::quiet_NaN();
+  long double FAnalysedEnd = std::numeric_limits<long double>::quiet_NaN();
 };
 
 }  // namespace quorvel

@@ -9,15 +9,7 @@ namespace quorvel {
 namespace {
 
 // The number of elements of an array text counted from index 0 until one is missing.
-int32_t CountArrayElements(const std::string& Text) {
-  int32_t Count = 0;
-  TVariant Element;
-  for (;;) {
-    ArrayTextElement(Text, Count, Element);
-    if (VarIsNull(Element)) return Count;
-    ++Count;
-  }
-}
+int32_t CountArrayElements(const std::string& Text) { return static_cast<int32_t>(ArrayTextElements(Text).size()); }
 
 double HistogramNumber(const TVariant& Value) {
   if (const auto* I = std::get_if<int32_t>(&Value)) return *I;
@@ -59,12 +51,11 @@ void THistogram2DModule::SetHistogramData(const std::string& Text) {
     return;
   }
   FValues.assign(static_cast<size_t>(HistogramRows()), std::vector<double>(static_cast<size_t>(HistogramColumns()), 0));
-  TVariant Cell;
-  for (int32_t I = 0; I < HistogramRows(); ++I) {
-    for (int32_t J = 0; J < HistogramColumns(); ++J) {
-      ArrayTextElementPath(Text, {I, J}, Cell);
-      FValues[static_cast<size_t>(I)][static_cast<size_t>(J)] = HistogramNumber(Cell);
-    }
+  // Each row taken apart once: the text is read in time linear in its length.
+  const std::vector<TVariant> Rows = ArrayTextElements(Text);
+  for (size_t I = 0; I < Rows.size() && I < FValues.size(); ++I) {
+    const std::vector<TVariant> Cells = ArrayTextElements(VarToStr(Rows[I]));
+    for (size_t J = 0; J < Cells.size() && J < FValues[I].size(); ++J) FValues[I][J] = HistogramNumber(Cells[J]);
   }
   SetRowCount(HistogramRows());
 }

@@ -1,4 +1,4 @@
-// The epoch grid of the sleep-stage annotations and the stage classes.
+// The epochs of the sleep report and the stage classes.
 #include "viewer/reports/sleep/CustomHypnogramModule.h"
 
 #include <algorithm>
@@ -14,10 +14,16 @@
 
 namespace quorvel {
 
+namespace {
+
+constexpr long double GridNaN = std::numeric_limits<long double>::quiet_NaN();
+
+}  // namespace
+
 std::string SleepScoreSetRegExpr(uint8_t ScoreSet) {
   switch (ScoreSet) {
-    case SleepScoreSetRK: return CaselessExpression(TEDFplusRKSleepAnnotations::Class().RegExpr());
-    case SleepScoreSetAASM: return CaselessExpression(TEDFplusAASMSleepAnnotations::Class().RegExpr());
+    case SleepScoreSetRK: return TEDFplusRKSleepAnnotations::Class().AnyCaseRegExpr();
+    case SleepScoreSetAASM: return TEDFplusAASMSleepAnnotations::Class().AnyCaseRegExpr();
     default: return AnySleepStageExpression();
   }
 }
@@ -26,6 +32,11 @@ int32_t StageClassOfChar(char Stage) {
   if (Stage >= 'a' && Stage <= 'z') Stage = static_cast<char>(Stage - 'a' + 'A');
   const char* At = Stage != '\0' ? std::strchr(StageClassCharacters, Stage) : nullptr;
   return At != nullptr ? static_cast<int32_t>(At - StageClassCharacters) : StageClassUnscored;
+}
+
+int32_t StageClassOfStage(TSleepStage Stage) {
+  // The stages W, 1 to 4, R, movement time and "?" are the classes 0 to 7 in this order.
+  return Stage == TSleepStage::None ? StageClassUnscored : static_cast<int32_t>(Stage);
 }
 
 TCustomHypnogramModule::TCustomHypnogramModule(TCustomEDFplusAnalysisModuleList* ModuleList)
@@ -39,6 +50,7 @@ void TCustomHypnogramModule::ClearResults() {
   TCustomSleepModule::ClearResults();
   SetHypnogramModule(nullptr);
   FEpoch = -1;
+  FGridStart = FGridEnd = GridNaN;
   FStageCount.fill(0);
   FStageCountBeforeSO.fill(0);
   FStageCountAfterTSP.fill(0);
@@ -51,12 +63,18 @@ void TCustomHypnogramModule::ClearResults() {
   FTIB = 0;
   FTST = 0;
   FTSP = 0;
-  FStageNote.clear();
+  FSOLAT = -1;
+}
+
+void TCustomHypnogramModule::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
+  TCustomSleepModule::SetEDFFile(EDFFile);
+  FStageEpochsRead = false;
 }
 
 void TCustomHypnogramModule::SetSleepScoreSet(uint8_t ScoreSet) {
   ClearResults();
   FSleepScoreSet = ScoreSet;
+  FStageEpochsRead = false;
   Iterator().SetFilter(SleepScoreSetRegExpr(ScoreSet));
 }
 
@@ -64,6 +82,26 @@ char TCustomHypnogramModule::StageChar(const std::string& Text) {
   const TSleepStage Stage = SleepStageOfText(Text);
   // "W1234RM?" in the order of the stages.
   return Stage == TSleepStage::None ? ' ' : StageClassCharacters[static_cast<size_t>(Stage)];
+}
+
+int32_t TCustomHypnogramModule::NamedEpoch() const {
+  return FNamedEpoch >= 0 ? FNamedEpoch : SettingsSleepStageEpoch();
+}
+
+bool TCustomHypnogramModule::ReadStageEpochs() {
+  FStageNote.clear();
+  FStageEpochs = TSleepStageEpochs{};
+  FStageEpochsRead = true;
+  TCustomEDFplusAnnotationList* List = AnnotationList();
+  if (List == nullptr) return true;
+  const bool Read = ReadSleepStageEpochs(SleepStageMarksOf(*List, -1, SleepScoreSetRegExpr(FSleepScoreSet)),
+                                         NamedEpoch(), FStageEpochs);
+  const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
+  // Overlaps are said also of stages refused for another reason: they may be why the stages fit no epoch.
+  if (FStageEpochs.Fault != TSleepStageEpochsFault::NoDuration)
+    FStageNote = SleepStageOverlapText(FStageEpochs.Faults, FileName);
+  if (!Read) SetErrorText(SleepStageEpochsFaultText(FStageEpochs, FileName));
+  return Read;
 }
 
 long double GridLineAtOrBefore(long double Time, long double Phase, long double Epoch) {
@@ -82,72 +120,37 @@ int32_t TCustomHypnogramModule::EpochSeconds(int64_t Count) const {
       TruncToRange(Seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+long double TCustomHypnogramModule::EpochStartAt(long double Seconds) const {
+  if (FStageEpochs.Epoch <= 0) return GridNaN;
+  return FStageEpochs.EpochStart(FStageEpochs.EpochIndexAt(Seconds));
+}
+
+int32_t TCustomHypnogramModule::StageClassAt(long double Seconds) const {
+  if (FStageEpochs.Epoch <= 0) return StageClassOfChar('?');
+  return StageClassOfStage(FStageEpochs.StageAt(Seconds));
+}
+
 bool TCustomHypnogramModule::DetermineEpochGrid() {
-  const long double PeriodStart = Iterator().StartTime();
-  const long double PeriodEnd = Iterator().EndTime();
-  TEDFplusAnnotationListIterator Stages;
-  Stages.SetList(Iterator().List());
-  Stages.SetFilter(AnySleepStageExpression());
-  Stages.SetStartTime(PeriodStart);
-  Stages.SetEndTime(PeriodEnd);
-  // The greatest common divisor of the stage durations, worked out in 64 bits (durations reach 1e15 s).
-  int64_t Length = FDefaultEpoch;
-  long double Phase = 0;
-  bool First = true;
-  TSleepStageFaultFinder Faults;
-  FStageNote.clear();
-  for (bool Found = Stages.First(); Found; Found = Stages.Next()) {
-    const long double Duration = Stages.Current()->Duration();
-    if (!IsIntegral(Duration)) {
-      SetErrorText("Sleep score duration is not an integer value.");
-      return false;
-    }
-    Faults.Add(Stages.Current()->Onset(), Duration, static_cast<int32_t>(SleepStageOfText(Stages.Current()->Text())));
-    if (Faults.Faults().WithoutDuration > 0) continue;
-    const int64_t Whole = RoundAwayFromZero(Duration);
-    if (First) {
-      Length = Whole;
-      Phase = Stages.Current()->Onset();
-      First = false;
-    } else {
-      Length = GCD64(Length, Whole);
-    }
+  FGridStart = FGridEnd = GridNaN;
+  if (!FStageEpochsRead || FStageEpochs.Fault != TSleepStageEpochsFault::None) {
+    if (!ReadStageEpochs()) return false;
   }
-  // Stages without a duration would leave the period unscored: they are named rather than taken for an epoch
-  // grid that does not fit. Where stages overlap, the later one fills the epochs (BuildEpochs); the note says where.
-  const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
-  if (Faults.Faults().WithoutDuration > 0) {
-    FGridStart = std::numeric_limits<long double>::quiet_NaN();
-    FGridEnd = FGridStart;
-    SetErrorText(SleepStageFaultText(Faults.Faults(), FileName));
-    return false;
-  }
-  FStageNote = SleepStageOverlapText(Faults.Faults(), FileName);
-  const auto Allowed = [this](int64_t Value) {
-    return std::find(FAllowedEpochs.begin(), FAllowedEpochs.end(), Value) != FAllowedEpochs.end();
-  };
-  bool Accepted = Allowed(Length);
-  if (!Accepted) {
-    Length = GCD64(Length, FDefaultEpoch);
-    Accepted = Length == FDefaultEpoch;
-  }
-  if (!Accepted) {
-    Accepted = std::any_of(FAllowedEpochs.begin(), FAllowedEpochs.end(),
-                           [Length](int32_t D) { return GCD64(Length, D) == D; });
-  }
-  // Length now divides 30 or is an allowed epoch, so it fits the 32-bit field.
-  FEpoch = static_cast<int32_t>(Length);
-  if (!Accepted) {
-    FGridStart = std::numeric_limits<long double>::quiet_NaN();
-    FGridEnd = FGridStart;
-    SetErrorText("Sleep score durations fit no epoch of 20 or 30 seconds.");
-    return false;
-  }
+  if (FStageEpochs.Empty()) return false;
+  FEpoch = FStageEpochs.Epoch;
+  const long double Phase = FStageEpochs.Start;
   const long double Epoch = FEpoch;
   // The epochs follow the scoring's grid wherever the period starts and ends: an epoch the period reaches into
   // is reported whole, so every event inside the period lies inside the grid the other modules are given.
-  FGridStart = GridLineAtOrBefore(PeriodStart, Phase, Epoch);
-  FGridEnd = std::max(GridLineAtOrAfter(PeriodEnd, Phase, Epoch), FGridStart + Epoch);
+  long double Start = GridLineAtOrBefore(Iterator().StartTime(), Phase, Epoch);
+  long double End = GridLineAtOrAfter(Iterator().EndTime(), Phase, Epoch);
+  // No epoch begins before the first sample or ends after the last: those were never recorded.
+  if (long double First = 0, Last = 0; RecordedSpan(First, Last)) {
+    Start = std::max(Start, GridLineAtOrAfter(First, Phase, Epoch));
+    End = std::min(End, GridLineAtOrBefore(Last, Phase, Epoch));
+  }
+  if (!(End >= Start)) End = Start;
+  FGridStart = Start;
+  FGridEnd = End;
   return true;
 }
 

@@ -1,6 +1,8 @@
-// The epoch grid of sleep-stage annotations and the stage classes, shared by the hypnogram module and the nap
-// module: the grid's epoch length follows from the stage annotations' durations, its phase from the first of
-// them, and every epoch holds one stage class of "W1234RM? ".
+// The epochs of the sleep report, shared by the hypnogram module, the nap module and through them every sleep
+// module: the annotation file's stages are read once per report run by the one reading of a hypnogram
+// (ReadSleepStageEpochs: the epoch length and phase the stages fit, one stage per epoch), and a period's epochs are
+// those of that grid the period reaches into, inside the recordings. Every epoch holds one stage class of
+// "W1234RM? ".
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "foundation/DynamicArray.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "viewer/reports/sleep/SleepModule.h"
 
 namespace quorvel {
@@ -25,11 +28,13 @@ inline constexpr int32_t StageClassUnscored = 8;
 inline constexpr uint8_t SleepScoreSetRK = 0;
 inline constexpr uint8_t SleepScoreSetAASM = 1;
 inline constexpr uint8_t SleepScoreSetAll = 2;
-// The regular expression of a score set (any other value: every sleep-stage text).
+// The regular expression of a score set, in any letter case (any other value: every sleep-stage text).
 std::string SleepScoreSetRegExpr(uint8_t ScoreSet);
 
 // The class of a stage character (8 for any character not in "W1234RM? ").
 int32_t StageClassOfChar(char Stage);
+// The class of a stage of the reading (8 for none).
+int32_t StageClassOfStage(TSleepStage Stage);
 
 using TStageCounts = std::array<int32_t, StageClassCount>;
 using TStageShifts = std::array<TStageCounts, StageClassCount>;
@@ -47,29 +52,46 @@ class TCustomHypnogramModule : public TCustomSleepModule {
 
   // The hypnogram module, every count and time, the epoch: reset.
   void ClearResults() override;
+  // The base's; the stages are read anew from the new file.
+  void SetEDFFile(TCustomBaseEDFFile* EDFFile) override;
 
-  // Works out the epoch length and the grid of the module's period (its iterator's span) from the stage
-  // annotations overlapping it. The grid keeps the phase of the first of them (0 without any) and covers every
-  // epoch the period reaches into: from the grid line at or before the period's start to the one at or after its
-  // end (GridLineAtOrBefore, GridLineAtOrAfter), one epoch at least. False with ErrorText "Sleep score duration is not
-  // an integer value." for a stage whose duration is no whole number of seconds (the grid stays as it was); false with
-  // a NaN grid and the words of SleepStageFaultText for stages of the period without a duration (counted in the
-  // period, named in the annotation file); and false with a NaN grid and ErrorText "Sleep score durations fit no
-  // epoch of 20 or 30 seconds." for an epoch length that is neither 20, 30 nor a multiple of 30. Stages of the
-  // period that overlap leave StageNote.
+  // Reads the stages of the annotation file (every annotation signal, the texts of the score set) into
+  // StageEpochs, with NamedEpoch as the epoch the settings name. False when they are refused, with the words of
+  // SleepStageEpochsFaultText (naming the file and the place) in ErrorText; true without any stage. Where stages
+  // overlap, StageNote says so (SleepStageOverlapText).
+  bool ReadStageEpochs();
+  // The stages of the last ReadStageEpochs.
+  const TSleepStageEpochs& StageEpochs() const { return FStageEpochs; }
+  // Whether ReadStageEpochs read the present file.
+  bool StageEpochsRead() const { return FStageEpochsRead; }
+  // The epochs of the module's period (its iterator's span) on the grid of StageEpochs: from the grid line at or
+  // before the period's start to the one at or after its end (GridLineAtOrBefore, GridLineAtOrAfter), held to the
+  // grid lines inside the recorded period (RecordedSpan; a line within ReportEdgeTolerance of its edge counts as
+  // inside). A period on grid lines keeps them, an empty one has no epoch. False, with the grid NaN, when the file
+  // holds no stage (no ErrorText) or its stages were refused (the reason in ErrorText).
   virtual bool DetermineEpochGrid();
-  // After DetermineEpochGrid: where stages of the period overlap, so that the later one counts
-  // (SleepStageOverlapText, counted in the period); empty when none do.
+  // After ReadStageEpochs: where stages of the file overlap, so that the later one counts; empty when none do.
   const std::string& StageNote() const { return FStageNote; }
   virtual void SetTSPIncludesStage1(bool Value) { FTSPIncludesStage1 = Value; }
   virtual void SetSleepOnsetIncludesStage1(bool Value) { FSleepOnsetIncludesStage1 = Value; }
   virtual void SetTSTIncludesStage1(bool Value) { FTSTIncludesStage1 = Value; }
-  // ClearResults, store, and the iterator takes the score set's stage annotations.
+  // ClearResults, store; the stages are read anew with the score set's texts.
   virtual void SetSleepScoreSet(uint8_t ScoreSet);
   // The stage character of an annotation text ("1" for "Sleep stage N1"; blank for any other text); the part
   // after "@@" does not count.
   virtual char StageChar(const std::string& Text);
   virtual int32_t StageIndex(const std::string& Text) { return StageClassOfChar(StageChar(Text)); }
+
+  // The epoch the settings name, which the reading takes where the stages fit it (a 20-s scoring written as runs
+  // of 40 s); below 0 (at creation) the settings' SleepAnalysis/EpochDuration (SettingsSleepStageEpoch).
+  void SetNamedEpoch(int32_t Seconds) { FNamedEpoch = Seconds; }
+  int32_t NamedEpoch() const;
+
+  // The start of the epoch of the grid of StageEpochs that holds Seconds (an instant within half a millisecond of a
+  // grid line counts as on it); NaN without stages.
+  long double EpochStartAt(long double Seconds) const;
+  // The class of the stage of the epoch that holds Seconds: 8 where no stage lies; 7 without stages.
+  int32_t StageClassAt(long double Seconds) const;
 
   void SetScoringMode(uint8_t Mode) { FScoringMode = Mode; }
   uint8_t ScoringMode() const { return FScoringMode; }
@@ -93,6 +115,7 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   const TStageCounts& StageCount() const { return FStageCount; }
   bool TSPIncludesStage1() const { return FTSPIncludesStage1; }
   bool SleepOnsetIncludesStage1() const { return FSleepOnsetIncludesStage1; }
+  // Seconds from the grid start to sleep onset; -1 without sleep.
   int32_t SOLAT() const { return FSOLAT; }
   bool TSTIncludesStage1() const { return FTSTIncludesStage1; }
   uint8_t SleepScoreSet() const { return FSleepScoreSet; }
@@ -105,7 +128,6 @@ class TCustomHypnogramModule : public TCustomSleepModule {
     FGridStart = Start;
     FGridEnd = End;
   }
-
   // Seconds of Count epochs, held to the 32-bit range.
   int32_t EpochSeconds(int64_t Count) const;
 
@@ -121,7 +143,7 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   TStageCounts FStageCountBeforeSO{};
   TStageShifts FStageShifts{};
   TStageCounts FStageCount{};
-  int32_t FSOLAT = 0;
+  int32_t FSOLAT = -1;
 
  private:
   int32_t FDefaultEpoch = 30;
@@ -134,6 +156,9 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   bool FSleepOnsetIncludesStage1 = false;
   bool FTSTIncludesStage1 = false;
   uint8_t FSleepScoreSet = SleepScoreSetAll;
+  int32_t FNamedEpoch = -1;
+  TSleepStageEpochs FStageEpochs;
+  bool FStageEpochsRead = false;
   std::string FStageNote;
 };
 

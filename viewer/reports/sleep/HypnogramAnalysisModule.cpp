@@ -38,7 +38,11 @@ void TCustomHypnogramAnalysisModule::ClearResults() {
 
 bool TCustomHypnogramAnalysisModule::Execute() {
   if (!TCustomHypnogramModule::Execute()) return false;
+  // The stages are read once per report run (its period 0) and serve every split period.
+  if ((PeriodIndex() == 0 || !StageEpochsRead()) && !ReadStageEpochs()) return false;
   if (!DetermineEpochGrid()) return false;
+  // The module's period is its epochs, as it is the other modules' (the "Report" answers name them).
+  SetPeriod(GridStart(), GridEnd());
   Iterator().SetStartTime(GridStart());
   Iterator().SetEndTime(GridEnd());
   if (!BuildEpochs()) return false;
@@ -48,34 +52,21 @@ bool TCustomHypnogramAnalysisModule::Execute() {
 }
 
 bool TCustomHypnogramAnalysisModule::BuildEpochs() {
-  const long double Start = Iterator().StartTime();
-  const long double Span = (Iterator().EndTime() - Start) / Epoch();
-  // A grid that is NaN (its epoch was refused) or larger than an epoch array can be is no grid.
+  const long double Span = (GridEnd() - GridStart()) / Epoch();
+  // A grid that is NaN or larger than an epoch array can be is no grid.
   if (!(Span > -0.5L && Span < static_cast<long double>(std::numeric_limits<int32_t>::max()))) {
     SetErrorText("The report period holds more epochs than a hypnogram can.");
     return false;
   }
   const int64_t Count = RoundAwayFromZero(Span);
+  const TSleepStageEpochs& Stages = StageEpochs();
+  // Epoch I of the grid is epoch First + I of the stages (the grid lies on their lines).
+  const int64_t First = Stages.EpochIndexAt(GridStart());
   FEpochs.assign(static_cast<size_t>(Count), ' ');
-  if (!Iterator().First()) return false;
-  do {
-    const TEDFPlusAnnotation& A = *Iterator().Current();
-    const char Stage = StageChar(A.Text());
-    const long double X = (A.Onset() - Start) / Epoch();
-    if (!IsIntegral(X)) {
-      SetErrorText("Sleep score not aligned to epoch.");
-      return false;
-    }
-    int64_t First = RoundAwayFromZero(X);
-    int64_t Epochs = RoundAwayFromZero(A.Duration() / Epoch());
-    if (First < 0) {
-      Epochs += First;
-      First = 0;
-    }
-    // Within the array; counts beyond it are cut (durations reach 1e15 s, so no sum may overflow).
-    const int64_t Last = Epochs > 0 && First < Count ? First + std::min(Epochs, Count - First) : First;
-    for (int64_t I = First; I < Last; ++I) FEpochs[static_cast<size_t>(I)] = Stage;
-  } while (Iterator().Next());
+  for (int64_t I = 0; I < Count; ++I) {
+    const TSleepStage Stage = Stages.StageOfEpoch(First + I);
+    if (Stage != TSleepStage::None) FEpochs[static_cast<size_t>(I)] = StageClassCharacters[static_cast<size_t>(Stage)];
+  }
   return true;
 }
 

@@ -17,8 +17,9 @@ class TCustomHypnogramAnalysisModule : public TCustomHypnogramModule {
   // Takes every sleep-stage text.
   explicit TCustomHypnogramAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 
-  // The period (base), the grid, the epochs, the counts and the sleep times; false when the grid or the epochs
-  // cannot be had: with the reason in ErrorText, or without one when the period holds no stage annotation.
+  // The period (base), the stages (read in period 0 of a report run, ReadStageEpochs), the grid, the epochs, the
+  // counts and the sleep times; false when the grid or the epochs cannot be had: with the reason in ErrorText, or
+  // without one when the annotation file holds no stage annotation.
   bool Execute() override;
   void ClearResults() override;
   // The answers of category "PSG_Hypnogram", also after a failed Execute (then the reset values).
@@ -31,7 +32,8 @@ class TCustomHypnogramAnalysisModule : public TCustomHypnogramModule {
   virtual bool IsSleepOnsetStage(int32_t Index) = 0;
 
   int32_t SleepOnsetSeconds() const { return FSleepOnsetSeconds; }
-  // One stage character per epoch of the grid.
+  // One stage character per epoch of the grid: Epochs()[I] is the stage of the epoch that starts at GridStart + I x
+  // Epoch.
   const std::string& Epochs() const { return FEpochs; }
   int32_t TSPEndSeconds() const { return FTSPEndSeconds; }
   // Seconds; -1 for none.
@@ -39,9 +41,8 @@ class TCustomHypnogramAnalysisModule : public TCustomHypnogramModule {
   int32_t WASO() const { return FWASO; }
 
  protected:
-  // Fills Epochs from the stage annotations of the grid; false with ErrorText "Sleep score not aligned to
-  // epoch." for an annotation off the grid or with a reason for a grid of more epochs than an array holds, and
-  // false (no ErrorText) when no stage annotation lies in the grid.
+  // Fills Epochs from the stages read (StageEpochs) over the grid; false with a reason for a grid of more epochs
+  // than an array holds.
   bool BuildEpochs();
   void CountStages();
   // The stage of epoch Index is one of Stages.

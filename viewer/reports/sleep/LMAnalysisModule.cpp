@@ -24,6 +24,9 @@ constexpr int32_t LMStageClassNone = 7;
 
 const char* const LMCategoryNames[LMCategoryCount] = {"Wake", "TST", "NREM", "REM", "TIB"};
 
+// Texts that look like limb movements: those the module does not read are named in its answers.
+const char* const LooksLikeLimbMovement = "(?i)(limb|leg\\ ?mov|\\bplms?\\b|\\blms?\\b)";
+
 // The stage category of a stage class: wake, NREM (stages 1 to 4) or REM; -1 for the others.
 int32_t StageCategoryOfClass(int32_t StageClass) {
   if (StageClass == StageClassWake) return LMCategoryWake;
@@ -68,8 +71,8 @@ void TLMStatistics::Clear() {
 TCustomLMAnalysisModule::TCustomLMAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList)
     : TCustomSleepModule(ModuleList) {
   SetName("SleepLM");
-  // The stages in any letter case, as the hypnogram module reads them.
-  Iterator().SetFilter(TEDFplusLMAnnotations::Class().RegExpr() + "|" + AnySleepStageExpression());
+  // The movements in any letter case; their stages are the hypnogram module's epochs.
+  Iterator().SetFilter(TEDFplusLMAnnotations::Class().AnyCaseRegExpr());
   auto Histogram = std::make_unique<THistogram2DModule>(ModuleList);
   Histogram->SetTableName("InterLMIntervalHistogram");
   if (ModuleList != nullptr) {
@@ -101,6 +104,7 @@ void TCustomLMAnalysisModule::SetExportInfo(std::unique_ptr<TLMAnalysisLMInterva
 void TCustomLMAnalysisModule::ClearResults() {
   TCustomSleepModule::ClearResults();
   FMovements.clear();
+  FUnread.clear();
   FLM.Clear();
   FPLM.Clear();
   FILM.Clear();
@@ -112,9 +116,8 @@ void TCustomLMAnalysisModule::ClearResults() {
 bool TCustomLMAnalysisModule::Execute() {
   try {
     if (!TCustomSleepModule::Execute()) return false;
-    const std::string Movements = TEDFplusLMAnnotations::Class().RegExpr();
-    Iterator().SetFilter(HypnogramModule() != nullptr ? Movements + "|" + HypnogramModule()->Iterator().GetFilter()
-                                                      : Movements);
+    WidenIteratorByTolerance();
+    FUnread = UnreadTexts(LooksLikeLimbMovement, TEDFplusLMAnnotations::Class());
     if (!GetLimbMovements() || FMovements.empty()) return true;
     PrepareStages();
     return CountAllLM() && CountIntervalHistogram() && CountPLM() && CountILM() && CountPeriodicity();
@@ -127,24 +130,14 @@ bool TCustomLMAnalysisModule::Execute() {
 bool TCustomLMAnalysisModule::GetLimbMovements() {
   FMovements.clear();
   try {
-    int32_t StageClass = LMStageClassNone;
-    long double StageEnd = LMNoTime;
+    const TCustomHypnogramModule* H = HypnogramModule();
     for (bool Found = Iterator().First(); Found; Found = Iterator().Next()) {
       TEDFPlusAnnotation* A = Iterator().Current();
-      const std::string Text = StripAnnotationTag(A->Text());
-      if (IsSleepStageText(Text)) {
-        if (HypnogramModule() != nullptr) StageClass = HypnogramModule()->StageIndex(Text);
-        StageEnd = A->Onset() + A->Duration();
-        continue;
-      }
       if (!LiesInPeriod(A->Onset(), A->Duration())) continue;
-      const int32_t Code = TEDFplusLMAnnotations::Class().CodeOfText(Text);
+      const int32_t Code = TEDFplusLMAnnotations::Class().CodeOfText(StripAnnotationTag(A->Text()));
       if (Code != 3000 && Code != 3001) throw EEDFplusAnalysisException("Unrecognized LM annotation");
-      // A movement after the end of the last stage met lies in no scored stage.
-      if (StageEnd < A->Onset()) {
-        StageClass = LMStageClassNone;
-        StageEnd = LMNoTime;
-      }
+      // The stage of the report's epoch that holds the movement's onset.
+      const int32_t StageClass = H != nullptr ? H->StageClassAt(CountedAt(A->Onset())) : LMStageClassNone;
       FMovements.push_back(std::make_unique<TLMAnnotation>(A, Code, StageClass));
     }
     return true;
@@ -160,9 +153,12 @@ void TCustomLMAnalysisModule::PrepareStages() {
   FSleepWindowStart = LMNoTime;
   FSleepWindowEnd = LMNoTime;
   if (const TCustomHypnogramModule* H = HypnogramModule()) {
-    const long double Start = H->GetIteratorStart();
-    FSleepWindowStart = Start + H->SOLAT();
-    FSleepWindowEnd = Start + H->GetTSPEnd();
+    // From the start of the sleep-onset epoch to the end of the last epoch of the sleep period; none without sleep.
+    if (H->SleepOnsetEpoch() >= 0 && H->LastSleepEpoch() >= 0) {
+      const long double Start = H->GetIteratorStart();
+      FSleepWindowStart = Start + static_cast<long double>(H->SleepOnsetEpoch()) * H->Epoch();
+      FSleepWindowEnd = Start + H->GetTSPEnd();
+    }
     const TStageCounts& Stages = H->StageCount();
     const long double Epoch = H->Epoch();
     FCategorySeconds[LMCategoryWake] = Stages[StageClassWake] * Epoch;
@@ -173,8 +169,8 @@ void TCustomLMAnalysisModule::PrepareStages() {
   FCategorySeconds[LMCategoryTIB] = PeriodEnd() - PeriodStart();
 }
 
-bool TCustomLMAnalysisModule::InSleepWindow(long double Onset) const {
-  return FSleepWindowStart <= Onset && Onset <= FSleepWindowEnd;
+bool TCustomLMAnalysisModule::InSleepPeriod(long double EpochStart) const {
+  return FSleepWindowStart <= EpochStart && EpochStart < FSleepWindowEnd;
 }
 
 void TCustomLMAnalysisModule::ForCategories(int32_t Index, const std::function<void(size_t Category)>& Add) const {
@@ -182,7 +178,9 @@ void TCustomLMAnalysisModule::ForCategories(int32_t Index, const std::function<v
   const int32_t Stage = StageCategoryOfClass(M.StageClass);
   if (Stage >= 0) {
     Add(static_cast<size_t>(Stage));
-    if ((Stage == LMCategoryNREM || Stage == LMCategoryREM) && InSleepWindow(M.Annotation->Onset())) Add(LMCategoryTST);
+    // In sleep: in an NREM or REM epoch of the sleep period.
+    if ((Stage == LMCategoryNREM || Stage == LMCategoryREM) && InSleepPeriod(CountedAt(M.Annotation->Onset())))
+      Add(LMCategoryTST);
   }
   Add(LMCategoryTIB);
 }
@@ -378,6 +376,7 @@ bool TCustomLMAnalysisModule::WriteXML() {
     Floats("20120319_PSGLM_ILM_MeanDuration", FILM.MeanDuration);
     Floats("20120319_PSGLM_ILM_MeanInterval", FILM.MeanInterval);
     Floats("20120319_PSGLM_PeriodicityIndex", FPeriodicityIndex);
+    SetStringAnswer(Category, "PSGLM_Unread", FUnread);
     if (FHistogramModule != nullptr) FHistogramModule->SetHistogramData(HistogramText(HistogramCategory));
     return ExportIntervalHistogram(HistogramCategory);
   } catch (const std::exception& E) {

@@ -158,10 +158,13 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   long double SleepWindowStart() const { return FSleepWindowStart; }
   long double SleepWindowEnd() const { return FSleepWindowEnd; }
   const TLMCategoryValues& CategorySeconds() const { return FCategorySeconds; }
+  // The texts of the period that look like limb movements but are none (UnreadTexts), as the answer
+  // "PSGLM_Unread" gives them; empty when there are none.
+  const std::string& Unread() const { return FUnread; }
 
  protected:
-  // The movements wholly inside the period (LiesInPeriod) with the stage class in which each occurs; false when it
-  // fails.
+  // The movements of the period (LiesInPeriod) with the stage class of the report's epoch that holds each onset
+  // (the hypnogram module's epochs; 7 without a hypnogram module); false when it fails.
   bool GetLimbMovements();
   void PrepareStages();
   bool CountAllLM();
@@ -174,12 +177,14 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   // Calls Add for the categories of movement Index: its stage category (and TST for a sleep movement in the
   // sleep window), then TIB.
   void ForCategories(int32_t Index, const std::function<void(size_t Category)>& Add) const;
-  bool InSleepWindow(long double Onset) const;
+  // Whether the report's epoch that starts at EpochStart lies in the sleep period.
+  bool InSleepPeriod(long double EpochStart) const;
   // Per hour of the category seconds (only those above 0) and the means.
   void FinishStatistics(TLMStatistics& S, bool PerHour) const;
   void AddMovement(TLMStatistics& S, int32_t Index, long double Interval, bool HasInterval) const;
 
   TLMAnnotationList FMovements;
+  std::string FUnread;
   TLMStatistics FLM;
   TLMStatistics FPLM;
   TLMStatistics FILM;

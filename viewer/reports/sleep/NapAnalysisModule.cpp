@@ -10,6 +10,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/edf/EDFFile.h"
 
 namespace quorvel {
 
@@ -40,9 +41,18 @@ TNapAnalysisModule::TNapAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleL
   SetName("NapAnalysisModule");
   SetHasTable(true);
   SetTableName("NapAnalysis");
-  ColumnList() = {"NapStart", "NapEnd",     "NapDuration",         "Latency1",           "Latency2", "Latency3",
-                  "Latency4", "LatencyREM", "PatientReportsSleep", "PatientReportsDream"};
-  Iterator().SetFilter(TEDFplusNapAnnotations::Class().RegExpr());
+  ColumnList() = {"NapStart",
+                  "NapEnd",
+                  "NapDuration",
+                  "Latency1",
+                  "Latency2",
+                  "Latency3",
+                  "Latency4",
+                  "LatencyREM",
+                  "PatientReportsSleep",
+                  "PatientReportsDream",
+                  "SleepLatency"};
+  Iterator().SetFilter(TEDFplusNapAnnotations::Class().AnyCaseRegExpr());
 }
 
 void TNapAnalysisModule::ClearResults() {
@@ -54,13 +64,21 @@ void TNapAnalysisModule::SetSleepScoreSet(uint8_t ScoreSet) {
   ClearResults();
   TCustomHypnogramModule::SetSleepScoreSet(ScoreSet);
   // The score set chooses the stages of a nap (AnalyseNap), not the annotations the module walks.
-  Iterator().SetFilter(TEDFplusNapAnnotations::Class().RegExpr());
+  Iterator().SetFilter(TEDFplusNapAnnotations::Class().AnyCaseRegExpr());
 }
 
 bool TNapAnalysisModule::Execute() {
   TCustomEDFplusAnnotationList* List = AnnotationList();
   Iterator().SetStartTime(List != nullptr ? List->FirstAnnotationOffset() : 0);
   Iterator().SetEndTime(List != nullptr ? List->LastAnnotationEndOffset() : 0);
+  // The report's epochs, read once by its hypnogram module; on its own the module reads them itself.
+  FStages = nullptr;
+  const TCustomHypnogramModule* H = HypnogramModule();
+  if (H != nullptr && H->StageEpochsRead()) {
+    FStages = &H->StageEpochs();
+  } else if (ReadStageEpochs()) {
+    FStages = &StageEpochs();
+  }
   bool Result = true;
   const TEDFPlusAnnotation* Start = nullptr;
   for (bool Found = Iterator().First(); Found && Result; Found = Iterator().Next()) {
@@ -79,19 +97,21 @@ bool TNapAnalysisModule::Execute() {
 }
 
 bool TNapAnalysisModule::AnalyseNap(long double Start, long double End) {
-  TEDFplusAnnotationListIterator Stages;
-  Stages.SetList(AnnotationList());
-  Stages.SetFilter(SleepScoreSetRegExpr(SleepScoreSet()));
-  // The grid of the whole file, once; again after a refused one, whose epoch is no epoch to align to.
-  bool Grid = true;
-  if (Epoch() < 0 || std::isnan(GridStart())) Grid = DetermineEpochGrid();
-  if (!Grid) return false;
-  const long double Length = Epoch();
-  // The epochs the nap reaches into, counted from the file start; a mark a little off an epoch edge keeps to it.
-  const long double S0 = GridLineAtOrBefore(Start, 0, Length);
-  const long double E0 = GridLineAtOrAfter(End, 0, Length);
-  Stages.SetStartTime(S0);
-  Stages.SetEndTime(E0);
+  // Stages refused (the reason is in the ErrorText of whoever read them) give no nap.
+  if (FStages == nullptr || FStages->Fault != TSleepStageEpochsFault::None) {
+    if (FStages != nullptr && ErrorText().empty()) {
+      const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
+      SetErrorText(SleepStageEpochsFaultText(*FStages, FileName));
+    }
+    return false;
+  }
+  const TSleepStageEpochs& Stages = *FStages;
+  // The epochs the nap reaches into, on the scoring's grid; without stages, epochs of the default length from the
+  // file start. A mark a little off an epoch edge keeps to it.
+  const long double Length = Stages.Epoch > 0 ? Stages.Epoch : DefaultEpoch();
+  const long double Phase = Stages.Epoch > 0 ? Stages.Start : 0;
+  const long double S0 = GridLineAtOrBefore(Start, Phase, Length);
+  const long double E0 = std::max(S0, GridLineAtOrAfter(End, Phase, Length));
 
   auto Nap = std::make_unique<TNapInfo>();
   TNapInfo& N = *Nap;
@@ -100,27 +120,28 @@ bool TNapAnalysisModule::AnalyseNap(long double Start, long double End) {
     N.NapStart = static_cast<TDateTime>(ListStartPlusSeconds(S0));
     N.NapEnd = static_cast<TDateTime>(ListStartPlusSeconds(E0));
     N.NapDuration = E0 - S0;
-    for (bool Found = Stages.First(); Found; Found = Stages.Next()) {
-      const TEDFPlusAnnotation* A = Stages.Current();
-      long double* Latency = nullptr;
-      switch (CodeIn(TEDFplusAllSleepAnnotations::Class(), A->Text())) {
-        case 1001:
-        case 1008: Latency = &N.Latency1; break;
-        case 1002:
-        case 1009: Latency = &N.Latency2; break;
-        case 1003:
-        case 1010: Latency = &N.Latency3; break;
-        case 1004: Latency = &N.Latency4; break;
-        case 1005: Latency = &N.LatencyREM; break;
-        default: break;
+    // The latency to a stage is the time from the nap's start to its first epoch of that stage.
+    if (Stages.Epoch > 0) {
+      const int64_t First = Stages.EpochIndexAt(S0);
+      const auto Count = static_cast<int64_t>(std::llround((E0 - S0) / Length));
+      for (int64_t I = 0; I < Count; ++I) {
+        long double* Latency = nullptr;
+        switch (Stages.StageOfEpoch(First + I)) {
+          case TSleepStage::Stage1: Latency = &N.Latency1; break;
+          case TSleepStage::Stage2: Latency = &N.Latency2; break;
+          case TSleepStage::Stage3: Latency = &N.Latency3; break;
+          case TSleepStage::Stage4: Latency = &N.Latency4; break;
+          case TSleepStage::REM: Latency = &N.LatencyREM; break;
+          default: break;
+        }
+        if (Latency != nullptr && std::isnan(*Latency)) *Latency = static_cast<long double>(I) * Length;
       }
-      if (Latency != nullptr && std::isnan(*Latency)) *Latency = A->Onset() - S0;
     }
     N.PatientReportsSleep = '-';
     N.PatientReportsDream = '-';
     TEDFplusAnnotationListIterator Reports;
     Reports.SetList(AnnotationList());
-    Reports.SetFilter(TEDFplusPatientReportsAnnotations::Class().RegExpr());
+    Reports.SetFilter(TEDFplusPatientReportsAnnotations::Class().AnyCaseRegExpr());
     Reports.SetStartTime(S0);
     Reports.SetEndTime(E0);
     for (bool Found = Reports.First(); Found; Found = Reports.Next()) {
@@ -201,6 +222,8 @@ void TNapAnalysisModule::GetValue(const std::string& Column, TVariant& Value) {
     Value = std::string(1, N.PatientReportsSleep);
   else if (SameText(Column, "PatientReportsDream"))
     Value = std::string(1, N.PatientReportsDream);
+  else if (SameText(Column, "SleepLatency"))
+    Latency(N.MinLatency);
 }
 
 bool TNapAnalysisModule::WriteXML() {

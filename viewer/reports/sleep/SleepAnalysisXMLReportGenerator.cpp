@@ -1,12 +1,29 @@
 // Running the sleep modules of one period after the hypnogram module.
 #include "viewer/reports/sleep/SleepAnalysisXMLReportGenerator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "foundation/log/ApplicationLog.h"
 #include "viewer/reports/sleep/CustomHypnogramModule.h"
 
 namespace quorvel {
+
+void TEDFplusSleepAnalysisXMLReportGenerator::SplitPeriodOf(int32_t PeriodIndex, const TCustomHypnogramModule* Grid,
+                                                            long double& Start, long double& End) const {
+  // A split mark becomes the report's epoch edge at or before it (a mark within half a second before an edge lies
+  // on that edge), so that the epoch holding the mark and its events go to the later period alone; without epochs
+  // the mark itself divides. Either way the split periods partition the report period.
+  const auto Edge = [&](long double Mark) {
+    if (Grid != nullptr) Mark = GridLineAtOrBefore(Mark, Grid->StageEpochs().Start, Grid->StageEpochs().Epoch);
+    return std::clamp(Mark, FReportSpanStart, FReportSpanEnd);
+  };
+  const long double Low = PeriodIndex == 1 ? FReportSpanStart : Edge(Start);
+  const long double High = PeriodIndex == PeriodCount() - 1 ? FReportSpanEnd : Edge(End);
+  Start = Low;
+  End = std::max(Low, High);
+}
 
 bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {
   bool Result = true;
@@ -26,6 +43,7 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
       AddFailure(ModuleFailureText(Module));
       Result = false;
     };
+    if (PeriodIndex > 0) SplitPeriodOf(PeriodIndex, FReportHasEpochs ? Hypnogram : nullptr, Start, End);
     if (Hypnogram != nullptr) {
       Running = Hypnogram;
       const bool Executed = Hypnogram->SetPeriodAndExecute(Start, End);
@@ -35,11 +53,20 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
         Start = Hypnogram->GetIteratorStart();
         End = Hypnogram->GetIteratorEnd();
       } else if (!Hypnogram->ErrorText().empty()) {
-        // Stages that fit no epoch grid: every sleep figure would be wrong. A period without any stage is no
+        // Stages that fit no epoch grid: every sleep figure would be wrong. A file without any stage is no
         // failure (its report says that no sleep is scored).
         Failed(*Hypnogram);
       }
+      if (PeriodIndex == 0) FReportHasEpochs = Executed;
     }
+    if (PeriodIndex == 0) {
+      FReportSpanStart = Start;
+      FReportSpanEnd = End;
+      SetAnalysedPeriod(Start, End);
+    }
+    for (int32_t M = 0; M < List.Count(); ++M)
+      if (auto* Sleep = dynamic_cast<TCustomSleepModule*>(List.Items(M)); Sleep != nullptr)
+        Sleep->SetReportSpan(FReportSpanStart, FReportSpanEnd);
     for (int32_t M = 0; M < List.Count(); ++M) {
       TCustomEDFplusAnalysisModule* Module = List.Items(M);
       if (Module == Hypnogram || (Module->WholeRecording() && PeriodIndex != 0)) continue;

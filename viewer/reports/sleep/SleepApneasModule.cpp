@@ -17,6 +17,9 @@ constexpr long double RespNaN = std::numeric_limits<long double>::quiet_NaN();
 
 const char* const RespiratoryCategory = "PSG_Respiratory";
 
+// Texts that look like respiratory events: those the apnea module does not read are named in its answers.
+const char* const LooksLikeRespiratoryEvent = "(?i)(apn|hypopn|\\brera)";
+
 TReferenceIndexes NaNIndexes() { return {RespNaN, RespNaN, RespNaN, RespNaN}; }
 
 }  // namespace
@@ -49,6 +52,7 @@ void TCustomRespiratorySleepModule::ClearResults() {
 
 bool TCustomRespiratorySleepModule::Execute() {
   if (!TCustomSleepModule::Execute()) return false;
+  WidenIteratorByTolerance();
   for (bool Found = Iterator().First(); Found; Found = Iterator().Next()) {
     const TEDFPlusAnnotation& A = *Iterator().Current();
     // The iterator yields every event overlapping the period; only those wholly inside it count.
@@ -97,12 +101,13 @@ TReferenceIndexes TCustomRespiratorySleepModule::IndexesOf(int32_t Events) const
 TSleepApneasModule::TSleepApneasModule(TCustomEDFplusAnalysisModuleList* ModuleList)
     : TCustomRespiratorySleepModule(ModuleList) {
   SetName("SleepApneas");
-  Iterator().SetFilter(TEDFplusApneaAnnotations::Class().RegExpr());
+  Iterator().SetFilter(TEDFplusApneaAnnotations::Class().AnyCaseRegExpr());
   TSleepApneasModule::ClearResults();
 }
 
 void TSleepApneasModule::ClearResults() {
   TCustomRespiratorySleepModule::ClearResults();
+  FUnread.clear();
   FClassCount.fill(0);
   FAllApneaCount = 0;
   FApnea.Clear();
@@ -126,6 +131,7 @@ void TSleepApneasModule::CountEvent(const TEDFPlusAnnotation& Annotation) {
 }
 
 void TSleepApneasModule::FinishResults() {
+  FUnread = UnreadTexts(LooksLikeRespiratoryEvent, TEDFplusApneaAnnotations::Class());
   FAllApneaCount = FApnea.Count;
   FApnea.Finish();
   FHypopnea.Finish();
@@ -214,6 +220,7 @@ bool TSleepApneasModule::WriteXML() {
                                 {"20081021_PSGResp_RDIscore", &FRDI, rtScore}}) {
     SetFloatAnswer(Category, A.Id, (*A.Values)[A.Reference], TFloatFormat::ffGeneral, 18, 0);
   }
+  SetStringAnswer(Category, "PSGResp_Unread", FUnread);
   return true;
 }
 
@@ -222,7 +229,7 @@ bool TSleepApneasModule::WriteXML() {
 TSleepDesaturationsModule::TSleepDesaturationsModule(TCustomEDFplusAnalysisModuleList* ModuleList)
     : TCustomRespiratorySleepModule(ModuleList) {
   SetName("SleepDesaturations");
-  Iterator().SetFilter(TEDFplusDesaturationAnnotations::Class().RegExpr());
+  Iterator().SetFilter(TEDFplusDesaturationAnnotations::Class().AnyCaseRegExpr());
   TSleepDesaturationsModule::ClearResults();
 }
 

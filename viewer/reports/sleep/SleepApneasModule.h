@@ -1,12 +1,14 @@
 // The respiratory report modules: the apnea module counts the scored breathing events (obstructive, central,
 // mixed apnea, apnea, hypopnea, RERA) of the report period, the desaturation module the desaturations; both turn
 // their counts into indexes per hour of four reference times and write them into category "PSG_Respiratory".
-// Only events lying wholly inside the period count (LiesInPeriod). Durations and times are seconds.
+// Only events lying wholly inside the period count (LiesInPeriod), their texts in any letter case. Durations and
+// times are seconds.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "viewer/reports/sleep/SleepModule.h"
 
@@ -94,6 +96,9 @@ class TSleepApneasModule : public TCustomRespiratorySleepModule {
   const TReferenceIndexes& HI() const { return FHI; }
   const TReferenceIndexes& AHI() const { return FAHI; }
   const TReferenceIndexes& RDI() const { return FRDI; }
+  // The texts of the period that look like respiratory events but are none (UnreadTexts), as the answer
+  // "PSGResp_Unread" gives them; empty when there are none.
+  const std::string& Unread() const { return FUnread; }
 
  protected:
   // EEDFplusAnalysisException "Unrecognized Apnea annotation" for a text of the family without a known code.
@@ -111,6 +116,7 @@ class TSleepApneasModule : public TCustomRespiratorySleepModule {
   TReferenceIndexes FHI{};
   TReferenceIndexes FAHI{};
   TReferenceIndexes FRDI{};
+  std::string FUnread;
 };
 
 class TSleepDesaturationsModule : public TCustomRespiratorySleepModule {

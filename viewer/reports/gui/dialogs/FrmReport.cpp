@@ -404,6 +404,26 @@ void TFrmReport::SetPeriodEnd(int64_t Seconds) {
   FSettingPeriod = false;
 }
 
+void TFrmReport::SetPeriodStartAt(const IHPDateTime& Instant) {
+  FStartMark = CopyHPDateTime(Instant);
+  SetPeriodStart(NearestWholeSecondsOf(Instant));
+}
+
+void TFrmReport::SetPeriodEndAt(const IHPDateTime& Instant) {
+  FEndMark = CopyHPDateTime(Instant);
+  SetPeriodEnd(NearestWholeSecondsOf(Instant));
+}
+
+IHPDateTime TFrmReport::PeriodStartInstant() const {
+  if (FStartMark != nullptr && NearestWholeSecondsOf(FStartMark) == PeriodStart()) return CopyHPDateTime(FStartMark);
+  return DateTimeOfWholeSeconds(PeriodStart());
+}
+
+IHPDateTime TFrmReport::PeriodEndInstant() const {
+  if (FEndMark != nullptr && NearestWholeSecondsOf(FEndMark) == PeriodEnd()) return CopyHPDateTime(FEndMark);
+  return DateTimeOfWholeSeconds(PeriodEnd());
+}
+
 void TFrmReport::SetReporter(TEDFplusAnalysisReporter_FastReport* Reporter) {
   FReporter = Reporter;
   int64_t Start = 0;
@@ -455,8 +475,8 @@ void TFrmReport::FillAnnotations() {
     long double LightsOff = 0;
     long double LightsOn = 0;
     if (FindLightsOffPeriod(FAnnotations, LightsOff, LightsOn) && List->StartDateTime() != nullptr) {
-      SetPeriodStart(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOff)));
-      SetPeriodEnd(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOn)));
+      SetPeriodStartAt(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOff));
+      SetPeriodEndAt(CopyHPDateTimePlusSeconds(List->StartDateTime(), LightsOn));
       EdtReportPeriodChange();
     }
   }
@@ -468,14 +488,14 @@ void TFrmReport::LBAvailableAnnotationsClick() { UpdateButtons(); }
 void TFrmReport::BtnUseAsStartClick() {
   const int Row = LBAvailableAnnotations->indexOfTopLevelItem(LBAvailableAnnotations->currentItem());
   if (Row < 0 || Row >= static_cast<int>(FAnnotations.size())) return;
-  SetPeriodStart(NearestWholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetOnsetDateTime()));
+  SetPeriodStartAt(FAnnotations[static_cast<size_t>(Row)]->GetOnsetDateTime());
   EdtReportPeriodChange();
 }
 
 void TFrmReport::BtnUseAsEndClick() {
   const int Row = LBAvailableAnnotations->indexOfTopLevelItem(LBAvailableAnnotations->currentItem());
   if (Row < 0 || Row >= static_cast<int>(FAnnotations.size())) return;
-  SetPeriodEnd(NearestWholeSecondsOf(FAnnotations[static_cast<size_t>(Row)]->GetEndDateTime()));
+  SetPeriodEndAt(FAnnotations[static_cast<size_t>(Row)]->GetEndDateTime());
   EdtReportPeriodChange();
 }
 
@@ -547,9 +567,8 @@ bool TFrmReport::ApplyPeriod() {
     IHPDateTime Origin = List != nullptr ? List->StartDateTime() : nullptr;
     if (Origin == nullptr && Generator->GetFilesList() != nullptr) Origin = Generator->GetFilesList()->GetStartTime();
     if (Origin != nullptr) {
-      const IHPDateTime Start = DateTimeOfWholeSeconds(PeriodStart());
-      const IHPDateTime End = DateTimeOfWholeSeconds(PeriodEnd());
-      Generator->Run(Start->SecondsSince(Origin), End->SecondsSince(Origin));
+      // The marks the pickers show count at their own instants; the generator holds the period to the recordings.
+      Generator->Run(PeriodStartInstant()->SecondsSince(Origin), PeriodEndInstant()->SecondsSince(Origin));
       // Said once per run, beside the period it applies to.
       std::string Notes;
       for (const std::string& Note : Generator->Notes()) Notes += (Notes.empty() ? "" : "\n") + Note;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/FileOperations.h"
+#include "foundation/HPDateTime.h"
 #include "platform/report/ReportOutput.h"
 
 class QCheckBox;
@@ -116,6 +117,14 @@ class TFrmReport : public QDialog {
   int64_t PeriodEnd() const;
   void SetPeriodStart(int64_t Seconds);
   void SetPeriodEnd(int64_t Seconds);
+  // The pickers show the instant of a mark (lights, an annotation's onset or end) to the nearest second; while they
+  // show it, the report runs from the mark's own instant, as the recording's time line has it, so that the report's
+  // rules for instants near an epoch edge apply to the mark and not to its rounding.
+  void SetPeriodStartAt(const IHPDateTime& Instant);
+  void SetPeriodEndAt(const IHPDateTime& Instant);
+  // The instants the report runs between: the marks the pickers show, else their whole seconds.
+  IHPDateTime PeriodStartInstant() const;
+  IHPDateTime PeriodEndInstant() const;
 
   QWidget* PnlClient;
   QSplitter* Splitter1;
@@ -180,6 +189,9 @@ class TFrmReport : public QDialog {
   std::vector<std::string> FTemplateFiles;
   TProtectedFiles FProtectedFiles;
   std::vector<TEDFPlusAnnotation*> FAnnotations;
+  // The marks last put into the pickers (SetPeriodStartAt, SetPeriodEndAt); none at first.
+  IHPDateTime FStartMark;
+  IHPDateTime FEndMark;
   bool FBusy = false;
   bool FSettingPeriod = false;
 };

@@ -70,6 +70,29 @@ bool FindLightsOffPeriod(const std::vector<TEDFPlusAnnotation*>& Annotations, lo
   return Found;
 }
 
+std::string LightsMarksText(const std::vector<TEDFPlusAnnotation*>& Annotations,
+                            const std::function<std::string(long double Onset)>& Clock) {
+  long double Off = 0;
+  long double On = 0;
+  if (FindLightsOffPeriod(Annotations, Off, On)) return {};
+  const TEDFPlusAnnotation* FirstOff = nullptr;
+  const TEDFPlusAnnotation* FirstOn = nullptr;
+  for (const TEDFPlusAnnotation* Annotation : Annotations) {
+    const std::string Text = StripAnnotationTag(Annotation->Text());
+    if (FirstOff == nullptr && SameText(Text, TextOfCode(2))) FirstOff = Annotation;
+    if (FirstOn == nullptr && SameText(Text, TextOfCode(3))) FirstOn = Annotation;
+  }
+  if (FirstOff == nullptr && FirstOn == nullptr) return "Lights off and lights on are not marked";
+  if (FirstOn == nullptr) return "Lights off is marked at " + Clock(FirstOff->Onset()) + ", lights on is not";
+  if (FirstOff == nullptr) return "Lights on is marked at " + Clock(FirstOn->Onset()) + ", lights off is not";
+  return "Lights on is marked at " + Clock(FirstOn->Onset()) + ", before lights off at " + Clock(FirstOff->Onset());
+}
+
+std::string ClockMinutesText(int64_t Seconds) {
+  const int64_t OfDay = ((Seconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay;
+  return Format("%.2d:%.2d", {static_cast<int32_t>(OfDay / 3600), static_cast<int32_t>(OfDay / 60 % 60)});
+}
+
 bool IsPlainTemplateName(const std::string& Name) {
   if (Trim(Name).empty() || Name == "." || Name == "..") return false;
   for (const char C : Name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ bool IsReportPeriodValid(int64_t Start, int64_t End, int64_t RecordingStart, int
 // ignored. Onsets in seconds from the annotation list's start. False when no interval of positive length.
 bool FindLightsOffPeriod(const std::vector<TEDFPlusAnnotation*>& Annotations, long double& LightsOff,
                          long double& LightsOn);
+
+// What the lights marks among Annotations say when they give no lights-off interval (FindLightsOffPeriod): "Lights
+// off and lights on are not marked", "Lights off is marked at 22:31, lights on is not", "Lights on is marked at
+// 06:02, lights off is not" or "Lights on is marked at 06:02, before lights off at 22:31" (the first mark of each);
+// Clock gives a mark's onset (seconds from its list's start) as the clock reads it ("22:31"). Empty when they give
+// an interval.
+std::string LightsMarksText(const std::vector<TEDFPlusAnnotation*>& Annotations,
+                            const std::function<std::string(long double Onset)>& Clock);
+// Seconds since 1899-12-30 as the clock's hours and minutes, "hh:mm".
+std::string ClockMinutesText(int64_t Seconds);
 
 // A template name that names a plain file in the template folder: not empty, no folder separator, not "."
 // or "..", no character a file name cannot hold.

@@ -33,6 +33,7 @@
 #include "viewer/reports/info/InformationModules.h"
 #include "viewer/reports/info/ParameterDescriptionsModule.h"
 #include "viewer/reports/results/XMLAnalysisResult.h"
+#include "viewer/reports/sleep/CustomHypnogramModule.h"
 #include "viewer/reports/sleep/HypnogramAnalysisModule.h"
 #include "viewer/reports/sleep/LMAnalysisModule.h"
 #include "viewer/reports/sleep/NapAnalysisModule.h"
@@ -104,6 +105,42 @@ void RegisterYourLogo() {
   RegisterReportResourceImage("BMP_YourLogo", std::make_shared<TQtReportImage>(std::move(Logo)));
 }
 
+// The report's own texts (module 1), which say beside the lights marks what the report made of them: without a
+// lights-off to lights-on interval, which mark is missing or out of order, and whether the whole recording is
+// reported ("Report_LightsStatement"; empty when the lights give the interval).
+class TReportInformationModule : public TUserDefinedInformationModule {
+ public:
+  using TUserDefinedInformationModule::TUserDefinedInformationModule;
+
+  // What the marks say; empty when they give a lights-off interval.
+  void SetLightsMarks(const std::string& Text) {
+    FLightsMarks = Text;
+    AddValue("Report", "Report_LightsStatement", Text);
+  }
+
+  bool Execute() override {
+    if (!TUserDefinedInformationModule::Execute()) return false;
+    if (PeriodIndex() != 0 || FLightsMarks.empty()) return true;
+    // The module runs over the report's epochs: the whole recording is reported when no epoch of it lies outside
+    // them (without epochs, no second of it).
+    bool Whole = false;
+    if (long double First = 0, Last = 0; RecordedSpan(First, Last)) {
+      long double Within = 1;
+      for (int32_t I = 0; ModuleList() != nullptr && I < ModuleList()->Count(); ++I)
+        if (const auto* H = dynamic_cast<const TCustomHypnogramModule*>(ModuleList()->Items(I)); H != nullptr) {
+          if (H->Epoch() > 0) Within = H->Epoch() - ReportEdgeTolerance + 1e-6L;
+          break;
+        }
+      Whole = PeriodStart() - First < Within && Last - PeriodEnd() < Within;
+    }
+    AddValue("Report", "Report_LightsStatement", FLightsMarks + (Whole ? ": the whole recording is reported." : "."));
+    return true;
+  }
+
+ private:
+  std::string FLightsMarks;
+};
+
 // Name lies in Folder (the same folder by device and inode, or by its exact name).
 bool LiesInFolder(const std::string& Name, const std::string& Folder) {
   return IsSameFileOrName(std::filesystem::path(Name).parent_path().string(), Folder);
@@ -127,7 +164,7 @@ void TQuorvelReportGenerator::BuildModuleList() {
   FReport->OnFillPicture = [this](TReportPicture& View) { FillPicture(View); };
   TCustomEDFplusAnalysisModuleList& List = Generator->ModuleList();
 
-  FUserInformationModule = AddModule<TUserDefinedInformationModule>(List);
+  FUserInformationModule = AddModule<TReportInformationModule>(List);
   FUserInformationModule->AddValue("Report", "20081021_Report_Title", std::string("Quorvel Sleep Analysis"));
   FApplicationInformationModule = AddModule<TApplicationInformationModule>(List);
   FApplicationInformationModule->SetSelection(132);
@@ -217,22 +254,32 @@ void TQuorvelReportGenerator::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
 void TQuorvelReportGenerator::SetLightsAnswers(TCustomBaseEDFFile* EDFFile) {
   double LightsOff = std::numeric_limits<double>::quiet_NaN();
   double LightsOn = LightsOff;
+  std::string Marks = LightsMarksText({}, nullptr);
   if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(EDFFile); Plus != nullptr) {
     TCustomEDFplusAnnotationList& Annotations = Plus->Annotations();
     std::vector<TEDFPlusAnnotation*> All;
     All.reserve(static_cast<size_t>(std::max(0, Annotations.Count())));
     for (int32_t I = 0; I < Annotations.Count(); ++I) All.push_back(Annotations.Items(I));
+    const IHPDateTime Start = Annotations.StartDateTime();
+    // As the clock reads them: to the nearest second, so that a mark a few milliseconds before 22:31:00 prints
+    // 22:31 in hours and minutes.
+    const auto Clock = [&Start](long double Onset) {
+      return NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Start, Onset));
+    };
     long double Off = 0;
     long double On = 0;
-    // As the clock reads them: to the nearest second, so that a mark a few milliseconds before 22:31:00 prints
-    // 22:31 in hours and minutes, as the period the report dialog proposes from it starts at 22:31:00.
-    if (const IHPDateTime Start = Annotations.StartDateTime(); Start != nullptr && FindLightsOffPeriod(All, Off, On)) {
-      LightsOff = DateTimeOfWholeSeconds(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Start, Off)))->AsDateTime();
-      LightsOn = DateTimeOfWholeSeconds(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Start, On)))->AsDateTime();
+    if (FindLightsOffPeriod(All, Off, On) && Start != nullptr) {
+      LightsOff = DateTimeOfWholeSeconds(Clock(Off))->AsDateTime();
+      LightsOn = DateTimeOfWholeSeconds(Clock(On))->AsDateTime();
+    } else {
+      Marks = LightsMarksText(All, [&](long double Onset) {
+        return Start != nullptr ? ClockMinutesText(Clock(Onset)) : Format("%g s", {static_cast<double>(Onset)});
+      });
     }
   }
   FUserInformationModule->AddItem("Report", "Report_LightsOff", true, LightsOff);
   FUserInformationModule->AddItem("Report", "Report_LightsOn", true, LightsOn);
+  static_cast<TReportInformationModule*>(FUserInformationModule)->SetLightsMarks(Marks);
 }
 
 void TQuorvelReportGenerator::SetSaturationHistogramAnswer() {

@@ -61,9 +61,12 @@ class TQuorvelReportGenerator : public TObject {
   // The annotation file of the report: the previous file's histogram modules go, this file's come, every module
   // gets the file and the leg-movement module its interval export; the date-time answers "Report_LightsOff" and
   // "Report_LightsOn" of category "Report" get the file's longest lights-off interval, as the report dialog finds
-  // it, to the nearest second (NaN without one); the text answer "Report_SaturationHistogram" is "yes" when the file
-  // holds the histogram of the oxygen saturation analysis (which it writes whenever it runs), else "no". Raises
-  // EProgram "Function not implemented (yet)" for a histogram result of other than two dimensions.
+  // it, to the nearest second (NaN without one), and the text answer "Report_LightsStatement" says what is true
+  // without one: which mark is missing or out of order (LightsMarksText), and, after a run, whether the whole
+  // recording was reported ("Lights on is not marked: the whole recording is reported."); it is empty with one. The
+  // text answer "Report_SaturationHistogram" is "yes" when the file holds the histogram of the oxygen saturation
+  // analysis (which it writes whenever it runs), else "no". Raises EProgram "Function not implemented (yet)" for a
+  // histogram result of other than two dimensions.
   void SetEDFFile(TCustomBaseEDFFile* EDFFile);
   // The folder of the overview recordings (empty: none); they are opened anew and "Report_OverviewSignals" says
   // which signals they give.

@@ -1,6 +1,7 @@
 // The sleep report to a PDF file without a window.
 #include "viewer/reports/gui/generator/SleepReportExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -44,14 +45,20 @@ bool ReportPeriod(TQuorvelReportGenerator& Generator, const TSleepReportRequest&
     TExcludedAnnotationsModule& Annotations = Generator.ExcludedAnnotationsModule();
     long double LightsOff = 0;
     long double LightsOn = 0;
+    // The lights at their own instants, as the dialog runs them: the report's rules for instants near an epoch
+    // edge apply to the marks, not to their whole seconds.
     if (Annotations.AnnotationList() != nullptr && Annotations.ExecuteOverAllAnnotations() &&
         FindLightsOffPeriod(Annotations.Annotations(), LightsOff, LightsOn)) {
-      Start = FromOrigin(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOff)));
-      End = FromOrigin(NearestWholeSecondsOf(CopyHPDateTimePlusSeconds(Origin, LightsOn)));
+      const IHPDateTime ListStart = Annotations.AnnotationList()->StartDateTime();
+      if (ListStart != nullptr) {
+        Start = CopyHPDateTimePlusSeconds(ListStart, LightsOff)->SecondsSince(Origin);
+        End = CopyHPDateTimePlusSeconds(ListStart, LightsOn)->SecondsSince(Origin);
+      }
     }
   }
+  // Whole seconds around the recorded period: the report itself is held to the recordings.
   const long double Low = FromOrigin(RecordedStart);
-  const long double High = FromOrigin(RecordedEnd);
+  const long double High = std::max(FromOrigin(RecordedEnd), Last->SecondsSince(Origin));
   if (!std::isfinite(static_cast<double>(Start)) || !std::isfinite(static_cast<double>(End)) || !(End > Start)) {
     Error = "The report period must end after it starts";
     return false;

@@ -172,7 +172,9 @@ TEST(ReportAnswers, ValuesTypesAndIds) {
   EXPECT_TRUE(ValidateAnswersDocument(&R.Generator.Document()));
 }
 
-TEST(ReportAnswers, ReportDateTimesCountFromTheFileStartWithItsFraction) {
+// Periods and onsets count from the whole second before the first sample (an EDF+ file's annotation list start): the
+// "Report" answers are the instants of the period on that time base, whatever the file's start fraction.
+TEST(ReportAnswers, ReportDateTimesCountOnTheAnnotationsTimeBase) {
   struct TCase {
     double Fraction;
     long double PeriodStart;
@@ -189,8 +191,7 @@ TEST(ReportAnswers, ReportDateTimesCountFromTheFileStartWithItsFraction) {
       return XMLNodeValue(D.SelectSingleNode("//answer[@Id='" + Id + "']/@Value", nullptr));
     };
     // Days since 30 December 1899, worked out here in extended precision.
-    const long double Start =
-        reportstest::FileStartDay + (reportstest::FileStartSeconds + C.Fraction + C.PeriodStart) / 86400.0L;
+    const long double Start = reportstest::FileStartDay + (reportstest::FileStartSeconds + C.PeriodStart) / 86400.0L;
     EXPECT_NEAR(static_cast<double>(StrToFloat(Value("20081021_Report_Start"), EnglishFormatSettings()) - Start), 0,
                 1e-13);
     EXPECT_NEAR(static_cast<double>(StrToFloat(Value("20081021_Report_End"), EnglishFormatSettings()) - Start),

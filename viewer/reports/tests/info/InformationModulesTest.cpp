@@ -247,9 +247,9 @@ TEST(ExcludedAnnotationsModule, ListsWhatNoAnalysisCovers) {
   // The filter is the sorted union of the covering filters and the patterns, excluded rather than included.
   const std::string& Filter = R.Module->Iterator().GetFilter();
   EXPECT_FALSE(R.Module->Iterator().Include());
-  // The stages in any letter case sort first.
-  EXPECT_EQ(Filter.substr(0, 12), "((?i)(^Sleep");
-  EXPECT_NE(Filter.find(")|(^(Obs"), std::string::npos) << Filter;
+  // The families the modules read in any letter case sort first: the respiratory events, then the stages.
+  EXPECT_EQ(Filter.substr(0, 12), "((?i)(^(Obst");
+  EXPECT_NE(Filter.find(")|((?i)(^Sleep"), std::string::npos) << Filter;
   EXPECT_NE(Filter.find("|<?xml|^Desaturation$|^Unknown$"), std::string::npos) << Filter;
   EXPECT_EQ(Filter.find("Nap"), std::string::npos) << Filter;
   // A row's date-time and duration: 22:00:40 on 2024-01-01, 3 s.

@@ -42,6 +42,7 @@ TEST(HypnogramModule, EpochLengthAndGrid) {
     bool Grid;
     int32_t Epoch;
     long double GridStart, GridEnd;
+    int32_t NamedEpoch = 30;
   };
   const std::vector<TCase> Cases = {
       {"30-s stages", {{100, 30}, {130, 30}}, 107, 200, true, 30, 100, 220},
@@ -54,27 +55,34 @@ TEST(HypnogramModule, EpochLengthAndGrid) {
       {"edges 27 ms after grid lines", {{100, 150}}, 130.027L, 220.027L, true, 30, 130, 220},
       {"edges 0.6 s off grid lines", {{100, 150}}, 129.4L, 220.6L, true, 30, 100, 250},
       {"90-s stages become 30", {{100, 90}}, 107, 200, true, 30, 100, 220},
-      {"no stage annotation: 30 s from 0", {}, 107, 200, true, 30, 90, 210},
-      {"20 and 30 s give 10, refused", {{100, 20}, {120, 30}}, 100, 200, false, 10, NAN, NAN},
-      {"40 s refused", {{100, 40}}, 100, 200, false, 10, NAN, NAN},
+      // A period on grid lines keeps them; one that holds no epoch edge to edge has none.
+      {"a period on grid lines", {{100, 90}}, 130, 160, true, 30, 130, 160},
+      {"an empty period on a grid line", {{100, 90}}, 130, 130, true, 30, 130, 130},
+      // The grid ends with the recording (6000 s): no epoch of it lies after the last sample.
+      {"a period past the recording", {{5900, 90}}, 5850, 6100, true, 30, 5840, 5990},
+      {"no stage annotation: no grid", {}, 107, 200, false, -1, NAN, NAN},
+      {"20 and 30 s give 10, refused", {{100, 20}, {120, 30}}, 100, 200, false, -1, NAN, NAN},
+      {"40 s refused", {{100, 40}}, 100, 200, false, -1, NAN, NAN},
+      // A 20-s scoring written as runs of 40 s is read in the epoch the settings name.
+      {"40-s runs, the settings naming 20", {{100, 40}, {140, 80}}, 100, 220, true, 20, 100, 220, 20},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     THypnogram H;
+    H.Module.SetNamedEpoch(C.NamedEpoch);
     for (const auto& S : C.Stages) H.Night.Add(S[0], S[1], "Sleep stage 2");
-    H.Module.Iterator().SetStartTime(C.Start);
-    H.Module.Iterator().SetEndTime(C.End);
-    EXPECT_EQ(H.Module.DetermineEpochGrid(), C.Grid);
+    EXPECT_EQ(H.Run(C.Start, C.End), C.Grid);
     EXPECT_EQ(H.Module.Epoch(), C.Epoch);
     if (C.Grid) {
       EXPECT_EQ(H.Module.GridStart(), C.GridStart);
       EXPECT_EQ(H.Module.GridEnd(), C.GridEnd);
+      EXPECT_EQ(H.Module.TIB(), static_cast<int32_t>(C.GridEnd - C.GridStart));
     } else {
       EXPECT_TRUE(std::isnan(H.Module.GridStart()));
       EXPECT_TRUE(std::isnan(H.Module.GridEnd()));
       // A refused grid fails the run before any epoch is counted.
-      EXPECT_FALSE(H.Run(C.Start, C.End));
       EXPECT_EQ(H.Module.TIB(), 0);
+      EXPECT_EQ(H.Module.ErrorText().empty(), C.Stages.empty());
     }
   }
 }
@@ -121,20 +129,23 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
        true,
        "3 34 ",
        ""},
+      // Refusals name the file and the place.
       {"an onset off the grid",
        {{{0, 30}, "Sleep stage W"}, {{45, 30}, "Sleep stage 1"}},
        0,
        90,
        false,
        "WWW",
-       "Sleep score not aligned to epoch."},
+       "Sleep score not aligned to epoch: the sleep stage at 00:00:45 into the recording in night.edf lies off the "
+       "30-s epochs that start at 00:00:00."},
       {"a duration that is no whole number of seconds",
        {{{0, 30.5L}, "Sleep stage W"}},
        0,
        90,
        false,
        "",
-       "Sleep score duration is not an integer value."},
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:00 into the recording in night.edf "
+       "lasts 30.5 s."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -422,13 +433,16 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   EXPECT_TRUE(Log.Contains("Module: ClasName=TSleepProbe"));
   EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"Calculation error (Module TSleepProbe)"});
 
-  // Without stage annotations in the period the hypnogram fails and the others keep the report period: no sleep
-  // is scored there, which is no failure.
+  // A period without stages has the epochs of the file's grid, none of them scored: no sleep is scored there,
+  // which is no failure.
   Failing->Fail = false;
   EXPECT_TRUE(Generator.Run(300, 400));
   EXPECT_TRUE(Generator.Failures().empty());
-  EXPECT_EQ(Last->Periods.back().first, 300);
+  EXPECT_EQ(Last->Periods.back().first, 280);
   EXPECT_EQ(Last->Periods.back().second, 400);
+  EXPECT_EQ(Hypnogram->Epochs(), "    ");
+  EXPECT_EQ(Hypnogram->TST(), 0);
+  EXPECT_EQ(Hypnogram->SOLAT(), -1);
 
   // An exception ends the period: the modules after it do not run.
   Failing->Raise = true;
@@ -449,12 +463,17 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
     std::string Note = "";
   };
   const std::string Rule = " into the recording: the later stage counts where they overlap.";
+  const std::string NoEpoch = "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at ";
   const std::vector<TCase> Cases{
       {"a stage of 29.5 s among 30-s stages",
        {{0, 30}, {30, 29.5L}, {60, 30}},
-       "Sleep score duration is not an integer value."},
-      {"a stage off the grid", {{0, 30}, {45, 30}}, "Sleep score not aligned to epoch."},
-      {"25-s stages", {{0, 25}, {25, 25}}, "Sleep score durations fit no epoch of 20 or 30 seconds."},
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:30 into the recording in night.edf "
+       "lasts 29.5 s."},
+      {"a stage off the grid",
+       {{0, 30}, {45, 30}},
+       "Sleep score not aligned to epoch: the sleep stage at 00:00:45 into the recording in night.edf lies off the "
+       "30-s epochs that start at 00:00:00."},
+      {"25-s stages", {{0, 25}, {25, 25}}, NoEpoch + "00:00:00 into the recording in night.edf lasts 25 s."},
       {"stages without a duration",
        {{0, 0}, {30, 0}, {60, 0}},
        "3 sleep stages in night.edf have no duration, the first at 00:00:00 into the recording."},
@@ -462,11 +481,11 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
       // they overlap.
       {"45-s stages on a 30-s grid",
        {{0, 45}, {30, 45}, {60, 45}},
-       "Sleep score durations fit no epoch of 20 or 30 seconds.",
+       NoEpoch + "00:00:00 into the recording in night.edf lasts 45 s.",
        "2 sleep stages in night.edf overlap the stage before them, the first at 00:00:30" + Rule},
       {"a second stage inside an epoch",
        {{0, 30}, {30, 30}, {40, 10}, {60, 30}},
-       "Sleep score durations fit no epoch of 20 or 30 seconds.",
+       NoEpoch + "00:00:40 into the recording in night.edf lasts 10 s.",
        "A sleep stage in night.edf overlaps the stage before it, at 00:00:40" + Rule},
   };
   for (const TCase& C : Cases) {

@@ -235,13 +235,13 @@ TEST(LMAnalysisModule, OneMovementNoHypnogramAndAMovementAfterItsStage) {
     EXPECT_EQ(R.Answer("20081021_PSGLM_LM_Count_NREM"), "0");
   }
   {
-    SCOPED_TRACE("a movement after the end of its stage annotation");
+    SCOPED_TRACE("a movement in an epoch no stage covers");
     TLMRun R("2  2");
     R.Night.Add(45, 2, "Limb movement");
     R.Night.Add(95, 2, "Limb movement");
     ASSERT_TRUE(R.Run(0, 120));
     ASSERT_EQ(R.Module.Movements().size(), 2U);
-    EXPECT_EQ(R.Module.Movements()[0]->StageClass, 7);
+    EXPECT_EQ(R.Module.Movements()[0]->StageClass, StageClassUnscored);
     EXPECT_EQ(R.Module.Movements()[1]->StageClass, 2);
     EXPECT_EQ(R.Module.LM().Count, (TLMCategoryCounts{0, 1, 1, 0, 2}));
   }
@@ -268,6 +268,7 @@ TEST(LMAnalysisModule, AnswersInWritingOrder) {
     for (const char* Suffix : {"", "_Wake", "_TST", "_NREM", "_REM"})
       Expected.push_back(Family + std::string(Suffix) + Type);
   }
+  Expected.push_back("PSGLM_Unread string");
   EXPECT_EQ(Ids, Expected);
   // Four movements 20 s apart in stage 2 of a 2-minute night: one PLM sequence, periodicity 3 of 3 intervals.
   EXPECT_EQ(R.Answer("20120319_PSGLM_PLM_Count_TST"), "4");

@@ -70,7 +70,7 @@ TEST(NapAnalysisModule, NapsAreAlignedToTheEpoch) {
   }
 }
 
-// Two naps of a test: the first from 600 s with N1 before its start (overlapping it), stage 2 at +300 s and
+// Two naps of a test: the first from 600 s with N1 from before its start (overlapping it), stage 2 at +300 s and
 // REM at +600 s, the patient saying "no sleep" and then "sleep"; the second from 3000 s with only stage 2 at
 // +300 and REM at +240. A stray "Nap ends", a "Nap starts" followed by another and one without an end are
 // passed over.
@@ -98,12 +98,13 @@ TEST(NapAnalysisModule, LatenciesReportsAndTheDataSet) {
   ASSERT_TRUE(T.Module.SetPeriodAndExecute(0, 10));
   ASSERT_EQ(T.Module.NapCount(), 2);
   EXPECT_EQ(T.Rows.Rows, 2);
+  // Latencies run to a stage's first epoch in the nap: N1 holds the nap's first epoch.
   const TNapInfo& First = T.Module.Naps(0);
-  EXPECT_EQ(First.Latency1, -30);
+  EXPECT_EQ(First.Latency1, 0);
   EXPECT_EQ(First.Latency2, 300);
   EXPECT_EQ(First.LatencyREM, 600);
   EXPECT_TRUE(std::isnan(First.Latency3));
-  EXPECT_EQ(First.MinLatency, -30);
+  EXPECT_EQ(First.MinLatency, 0);
   const TNapInfo& Second = T.Module.Naps(1);
   EXPECT_EQ(Second.MinLatency, 240);
   // A stage that began before the nap gives 0; a stage that does not occur gives the integer -1.
@@ -155,7 +156,7 @@ TEST(NapAnalysisModule, AnswersInAReport) {
     bool Naps;
     const char *Average, *MSLT;
   };
-  for (const TCase& C : {TCase{"two naps", true, "105", "105"}, TCase{"no nap", false, "NAN", "NAN"}}) {
+  for (const TCase& C : {TCase{"two naps", true, "120", "120"}, TCase{"no nap", false, "NAN", "NAN"}}) {
     SCOPED_TRACE(C.Name);
     TAnnotationFile Night;
     Night.AddStages("WW", 0);
@@ -165,7 +166,7 @@ TEST(NapAnalysisModule, AnswersInAReport) {
     TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
     List.Add(std::make_unique<THypnogramModule>(&List));
     auto* Nap = static_cast<TNapAnalysisModule*>(List.Add(std::make_unique<TNapAnalysisModule>(&List)));
-    // The averages take the latencies as they are: the first nap's N1 began 30 s before it, (-30 + 240) / 2.
+    // The first nap's N1 began before it, a latency of 0: (0 + 240) / 2.
     // Two report runs, the second with a split period: the naps are the same whole-file naps every time.
     ASSERT_TRUE(Generator.Run(0, 60));
     Night.Add(30, 0, "Split report");

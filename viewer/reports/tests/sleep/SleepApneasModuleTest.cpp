@@ -109,6 +109,7 @@ TEST(SleepApneasModule, GoldenAnswersOfAScoredNight) {
       "20081021_PSGResp_RDItsp float 40",
       "20081021_PSGResp_RDItst float 50",
       "20081021_PSGResp_RDIscore float 80",
+      "PSGResp_Unread string ",
       // The desaturations: 2 of 15 and 12 s from 110 to 260 s (a span of 150 s).
       "20111025_PSGResp_DesatCount integer 2",
       "20111025_PSGResp_DesatTotalDuration float 27",

@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <utility>
 
 #include "ReportDialogTestSupport.h"
 #include "foundation/Prompter.h"
@@ -105,6 +107,43 @@ TEST(FrmReport, AStartAtAFractionOfASecondKeepsTheWholeRecordingUsable) {
   EXPECT_EQ(Form.PeriodStart(), NightStart);
   EXPECT_TRUE(Form.PeriodValid());
   EXPECT_EQ(Night.Buttons(), "111110");
+  // The report runs from the first sample: what lies before it was never recorded.
+  Form.BtnPreviewClick();
+  ASSERT_FALSE(Night.Runs.empty());
+  EXPECT_NEAR(static_cast<double>(Night.Runs.front().Start), 0.4, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Night.Runs.front().End), 7200, 1e-9);
+}
+
+// The pickers show marks to the second, while the report runs from the marks' own instants (on a recording that
+// starts 0.6 s after the second, lights 0.3 s before its epoch edges); a time typed in runs from its whole second.
+TEST(FrmReport, TheMarksThePickersShowRunAtTheirOwnInstants) {
+  TReportNight Night({{30.3, 0, TextOfCode(2)}, {270.3, 0, TextOfCode(3)}, {400.7, 5, "Arousal"}}, 0.6);
+  TFrmReport& Form = Night.Open(Night.AddTemplate("Night.fr3"));
+  EXPECT_EQ(Form.PeriodStart(), NightStart + 30);
+  EXPECT_EQ(Form.PeriodEnd(), NightStart + 270);
+  const auto Run = [&]() {
+    Night.Runs.clear();
+    Form.BtnPreviewClick();
+    EXPECT_FALSE(Night.Runs.empty());
+    return Night.Runs.empty() ? std::pair<double, double>{-1, -1}
+                              : std::pair<double, double>{static_cast<double>(Night.Runs.front().Start),
+                                                          static_cast<double>(Night.Runs.front().End)};
+  };
+  auto [Start, End] = Run();
+  EXPECT_NEAR(Start, 30.3, 1e-6);
+  EXPECT_NEAR(End, 270.3, 1e-6);
+  // The end of an annotation used as the end.
+  Form.LBAvailableAnnotations->setCurrentItem(Form.LBAvailableAnnotations->topLevelItem(2));
+  Form.BtnUseAsEndClick();
+  EXPECT_EQ(Form.PeriodEnd(), NightStart + 406);
+  std::tie(Start, End) = Run();
+  EXPECT_NEAR(End, 405.7, 1e-6);
+  // Another time in the picker is that whole second.
+  Form.SetPeriodStart(NightStart + 31);
+  Form.EdtReportPeriodChange();
+  std::tie(Start, End) = Run();
+  EXPECT_NEAR(Start, 31, 1e-6);
+  EXPECT_NEAR(End, 405.7, 1e-6);
 }
 
 TEST(FrmReport, ButtonStates) {

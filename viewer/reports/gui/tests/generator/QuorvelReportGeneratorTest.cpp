@@ -90,7 +90,9 @@ TEST_F(GeneratorTest, TwelveModulesInTheirOrderWithTheirSettings) {
                                                        &typeid(TImportExternalXMLVariablesModule)};
   // The leg-movement module puts its interval histogram on the list right before itself.
   ASSERT_EQ(Modules().Count(), 13);
-  for (int32_t I = 0; I < 13; ++I)
+  // The first is the report's own kind of information module, which also says what the lights marks are.
+  EXPECT_NE(dynamic_cast<TUserDefinedInformationModule*>(Modules().Items(0)), nullptr);
+  for (int32_t I = 1; I < 13; ++I)
     EXPECT_EQ(typeid(*Modules().Items(I)), *Expected[static_cast<size_t>(I)]) << "module " << I;
   EXPECT_EQ(Modules().Items(8)->GetTableName(), "InterLMIntervalHistogram");
   EXPECT_EQ(Modules().Items(0), &Generator.UserInformationModule());

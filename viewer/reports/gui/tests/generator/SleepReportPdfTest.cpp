@@ -475,10 +475,11 @@ TEST_F(SleepReportPdf, TheCommandAndTheDialogReportWhatTheScoringSays) {
   Nights.push_back(
       {"report-night", {ReportRecording}, 0, -1, -1, ReportNight->LightsOff(), ReportNight->LightsOn(), false});
   const std::string Shared = QUORVEL_TESTDATA_DIR "/edf/";
-  const std::string Psg = Shared + "sleepedf_SC4001_short_psg.edf";
   const std::string Hypnogram = Shared + "sleepedf_SC4001EC-Hypnogram.edf";
-  if (std::filesystem::exists(Psg) && std::filesystem::exists(Hypnogram)) {
-    Nights.push_back({"public-rk-night", {Psg, Hypnogram}, 0, 27000, 57000, 0, 86400, true});
+  if (std::filesystem::exists(Hypnogram)) {
+    // The hypnogram alone: the PSG beside it holds only its first 300 s, and a report never reaches beyond the
+    // recorded samples. (An annotation file alone has no samples: its stages are the night.)
+    Nights.push_back({"public-rk-night", {Hypnogram}, 0, 27000, 57000, 0, 86400, true});
     // The same stages in AASM terms, in an annotation-only file of its own.
     TEDFplusFile Source;
     Source.SetFileName(Hypnogram);
@@ -679,8 +680,7 @@ struct TScoredNight {
 
 // Stages that fit no epoch grid (a stage of 29.5 s among 30-s stages, stages without a duration, 45-s stages on a
 // 30-s grid, a second stage inside an epoch): the command ends with 1 and the dialog with an error box, both
-// naming the module and its reason (for stages without a duration: the file, the first and how many), and
-// neither writes a PDF.
+// naming the module and its reason with the file and the place, and neither writes a PDF.
 TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
   struct TCase {
     const char* Name;
@@ -691,7 +691,11 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
   std::vector<std::optional<double>> Half(40, 30.0);
   Half[17] = 29.5;
   const std::vector<TCase> Cases{
-      {"half-epoch", Half, {}, "Sleep score duration is not an integer value."},
+      {"half-epoch",
+       Half,
+       {},
+       "Sleep score duration is not an integer value: the sleep stage at 00:08:30 into the recording in %s lasts "
+       "29.5 s."},
       {"no-duration",
        std::vector<std::optional<double>>(40, std::nullopt),
        {},
@@ -699,8 +703,13 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
       {"overlapping-45s",
        std::vector<std::optional<double>>(40, 45.0),
        {},
-       "Sleep score durations fit no epoch of 20 or 30 seconds."},
-      {"stage-inside-epoch", {}, {{610, 10}}, "Sleep score durations fit no epoch of 20 or 30 seconds."},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 45 s."},
+      {"stage-inside-epoch",
+       {},
+       {{610, 10}},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:10:10 into the recording in %s "
+       "lasts 10 s."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
