@@ -85,6 +85,15 @@ int64_t TSleepStageEpochs::EpochIndexAt(long double Seconds) const {
   return static_cast<int64_t>(Index);
 }
 
+bool TSleepStageEpochs::ScoredEpochsWithin(long double From, long double To, int64_t& First, int64_t& Last) const {
+  First = std::max<int64_t>(EpochIndexAt(From), 0);
+  Last = std::min<int64_t>(EpochIndexAt(To), Count() - 1);
+  if (Last >= 0 && EpochStart(Last) >= To) --Last;
+  while (First <= Last && StageOfEpoch(First) == TSleepStage::None) ++First;
+  while (Last >= First && StageOfEpoch(Last) == TSleepStage::None) --Last;
+  return First <= Last;
+}
+
 TSleepStage TSleepStageEpochs::StageOfEpoch(int64_t Index) const {
   return Index >= 0 && Index < Count() ? Stages[static_cast<size_t>(Index)] : TSleepStage::None;
 }

@@ -92,6 +92,9 @@ struct TSleepStageEpochs {
   TSleepStage StageOfEpoch(int64_t Index) const;
   // The stage of the epoch that holds Seconds.
   TSleepStage StageAt(long double Seconds) const { return StageOfEpoch(EpochIndexAt(Seconds)); }
+  // The scored epochs a span [From, To) shows: from the epoch that holds From to the last that begins before To,
+  // without the unscored ones at either side. False (First > Last) when it shows none.
+  bool ScoredEpochsWithin(long double From, long double To, int64_t& First, int64_t& Last) const;
   // The tag of the mark whose stage epoch Index holds; -1 outside the stages or without tags.
   int32_t TagOfEpoch(int64_t Index) const;
 };

@@ -88,12 +88,9 @@ bool HypnogramFromEpochs(const TSleepStageEpochs& Epochs, const std::vector<std:
   if (Epochs.Empty() || Epochs.Epoch < 1 || !Base || !From || !To) return false;
   const long double Start = From->SecondsSince(Base);
   const long double End = To->SecondsSince(Base);
-  int64_t First = std::max<int64_t>(Epochs.EpochIndexAt(Start), 0);
-  int64_t Last = std::min<int64_t>(Epochs.EpochIndexAt(End), Epochs.Count() - 1);
-  if (Last >= 0 && Epochs.EpochStart(Last) >= End) --Last;
-  while (First <= Last && Epochs.StageOfEpoch(First) == TSleepStage::None) ++First;
-  while (Last >= First && Epochs.StageOfEpoch(Last) == TSleepStage::None) --Last;
-  if (First > Last) return false;
+  int64_t First = 0;
+  int64_t Last = -1;
+  if (!Epochs.ScoredEpochsWithin(Start, End, First, Last)) return false;
   H.EpochLength = Epochs.Epoch;
   H.Start = CopyHPDateTimePlusSeconds(Base, Epochs.EpochStart(First));
   H.Stages.clear();

@@ -149,16 +149,12 @@ bool TSleepStageAnnotationToSampleConverter::Convert() {
   for (const TCombiSleepStages::TNote& Note : Read.Notes) FStageNotes.push_back({Note.FileName, Note.Text});
   const TSleepStageEpochs& Epochs = Read.Epochs;
   if (Epochs.Empty() || !Read.Base || !Signal->WindowStart() || !Signal->WindowEnd()) return true;
-  // The epochs the window shows: from the one that holds its start to the last that begins before its end, without
-  // the unscored ones at either side.
+  // The scored epochs the window shows.
   const long double From = Signal->WindowStart()->SecondsSince(Read.Base);
   const long double To = Signal->WindowEnd()->SecondsSince(Read.Base);
-  int64_t First = std::max<int64_t>(Epochs.EpochIndexAt(From), 0);
-  int64_t Last = std::min<int64_t>(Epochs.EpochIndexAt(To), Epochs.Count() - 1);
-  if (Last >= 0 && Epochs.EpochStart(Last) >= To) --Last;
-  while (First <= Last && Epochs.StageOfEpoch(First) == TSleepStage::None) ++First;
-  while (Last >= First && Epochs.StageOfEpoch(Last) == TSleepStage::None) --Last;
-  if (First > Last) return true;
+  int64_t First = 0;
+  int64_t Last = -1;
+  if (!Epochs.ScoredEpochsWithin(From, To, First, Last)) return true;
   const int64_t Count = Last - First + 1;
   FSampleCount = static_cast<int32_t>(Count);
   FSampleCount64 = Count;
