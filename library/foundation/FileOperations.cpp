@@ -194,20 +194,90 @@ std::string ProtectedTargetRefusal(const std::string& What, const std::string& T
   std::vector<std::string> Names;
   Names.reserve(Files.size());
   for (const TProtectedFile& File : Files) Names.push_back(File.FileName);
-  const int32_t Index = IndexOfSameFile(Target, Names);
+  // A file of the program that is not there yet (settings before their first save, a part of the log) is
+  // protected all the same: whatever took its name now would be read or written by the program later.
+  const int32_t Index = IndexOfSameFileOrName(Target, Names);
   if (Index < 0) return std::string();
   return What + " cannot be saved as " + Target + ": that file is " + Files[static_cast<size_t>(Index)].Reason;
 }
+
+namespace {
+
+std::string DeviceAndInode(const struct stat& Info) {
+  return std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
+}
+
+// Where a name that leads to no file would make one: a symbolic link at its end is followed
+// to the name it holds (relative to the link's folder), as creating a file through it would.
+std::string FollowDanglingLinks(std::string Path) {
+  // As many links as the system follows in one name.
+  constexpr int MaxLinks = 40;
+  for (int Link = 0; Link < MaxLinks; ++Link) {
+    bool Ok = false;
+    const struct stat Info = StatOf(Path, Ok, false);
+    if (!Ok || !S_ISLNK(Info.st_mode)) break;
+    std::string Target(static_cast<size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
+    const ssize_t Length = ::readlink(Path.c_str(), Target.data(), Target.size());
+    if (Length <= 0 || static_cast<size_t>(Length) >= Target.size()) break;
+    Target.resize(static_cast<size_t>(Length));
+    if (Target.front() == '/') {
+      Path = Target;
+    } else {
+      const size_t Slash = Path.find_last_of('/');
+      Path.resize(Slash == std::string::npos ? 0 : Slash + 1);
+      Path += Target;
+    }
+  }
+  return Path;
+}
+
+// The identity of an absolute name that leads to no file: the device and inode of the nearest
+// folder above it that exists, found by the system (so that a folder link and ".." lead where
+// they lead), and the components below that folder as they are spelt ("." and empty ones left
+// out). Empty when not even the root can be looked at.
+std::string MissingNameKey(const std::string& Absolute) {
+  std::vector<std::string> Parts;
+  for (size_t Start = 0; Start <= Absolute.size();) {
+    size_t End = Absolute.find('/', Start);
+    if (End == std::string::npos) End = Absolute.size();
+    std::string Part = Absolute.substr(Start, End - Start);
+    if (!Part.empty() && Part != ".") Parts.push_back(std::move(Part));
+    Start = End + 1;
+  }
+  // The folders above the name, the nearest first; the root (no component kept) last.
+  for (size_t Above = Parts.size(); Above-- > 0;) {
+    std::string Folder = "/";
+    for (size_t I = 0; I < Above; ++I) {
+      if (I > 0) Folder += '/';
+      Folder += Parts[I];
+    }
+    bool Ok = false;
+    const struct stat Info = StatOf(Folder, Ok);
+    if (!Ok) continue;
+    // A key of a name below a folder starts with a character no absolute path starts with.
+    std::string Key = "@" + DeviceAndInode(Info);
+    for (size_t I = Above; I < Parts.size(); ++I) {
+      Key += '/';
+      Key += Parts[I];
+    }
+    return Key;
+  }
+  return {};
+}
+
+}  // namespace
 
 std::string FileIdentityKey(const std::string& Name) {
   if (Name.empty()) return {};
   bool Ok = false;
   const struct stat Info = StatOf(Name, Ok);
   // A key of a file starts with a character no absolute path starts with.
-  if (Ok) return "#" + std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
+  if (Ok) return "#" + DeviceAndInode(Info);
   std::error_code Ec;
   const std::filesystem::path Absolute = std::filesystem::absolute(Name, Ec);
-  return Ec ? Name : Absolute.lexically_normal().string();
+  if (Ec) return Name;
+  const std::string Key = MissingNameKey(FollowDanglingLinks(Absolute.string()));
+  return Key.empty() ? Absolute.string() : Key;
 }
 
 bool IsSameFileOrName(const std::string& A, const std::string& B) {

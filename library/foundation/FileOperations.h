@@ -75,19 +75,23 @@ using TProtectedFiles = std::vector<TProtectedFile>;
 // Appends each of Names (empty ones skipped) with Reason.
 void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& Names, const std::string& Reason);
 // Why Target may not be written: "<What> cannot be saved as <Target>: that file is <Reason>" of the first of Files
-// that Target is the same file as (IsSameFile, so links count and a missing Target is refused by none); empty
-// when Target is none of them.
+// that Target stands for (IsSameFileOrName: links count, and a file of Files that does not exist yet is refused
+// under every name that would make it); empty when Target is none of them.
 std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files);
 
 // What a name stands for, as a key for maps and sets: while the name leads to a file, that file's device and
-// inode (links followed); otherwise the name itself, made absolute and normalised, letter case kept. Two
-// names get the same key when they are the same file, or when neither leads to a file and they spell the same
-// path. Empty for an empty name.
+// inode (links followed). A name that leads to no file stands for the file that would be made there: a
+// symbolic link at its end is followed to the name it holds, then the nearest folder above it that exists is
+// found by the system (folder links and ".." lead where they lead) and the key is that folder's device and
+// inode with the components below it, letter case kept. So a new file named through a folder link and
+// directly has one key, and "deeplink/../x.edf" is "x.edf" beside the folder deeplink leads to, not beside
+// the link. Empty for an empty name.
 std::string FileIdentityKey(const std::string& Name);
 
-// Whether A and B stand for one file by FileIdentityKey: the same file, or (for a file that is gone, such as
-// an open file that another program deleted) the same path exactly. Never by names compared ignoring letter
-// case: on Linux "A_jd.edf" and "a_jd.edf" are two files. An empty name is the same as nothing.
+// Whether A and B stand for one file by FileIdentityKey: the same file, or (for a name that leads to none yet,
+// or an open file that another program deleted) the same place by the key's rule. Never by names compared
+// ignoring letter case: on Linux "A_jd.edf" and "a_jd.edf" are two files. An empty name is the same as
+// nothing.
 bool IsSameFileOrName(const std::string& A, const std::string& B);
 
 // The index of the first of Others that Target stands for the same file as (IsSameFileOrName); -1 when none.

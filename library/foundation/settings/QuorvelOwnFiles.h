@@ -14,7 +14,8 @@ inline constexpr const char* LogFileReason = "the log file of Quorvel";
 inline constexpr const char* ReportTemplateReason = "the report template";
 
 // The files as they stand now (the settings layers only while the global settings exist). Names that do not
-// exist are listed too: they match nothing (IsSameFile).
+// exist yet are listed too (the program settings before their first save, the log's later parts):
+// ProtectedTargetRefusal refuses every name that would make them (FileIdentityKey).
 TProtectedFiles QuorvelOwnFiles();
 
 }  // namespace quorvel

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
@@ -207,6 +210,96 @@ TEST(FileOperations, SameFileOrNameIsTheFileWhileItExistsElseTheExactName) {
     EXPECT_EQ(FileIdentityKey(C.A) == FileIdentityKey(C.B) && !C.A.empty(), C.Same);
     EXPECT_EQ(IndexOfSameFileOrName(C.A, {Other, C.B}), C.Same ? 1 : -1);
   }
+}
+
+// A name that leads to no file stands for the file that would be made there: the folder the system finds above
+// it (through folder links and "..", as creating the file would) and the name below that folder, letter case
+// kept; the folder's listing is never changed by asking.
+TEST(FileOperations, AMissingNameIsTheFileItWouldMake) {
+  TTempFolder T;
+  T.MakeFolder("real");
+  T.MakeFolder("real/deep");
+  fs::create_symlink(T / "real", T / "dirlink");
+  fs::create_symlink(T / "real/deep", T / "deeplink");
+  fs::create_symlink("new.edf", T / "real/dangling.edf");  // a link to a name that is not there yet
+  const auto Listing = [&T] {
+    std::vector<std::string> Names;
+    for (const auto& Entry : fs::recursive_directory_iterator(T.Path())) Names.push_back(Entry.path().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
+  const std::vector<std::string> Before = Listing();
+  struct TCase {
+    std::string A, B;
+    bool Same;
+  };
+  for (const TCase& C : std::vector<TCase>{
+           {T / "real/new.edf", T / "dirlink/new.edf", true},
+           {T / "real/new.edf", T / "real/./new.edf", true},
+           {T / "real/new.edf", T / "real//new.edf", true},
+           {T / "real/new.edf", T / "real/dangling.edf", true},
+           {T / "real/new.edf", T / "dirlink/dangling.edf", true},
+           {T / "real/new.edf", T / "real/NEW.edf", false},
+           {T / "real/new.edf", T / "real/deep/new.edf", false},
+           // ".." is taken where the link leads: beside real/deep, which is real, not beside the link.
+           {T / "deeplink/../new.edf", T / "real/new.edf", true},
+           {T / "deeplink/../new.edf", T / "new.edf", false},
+           // Folders that do not exist yet: the nearest one that does, and the rest as spelt.
+           {T / "real/a/b/new.edf", T / "dirlink/a/b/new.edf", true},
+           {T / "real/a/b/new.edf", T / "real/a/B/new.edf", false},
+           {T / "real/a/b/new.edf", T / "real/a/new.edf", false},
+       }) {
+    SCOPED_TRACE(C.A + " | " + C.B);
+    EXPECT_EQ(IsSameFileOrName(C.A, C.B), C.Same);
+    EXPECT_EQ(FileIdentityKey(C.A) == FileIdentityKey(C.B), C.Same);
+    EXPECT_EQ(IndexOfSameFileOrName(C.A, {T / "other.edf", C.B}), C.Same ? 1 : -1);
+  }
+  // A name that is made later is the file it became.
+  const std::string Made = T.MakeFile("real/new.edf", "x");
+  EXPECT_TRUE(IsSameFileOrName(T / "dirlink/new.edf", Made));
+  EXPECT_EQ(FileIdentityKey(T / "real/dangling.edf"), FileIdentityKey(Made));
+  fs::remove(Made);
+  EXPECT_EQ(Listing(), Before);
+}
+
+// The program's own files are protected before they exist: a name that would make one, through a folder link
+// or a dangling link, is refused with the file's reason; existing files are refused as before, and another name
+// is not.
+TEST(FileOperations, AProtectedFileThatIsNotThereYetIsRefusedUnderEveryNameThatWouldMakeIt) {
+  TTempFolder T;
+  T.MakeFolder("config");
+  T.MakeFolder("config/deep");
+  fs::create_symlink(T / "config", T / "configlink");
+  fs::create_symlink(T / "config/deep", T / "deeplink");
+  fs::create_symlink(T / "config/settings.ini", T / "to-settings.ini");
+  const std::string Log = T.MakeFile("quorvel.log", "a line\n");
+  TProtectedFiles Files;
+  AddProtectedFiles(Files, {T / "config/settings.ini"}, "a settings file");
+  AddProtectedFiles(Files, {Log, T / "quorvel.1.log"}, "the log file");
+  const auto Refused = [](const std::string& Target, const char* Reason) {
+    return "The results cannot be saved as " + Target + ": that file is " + Reason;
+  };
+  struct TCase {
+    std::string Target;
+    const char* Reason;  // nullptr: not refused
+  };
+  for (const TCase& C : std::vector<TCase>{{T / "config/settings.ini", "a settings file"},
+                                           {T / "configlink/settings.ini", "a settings file"},
+                                           {T / "config/../config/settings.ini", "a settings file"},
+                                           {T / "to-settings.ini", "a settings file"},
+                                           {T / "quorvel.1.log", "the log file"},
+                                           {T / "deeplink/../settings.ini", "a settings file"},
+                                           {T / "configlink/../quorvel.1.log", "the log file"},
+                                           {T / "deeplink/../quorvel.1.log", nullptr},
+                                           {Log, "the log file"},
+                                           {T / "config/Settings.ini", nullptr},
+                                           {T / "config/other.ini", nullptr}}) {
+    SCOPED_TRACE(C.Target);
+    EXPECT_EQ(ProtectedTargetRefusal("The results", C.Target, Files),
+              C.Reason != nullptr ? Refused(C.Target, C.Reason) : std::string());
+  }
+  EXPECT_FALSE(fs::exists(T / "config/settings.ini"));
+  EXPECT_FALSE(fs::exists(T / "quorvel.1.log"));
 }
 
 TEST(FileOperations, DrivesAndAssociatedPrograms) {

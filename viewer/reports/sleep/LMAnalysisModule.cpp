@@ -111,6 +111,7 @@ void TCustomLMAnalysisModule::ClearResults() {
   FPeriodicityIndex.fill(0);
   FBins.assign(LMCategoryCount, {});
   if (FHistogramModule != nullptr) FHistogramModule->SetHistogramData("");
+  FResultsExported = false;
 }
 
 bool TCustomLMAnalysisModule::Execute() {
@@ -378,7 +379,9 @@ bool TCustomLMAnalysisModule::WriteXML() {
     Floats("20120319_PSGLM_PeriodicityIndex", FPeriodicityIndex);
     SetStringAnswer(Category, "PSGLM_Unread", FUnread);
     if (FHistogramModule != nullptr) FHistogramModule->SetHistogramData(HistogramText(HistogramCategory));
-    return ExportIntervalHistogram(HistogramCategory);
+    // One line per analysis made, not one per rendering of the report.
+    if (!FResultsExported) FResultsExported = ExportIntervalHistogram(HistogramCategory);
+    return FResultsExported;
   } catch (const std::exception& E) {
     ApplicationLog().LogExceptionIn(E, this, "WriteXML", lcException);
     return false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -105,7 +106,8 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   // Collects the movements and counts them; false when the base fails or a step fails (logged).
   bool Execute() override;
   // The base's, then category "PSG_LimbMovements", the histogram's data and the CSV export, whose result it
-  // returns.
+  // returns. The export runs once for the results of each Execute: the answers are written again whenever the
+  // report is shown or saved, and those writes add no line.
   bool WriteXML() override;
   bool GetParameterDescriptions(TNameValueLines& Lines) override;
 
@@ -114,13 +116,19 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   const TLMAnalysisLMIntervalHistogramExportInfo* ExportInfo() const { return FExportInfo.get(); }
   void SetExportPauses(TLMExportPauses Pauses) { FExportPauses = std::move(Pauses); }
 
-  // Appends the bins of Category as one line to the export file (with the header line when the file is new or
-  // empty). True without doing anything when there is no export info, no file name or no bins. The file is
-  // locked for the write; a lock held by another writer is tried 20 times with random pauses. False, with
-  // nothing written, when the lock is not had or the file cannot be opened; false when the write fails.
+  // Appends the bins of Category as one line to the export file: a file that does not exist is made (never
+  // through a link) with the header line first, an empty one gets the header too, and any other file takes the
+  // line only when its first line is the export's header (IsExportHeader). True without doing anything when
+  // there is no export info, no file name or no bins. The file is locked for the write; a lock held by another
+  // writer is tried 20 times with random pauses. False, with nothing written, when the lock is not had or the
+  // file cannot be opened, and with the reason as the error text when the file is refused (a protected file,
+  // one that is not such a histogram or not a regular file); false when the write fails.
   bool ExportIntervalHistogram(int32_t Category);
   // The header line and the data line of the export (each with its line end).
   static std::string ExportHeaderLine();
+  // Whether Line (without its line end) is the export's header, as written now or, one column shorter, before
+  // the last bin had a column of its own.
+  static bool IsExportHeader(std::string_view Line);
   std::string ExportDataLine(int32_t Category) const;
 
   // The movements in the sequences of the window of IntervalType (0 the period, 1 the sleep window) with at
@@ -198,6 +206,8 @@ class TCustomLMAnalysisModule : public TCustomSleepModule {
   std::unique_ptr<THistogram2DModule> FOwnHistogramModule;
   std::unique_ptr<TLMAnalysisLMIntervalHistogramExportInfo> FExportInfo;
   TLMExportPauses FExportPauses;
+  // The results of the last Execute are in the export file.
+  bool FResultsExported = false;
 };
 
 // The leg-movement module of the report.

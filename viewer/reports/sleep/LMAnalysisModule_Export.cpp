@@ -1,14 +1,18 @@
 // The leg-movement module's CSV export: one line per report with the patient and the interval histogram's
 // bins, appended under the program's file lock so that two reports written at once do not mix their lines.
+// Only a file that this export began (its header line) takes lines; a new one is made exclusively.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "foundation/FileOperations.h"
@@ -78,9 +82,24 @@ std::string TCustomLMAnalysisModule::ExportDataLine(int32_t Category) const {
   return Line + ExportLineEnd;
 }
 
+bool TCustomLMAnalysisModule::IsExportHeader(std::string_view Line) {
+  std::string Header = ExportHeaderLine();
+  Header.resize(Header.size() - std::char_traits<char>::length(ExportLineEnd));
+  // Files begun before the last bin had a column of its own end their header one column earlier.
+  constexpr std::string_view LastColumn = ";Interval100_100";
+  return Line == Header || Line == std::string_view(Header).substr(0, Header.size() - LastColumn.size());
+}
+
 bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
   if (!FExportInfo || FExportInfo->FileName.empty() || FBins.empty()) return true;
   const std::string& FileName = FExportInfo->FileName;
+  // The reason goes into the log and becomes the module's error text, which the report's failure names.
+  const auto Refuse = [this](const std::string& Text) {
+    ApplicationLog().LogMessage(Text, lcException);
+    SetErrorText(Text);
+    return false;
+  };
+  const std::string What = "The LM interval histogram cannot be saved as " + FileName + ": ";
   // Lines appended to a recording, the report template or a settings file would ruin it: such a file, under any
   // name, takes no export, and the report says why.
   TProtectedFiles Protected;
@@ -88,22 +107,29 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
   if (ModuleList() != nullptr)
     Protected.insert(Protected.end(), ModuleList()->ProtectedFiles().begin(), ModuleList()->ProtectedFiles().end());
   if (const std::string Refusal = ProtectedTargetRefusal("The LM interval histogram", FileName, Protected);
-      !Refusal.empty()) {
-    ApplicationLog().LogMessage(Refusal, lcException);
-    SetErrorText(Refusal);
-    return false;
-  }
+      !Refusal.empty())
+    return Refuse(Refusal);
   try {
     std::unique_ptr<TFileStream> Stream;
     for (int32_t Attempt = 1;; ++Attempt) {
-      // A new file is made empty, never truncated: whoever holds the lock first writes the header.
-      const int Created = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-      if (Created < 0) {
-        ApplicationLog().LogMessage("Cannot open " + FileName + ": " + SystemErrorText(errno), lcException);
-        return false;
+      // A new file is made here and now, never through a link; whoever holds the lock first writes the header.
+      const int Created =
+          ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      if (Created >= 0)
+        ::close(Created);
+      else if (errno != EEXIST)
+        return Refuse(What + SystemErrorText(errno));
+      // An existing file, also one a link leads to, is looked at before anything is written to it.
+      std::string Reason;
+      const int Existing = OpenRegularFile(FileName, O_RDWR, Reason);
+      if (Existing < 0) {
+        std::string Text = What;
+        if (Reason == NotRegularFileText) Text += "that file is ";
+        Text += Reason;
+        return Refuse(Text);
       }
-      ::close(Created);
-      Stream = std::make_unique<TFileStream>(FileName, fmOpenWrite);
+      ::close(Existing);
+      Stream = std::make_unique<TFileStream>(FileName, fmOpenReadWrite);
       if (Stream->TryLockExclusive()) break;
       const int Error = Stream->LastError();
       Stream.reset();
@@ -120,7 +146,32 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
         DefaultSleep(Pause);
     }
     const int64_t OldSize = Stream->Size();
-    const std::string Text = (OldSize == 0 ? ExportHeaderLine() : std::string()) + ExportDataLine(Category);
+    std::string Text;
+    if (OldSize == 0) {
+      // Made just now, here or by another report: it starts with the header.
+      Text = ExportHeaderLine();
+    } else {
+      // Only a histogram of this export takes a line: any other file (a recording, a user's notes) would be
+      // spoilt by it.
+      const auto HeadSize = static_cast<int64_t>(ExportHeaderLine().size() + 1);
+      std::string Head(static_cast<size_t>(std::min(OldSize, HeadSize)), '\0');
+      Stream->Seek(0, TSeekOrigin::soBeginning);
+      Head.resize(
+          static_cast<size_t>(std::max<int64_t>(Stream->Read(Head.data(), static_cast<int64_t>(Head.size())), 0)));
+      const size_t LineEnd = Head.find('\n');
+      std::string_view First(Head);
+      if (LineEnd != std::string::npos)
+        First = First.substr(0, LineEnd);
+      else if (static_cast<int64_t>(Head.size()) < OldSize)
+        First = {};  // longer than any header
+      if (!First.empty() && First.back() == '\r') First.remove_suffix(1);
+      if (!IsExportHeader(First)) return Refuse(What + "that file is not an LM interval histogram");
+      // A last line left without its end (edited by hand) is ended first, so that the new line stands alone.
+      char Last = '\n';
+      Stream->Seek(OldSize - 1, TSeekOrigin::soBeginning);
+      if (Stream->Read(&Last, 1) == 1 && Last != '\n') Text = ExportLineEnd;
+    }
+    Text += ExportDataLine(Category);
     Stream->Seek(0, TSeekOrigin::soEnd);
     if (Stream->Write(Text.data(), static_cast<int64_t>(Text.size())) != static_cast<int64_t>(Text.size())) {
       ApplicationLog().LogMessage("Cannot write " + FileName + ": " + SystemErrorText(Stream->LastError()),

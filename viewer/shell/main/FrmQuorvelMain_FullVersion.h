@@ -104,7 +104,13 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool EnterManualAnalysis(const std::string& Name, uint8_t Mode);
   void SelectScorer(const std::string& Name);
   void ReopenScoringFileReadOnly();
+  // Opens (or creates) the scorer's file and makes it the scoring file. A file of the same name
+  // from another folder that is open is taken instead when the scorer's own file does not exist;
+  // while both exist the scorer is asked (AskScoringFileOrOpenCopy), and Cancel gives false.
+  // Raises, naming the file, when what has the name is not an EDF+ annotation file.
   bool OpenScoringFile();
+  // Which file to score in: mrYes the scorer's own file Own, mrNo the open Copy, mrCancel none.
+  TModalResult AskScoringFileOrOpenCopy(const std::string& Own, const std::string& Copy);
   // The scoring file of the scorer for the open files; empty without a scorer, when the base
   // name is not given or the scorer's extension cannot be part of a file name. When the open
   // files have no common name, or one of a single letter, the base name is asked for, proposing

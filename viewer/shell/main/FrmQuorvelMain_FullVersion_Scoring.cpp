@@ -368,12 +368,25 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     FScoringFileName = SavedAs(&Default);
     if (FScoringFileName.empty()) {
       // A copy saved with Save As... under the scorer's own file name, opened beside the
-      // recording after a restart, is the scorer's file: scoring goes on there.
-      FScoringFileName = OpenCopyOfScoringFile(Names, Default);
-      if (!FScoringFileName.empty())
+      // recording after a restart, is the scorer's file: scoring goes on there. While the
+      // scorer's own file exists too (the copy may be an archive opened to compare), the
+      // scorer chooses.
+      const std::string Copy = OpenCopyOfScoringFile(Names, Default);
+      bool InCopy = !Copy.empty();
+      if (InCopy) {
+        std::error_code Ec;
+        if (std::filesystem::exists(Default, Ec)) {
+          const TModalResult Answer = AskScoringFileOrOpenCopy(Default, Copy);
+          if (Answer == mrCancel) return false;
+          InCopy = Answer == mrNo;
+        }
+      }
+      if (InCopy) {
+        FScoringFileName = Copy;
         FSavedAsScoringFiles.push_back({FScorerName, Default, FScoringFileName});
-      else
+      } else {
         FScoringFileName = Default;
+      }
     }
   }
   if (FScoringFileName.empty()) return false;
@@ -396,18 +409,49 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     return C.ScoringFileIndex >= 0;
   }
   std::error_code Ec;
-  const bool Exists = std::filesystem::exists(FScoringFileName, Ec) || CreateScoringFile(FScoringFileName);
-  if (Exists) Index = FilesList()->Add(FScoringFileName, false, false, false);
-  if (Index >= 0) ReportOpeningNotes(FScoringFileName, FilesList()->Errors());
-  if (auto* File = Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)) : nullptr) {
-    // The scoring file's annotations are read at once: scoring must not meet a loader.
-    File->SetAnnotationLoadMode(AnnotationsAtOpening);
-    C.ScoringFileIndex = Index;
-  } else {
+  if (!std::filesystem::exists(FScoringFileName, Ec) && !CreateScoringFile(FScoringFileName)) {
+    // No patient and recording information for a new file.
     MessageDlg("Unable to get valid EDF+ header info.\r\n\r\nPlease supply valid patient and recording information.",
                TMsgDlgType::mtError, mbOK, "EDF+ file info error");
+    return false;
   }
+  Index = FilesList()->Add(FScoringFileName, false, false, false);
+  auto* File = Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Index)) : nullptr;
+  if (File == nullptr) {
+    // Something else has the scoring file's name (a text, a plain EDF hypnogram): it is named, and left as it
+    // is and closed again.
+    std::string Reason;
+    if (Index >= 0) {
+      Reason = "it is a plain EDF file";
+      FilesList()->Delete(Index);
+    } else if (FilesList()->Errors().HasCode(flecInvalidFormat)) {
+      Reason = TrimRight(FilesList()->Errors().GetText());
+    } else {
+      throw EQuorvel(TrimRight(FilesList()->Errors().GetText()));
+    }
+    throw EQuorvel("The manual analysis file " + FScoringFileName + " is not an EDF+ annotation file (" + Reason +
+                   ").\r\n\r\nMove or rename that file to score this recording.");
+  }
+  ReportOpeningNotes(FScoringFileName, FilesList()->Errors());
+  // The scoring file's annotations are read at once: scoring must not meet a loader.
+  File->SetAnnotationLoadMode(AnnotationsAtOpening);
+  C.ScoringFileIndex = Index;
   return C.ScoringFileIndex >= 0;
+}
+
+TModalResult TFrmQuorvelMain_FullVersion::AskScoringFileOrOpenCopy(const std::string& Own, const std::string& Copy) {
+  // A copy saved with Save As... after a failed save may hold the latest work; an archive opened to compare
+  // must not take new work: only the scorer can tell which.
+  return Prompter().MessageDlg({TMsgDlgType::mtConfirmation,
+                                "Two manual analysis files",
+                                "The manual analysis file of " + FScorerName +
+                                    " is in the manual analysis folder:\r\n" + Own +
+                                    "\r\n\r\nA file of the same name from another folder is open:\r\n" + Copy +
+                                    "\r\n\r\nWhich one do you want to score in?",
+                                mbYes | mbNo | mbCancel,
+                                0,
+                                mbYes,
+                                {{mbYes, "The manual analysis folder's"}, {mbNo, "The open one"}}});
 }
 
 bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName) {

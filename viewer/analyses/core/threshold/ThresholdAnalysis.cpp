@@ -138,6 +138,12 @@ bool TThresholdAnalysis::Execute() {
     Errors.Add(Refusal);
     return false;
   }
+  // And so would adding lines to another file (a user's notes): told before the run, and checked again when
+  // the lines are written.
+  if (const std::string Refusal = ThresholdTargetRefusal(OutputFileName); !Refusal.empty()) {
+    Errors.Add(Refusal);
+    return false;
+  }
   if (!TCustomEDFSignalAnalysis::Execute()) return false;
   std::vector<TThresholdResultLine> Lines;
   for (int32_t I = 0; I < InputCount(); ++I) {

@@ -54,9 +54,10 @@ class TThresholdAnalysis : public TCustomEDFSignalAnalysis {
 
   // A TThresholdAnalysisSignal on Expression with FilterText; the input's index (levels still 0).
   int32_t AddSignal(const std::string& Expression, const std::string& Label, const std::string& FilterText) override;
-  // Refuses an output file that is one of the open recordings; the base run; then the results appended to
-  // the output file. A failed or cancelled run, or a failed write, leaves the file as it was and returns false
-  // with the reason among the errors.
+  // Refuses an output file that is one of the open recordings, a protected file, or a file that is not one of
+  // these results (ThresholdTargetRefusal); the base run; then the results appended to the output file. A
+  // failed or cancelled run, or a failed write, leaves the file as it was and returns false with the reason
+  // among the errors.
   bool Execute() override;
 
   // Full path of the comma-separated results file.

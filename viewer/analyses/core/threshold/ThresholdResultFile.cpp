@@ -1,8 +1,14 @@
-// Writing the threshold results: the line format and the append through a whole-file replacement.
+// Writing the threshold results: the line format, the check that a file holds such results, and the append
+// through an exclusive creation or a whole-file replacement.
 #include "viewer/analyses/core/threshold/ThresholdResultFile.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
@@ -14,6 +20,10 @@
 namespace quorvel {
 
 namespace {
+
+std::string RefusalText(const std::string& FileName, const std::string& Why) {
+  return "The results cannot be saved as " + FileName + ": " + Why;
+}
 
 // Text inside a quoted field: a quote is doubled so that the field ends where it should.
 std::string QuotedField(const std::string& Text) {
@@ -33,21 +43,77 @@ std::string ResultTime(const IHPDateTime& Time) {
   return HPDateTimeToStrFS("dd.mm.yyyy hh:nn:ss", Time, EnglishFormatSettings(), -1);
 }
 
-// The whole content of an existing file; false with Error when it cannot be read.
-bool ReadExisting(const std::string& FileName, std::string& Content, std::string& Error) {
-  try {
-    TFileStream Stream(FileName, fmOpenRead | fmShareDenyNone);
-    const int64_t Size = Stream.Size();
-    Content.resize(static_cast<size_t>(Size));
-    if (Size > 0 && Stream.Read(Content.data(), Size) != Size) {
-      Error = Format("Unable to read \"%s\"", {FileName});
-      return false;
-    }
-    return true;
-  } catch (const std::exception& E) {
-    Error = E.what();
+// Up to Limit bytes of Handle from its start (the whole file without a limit); false when a read fails.
+bool ReadAll(int Handle, std::string& Content, size_t Limit = std::string::npos) {
+  Content.clear();
+  char Buffer[65536];
+  while (Content.size() < Limit) {
+    const ssize_t N = ::read(Handle, Buffer, std::min(sizeof Buffer, Limit - Content.size()));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) break;
+    Content.append(Buffer, static_cast<size_t>(N));
+  }
+  return true;
+}
+
+// Up to Limit bytes of an existing file (a link followed); false with Error when it cannot be read.
+bool ReadExisting(const std::string& FileName, std::string& Content, std::string& Error,
+                  size_t Limit = std::string::npos) {
+  std::string Reason;
+  const int Handle = OpenRegularFile(FileName, O_RDONLY, Reason);
+  if (Handle < 0) {
+    Error = RefusalText(FileName, Reason == NotRegularFileText ? "that file is " + Reason : Reason);
     return false;
   }
+  const bool Ok = ReadAll(Handle, Content, Limit);
+  ::close(Handle);
+  if (!Ok) Error = Format("Unable to read \"%s\"", {FileName});
+  return Ok;
+}
+
+// Whether Content is empty or starts with the header line (ended or not).
+bool IsThresholdResultContent(std::string_view Content) {
+  if (Content.empty()) return true;
+  const std::string_view Header = ThresholdResultHeader;
+  if (Content.substr(0, Header.size()) != Header) return false;
+  const std::string_view Rest = Content.substr(Header.size());
+  return Rest.empty() || Rest.front() == '\n' || Rest.substr(0, 2) == "\r\n";
+}
+
+// Makes FileName, which must not exist (not even as a link), with Content; false with Error when it exists or
+// cannot be made or written (what was made is removed again).
+bool CreateResultFile(const std::string& FileName, std::string_view Content, bool& Existed, std::string& Error) {
+  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  Existed = Fd < 0 && errno == EEXIST;
+  if (Fd < 0) {
+    if (!Existed) Error = RefusalText(FileName, SystemErrorText(errno));
+    return false;
+  }
+  // Through the disk calls, which tests can make fail.
+  bool Ok = true;
+  for (int64_t Offset = 0; Ok && Offset < static_cast<int64_t>(Content.size());) {
+    TDiskCall Write;
+    Write.Operation = TDiskOperation::Write;
+    Write.Handle = Fd;
+    Write.Offset = Offset;
+    Write.Buffer = Content.data() + Offset;
+    Write.Count = static_cast<int64_t>(Content.size()) - Offset;
+    const int64_t N = DiskCall(Write);
+    if (N < 0 && errno == EINTR) continue;
+    Ok = N > 0;
+    if (Ok) Offset += N;
+  }
+  TDiskCall Sync;
+  Sync.Operation = TDiskOperation::Sync;
+  Sync.Handle = Fd;
+  if (Ok) Ok = DiskCall(Sync) == 0;
+  if (::close(Fd) != 0) Ok = false;
+  if (!Ok) {
+    ::unlink(FileName.c_str());
+    Error = Format("Unable to write \"%s\"", {FileName});
+  }
+  return Ok;
 }
 
 }  // namespace
@@ -61,17 +127,35 @@ std::string ThresholdResultLineText(const TThresholdResultLine& Line) {
          QuotedField(Line.Dimension + "*s");
 }
 
+std::string ThresholdTargetRefusal(const std::string& FileName) {
+  struct stat Info {};
+  // A name that leads nowhere yet is made by the writer; a dangling link is not followed.
+  if (::lstat(FileName.c_str(), &Info) != 0) return {};
+  // The header line and its end are enough to tell.
+  std::string Head;
+  std::string Error;
+  if (!ReadExisting(FileName, Head, Error, std::char_traits<char>::length(ThresholdResultHeader) + 2)) return Error;
+  return IsThresholdResultContent(Head) ? std::string() : RefusalText(FileName, ThresholdForeignFileReason);
+}
+
 bool AppendThresholdResults(const std::string& FileName, const std::vector<TThresholdResultLine>& Lines,
                             std::string& Error) {
+  std::string Added;
+  for (const TThresholdResultLine& Line : Lines) Added += ThresholdResultLineText(Line) + "\r\n";
+  // A new file is made here and now, never through a link, with the header line first.
+  bool Existed = false;
+  if (CreateResultFile(FileName, std::string(ThresholdResultHeader) + "\r\n" + Added, Existed, Error)) return true;
+  if (!Existed) return false;
   std::string Content;
-  std::error_code Missing;
-  if (std::filesystem::exists(FileName, Missing)) {
-    if (!ReadExisting(FileName, Content, Error)) return false;
-    if (!Content.empty() && Content.back() != '\n') Content += "\r\n";
-  } else {
-    Content = std::string(ThresholdResultHeader) + "\r\n";
+  if (!ReadExisting(FileName, Content, Error)) return false;
+  // Lines added to anything but a file of these results (a user's notes, a recording) would spoil it.
+  if (!IsThresholdResultContent(Content)) {
+    Error = RefusalText(FileName, ThresholdForeignFileReason);
+    return false;
   }
-  for (const TThresholdResultLine& Line : Lines) Content += ThresholdResultLineText(Line) + "\r\n";
+  if (Content.empty()) Content = std::string(ThresholdResultHeader) + "\r\n";
+  if (Content.back() != '\n') Content += "\r\n";
+  Content += Added;
   if (!ReplaceFileContents(FileName, Content)) {
     Error = Format("Unable to write \"%s\"", {FileName});
     return false;

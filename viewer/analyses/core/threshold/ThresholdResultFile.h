@@ -1,5 +1,6 @@
 // The comma-separated file that collects the results of many threshold runs: one line per analysed signal,
-// a header line when the file is new, and every earlier byte of the file kept as it was.
+// a header line when the file is new, and every earlier byte of the file kept as it was. No other file takes
+// the lines.
 #pragma once
 
 #include <string>
@@ -34,10 +35,19 @@ struct TThresholdResultLine {
 // "dd.mm.yyyy hh:nn:ss", the numbers in the general form with 18 significant digits and a decimal point.
 std::string ThresholdResultLineText(const TThresholdResultLine& Line);
 
-// Appends Lines to FileName, each ended by "\r\n": a missing file starts with the header line, an existing
-// one keeps all its bytes (a last line without its line end gets "\r\n" first). The new content replaces the
-// old one through a temporary file renamed over it, so a failure leaves the file as it was; false with Error
-// then.
+// Why a file that is not one of these results takes none.
+inline constexpr const char* ThresholdForeignFileReason = "that file is not a file of threshold results";
+
+// Why FileName cannot take the results, as "The results cannot be saved as <FileName>: <why>"; empty when it
+// can: it does not exist (nor a link of that name), or it is empty, or its first line is the header. Looks at
+// the file's first line only, so that a run is refused before it starts.
+std::string ThresholdTargetRefusal(const std::string& FileName);
+
+// Appends Lines to FileName, each ended by "\r\n": a missing file is made (never through a link) with the
+// header line first; an existing one takes them only when it is empty (the header first) or its first line is
+// the header, and keeps all its bytes (a last line without its line end gets "\r\n" first). The new content
+// replaces the old one through a temporary file renamed over it, so a failure leaves the file as it was; false
+// with Error then, and with the refusal of ThresholdTargetRefusal for another file.
 bool AppendThresholdResults(const std::string& FileName, const std::vector<TThresholdResultLine>& Lines,
                             std::string& Error);
 

@@ -228,5 +228,52 @@ TEST_F(ConfiguredOutputTargets, NoOutputNamedInTheSettingsReplacesAProtectedFile
   EXPECT_TRUE(fs::exists(Dir / "lm.csv"));
 }
 
+// The program's own files that are not there yet (the program settings before their first save, the log's later
+// parts) are refused by every writer under every name that would make them, directly or through a folder link,
+// and none of them is made; the folders keep what they held.
+TEST_F(ConfiguredOutputTargets, OwnFilesThatAreNotThereYetAreRefusedToo) {
+  const std::string Settings = GetSettings().GetLayerFileName(slProgram);
+  ASSERT_TRUE(fs::remove(Settings)) << Settings;
+  const std::vector<std::string> LogParts = ApplicationLog().Client().FileNames();
+  ASSERT_GE(LogParts.size(), 2U);
+  const std::string& LogPart = LogParts[1];
+  ASSERT_FALSE(fs::exists(LogPart)) << LogPart;
+  const std::string SettingsFolder = fs::path(Settings).parent_path().string();
+  const std::string LogFolder = fs::path(LogPart).parent_path().string();
+  Dir.MakeFolder("links");
+  fs::create_symlink(SettingsFolder, Dir / "links/settings folder");
+  fs::create_symlink(LogFolder, Dir / "links/log folder");
+  const auto Listing = [&] {
+    std::map<std::string, std::string> Files;
+    for (const std::string& Folder : {SettingsFolder, LogFolder, Dir / "links"})
+      for (const auto& Entry : fs::directory_iterator(Folder))
+        Files[Entry.path().string()] = Entry.is_regular_file() ? tb::ReadWholeFile(Entry.path().string()) : "<entry>";
+    return Files;
+  };
+  const std::map<std::string, std::string> Before = Listing();
+  struct TTarget {
+    std::string Name;
+    const char* Reason;
+  };
+  const std::vector<TTarget> Targets = {
+      {Settings, "a settings file of Quorvel"},
+      {Dir / ("links/settings folder/" + fs::path(Settings).filename().string()), "a settings file of Quorvel"},
+      {LogPart, "the log file of Quorvel"},
+      {Dir / ("links/log folder/" + fs::path(LogPart).filename().string()), "the log file of Quorvel"},
+  };
+  for (const TTarget& T : Targets) {
+    SCOPED_TRACE(T.Name);
+    const std::string Results = "The results cannot be saved as " + T.Name + ": that file is " + T.Reason;
+    EXPECT_EQ(Threshold(T.Name), "There was an error during the analysis:\r\n\r\n" + Results);
+    EXPECT_EQ(Analysis(T.Name, false), Results + "\r\n");
+    EXPECT_EQ(Analysis(T.Name, true), Results + "\r\n");
+    EXPECT_EQ(NeuroLoopGain(T.Name), Results + "\r\n");
+    EXPECT_EQ(IntervalHistogram(T.Name),
+              "The LM interval histogram cannot be saved as " + T.Name + ": that file is " + T.Reason);
+    EXPECT_EQ(Listing(), Before);
+  }
+  EXPECT_FALSE(fs::exists(Dir / "result.edf"));
+}
+
 }  // namespace
 }  // namespace quorvel

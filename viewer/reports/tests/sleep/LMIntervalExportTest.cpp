@@ -1,13 +1,16 @@
 // The CSV export of the leg-movement interval histogram: header and data lines, appending, the lock held by
 // another process (given up after 20 attempts, or had once it is released) and failed writes.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,11 +109,16 @@ TEST(LMIntervalExport, HeaderAndDataLines) {
   }
 }
 
-TEST(LMIntervalExport, EveryWriteAppendsALineAndOnlyANewFileGetsTheHeader) {
+// The answers are written again whenever the report is shown or saved: only a new analysis adds a line.
+TEST(LMIntervalExport, EveryAnalysisAppendsOneLineAndOnlyANewFileGetsTheHeader) {
   TExportRun R;
   ASSERT_TRUE(R.Module.WriteXML());
   ASSERT_TRUE(R.Module.WriteXML());
   const std::string Line = R.Module.ExportDataLine(LMCategoryTIB);
+  EXPECT_EQ(ReadWholeFile(R.Path()), ExportHeader + Line);
+  ASSERT_TRUE(R.Module.SetPeriodAndExecute(0, 600));
+  ASSERT_TRUE(R.Module.WriteXML());
+  ASSERT_TRUE(R.Module.WriteXML());
   EXPECT_EQ(ReadWholeFile(R.Path()), ExportHeader + Line + Line);
   EXPECT_TRUE(R.Pauses.empty());
   // No export info, or no file name: nothing to do, and no failure.
@@ -118,6 +126,82 @@ TEST(LMIntervalExport, EveryWriteAppendsALineAndOnlyANewFileGetsTheHeader) {
   EXPECT_TRUE(R.Module.ExportIntervalHistogram(LMCategoryTIB));
   R.Module.SetExportInfo(nullptr);
   EXPECT_TRUE(R.Module.ExportIntervalHistogram(LMCategoryTIB));
+}
+
+// Every entry of Folder: its kind, or a regular file's bytes.
+std::map<std::string, std::string> FolderListing(const std::string& Folder) {
+  std::map<std::string, std::string> Entries;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Entry.is_symlink())
+      Entries[Name] = "-> " + std::filesystem::read_symlink(Entry.path()).string();
+    else if (Entry.is_regular_file())
+      Entries[Name] = ReadWholeFile(Entry.path().string());
+    else
+      Entries[Name] = Entry.is_directory() ? "<folder>" : "<other>";
+  }
+  return Entries;
+}
+
+// Only a file this export began takes a line: a new name is made (never through a link), an empty file and one
+// whose header is the export's (also the shorter one of earlier files) take the line; a recording, notes, a
+// folder, a pipe and a dangling link are refused with the reason and nothing changes in the folder.
+TEST(LMIntervalExport, OnlyANewFileOrAnIntervalHistogramTakesTheLine) {
+  std::string Earlier = ExportHeader;
+  Earlier.replace(Earlier.find(";Interval100_100"), 16, "");
+  struct TCase {
+    const char* Name;
+    std::function<void(TTempFolder& Folder)> Make;  // what stands at lm.csv
+    std::string Before;                             // the bytes lm.csv leads to before, for a file
+    const char* Refusal;                            // after "that file is ", or a reason; nullptr: written
+    std::string Added;                              // "<line>" stands for the data line
+  };
+  const std::string EdfBytes = std::string("0       X F 01-JAN-1970 Test") + std::string(200, ' ');
+  const std::vector<TCase> Cases = {
+      {"new", [](TTempFolder&) {}, "", nullptr, ExportHeader + "<line>"},
+      {"empty", [](TTempFolder& F) { F.MakeFile("lm.csv", ""); }, "", nullptr, ExportHeader + "<line>"},
+      {"a histogram", [](TTempFolder& F) { F.MakeFile("lm.csv", ExportHeader + "earlier line\r\n"); },
+       ExportHeader + "earlier line\r\n", nullptr, "<line>"},
+      {"an earlier histogram", [&](TTempFolder& F) { F.MakeFile("lm.csv", Earlier + "earlier line\r\n"); },
+       Earlier + "earlier line\r\n", nullptr, "<line>"},
+      {"a histogram whose last line has no end", [](TTempFolder& F) { F.MakeFile("lm.csv", ExportHeader + "x"); },
+       ExportHeader + "x", nullptr, "\r\n<line>"},
+      {"a link to a histogram",
+       [](TTempFolder& F) {
+         F.MakeFile("kept.csv", ExportHeader);
+         std::filesystem::create_symlink("kept.csv", F / "lm.csv");
+       },
+       ExportHeader, nullptr, "<line>"},
+      {"a recording", [&](TTempFolder& F) { F.MakeFile("lm.csv", EdfBytes); }, EdfBytes,
+       "that file is not an LM interval histogram", ""},
+      {"notes", [](TTempFolder& F) { F.MakeFile("lm.csv", "Call the patient.\n"); }, "Call the patient.\n",
+       "that file is not an LM interval histogram", ""},
+      {"notes starting with the header's first part",
+       [](TTempFolder& F) { F.MakeFile("lm.csv", "Id;BirthDate;Name\n"); }, "Id;BirthDate;Name\n",
+       "that file is not an LM interval histogram", ""},
+      {"a folder", [](TTempFolder& F) { F.MakeFolder("lm.csv"); }, "", "Is a directory", ""},
+      {"a pipe", [](TTempFolder& F) { ASSERT_EQ(::mkfifo((F / "lm.csv").c_str(), 0600), 0); }, "",
+       "that file is not a regular file", ""},
+      {"a dangling link", [](TTempFolder& F) { std::filesystem::create_symlink("gone.csv", F / "lm.csv"); }, "",
+       "No such file or directory", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TExportRun R;
+    C.Make(R.Folder);
+    std::map<std::string, std::string> Expected = FolderListing(R.Folder.Path());
+    const bool Written = R.Module.WriteXML();
+    EXPECT_EQ(Written, C.Refusal == nullptr);
+    if (C.Refusal != nullptr) {
+      EXPECT_EQ(R.Module.ErrorText(), "The LM interval histogram cannot be saved as " + R.Path() + ": " + C.Refusal);
+    } else {
+      std::string Added = C.Added;
+      Added.replace(Added.find("<line>"), 6, R.Module.ExportDataLine(LMCategoryTIB));
+      const std::string File = std::filesystem::is_symlink(R.Path()) ? "kept.csv" : "lm.csv";
+      Expected[File] = C.Before + Added;
+    }
+    EXPECT_EQ(FolderListing(R.Folder.Path()), Expected);
+  }
 }
 
 // A second process that holds the program's lock on Path until the test tells it to let go.

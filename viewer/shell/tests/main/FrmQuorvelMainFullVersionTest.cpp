@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -777,6 +778,127 @@ TEST_F(FrmQuorvelMainFullVersionTest, ReadOnlyModeKeepsScoringOff) {
   EXPECT_FALSE(Enabled("MenuItem_RemoveSleepstages"));
   Window->Action("MenuItem_SleepScoring")->trigger();
   EXPECT_EQ(Logins, 0);
+}
+
+// An annotation-only EDF+ file for the night with one stage at 0 s, as a scoring file.
+void WriteScoringFile(const std::string& Path, const std::string& Stage) {
+  EdfBuilder B;
+  B.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(0);
+  B.Records(1).AddAnnotationSignal();
+  B.Annotate(0, Stage, 30);
+  B.WriteTo(Path);
+}
+
+// The files of the folders that scoring touches (Root itself, the manual-analysis folder "scores" and
+// "archive"), each with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& Root) {
+  std::map<std::string, std::string> Files;
+  for (const std::string& Folder : {Root, Root + "/scores", Root + "/archive"}) {
+    std::error_code Ec;
+    for (const auto& Entry : fs::directory_iterator(Folder, Ec))
+      if (!Entry.is_directory()) Files[Entry.path().string()] = testsupport::ReadWholeFile(Entry.path().string());
+  }
+  return Files;
+}
+
+// The scorer's own file in the manual-analysis folder and a file of its name from another folder that is open
+// (an archive copy opened to compare, or a copy saved with Save As... after a failed save): the login asks which
+// one to score in, naming both. The one chosen takes the new stage, the other keeps its bytes; Cancel scores in
+// neither. (Without the scorer's own file the copy is taken without a question: ScoringFileGone.)
+TEST_F(FrmQuorvelMainFullVersionTest, WithTheScorersFileAndAnOpenCopyTheLoginAsksWhichToScoreIn) {
+  const std::string Copy = Tree.Folder("archive") + "/PSG01_jd.edf";
+  struct TCase {
+    const char* Name;
+    TModalResult Answer;
+    std::string ScoredIn;  // empty: none
+  };
+  for (const TCase& C : std::vector<TCase>{
+           {"the scorer's own file", mrYes, ScoringPath()}, {"the open copy", mrNo, Copy}, {"cancel", mrCancel, ""}}) {
+    SCOPED_TRACE(C.Name);
+    WriteScoringFile(ScoringPath(), "Sleep stage 1");
+    WriteScoringFile(Copy, "Sleep stage 2");
+    OpenNight();
+    std::vector<std::string> Names{Copy};
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+    std::map<std::string, std::string> Expected = FolderBytes(Tree.Root());
+    Prompts.Prompts.clear();
+    Prompts.Answers = {C.Answer, mrOk};
+    LoginAs = "jd";
+    Window->StartManualScoring();
+    ASSERT_FALSE(Prompts.Prompts.empty());
+    const TPrompt& Question = Prompts.Prompts[0];
+    EXPECT_EQ(Question.Caption, "Two manual analysis files");
+    EXPECT_EQ(Question.Text, "The manual analysis file of jd is in the manual analysis folder:\r\n" + ScoringPath() +
+                                 "\r\n\r\nA file of the same name from another folder is open:\r\n" + Copy +
+                                 "\r\n\r\nWhich one do you want to score in?");
+    EXPECT_EQ(Question.Buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(Question.DefaultButton, mbYes);
+    EXPECT_EQ(Question.ButtonCaptions, (std::vector<std::pair<TMsgDlgButtons, std::string>>{
+                                           {mbYes, "The manual analysis folder's"}, {mbNo, "The open one"}}));
+    if (C.ScoredIn.empty()) {
+      EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+      ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+      EXPECT_EQ(Prompts.Prompts[1].Text,
+                "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nUnable to open Manual Analysis File");
+    } else {
+      EXPECT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+      ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+      EXPECT_EQ(Window->ScoringFileName(), C.ScoredIn);
+      Stage(3);
+      ASSERT_TRUE(Window->AutoSaveScoringFile());
+      Window->StopManualAnalysis();
+      EXPECT_EQ(test::FileAnnotations(C.ScoredIn), (std::vector<std::string>{"Sleep stage 3 0+30"}));
+      Expected[C.ScoredIn] = testsupport::ReadWholeFile(C.ScoredIn);
+    }
+    EXPECT_EQ(FolderBytes(Tree.Root()), Expected);
+    // A new start of the program: the choice is remembered until then.
+    Prompts.Answers = {mrNo, mrNo};
+    EXPECT_TRUE(Window->CloseAllFiles());
+    Window.reset();
+    Start();
+  }
+}
+
+// What has the scoring file's name is not an EDF+ annotation file (a text, a plain EDF hypnogram): the login
+// refuses with one box that names the file and says so; the file keeps its bytes and is not left open.
+TEST_F(FrmQuorvelMainFullVersionTest, ALoginOverAFileThatIsNotEDFplusNamesIt) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Path)> Make;
+    std::string Reason;  // the reason given in brackets
+  };
+  const std::vector<TCase> Cases{
+      {"a text", [](const std::string& Path) { testsupport::WriteWholeFile(Path, "stages of the night\n"); },
+       "Invalid file format: the file is shorter than the 256 bytes of a header"},
+      {"a plain EDF hypnogram",
+       [](const std::string& Path) {
+         EdfBuilder B;
+         B.Format(EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(30);
+         B.Records(40).AddSignal(EdfSignal("Hypnogram").Physical(0, 9).Digital(0, 9).SamplesPerRecord(1));
+         B.WriteTo(Path);
+       },
+       "it is a plain EDF file"},
+  };
+  OpenNight();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Make(ScoringPath());
+    const std::map<std::string, std::string> Before = FolderBytes(Tree.Root());
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    LoginAs = "jd";
+    Window->StartManualScoring();
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nThe manual "
+              "analysis file " +
+                  ScoringPath() + " is not an EDF+ annotation file (" + C.Reason +
+                  ").\r\n\r\nMove or rename that file to score this recording.");
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
+    EXPECT_EQ(Window->FilesList()->Count(), 1);
+    EXPECT_EQ(FolderBytes(Tree.Root()), Before);
+  }
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, RealHypnogramAsScoringFile) {

@@ -1,13 +1,21 @@
 // The threshold analysis: the per-sample counting rules, whole runs over a recording whose samples the test
 // computes itself (times and areas against a direct long-double sum), and the results file: header, appended
-// lines, quotes, and a file left untouched by a failed, cancelled or refused run.
+// lines, quotes, only a new file or a file of these results written, and a file left untouched by a failed,
+// cancelled or refused run.
 #include "viewer/analyses/core/threshold/ThresholdAnalysis.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "AnalysisTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
@@ -242,11 +250,95 @@ TEST(ThresholdAnalysis, WritesTheHeaderOnceAndAppendsBelowTheExistingBytes) {
                 "\"uV*s\"\r\n");
 }
 
+// Every entry of Folder: a link's target, a regular file's bytes, or its kind.
+std::map<std::string, std::string> ThresholdFolderListing(const std::string& Folder) {
+  std::map<std::string, std::string> Entries;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Entry.is_symlink())
+      Entries[Name] = "-> " + std::filesystem::read_symlink(Entry.path()).string();
+    else if (Entry.is_regular_file())
+      Entries[Name] = ReadWholeFile(Entry.path().string());
+    else
+      Entries[Name] = Entry.is_directory() ? "<folder>" : "<other>";
+  }
+  return Entries;
+}
+
+// Only a new name or a file of these results takes the lines: a new file is made with the header (never
+// through a link), an empty one gets the header too; a user's notes, another recording, a folder, a pipe and a
+// dangling link are refused before the run with the reason, and nothing in the folder changes.
+TEST(ThresholdAnalysis, OnlyANewFileOrAFileOfResultsTakesTheLines) {
+  const std::string Header = std::string(ThresholdResultHeader) + "\r\n";
+  struct TCase {
+    const char* Name;
+    std::function<void(TTempFolder& Dir)> Make;  // what stands at r.txt
+    std::string Before;                          // the bytes r.txt leads to before, for a file
+    const char* Refusal;                         // the reason; nullptr: written
+    bool Header;                                 // the header goes before the line
+  };
+  const std::vector<TCase> Cases = {
+      {"new", [](TTempFolder&) {}, "", nullptr, true},
+      {"empty", [](TTempFolder& D) { D.MakeFile("r.txt", ""); }, "", nullptr, true},
+      {"results", [&](TTempFolder& D) { D.MakeFile("r.txt", Header + "earlier\r\n"); }, Header + "earlier\r\n", nullptr,
+       false},
+      {"only the header, with no line end", [&](TTempFolder& D) { D.MakeFile("r.txt", ThresholdResultHeader); },
+       ThresholdResultHeader, nullptr, false},
+      {"a link to results",
+       [&](TTempFolder& D) {
+         D.MakeFile("kept.csv", Header);
+         std::filesystem::create_symlink("kept.csv", D / "r.txt");
+       },
+       Header, nullptr, false},
+      {"notes", [](TTempFolder& D) { D.MakeFile("r.txt", "Call the patient.\n"); }, "Call the patient.\n",
+       "that file is not a file of threshold results", false},
+      {"notes starting like the header",
+       [&](TTempFolder& D) { D.MakeFile("r.txt", std::string(ThresholdResultHeader) + ",Mine\n"); },
+       std::string(ThresholdResultHeader) + ",Mine\n", "that file is not a file of threshold results", false},
+      {"another recording", [](TTempFolder& D) { WriteWave(D / "r.txt", 1); }, "",
+       "that file is not a file of threshold results", false},
+      {"a folder", [](TTempFolder& D) { D.MakeFolder("r.txt"); }, "", "Is a directory", false},
+      {"a pipe", [](TTempFolder& D) { ASSERT_EQ(::mkfifo((D / "r.txt").c_str(), 0600), 0); }, "",
+       "that file is not a regular file", false},
+      {"a dangling link", [](TTempFolder& D) { std::filesystem::create_symlink("gone.txt", D / "r.txt"); }, "",
+       "No such file or directory", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempFolder Dir;
+    WriteWave(Dir / "n.edf", 1);
+    C.Make(Dir);
+    std::map<std::string, std::string> Expected = ThresholdFolderListing(Dir.Path());
+    const std::string Out = Dir / "r.txt";
+    int Blocks = 0;
+    const auto R = RunThreshold(Dir / "n.edf", Out, {{160, -1000}}, [&Blocks](TThresholdAnalysis& A) {
+      const IHPDateTime Start = A.CombiArray().Signals(0).GetStartTime();
+      A.SetStartDateTime(Start);
+      A.SetEndDateTime(THPDateTime::CreateOffset(Start, 4));
+      A.OnProgress = [&Blocks](TCustomEDFSignalAnalysis&, int32_t, const std::string&, double) { ++Blocks; };
+    });
+    EXPECT_EQ(R->Ok, C.Refusal == nullptr);
+    if (C.Refusal != nullptr) {
+      EXPECT_EQ(R->Analysis.Errors.GetText(), "The results cannot be saved as " + Out + ": " + C.Refusal + "\r\n");
+      EXPECT_EQ(Blocks, 0) << "refused before the run";
+    } else {
+      EXPECT_GT(Blocks, 0);
+      const std::string Line = "\"" + (Dir / "n.edf") +
+                               "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 "
+                               "22:00:04\",160,0,0,-1000,0,0,\"uV*s\"\r\n";
+      const std::string File = std::filesystem::is_symlink(Out) ? "kept.csv" : "r.txt";
+      const bool Open = !C.Before.empty() && C.Before.back() != '\n';
+      Expected[File] = C.Before + (C.Header ? Header : "") + (Open ? "\r\n" : "") + Line;
+    }
+    EXPECT_EQ(ThresholdFolderListing(Dir.Path()), Expected);
+  }
+}
+
 TEST(ThresholdAnalysis, AFailedCancelledOrRefusedRunLeavesTheFileAsItWas) {
   TTempFolder Dir;
   WriteWave(Dir / "n.edf", 1);
   const std::string Out = Dir / "r.txt";
-  const std::string Before = "earlier results\r\n";
+  const std::string Before = std::string(ThresholdResultHeader) + "\r\nearlier results\r\n";
   WriteWholeFile(Out, Before);
 
   SetDiskHook([](const TDiskCall& Call) -> int64_t {

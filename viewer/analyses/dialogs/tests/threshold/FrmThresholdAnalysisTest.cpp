@@ -15,6 +15,8 @@
 #include <QRadioButton>
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
@@ -164,6 +166,35 @@ TEST_F(ThresholdDialogTest, ARunAppendsItsLinesAndTheNameIsOfferedAgain) {
   EXPECT_TRUE(Next->CBKeepFilename->isChecked());
   EXPECT_EQ(Next->EdtOutputFileName->currentText().toStdString(), Out);
   SetThresholdKeepFileName(false);
+}
+
+// The name proposed for the results (the window's caption in the results folder) is a user's notes: the run is
+// refused with a box that names the file and why, and nothing in that folder changes.
+TEST_F(ThresholdDialogTest, AUsersNotesAtTheProposedNameAreRefusedWithTheReason) {
+  SetThresholdKeepFileName(false);
+  const std::string Folder = GetThresholdResultsDirectory();
+  std::filesystem::create_directories(Folder);
+  const std::string Notes = Folder + "/n.txt";
+  tb::WriteWholeFile(Notes, "Patient slept badly; call on Monday.\n");
+  tb::WriteWholeFile(Folder + "/other.txt", "other notes\n");
+  const auto Listing = [&Folder] {
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+      Files[Entry.path().filename().string()] = tb::ReadWholeFile(Entry.path().string());
+    return Files;
+  };
+  const std::map<std::string, std::string> Before = Listing();
+  const auto D = Dialog();
+  ASSERT_EQ(std::filesystem::path(D->EdtOutputFileName->currentText().toStdString()), std::filesystem::path(Notes));
+  D->SetSelectedSignalNames("EEG A");
+  Prompter.Answers = {mrOk};
+  D->BtnStartAnalysis->click();
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Threshold analysis error");
+  EXPECT_EQ(Prompter.Prompts[0].Text, "There was an error during the analysis:\r\n\r\nThe results cannot be saved as " +
+                                          D->EdtOutputFileName->currentText().toStdString() +
+                                          ": that file is not a file of threshold results");
+  EXPECT_EQ(Listing(), Before);
 }
 
 TEST_F(ThresholdDialogTest, ACancelledRunWritesNothingAndSaysUserAbort) {

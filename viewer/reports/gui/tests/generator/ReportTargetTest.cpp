@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTimeEdit>
 #include <QFileDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "testkit/TempFolder.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
+#include "viewer/reports/sleep/LMAnalysisModule.h"
 #include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel {
@@ -203,6 +206,148 @@ TEST(ReportTarget, TheIntervalHistogramExportNeverAppendsToTheTemplate) {
   std::string Error;
   EXPECT_TRUE(LoadReportTemplateFromFile(Reader.Report().Report(), Template, Error)) << Error;
   Files.Clear();
+}
+
+// A file's size and a checksum of its bytes.
+std::string ReportTargetChecksum(const std::string& Path) {
+  const std::string Bytes = ReportTargetBytes(Path);
+  return std::to_string(Bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(Bytes));
+}
+
+// Every file below Folder with its size and checksum, but for the settings' folders.
+std::map<std::string, std::string> ReportTargetListing(const std::string& Folder) {
+  std::map<std::string, std::string> Files;
+  for (auto It = fs::recursive_directory_iterator(Folder); It != fs::recursive_directory_iterator(); ++It) {
+    const std::string Name = It->path().filename().string();
+    if (It.depth() == 0 && (Name == "config" || Name == "data" || Name == "state" || Name == "common")) {
+      It.disable_recursion_pending();
+      continue;
+    }
+    Files[It->path().string()] = It->is_regular_file() ? ReportTargetChecksum(It->path().string()) : "<folder>";
+  }
+  return Files;
+}
+
+// A night of two minutes with its scoring file (four movements 9 s apart), the shipped template, settings in
+// the folder and, beside them, what a user keeps: another recording and notes.
+class IntervalHistogramReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Env.Set("XDG_CONFIG_HOME", Folder / "config");
+    Env.Set("XDG_DATA_HOME", Folder / "data");
+    Env.Set("XDG_STATE_HOME", Folder / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+    CreateSettings(Folder / "common/Quorvel/quorvel.ini");
+    tb::EdfBuilder Night;
+    Night.Format(tb::EdfFormat::Edf).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30);
+    Night.Records(4).AddSignal(tb::EdfSignal("EEG").SamplesPerRecord(30));
+    Night.WriteTo(Folder / "night.edf");
+    tb::EdfBuilder Scoring;
+    Scoring.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(0);
+    Scoring.Records(1).AddAnnotationSignal();
+    for (int I = 0; I < 4; ++I) Scoring.Annotate(I * 30.0, "Sleep stage 2", 30);
+    for (const double Onset : {31.0, 40.0, 49.0, 58.0}) Scoring.Annotate(Onset, "Limb movement", 1);
+    Scoring.WriteTo(Folder / "night_jd.edf");
+    Templates = Folder.MakeFolder("templates");
+    Template = Templates + "/QuorvelSleepReport.fr3";
+    fs::copy_file(std::string(QUORVEL_SOURCE_DIR) + "/viewer/resources/ReportTemplates/QuorvelSleepReport.fr3",
+                  Template);
+    Folder.MakeFolder("kept");
+    Night.Start(2024, 1, 2, 22).WriteTo(Folder / "kept/other night.edf");
+    Folder.MakeFile("kept/notes.txt", "Call the patient on Monday.\n");
+    ASSERT_EQ(Files.Add(Folder / "night.edf", false, true, false), 0);
+    ASSERT_EQ(Files.Add(Folder / "night_jd.edf", false, true, false), 1);
+  }
+  void TearDown() override {
+    Files.Clear();
+    FreeSettings();
+  }
+  // The report dialog over a generator for the night with the export named Target; Steps runs with it.
+  void WithReport(const std::string& Target, const std::function<void(TFrmReport& Form)>& Steps) {
+    ASSERT_TRUE(GetSettings().SetValue(kvAutomaticLMAnalysisLMIntervalHistogramFilename, Target, slUser));
+    TQuorvelReportGenerator Generator;
+    Generator.SetUp(&Files, Files.Files(1), TReportScoring{}, "");
+    Generator.Report().ShowModal = [this](QDialog&) {
+      ++Previews;
+      return 0;
+    };
+    TFrmReport Form;
+    Form.SetTemplateFolder(Templates);
+    Form.SetDefaultTemplate(Template);
+    Form.SetReporter(&Generator.Report());
+    Steps(Form);
+  }
+  // Save as PDF into Pdf; the boxes shown.
+  std::vector<std::string> SavePdf(TFrmReport& Form, const std::string& Pdf) {
+    Form.ExecDialog = [&Pdf](QDialog& Shown) {
+      dynamic_cast<QFileDialog&>(Shown).selectFile(QString::fromStdString(Pdf));
+      return static_cast<int>(QDialog::Accepted);
+    };
+    TScriptedPrompter Prompts;
+    TScopedPrompter Installed(Prompts);
+    Prompts.Answers = {mrOk, mrOk};
+    Form.BtnSavePDFClick();
+    std::vector<std::string> Texts;
+    for (const TPrompt& P : Prompts.Prompts) Texts.push_back(P.Text);
+    return Texts;
+  }
+
+  tb::TTempFolder Folder;
+  tb::TScopedEnvironment Env;
+  TEDFFilesList Files;
+  std::string Templates, Template;
+  int Previews = 0;
+};
+
+// One line per report made: a new file gets the header and the line once for Save as PDF, previews and saving
+// again add nothing, and the report made again for another period adds its line. Nothing else in the folders
+// changes but the PDFs.
+TEST_F(IntervalHistogramReport, OneLinePerReportMadeNotPerRendering) {
+  const std::string Csv = Folder / "kept/lm.csv";
+  std::map<std::string, std::string> Expected = ReportTargetListing(Folder.Path());
+  std::string Line;
+  WithReport(Csv, [&](TFrmReport& Form) {
+    EXPECT_EQ(SavePdf(Form, Folder / "first.pdf"), std::vector<std::string>{});
+    const std::string Written = ReportTargetBytes(Csv);
+    const std::string Header = TCustomLMAnalysisModule::ExportHeaderLine();
+    ASSERT_EQ(Written.rfind(Header, 0), 0U) << Written;
+    Line = Written.substr(Header.size());
+    EXPECT_EQ(std::count(Line.begin(), Line.end(), '\n'), 1) << Written;
+    EXPECT_EQ(Line.rfind(";01-01-1970;\"Test\";F;01-01-2024 22:00:00;0;0;0;0;3;0;", 0), 0U) << Line;
+    Expected[Csv] = ReportTargetChecksum(Csv);
+    Expected[Folder / "first.pdf"] = ReportTargetChecksum(Folder / "first.pdf");
+    Form.BtnPreviewClick();
+    Form.BtnPreviewClick();
+    EXPECT_EQ(Previews, 2);
+    EXPECT_EQ(SavePdf(Form, Folder / "again.pdf"), std::vector<std::string>{});
+    Expected[Folder / "again.pdf"] = ReportTargetChecksum(Folder / "again.pdf");
+    EXPECT_EQ(ReportTargetListing(Folder.Path()), Expected);
+    // Another period is another report.
+    Form.EdtEndTime->setTime(QTime(22, 1, 30));
+    EXPECT_EQ(SavePdf(Form, Folder / "shorter.pdf"), std::vector<std::string>{});
+    Expected[Folder / "shorter.pdf"] = ReportTargetChecksum(Folder / "shorter.pdf");
+  });
+  const std::string Written = ReportTargetBytes(Csv);
+  const std::string First = TCustomLMAnalysisModule::ExportHeaderLine() + Line;
+  EXPECT_EQ(Written.rfind(First, 0), 0U) << Written;
+  const std::string Added = Written.substr(std::min(Written.size(), First.size()));
+  EXPECT_EQ(std::count(Added.begin(), Added.end(), '\n'), 1) << Written;
+  Expected[Csv] = ReportTargetChecksum(Csv);
+  EXPECT_EQ(ReportTargetListing(Folder.Path()), Expected);
+}
+
+// The export named as another recording (not open): Save as PDF refuses the report with the reason, and nothing
+// is written anywhere, no PDF either. (Which files take the line: LMIntervalExportTest.)
+TEST_F(IntervalHistogramReport, AnotherRecordingIsRefusedAndKeepsItsBytes) {
+  const std::string Target = Folder / "kept/other night.edf";
+  const std::map<std::string, std::string> Before = ReportTargetListing(Folder.Path());
+  WithReport(Target, [&](TFrmReport& Form) {
+    EXPECT_EQ(SavePdf(Form, Folder / "night.pdf"),
+              std::vector<std::string>{"The report cannot be made for this period: The answers of the report could not "
+                                       "be written: The LM interval histogram cannot be saved as " +
+                                       Target + ": that file is not an LM interval histogram"});
+  });
+  EXPECT_EQ(ReportTargetListing(Folder.Path()), Before);
 }
 
 }  // namespace
