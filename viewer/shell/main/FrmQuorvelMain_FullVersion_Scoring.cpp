@@ -1302,9 +1302,11 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     // Scoring goes on in the copy, whose saves need its rollback journal's name: a file there
     // that is not a journal is left as it is, and the copy goes elsewhere.
     if (const std::string Taken = JournalNameTakenBy(Target); !Taken.empty()) {
-      MessageDlg(
-          "The manual analysis cannot be saved as " + Target + ": " + Taken + ".\r\n\r\nPlease choose another name.",
-          TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+      std::string Text = "The manual analysis cannot be saved as " + Target;
+      Text += ": ";
+      Text += Taken;
+      Text += ".\r\n\r\nPlease choose another name.";
+      MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
       continue;
     }
     std::string Error;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ReportsTestSupport.h"
+#include "pictures/HypnogramReadBack.h"
 #include "foundation/gui/graphics/Canvas.h"
 #include "viewer/reports/gui/pictures/CustomEDFplusAnalysisBitmapReportContainer.h"
 #include "viewer/reports/gui/pictures/EDFplusAnalysisBitmapReport.h"
@@ -335,39 +336,30 @@ TEST_F(PictureStripsTest, EachEpochLiesAtItsOwnTime) {
       {"stages from 13.4 s, a period from before them to after them", 0, "W2R3", 13.4, 30, 0, 160},
       {"a recording 0.6 s after its second, cut at whole seconds", 0.6, "RW12R34W", 0.6, 30, 5, 230},
   };
-  // The line of each letter's level (label index) and its colour.
-  const auto LabelOf = [](char Stage) { return static_cast<int32_t>(std::string(" WR1234M").find(Stage)); };
-  // Each case stops at its first wrong pixel.
-  const auto Check = [&LabelOf](const TCase& Case) {
+  // The strip as DrawHypnogram lays it out: the drawing area from column 74 to 874, label i's line at 13 i + 6.
+  reportstest::THypnogramGeometry Known{74, 874, {}};
+  for (int32_t Label = 0; Label <= 7; ++Label) Known.LineY.push_back(13 * Label + 6);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
     TAnnotationFile File(20, Case.Fraction);
     File.AddStages(Case.Stages, Case.Phase, Case.Epoch);
     const auto Container = DrawHypnogram(File, 0, 104, Case.To, Case.From);
-    const auto Column = [&Case](double T) { return 74 + (T - Case.From) / (Case.To - Case.From) * 800; };
-    const auto First = static_cast<int64_t>(std::floor((Case.From - Case.Phase) / Case.Epoch));
-    const auto Last = static_cast<int64_t>(std::ceil((Case.To - Case.Phase) / Case.Epoch)) - 1;
-    for (int64_t K = First; K <= Last; ++K) {
-      SCOPED_TRACE(K);
-      const double Start = Case.Phase + Case.Epoch * static_cast<double>(K);
-      const char Stage =
-          K >= 0 && K < static_cast<int64_t>(Case.Stages.size()) ? Case.Stages[static_cast<size_t>(K)] : ' ';
-      // The columns wholly inside the epoch's share of the period, a few kept clear of its edges.
-      const auto Left = static_cast<int32_t>(std::ceil(Column(std::max(Start, Case.From)))) + 3;
-      const auto Right = static_cast<int32_t>(std::floor(Column(std::min(Start + Case.Epoch, Case.To)))) - 3;
-      ASSERT_LT(Left, Right) << "every epoch of the cases is wide enough to be read";
-      for (int32_t X = Left; X <= Right; ++X)
-        for (int32_t Label = 0; Label <= 7; ++Label) {
-          const uint32_t Expected = Label != LabelOf(Stage) ? 0xC0C0C0u : Stage == 'R' ? 0xFF0000u : kBlack;
-          ASSERT_EQ(Pixel(*Container, X, 13 * Label + 6), Expected) << "column " << X << ", label " << Label;
-        }
-    }
-    for (int32_t Y = 0; Y < 104; ++Y) {
-      for (int32_t X = 0; X < 74; ++X) ASSERT_NE(Pixel(*Container, X, Y), 0xFF0000u) << "REM left of the period";
-      for (int32_t X = 875; X < 880; ++X) ASSERT_EQ(Pixel(*Container, X, Y), kWhite) << "drawn in the right margin";
-    }
-  };
-  for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    Check(Case);
+    const reportstest::TPixelReader Pixel = [&Container](int32_t X, int32_t Y) {
+      return PictureStripsTest::Pixel(*Container, X, Y);
+    };
+    reportstest::THypnogramGeometry Found;
+    ASSERT_TRUE(reportstest::FindHypnogramGeometry(Pixel, Container->Width(), Container->Height(), 8, Found));
+    EXPECT_EQ(Found, Known) << "the geometry read back from the pixels";
+    const auto StageOf = [&Case](int64_t K) {
+      return K >= 0 && K < static_cast<int64_t>(Case.Stages.size()) ? Case.Stages[static_cast<size_t>(K)] : ' ';
+    };
+    int64_t Read = 0;
+    EXPECT_EQ(reportstest::CheckDrawnEpochs(Pixel, Container->Width(), Known, Case.From, Case.To, Case.Phase,
+                                            Case.Epoch, StageOf, Read),
+              "");
+    const auto Epochs = static_cast<int64_t>(std::ceil((Case.To - Case.Phase) / Case.Epoch)) -
+                        static_cast<int64_t>(std::floor((Case.From - Case.Phase) / Case.Epoch));
+    EXPECT_EQ(Read, Epochs) << "every epoch of the cases is wide enough to be read";
   }
 }
 
