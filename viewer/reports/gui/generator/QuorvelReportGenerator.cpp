@@ -271,6 +271,7 @@ void TQuorvelReportGenerator::SetLightsAnswers(TCustomBaseEDFFile* EDFFile) {
     if (FindLightsOffPeriod(All, Off, On) && Start != nullptr) {
       LightsOff = DateTimeOfWholeSeconds(Clock(Off))->AsDateTime();
       LightsOn = DateTimeOfWholeSeconds(Clock(On))->AsDateTime();
+      Marks.clear();
     } else {
       Marks = LightsMarksText(All, [&](long double Onset) {
         return Start != nullptr ? ClockMinutesText(Clock(Onset)) : Format("%g s", {static_cast<double>(Onset)});

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "ReportsTestSupport.h"
@@ -270,6 +271,43 @@ TEST_F(GeneratorTest, PicturesAreFilledByNameOrTagStrAtFourTimesTheViewHeldInIts
   Unknown.Width = 100;
   Unknown.TagStr = " Hypnogram";
   EXPECT_THROW(Generator.FillPicture(Unknown), EProgram);
+}
+
+// Without a lights-off to lights-on interval the report says which mark is missing or out of order, and whether
+// the whole recording is reported; with one it says nothing.
+TEST_F(GeneratorTest, WithoutALightsOffIntervalTheReportSaysWhichMarkIsMissingOrOutOfOrder) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<long double, const char*>> Marks;
+    long double From, To;
+    const char* Statement;
+  } Cases[] = {
+      {"no marks, the whole recording", {}, 0, 6000,
+       "Lights off and lights on are not marked: the whole recording is reported."},
+      {"no marks, a part of it", {}, 600, 3000, "Lights off and lights on are not marked."},
+      {"lights off only", {{600, "Lights off"}}, 0, 6000,
+       "Lights off is marked at 22:10, lights on is not: the whole recording is reported."},
+      {"lights on only", {{5400, "LIGHTS ON"}}, 0, 6000,
+       "Lights on is marked at 23:30, lights off is not: the whole recording is reported."},
+      {"in the wrong order", {{600, "Lights on"}, {5400, "Lights off"}}, 0, 6000,
+       "Lights on is marked at 22:10, before lights off at 23:30: the whole recording is reported."},
+      {"both in order", {{600, "Lights off"}, {5400, "Lights on"}}, 600, 5400, ""},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TAnnotationFile Night;
+    Night.AddStages(std::string(200, 'W'));
+    for (const auto& [Onset, Text] : Case.Marks) Night.Add(Onset, 0, Text);
+    Generator.SetEDFFile(&Night.File);
+    TCustomEDFplusAnalysisXMLReportGenerator& XML = *Generator.Report().XMLReportGenerator();
+    ASSERT_TRUE(XML.Run(Case.From, Case.To)) << XML.FailureText("; ");
+    std::vector<std::string> Found;
+    for (TXMLNode Answer : XML.Document().SelectNodes("//answer", nullptr))
+      if (XML.Document().GetAttributeValue(Answer, "Id", "") == "Report_LightsStatement")
+        Found.push_back(XML.Document().GetAttributeValue(Answer, "Value", ""));
+    EXPECT_EQ(Found, std::vector<std::string>{Case.Statement});
+    Generator.SetEDFFile(nullptr);
+  }
 }
 
 // The report period's pictures show the span the report's figures cover, as the answers "Report_Start" and

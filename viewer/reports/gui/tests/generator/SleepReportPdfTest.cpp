@@ -853,6 +853,42 @@ TEST_F(SleepReportPdf, LightsMarkedAPixelBeforeTheEpochEdgesReportThoseEpochs) {
   }
 }
 
+// A night whose only respiratory events are RERAs: the table of respiratory events is printed, and the mean and the
+// longest apnea/hypopnea, of which there are none, print "-" alike.
+TEST_F(SleepReportPdf, WithoutApneasOrHypopneasTheirLongestIsADash) {
+  const std::string Recording = *Folder / "rera-night.edf";
+  const std::string Scoring = *Folder / "rera-night-scoring.edf";
+  {
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 30, 0);
+    B.RecordDuration(1).Records(1200);
+    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.WriteTo(Recording);
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 30, 0);
+    S.RecordDuration(0).Records(1).AddAnnotationSignal(4096);
+    const std::string Stages = "WW2222222222222222222222222222222222WW";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      S.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30);
+    S.Annotate(300, "RERA", 14);
+    S.Annotate(600, "RERA", 11);
+    S.WriteTo(Scoring);
+  }
+  const std::string Pdf = std::string(Out).append("/rera-night.pdf");
+  std::string Errors;
+  ASSERT_EQ(RunCommand(QStringList{"--report", QString::fromStdString(ShippedTemplate), "--pdf",
+                                   QString::fromStdString(Pdf), QString::fromStdString(Recording),
+                                   QString::fromStdString(Scoring)},
+                       Errors),
+            0)
+      << Errors;
+  const std::string Text = Look(Pdf);
+  EXPECT_EQ(WordsAfter(Text, "RERAs"), std::vector<std::string>{"2"}) << Text;
+  EXPECT_EQ(WordsAfter(Text, "Mean apnea/hypopnea duration (s)"), std::vector<std::string>{"-"});
+  EXPECT_EQ(WordsAfter(Text, "Longest apnea/hypopnea (s)"), std::vector<std::string>{"-"});
+}
+
 // The form the guide prints over the demo night, which carries stages of its own, with a scorer's file beside it:
 // scored again in 20-s epochs by AASM, lights off and on 13.4 s into epochs. The command reports the scoring file
 // (its method, not the recording's R&K); the pages with its two hypnograms stay in sleep-report/ for a look.
