@@ -158,8 +158,8 @@ inline TNight MakeNight(uint32_t Seed) {
   }
   for (int32_t K = 0; K < Stages;) {
     int32_t Run = 1;
-    while (K + Run < Stages && N.Stages[static_cast<size_t>(K) + static_cast<size_t>(Run)] ==
-                                   N.Stages[static_cast<size_t>(K)])
+    while (K + Run < Stages &&
+           N.Stages[static_cast<size_t>(K) + static_cast<size_t>(Run)] == N.Stages[static_cast<size_t>(K)])
       ++Run;
     if (N.Stages[static_cast<size_t>(K)] != ' ')
       N.Notes.emplace_back(

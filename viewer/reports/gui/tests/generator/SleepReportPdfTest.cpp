@@ -877,11 +877,11 @@ TEST_F(SleepReportPdf, WithoutApneasOrHypopneasTheirLongestIsADash) {
   }
   const std::string Pdf = std::string(Out).append("/rera-night.pdf");
   std::string Errors;
-  ASSERT_EQ(RunCommand(QStringList{"--report", QString::fromStdString(ShippedTemplate), "--pdf",
-                                   QString::fromStdString(Pdf), QString::fromStdString(Recording),
-                                   QString::fromStdString(Scoring)},
-                       Errors),
-            0)
+  ASSERT_EQ(
+      RunCommand(QStringList{"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
+                             QString::fromStdString(Recording), QString::fromStdString(Scoring)},
+                 Errors),
+      0)
       << Errors;
   const std::string Text = Look(Pdf);
   EXPECT_EQ(WordsAfter(Text, "RERAs"), std::vector<std::string>{"2"}) << Text;

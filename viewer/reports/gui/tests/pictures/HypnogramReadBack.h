@@ -41,9 +41,9 @@ struct THypnogramGeometry {
 
 // The geometry of the hypnogram strip at the top of a Width x Height picture with Lines level lines: the caption
 // column's line is the first column black from the top through nine tenths of the height at least (every strip draws
-// it to its bottom, but a line leaves out its end pixel and a picture scaled to its view loses a few more), the level lines are the first
-// Lines rows whose ticks run up to it (the two columns before it black), the drawing area starts after it and ends
-// where the first level line's grey ends. False when the picture holds no such strip.
+// it to its bottom, but a line leaves out its end pixel and a picture scaled to its view loses a few more), the level
+// lines are the first Lines rows whose ticks run up to it (the two columns before it black), the drawing area starts
+// after it and ends where the first level line's grey ends. False when the picture holds no such strip.
 inline bool FindHypnogramGeometry(const TPixelReader& Pixel, int32_t Width, int32_t Height, int32_t Lines,
                                   THypnogramGeometry& Geometry) {
   int32_t Caption = -1;
