@@ -99,7 +99,8 @@ inline TNight MakeNight(uint32_t Seed) {
   const bool EvenRuns = N.Epoch == 20 && Chance(50);
   N.Fraction = std::array<long double, 5>{0, 0, 0.3L, 0.6L, 0.9L}[static_cast<size_t>(Pick(5))];
   // Scored from the first sample, or on the file's whole seconds (an epoch may then begin before the first sample).
-  N.Phase = (Chance(75) ? N.Fraction : 0) + E * Pick(3);
+  const long double Offset = Chance(75) ? N.Fraction : 0;
+  N.Phase = Offset + E * Pick(3);
 
   // Stages in runs; some nights without sleep, some with a long stretch of wake.
   const std::string Alphabet = N.AASM ? "WW123RR? " : "WW1234RRM? ";
@@ -133,8 +134,10 @@ inline TNight MakeNight(uint32_t Seed) {
   const int32_t To = Stages - 8;
   for (int32_t I = Pick(4); I > 0; --I) N.Splits.push_back(Near(Edge(From + Pick(To - From))));
   std::sort(N.Splits.begin(), N.Splits.end());
-  for (const long double Split : N.Splits)
-    N.Notes.emplace_back(Split, 0, InCase(Chance(30) ? "!Split report" : "Split report", Pick(4)));
+  for (const long double Split : N.Splits) {
+    const char* const Mark = Chance(30) ? "!Split report" : "Split report";
+    N.Notes.emplace_back(Split, 0, InCase(Mark, Pick(4)));
+  }
 
   for (int32_t I = 30 + Pick(30); I > 0; --I) {
     const auto Kind = static_cast<TKind>(Chance(6) ? OddApnea + Pick(2) : Pick(OddApnea));
@@ -161,10 +164,11 @@ inline TNight MakeNight(uint32_t Seed) {
     while (K + Run < Stages &&
            N.Stages[static_cast<size_t>(K) + static_cast<size_t>(Run)] == N.Stages[static_cast<size_t>(K)])
       ++Run;
-    if (N.Stages[static_cast<size_t>(K)] != ' ')
-      N.Notes.emplace_back(
-          Edge(K), E * Run,
-          InCase(StageText(N.Stages[static_cast<size_t>(K)], N.AASM), Pick(4)) + (Chance(20) ? "@@jd" : ""));
+    if (N.Stages[static_cast<size_t>(K)] != ' ') {
+      std::string Text = InCase(StageText(N.Stages[static_cast<size_t>(K)], N.AASM), Pick(4));
+      if (Chance(20)) Text += "@@jd";
+      N.Notes.emplace_back(Edge(K), E * Run, Text);
+    }
     K += Run;
   }
   // In any order: stages and events with one onset come in either order.

@@ -278,7 +278,8 @@ TEST(HypnogramModule, GoldenAnswersOfAScoredNight) {
 
 // The values of a stage string worked out directly from the definitions: one character per epoch of "W1234RM? ".
 struct TSleepTimes {
-  int32_t TST = 0, TSP = 0, SOLAT = 0, REMLAT = -1, WASO = -1;
+  // Without sleep there is no onset: its latency is -1, as REM latency and WASO.
+  int32_t TST = 0, TSP = 0, SOLAT = -1, REMLAT = -1, WASO = -1;
   std::vector<int32_t> BeforeOnset = std::vector<int32_t>(9), AfterSleep = std::vector<int32_t>(9);
   std::vector<std::vector<int32_t>> Shifts = std::vector<std::vector<int32_t>>(9, std::vector<int32_t>(9));
 };
@@ -340,7 +341,11 @@ TEST(HypnogramModule, SleepTimesMatchARecomputationFromTheStageString) {
   for (int Round = 0; Round < 150; ++Round) {
     const int32_t Epoch = Random() % 3 == 0 ? 20 : 30;
     std::string Stages(1 + Random() % 40, ' ');
-    for (char& C : Stages) C = Alphabet[Random() % (C == ' ' && Random() % 4 == 0 ? 6 : Alphabet.size())];
+    // One draw after the other, so that every build draws the same nights.
+    for (char& C : Stages) {
+      const bool Staged = C == ' ' && Random() % 4 == 0;
+      C = Alphabet[Random() % (Staged ? 6 : Alphabet.size())];
+    }
     const bool TST1 = Random() % 2 == 0, Onset1 = Random() % 2 == 0, TSP1 = Random() % 2 == 0;
     SCOPED_TRACE("\"" + Stages + "\" epoch " + std::to_string(Epoch) + (TST1 ? " TST1" : "") + (Onset1 ? " SO1" : "") +
                  (TSP1 ? " TSP1" : ""));

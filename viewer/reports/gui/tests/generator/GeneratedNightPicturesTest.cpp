@@ -24,7 +24,11 @@ TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
   TNightSettings Settings;
   bool Twenty = false, Thirty = false, Fraction = false, OddLights = false, Splits = false;
   for (uint32_t Seed = 1; Seed <= 8; ++Seed) {
-    const TNight N = MakeNight(Seed);
+    TNight N = MakeNight(Seed);
+    // A mark whose text starts with "!" is drawn as a marker, its dashed line and slanted text over the levels:
+    // the split marks keep their place and lose the "!", so that every column shows the levels alone.
+    for (auto& Note : N.Notes)
+      if (std::string& Text = std::get<2>(Note); !Text.empty() && Text[0] == '!') Text.erase(0, 1);
     SCOPED_TRACE(NightTrace(Seed, N));
     Settings.UseEpoch(N);
     TNightFile File(N);
