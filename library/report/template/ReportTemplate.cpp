@@ -333,11 +333,32 @@ class TTemplateWriter {
 
 }  // namespace
 
+namespace {
+
+// A reason as one line of text: the parser's and the schema's messages come one a line, each ended by a line end;
+// a box and a terminal show them joined by "; ".
+std::string OneLine(const std::string& Text) {
+  std::string Line;
+  bool Break = false;
+  for (const char C : Text) {
+    if (C == '\r' || C == '\n') {
+      Break = true;
+      continue;
+    }
+    if (Break && !Line.empty()) Line += "; ";
+    Break = false;
+    Line += C;
+  }
+  return Line;
+}
+
+}  // namespace
+
 bool LoadReportTemplate(TReport& Report, const std::string& Text, std::string& Error) {
   Error.clear();
   TXMLTree Tree;
   if (!Tree.LoadFromXML(Text)) {
-    Error = "The report template is no readable XML: " + Tree.Errors().GetText();
+    Error = "The report template is no readable XML: " + OneLine(Tree.Errors().GetText());
     return false;
   }
   const std::string RootName = XMLNodeName(Tree.GetDocumentElement());
@@ -348,7 +369,7 @@ bool LoadReportTemplate(TReport& Report, const std::string& Text, std::string& E
   }
   std::string Reason;
   if (!ValidateXMLWithSchema(Text, QVReportSchema, Reason)) {
-    Error = "The report template is invalid: " + Reason;
+    Error = "The report template is invalid: " + OneLine(Reason);
     return false;
   }
   TReport Loaded;

@@ -59,6 +59,8 @@ class TEDFplusAnalysisModuleBase : public TPersistent {
   // ended it. Emptied when a run starts (SetPeriodAndExecute, ExecuteOverAllAnnotations).
   const std::string& ErrorText() const { return FErrorText; }
   const std::string& Name() const { return FName; }
+  // What the module computes, in the user's words, for the messages that say it failed ("The sleep stages").
+  virtual std::string PartName() const { return "A part of the report"; }
   TCustomEDFplusAnalysisModuleList* ModuleList() const { return FModuleList; }
   long double PeriodStart() const { return FPeriodStart; }
   long double PeriodEnd() const { return FPeriodEnd; }

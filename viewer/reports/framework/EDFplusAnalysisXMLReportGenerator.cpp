@@ -13,8 +13,14 @@
 namespace quorvel {
 
 std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module, const std::string& Reason) {
-  std::string Text = "Calculation error (Module " + ObjectClassName(&Module) + ")";
+  std::string Text = Module.PartName() + " could not be computed";
   if (!Reason.empty()) Text += ": " + Reason;
+  return Text;
+}
+
+std::string ModuleFailureLogText(const TEDFplusAnalysisModuleBase& Module) {
+  std::string Text = "Calculation error (Module " + ObjectClassName(&Module) + ")";
+  if (!Module.ErrorText().empty()) Text += ": " + Module.ErrorText();
   return Text;
 }
 

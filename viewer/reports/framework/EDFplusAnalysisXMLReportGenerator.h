@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DynamicArray.h"
@@ -17,10 +18,12 @@
 
 namespace quorvel {
 
-// Why a module failed, as the log and the user read it: "Calculation error (Module <class>)", followed by ": " and
-// the reason when there is one (the module's ErrorText, or the message of an exception it raised).
+// Why a module failed, as the user reads it: its PartName and "could not be computed", followed by ": " and the
+// reason when there is one (the module's ErrorText, or the message of an exception it raised).
 std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module, const std::string& Reason);
 std::string ModuleFailureText(const TEDFplusAnalysisModuleBase& Module);
+// The same for the log, which names the module's class: "Calculation error (Module <class>)" and the reason.
+std::string ModuleFailureLogText(const TEDFplusAnalysisModuleBase& Module);
 
 // Periods, numbered by the modules' PeriodIndex, with split points s1 ... sn: 0 is the report period; 1 runs
 // from the report start to s1, i (2 <= i <= n) from s(i-1) to s(i), n + 1 from s(n) to the report end. Without
@@ -99,6 +102,9 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   }
   // Adds Text to the notes unless it is empty or there already.
   void AddNote(const std::string& Text);
+  // Replaces the split points of the run (a generator that finds, after the report period's run, that some of them
+  // cut no period of their own); the periods that follow are those of the new points.
+  void SetSplitPoints(TDynExtendedArray Points) { FSplitPoints = std::move(Points); }
 
  private:
   void FindSplitPoints();

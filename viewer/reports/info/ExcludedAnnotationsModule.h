@@ -13,6 +13,7 @@ namespace quorvel {
 
 class TExcludedAnnotationsModule : public TCustomEDFplusAnalysisModule {
  public:
+  std::string PartName() const override { return "The list of the other annotations"; }
   // Table "UserAnnotations" with "OnsetSeconds", "OnsetDateTime", "Duration", "Text".
   explicit TExcludedAnnotationsModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 

@@ -48,6 +48,7 @@ long double GridLineAtOrAfter(long double Time, long double Phase, long double E
 // The grid and the counts of the last period; seconds count from the annotation file start.
 class TCustomHypnogramModule : public TCustomSleepModule {
  public:
+  std::string PartName() const override { return "The sleep stages"; }
   explicit TCustomHypnogramModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 
   // The hypnogram module, every count and time, the epoch: reset.

@@ -96,6 +96,7 @@ struct TLMExportPauses {
 
 class TCustomLMAnalysisModule : public TCustomSleepModule {
  public:
+  std::string PartName() const override { return "The limb movements"; }
   // Takes the limb movements and every sleep stage; adds its histogram module to ModuleList at once (before
   // itself), or keeps it itself without a list.
   explicit TCustomLMAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList);

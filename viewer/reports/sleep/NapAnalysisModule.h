@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -36,6 +37,7 @@ class TNapInfo : public TObject {
 
 class TNapAnalysisModule : public TCustomHypnogramModule {
  public:
+  std::string PartName() const override { return "The naps"; }
   // Table "NapAnalysis" (the nap, its latencies and reports, and "SleepLatency", the latency to the first epoch of any
   // sleep stage); the iterator takes the nap annotations in any letter case.
   explicit TNapAnalysisModule(TCustomEDFplusAnalysisModuleList* ModuleList);

@@ -4,25 +4,42 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "foundation/log/ApplicationLog.h"
 #include "viewer/reports/sleep/CustomHypnogramModule.h"
 
 namespace quorvel {
 
-void TEDFplusSleepAnalysisXMLReportGenerator::SplitPeriodOf(int32_t PeriodIndex, const TCustomHypnogramModule* Grid,
-                                                            long double& Start, long double& End) const {
+long double TEDFplusSleepAnalysisXMLReportGenerator::SplitEdge(long double Mark,
+                                                               const TCustomHypnogramModule* Grid) const {
   // A split mark becomes the report's epoch edge at or before it (a mark within half a second before an edge lies
   // on that edge), so that the epoch holding the mark and its events go to the later period alone; without epochs
   // the mark itself divides. Either way the split periods partition the report period.
-  const auto Edge = [&](long double Mark) {
-    if (Grid != nullptr) Mark = GridLineAtOrBefore(Mark, Grid->StageEpochs().Start, Grid->StageEpochs().Epoch);
-    return std::clamp(Mark, FReportSpanStart, FReportSpanEnd);
-  };
-  const long double Low = PeriodIndex == 1 ? FReportSpanStart : Edge(Start);
-  const long double High = PeriodIndex == PeriodCount() - 1 ? FReportSpanEnd : Edge(End);
+  if (Grid != nullptr) Mark = GridLineAtOrBefore(Mark, Grid->StageEpochs().Start, Grid->StageEpochs().Epoch);
+  return std::clamp(Mark, FReportSpanStart, std::max(FReportSpanStart, FReportSpanEnd));
+}
+
+void TEDFplusSleepAnalysisXMLReportGenerator::SplitPeriodOf(int32_t PeriodIndex, const TCustomHypnogramModule* Grid,
+                                                            long double& Start, long double& End) const {
+  const long double Low = PeriodIndex == 1 ? FReportSpanStart : SplitEdge(Start, Grid);
+  const long double High = PeriodIndex == PeriodCount() - 1 ? FReportSpanEnd : SplitEdge(End, Grid);
   Start = Low;
   End = std::max(Low, High);
+}
+
+void TEDFplusSleepAnalysisXMLReportGenerator::DropEmptySplitPeriods(const TCustomHypnogramModule* Grid) {
+  // Edges on one grid agree to far less than this; without epochs, marks this close cut nothing between them.
+  constexpr long double Apart = 1e-6L;
+  TDynExtendedArray Kept;
+  long double Previous = FReportSpanStart;
+  for (const long double Mark : SplitPoints()) {
+    const long double Edge = SplitEdge(Mark, Grid);
+    if (Edge - Previous < Apart || FReportSpanEnd - Edge < Apart) continue;
+    Kept.push_back(Mark);
+    Previous = Edge;
+  }
+  if (Kept.size() != SplitPoints().size()) SetSplitPoints(std::move(Kept));
 }
 
 bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, long double Start, long double End) {
@@ -38,7 +55,7 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
       if (Sleep != nullptr) Sleep->SetHypnogramModule(Sleep == Hypnogram ? nullptr : Hypnogram);
     }
     const auto Failed = [this, &Result](const TCustomEDFplusAnalysisModule& Module) {
-      ApplicationLog().LogMessage("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: " + ModuleFailureText(Module),
+      ApplicationLog().LogMessage("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: " + ModuleFailureLogText(Module),
                                   lcProgress);
       AddFailure(ModuleFailureText(Module));
       Result = false;
@@ -63,6 +80,7 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
       FReportSpanStart = Start;
       FReportSpanEnd = End;
       SetAnalysedPeriod(Start, End);
+      DropEmptySplitPeriods(FReportHasEpochs ? Hypnogram : nullptr);
     }
     for (int32_t M = 0; M < List.Count(); ++M)
       if (auto* Sleep = dynamic_cast<TCustomSleepModule*>(List.Items(M)); Sleep != nullptr)

@@ -19,6 +19,8 @@ const char* const RespiratoryCategory = "PSG_Respiratory";
 
 // Texts that look like respiratory events: those the apnea module does not read are named in its answers.
 const char* const LooksLikeRespiratoryEvent = "(?i)(apn|hypopn|\\brera)";
+// Texts that look like desaturations ("SpO2 desaturation", "Desat"): those the desaturation module does not read.
+const char* const LooksLikeDesaturation = "(?i)desat";
 
 TReferenceIndexes NaNIndexes() { return {RespNaN, RespNaN, RespNaN, RespNaN}; }
 
@@ -86,9 +88,9 @@ long double TCustomRespiratorySleepModule::ReferenceHours(TReferenceTime Referen
 }
 
 TReferenceIndexes TCustomRespiratorySleepModule::IndexesOf(int32_t Events) const {
+  // A period without events has an index of 0 per hour of each time it has (a split period with sleep and no
+  // apnea has an AHI of 0); the span of the events' onsets is then none, and its index NaN.
   TReferenceIndexes Result = NaNIndexes();
-  // A period without any event of the module has no indexes at all.
-  if (FDurations.Count == 0) return Result;
   for (int32_t R = 0; R < ReferenceTimeCount; ++R) {
     const long double Hours = ReferenceHours(static_cast<TReferenceTime>(R));
     if (!std::isnan(Hours)) Result[static_cast<size_t>(R)] = Events / Hours;
@@ -235,12 +237,16 @@ TSleepDesaturationsModule::TSleepDesaturationsModule(TCustomEDFplusAnalysisModul
 
 void TSleepDesaturationsModule::ClearResults() {
   TCustomRespiratorySleepModule::ClearResults();
+  FUnread.clear();
   FDI = NaNIndexes();
 }
 
 void TSleepDesaturationsModule::CountEvent(const TEDFPlusAnnotation&) {}
 
-void TSleepDesaturationsModule::FinishResults() { FDI = IndexesOf(FDurations.Count); }
+void TSleepDesaturationsModule::FinishResults() {
+  FUnread = UnreadTexts(LooksLikeDesaturation, TEDFplusDesaturationAnnotations::Class());
+  FDI = IndexesOf(FDurations.Count);
+}
 
 bool TSleepDesaturationsModule::WriteXML() {
   if (!TCustomRespiratorySleepModule::WriteXML()) return false;
@@ -255,6 +261,7 @@ bool TSleepDesaturationsModule::WriteXML() {
   SetFloatAnswer(Category, "20081021_PSGResp_DItsp", FDI[rtTSP], TFloatFormat::ffGeneral, 18, 0);
   SetFloatAnswer(Category, "20081021_PSGResp_DItst", FDI[rtTST], TFloatFormat::ffGeneral, 18, 0);
   SetFloatAnswer(Category, "20081021_PSGResp_DIscore", FDI[rtScore], TFloatFormat::ffGeneral, 18, 0);
+  SetStringAnswer(Category, "PSGResp_DesatUnread", FUnread);
   return true;
 }
 

@@ -58,8 +58,7 @@ class TCustomRespiratorySleepModule : public TCustomSleepModule {
   // The hours of a reference time, NaN when it is not used: the period, the hypnogram module's TST and TSP
   // (when there is one and the value is above 0), and the span from the first to the last counted onset.
   long double ReferenceHours(TReferenceTime Reference) const;
-  // Events per hour of each reference time (NaN where the time is not used, and everywhere while the module
-  // counted no event).
+  // Events per hour of each reference time (NaN where the time is not used; 0 where it is and no event counts).
   TReferenceIndexes IndexesOf(int32_t Events) const;
 
  protected:
@@ -77,6 +76,7 @@ class TCustomRespiratorySleepModule : public TCustomSleepModule {
 
 class TSleepApneasModule : public TCustomRespiratorySleepModule {
  public:
+  std::string PartName() const override { return "The respiratory events"; }
   // Takes the respiratory-event family.
   explicit TSleepApneasModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 
@@ -121,15 +121,19 @@ class TSleepApneasModule : public TCustomRespiratorySleepModule {
 
 class TSleepDesaturationsModule : public TCustomRespiratorySleepModule {
  public:
+  std::string PartName() const override { return "The desaturations"; }
   // Takes "Desaturation".
   explicit TSleepDesaturationsModule(TCustomEDFplusAnalysisModuleList* ModuleList);
 
   void ClearResults() override;
-  // The base's, then the desaturation count, durations and indexes of category "PSG_Respiratory".
+  // The base's, then the desaturation count, durations, indexes and unread texts of category "PSG_Respiratory".
   bool WriteXML() override;
 
   int32_t Count() const { return FDurations.Count; }
   const TReferenceIndexes& DI() const { return FDI; }
+  // The texts of the period that look like desaturations but are none ("SpO2 desaturation", "Desat"), as the
+  // answer "PSGResp_DesatUnread" gives them; empty when there are none.
+  const std::string& Unread() const { return FUnread; }
 
  protected:
   void CountEvent(const TEDFPlusAnnotation& Annotation) override;
@@ -137,6 +141,7 @@ class TSleepDesaturationsModule : public TCustomRespiratorySleepModule {
 
  private:
   TReferenceIndexes FDI{};
+  std::string FUnread;
 };
 
 }  // namespace quorvel

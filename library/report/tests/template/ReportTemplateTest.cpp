@@ -117,6 +117,8 @@ TEST(ReportTemplate, RefusesWhatIsNoSoundTemplate) {
     std::string Error;
     EXPECT_FALSE(LoadReportTemplate(Report, Case.Text, Error));
     EXPECT_EQ(Error.rfind(Case.Error, 0), 0u) << Error;
+    // One line, as a box and a terminal show it.
+    EXPECT_EQ(Error.find_first_of("\r\n"), std::string::npos) << Error;
     EXPECT_EQ(Report.Pages().at(1)->Name(), "Untouched");
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "viewer/reports/gui/pictures/BMPSampledSignalDrawEngine.h"
 #include "viewer/reports/gui/pictures/PictureGeometry.h"
@@ -40,7 +41,8 @@ void TEDFplusHypnogramBitmapReport::DrawMarkers() {
   if (FIterator.List() == nullptr) return;
   TEDFplusAnnotationListIterator Markers;
   Markers.SetList(FIterator.List());
-  Markers.SetFilter("^!");
+  // Texts starting with "!", and the split marks in whatever spelling splits the report ("split report").
+  Markers.SetFilter("^!|" + TEDFplusSplitReportAnnotations::Class().AnyCaseRegExpr());
   Markers.SetStartTime(WindowStart());
   Markers.SetEndTime(WindowEnd());
   const int32_t TextTop = FBitmap.Height() - LineHeight(Font);
@@ -92,13 +94,15 @@ void TEDFplusHypnogramBitmapReport::DrawStages(int32_t Offset, double RowHeight)
   const int32_t XEnd = DrawRight();
   const TStageStroke Stroke = StageStroke(Epochs, S, E, XStart, XEnd);
   if (Stroke.Count < 1 || Stroke.Count > kMaxEpochs) return;
-  TDynDoubleArray Stages(static_cast<size_t>(Stroke.Count), 9.0);
+  TDynDoubleArray Stages(static_cast<size_t>(Stroke.Count), kHypnogramUnscored);
   for (int64_t I = 0; I < Stroke.Count; ++I)
     Stages[static_cast<size_t>(I)] = HypnogramValueOfStage(Epochs.StageOfEpoch(Stroke.First + I), FScoringMode == 1);
   // The epochs the window cuts at either edge reach beyond the drawing area: what lies outside it is not drawn.
   FBitmap.SetClip(XStart, XEnd, 0, FBitmap.Height() - 1);
   TBMPSampledSignalDrawEngine Engine(FBitmap);
   Engine.SetHypnogramMode(true);
+  // Unscored epochs are left out: the stroke jumps over them instead of drawing them on "Unknown".
+  Engine.SetJumpOnUnscored(true);
   Engine.PenColour = 0x000000;
   Engine.Offset = Offset;
   Engine.Scale = RowHeight;

@@ -72,7 +72,10 @@ int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight) {
 }
 
 double HypnogramValueOfStage(TSleepStage Stage, bool AASM) {
+  if (Stage == TSleepStage::None) return kHypnogramUnscored;
   if (AASM && Stage == TSleepStage::Stage4) return 3;
+  // An AASM hypnogram has no line of movement time: such an epoch is none of its stages and lies on "Unknown".
+  if (AASM && Stage == TSleepStage::Movement) return 9;
   if (Stage >= TSleepStage::Wake && Stage <= TSleepStage::Movement) return static_cast<double>(Stage);
   return 9;
 }

@@ -40,8 +40,13 @@ int32_t CPAPPressureOfCode(int32_t Code);
 // BarHeight - TextHeight, 20 cm at the top.
 int32_t CPAPPressureY(double P, int32_t BarHeight, int32_t TextHeight);
 
-// The value a hypnogram strip draws for a stage: wake 0, stages 1 .. 4, REM 5, movement time 6, anything else
-// (unknown, unscored) 9. AASM joins the R&K stages 3 and 4 as N3: in AASM mode stage 4 is drawn on N3's line.
+// The value a hypnogram strip gives an epoch that no stage covers: its stroke leaves the epoch out (the engine's
+// unscored level), so that an unscored epoch is told from one scored "Sleep stage ?", as on the screen.
+inline constexpr double kHypnogramUnscored = 8;
+// The value a hypnogram strip draws for a stage: wake 0, stages 1 .. 4, REM 5, movement time 6, unknown ("Sleep
+// stage ?") 9, unscored kHypnogramUnscored. AASM joins the R&K stages 3 and 4 as N3: in AASM mode stage 4 is drawn on
+// N3's line, and movement time, which AASM does not score and whose line the AASM strip does not draw, on the line of
+// "Unknown".
 double HypnogramValueOfStage(TSleepStage Stage, bool AASM);
 
 // The stroke of a hypnogram strip whose window [S, E] (seconds on the stages' time base) is drawn from XStart to

@@ -9,6 +9,7 @@
 #include "recording/edf/EDFFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/SleepStage.h"
 #include "viewer/reports/gui/pictures/PictureGeometry.h"
 
 namespace quorvel {
@@ -26,18 +27,21 @@ TFilteredAnnotationsBitmapReport* TReportPictures::AddEventsStrip(
 
 void TReportPictures::AddEventRow(TFilteredAnnotationsBitmapReport& Strip, TEventRowKind Kind) {
   const TColor Blue = RGB(0, 0, 255);
+  // A row draws the events the report counts: their texts in any letter case ("HYPOPNEA", "limb movement"), as
+  // the report's modules read them.
+  const auto Exactly = [](const std::string& Text) { return CaselessExpression("^" + Text + "$"); };
   switch (Kind) {
-    case TEventRowKind::Apnea: Strip.AddRow("Apnea", "^Apnea$", Blue); break;
-    case TEventRowKind::ObstructiveApnea: Strip.AddRow("Obstr Apnea", "^Obstructive\\ apnea$", Blue); break;
-    case TEventRowKind::CentralApnea: Strip.AddRow("Central Apnea", "^Central\\ apnea$", Blue); break;
-    case TEventRowKind::MixedApnea: Strip.AddRow("Mixed Apnea", "^Mixed\\ apnea$", Blue); break;
-    case TEventRowKind::Hypopnea: Strip.AddRow("Hypopnea", "^Hypopnea$", Blue); break;
-    case TEventRowKind::RERA: Strip.AddRow("RERA", "^RERA$", Blue); break;
+    case TEventRowKind::Apnea: Strip.AddRow("Apnea", Exactly("Apnea"), Blue); break;
+    case TEventRowKind::ObstructiveApnea: Strip.AddRow("Obstr Apnea", Exactly("Obstructive\\ apnea"), Blue); break;
+    case TEventRowKind::CentralApnea: Strip.AddRow("Central Apnea", Exactly("Central\\ apnea"), Blue); break;
+    case TEventRowKind::MixedApnea: Strip.AddRow("Mixed Apnea", Exactly("Mixed\\ apnea"), Blue); break;
+    case TEventRowKind::Hypopnea: Strip.AddRow("Hypopnea", Exactly("Hypopnea"), Blue); break;
+    case TEventRowKind::RERA: Strip.AddRow("RERA", Exactly("RERA"), Blue); break;
     case TEventRowKind::PositionSupine:
-      Strip.AddRow("Position Supine", "^" + TCustomEDFplusAnnotations::TextOfCode(10105) + "$", RGB(128, 0, 128));
+      Strip.AddRow("Position Supine", Exactly(TCustomEDFplusAnnotations::TextOfCode(10105)), RGB(128, 0, 128));
       break;
     case TEventRowKind::LimbMovement:
-      Strip.AddRow("LM", TEDFplusLMAnnotations::Class().RegExpr(), RGB(0, 128, 0));
+      Strip.AddRow("LM", TEDFplusLMAnnotations::Class().AnyCaseRegExpr(), RGB(0, 128, 0));
       break;
   }
 }

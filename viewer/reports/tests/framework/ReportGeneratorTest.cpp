@@ -214,8 +214,8 @@ TEST(ReportRun, AFailingOrRaisingModuleEndsTheRun) {
     EXPECT_FALSE(R.Generator.Run(0, 600));
     EXPECT_FALSE(R.Generator.HasRun());
     EXPECT_EQ(R.Generator.Failures(),
-              std::vector<std::string>{Raise ? "Calculation error (Module TTestModule): module broke"
-                                             : "Calculation error (Module TTestModule)"});
+              std::vector<std::string>{Raise ? "A part of the report could not be computed: module broke"
+                                             : "A part of the report could not be computed"});
     ASSERT_EQ(R.Runs.size(), 2U);
     EXPECT_EQ(R.Runs.back().Module, "B");
     // Nothing is written for a period whose analysis failed; the document stays readable.

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -42,11 +43,13 @@ enum TKind : uint8_t {
   LM,
   LMArousal,
   OddApnea,
-  OddLM
+  OddLM,
+  OddDesaturation
 };
 inline constexpr const char* KindTexts[] = {
-    "Obstructive apnea", "Central apnea",          "Mixed apnea", "Apnea", "Hypopnea", "RERA", "Desaturation",
-    "Limb movement",     "Limb movement +Arousal", "Hypopnoea",   "PLMS"};
+    "Obstructive apnea", "Central apnea",          "Mixed apnea", "Apnea", "Hypopnea",         "RERA", "Desaturation",
+    "Limb movement",     "Limb movement +Arousal", "Hypopnoea",   "PLMS",  "SpO2 desaturation"};
+inline constexpr size_t KindCount = std::size(KindTexts);
 
 struct TEvent {
   long double Onset, Duration;
@@ -133,6 +136,12 @@ inline TNight MakeNight(uint32_t Seed) {
   const int32_t From = N.LightsOff ? 7 : 1;
   const int32_t To = Stages - 8;
   for (int32_t I = Pick(4); I > 0; --I) N.Splits.push_back(Near(Edge(From + Pick(To - From))));
+  // Marks that cut no epoch of their own: at lights off (or the first sample), in the first reported epoch, and a
+  // second one in the epoch of a mark.
+  const long double ReportFrom = N.LightsOff.value_or(N.Fraction);
+  if (Chance(20)) N.Splits.push_back(ReportFrom);
+  if (Chance(20)) N.Splits.push_back(ReportFrom + E / 3);
+  if (!N.Splits.empty() && Chance(25)) N.Splits.push_back(N.Splits.front() + E / 4);
   std::sort(N.Splits.begin(), N.Splits.end());
   for (const long double Split : N.Splits) {
     const char* const Mark = Chance(30) ? "!Split report" : "Split report";
@@ -140,7 +149,7 @@ inline TNight MakeNight(uint32_t Seed) {
   }
 
   for (int32_t I = 30 + Pick(30); I > 0; --I) {
-    const auto Kind = static_cast<TKind>(Chance(6) ? OddApnea + Pick(2) : Pick(OddApnea));
+    const auto Kind = static_cast<TKind>(Chance(8) ? OddApnea + Pick(3) : Pick(OddApnea));
     const long double Onset = Chance(20) ? static_cast<long double>(Pick(static_cast<int32_t>(Edge(Stages)))) + 0.25L
                                          : Near(Edge(Pick(Stages + 4) - 2));
     const long double Whole = Kind == LM || Kind == LMArousal || Kind == OddLM ? 1 + Pick(4) : Pick(40);
@@ -184,8 +193,8 @@ inline bool IsSleep(char C) { return C == '1' || C == '2' || C == '3' || C == '4
 struct TFigures {
   int64_t TIB = 0, TST = 0, TSP = 0, SOLAT = -1, REMLAT = -1, WASO = -1;
   std::array<int64_t, 9> Counts{}, TSPCounts{};
-  std::array<int64_t, 11> Events{};    // by kind
-  std::array<int64_t, 5> Movements{};  // Wake, TST, NREM, REM, TIB
+  std::array<int64_t, KindCount> Events{};  // by kind
+  std::array<int64_t, 5> Movements{};       // Wake, TST, NREM, REM, TIB
   int64_t MovementsWithArousal = 0;
 };
 
@@ -193,7 +202,7 @@ struct TOracle {
   const TNight& N;
   long double E;
   int64_t First = 0, Last = 0;  // the report's epochs [First, Last), counted from the night's Phase
-  std::vector<int64_t> Bounds;  // the periods' first epochs and the report's end
+  std::vector<int64_t> Bounds;  // the split periods' first epochs and the report's end, each after the one before
 
   explicit TOracle(const TNight& Night, long double Start, long double End) : N(Night), E(Night.Epoch) {
     const long double R0 = N.Fraction;
@@ -205,8 +214,10 @@ struct TOracle {
     const auto After = [this](long double T) { return static_cast<int64_t>(std::ceil((T - N.Phase - 0.5L) / E)); };
     First = std::max(Before(Start), After(R0));
     Last = std::max(First, std::min(After(End), Before(R1)));
+    // A mark that would cut a period without an epoch cuts nothing.
     Bounds.push_back(First);
-    for (const long double Split : N.Splits) Bounds.push_back(std::clamp(Before(Split), First, Last));
+    for (const long double Split : N.Splits)
+      if (const int64_t K = std::clamp(Before(Split), First, Last); K > Bounds.back() && K < Last) Bounds.push_back(K);
     Bounds.push_back(Last);
   }
   long double At(int64_t K) const { return N.Phase + static_cast<long double>(K) * E; }

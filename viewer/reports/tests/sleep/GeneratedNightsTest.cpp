@@ -3,8 +3,8 @@
 // instants or missing, events on and across epoch edges, texts in other letter cases and texts that are no standard
 // event, and naps. The test works out every figure from the epochs it wrote, with its own stage array and its own
 // period arithmetic, and compares the report's answers: the sleep times, stage counts, event and limb-movement
-// counts of the report period and of each split period (which must add up to the report period's), the period the
-// answers name, and the naps' latencies.
+// counts of the report period and of each split period (the report's split answers must add up to its answers of the
+// night, and no split period is empty), the period the answers name, and the naps' latencies.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,6 +66,21 @@ std::string CountsText(const std::array<int64_t, 9>& Counts) {
   return Text + "]";
 }
 
+// The counts of an array answer ("[1,2,...]"); -1 where a count cannot be read.
+std::array<int64_t, 9> CountsOf(const std::string& Text) {
+  std::array<int64_t, 9> Counts{};
+  Counts.fill(-1);
+  size_t At = Text.rfind('[', 0) == 0 ? 1 : std::string::npos;
+  for (size_t K = 0; K < Counts.size() && At != std::string::npos && At < Text.size(); ++K) {
+    const size_t End = Text.find_first_of(",]", At);
+    if (End == std::string::npos) break;
+    int32_t Value = 0;
+    if (TryStrToInt(Text.substr(At, End - At), Value)) Counts[K] = Value;
+    At = End + 1;
+  }
+  return Counts;
+}
+
 void ExpectFigures(const TAnswers& A, int32_t Period, const TFigures& F) {
   SCOPED_TRACE("period " + std::to_string(Period));
   EXPECT_EQ(A.Number("20081021_PSGHyp_TIB", Period), F.TIB);
@@ -99,6 +114,7 @@ void ExpectFigures(const TAnswers& A, int32_t Period, const TFigures& F) {
   };
   EXPECT_EQ(A.Text("PSGResp_Unread", Period), Unread(KindTexts[OddApnea], F.Events[OddApnea]));
   EXPECT_EQ(A.Text("PSGLM_Unread", Period), Unread(KindTexts[OddLM], F.Events[OddLM]));
+  EXPECT_EQ(A.Text("PSGResp_DesatUnread", Period), Unread(KindTexts[OddDesaturation], F.Events[OddDesaturation]));
 }
 
 TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
@@ -142,24 +158,29 @@ TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
 
     const TFigures Night = O.Of(O.First, O.Last);
     ExpectFigures(A, 0, Night);
-    if (!N.Splits.empty()) {
-      ASSERT_EQ(Generator.PeriodCount(), static_cast<int32_t>(N.Splits.size()) + 2);
-      TFigures Sum;
-      for (size_t P = 0; P + 1 < O.Bounds.size(); ++P) {
-        const TFigures Split = O.Of(O.Bounds[P], O.Bounds[P + 1]);
-        ExpectFigures(A, static_cast<int32_t>(P + 1), Split);
-        Sum.TIB += Split.TIB;
-        Sum.TST += Split.TST;
-        for (size_t K = 0; K < 9; ++K) Sum.Counts[K] += Split.Counts[K];
-        for (size_t K = 0; K < Sum.Events.size(); ++K) Sum.Events[K] += Split.Events[K];
-        for (size_t C = 0; C < 5; ++C) Sum.Movements[C] += Split.Movements[C];
+    // Only the marks that cut an epoch of their own make split periods.
+    const auto Splits = static_cast<int32_t>(O.Bounds.size()) - 1;
+    ASSERT_EQ(Generator.PeriodCount(), Splits > 1 ? Splits + 1 : 1);
+    if (Splits > 1) {
+      for (int32_t P = 1; P <= Splits; ++P) {
+        ExpectFigures(A, P, O.Of(O.Bounds[static_cast<size_t>(P - 1)], O.Bounds[static_cast<size_t>(P)]));
+        EXPECT_GT(A.Number("20081021_PSGHyp_TIB", P), 0) << "split period " << P << " holds no epoch";
       }
-      // The split periods partition the night.
-      EXPECT_EQ(Sum.TIB, Night.TIB);
-      EXPECT_EQ(Sum.TST, Night.TST);
-      EXPECT_EQ(Sum.Counts, Night.Counts);
-      EXPECT_EQ(Sum.Events, Night.Events);
-      EXPECT_EQ(Sum.Movements, Night.Movements);
+      // The report's split answers add up to the report's answers of the night.
+      for (const char* const Id :
+           {"20081021_PSGHyp_TIB", "20081021_PSGHyp_TST", "20081021_PSGResp_Count", "20111025_PSGResp_DesatCount",
+            "20081021_PSGLM_LM_Count", "20081021_PSGLM_LM_Count_Wake", "20081021_PSGLM_LM_Count_NREM",
+            "20081021_PSGLM_LM_Count_REM", "20081021_PSGLM_LMarrousal_Count"}) {
+        int64_t Sum = 0;
+        for (int32_t P = 1; P <= Splits; ++P) Sum += A.Number(Id, P);
+        EXPECT_EQ(Sum, A.Number(Id, 0)) << Id;
+      }
+      std::array<int64_t, 9> Stages{};
+      for (int32_t P = 1; P <= Splits; ++P) {
+        const std::array<int64_t, 9> Split = CountsOf(A.Text("20081021_PSGHyp_Count_SleepStage", P));
+        for (size_t K = 0; K < Stages.size(); ++K) Stages[K] += Split[K];
+      }
+      EXPECT_EQ(Stages, CountsOf(A.Text("20081021_PSGHyp_Count_SleepStage", 0)));
     }
 
     // The naps: on the scoring's epochs, the latency to each stage's first epoch and to the first epoch of sleep.

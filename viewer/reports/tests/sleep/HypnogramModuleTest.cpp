@@ -436,7 +436,7 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   EXPECT_TRUE(
       Log.Contains("TEDFplusSleepAnalysisXMLReportGenerator.DoAnalysis: Calculation error (Module TSleepProbe)"));
   EXPECT_TRUE(Log.Contains("Module: ClasName=TSleepProbe"));
-  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"Calculation error (Module TSleepProbe)"});
+  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"A part of the report could not be computed"});
 
   // A period without stages has the epochs of the file's grid, none of them scored: no sleep is scored there,
   // which is no failure.
@@ -455,7 +455,41 @@ TEST(SleepReportGenerator, HypnogramFirstFailuresLoggedExceptionsEndThePeriod) {
   EXPECT_FALSE(Generator.Run(120, 200));
   EXPECT_EQ(Last->Periods.size(), Before);
   EXPECT_TRUE(Log.Contains("probe broke"));
-  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"Calculation error (Module TSleepProbe): probe broke"});
+  EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"A part of the report could not be computed: probe broke"});
+}
+
+// A split mark divides at the epoch edge at or before it; one that would cut a period without an epoch (in the
+// first epoch, at the report's start or end, a second one in the epoch of the mark before) cuts nothing.
+TEST(SleepReportGenerator, SplitMarksCutNoEmptyPeriod) {
+  using TSpans = std::vector<std::pair<long double, long double>>;
+  const struct {
+    const char* Name;
+    std::vector<long double> Marks;
+    TSpans Splits;
+  } Cases[] = {
+      {"a mark in the first epoch", {10}, {}},
+      {"a mark at the report's start", {0}, {}},
+      {"a mark at the report's end", {300}, {}},
+      {"two marks in one epoch", {95, 110}, {{0, 90}, {90, 300}}},
+      {"a mark 0.3 s before an edge and one on it", {119.7L, 120}, {{0, 120}, {120, 300}}},
+      {"a mark in the first epoch, two in one epoch and one in the last",
+       {5, 150, 151, 290},
+       {{0, 150}, {150, 270}, {270, 300}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TAnnotationFile Night;
+    Night.AddStages("WW22RR22WW");
+    for (const long double Mark : Case.Marks) Night.Add(Mark, 0, "Split report");
+    TEDFplusSleepAnalysisXMLReportGenerator Generator;
+    Generator.SetEDFFile(&Night.File);
+    TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
+    List.Add(std::make_unique<THypnogramModule>(&List));
+    auto* Probe = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
+    ASSERT_TRUE(Generator.Run(0, 300)) << Generator.FailureText("; ");
+    EXPECT_EQ(Generator.PeriodCount(), Case.Splits.empty() ? 1 : static_cast<int32_t>(Case.Splits.size()) + 1);
+    EXPECT_EQ(TSpans(Probe->Periods.begin() + 1, Probe->Periods.end()), Case.Splits);
+  }
 }
 
 // Stages that fit no epoch grid fail the report with the hypnogram module's reason; the other modules still run.
@@ -504,8 +538,7 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
     auto* Other = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
     EXPECT_FALSE(Generator.Run(0, 90));
     EXPECT_FALSE(Generator.HasRun());
-    EXPECT_EQ(Generator.Failures(),
-              std::vector<std::string>{"Calculation error (Module THypnogramModule): " + C.Reason});
+    EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"The sleep stages could not be computed: " + C.Reason});
     EXPECT_EQ(Generator.Notes(), C.Note.empty() ? std::vector<std::string>{} : std::vector<std::string>{C.Note});
     EXPECT_EQ(Other->Periods.size(), 1U);
   }

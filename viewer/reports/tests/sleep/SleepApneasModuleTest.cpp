@@ -30,7 +30,8 @@ std::vector<std::string> RespiratoryAnswers(TXMLTree& Document, const std::strin
 
 // A night of 24 epochs of 30 s (0 .. 720 s = 0.2 h): 4 wake, 6 stage 2, 3 wake, 6 stage 2, 5 wake. Sleep time
 // 12 epochs (0.1 h), sleep period 15 epochs (0.125 h). Five events count, from 100 s to 325 s (a span of
-// 0.0625 h); a mixed apnea and a desaturation run past the period's end and do not.
+// 0.0625 h); a mixed apnea and a desaturation run past the period's end and do not, and texts that only look like
+// desaturations are named.
 void ScoreRespiratoryNight(TAnnotationFile& Night) {
   Night.AddStages("WWWW222222WWW222222WWWWW");
   Night.Add(100, 12, "Obstructive apnea");
@@ -42,6 +43,10 @@ void ScoreRespiratoryNight(TAnnotationFile& Night) {
   Night.Add(110, 15, "Desaturation");
   Night.Add(260, 12, "Desaturation");
   Night.Add(700, 30, "Desaturation");
+  // Look like desaturations, are none: named, not counted.
+  Night.Add(400, 10, "SpO2 desaturation");
+  Night.Add(420, 5, "Desat");
+  Night.Add(440, 5, "DESAT@@spo2");
 }
 
 TEST(SleepApneasModule, GoldenAnswersOfAScoredNight) {
@@ -120,6 +125,7 @@ TEST(SleepApneasModule, GoldenAnswersOfAScoredNight) {
       "20081021_PSGResp_DItsp float 16",
       "20081021_PSGResp_DItst float 20",
       "20081021_PSGResp_DIscore float 48",
+      "PSGResp_DesatUnread string \"SpO2 desaturation\" (1), \"Desat\" (2)",
   };
   EXPECT_EQ(RespiratoryAnswers(Generator.Document(), "PSG_Respiratory"), Expected);
 }
@@ -189,16 +195,8 @@ TEST(SleepApneasModule, IndexesWithoutEventsWithOneEventAndWithoutSleep) {
     const char* AHIscore;
   };
   const std::vector<TCase> Cases = {
-      {"no events",
-       "2222",
-       {},
-       "integer 0",
-       "integer 0",
-       "float NAN",
-       "float 0",
-       "float NAN",
-       "float NAN",
-       "float NAN"},
+      // Sleep without events: an index of 0 per hour of sleep; the events' span is none.
+      {"no events", "2222", {}, "integer 0", "integer 0", "float NAN", "float 0", "float 0", "float 0", "float NAN"},
       {"one event",
        "2222",
        {30},

@@ -331,7 +331,7 @@ TEST(FrmReport, AReportWhoseAnalysesFailIsRefusedWithTheModule) {
   for (const TPrompt& Box : Prompter.Prompts) {
     EXPECT_EQ(Box.Caption, "Report error");
     EXPECT_EQ(Box.Type, TMsgDlgType::mtError);
-    EXPECT_EQ(Box.Text, "The report cannot be made for this period: Calculation error (Module TTestModule)");
+    EXPECT_EQ(Box.Text, "The report cannot be made for this period: A part of the report could not be computed");
   }
   EXPECT_EQ(Night.Previews, 0);
   EXPECT_EQ(Night.Printed, "");

@@ -15,6 +15,8 @@
 #include "pictures/HypnogramReadBack.h"
 #include "platform/report/ReportRenderer.h"
 #include "sleep/GeneratedNights.h"
+#include "foundation/TextHelpers.h"
+#include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
 
 namespace quorvel::reportstest {
@@ -22,13 +24,15 @@ namespace {
 
 TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
   TNightSettings Settings;
-  bool Twenty = false, Thirty = false, Fraction = false, OddLights = false, Splits = false;
+  bool Twenty = false, Thirty = false, Fraction = false, OddLights = false;
   for (uint32_t Seed = 1; Seed <= 8; ++Seed) {
     TNight N = MakeNight(Seed);
-    // A mark whose text starts with "!" is drawn as a marker, its dashed line and slanted text over the levels:
-    // the split marks keep their place and lose the "!", so that every column shows the levels alone.
-    for (auto& Note : N.Notes)
-      if (std::string& Text = std::get<2>(Note); !Text.empty() && Text[0] == '!') Text.erase(0, 1);
+    // A split mark is drawn as a marker, its dashed line and slanted text over the levels (the strips' test shows
+    // it): the night's marks are left out, so that every column shows the levels alone.
+    std::erase_if(N.Notes, [](const auto& Note) {
+      const std::string Text = UpperCase(StripAnnotationTag(std::get<2>(Note)));
+      return Text == "SPLIT REPORT" || Text == "!SPLIT REPORT";
+    });
     SCOPED_TRACE(NightTrace(Seed, N));
     Settings.UseEpoch(N);
     TNightFile File(N);
@@ -80,9 +84,8 @@ TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
       return Into > 1 && Into < N.Epoch - 1;
     };
     OddLights = OddLights || (N.LightsOff && Odd(*N.LightsOff)) || (N.LightsOn && Odd(*N.LightsOn));
-    Splits = Splits || !N.Splits.empty();
   }
-  EXPECT_TRUE(Twenty && Thirty && Fraction && OddLights && Splits);
+  EXPECT_TRUE(Twenty && Thirty && Fraction && OddLights);
 }
 
 }  // namespace

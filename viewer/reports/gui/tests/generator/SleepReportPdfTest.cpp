@@ -714,7 +714,7 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const TScoredNight Night(Folder->Path(), C.Name, "R&K", C.Durations, C.Extra);
-    std::string Reason = "Calculation error (Module THypnogramModule): " + C.Reason;
+    std::string Reason = "The sleep stages could not be computed: " + C.Reason;
     if (const size_t At = Reason.find("%s"); At != std::string::npos) Reason.replace(At, 2, Night.Scoring);
 
     const std::string Command = *Folder / (std::string(C.Name) + "-command.pdf");

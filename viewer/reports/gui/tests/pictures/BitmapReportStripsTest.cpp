@@ -52,45 +52,53 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
 TEST_F(PictureStripsTest, EventRowsDrawTheirBarsInTheirColours) {
-  Night.Add(100, 20, "Obstructive apnea");
-  Night.Add(100, 20, "Hypopnea");  // no row of its own
-  Night.Add(300, 0.2, "Limb movement");
-  Night.Add(500, 50, std::string("Supine"));
-  TCustomEDFplusAnalysisBitmapReportContainer Container;
-  Container.SetStartDateTime(At(0));
-  Container.SetEndDateTime(At(1000));
-  auto Strip = std::make_unique<TFilteredAnnotationsBitmapReport>();
-  Strip->SetCaption("Events");
-  Strip->SetAnnotationList(&Night.File.Annotations());
-  // The rows as the report's pictures add them.
-  for (const TEventRowKind Kind :
-       {TEventRowKind::ObstructiveApnea, TEventRowKind::LimbMovement, TEventRowKind::PositionSupine})
-    TReportPictures::AddEventRow(*Strip, Kind);
-  Container.Add(std::move(Strip));
-  // Caption column: 13 x 1.5 = 20, the widest row caption 105, the margin 4; then 1000 columns for 1000 s.
-  Container.SetWidth(129 + 1 + 1000 + 1 + 5);
-  Container.SetHeight(0);
-  ASSERT_TRUE(Container.Draw());
-  ASSERT_EQ(Container.Height(), 42) << "the caption's width decides the height";
-  EXPECT_EQ(Pixel(Container, 129, 20), kBlack) << "the caption column's line";
-  // Rows of 14 pixels; a row's bar runs from its text top + 9 up by 7 pixels.
-  const struct {
-    int32_t Row;
-    int32_t First;
-    int32_t Last;
-    uint32_t Colour;
-  } Bars[] = {{0, 230, 250, kBlue}, {1, 430, 430, kGreen}, {2, 630, 680, kPurple}};
-  for (const auto& Bar : Bars) {
-    SCOPED_TRACE(Bar.Row);
-    const int32_t Top = 1 + 14 * Bar.Row;
-    for (const int32_t Y : {Top + 3, Top + 9}) {
-      EXPECT_EQ(Pixel(Container, Bar.First, Y), Bar.Colour);
-      EXPECT_EQ(Pixel(Container, Bar.Last, Y), Bar.Colour);
-      EXPECT_EQ(Pixel(Container, Bar.First - 1, Y), kWhite);
-      EXPECT_EQ(Pixel(Container, Bar.Last + 1, Y), kWhite);
+  // The texts as the standard writes them, and as other programs write them: the rows draw what the report counts.
+  const std::vector<std::vector<std::string>> Spellings = {
+      {"Obstructive apnea", "Hypopnea", "Limb movement", "Supine"},
+      {"OBSTRUCTIVE APNEA", "hypopnea", "limb movement +arousal", "supine"}};
+  for (const std::vector<std::string>& Texts : Spellings) {
+    SCOPED_TRACE(Texts[0]);
+    TAnnotationFile File{100};
+    File.Add(100, 20, Texts[0]);
+    File.Add(100, 20, Texts[1]);  // no row of its own
+    File.Add(300, 0.2, Texts[2]);
+    File.Add(500, 50, Texts[3]);
+    TCustomEDFplusAnalysisBitmapReportContainer Container;
+    Container.SetStartDateTime(At(0));
+    Container.SetEndDateTime(At(1000));
+    auto Strip = std::make_unique<TFilteredAnnotationsBitmapReport>();
+    Strip->SetCaption("Events");
+    Strip->SetAnnotationList(&File.File.Annotations());
+    // The rows as the report's pictures add them.
+    for (const TEventRowKind Kind :
+         {TEventRowKind::ObstructiveApnea, TEventRowKind::LimbMovement, TEventRowKind::PositionSupine})
+      TReportPictures::AddEventRow(*Strip, Kind);
+    Container.Add(std::move(Strip));
+    // Caption column: 13 x 1.5 = 20, the widest row caption 105, the margin 4; then 1000 columns for 1000 s.
+    Container.SetWidth(129 + 1 + 1000 + 1 + 5);
+    Container.SetHeight(0);
+    ASSERT_TRUE(Container.Draw());
+    ASSERT_EQ(Container.Height(), 42) << "the caption's width decides the height";
+    EXPECT_EQ(Pixel(Container, 129, 20), kBlack) << "the caption column's line";
+    // Rows of 14 pixels; a row's bar runs from its text top + 9 up by 7 pixels.
+    const struct {
+      int32_t Row;
+      int32_t First;
+      int32_t Last;
+      uint32_t Colour;
+    } Bars[] = {{0, 230, 250, kBlue}, {1, 430, 430, kGreen}, {2, 630, 680, kPurple}};
+    for (const auto& Bar : Bars) {
+      SCOPED_TRACE(Bar.Row);
+      const int32_t Top = 1 + 14 * Bar.Row;
+      for (const int32_t Y : {Top + 3, Top + 9}) {
+        EXPECT_EQ(Pixel(Container, Bar.First, Y), Bar.Colour);
+        EXPECT_EQ(Pixel(Container, Bar.Last, Y), Bar.Colour);
+        EXPECT_EQ(Pixel(Container, Bar.First - 1, Y), kWhite);
+        EXPECT_EQ(Pixel(Container, Bar.Last + 1, Y), kWhite);
+      }
+      EXPECT_EQ(Pixel(Container, Bar.First, Top + 10), kWhite);
+      EXPECT_EQ(Pixel(Container, Bar.First, Top + 1), kWhite);
     }
-    EXPECT_EQ(Pixel(Container, Bar.First, Top + 10), kWhite);
-    EXPECT_EQ(Pixel(Container, Bar.First, Top + 1), kWhite);
   }
 }
 
@@ -290,12 +298,12 @@ std::unique_ptr<TCustomEDFplusAnalysisBitmapReportContainer> DrawHypnogram(TAnno
 }
 
 TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
-  // W, 1, 2, R, 3, 4, movement time, one epoch unscored; a marker at 60 s.
+  // W, 1, 2, R, 3, 4, movement time, one epoch unscored (on no line); a marker at 60 s.
   Night.AddStages("W12R34M");
   Night.Add(60, 0, "!Lights off@@tag");
   const auto Container = DrawHypnogram(Night, 0, 104);
   ASSERT_EQ(Container->Height(), 104);
-  const int32_t Labels[] = {1, 3, 4, 2, 5, 6, 7, 0};
+  const int32_t Labels[] = {1, 3, 4, 2, 5, 6, 7, -1};
   for (int32_t Epoch = 0; Epoch < 8; ++Epoch) {
     SCOPED_TRACE(Epoch);
     const int32_t X = 74 + 100 * Epoch + 50;
@@ -314,6 +322,38 @@ TEST_F(PictureStripsTest, HypnogramLevelsLieOnTheirLabelsLines) {
                                   std::pair{15, kWhite}, std::pair{16, kBlack}, std::pair{28, kWhite}})
     EXPECT_EQ(Pixel(*Container, 274, Y), Colour) << "the dashed marker at y " << Y;
   EXPECT_EQ(Pixel(*Container, 72, 13 + 6), kBlack) << "a level's tick in the caption column";
+}
+
+// A text starting with "!" is drawn as a marker, and so is a split mark in every spelling that splits the report.
+TEST_F(PictureStripsTest, MarkersShowBangTextsAndSplitMarksInAnySpelling) {
+  const struct {
+    const char* Text;
+    bool Drawn;
+  } Cases[] = {{"!Split report", true}, {"Split report", true},   {"split report@@jd", true}, {"!SPLIT REPORT", true},
+               {"!Lights off", true},   {"Split reports", false}, {"Lights off", false},      {"Report split", false}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    TAnnotationFile File{100};
+    File.AddStages("WWWWWWWW");
+    File.Add(60, 0, Case.Text);
+    const auto Container = DrawHypnogram(File, 0, 104);
+    // The marker at 60 s runs down from the top in dashes of 12 pixels.
+    EXPECT_EQ(Pixel(*Container, 274, 1), Case.Drawn ? kBlack : kWhite);
+  }
+}
+
+// An AASM hypnogram draws no line of movement time: an epoch of it lies on "Unknown", not below the strip.
+TEST_F(PictureStripsTest, AnAASMHypnogramDrawsMovementTimeOnUnknown) {
+  Night.AddStages("WMbM");
+  const auto Container = DrawHypnogram(Night, 1, 104, 120);
+  const reportstest::TPixelReader Read = [&Container](int32_t X, int32_t Y) { return Pixel(*Container, X, Y); };
+  reportstest::THypnogramGeometry Geometry;
+  ASSERT_TRUE(reportstest::FindHypnogramGeometry(Read, Container->Width(), Container->Height(), 6, Geometry));
+  const int32_t Labels[] = {1, 0, 4, 0};
+  for (int32_t Epoch = 0; Epoch < 4; ++Epoch) {
+    SCOPED_TRACE(Epoch);
+    EXPECT_EQ(reportstest::DrawnLevelAt(Read, Geometry, 74 + 200 * Epoch + 100).Label, Labels[Epoch]);
+  }
 }
 
 // Every epoch of the scoring lies at the columns of its own time, whatever its length, the phase of the stages
@@ -369,8 +409,8 @@ TEST_F(PictureStripsTest, AHypnogramOfTooManyEpochsShowsOnlyItsLevels) {
                                       std::pair{TEDFplusHypnogramBitmapReport::kMaxEpochs + 1, false}}) {
     SCOPED_TRACE(Epochs);
     const auto Container = DrawHypnogram(Night, 0, 104, 30.0 * static_cast<double>(Epochs));
-    // Wake lies on label 1's line; at the far right every epoch is unscored, on label 0's.
-    EXPECT_EQ(Pixel(*Container, 874, 6), Drawn ? kBlack : 0xC0C0C0u);
+    // Wake lies on label 1's line in the first column, which holds the four epochs of wake.
+    EXPECT_EQ(Pixel(*Container, 74, 19), Drawn ? kBlack : 0xC0C0C0u);
   }
 }
 
@@ -388,7 +428,7 @@ TEST_F(PictureStripsTest, HypnogramInAASMModeShowsFiveLevels) {
     EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), kWhite);
     EXPECT_NE(Pixel(*Container, 124 + 100 * Epoch, 13 * Label + 6), 0xC0C0C0u);
   }
-  EXPECT_EQ(Pixel(*Container, 124 + 700, 6), kBlack) << "unscored epochs lie on the line of \"Unknown\"";
+  EXPECT_EQ(Pixel(*Container, 124 + 700, 6), 0xC0C0C0u) << "an unscored epoch lies on no line, not on \"Unknown\"";
   // The levels are named as AASM names them, and as R&K does again in R&K mode.
   auto& Strip = dynamic_cast<TEDFplusHypnogramBitmapReport&>(Container->Strip(0));
   const auto Labels = [&Strip] { return std::vector<std::string>(Strip.LevelLabels.begin(), Strip.LevelLabels.end()); };

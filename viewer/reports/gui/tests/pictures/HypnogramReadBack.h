@@ -22,11 +22,12 @@ inline constexpr uint32_t kHypnogramStageInk = 0x000000;
 inline constexpr uint32_t kHypnogramREMInk = 0xFF0000;
 inline constexpr uint32_t kPictureWhite = 0xFFFFFF;
 
-// The line (label index) of a stage letter: "W", "R", "1" .. "4", "M"; anything else ("?", a blank: unscored) lies
-// on the line of "Unknown". REM is drawn red, every other stage black.
+// The line (label index) of a stage letter: "W", "R", "1" .. "4", "M"; "?" lies on the line of "Unknown"; an
+// unscored epoch (a blank) on none, -1. REM is drawn red, every other stage black.
 inline int32_t LabelOfStage(char Stage) {
+  if (Stage == '?') return 0;
   const size_t At = std::string("WR1234M").find(Stage);
-  return At == std::string::npos ? 0 : static_cast<int32_t>(At) + 1;
+  return At == std::string::npos ? -1 : static_cast<int32_t>(At) + 1;
 }
 inline uint32_t InkOfStage(char Stage) { return Stage == 'R' ? kHypnogramREMInk : kHypnogramStageInk; }
 

@@ -122,11 +122,13 @@ TEST(PictureGeometryTest, CPAPPressuresAndRows) {
 TEST(PictureGeometryTest, HypnogramValuesOfStages) {
   const std::vector<std::pair<TSleepStage, double>> Cases = {
       {TSleepStage::Wake, 0}, {TSleepStage::Stage1, 1},   {TSleepStage::Stage3, 3},  {TSleepStage::Stage4, 4},
-      {TSleepStage::REM, 5},  {TSleepStage::Movement, 6}, {TSleepStage::Unknown, 9}, {TSleepStage::None, 9}};
+      {TSleepStage::REM, 5},  {TSleepStage::Movement, 6}, {TSleepStage::Unknown, 9}, {TSleepStage::None, 8}};
   for (const auto& [Stage, Value] : Cases) {
     SCOPED_TRACE(static_cast<int>(Stage));
     EXPECT_EQ(HypnogramValueOfStage(Stage, false), Value);
-    EXPECT_EQ(HypnogramValueOfStage(Stage, true), Stage == TSleepStage::Stage4 ? 3 : Value);
+    EXPECT_EQ(HypnogramValueOfStage(Stage, true), Stage == TSleepStage::Stage4     ? 3
+                                                  : Stage == TSleepStage::Movement ? 9
+                                                                                   : Value);
   }
 }
 
