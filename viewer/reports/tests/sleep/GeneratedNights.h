@@ -106,7 +106,8 @@ inline TNight MakeNight(uint32_t Seed) {
   N.Phase = Offset + E * Pick(3);
 
   // Stages in runs; some nights without sleep, some with a long stretch of wake.
-  const std::string Alphabet = N.AASM ? "WW123RR? " : "WW1234RRM? ";
+  // Movement time also among AASM texts, as files of other programs hold it.
+  const std::string Alphabet = N.AASM ? "WW123RRM? " : "WW1234RRM? ";
   const bool Sleepless = Chance(8);
   const int32_t Count = 50 + Pick(80);
   while (static_cast<int32_t>(N.Stages.size()) < Count) {

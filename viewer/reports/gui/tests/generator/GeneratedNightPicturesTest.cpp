@@ -71,9 +71,31 @@ TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
       int64_t Read = 0;
       EXPECT_EQ(CheckDrawnEpochs(
                     Pixel, Image.width(), Geometry, Picture.From, Picture.To, N.Phase, N.Epoch,
-                    [&O](int64_t K) { return O.Stage(K); }, Read),
+                    // An AASM hypnogram draws movement time on "Unknown", as "?".
+                    [&O, &N](int64_t K) { return N.AASM && O.Stage(K) == 'M' ? '?' : O.Stage(K); }, Read),
                 "");
       EXPECT_GE(Read, static_cast<int64_t>((Picture.To - Picture.From) / N.Epoch) - 1) << "epochs too narrow to read";
+      if (Picture.From == O.At(O.First)) {
+        // Page 2's events, in whatever letter case the night writes them, in their rows as the report counts them.
+        std::vector<TEventRow> Rows = {{"Apnea", 0x0000FF, {}},           {"Obstr Apnea", 0x0000FF, {}},
+                                       {"Central Apnea", 0x0000FF, {}},   {"Mixed Apnea", 0x0000FF, {}},
+                                       {"Hypopnea", 0x0000FF, {}},        {"RERA", 0x0000FF, {}},
+                                       {"Position Supine", 0x800080, {}}, {"LM", 0x008000, {}}};
+        for (const TEvent& Event : N.Events) {
+          const int Row = Event.Kind == Apnea                           ? 0
+                          : Event.Kind == Obstructive                   ? 1
+                          : Event.Kind == Central                       ? 2
+                          : Event.Kind == Mixed                         ? 3
+                          : Event.Kind == Hypopnea                      ? 4
+                          : Event.Kind == RERA                          ? 5
+                          : Event.Kind == LM || Event.Kind == LMArousal ? 7
+                                                                        : -1;
+          if (Row >= 0) Rows[static_cast<size_t>(Row)].Events.emplace_back(Event.Onset, Event.Duration);
+        }
+        EXPECT_EQ(CheckDrawnEventRows(Pixel, Image.height(), Geometry.LineY.back() + 3, Geometry.XStart, Geometry.XEnd,
+                                      Picture.From, Picture.To, Rows),
+                  "");
+      }
     }
 
     // What the nights must hold between them for the pictures to be tried at every edge.

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::reportstest {
@@ -90,7 +93,7 @@ inline TDrawnLevel DrawnLevelAt(const TPixelReader& Pixel, const THypnogramGeome
 // first fault in words, empty when there is none; Read counts the epochs wide enough to be read.
 inline std::string CheckDrawnEpochs(const TPixelReader& Pixel, int32_t Width, const THypnogramGeometry& Geometry,
                                     long double From, long double To, long double Phase, long double Epoch,
-                                    const std::function<char(int64_t)>& StageOf, int64_t& Read, int32_t Margin = 3) {
+                                    const std::function<char(int64_t)>& StageOf, int64_t& Read, int32_t Margin = 1) {
   Read = 0;
   if (!(To > From) || !(Epoch > 0) || Geometry.LineY.empty()) return "no window or no epoch to read";
   const long double Columns = static_cast<long double>(Geometry.XEnd) - Geometry.XStart;
@@ -126,6 +129,74 @@ inline std::string CheckDrawnEpochs(const TPixelReader& Pixel, int32_t Width, co
       if (Pixel(X, Y) != kPictureWhite)
         return "drawn in the right margin at " + std::to_string(X) + "," + std::to_string(Y);
   }
+  return {};
+}
+
+// One row of an events strip: the ink of its bars and its events (onset and duration in seconds).
+struct TEventRow {
+  std::string Name;
+  uint32_t Ink = 0;
+  std::vector<std::pair<long double, long double>> Events;
+};
+
+// Checks the bars of an events strip drawn over the window [From, To] (seconds) from XStart to XEnd, in the rows
+// below y Top of a picture Height high. The bars of one row share their top, so every top of an ink's bars is one
+// row: each row's events must be drawn as one such top's bars, every event clearly inside the window at the columns
+// of its time (within a column of the rounding) and no bar where none of the row's events lies. The rows' places
+// need no text metrics. Returns the first fault in words, empty when there is none.
+inline std::string CheckDrawnEventRows(const TPixelReader& Pixel, int32_t Height, int32_t Top, int32_t XStart,
+                                       int32_t XEnd, long double From, long double To,
+                                       const std::vector<TEventRow>& Rows) {
+  if (!(To > From) || XEnd <= XStart) return "no window to read";
+  const long double Scale = (static_cast<long double>(XEnd) - XStart) / (To - From);
+  const auto Column = [&](long double T) { return XStart + (T - From) * Scale; };
+  const auto Clip = [&](long double X) { return static_cast<int32_t>(std::clamp<long double>(X, XStart, XEnd)); };
+  // Every ink's bars by their top row: the columns they are drawn in.
+  std::map<uint32_t, std::map<int32_t, std::set<int32_t>>> Drawn;
+  for (const TEventRow& Row : Rows) Drawn[Row.Ink];
+  for (auto& [Ink, Tops] : Drawn)
+    for (int32_t X = XStart; X <= XEnd; ++X)
+      for (int32_t Y = Top; Y < Height; ++Y)
+        if (Pixel(X, Y) == Ink && (Y == Top || Pixel(X, Y - 1) != Ink)) Tops[Y].insert(X);
+  std::map<uint32_t, std::set<int32_t>> Explained;
+  for (const TEventRow& Row : Rows) {
+    // Where the row may be drawn, and the events that must be.
+    std::set<int32_t> Allowed;
+    std::vector<std::pair<int32_t, int32_t>> Required;
+    for (const auto& [Onset, Duration] : Row.Events) {
+      if (Onset > To + 1 || Onset + Duration < From - 1) continue;
+      const long double X1 = Column(Onset);
+      const long double X2 = Column(Onset + Duration);
+      for (int32_t X = Clip(std::floor(X1) - 1); X <= Clip(std::ceil(X2) + 1); ++X) Allowed.insert(X);
+      if (Onset < To - 1 && Onset + Duration > From + 1)
+        Required.emplace_back(Clip(std::floor(X1)), Clip(std::ceil(X2)));
+    }
+    const auto& Tops = Drawn[Row.Ink];
+    int32_t Found = -1;
+    for (const auto& [Y, Columns] : Tops) {
+      bool Fits = std::includes(Allowed.begin(), Allowed.end(), Columns.begin(), Columns.end());
+      for (const auto& [A, B] : Required) {
+        // A bar at least a column wide somewhere at its time, and every column well inside it.
+        bool Any = false;
+        for (int32_t X = std::max(XStart, A - 1); X <= std::min(XEnd, B + 1) && !Any; ++X) Any = Columns.count(X) > 0;
+        for (int32_t X = A + 2; X <= B - 2 && Any; ++X) Any = Columns.count(X) > 0;
+        Fits = Fits && Any;
+      }
+      // A row whose events only touch the window's edges may be drawn or not.
+      if (Fits && !Required.empty()) Found = Y;
+      if (Fits && Required.empty() && !Allowed.empty()) Explained[Row.Ink].insert(Y);
+    }
+    if (!Required.empty() && Found < 0) return "the events of row \"" + Row.Name + "\" are not drawn at their columns";
+    if (Found >= 0) Explained[Row.Ink].insert(Found);
+  }
+  for (const auto& [Ink, Tops] : Drawn)
+    for (const auto& [Y, Columns] : Tops)
+      if (Explained[Ink].count(Y) == 0) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, "%06X", static_cast<unsigned>(Ink));
+        return "bars in " + std::string(Text) + " from y " + std::to_string(Y) + " (column " +
+               std::to_string(*Columns.begin()) + ") that no event of their row explains";
+      }
   return {};
 }
 
