@@ -183,6 +183,9 @@ inline TNight MakeNight(uint32_t Seed) {
   }
   // In any order: stages and events with one onset come in either order.
   std::shuffle(N.Notes.begin(), N.Notes.end(), Random);
+  // Variants of the written file go here, each drawn from Random after everything above so that the nights above
+  // stay as they are, and written by TNightFile: stage onsets a hair off the grid (29.9996 s), annotation records
+  // the reading cannot read whole (which the report must refuse), and annotation-only files whose records last.
   return N;
 }
 
