@@ -375,7 +375,7 @@ TEST_F(PictureStripsTest, EachEpochLiesAtItsOwnTime) {
       {"lights off and on 13.4 s into epochs", 0, "W12R34M2 1W", 0, 30, 13.4, 313.4},
       {"stages from 13.4 s, a period from before them to after them", 0, "W2R3", 13.4, 30, 0, 160},
       {"a recording 0.6 s after its second, cut at whole seconds", 0.6, "RW12R34W", 0.6, 30, 5, 230},
-      {"a short night: 4 columns a second, '?' beside unscored epochs", 0, "W? 2?R 1", 0, 20, 0, 160},
+      {"a short night: 5 columns a second, '?' beside unscored epochs", 0, "W? 2?R 1", 0, 20, 0, 160},
   };
   // The strip as DrawHypnogram lays it out: the drawing area from column 74 to 874, label i's line at 13 i + 6.
   reportstest::THypnogramGeometry Known{74, 874, {}};
@@ -410,17 +410,17 @@ TEST_F(PictureStripsTest, EachEpochLiesAtItsOwnTime) {
           << "a scoring " << Off << " s off";
     }
     // And it tells "?" from unscored: a scoring read with either in place of the other is refused.
-    for (const auto& [From, To] : {std::pair{'?', ' '}, std::pair{' ', '?'}}) {
-      if (Case.Stages.find(From) == std::string::npos) continue;
-      const auto Swapped = [&](int64_t K) {
+    for (const std::pair<char, char>& Swap : {std::pair{'?', ' '}, std::pair{' ', '?'}}) {
+      if (Case.Stages.find(Swap.first) == std::string::npos) continue;
+      const auto Swapped = [&StageOf, Swap](int64_t K) {
         const char C = StageOf(K);
-        return C == From ? To : C;
+        return C == Swap.first ? Swap.second : C;
       };
       int64_t Other = 0;
       EXPECT_NE(reportstest::CheckDrawnEpochs(Pixel, Container->Width(), Known, Case.From, Case.To, Case.Phase,
                                               Case.Epoch, Swapped, Other),
                 "")
-          << "'" << From << "' read as '" << To << "'";
+          << "'" << Swap.first << "' read as '" << Swap.second << "'";
     }
   }
 }
