@@ -154,10 +154,15 @@ inline std::string CheckDrawnEventRows(const TPixelReader& Pixel, int32_t Height
   // Every ink's bars by their top row: the columns they are drawn in.
   std::map<uint32_t, std::map<int32_t, std::set<int32_t>>> Drawn;
   for (const TEventRow& Row : Rows) Drawn[Row.Ink];
-  for (auto& [Ink, Tops] : Drawn)
-    for (int32_t X = XStart; X <= XEnd; ++X)
-      for (int32_t Y = Top; Y < Height; ++Y)
-        if (Pixel(X, Y) == Ink && (Y == Top || Pixel(X, Y - 1) != Ink)) Tops[Y].insert(X);
+  for (int32_t X = XStart; X <= XEnd; ++X) {
+    uint32_t Above = kPictureWhite;
+    for (int32_t Y = Top; Y < Height; ++Y) {
+      const uint32_t P = Pixel(X, Y);
+      if (P != Above)
+        if (const auto Ink = Drawn.find(P); Ink != Drawn.end()) Ink->second[Y].insert(X);
+      Above = P;
+    }
+  }
   std::map<uint32_t, std::set<int32_t>> Explained;
   for (const TEventRow& Row : Rows) {
     // Where the row may be drawn, and the events that must be.
