@@ -114,6 +114,9 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
     TQuorvelAnalysisReport& Report = Generator.Report();
     std::string TemplateError;
     if (!LoadReportTemplateFromFile(Report.Report(), Request.TemplateFileName, TemplateError)) {
+      // The message names the file once.
+      if (const std::string Named = Request.TemplateFileName + ": "; TemplateError.rfind(Named, 0) == 0)
+        TemplateError.erase(0, Named.size());
       Error = Format("The report template \"%s\" cannot be read: %s", {Request.TemplateFileName, TemplateError});
       return false;
     }

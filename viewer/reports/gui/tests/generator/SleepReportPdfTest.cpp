@@ -587,7 +587,9 @@ TEST_F(SleepReportPdf, TheCommandWritesNothingItCannotMake) {
   const std::string Pdf = *Folder / "not-written.pdf";
   const std::vector<TCase> Cases{
       {"missing template", {"--report", QString::fromStdString(*Folder / "none.fr3")}, "cannot be read"},
-      {"broken template", {"--report", QString::fromStdString(Broken)}, "cannot be read"},
+      {"broken template",
+       {"--report", QString::fromStdString(Broken)},
+       "broken.fr3\" cannot be read: The report template is no readable XML: "},
       {"unknown data set",
        {"--report", QString::fromStdString(Unknown)},
        "cannot be prepared: The chart \"SaturationChart\" names the unknown data set \"OxygenSaturationhistogram\""},
@@ -603,6 +605,8 @@ TEST_F(SleepReportPdf, TheCommandWritesNothingItCannotMake) {
                    Errors),
         1);
     EXPECT_NE(Errors.find(C.Message), std::string::npos) << Errors;
+    // In the user's words: no line end shown as an escape.
+    EXPECT_EQ(Errors.find("\\x0"), std::string::npos) << Errors;
     EXPECT_FALSE(std::filesystem::exists(Pdf));
   }
 }
