@@ -44,8 +44,7 @@ long double MostCommonPhase(const std::vector<TSleepStageMark>& Marks, int64_t E
     const long double Offset = std::fmod(Marks[I].Onset - Origin, static_cast<long double>(Epoch));
     int64_t Phase = static_cast<int64_t>(std::llround(Offset * 1000)) % Millis;
     if (Phase < 0) Phase += Millis;
-    auto [It, New] = Grids.try_emplace(Phase, 0, I);
-    ++It->second.first;
+    ++Grids.try_emplace(Phase, 0, I).first->second.first;
   }
   std::pair<int64_t, size_t> Best{0, 0};
   for (const auto& [Phase, Grid] : Grids)
