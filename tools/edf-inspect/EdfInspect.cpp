@@ -518,7 +518,9 @@ std::string Usage() {
          "                           R&K; the scorer is the account of the program settings file whose\n"
          "                           file extension ends the file's name (NAME_EXT.edf), else Unknown;\n"
          "                           --from S --to S: the period in seconds from its start, else lights\n"
-         "                           off to lights on, else the whole recorded period\n"
+         "                           off to lights on, else the whole recorded period; the settings are\n"
+         "                           those the program reads (its settings file and the user's, read\n"
+         "                           only), such as the epoch SleepAnalysis/EpochDuration names\n"
          "  -h, --help               this text\n";
 }
 

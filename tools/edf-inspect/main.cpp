@@ -29,6 +29,18 @@ int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
     std::cerr << Refusal << "\n";
     return 1;
   }
+  // The settings the program's window reads (the epoch they name, the scoring method), read only.
+  try {
+    quorvel::CreateReadOnlySettings(ProgramIni);
+  } catch (const std::exception& E) {
+    std::cerr << "--report: the settings of " << ProgramIni << " cannot be read (" << E.what()
+              << "); the report reads the built-in settings\n";
+    try {
+      quorvel::CreateReadOnlySettings("");
+    } catch (const std::exception&) {
+      // Without settings the report reads no named epoch and the method the stages' words name.
+    }
+  }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int Argc = 1;
   char Name[] = "edf-inspect";

@@ -176,6 +176,41 @@ void CreateSettings(const std::string& FileName) {
 
 void FreeSettings() { Settings.reset(); }
 
+namespace {
+
+class TReadOnlyQuorvelSettingsINIStorage final : public TQuorvelSettingsINIStorage {
+ public:
+  explicit TReadOnlyQuorvelSettingsINIStorage(const std::string& ProgramIniFileName)
+      : TQuorvelSettingsINIStorage(TDeferLoad{}) {
+    SetKeyConverter(std::make_unique<TQuorvelSettingsKeyIdConverter>());
+    if (!LoadLayerFromStrings(QuorvelDefaultSettingsLines(), slDefaults))
+      throw ESettingsStorage("Unable to load default settings");
+    if (!LoadLayerFromFile(ProgramIniFileName, slProgram, true))
+      throw ESettingsStorage("Unable to load program settings file");
+    std::string User;
+    if (ProgramIniFileName.empty() || !TryGetValue(kvUserIniFilename, User, slAll)) return;
+    UserFile = ExpandPath(User);
+    if (UserFile.empty() || !PathExists(UserFile)) return;
+    TQVUserINIUpgradeV0toV2 Upgrade;
+    Upgrade.Upgrade(UserFile);
+    const bool Loaded = Upgrade.IsChanged() ? LoadLayerFromStrings(Upgrade.NewLines(), slUser)
+                                            : LoadLayerFromFile(UserFile, slUser, true);
+    if (!Loaded) throw ESettingsStorage("Unable to load user settings file");
+  }
+
+  std::string UserFile;
+};
+
+}  // namespace
+
+std::string CreateReadOnlySettings(const std::string& ProgramIniFileName) {
+  FreeSettings();
+  auto New = std::make_unique<TReadOnlyQuorvelSettingsINIStorage>(ProgramIniFileName);
+  std::string User = New->UserFile;
+  Settings = std::move(New);
+  return User;
+}
+
 std::string GetExeFolder() { return ExtractFilePath(os::ExecutablePath()); }
 
 std::string GetConfiguredProgramIniFileName() {

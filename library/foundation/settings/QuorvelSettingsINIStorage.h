@@ -88,6 +88,11 @@ bool HasSettings();
 // as the new one and switches AutoSave on. Errors go to the caller (no object then).
 void CreateSettings(const std::string& FileName);
 void FreeSettings();
+// Frees the global object and creates one that reads, as the program does, the built-in defaults, the program INI
+// ProgramIniFileName and the user INI it names (a user file of the old format as the program would upgrade it),
+// and writes nothing: no folder is made, no file written, no value stored. For tools that read the program's
+// settings beside it. Returns the user INI's name (empty when none is named). Errors go to the caller.
+std::string CreateReadOnlySettings(const std::string& ProgramIniFileName);
 // Looks for the program INI: "quorvel.ini" in the current folder, the configured file
 // (GetConfiguredProgramIniFileName, expanded), "quorvel.ini" beside the program, else
 // the configured file (created by its first save).

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "foundation/NumericHelpers.h"
 #include "foundation/RegExprAnd.h"
@@ -15,11 +17,8 @@ namespace quorvel {
 
 namespace {
 
-// Half the millisecond to which scoring files write onsets: an onset this close to a grid line is on it.
-constexpr long double GridTolerance = 0.0005L;
+constexpr long double GridTolerance = SleepStageTimeTolerance;
 
-// The epochs every scoring may have; the named epoch comes first where it fits (ReadSleepStageEpochs).
-constexpr int64_t CommonEpochs[] = {20, 30};
 constexpr int64_t DefaultEpoch = 30;
 
 bool OnGrid(long double Onset, long double Phase, int64_t Epoch) {
@@ -33,6 +32,24 @@ const TSleepStageMark* FirstOffGrid(const std::vector<TSleepStageMark>& Marks, l
   for (const TSleepStageMark& M : Marks)
     if (!OnGrid(M.Onset, Phase, Epoch)) return &M;
   return nullptr;
+}
+
+// The onset of the first mark on the grid of Epoch that most onsets lie on (of grids as many lie on, the one of the
+// earliest stage): a stray stage off the grid of the others is the one named, wherever it stands.
+long double MostCommonPhase(const std::vector<TSleepStageMark>& Marks, int64_t Epoch) {
+  const long double Origin = Marks.front().Onset;
+  const int64_t Millis = Epoch * 1000;
+  std::map<int64_t, std::pair<int64_t, size_t>> Grids;  // phase in milliseconds -> onsets on it, first of them
+  for (size_t I = 0; I < Marks.size(); ++I) {
+    const long double Offset = std::fmod(Marks[I].Onset - Origin, static_cast<long double>(Epoch));
+    int64_t Phase = static_cast<int64_t>(std::llround(Offset * 1000)) % Millis;
+    if (Phase < 0) Phase += Millis;
+    ++Grids.try_emplace(Phase, 0, I).first->second.first;
+  }
+  std::pair<int64_t, size_t> Best{0, 0};
+  for (const auto& [Phase, Grid] : Grids)
+    if (Grid.first > Best.first || (Grid.first == Best.first && Grid.second < Best.second)) Best = Grid;
+  return Marks[Best.second].Onset;
 }
 
 bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepStageMark* At) {
@@ -51,7 +68,10 @@ bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepS
 // Seconds as "45 s" or "30.5 s".
 std::string DurationText(long double Seconds) {
   char Buffer[64];
-  if (IsIntegral(Seconds) && std::fabs(Seconds) < 1e15L) {
+  if (Seconds != 0 && std::fabs(Seconds) < 0.0005L) {
+    // Less than the millisecond the others are given in, such as 1e-17 s.
+    std::snprintf(Buffer, sizeof Buffer, "%.3Lg s", Seconds);
+  } else if (IsIntegral(Seconds) && std::fabs(Seconds) < 1e15L) {
     std::snprintf(Buffer, sizeof Buffer, "%lld s", static_cast<long long>(RoundAwayFromZero(Seconds)));
   } else {
     std::snprintf(Buffer, sizeof Buffer, "%.3Lf", Seconds);
@@ -85,10 +105,17 @@ int64_t TSleepStageEpochs::EpochIndexAt(long double Seconds) const {
   return static_cast<int64_t>(Index);
 }
 
+int64_t TSleepStageEpochs::LastEpochBefore(long double End) const {
+  int64_t Last = EpochIndexAt(End);
+  if (Epoch > 0 && Last >= -MaxSleepStageEpochs && Last <= MaxSleepStageEpochs &&
+      EpochStart(Last) >= End - GridTolerance)
+    --Last;
+  return Last;
+}
+
 bool TSleepStageEpochs::ScoredEpochsWithin(long double From, long double To, int64_t& First, int64_t& Last) const {
   First = std::max<int64_t>(EpochIndexAt(From), 0);
-  Last = std::min<int64_t>(EpochIndexAt(To), Count() - 1);
-  if (Last >= 0 && EpochStart(Last) >= To) --Last;
+  Last = std::min<int64_t>(LastEpochBefore(To), Count() - 1);
   while (First <= Last && StageOfEpoch(First) == TSleepStage::None) ++First;
   while (Last >= First && StageOfEpoch(Last) == TSleepStage::None) --Last;
   return First <= Last;
@@ -102,6 +129,12 @@ int32_t TSleepStageEpochs::TagOfEpoch(int64_t Index) const {
   return Index >= 0 && Index < static_cast<int64_t>(Tags.size()) ? Tags[static_cast<size_t>(Index)] : -1;
 }
 
+bool IsScoringEpoch(int32_t Epoch) { return Epoch == 20 || Epoch == 30; }
+
+int32_t ScoringEpochOf(int32_t NamedEpoch) {
+  return IsScoringEpoch(NamedEpoch) ? NamedEpoch : static_cast<int32_t>(DefaultEpoch);
+}
+
 bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch, TSleepStageEpochs& Epochs) {
   Epochs = TSleepStageEpochs{};
   Marks.erase(
@@ -110,12 +143,19 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   for (const TSleepStageMark& M : Marks)
     if (!std::isfinite(M.Onset) || !std::isfinite(M.Duration))
       return Fail(Epochs, TSleepStageEpochsFault::NotFinite, &M);
-  std::stable_sort(Marks.begin(), Marks.end(),
-                   [](const TSleepStageMark& A, const TSleepStageMark& B) { return A.Onset < B.Onset; });
+  // Each mark's place in the file, which decides between stages on one epoch.
+  std::vector<std::pair<TSleepStageMark, size_t>> Ordered;
+  Ordered.reserve(Marks.size());
+  for (size_t I = 0; I < Marks.size(); ++I) Ordered.emplace_back(Marks[I], I);
+  std::stable_sort(Ordered.begin(), Ordered.end(),
+                   [](const auto& A, const auto& B) { return A.first.Onset < B.first.Onset; });
+  for (size_t I = 0; I < Ordered.size(); ++I) Marks[I] = Ordered[I].first;
   TSleepStageFaultFinder Finder;
   for (size_t I = 0; I < Marks.size(); ++I) {
     const TSleepStageMark& M = Marks[I];
-    if (M.Duration > 0 && !IsIntegral(M.Duration)) return Fail(Epochs, TSleepStageEpochsFault::NotWholeSeconds, &M);
+    // A duration under a second is no whole number of seconds, however close to 0 it lies.
+    if (M.Duration > 0 && (!IsIntegral(M.Duration) || RoundAwayFromZero(M.Duration) < 1))
+      return Fail(Epochs, TSleepStageEpochsFault::NotWholeSeconds, &M);
     Finder.Add(M.Onset, M.Duration, static_cast<int32_t>(M.Stage), static_cast<int64_t>(I));
   }
   Epochs.Faults = Finder.Faults();
@@ -138,24 +178,33 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
     Divisor = GCD64(Divisor, RoundAwayFromZero(M.Duration));
     LastEnd = std::max(LastEnd, M.Onset + M.Duration);
   }
+  // The named epoch decides only between the epochs a scoring has (20 and 30 s); any other names none.
+  const int32_t Named = IsScoringEpoch(NamedEpoch) ? NamedEpoch : 0;
   int64_t Epoch = 0;
-  if (std::find(std::begin(CommonEpochs), std::end(CommonEpochs), Divisor) != std::end(CommonEpochs)) {
+  if (IsScoringEpoch(static_cast<int32_t>(std::min<int64_t>(Divisor, INT32_MAX)))) {
     Epoch = Divisor;
-  } else if (NamedEpoch > 0 && Divisor % NamedEpoch == 0 && FirstOffGrid(Marks, Phase, NamedEpoch) == nullptr) {
-    Epoch = NamedEpoch;
+  } else if (Named > 0 && Divisor % Named == 0 &&
+             (Divisor % DefaultEpoch != 0 || FirstOffGrid(Marks, Phase, Named) == nullptr)) {
+    // Where the durations fit the named epoch alone, its grid decides whether the onsets lie on it.
+    Epoch = Named;
   } else if (Divisor % DefaultEpoch == 0) {
     Epoch = DefaultEpoch;
   } else {
     const auto NotWhole = std::find_if(Marks.begin(), Marks.end(), [](const TSleepStageMark& M) {
       return RoundAwayFromZero(M.Duration) % DefaultEpoch != 0;
     });
-    return Fail(Epochs, TSleepStageEpochsFault::NoEpoch, NotWhole != Marks.end() ? &*NotWhole : &Marks.front());
+    Fail(Epochs, TSleepStageEpochsFault::NoEpoch, NotWhole != Marks.end() ? &*NotWhole : &Marks.front());
+    // The durations fit 20-s epochs, which nothing named: the words say so.
+    if (Divisor % 20 == 0) Epochs.Epoch = 20;
+    return false;
   }
-  if (const TSleepStageMark* Off = FirstOffGrid(Marks, Phase, Epoch); Off != nullptr) {
-    Fail(Epochs, TSleepStageEpochsFault::OffGrid, Off);
-    // The grid the onset missed, for the words.
+  if (FirstOffGrid(Marks, Phase, Epoch) != nullptr) {
+    // The grid most stages lie on names the stray one.
+    const long double Grid = MostCommonPhase(Marks, Epoch);
+    Fail(Epochs, TSleepStageEpochsFault::OffGrid, FirstOffGrid(Marks, Grid, Epoch));
+    // The grid the onset missed, from the first stage on it, for the words.
     Epochs.Epoch = static_cast<int32_t>(Epoch);
-    Epochs.Start = Phase;
+    Epochs.Start = Grid;
     return false;
   }
   const long double Span = std::round((LastEnd - Phase) / static_cast<long double>(Epoch));
@@ -168,12 +217,26 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   Epochs.Stages.assign(static_cast<size_t>(Count), TSleepStage::None);
   const bool Tagged = std::any_of(Marks.begin(), Marks.end(), [](const TSleepStageMark& M) { return M.Tag >= 0; });
   if (Tagged) Epochs.Tags.assign(static_cast<size_t>(Count), -1);
-  // Later stages over earlier ones: where stages overlap, the later counts.
-  for (const TSleepStageMark& M : Marks) {
-    const auto First = static_cast<int64_t>(std::round((M.Onset - Phase) / static_cast<long double>(Epoch)));
+  // Later stages over earlier ones: where stages overlap, the later counts; of onsets on one grid line (within the
+  // tolerance, however they compare exactly), the later in the file.
+  struct TPlaced {
+    int64_t First;
+    size_t InFile;
+    const TSleepStageMark* Mark;
+  };
+  std::vector<TPlaced> Placed;
+  Placed.reserve(Marks.size());
+  for (size_t I = 0; I < Marks.size(); ++I)
+    Placed.push_back({static_cast<int64_t>(std::round((Marks[I].Onset - Phase) / static_cast<long double>(Epoch))),
+                      Ordered[I].second, &Marks[I]});
+  std::sort(Placed.begin(), Placed.end(), [](const TPlaced& A, const TPlaced& B) {
+    return A.First != B.First ? A.First < B.First : A.InFile < B.InFile;
+  });
+  for (const TPlaced& P : Placed) {
+    const TSleepStageMark& M = *P.Mark;
     const auto Run = static_cast<int64_t>(std::round(M.Duration / static_cast<long double>(Epoch)));
-    const int64_t Stop = std::min(First + Run, Count);
-    for (int64_t I = std::max<int64_t>(First, 0); I < Stop; ++I) {
+    const int64_t Stop = std::min(P.First + Run, Count);
+    for (int64_t I = std::max<int64_t>(P.First, 0); I < Stop; ++I) {
       Epochs.Stages[static_cast<size_t>(I)] = M.Stage;
       if (Tagged) Epochs.Tags[static_cast<size_t>(I)] = M.Tag;
     }
@@ -250,6 +313,10 @@ std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std
              ".";
     case TSleepStageEpochsFault::NoDuration: return SleepStageFaultText(Epochs.Faults, FileName);
     case TSleepStageEpochsFault::NoEpoch:
+      if (Epochs.Epoch > 0)
+        return "Sleep score durations fit " + std::to_string(Epochs.Epoch) + "-s epochs, and the settings name no " +
+               std::to_string(Epochs.Epoch) + "-s epochs: " + Stage + " lasts " + DurationText(Epochs.FaultDuration) +
+               ".";
       return "Sleep score durations fit no epoch of 20 or 30 seconds: " + Stage + " lasts " +
              DurationText(Epochs.FaultDuration) + ".";
     case TSleepStageEpochsFault::OffGrid:

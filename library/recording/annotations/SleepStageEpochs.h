@@ -7,14 +7,18 @@
 // - A text is a stage by SleepStageOfText (any letter case, R&K and AASM words, the "@@" tail ignored).
 // - Stages are taken in onset order; of stages with one onset, the later in the file comes later.
 // - Where stages overlap, the later stage counts (TSleepStageFaults says where, SleepStageOverlapText in words).
+// - Of stages whose onsets lie on one grid line (within SleepStageTimeTolerance), the later in the file counts.
 // - Refused, with the file and the place (SleepStageEpochsFaultText): an onset or duration that is no number, a
-//   duration that is no whole number of seconds, stages without a duration, durations that fit no epoch, onsets off
-//   the grid of the epoch.
-// - The epoch: with G the greatest common divisor of the durations, G itself when it is 20 or 30; else the epoch the
-//   caller names (the settings' SleepAnalysis/EpochDuration, GetEpochDuration) when it divides G and every onset lies
-//   on its grid; else 30 when 30 divides G. Anything else fits no epoch.
+//   duration that is no whole number of seconds (one under a second included), stages without a duration (or with
+//   a negative one), durations that fit no epoch, onsets off the grid of the epoch.
+// - The epoch: a scoring has 20-s or 30-s epochs (IsScoringEpoch). With G the greatest common divisor of the
+//   durations, G itself when it is 20 or 30; else the epoch the caller names (the settings'
+//   SleepAnalysis/EpochDuration, GetEpochDuration), when it is 20 or 30 and divides G, and, where 30 divides G too,
+//   every onset lies on its grid; else 30 when 30 divides G. Anything else fits no epoch: a named epoch of another
+//   length names none.
 // - The phase is the first stage's onset: every onset must lie a whole number of epochs from it, within half a
-//   millisecond (the resolution of the onsets written into scoring files).
+//   millisecond (the resolution of the onsets written into scoring files). Where they do not, the stage named is the
+//   first off the grid most stages lie on.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +61,18 @@ enum class TSleepStageEpochsFault : uint8_t {
 };
 
 // The most epochs a hypnogram may hold (at 20 s over ten years); onsets and durations come from files, and a
-// larger count is refused instead of allocated.
+// larger count is refused instead of allocated. The one limit of every reader of stages and of the consensus.
 inline constexpr int64_t MaxSleepStageEpochs = int64_t{1} << 24;
+
+// Whether a scoring may have epochs of Epoch seconds: 20 or 30.
+bool IsScoringEpoch(int32_t Epoch);
+// The epoch scoring writes when the file holds no stage yet: the named one when a scoring may have it, else 30.
+int32_t ScoringEpochOf(int32_t NamedEpoch);
 
 // The epochs of one file's hypnogram, from the first stage's onset to the latest stage end.
 struct TSleepStageEpochs {
-  // Seconds; 0 without any stage (or after a fault).
+  // Seconds; 0 without any stage. After a fault: for OffGrid the grid the stage missed (with Start), for NoEpoch
+  // the epoch the durations fit though the caller named none of that length (20), else 0.
   int32_t Epoch = 0;
   // The onset of epoch 0 (the first stage's onset), on the stages' time base.
   long double Start = 0;
@@ -88,6 +98,9 @@ struct TSleepStageEpochs {
   // index; Seconds within half a millisecond before a grid line count as on it).
   long double GridLineAtOrBefore(long double Seconds) const;
   int64_t EpochIndexAt(long double Seconds) const;
+  // The last epoch that begins before End: an End within SleepStageTimeTolerance of a grid line closes the epoch
+  // before that line. The one rule of the rows, the consensus and the report's pictures.
+  int64_t LastEpochBefore(long double End) const;
   // The stage of epoch Index, None outside the stages.
   TSleepStage StageOfEpoch(int64_t Index) const;
   // The stage of the epoch that holds Seconds.

@@ -11,10 +11,7 @@ namespace quorvel {
 
 namespace {
 
-// Half the millisecond to which scoring files write onsets.
-constexpr long double TouchingTolerance = 0.0005L;
-
-bool SameStageTime(long double A, long double B) { return std::fabs(A - B) <= TouchingTolerance; }
+bool SameStageTime(long double A, long double B) { return std::fabs(A - B) <= SleepStageTimeTolerance; }
 
 }  // namespace
 
@@ -29,7 +26,7 @@ void TSleepStageFaultFinder::Add(long double Onset, long double Duration, int32_
   }
   const bool Repeat =
       FHasLast && Stage == FLastStage && SameStageTime(Onset, FLastOnset) && SameStageTime(Duration, FLastDuration);
-  if (!Repeat && FHasReach && Onset < FReachEnd - TouchingTolerance) {
+  if (!Repeat && FHasReach && Onset < FReachEnd - SleepStageTimeTolerance) {
     if (FFaults.Overlapping++ == 0) {
       FFaults.FirstOverlap = Onset;
       FFaults.FirstOverlapTag = Tag;

@@ -12,6 +12,10 @@ namespace quorvel {
 
 class TCustomEDFplusAnnotationList;
 
+// Half the millisecond to which scoring files write onsets: two stage times this close are one, and an onset this
+// close to a grid line lies on it. The one tolerance of every reader of stages and of scoring.
+inline constexpr long double SleepStageTimeTolerance = 0.0005L;
+
 // What a walk over sleep stages found. Times are seconds on the time base the stages were given in
 // (seconds from the start of their file, where the texts below say "into the recording").
 struct TSleepStageFaults {

@@ -14,9 +14,6 @@ namespace quorvel {
 
 namespace {
 
-// Half the millisecond to which scoring files write onsets, as the one reading allows.
-constexpr long double GridTolerance = 0.0005L;
-
 // One file's reading, with the seconds from the combination's base to the file's start.
 struct TFileStages {
   std::string FileName;
@@ -107,7 +104,8 @@ bool ReadCombiSleepStages(const TEDFAnnotationCombiSignal& Signal, bool LoadAll,
   long double End = First.Offset + First.Epochs.End();
   for (const TFileStages& F : Files) {
     const long double Lines = (F.Offset + F.Epochs.Start - First.Offset - First.Epochs.Start) / Epoch;
-    if (F.Epochs.Epoch != First.Epochs.Epoch || std::fabs(Lines - std::round(Lines)) * Epoch > GridTolerance) {
+    if (F.Epochs.Epoch != First.Epochs.Epoch ||
+        std::fabs(Lines - std::round(Lines)) * Epoch > SleepStageTimeTolerance) {
       Result.Refusal = GridRefusal(First, F);
       return false;
     }

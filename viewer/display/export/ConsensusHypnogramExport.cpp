@@ -528,9 +528,13 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
   }
   if (Hypnograms.empty()) return true;
   std::vector<const THypnogram*> All;
-  for (const auto& H : Hypnograms) All.push_back(H.get());
+  std::vector<std::string> Names;
+  for (const auto& H : Hypnograms) {
+    All.push_back(H.get());
+    Names.push_back(SourceFileNames(static_cast<size_t>(H->SourceIndex), true));
+  }
   std::string Message;
-  if (!ComputeConsensus(All, Consensus, Message)) {
+  if (!ComputeConsensus(All, Consensus, Message, Names)) {
     // Hypnograms that share no time: where each one lies.
     IHPDateTime Latest, Earliest;
     for (const THypnogram* H : All) {

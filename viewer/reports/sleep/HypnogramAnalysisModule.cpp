@@ -53,8 +53,8 @@ bool TCustomHypnogramAnalysisModule::Execute() {
 
 bool TCustomHypnogramAnalysisModule::BuildEpochs() {
   const long double Span = (GridEnd() - GridStart()) / Epoch();
-  // A grid that is NaN or larger than an epoch array can be is no grid.
-  if (!(Span > -0.5L && Span < static_cast<long double>(std::numeric_limits<int32_t>::max()))) {
+  // A grid that is NaN or holds more epochs than a hypnogram may (the one limit of every reader of stages) is no grid.
+  if (!(Span > -0.5L && Span <= static_cast<long double>(MaxSleepStageEpochs))) {
     SetErrorText("The report period holds more epochs than a hypnogram can.");
     return false;
   }

@@ -82,8 +82,10 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
       if (Scoring != nullptr && C->EpochDuration() != Setting) {
         // The stages scored so far must be read on epochs of the new length (the one reading, with the new setting
         // as the epoch it names), on the grid from the file's start that scoring writes on.
+        // Scoring writes only epochs a scoring may have (20 or 30 s), which every reader reads again.
         TSleepStageEpochs Epochs;
-        const bool Fits = ReadSleepStageEpochs(SleepStageMarksOf(Scoring->Annotations(), 0), Setting, Epochs) &&
+        const bool Fits = IsScoringEpoch(Setting) &&
+                          ReadSleepStageEpochs(SleepStageMarksOf(Scoring->Annotations(), -1), Setting, Epochs) &&
                           (Epochs.Empty() || Epochs.Epoch == Setting) && RequireSleepStageGridThrough(Epochs, 0);
         if (!Fits) {
           Keep = true;

@@ -52,6 +52,7 @@
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
 #include "viewer/shell/scoring/FrmSleepStaging.h"
 #include "viewer/shell/scoring/ManualAnalysisRules.h"
+#include "viewer/shell/scoring/ScoringAnnotations.h"
 #include "viewer/shell/scoring/ScoringKeys.h"
 #include "viewer/shell/scoring/UserAnnotationResources.h"
 
@@ -529,12 +530,12 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     // row draws no stages of another length: stages without a duration with the error box of entering manual
     // analysis alone, any other refusal with the epoch error box first, which names the file and the place.
     // Overlapping stages are scored over (the later one counts, and a stage scored there replaces them); the
-    // scoring row says where they lie.
+    // scoring row says where they lie. The stages of every annotation signal are read, as the report reads them.
     const int32_t Setting = GetEpochDuration();
     int32_t Epoch = 0;
     if (TCustomEDFPlusFile* File = ScoringFile()) {
       TSleepStageEpochs Epochs;
-      if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), 0), Setting, Epochs) ||
+      if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), -1), Setting, Epochs) ||
           !RequireSleepStageGridThrough(Epochs, 0)) {
         const std::string Words = SleepStageEpochsFaultText(Epochs, File->FileName());
         if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Words);
@@ -543,7 +544,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
                 ? Format(
                       "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe "
                       "epoch duration should be %s.\r\n\r\n%s\r\n\r\nPlease contact your system administrator.",
-                      {EpochDurationChoicesText(Setting), Words})
+                      {EpochDurationChoicesText(ScoringEpochOf(Setting)), Words})
                 : "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
                   "boundaries.\r\n\r\n" +
                       Words + "\r\n\r\nPlease contact your system administrator.";
@@ -554,13 +555,18 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
         throw EQuorvel("The hypnogram epoch duration of the manual analysis file does not fit");
       }
       Epoch = Epochs.Epoch;
+      // The reading takes stages within half a millisecond of the grid (onsets such as 29.9996 s that other
+      // programs write) as on it; the scoring edits work on the grid itself, so those stages are put on it now.
+      // Otherwise scoring an epoch beside one would leave a sliver of it that no reader reads.
+      if (Epoch > 0 && !File->ReadOnly()) PutSleepStagesOnGrid(File->Annotations(), Epoch);
     }
     StartScoringTools();
     C.AlignWindowToEpoch(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    if (Epoch < 1) Epoch = Setting;
+    // Without stages, the setting's epoch where a scoring may have it: what is scored must read again.
+    if (Epoch < 1) Epoch = ScoringEpochOf(Setting);
     C.SetEpochDuration(Epoch);
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
       R->SetShowAsHypnogram(true);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -10,6 +11,7 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 
 namespace quorvel {
@@ -73,6 +75,36 @@ int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string
     }
   }
   return List.Add(Text, Signal, D, C);
+}
+
+bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t EpochDuration) {
+  if (EpochDuration <= 0 || List.Count() == 0) return false;
+  TEDFplusAnnotationListIterator It;
+  It.SetList(&List);
+  It.SetFilter(AnySleepStageExpression());
+  // Every annotation: a NaN start leaves the window open toward the beginning.
+  It.SetStartTime(std::numeric_limits<long double>::quiet_NaN());
+  It.SetEndTime(std::numeric_limits<long double>::max());
+  const auto Epoch = static_cast<long double>(EpochDuration);
+  bool Moved = false;
+  for (TEDFPlusAnnotation* A : Collect(It)) {
+    if (SleepStageOfText(A->Text()) == TSleepStage::None) continue;
+    const long double Onset = A->Onset();
+    const long double Line = std::round(Onset / Epoch) * Epoch;
+    if (std::isfinite(Line) && Line != Onset && std::fabs(Line - Onset) <= SleepStageTimeTolerance) {
+      A->SetOnset(Line);
+      Moved = true;
+    }
+    const long double Duration = A->Duration();
+    if (Duration >= 1 && IsIntegral(Duration)) {
+      const auto Whole = static_cast<long double>(RoundAwayFromZero(Duration));
+      if (Whole != Duration) {
+        A->SetDuration(Whole);
+        Moved = true;
+      }
+    }
+  }
+  return Moved;
 }
 
 bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List) {

@@ -25,6 +25,14 @@ bool SameScoringTime(long double A, long double B);
 int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string& Text, int32_t Signal,
                            long double Duration, long double Onset, int32_t EpochDuration);
 
+// Puts every sleep-stage annotation of List (any annotation signal) that lies within
+// SleepStageTimeTolerance of the grid of EpochDuration-second epochs counted from the list start
+// exactly on it: the onset on its grid line, a whole-second duration on its whole seconds. Other
+// programs write onsets such as 29.9996 s, which the one reading of stages takes as on the grid;
+// the edits above compare times exactly, so they work on the grid itself. Stages further off
+// are left as they are. Whether one moved.
+bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t EpochDuration);
+
 // Joins every annotation that starts where an earlier one with the same signal and the same
 // text (case-sensitive) ends into that earlier one, in list order, so chains become one.
 // The partners are found by bisection over the onset order. Whether anything was joined.

@@ -187,6 +187,25 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
   EXPECT_TRUE(Log.Contains("AutoPage = \"sometimes\" is not a Boolean value"));
 }
 
+// A tool beside the program reads the settings the program reads, the user file of the old format as the program
+// would upgrade it, and writes nothing anywhere.
+TEST_F(Settings, ReadOnlySettingsReadTheProgramsLayersAndWriteNothing) {
+  Root.MakeFile("data/Quorvel/quorvel.ini", "[SleepAnalysis]\r\nEpochDuration=20\r\nAutopage=False\r\n");
+  const std::string Old = "[SleepScoring]\r\nAutoPage=1\r\n";
+  for (const std::optional<std::string>& User : {std::optional<std::string>{}, std::optional<std::string>{Old}}) {
+    SCOPED_TRACE(User ? "an old user file" : "no user file");
+    std::filesystem::remove_all(Root / "config");
+    if (User) Root.MakeFile("config/Quorvel/quorvel_user.ini", *User);
+    const TFolderListing Before = FolderListing(Root.Path());
+    EXPECT_EQ(CreateReadOnlySettings(ProgramIni()), UserIni());
+    EXPECT_EQ(GetEpochDuration(), 20);
+    EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisAutopage, slAll, ""), User ? "True" : "False");
+    GetSettings().SetValue(kvSleepAnalysisMode, "R&K", slUser);
+    FreeSettings();
+    EXPECT_EQ(FolderListing(Root.Path()), Before);
+  }
+}
+
 TEST_F(Settings, AProgramFileThatCannotBeCreatedLeavesItsLayerEmpty) {
   Root.MakeFile("blocked", "a file where a folder should be");
   CreateSettings(Root / "blocked/sub/quorvel.ini");

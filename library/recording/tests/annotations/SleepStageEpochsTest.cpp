@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,12 @@ TEST(SleepStageEpochs, ReadsTheEpochsEveryReaderSees) {
        30,
        0,
        "23"},
-      {"a 15-s scoring the settings name", Runs(0, 3, 15, 15, "Sleep stage 2"), 15, 15, 0, "222"},
+      {"a 20-s scoring in 60-s runs, the settings naming 20",
+       {{0, 60, "Sleep stage W"}, {80, 60, "Sleep stage 2"}},
+       20,
+       20,
+       0,
+       "WWW.222"},
       {"a recording that starts 0.6 s after the second, lights 13.4 s into the epoch",
        {{13.4L, 30, "Sleep stage W"}, {43.4L, 30, "Sleep stage 1"}},
        30,
@@ -106,6 +113,12 @@ TEST(SleepStageEpochs, ReadsTheEpochsEveryReaderSees) {
        30,
        0,
        "23"},
+      {"two onsets on one grid line, the earlier onset later in the file: the later in the file counts",
+       {{0, 30, "Sleep stage 2"}, {30.0003L, 30, "Sleep stage 3"}, {29.9998L, 30, "Sleep stage W"}},
+       30,
+       30,
+       0,
+       "2W"},
       {"movement time and unknown", {{0, 30, "Movement time"}, {30, 30, "Sleep stage ?"}}, 30, 30, 0, "M?"},
   };
   for (const TCase& C : Cases) {
@@ -138,8 +151,8 @@ TEST(SleepStageEpochs, RefusalsNameTheFileAndThePlace) {
        {{0, 40, "Sleep stage W"}, {40, 80, "Sleep stage 2"}},
        30,
        TSleepStageEpochsFault::NoEpoch,
-       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
-       "night.edf lasts 40 s."},
+       "Sleep score durations fit 20-s epochs, and the settings name no 20-s epochs: the sleep stage at 00:00:00 into "
+       "the recording in night.edf lasts 40 s."},
       {"a stage 13.4 s into an epoch",
        {{0, 30, "Sleep stage 2"}, {30, 30, "Sleep stage 2"}, {73.4L, 30, "Sleep stage 3"}},
        30,
@@ -149,9 +162,51 @@ TEST(SleepStageEpochs, RefusalsNameTheFileAndThePlace) {
       {"the named epoch does not fit the onsets",
        {{0, 40, "Sleep stage W"}, {50, 40, "Sleep stage 2"}},
        20,
+       TSleepStageEpochsFault::OffGrid,
+       "Sleep score not aligned to epoch: the sleep stage at 00:00:50 into the recording in night.edf lies off the "
+       "20-s epochs that start at 00:00:00."},
+      {"45-s stages every 30 s, the settings naming 1 s", Runs(0, 4, 45, 30, "Sleep stage 2"), 1,
        TSleepStageEpochsFault::NoEpoch,
        "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
-       "night.edf lasts 40 s."},
+       "night.edf lasts 45 s."},
+      {"a 15-s scoring the settings name", Runs(0, 3, 15, 15, "Sleep stage 2"), 15, TSleepStageEpochsFault::NoEpoch,
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in "
+       "night.edf lasts 15 s."},
+      {"one stray stage off the grid, first",
+       {{13.4L, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 30, "Sleep stage 2"}, {90, 30, "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::OffGrid,
+       "Sleep score not aligned to epoch: the sleep stage at 00:00:13.400 into the recording in night.edf lies off "
+       "the 30-s epochs that start at 00:00:30."},
+      {"a duration under a second",
+       {{0, 30, "Sleep stage 2"}, {30, 1e-17L, "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::NotWholeSeconds,
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:30 into the recording in night.edf "
+       "lasts 1e-17 s."},
+      {"a duration that is not a number",
+       {{0, 30, "Sleep stage 2"}, {30, std::numeric_limits<long double>::quiet_NaN(), "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::NotFinite,
+       "Sleep score time is not a number: a sleep stage in night.edf has an onset or a duration that is not a "
+       "number."},
+      {"an infinite duration",
+       {{0, std::numeric_limits<long double>::infinity(), "Sleep stage 2"}},
+       30,
+       TSleepStageEpochsFault::NotFinite,
+       "Sleep score time is not a number: a sleep stage in night.edf has an onset or a duration that is not a "
+       "number."},
+      {"an onset that is not a number",
+       {{std::numeric_limits<long double>::quiet_NaN(), 30, "Sleep stage 2"}},
+       30,
+       TSleepStageEpochsFault::NotFinite,
+       "Sleep score time is not a number: a sleep stage in night.edf has an onset or a duration that is not a "
+       "number."},
+      {"a negative duration",
+       {{0, 30, "Sleep stage 2"}, {30, -30, "Sleep stage 3"}},
+       30,
+       TSleepStageEpochsFault::NoDuration,
+       "A sleep stage in night.edf has no duration, at 00:00:30 into the recording."},
       {"a duration of 30.5 s",
        {{0, 30, "Sleep stage 2"}, {30, 30.5L, "Sleep stage 3"}},
        30,
@@ -198,6 +253,13 @@ TEST(SleepStageEpochs, EpochOfAnInstant) {
   EXPECT_EQ(Epochs.StageAt(95), TSleepStage::None);
   EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.GridLineAtOrBefore(100)), 90.6);
   EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.End()), 90.6);
+  // The last epoch before an end: an end within half a millisecond of a grid line closes the epoch before it.
+  for (const auto& [End, Last] : std::vector<std::pair<long double, int64_t>>{
+           {60.6L, 0}, {60.6003L, 0}, {60.5997L, 0}, {60.602L, 1}, {90.6L, 1}, {120L, 2}})
+    EXPECT_EQ(Epochs.LastEpochBefore(End), Last) << static_cast<double>(End);
+  int64_t First = 0, Last = 0;
+  ASSERT_TRUE(Epochs.ScoredEpochsWithin(30.6L, 60.6003L, First, Last));
+  EXPECT_EQ(Last, 0);
 }
 
 // A file's list: the stages of one annotation signal, in any letter case; other texts and signals do not count.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/NumericHelpers.h"
 #include "recording/annotations/SleepStage.h"
@@ -125,7 +126,8 @@ bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Ep
   return true;
 }
 
-bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message) {
+bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message,
+                      const std::vector<std::string>& Names) {
   if (Hypnograms.empty()) {
     Message = "Consensus: Unable to get common time range";
     return false;
@@ -148,8 +150,29 @@ bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogr
     Message = "Consensus: Unable to get common time range";
     return false;
   }
-  // Every hypnogram's epoch boundaries must fall on the grid from the common start.
-  for (const THypnogram* H : Hypnograms) Epoch = GCD64(Epoch, RoundAwayFromZero(Start->SecondsSince(H->Start)));
+  // Every hypnogram's epoch boundaries must fall on the grid from the common start, a grid of whole seconds:
+  // hypnograms whose epochs lie a part of a second apart share none, and moving one onto another's is refused.
+  const THypnogram* Latest = nullptr;
+  for (const THypnogram* H : Hypnograms)
+    if (Latest == nullptr || H->Start->Compare(Latest->Start, opCmpGT)) Latest = H;
+  for (size_t I = 0; I < Hypnograms.size(); ++I) {
+    const THypnogram* H = Hypnograms[I];
+    const long double Apart = Start->SecondsSince(H->Start);
+    if (std::fabs(Apart - std::round(Apart)) > SleepStageTimeTolerance) {
+      const auto NameOf = [&](const THypnogram* Of) {
+        const auto At = static_cast<size_t>(std::find(Hypnograms.begin(), Hypnograms.end(), Of) - Hypnograms.begin());
+        return At < Names.size() ? Names[At] : "hypnogram " + std::to_string(At + 1);
+      };
+      char Seconds[64];
+      std::snprintf(Seconds, sizeof Seconds, "%.3Lf", Apart);
+      std::string Text = Seconds;
+      while (Text.back() == '0') Text.pop_back();
+      Message = "Consensus: the epochs of " + NameOf(H) + " and of " + NameOf(Latest) + " start " + Text +
+                " s apart: their hypnograms share no epochs of whole seconds";
+      return false;
+    }
+    Epoch = GCD64(Epoch, RoundAwayFromZero(Apart));
+  }
   const long double Epochs = std::round(End->SecondsSince(Start) / static_cast<long double>(Epoch));
   if (Epochs > static_cast<long double>(MaxHypnogramEpochs)) {
     Message = "Consensus: Unable to get common time range";

@@ -24,9 +24,9 @@ inline constexpr char StageDisagree = '*';
 // An epoch no scorer filled.
 inline constexpr char StageNone = '\0';
 
-// The most epochs a hypnogram may hold; annotation durations and onsets come from files,
-// and a larger count is refused instead of allocated.
-inline constexpr int64_t MaxHypnogramEpochs = int64_t{1} << 24;
+// The most epochs a hypnogram may hold, as the one reading of stages holds them; annotation
+// durations and onsets come from files, and a larger count is refused instead of allocated.
+inline constexpr int64_t MaxHypnogramEpochs = MaxSleepStageEpochs;
 
 // One hypnogram: EpochLength whole seconds per epoch, Length epochs from Start.
 class THypnogram {
@@ -80,9 +80,12 @@ bool PrepareSampledHypnogram(THypnogram& H, const IHPDateTime& Start, int64_t Ep
 // character where they give one stage in R&K and AASM words). An epoch a scorer left
 // unscored (StageNone) is unscored ('?') to the consensus: beside another scorer's stage it
 // is a disagreement, never that stage. False with Message set when there is no common
-// range ("Consensus: Unable to get common time range") or the grid would exceed
-// MaxHypnogramEpochs.
-bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message);
+// range ("Consensus: Unable to get common time range"), the grid would exceed
+// MaxHypnogramEpochs, or two hypnograms' epochs lie a part of a second apart (beyond
+// SleepStageTimeTolerance), so that no grid of whole seconds holds both: the message names both
+// by Names (one per hypnogram, such as its files).
+bool ComputeConsensus(const std::vector<const THypnogram*>& Hypnograms, THypnogram& Consensus, std::string& Message,
+                      const std::vector<std::string>& Names = {});
 
 // The EDF+ annotation text of a consensus stage: "Sleep stage " + stage for 1..4, R, W,
 // "Sleep stage N1".."N3" for the AASM stages, "Movement time" for 'M', "Sleep stage ?"

@@ -90,9 +90,8 @@ TStageStroke StageStroke(const TSleepStageEpochs& Epochs, long double S, long do
     return Stroke;
   }
   Stroke.First = Epochs.EpochIndexAt(S);
-  // The last epoch that starts before the end; an end on its grid line closes the epoch before.
-  int64_t Last = Epochs.EpochIndexAt(E);
-  if (Last > Stroke.First && Epochs.EpochStart(Last) >= E - 0.0005L) --Last;
+  // The last epoch that starts before the end (an end on its grid line closes the epoch before), at least one.
+  const int64_t Last = std::max(Stroke.First, Epochs.LastEpochBefore(E));
   Stroke.Count = Last - Stroke.First + 1;
   const long double Scale = (static_cast<long double>(XEnd) - XStart) / (E - S);
   const auto Column = [&](long double T) { return static_cast<long double>(XStart) + (T - S) * Scale; };

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FullVersionTestSupport.h"
 #include "foundation/MessagePump.h"
 #include "platform/qt/QtMessagePump.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "testkit/FileBytes.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
@@ -306,7 +308,16 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
        Incorrect + "45 s." + Contact,
        0},
       {"a 20-s scoring written as 40-s runs, the settings naming 30", FortySecondRuns, "30",
-       Incorrect + "40 s." + Contact, 0},
+       "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration "
+       "should be 20 or 30s.\r\n\r\nSleep score durations fit 20-s epochs, and the settings name no 20-s epochs: the "
+       "sleep stage at 00:00:00 into the recording in %s lasts 40 s." +
+           Contact,
+       0},
+      {"45-s stages every 30 s, the settings naming 1 s",
+       {{0, "Sleep stage W", 45}, {30, "Sleep stage 2", 45}, {60, "Sleep stage 3", 45}, {90, "Sleep stage R", 45}},
+       "1",
+       Incorrect + "45 s." + Contact,
+       0},
       {"30-s stages off the file's start",
        {{13.4, "Sleep stage W", 30}, {43.4, "Sleep stage 2", 30}},
        "30",
@@ -318,6 +329,7 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
        NotAligned + "00:01:13 into the recording in %s lies off the 30-s epochs that start at 00:00:00." + Contact,
        0},
       {"a 20-s scoring written as 40-s runs, the settings naming 20", FortySecondRuns, "20", "", 20},
+      {"no stage yet, the settings naming 15: a scoring's epoch", {}, "15", "", 30},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -351,6 +363,66 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
   }
 }
 
+// Stages another program wrote a hair off the grid (onsets such as 29.9996 s), which the one reading takes as on it:
+// scoring epochs beside and over them leaves stages every reader reads (the row, the report and the next login read
+// the file through the one reading), with no sliver of a stage left. The start of scoring reads the stages of every
+// annotation signal, as the report does: a stage off the grid in the second refuses scoring as in the first.
+TEST_F(FullVersionGuardsTest, ScoringOverStagesAHairOffTheGridLeavesTheFileReadable) {
+  // An annotation-only scoring file as scoring files are, with the stages (onset, text, duration, signal) another
+  // program wrote.
+  struct TStage {
+    double Onset;
+    const char* Text;
+    int Signal;
+  };
+  const auto WriteScoring = [this](const std::vector<TStage>& Stages) {
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    B.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).Records(1);
+    B.AddAnnotationSignal(8192).AddAnnotationSignal(512);
+    for (const TStage& S : Stages) B.Annotate(S.Onset, S.Text, 30.0, S.Signal);
+    std::filesystem::create_directories(Tree / "scores");
+    B.WriteTo(ScoringPath());
+  };
+  OpenNight();
+  WriteScoring({{0, "Sleep stage W", 0},
+                {29.9996, "Sleep stage 2", 0},
+                {59.9996, "Sleep stage 3", 0},
+                {90.0004, "Sleep stage 2", 0},
+                {120, "Sleep stage 2", 0}});
+  GetSettings().SetValue(kvSleepAnalysisAutopage, "False", slUser);
+  Score();
+  Window->FullContainer()->Autopage = false;
+  for (const auto& [From, Action] : std::vector<std::pair<long double, int32_t>>{{30, 1}, {120, 4}}) {
+    Window->Container()->SetTimeWindowPeriod(0, At(From), At(From + 30));
+    Stage(Action);
+  }
+  ASSERT_TRUE(Window->AutoSaveScoringFile()) << PromptTexts();
+  EXPECT_EQ(FileAnnotations(ScoringPath()),
+            (std::vector<std::string>{"Sleep stage W 0+30", "Sleep stage 1 30+30", "Sleep stage 3 60+30",
+                                      "Sleep stage 2 90+30", "Sleep stage 4 120+30"}));
+  TSleepStageEpochs Epochs;
+  EXPECT_TRUE(ReadSleepStageEpochs(Window->ScoringFile()->Annotations(), -1, Epochs))
+      << SleepStageEpochsFaultText(Epochs, ScoringPath());
+  EXPECT_EQ(Epochs.Count(), 5);
+  Window->StopManualAnalysis();
+
+  // A second annotation signal with a stage 13.4 s into its epoch.
+  ASSERT_TRUE(Window->CloseAllFiles());
+  OpenNight();
+  WriteScoring({{0, "Sleep stage W", 0}, {30, "Sleep stage 2", 0}, {73.4, "Sleep stage 3", 1}});
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk, mrOk};
+  Window->StartManualScoring();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  ASSERT_FALSE(Prompts.Prompts.empty());
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Hypnogram epoch duration error");
+  EXPECT_NE(Prompts.Prompts[0].Text.find("the sleep stage at 00:01:13.400 into the recording in " + ScoringPath() +
+                                         " lies off the 30-s epochs"),
+            std::string::npos)
+      << PromptTexts();
+}
+
 // A new epoch setting while scoring is applied only where the one reading of a hypnogram reads the stages scored so
 // far on epochs of that length from the file's start; otherwise it is kept for later, with a warning.
 TEST_F(FullVersionGuardsTest, ANewEpochSettingWhileScoringIsAppliedWhereTheStagesFitIt) {
@@ -370,6 +442,7 @@ TEST_F(FullVersionGuardsTest, ANewEpochSettingWhileScoringIsAppliedWhereTheStage
        "30",
        20},
       {"no stages, 20", {}, "30", "20", 20},
+      {"no stages, 15: no epoch of a scoring", {}, "30", "15", 30},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

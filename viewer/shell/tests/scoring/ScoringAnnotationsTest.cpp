@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "AnnotationLines.h"
 #include "foundation/Exceptions.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "viewer/shell/scoring/ScoringAnnotations.h"
 
 namespace quorvel {
@@ -200,6 +202,51 @@ TEST(ScoringAnnotationsTest, FirstUnscoredIsTheEndOfTheRunFromZero) {
     TScoring S;
     for (const auto& [Text, Onset, Duration] : Case.Annotations) S.Add(Text, Onset, Duration);
     EXPECT_EQ(FirstUnscoredOffset(S.List), Case.Want);
+  }
+}
+
+// Stages another program wrote to the millisecond, a hair off the grid (as the one reading of stages takes them, on
+// it), in any annotation signal: put on the grid, every scoring edit beside or over them leaves stages the one
+// reading reads, with no sliver of a stage; stages further off and other annotations stay as they are.
+TEST(ScoringAnnotationsTest, StagesAHairOffTheGridArePutOnItForTheEdits) {
+  struct TEdit {
+    const char* Name;
+    std::function<void(TCustomEDFplusAnnotationList&)> Run;
+    std::vector<std::string> After;
+  };
+  const std::vector<TEdit> Edits{
+      {"a stage over the second epoch",
+       [](TCustomEDFplusAnnotationList& L) { SetStageOverPeriod(L, "Sleep stage 1", 0, 30, 30, Epoch); },
+       {"Sleep stage W 0+30", "Sleep stage 1 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
+        "Sleep stage 2 120+30"}},
+      {"neighbours joined",
+       [](TCustomEDFplusAnnotationList& L) { MergeAdjacentAnnotations(L); },
+       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+60"}},
+      {"the first unscored epoch",
+       [](TCustomEDFplusAnnotationList& L) {
+         const std::optional<long double> At = FirstUnscoredOffset(L);
+         ASSERT_TRUE(At.has_value());
+         EXPECT_EQ(*At, 150);
+         SetStageOverPeriod(L, "Sleep stage R", 0, 30, *At, Epoch);
+       },
+       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
+        "Sleep stage 2 120+30", "Sleep stage R 150+30"}},
+  };
+  for (const TEdit& E : Edits) {
+    SCOPED_TRACE(E.Name);
+    TScoring S(600);
+    S.Add("Sleep stage W", 0, 30);
+    S.Add("Sleep stage 2", 29.9996L, 30);
+    S.Add("Apnea", 59.9996L, 10);
+    S.Add("Sleep stage 3", 59.9996L, 30, 1);
+    S.Add("Sleep stage 2", 90.0004L, 30);
+    S.Add("Sleep stage 2", 120, 30);
+    EXPECT_TRUE(PutSleepStagesOnGrid(S.List, Epoch));
+    EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch));
+    E.Run(S.List);
+    EXPECT_EQ(S.Dump(), E.After);
+    TSleepStageEpochs Epochs;
+    EXPECT_TRUE(ReadSleepStageEpochs(S.List, -1, Epochs)) << SleepStageEpochsFaultText(Epochs, "night.edf");
   }
 }
 

@@ -140,6 +140,23 @@ TEST(Hypnogram, ConsensusWithoutCommonRangeFails) {
   EXPECT_EQ(Message, "Consensus: Unable to get common time range");
 }
 
+// Scorers whose epochs lie a part of a second apart share no grid of whole seconds: the consensus is refused, naming
+// both, rather than moving one of them; epochs within half a millisecond of each other are on one grid.
+TEST(Hypnogram, ConsensusOfGridsAPartOfASecondApart) {
+  const THypnogram A = Scorer(0, {{13.4L, 30, "Sleep stage W"}, {43.4L, 30, "Sleep stage 2"}});
+  const THypnogram B = Scorer(1, {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 30, "Sleep stage 2"}});
+  THypnogram Consensus(-1);
+  std::string Message;
+  EXPECT_FALSE(ComputeConsensus({&A, &B}, Consensus, Message, {"a.edf", "b.edf"}));
+  EXPECT_EQ(Message,
+            "Consensus: the epochs of b.edf and of a.edf start 13.4 s apart: their hypnograms share no epochs of whole "
+            "seconds");
+  const THypnogram Near = Scorer(2, {{0.0003L, 30, "Sleep stage W"}, {30.0003L, 30, "Sleep stage 2"}});
+  ASSERT_TRUE(ComputeConsensus({&Near, &B}, Consensus, Message)) << Message;
+  EXPECT_EQ(Consensus.EpochLength, 30);
+  EXPECT_EQ(StagesOf(Consensus), "W2");
+}
+
 // A scorer's hypnogram over the period: the epochs from the one that holds its start to the last one that begins
 // before its end, without unscored epochs at either side; the unscored epochs between stages stay unscored, and each
 // epoch keeps the words of the stage that counts there (the later of overlapping stages).
@@ -165,6 +182,12 @@ TEST(Hypnogram, AScorersPartOfThePeriod) {
        200,
        90,
        "23"},
+      {"a period that ends 0.3 ms after an epoch edge",
+       {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 1"}, {60, 30, "Sleep stage 2"}, {90, 30, "Sleep stage R"}},
+       0,
+       90.0003L,
+       0,
+       "W12"},
       {"the later of overlapping stages, in its own words",
        {{0, 90, "Sleep stage 2"}, {30, 30, "SLEEP STAGE N1"}, {60, 30, "Sleep stage 1"}},
        0,

@@ -971,5 +971,67 @@ TEST_F(SleepReportPdf, TheCommandReportsTheMethodAndScorerTheScoringFileRecords)
   EXPECT_EQ(Text.find("Stage 1  "), std::string::npos) << "no R&K rows";
 }
 
+// The command reads the program's settings as the window does: a 20-s scoring written in 40-s runs is reported where
+// the settings name 20-s epochs, and refused in true words where they name 30 s; a setting of 1 s names no epoch, so
+// 45-s stages every 30 s are refused, not read as 1-s epochs.
+TEST_F(SleepReportPdf, TheCommandReadsTheEpochTheProgramSettingsName) {
+  const std::string Night = Folder->MakeFolder("named-epoch");
+  const std::string Recording = Night + "/night.edf";
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+  B.RecordDuration(1).Records(1200);
+  B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+      [](double T) { return 50 * std::sin(T); }));
+  B.WriteTo(Recording);
+  const auto WriteScoring = [&Night](const std::string& Name, double Duration, double Step) {
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).Records(1).AddAnnotationSignal(8192);
+    const std::string Stages = "WW1222RR22W2";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      S.Annotate(Step * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], Duration);
+    S.WriteTo(Night + "/" + Name);
+    return Night + "/" + Name;
+  };
+  const std::string Runs = WriteScoring("night_runs.edf", 40, 40);
+  const std::string Long = WriteScoring("night_long.edf", 45, 30);
+  struct TCase {
+    const char* Setting;
+    std::string Scoring;
+    std::string Refusal;  // empty: reported; "%s": the scoring file
+  };
+  const std::vector<TCase> Cases{
+      {"20", Runs, ""},
+      {"30", Runs,
+       "Sleep score durations fit 20-s epochs, and the settings name no 20-s epochs: the sleep stage at 00:00:00 into "
+       "the recording in %s lasts 40 s."},
+      {"1", Long,
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:00:00 into the recording in %s "
+       "lasts 45 s."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Setting) + " " + C.Scoring);
+    const std::string Settings = Folder->MakeFolder(std::string("named-epoch-") + C.Setting);
+    std::ofstream(Settings + "/quorvel.ini")
+        << "[Main]\nUserINIFileName=" << Settings << "/user.ini\n[SleepAnalysis]\nEpochDuration=" << C.Setting << "\n";
+    const std::string Pdf = Settings + "/report.pdf";
+    std::string Errors;
+    const int Code =
+        RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
+                    QString::fromStdString(Recording), QString::fromStdString(C.Scoring)},
+                   Errors, Settings);
+    if (C.Refusal.empty()) {
+      EXPECT_EQ(Code, 0) << Errors;
+      EXPECT_TRUE(std::filesystem::exists(Pdf));
+      continue;
+    }
+    EXPECT_EQ(Code, 1);
+    std::string Refusal = C.Refusal;
+    Refusal.replace(Refusal.find("%s"), 2, C.Scoring);
+    EXPECT_NE(Errors.find(Refusal), std::string::npos) << Errors;
+    EXPECT_FALSE(std::filesystem::exists(Pdf));
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
