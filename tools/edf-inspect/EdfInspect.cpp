@@ -782,6 +782,11 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
   }
   const int32_t AnnotationFile = Chosen.Index;
   TCustomEDFPlusFile& Scoring = *AsPlus(List.Files(AnnotationFile));
+  // A scoring whose annotations were not read whole would be reported without what they hold.
+  if (const std::string Refusal = ScoringAnnotationsRefusal(Scoring, false); !Refusal.empty()) {
+    Err << "--report: " << TerminalText(Refusal) << "\n";
+    return 1;
+  }
   const TReportScoring Found =
       ReportScoringOfFile(Scoring, Scorers, "", ScoringModeOfAnnotations(Scoring.Annotations()));
   std::string Error;

@@ -72,6 +72,31 @@ void TBufferedFile<TFile>::DropChangedFile() {
 }
 
 template <typename TFile>
+TFileOnDisk TBufferedFile<TFile>::FileOnDisk() {
+  const TFileOnDisk Found = this->CheckFileOnDisk();
+  if (Found != TFileOnDisk::Grown || CachedRecordsAsOnDisk()) return Found;
+  this->MarkChangedOnDisk();
+  return TFileOnDisk::Changed;
+}
+
+template <typename TFile>
+bool TBufferedFile<TFile>::CachedRecordsAsOnDisk() {
+  const int32_t Records = std::min(this->FileInfo().NumberOfRecords(), FCache.Capacity());
+  const auto Length = static_cast<size_t>(this->RecordSize());
+  TDynSmallIntArray Cached(Length);
+  TDynSmallIntArray OnDisk(Length);
+  for (int32_t Record = 0; Record < Records; ++Record) {
+    {
+      std::shared_lock Lock(FCache.Lock());
+      if (!FCache.HasLocked(Record) || !FCache.GetLocked(Record, Cached)) continue;
+    }
+    int16_t* const Cell = OnDisk.data();
+    if (!ReadCaught([&] { return this->ReadRecordsInto(Record, 1, &Cell); }) || OnDisk != Cached) return false;
+  }
+  return true;
+}
+
+template <typename TFile>
 bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) {
   // A file that another program changed delivers nothing more, cached or not.
   if (!RecordRequestValid(*this, Record, Buffer) || this->ChangedOnDisk()) return false;
@@ -111,11 +136,11 @@ bool TBufferedFile<TFile>::ReadRecord(int32_t Record, TDynSmallIntArray& Buffer)
     }
     // Once more through the file object, which records in its errors why the record cannot be read.
     if (!TFile::ReadRecord(Record, Buffer)) return false;
-    if (this->CheckFileOnDisk() != TFileOnDisk::Changed) return true;
+    if (FileOnDisk() != TFileOnDisk::Changed) return true;
     DropChangedFile();
     return false;
   }
-  if (this->CheckFileOnDisk() == TFileOnDisk::Changed) {
+  if (FileOnDisk() == TFileOnDisk::Changed) {
     {
       std::unique_lock Lock(FCache.Lock());
       for (int32_t I = 0; I < Count; ++I) FCache.ReleaseLocked(Cells[static_cast<size_t>(I)], Length);

@@ -45,7 +45,8 @@ class TBufferedFile : public TFile {
   // and published under it again, so a record stored meanwhile (by a write, or by
   // another reader) wins. Each read from the file is followed by CheckFileOnDisk: once
   // another program changed the file, the records read are not served, the cache is
-  // emptied and nothing more is delivered (false).
+  // emptied and nothing more is delivered (false). A file that grew under its header goes
+  // on being read while the records the cache holds are what the file holds.
   bool ReadRecord(int32_t Record, TDynSmallIntArray& Buffer) override;
   // Written to the file, then stored, so the cache always holds what the file holds.
   bool WriteRecord(int32_t Record, const TDynSmallIntArray& Buffer) override;
@@ -63,6 +64,11 @@ class TBufferedFile : public TFile {
  private:
   // Empties the cache of a file that another program changed.
   void DropChangedFile();
+  // CheckFileOnDisk, where a file that grew under its header counts as changed when a record the cache holds is
+  // no longer what the file holds.
+  TFileOnDisk FileOnDisk();
+  // Whether every record the cache holds reads the same from the file.
+  bool CachedRecordsAsOnDisk();
   // How many records a miss at Record reads (1 unless it goes on where the last one ended).
   int32_t RecordsToRead(int32_t Record) const;
 

@@ -210,6 +210,12 @@ bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& Wh
     FErrors.Add(What + ": \"" + FFileName + "\" was changed by another program while it was open", EDFErrorSaveFailed);
     return false;
   }
+  // Another program is writing records after those this object knows: a save would write over them.
+  if (FGrewOnDisk) {
+    FErrors.Add(What + ": \"" + FFileName + "\" grew while it was open (another program is still writing it)",
+                EDFErrorSaveFailed);
+    return false;
+  }
   int Error = 0;
   std::string Message;
   const bool Committed = Save.Commit(UseRollbackJournal, Error, Message);
@@ -317,10 +323,24 @@ TFileOnDisk TCustomBaseEDFFile::CheckFileOnDisk() {
   // A file that lost its end and kept its header is cut short, as it was noticed before: the records it
   // still holds are read, those it lost are reported missing.
   if (SameHeader && St.st_size < FDisk.Size) return TFileOnDisk::CutShort;
+  // The same file, longer under the same header: a recorder still writing it. What is compared next is the
+  // file as it is now.
+  const bool SameFile =
+      static_cast<uint64_t>(St.st_dev) == FDisk.Device && static_cast<uint64_t>(St.st_ino) == FDisk.Inode;
+  if (SameFile && SameHeader && St.st_size > FDisk.Size) {
+    FGrewOnDisk = true;
+    TakeDiskSnapshot();
+    return TFileOnDisk::Grown;
+  }
+  MarkChangedOnDisk();
+  return TFileOnDisk::Changed;
+}
+
+void TCustomBaseEDFFile::MarkChangedOnDisk() {
+  std::lock_guard Lock(FStreamLock);
   if (!FChangedOnDisk.exchange(true, std::memory_order_acq_rel)) {
     FErrors.Add("\"" + FFileName + "\": " + ChangedOnDiskReason(), EDFErrorChangedOnDisk);
   }
-  return TFileOnDisk::Changed;
 }
 
 void TCustomBaseEDFFile::RecordStored(int32_t /*Record*/, const TDynSmallIntArray& /*Samples*/) {}
@@ -410,6 +430,7 @@ void TCustomBaseEDFFile::Open() {
   if (FActive) return;
   FChangedOnDisk = false;
   FChangeNoticed = false;
+  FGrewOnDisk = false;
   if (!FCreating && !FInMemory && !OnCreateStream) {
     // A save that a crash interrupted is undone before anything is read.
     std::string Report;

@@ -87,7 +87,8 @@ constexpr int32_t EDFErrorChangedOnDisk = 2011;      // another program changed 
 enum class TFileOnDisk {
   Unchanged,  // as opened (or it cannot be told: no file of its own, the system does not answer)
   CutShort,   // shorter, its header as it was: the records it still holds are read, the others are missing
-  Changed,    // its header's bytes differ, or it was written without losing its end: nothing more is read
+  Grown,      // longer, its header as it was (a recorder still writing): the records known are read as before
+  Changed,    // its header's bytes differ, or it was written in place: nothing more is read
 };
 
 class TCustomBaseEDFFile;
@@ -173,9 +174,14 @@ class TCustomBaseEDFFile {
   // could still hide a write: when it changed, when it lies less than a few seconds back, or on a file
   // system of whole seconds. The file's own writes (records, headers, in-place saves) are what it is
   // compared with next. Changed marks the file (ChangedOnDisk) and adds the reason to Errors once (code
-  // EDFErrorChangedOnDisk). Costs a stat: the buffered files call it when a read misses their cache,
-  // never per record served. Any thread.
+  // EDFErrorChangedOnDisk). A file that grew with its header as it was (Grown) is compared with its new size
+  // from then on; the records known keep being read (the buffered files compare the records they hold with
+  // the disk, MarkChangedOnDisk when one differs), the new ones are not counted, and no in-place save writes
+  // into it any more. Costs a stat: the buffered files call it when a read misses their cache, never per
+  // record served. Any thread.
   TFileOnDisk CheckFileOnDisk();
+  // Marks the file changed by another program (ChangedOnDisk), adding the reason to Errors once. Any thread.
+  void MarkChangedOnDisk();
   // What the user is told of a file that another program changed while it was open.
   static std::string ChangedOnDiskReason();
   // How long ago (2 s) the file's last status change must lie before CheckFileOnDisk trusts it and stops
@@ -369,6 +375,8 @@ class TCustomBaseEDFFile {
   std::string FDiskHeaderNow;
   std::atomic<bool> FChangedOnDisk{false};
   std::atomic<bool> FChangeNoticed{false};
+  // The file grew under its header since it was opened (guarded by the stream lock).
+  bool FGrewOnDisk = false;
 };
 
 // Plain EDF rules: lenient headers, the record-size and file-size checks.

@@ -152,8 +152,8 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // Takes the annotations of a record read through RecordBuffer into the bookkeeping;
   // false when they cannot be read.
   bool ParseRecordAnnotations(int32_t Record, const TDynSmallIntArray& Samples);
-  // Reads the annotations of data record Record from the file; false when the record
-  // cannot be read.
+  // Reads the annotations of data record Record from the file unless they were read
+  // already (true then); false when the record cannot be read.
   bool ReadAnnotationBlock(int32_t Record);
   // Sets the onset of data record Record, creating its bookkeeping when missing.
   void SetBlockOnset(int32_t Record, long double Onset);

@@ -187,6 +187,12 @@ void TCustomEDFPlusFile::ParseAnnotationSignals(int32_t Record, const uint8_t* B
 }
 
 bool TCustomEDFPlusFile::ReadAnnotationBlock(int32_t Record) {
+  // A record read already keeps what it gave: parsed again, its annotations would be in the list twice.
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+  if (FAnnotations->BlockExists(Record)) {
+    const TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    if (Block != nullptr && Block->Loaded()) return true;
+  }
   bool Ok = false;
   ReadAnnotationBlock(FAnnotations.get(), Record, Ok);
   return Ok;

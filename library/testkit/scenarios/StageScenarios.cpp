@@ -2,6 +2,7 @@
 #include "testkit/scenarios/StageScenarios.h"
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 namespace quorvel::testsupport {
@@ -33,6 +34,23 @@ EdfBuilder MakeStageRecording(const TStageScenario& Scenario) {
 
 void WriteStageScenario(const TStageScenario& Scenario, const std::string& Path) {
   MakeStageRecording(Scenario).WriteTo(Path);
+}
+
+void WriteScoringWithALongFirstRecord(const std::string& Path, const std::string& Patient) {
+  EdfBuilder B;
+  B.Format(EdfFormat::EdfPlusC).Patient(Patient).Start(2024, 2, 3, 22, 0, 0).RecordDuration(30).Records(4);
+  B.AddAnnotationSignal(20);
+  const std::string Zero(1, '\0');
+  // The time-keeping list, then one that fills the record to its last byte, its closing byte left out.
+  std::string First = "+0\x14\x14" + Zero + "+1\x14Lights off";
+  First += std::string(static_cast<size_t>(B.SamplesPerRecord(0)) * 2 - 1 - First.size(), ' ') + "\x14";
+  B.RawAnnotationBytes(0, 0, First);
+  B.Annotate(30, "Sleep stage W", 30).Annotate(60, "Sleep stage 2", 30).Annotate(91, "Lights on");
+  std::string Bytes = B.Bytes();
+  Bytes.insert(static_cast<size_t>(B.HeaderSize() + B.RecordSize()), Zero);
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+  if (!Out.flush()) throw std::runtime_error("cannot write " + Path);
 }
 
 }  // namespace quorvel::testsupport

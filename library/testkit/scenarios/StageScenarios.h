@@ -27,4 +27,11 @@ struct TStageScenario {
 EdfBuilder MakeStageRecording(const TStageScenario& Scenario);
 void WriteStageScenario(const TStageScenario& Scenario, const std::string& Path);
 
+// A scoring file of annotations alone (EDF+C, four records of 30 s from 22:00:00 on 3 February 2024) whose writer
+// put one byte too many into its first record: the closing byte of the last annotation list there ("Lights off" at
+// 1 s), so that the list has none and every later record is shifted by one byte, the last one's final byte lying
+// after it. Records 1 to 3 hold "Sleep stage W" and "Sleep stage 2" of 30 s at 30 s and 60 s and "Lights on" at
+// 91 s.
+void WriteScoringWithALongFirstRecord(const std::string& Path, const std::string& Patient = "X X X X");
+
 }  // namespace quorvel::testsupport

@@ -22,6 +22,7 @@
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
+#include "testkit/scenarios/StageScenarios.h"
 #include "viewer/reports/sleep/ReportScoring.h"
 
 namespace quorvel::inspect {
@@ -246,6 +247,9 @@ TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
   // The viewer stores AASM stages 1 to 3 with the R&K texts; its header names the method.
   const std::string ViewerAASM = Write("psg_JD.edf", EdfFormat::EdfPlusC, RKStages, "AASM2007");
   const std::string RecordedRK = Write("psg_x_jd.edf", EdfFormat::EdfPlusC, {"Sleep stage N2"}, "R&K");
+  // A scoring whose first record lost the closing byte of its lights-off mark to the next record.
+  const std::string Damaged = Folder.File("damaged.edf");
+  testsupport::WriteScoringWithALongFirstRecord(Damaged);
 
   // The program settings file, as the viewer's options write the scorers into it: "psg_x_jd" ends in "_jd" too,
   // but is the file of the longer extension.
@@ -318,6 +322,15 @@ TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
        "--report: 2 files hold sleep-stage annotations (" + RK + ", " + AASM +
            "); give only the scoring file among "
            "them\n"},
+      {{Plain, Damaged},
+       true,
+       1,
+       -1,
+       0,
+       "",
+       "--report: No report is made from " + Damaged +
+           ": its annotations were not read whole, so the report would leave out what they hold. Annotations of data "
+           "record 0 cannot be read: the last annotation list has no closing byte 0\n"},
       {{RK, Folder / "missing.edf"}, true, 1, -1, 0, "", Folder / "missing.edf: cannot be opened"},
       {{RK, Plain}, true, 1, -1, 0, "", Refused(Plain), Plain},
       {{RK, Plain}, true, 1, -1, 0, "", Refused(LinkToRK), LinkToRK},

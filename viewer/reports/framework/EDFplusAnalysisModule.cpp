@@ -50,10 +50,13 @@ bool RecordedSpanOf(TEDFFilesList* Files, TCustomBaseEDFFile* AnnotationFile, lo
   const IHPDateTime Origin = List != nullptr ? List->StartDateTime() : nullptr;
   if (Origin == nullptr) return false;
   bool Found = false;
-  // The data records of a file: from its first sample to the end of its last record (none for an annotation file
-  // of records without duration).
+  // The data records of a file: from its first sample to the end of its last record. A file without ordinary
+  // signals (an annotation file) holds no sample, whatever its records last: none of its time was recorded.
   const auto Add = [&](TCustomBaseEDFFile* File) {
     if (File == nullptr) return;
+    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
+    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+    if (static_cast<size_t>(std::max(File->SignalCount(), 0)) <= Annotations) return;
     try {
       const TCustomEDFFileInfo& Info = File->FileInfo();
       if (!(Info.RecordDuration() > 0) || Info.NumberOfRecords() <= 0) return;

@@ -201,9 +201,10 @@ TCustomEDFplusAnnotationList* AnnotationListOfFile(TCustomBaseEDFFile* File);
 
 // The recorded period of a report in seconds on the time base of AnnotationFile's annotations (from its list's
 // start): from the first sample of the files of Files (the recordings of the report) to the end of their last data
-// record, files of records without duration (annotation files) left out; without any such file in Files, that of
-// the annotation file's own data records. False when none gives a period of positive length or the annotation file
-// has no list start.
+// record. Only files with ordinary signals hold samples: files of annotation signals alone (annotation files, with
+// records of whatever duration) and files of records without duration are left out; without any file of samples in
+// Files, that of the annotation file's own data records when it has samples. False when none gives a period of
+// positive length or the annotation file has no list start.
 bool RecordedSpanOf(TEDFFilesList* Files, TCustomBaseEDFFile* AnnotationFile, long double& Start, long double& End);
 
 // The value attribute of a period: "Value" for period 0, "Value" + the index for split period i.

@@ -1,6 +1,7 @@
-// Annotation files for the report tests: an annotation-only EDF+ file made by the test-side builder in memory,
-// opened read-only, whose annotations the tests then add to its list. The file starts on 2024-01-01 at 22:00:00
-// (plus an optional fraction of a second) and holds 30-s data records.
+// Annotation files for the report tests: an EDF+ file made by the test-side builder in memory, opened read-only,
+// whose annotations the tests then add to its list. The file starts on 2024-01-01 at 22:00:00 (plus an optional
+// fraction of a second) and holds 30-s data records: of one sampled signal beside the annotations (a recording, whose
+// samples make the recorded period), or of annotations alone (a scoring file, which records no period).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,13 +22,15 @@ inline constexpr double FileStartDay = 45292;
 
 class TAnnotationFile {
  public:
-  // Records x 30 s; with a Fraction, data record 0 starts that many seconds after the header's start.
-  explicit TAnnotationFile(int64_t Records = 200, double Fraction = 0) {
+  // Records x 30 s; with a Fraction, data record 0 starts that many seconds after the header's start; with
+  // Samples, a signal of one sample per record beside the annotations.
+  explicit TAnnotationFile(int64_t Records = 200, double Fraction = 0, bool Samples = true) {
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30);
     std::vector<double> Onsets;
     for (int64_t R = 0; R < Records; ++R) Onsets.push_back(Fraction + 30.0 * static_cast<double>(R));
     B.RecordOnsets(Onsets);
+    if (Samples) B.AddSignal(testsupport::EdfSignal("EEG").SamplesPerRecord(1));
     B.AddAnnotationSignal(60);
     testsupport::SupplyStream(File, testsupport::MemoryStreamOf(B.Bytes()));
     File.SetFileName("night.edf");

@@ -32,6 +32,7 @@
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 namespace quorvel {
@@ -373,6 +374,13 @@ void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
                    "\r\ncontains datarecords that are not ordered in time and is\r\ntherefore not a valid EDF+ "
                    "file.\r\n\r\nPlease check this file and try again.",
                TMsgDlgType::mtError, mbOK, "EDF+ fileformat error");
+  } else if (File->AnnotationErrors().HasCode(AnnotationErrorDamagedRecord)) {
+    // Said when the file is opened, not first when a report leaves out what the records hold.
+    MessageDlg("The annotations of EDF+ file\r\n" + File->FileName() + "\r\nwere not read whole:\r\n" +
+                   UnreadAnnotationRecordsText(*File, "\r\n") +
+                   "\r\n\r\nThe file is shown with the annotations that could be read; no report is made "
+                   "from it.",
+               TMsgDlgType::mtError, mbOK, "EDF+ annotation error");
   }
 }
 

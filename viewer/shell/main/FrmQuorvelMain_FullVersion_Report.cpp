@@ -33,6 +33,13 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
   // The scoring the report reads, chosen as edf-inspect --report chooses it: the file of the scorer logged in.
   const TReportScoringFile Choice = ChooseReportScoringFile(*FilesList(), Users, ScoringFile());
   auto* Scoring = Choice.Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Choice.Index)) : nullptr;
+  // A scoring whose annotations were not read whole would be reported without what they hold.
+  if (Scoring != nullptr) {
+    if (const std::string Refusal = ScoringAnnotationsRefusal(*Scoring, true); !Refusal.empty()) {
+      MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Report");
+      return;
+    }
+  }
   // The reported recording's name for the proposed PDF file, before the generator opens the overview
   // recordings into the same list: the files that hold signals, not the annotation files beside them (the
   // scorers' files may go by another name), unless there are none.

@@ -825,6 +825,18 @@ TRaised ReadDataRecordRaised(TCustomBaseEDFFile& File, int32_t Record) {
   return {};
 }
 
+// The recording of EegAndEog with record 0 appended once more after its last, its header kept; with record 0
+// itself rewritten (its signals swapped) when Rewritten.
+std::string Grown(bool Plus, bool Rewritten) {
+  const tb::EdfBuilder B = EegAndEog(Plus, false);
+  std::string Bytes = B.Bytes();
+  const auto Header = static_cast<size_t>(B.HeaderSize());
+  const auto Record = static_cast<size_t>(B.RecordSize());
+  const std::string First = Bytes.substr(Header, Record);
+  if (Rewritten) Bytes.replace(Header, Record, EegAndEog(Plus, true).Bytes().substr(Header, Record));
+  return Bytes + First;
+}
+
 // Another program rewrites an open recording in place: from the first read that goes to the file on,
 // nothing is delivered, cached or not, and the reason says what to do, once.
 TEST(EDFFile, ARecordingRewrittenWhileOpenDeliversNothingUnderItsOldLabels) {
@@ -842,12 +854,8 @@ TEST(EDFFile, ARecordingRewrittenWhileOpenDeliversNothingUnderItsOldLabels) {
        [](const std::string& Path, bool Plus) { RewriteInPlace(Path, EegAndEog(Plus, true).Bytes(), true); }},
       {"signals swapped long after the last write, the time of change set back",
        [](const std::string& Path, bool Plus) { RewriteInPlace(Path, EegAndEog(Plus, true).Bytes(), true); }, true},
-      {"a record appended, the header kept",
-       [](const std::string& Path, bool Plus) {
-         const tb::EdfBuilder B = EegAndEog(Plus, false);
-         RewriteInPlace(Path, B.Bytes() + B.Bytes().substr(static_cast<size_t>(B.HeaderSize()),
-                                                           static_cast<size_t>(B.RecordSize())));
-       }},
+      {"the record read rewritten and a record appended, the header kept",
+       [](const std::string& Path, bool Plus) { RewriteInPlace(Path, Grown(Plus, true)); }},
   };
   for (const bool Plus : {false, true}) {
     for (const TCase& C : Cases) {
@@ -892,6 +900,30 @@ TEST(EDFFile, ARecordingRewrittenWhileOpenDeliversNothingUnderItsOldLabels) {
       File->ReadDataRecord(20);
       EXPECT_EQ(File->RecordBuffer()[0] < 0, std::string(C.Name).starts_with("signals swapped"));
     }
+  }
+}
+
+// A recorder still writing the open recording: records appended under the same header leave every record known
+// readable, those read before and those not, and the file does not count as changed; only the records known are
+// counted.
+TEST(EDFFile, ARecordingThatGrowsUnderItsHeaderIsStillRead) {
+  TTempFolder Dir;
+  for (const bool Plus : {false, true}) {
+    SCOPED_TRACE(Plus ? "EDF+" : "EDF");
+    const tb::EdfBuilder B = EegAndEog(Plus, false);
+    const std::string Path = Place(Dir, "growing.edf", B);
+    auto File = OpenBuffered(Plus, Path);
+    File->ReadDataRecord(0);
+    for (int Growth = 0; Growth < 2; ++Growth) {
+      RewriteInPlace(Path, Grown(Plus, false) + std::string(Growth * B.RecordSize(), '\0'));
+      File->ReadDataRecord(20 + Growth);
+      EXPECT_EQ(File->RecordBuffer()[0], B.DigitalSample(0, 20 + Growth, 0));
+      EXPECT_FALSE(File->ChangedOnDisk());
+      EXPECT_EQ(File->Errors().Count(), 0u) << File->Errors().GetText();
+    }
+    File->ReadDataRecord(0);
+    EXPECT_EQ(File->RecordBuffer()[0], B.DigitalSample(0, 0, 0));
+    EXPECT_EQ(File->FileInfo().NumberOfRecords(), 40);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFTools.h"
+#include "testkit/scenarios/StageScenarios.h"
 
 namespace quorvel {
 namespace {
@@ -553,6 +554,25 @@ TEST_F(EDFFilesListTest, ADamagedEDFplusDKeepsTheTimesOfItsReadableRecords) {
     EXPECT_EQ(Plus->FileInfo().GetRecordsEndTime()->SecondsSince(Plus->FileInfo().GetStartTime()),
               Whole.RecordOnset(C.Records - 1) + 30);
   }
+}
+
+// A scoring file whose writer put one byte too many into its first record (the closing byte of the last annotation
+// list), so that every later record is shifted by one: the first record is reported damaged, the bytes after the
+// last record are left out, and every record that can be read gives its annotations once.
+TEST_F(EDFFilesListTest, ARecordOneByteTooLongIsSaidAndNoRecordIsReadTwice) {
+  const std::string Path = Folder.File("scoring.edf");
+  testsupport::WriteScoringWithALongFirstRecord(Path);
+  ASSERT_EQ(List.Add(Path, false, true, false), 0);
+  EXPECT_EQ(Codes(), std::vector<int32_t>{EDFErrorRecordsLeftOut});
+  auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
+  ASSERT_NE(Plus, nullptr);
+  TEDFplusAnnotationList& Annotations = Plus->Annotations();
+  for (int32_t R = 0; R < Annotations.BlockCount(); ++R) Annotations.GetBlock(R);
+  std::vector<std::string> Texts;
+  for (int32_t I = 0; I < Annotations.Count(); ++I) Texts.push_back(Annotations.Items(I)->Text());
+  EXPECT_EQ(Texts, (std::vector<std::string>{"Sleep stage W", "Sleep stage 2", "Lights on"}));
+  EXPECT_EQ(Plus->AnnotationErrors().GetText(),
+            "Annotations of data record 0 cannot be read: the last annotation list has no closing byte 0\r\n");
 }
 
 TEST_F(EDFFilesListTest, AFirstRecordFarFromTheHeaderStartIsSaid) {

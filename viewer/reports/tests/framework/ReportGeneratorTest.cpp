@@ -13,6 +13,8 @@
 #include "ReportsTestSupport.h"
 #include "foundation/NumberFormat.h"
 #include "framework/TestModule.h"
+#include "recording/files/EDFFilesList.h"
+#include "testkit/TempFolder.h"
 #include "testkit/TableCheck.h"
 #include "viewer/reports/framework/AnswersDocument.h"
 
@@ -129,6 +131,30 @@ TEST(ReportRun, WholeRecordingAndWholePeriodOnlyModules) {
   EXPECT_EQ(R.Answer("Once", "X", "Value2"), "<none>");
   // The "Report" answers of split periods come from the first module that may write in them.
   EXPECT_NE(R.Answer("Report", "20091029_Report_Duration", "Value2"), "<none>");
+}
+
+// Only files with ordinary signals hold samples: an annotation file whose records last (4 records of 30 s holding a
+// 34-minute night, as a small writer packs them) does not cut the report period to its records, while a recording
+// beside it holds the period to its samples.
+TEST(ReportRun, OnlyFilesWithSignalsHoldTheReportPeriod) {
+  TAnnotationFile Scoring(4, 0, false);
+  TCustomEDFplusAnalysisXMLReportGenerator Generator;
+  Generator.SetEDFFile(&Scoring.File);
+  Generator.ModuleList().Add(std::make_unique<TTestModule>("A", nullptr));
+  ASSERT_TRUE(Generator.Run(0, 2040));
+  EXPECT_EQ(Generator.ReportStart(), 0);
+  EXPECT_EQ(Generator.ReportEnd(), 2040);
+
+  testsupport::TTempFolder Folder;
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::Edf).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30).Records(60);
+  B.AddSignal(testsupport::EdfSignal("EEG").SamplesPerRecord(3));
+  B.WriteTo(Folder.File("night.edf"));
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(Folder.File("night.edf"), false, false, true), 0);
+  Generator.SetFilesList(&Files);
+  ASSERT_TRUE(Generator.Run(0, 2040));
+  EXPECT_EQ(Generator.ReportEnd(), 1800);
 }
 
 TEST(ReportAnswers, ValuesTypesAndIds) {

@@ -317,6 +317,26 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
   }
 }
 
+// A scoring file whose annotations were not read whole (its first record holds one byte too many): the report
+// command says so, naming the file and the record, and opens no report.
+TEST_F(FullVersionImportsTest, AScoringFileNotReadWholeIsNotReported) {
+  OpenNight();
+  fs::create_directories(Tree / "scores");
+  testsupport::WriteScoringWithALongFirstRecord(ScoringPath(), "P1 M 01-JAN-1970 Test");
+  Prompts.Answers = {mrOk, mrOk, mrOk, mrOk};
+  Score();
+  Prompts.Prompts.clear();
+  Dialogs.clear();
+  Window->ShowReport();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Report");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "No report is made from " + ScoringPath() +
+                ": its annotations were not read whole, so the report would leave out what they hold.\r\n\r\n"
+                "Annotations of data record 0 cannot be read: the last annotation list has no closing byte 0");
+  EXPECT_TRUE(Dialogs.empty());
+}
+
 TEST_F(FullVersionImportsTest, AFreshInstallReportsANightStagedByHandWithTheShippedTemplate) {
   // The build puts the sleep report beside the program; a first start copies it into the template folder.
   const std::string Templates = Tree / "templates";

@@ -64,6 +64,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/log/LogCapture.h"
+#include "testkit/scenarios/StageScenarios.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "tools/demo-data/DemoNight.h"
 #include "tools/demo-data/DemoRecording.h"
@@ -348,6 +349,23 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) 
   P = {Tree / "broken.xml"};
   Window->ProcessCommandLine(P);
   EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmShowErrorMsg"});
+}
+
+// A scoring file whose first record holds one byte too many: opening it says which records' annotations could not
+// be read, and that no report is made from it.
+TEST_F(FrmQuorvelMainTest, AnnotationsNotReadWholeAreSaidOnOpening) {
+  const std::string Path = Tree / "scoring.edf";
+  testsupport::WriteScoringWithALongFirstRecord(Path, "P1 M 01-JAN-1970 Test");
+  Prompts.Answers = {mrOk};
+  std::vector<std::string> Names{Path};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "EDF+ annotation error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "The annotations of EDF+ file\r\n" + Path +
+                "\r\nwere not read whole:\r\nAnnotations of data record 0 cannot be read: the last annotation list has "
+                "no closing byte 0\r\n\r\nThe file is shown with the annotations that could be read; no report is "
+                "made from it.");
 }
 
 TEST_F(FrmQuorvelMainTest, AFailedBatchLeavesTheOpenFilesAndTheirWindowsAlone) {

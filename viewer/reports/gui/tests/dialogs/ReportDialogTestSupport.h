@@ -59,6 +59,7 @@ struct TReportNight {
     std::vector<double> Onsets;
     for (int R = 0; R < 240; ++R) Onsets.push_back(Fraction + 30.0 * R);
     B.RecordOnsets(Onsets);
+    B.AddSignal(testsupport::EdfSignal("EEG").SamplesPerRecord(1));
     B.AddAnnotationSignal(120);
     for (const TNote& Note : Notes) B.Annotate(Note.Onset, Note.Text, Note.Duration);
     B.WriteTo(Tmp / "night.edf");
@@ -66,6 +67,7 @@ struct TReportNight {
     if (EarlierRecording) {
       testsupport::EdfBuilder Early;
       Early.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 21, 0, 0).RecordDuration(30).Records(10);
+      Early.AddSignal(testsupport::EdfSignal("EEG").SamplesPerRecord(1));
       Early.AddAnnotationSignal(40);
       Early.WriteTo(Tmp / "night_overview.edf");
       EXPECT_EQ(Files.Add(Tmp / "night_overview.edf", false, true, false), 1);
