@@ -121,11 +121,17 @@ void TQVEDFCalibration::SetClipToPane(bool Value) {
 void TQVEDFCalibration::SetShowAsHypnogram(bool Value) {
   if (Value == FShowAsHypnogram) return;
   const TBracket Bracket(*this);
-  StoreLogScale(false);
-  FShowAsHypnogram = Value;
   if (Value) {
+    FKeptRange = {true, Maximum(), Minimum(), LogScale()};
+    StoreLogScale(false);
+    FShowAsHypnogram = true;
     SetMinimum(0);
     SetMaximum(9);
+  } else {
+    FShowAsHypnogram = false;
+    StoreLogScale(FKeptRange.Valid && FKeptRange.LogScale);
+    if (FKeptRange.Valid) SetRange(FKeptRange.Maximum, FKeptRange.Minimum);
+    FKeptRange.Valid = false;
   }
   SetModified(true);
 }
@@ -134,6 +140,7 @@ void TQVEDFCalibration::SetLogScale(bool Value) {
   const TBracket Bracket(*this);
   if (Value && FShowAsHypnogram) {
     FShowAsHypnogram = false;
+    FKeptRange.Valid = false;
     SetModified(true);
   }
   TQVCustomCalibration::SetLogScale(Value);

@@ -58,8 +58,13 @@ class TQVEDFCalibration : public TQVCustomCalibration {
   void SetHypnogramLabelMode(uint8_t Value);
   // Fires OnChange at once and leaves Modified as it is.
   void SetClipToPane(bool Value);
-  // Switching it on switches the log scale off and sets the range to 0 .. 9.
+  // Switching it on keeps the row's range and log scale, switches the log scale off and sets
+  // the range to 0 .. 9; switching it off puts the kept range and log scale back.
   void SetShowAsHypnogram(bool Value);
+  // The row keeps a range from before it became a hypnogram, which switching it off restores.
+  bool KeepsRangeBeforeHypnogram() const { return FKeptRange.Valid; }
+  // Forgets that range (a row that was a hypnogram from the start has no range of its own).
+  void ForgetRangeBeforeHypnogram() { FKeptRange.Valid = false; }
   void SetMarkerHeight(long double Value) { FMarkerHeight = Value; }
   void SetMarkerHeightDimension(const std::string& Value) { FMarkerHeightDimension = Value; }
   void SetMarkerWidth(long double Value) { FMarkerWidth = Value; }
@@ -106,6 +111,13 @@ class TQVEDFCalibration : public TQVCustomCalibration {
   bool FShowValues = false;
   uint8_t FHypnogramLabelMode = hlRK;
   bool FMarkerHeightIsPercentage = false;
+  // The scale the row had before it became a hypnogram.
+  struct TKeptRange {
+    bool Valid = false;
+    double Maximum = 0;
+    double Minimum = 0;
+    bool LogScale = false;
+  } FKeptRange;
 };
 
 // The top text of a row of vertical annotation bars for its Duration: "[d:]hh:nn:ss" above 60

@@ -19,11 +19,13 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/ExceptionGuard.h"
+#include "foundation/Format.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/graphics/ColorConversion.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/dialogs/OkCancelPanel.h"
 #include "viewer/display/export/HeaderFieldCheck.h"
@@ -39,27 +41,41 @@ QString QId(const std::string& Text) { return QString::fromUtf8(Text.data(), sta
 std::string SId(const QLineEdit* Edit) { return Edit->text().toStdString(); }
 
 // The sorted fields without duplicates, each with whether an EDF+ file carries it.
-void CollectFields(TCustomEDFFilesList* Files, bool Patient, std::vector<std::string>& Fields,
+void CollectFields(const std::vector<const TCustomBaseEDFFile*>& Files, bool Patient, std::vector<std::string>& Fields,
                    std::vector<bool>& FromEDFplus) {
   Fields.clear();
   FromEDFplus.clear();
-  if (Files == nullptr) return;
-  for (int32_t I = 0; I < Files->Count(); ++I) {
-    const TCustomEDFFileInfo& Info = Files->Files(I)->FileInfo();
-    Fields.push_back(Patient ? Info.GetPatient() : Info.GetRecording());
-  }
+  for (const TCustomBaseEDFFile* File : Files)
+    Fields.push_back(Patient ? File->FileInfo().GetPatient() : File->FileInfo().GetRecording());
   std::sort(Fields.begin(), Fields.end());
   Fields.erase(std::unique(Fields.begin(), Fields.end()), Fields.end());
   for (const std::string& Field : Fields) {
     bool Plus = false;
-    for (int32_t I = 0; I < Files->Count() && !Plus; ++I) {
-      const auto* File = dynamic_cast<const TCustomEDFPlusFile*>(Files->Files(I));
-      if (File == nullptr) continue;
+    for (const TCustomBaseEDFFile* File : Files) {
+      if (dynamic_cast<const TCustomEDFPlusFile*>(File) == nullptr) continue;
       const std::string Own = Patient ? File->FileInfo().GetPatient() : File->FileInfo().GetRecording();
-      Plus = SameText(Own, Field);
+      Plus = Plus || SameText(Own, Field);
     }
     FromEDFplus.push_back(Plus);
   }
+}
+
+bool SamePatient(const std::string& A, const std::string& B) { return SameText(TrimRight(A), TrimRight(B)); }
+
+std::vector<std::string> DistinctPatients(const std::vector<const TCustomBaseEDFFile*>& Files) {
+  std::vector<std::string> Patients;
+  for (const TCustomBaseEDFFile* File : Files) {
+    std::string Patient = TrimRight(File->FileInfo().GetPatient());
+    if (std::none_of(Patients.begin(), Patients.end(), [&](const std::string& P) { return SamePatient(P, Patient); }))
+      Patients.push_back(std::move(Patient));
+  }
+  return Patients;
+}
+
+std::vector<const TCustomBaseEDFFile*> FilesOf(const TEDFFileObjectsList& List) {
+  std::vector<const TCustomBaseEDFFile*> Files;
+  for (int32_t I = 0; I < List.Count(); ++I) Files.push_back(List.Files(I));
+  return Files;
 }
 
 // "exceeds 80 characters" in red, or the field between double quotes.
@@ -85,6 +101,8 @@ bool CheckASCII(QLineEdit* Edit) {
 }
 
 }  // namespace
+
+std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files) { return DistinctPatients(FilesOf(Files)); }
 
 TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(Parent), FStartDate(UnknownDate) {
   setObjectName("FrmEditEDFplusPatRecInfo");
@@ -141,6 +159,12 @@ TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(
   EdtPatientOther = Edit("EdtPatientOther", GBPatient);
   LblExportPatId = Label("LblExportPatId", "Exported patient identification:", GBPatient);
   LblExportedPatientInfo = Label("LblExportedPatientInfo", "", GBPatient);
+  LblPatientsDiffer = Label("LblPatientsDiffer", "", GBPatient);
+  LblPatientsDiffer->setWordWrap(true);
+  QPalette Warning = LblPatientsDiffer->palette();
+  Warning.setColor(QPalette::WindowText, ToQColor(clRed));
+  LblPatientsDiffer->setPalette(Warning);
+  LblPatientsDiffer->hide();
 
   GBRecording = new QGroupBox("Recording", this);
   GBRecording->setObjectName("GBRecording");
@@ -186,6 +210,7 @@ TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(
   P->addWidget(EdtPatientOther, 5, 1, 1, 4);
   P->addWidget(LblExportPatId, 6, 0);
   P->addWidget(LblExportedPatientInfo, 6, 1, 1, 4);
+  P->addWidget(LblPatientsDiffer, 7, 0, 1, 5);
   P->setColumnStretch(4, 1);
   auto* R = new QGridLayout(GBRecording);
   R->addWidget(LblAvailableRecId, 0, 0);
@@ -232,27 +257,63 @@ TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(
 
 void TFrmEditEDFplusPatRecInfo::SetFilesList(TCustomEDFFilesList* List) {
   FFiles = List;
-  CollectFields(List, true, FPatientFields, FPatientFromEDFplus);
-  CollectFields(List, false, FRecordingFields, FRecordingFromEDFplus);
+  Fill();
+}
+
+void TFrmEditEDFplusPatRecInfo::SetExportedFiles(const TEDFFileObjectsList& Files) {
+  FExported = FilesOf(Files);
+  Fill();
+}
+
+void TFrmEditEDFplusPatRecInfo::Fill() {
+  std::vector<const TCustomBaseEDFFile*> Files;
+  for (int32_t I = 0; FFiles != nullptr && I < FFiles->Count(); ++I) Files.push_back(FFiles->Files(I));
+  for (const TCustomBaseEDFFile* File : FExported)
+    if (std::find(Files.begin(), Files.end(), File) == Files.end()) Files.push_back(File);
+  CollectFields(Files, true, FPatientFields, FPatientFromEDFplus);
+  CollectFields(Files, false, FRecordingFields, FRecordingFromEDFplus);
   FFilling = true;
   CBEDFPatientId->clear();
   for (const std::string& Field : FPatientFields) CBEDFPatientId->addItem(QId(Field));
   CBEDFRecId->clear();
   for (const std::string& Field : FRecordingFields) CBEDFRecId->addItem(QId(Field));
   FFilling = false;
-  SelectPatientID(FPatientText);
-  const auto Plus = std::find(FRecordingFromEDFplus.begin(), FRecordingFromEDFplus.end(), true);
-  CBEDFRecId->setCurrentIndex(
-      FRecordingFields.empty()
-          ? -1
-          : static_cast<int>(Plus == FRecordingFromEDFplus.end() ? 0 : Plus - FRecordingFromEDFplus.begin()));
+  // The exported recordings' own patient; of several, none: the user chooses, told why.
+  const std::vector<std::string> Patients = DistinctPatients(FExported);
+  LblPatientsDiffer->setVisible(Patients.size() > 1);
+  if (Patients.size() > 1) {
+    LblPatientsDiffer->setText(
+        QId(Format("The exported signals come from the recordings of %d patients, so no patient identification is "
+                   "proposed: choose one or fill in the subfields.",
+                   {static_cast<int32_t>(Patients.size())})));
+    FPatientText.clear();
+    CBEDFPatientId->setCurrentIndex(-1);
+  } else {
+    SelectPatientID(Patients.empty() ? FPatientText : Patients.front());
+  }
+  // The recording field: an EDF+ one of the exported recordings, another of theirs, an EDF+
+  // one of the open recordings, the first.
+  const auto Exported = [&](size_t I) {
+    return std::any_of(FExported.begin(), FExported.end(), [&](const TCustomBaseEDFFile* File) {
+      return SameText(File->FileInfo().GetRecording(), FRecordingFields[I]);
+    });
+  };
+  int Recording = -1;
+  for (int Pass = 0; Pass < 4 && Recording < 0; ++Pass)
+    for (size_t I = 0; I < FRecordingFields.size() && Recording < 0; ++I) {
+      const bool Plus = FRecordingFromEDFplus[I];
+      if (Pass == 0 ? Plus && Exported(I) : Pass == 1 ? Exported(I) : Pass == 2 ? Plus : true)
+        Recording = static_cast<int>(I);
+    }
+  CBEDFRecId->setCurrentIndex(Recording);
   CBEDFPatientIdChange();
   CBEDFRecIdChange();
 }
 
 void TFrmEditEDFplusPatRecInfo::SelectPatientID(const std::string& Text) {
   FPatientText = Text;
-  const auto Found = std::find(FPatientFields.begin(), FPatientFields.end(), Text);
+  const auto Found = std::find_if(FPatientFields.begin(), FPatientFields.end(),
+                                  [&](const std::string& Field) { return SamePatient(Field, Text); });
   CBEDFPatientId->setCurrentIndex(FPatientFields.empty()          ? -1
                                   : Found == FPatientFields.end() ? 0
                                                                   : static_cast<int>(Found - FPatientFields.begin()));

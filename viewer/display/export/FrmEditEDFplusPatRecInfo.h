@@ -18,10 +18,16 @@ class QWidget;
 
 namespace quorvel {
 
+class TCustomBaseEDFFile;
 class TCustomEDFFilesList;
+class TEDFFileObjectsList;
 
-// Made for one use. GUI thread only. Callers: SetFilesList, SelectPatientID,
-// SetRecordingStartDate, show it, then the two identification texts.
+// The patients of Files: each patient field without its trailing blanks, once (letter case
+// ignored, as the open recordings' patient ids are told apart), in the order of the files.
+std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files);
+
+// Made for one use. GUI thread only. Callers: SetFilesList, SetExportedFiles (or
+// SelectPatientID), SetRecordingStartDate, show it, then the two identification texts.
 class TFrmEditEDFplusPatRecInfo : public QDialog {
   Q_OBJECT
 
@@ -32,6 +38,11 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
   void SetFilesList(TCustomEDFFilesList* List);
   // Chooses the patient entry equal to Text, else the first.
   void SelectPatientID(const std::string& Text);
+  // The recordings the exported signals come from (the file objects must outlive the dialog).
+  // Their fields join the lists; the patient proposed is theirs, and when they hold more than
+  // one patient LblPatientsDiffer says so and none is proposed. Their recording field goes
+  // before the other recordings' fields.
+  void SetExportedFiles(const TEDFFileObjectsList& Files);
   // TDateTime; NaN = unknown (the start-date edit is then the user's).
   void SetRecordingStartDate(double Date);
   std::string GetPatientIdentification() const;
@@ -67,6 +78,8 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
   QLineEdit* EdtPatientOther;
   QLabel* LblExportPatId;
   QLabel* LblExportedPatientInfo;
+  // Shown when the exported signals come from recordings of more than one patient.
+  QLabel* LblPatientsDiffer;
   QGroupBox* GBRecording;
   QLabel* LblAvailableRecId;
   QComboBox* CBEDFRecId;
@@ -92,8 +105,11 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
   // they form a valid date or are all empty.
   bool BirthDate(double& Date) const;
   void UpdateOk();
+  // Fills both lists from the open and the exported recordings and proposes an entry of each.
+  void Fill();
 
   TCustomEDFFilesList* FFiles = nullptr;
+  std::vector<const TCustomBaseEDFFile*> FExported;
   std::vector<std::string> FPatientFields;
   std::vector<bool> FPatientFromEDFplus;
   std::vector<std::string> FRecordingFields;

@@ -472,7 +472,11 @@ bool TQVEDFPanelXMLLayoutContainer::ApplySignalRowsFrozen(const std::vector<TLay
       }
       Calibration->SetLabel(Row.ScreenLabel);
       Calibration->SetShowValues(Row.ShowValues);
-      if (Row.ShowAsHypnogram) Link->SetShowAsHypnogram(true);
+      if (Row.ShowAsHypnogram) {
+        Link->SetShowAsHypnogram(true);
+        // The row is a hypnogram from the start: switched off, it is fitted to its data.
+        Calibration->ForgetRangeBeforeHypnogram();
+      }
       ReadRowScale();
       // A stored unit of another base dimension than the signal's gives way to the signal's.
       for (int32_t I = 0; I < Link->GetSourceCount(); ++I) {

@@ -554,6 +554,10 @@ void TEDFCalibrationToSignalsLink::SetShowAsHypnogram(bool Enable) {
     }
   } const ReloadAll{*this};
   const TFreeze Frozen(GetFilePanel());
+  // Switched off, a row that kept its scale from before the hypnogram gets it back instead of
+  // being fitted to its data.
+  const TQVEDFCalibration* Kept = GetCalibration();
+  const bool ScaleRestored = !Enable && Kept != nullptr && Kept->ShowAsHypnogram() && Kept->KeepsRangeBeforeHypnogram();
   if (TQVEDFCalibration* Calibration = GetCalibration()) {
     Calibration->SetShowRange(Enable || GetSamplesCombiSignalCount() > 0);
     Calibration->SetShowAsHypnogram(Enable);
@@ -600,7 +604,7 @@ void TEDFCalibrationToSignalsLink::SetShowAsHypnogram(bool Enable) {
       Hypnogram->SetJumpOnMovementTime(Jumps->JumpOnMovementTime());
       Hypnogram->SetJumpOnUnscored(Jumps->JumpOnUnscored());
     }
-    S->SetAutoScale(true);
+    S->SetAutoScale(!ScaleRestored);
   }
   ScaleToFit();
   ApplyCalibration();

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/DateTimeStringConvertor.h"
 #include "foundation/Format.h"
@@ -15,6 +17,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FormDisabling.h"
 #include "foundation/gui/forms/FrmFlashingMessage.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/gui/FrmCheckEDF.h"
 #include "recording/signals/EDFCombiSignalSource.h"
@@ -53,23 +56,6 @@ class TExportCursor {
   TExportCursor& operator=(const TExportCursor&) = delete;
 };
 
-// The patient the recordings of Sources carry (the first field that is not blank), else that
-// of any open recording: what the screen shows after opening them directly.
-std::string RecordingsPatient(const TDynLinkArray& Sources, const TCustomEDFFilesList& Files) {
-  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
-    const TCustomEDFCombiSignal* Signal = Source != nullptr ? Source->GetCombiSignal() : nullptr;
-    for (int32_t I = 0; Signal != nullptr && I < Signal->SourceCount(); ++I) {
-      std::string Patient = TrimRight(Signal->GetSource(I)->SourceFile()->FileInfo().GetPatient());
-      if (!Trim(Patient).empty()) return Patient;
-    }
-  }
-  for (int32_t I = 0; I < Files.Count(); ++I) {
-    std::string Patient = TrimRight(Files.Files(I)->FileInfo().GetPatient());
-    if (!Trim(Patient).empty()) return Patient;
-  }
-  return std::string();
-}
-
 }  // namespace
 
 void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
@@ -89,10 +75,15 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
   std::error_code Error;
   const std::filesystem::path Folder = std::filesystem::path(FileName).parent_path();
   if (!Folder.empty()) std::filesystem::create_directories(Folder, Error);
-  // 3. The default texts.
-  // A screen without a patient (a layout that names none) exports the recordings' own.
-  std::string PatientText = FContainer->GetDisplayedPatientID();
-  if (Trim(PatientText).empty()) PatientText = RecordingsPatient(Sources, *FFilesList);
+  // 3. The default texts. The patient is that of the recordings the exported signals come
+  // from, whichever patient the screen shows: their one patient ("X", unknown, for a blank
+  // field); of several patients none, the identification box then asks.
+  TTimeWindowSignalsToEDFExport Export;
+  Export.Sources = Sources;
+  const std::unique_ptr<TEDFFileObjectsList> Exported = Export.SourceFiles();
+  const std::vector<std::string> Patients = PatientsOf(*Exported);
+  std::string PatientText = Patients.size() == 1 ? Patients.front() : std::string();
+  if (Patients.size() <= 1 && Trim(PatientText).empty()) PatientText = "X";
   const IHPDateTime DateSource = Start ? Start : Dialog.ExportStart();
   std::string RecordingText =
       Format("Startdate %s X X Quorvel",
@@ -114,36 +105,35 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
     Prefilters.push_back(Prefilter);
     Transducers.push_back(Transducer);
   }
-  // 4. The EDF+ editors.
-  if (AsEDFplus) {
+  // 4. The identification box for EDF+, and for plain EDF when the signals of several patients
+  // are exported together; then the EDF+ signal wizard.
+  if (AsEDFplus || Patients.size() > 1) {
     TFrmEditEDFplusPatRecInfo Identification(this);
     Identification.SetFilesList(FFilesList.get());
-    Identification.SelectPatientID(PatientText);
+    Identification.SetExportedFiles(*Exported);
     if (DateSource) Identification.SetRecordingStartDate(std::floor(DateSource->AsDateTime()));
     if (ExecDialog(Identification) != QDialog::Accepted) return;
     PatientText = Identification.GetPatientIdentification();
     RecordingText = Identification.GetRecordingIdentification();
-    if (!Dialog.AreAllAnnotationSignals()) {
-      TFrmEditEDFplusSignalInfo Wizard(this);
-      Wizard.ShowModal = ExecDialog;
-      Wizard.SetContainer(FContainer);
-      Wizard.SetTimeWindowIndex(Window);
-      Wizard.SetExportedSignals(Sources);
-      if (ExecDialog(Wizard) != QDialog::Accepted) return;
-      Labels = Wizard.GetLabels();
-      Dimensions = Wizard.GetPhysicalDimensions();
-      Prefilters = Wizard.GetPrefilters();
-      Transducers = Wizard.GetTransducers();
-    }
+  }
+  if (AsEDFplus && !Dialog.AreAllAnnotationSignals()) {
+    TFrmEditEDFplusSignalInfo Wizard(this);
+    Wizard.ShowModal = ExecDialog;
+    Wizard.SetContainer(FContainer);
+    Wizard.SetTimeWindowIndex(Window);
+    Wizard.SetExportedSignals(Sources);
+    if (ExecDialog(Wizard) != QDialog::Accepted) return;
+    Labels = Wizard.GetLabels();
+    Dimensions = Wizard.GetPhysicalDimensions();
+    Prefilters = Wizard.GetPrefilters();
+    Transducers = Wizard.GetTransducers();
   }
   // 5.
-  TTimeWindowSignalsToEDFExport Export;
   Export.FileName = FileName;
   Export.OverwriteAllowed = true;
   Export.AsEDFplus = AsEDFplus;
   Export.PatientText = PatientText;
   Export.RecordingText = RecordingText;
-  Export.Sources = Sources;
   Export.SetStartTime(Start);
   Export.SetEndTime(End);
   Export.ShowErrors = true;

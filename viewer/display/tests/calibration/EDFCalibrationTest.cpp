@@ -160,11 +160,15 @@ TEST(EDFCalibrationTest, LogScaleAndHypnogramExcludeEachOther) {
   Row.SetLogScale(true);
   EXPECT_FALSE(Row.ShowAsHypnogram());
   EXPECT_TRUE(Row.LogScale());
-  // Switching the hypnogram off leaves the range alone.
+  // Switching the hypnogram off puts back the range and log scale the row had before it, also
+  // when the hypnogram's range was changed meanwhile.
+  Row.SetRange(50, 2);
   Row.SetShowAsHypnogram(true);
   Row.SetRange(5, 1);
   Row.SetShowAsHypnogram(false);
-  EXPECT_DOUBLE_EQ(Row.Maximum(), 5);
+  EXPECT_DOUBLE_EQ(Row.Maximum(), 50);
+  EXPECT_DOUBLE_EQ(Row.Minimum(), 2);
+  EXPECT_TRUE(Row.LogScale());
   // ClipToPane tells at once and leaves Modified as it was.
   Row.SetModified(false);
   Changes = 0;

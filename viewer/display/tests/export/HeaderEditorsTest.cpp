@@ -18,6 +18,7 @@
 
 #include "ExportTestSupport.h"
 #include "foundation/DateTime.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "testkit/TempFolder.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -69,6 +70,39 @@ TEST(EDFplusPatRecInfo, AnEDFplusPatientFieldFillsTheSubfieldsAndPlainOnesClearT
   EXPECT_EQ(S(D.EdtPatientID->text()), "");
   EXPECT_TRUE(D.RbUnknown->isChecked());
   EXPECT_EQ(S(D.EdtPatientDOBYear->text()), "");
+  EXPECT_TRUE(D.BtnOk->isEnabled());
+}
+
+// The exported recordings' own identification is proposed, whichever recordings are open
+// besides them: here the one that sorts last, while the other's fields come first in the lists.
+TEST(EDFplusPatRecInfo, TheExportedRecordingsIdentificationIsProposed) {
+  TExportScreen Screen;
+  const auto Night = [](const char* Patient, const char* Recording) {
+    tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, 2);
+    B.Patient(Patient).Recording(Recording);
+    B.AddSignal(tb::EdfSignal("EEG").Physical(-1, 1).SamplesPerRecord(1)).AddAnnotationSignal();
+    return B;
+  };
+  Screen.Open(Night("A-1 M 01-JAN-1970 Adam", "Startdate 01-JAN-2024 INV-A TechA EquipA"), "a.edf");
+  Screen.Open(Night("B-2 F 02-FEB-1980 Beth", "Startdate 01-JAN-2024 INV-B TechB EquipB"), "b.edf");
+  TEDFFileObjectsList Exported(false);
+  Exported.Add(Screen.Files.Files(1));
+  TFrmEditEDFplusPatRecInfo D;
+  D.SetFilesList(&Screen.Files);
+  D.SetExportedFiles(Exported);
+  EXPECT_EQ(S(D.EdtPatientID->text()), "B-2");
+  EXPECT_EQ(S(D.EdtPatientName->text()), "Beth");
+  EXPECT_EQ(S(D.EdtRecordingID->text()), "INV-B");
+  EXPECT_EQ(S(D.EdtRecordingTechnician->text()), "TechB");
+  EXPECT_TRUE(D.LblPatientsDiffer->isHidden());
+  // Both recordings exported: no patient is proposed, and the box says why.
+  Exported.Add(Screen.Files.Files(0));
+  D.SetExportedFiles(Exported);
+  EXPECT_EQ(D.CBEDFPatientId->currentIndex(), -1);
+  EXPECT_EQ(S(D.EdtPatientID->text()), "");
+  EXPECT_EQ(S(D.EdtPatientName->text()), "");
+  EXPECT_FALSE(D.LblPatientsDiffer->isHidden());
+  EXPECT_EQ(D.GetPatientIdentification(), "X X X X ");
   EXPECT_TRUE(D.BtnOk->isEnabled());
 }
 

@@ -2136,6 +2136,147 @@ TEST_F(FrmQuorvelMainTest, APlainEDFExportAfterALayoutWithoutPatientTakesTheReco
   ResetTimeWindowExportFolder();
 }
 
+// Show as hypnogram, switched on and off again from the menu, leaves the row at the scale it had
+// (range and logarithmic scale), also once the page has been read again.
+TEST_F(FrmQuorvelMainTest, ShowAsHypnogramOnAndOffKeepsTheRowsScale) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  struct TCase {
+    const char* Name;
+    const char* Signal;
+    double Max, Min;
+    bool Log;
+  };
+  const TCase Cases[] = {
+      {"EEG at +-150 uV of +-200", "0:(+0)", 150, -150, false},
+      {"Resp at 2 .. 8 of -10 .. 10", "0:(+1)", 8, 2, false},
+      {"Resp logarithmic", "0:(+1)", 8, 0.5, true},
+  };
+  QAction* Hypnogram = Window->Action("MenuItem_ActiveSignalShowAsHypnogram");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEDFSourceDataToScreenSignalLink* Source = Window->Container()->AddSignal(0, C.Signal, -1, 0);
+    ASSERT_NE(Source, nullptr);
+    TEDFCalibrationToSignalsLink* Row = Source->Row();
+    // The row's annotations let it be shown as a hypnogram.
+    Window->Container()->AddSignal(0, "0:(+2)", RowCount(0) - 1, 0);
+    ASSERT_EQ(Window->Container()->GetActiveSignalRow(), Row);
+    TQVEDFCalibration& Calibration = *Row->GetCalibration();
+    Calibration.SetLogScale(C.Log);
+    Calibration.SetRange(C.Max, C.Min);
+    Window->UpdateMenus();
+    ASSERT_TRUE(Hypnogram->isEnabled());
+    Hypnogram->trigger();
+    EXPECT_TRUE(Row->GetShowAsHypnogram());
+    EXPECT_EQ(Calibration.Maximum(), 9);
+    EXPECT_EQ(Calibration.Minimum(), 0);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    Hypnogram->trigger();
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    EXPECT_FALSE(Row->GetShowAsHypnogram());
+    EXPECT_EQ(Calibration.Maximum(), C.Max);
+    EXPECT_EQ(Calibration.Minimum(), C.Min);
+    EXPECT_EQ(Calibration.LogScale(), C.Log);
+  }
+}
+
+// Two recordings of different patients are open and the screen shows the second one's patient.
+// The export writes the patient of the recordings its signals come from; signals of both
+// patients make the identification box say so and propose none, for EDF+ and plain EDF alike.
+TEST_F(FrmQuorvelMainTest, TheExportWritesThePatientOfTheExportedRecordings) {
+  const std::string One = "P1 M 01-JAN-1970 One", Two = "P2 F 02-FEB-1980 Two";
+  std::vector<std::string> Names{Recording("a.edf", One), Recording("b.edf", Two)};
+  OnDialog = [&](QDialog& D) {
+    if (auto* Ids = dynamic_cast<TFrmSelectValidPatientIDs*>(&D)) Ids->BtnSelectAllClick();
+    if (auto* Shown = dynamic_cast<TFrmSelectPatientId*>(&D))
+      Shown->LBPatientIDs->setCurrentItem(
+          Shown->LBPatientIDs->findItems(QString::fromStdString(Two), Qt::MatchExactly)[0]);
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ASSERT_EQ(Window->Container()->GetDisplayedPatientID(), Two);
+  struct TCase {
+    const char* Name;
+    bool BothRecordings;
+    bool Annotations;      // makes the export EDF+
+    const char* Chosen;    // the box's entry the user picks; none: the box's proposal
+    const char* Proposed;  // the patient code the box proposes
+    bool Differ;           // the box says that the patients differ
+    std::string Written;
+  };
+  const TCase Cases[] = {
+      {"this recording, EDF+", false, true, nullptr, "P1", false, One},
+      {"this recording, plain EDF: no box", false, false, nullptr, nullptr, false, One},
+      {"both recordings, EDF+", true, true, nullptr, "", true, "X X X X"},
+      {"both recordings, plain EDF", true, false, "P2 F 02-FEB-1980 Two", "", true, Two},
+  };
+  int N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    while (RowCount(0) > 0) Window->Container()->RemovePane(0, 0);
+    ShowSignals(0, 0);
+    if (C.BothRecordings) ShowSignals(0, 1);
+    if (C.Annotations) Window->Container()->AddSignal(0, "0:(+2)", -1, 0);
+    ResetTimeWindowExportFolder();
+    const std::string Target = Tree / ("exports/window" + std::to_string(++N) + (C.Annotations ? ".edf" : ".rec"));
+    Dialogs.clear();
+    std::string Code, Warning;
+    bool Differ = false;
+    OnDialog = [&](QDialog& D) {
+      if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+        Export->FormShow();
+        Export->SetExportFileName(Target);
+        Export->BtnExportClick();
+        EXPECT_EQ(Export->ExportAsEDFplus(), C.Annotations);
+        return D.result();
+      }
+      if (auto* Identification = dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D)) {
+        Code = Identification->EdtPatientID->text().toStdString();
+        Differ = !Identification->LblPatientsDiffer->isHidden();
+        Warning = Identification->LblPatientsDiffer->text().toStdString();
+        EXPECT_EQ(Identification->CBEDFPatientId->currentIndex() < 0, C.Differ);
+        QComboBox* Entries = Identification->CBEDFPatientId;
+        for (int I = 0; C.Chosen != nullptr && I < Entries->count(); ++I)
+          if (Entries->itemText(I).trimmed().toStdString() == C.Chosen) Entries->setCurrentIndex(I);
+        return int(QDialog::Accepted);
+      }
+      if (auto* Wizard = dynamic_cast<TFrmEditEDFplusSignalInfo*>(&D)) {
+        while (Wizard->BtnNext->isEnabled()) Wizard->BtnNextClick();
+        Wizard->BtnOkClick();
+        return D.result();
+      }
+      return int(QDialog::Rejected);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Export successful") << Prompts.Prompts[0].Text;
+    const bool Box = std::find(Dialogs.begin(), Dialogs.end(), "FrmEditEDFplusPatRecInfo") != Dialogs.end();
+    EXPECT_EQ(Box, C.Proposed != nullptr);
+    if (C.Proposed != nullptr) {
+      EXPECT_EQ(Code, C.Proposed);
+    }
+    EXPECT_EQ(Differ, C.Differ);
+    if (C.Differ) {
+      EXPECT_EQ(Warning,
+                "The exported signals come from the recordings of 2 patients, so no patient identification is "
+                "proposed: choose one or fill in the subfields.");
+    }
+    std::unique_ptr<TCustomBaseEDFFile> Read;
+    if (C.Annotations)
+      Read = std::make_unique<TEDFplusFile>();
+    else
+      Read = std::make_unique<TEDFFile>();
+    Read->SetFileName(Target);
+    Read->SetReadOnly(true);
+    Read->Open();
+    ASSERT_TRUE(Read->Valid());
+    EXPECT_EQ(TrimRight(Read->FileInfo().GetPatient()), C.Written);
+  }
+  ResetTimeWindowExportFolder();
+}
+
 TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) {
   std::vector<std::string> Names{Recording("night.edf")};
   ASSERT_TRUE(Window->AddFiles(Names, false));
