@@ -556,12 +556,14 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
       Epoch = Epochs.Epoch;
     }
     StartScoringTools();
+    // The page goes on the epochs of the file being opened, not on those of the scoring before
+    // it (20-s epochs, say, where this file holds 30-s ones).
+    if (Epoch < 1) Epoch = Setting;
+    C.SetEpochDuration(Epoch);
     C.AlignWindowToEpoch(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    if (Epoch < 1) Epoch = Setting;
-    C.SetEpochDuration(Epoch);
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
       R->SetShowAsHypnogram(true);
     ApplySidePanelWidths();
