@@ -124,19 +124,21 @@ class ConsensusAfterScoring : public FullVersionWindowTest {
           const TCustomEDFCombiSignal* Signal = Row->GetSource(S)->GetCombiSignal();
           if (Signal == nullptr) continue;
           std::string Named, Read;
+          const auto Join = [](std::string& List, const std::string& Name) {
+            if (List.find(Name) != std::string::npos) return;
+            if (!List.empty()) List += ",";
+            List += Name;
+          };
           TDynIntegerArrayArray Weights;
           if (ParseCombinationWeights(Signal->Definition(), nullptr, Weights))
-            for (size_t F = 0; F < Weights.size(); ++F)
+            for (int32_t F = 0; F < static_cast<int32_t>(Weights.size()); ++F)
               if (std::any_of(Weights[F].begin(), Weights[F].end(), [](int32_t V) { return V != 0; }))
-                Named += (Named.empty() ? "" : ",") + (static_cast<int32_t>(F) < Files->Count()
-                                                           ? ExtractFileName(Files->Files(F)->FileName())
-                                                           : std::string("?"));
-          for (int32_t T = 0; T < Signal->SourceCount(); ++T) {
-            const std::string Name = ExtractFileName(Signal->GetSource(T)->SourceFile()->FileName());
-            if (Read.find(Name) == std::string::npos) Read += (Read.empty() ? "" : ",") + Name;
-          }
-          if (S == 0) Lines.push_back(Head + " " + Named);
-          if (Named != Read) Lines.push_back(Head + " names " + Named + " but reads " + Read);
+                Join(Named, F < Files->Count() ? ExtractFileName(Files->Files(F)->FileName()) : std::string("?"));
+          for (int32_t T = 0; T < Signal->SourceCount(); ++T)
+            Join(Read, ExtractFileName(Signal->GetSource(T)->SourceFile()->FileName()));
+          if (S == 0) Lines.emplace_back(Head).append(" ").append(Named);
+          if (Named != Read)
+            Lines.emplace_back(Head).append(" names ").append(Named).append(" but reads ").append(Read);
         }
       }
     }
