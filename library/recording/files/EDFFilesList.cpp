@@ -141,11 +141,10 @@ std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::CreateFileObject(const 
   return Result;
 }
 
-int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientId, bool ReadOnly, bool CloseAfterAdd) {
-  FErrors.Clear();
+std::unique_ptr<TCustomBaseEDFFile> TCustomEDFFilesList::OpenFileObject(const std::string& FileName, bool ReadOnly) {
   if (const std::string Reason = OpenFailure(FileName, ReadOnly); !Reason.empty()) {
     FErrors.Add(CannotOpenText(FileName, Reason), flecCannotOpen);
-    return -1;
+    return nullptr;
   }
   std::unique_ptr<TCustomBaseEDFFile> File;
   try {
@@ -153,7 +152,7 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
   } catch (const EFOpenError& E) {
     const std::string Reason = OpenFailure(FileName, ReadOnly);
     FErrors.Add(Reason.empty() ? E.Message() : CannotOpenText(FileName, Reason), flecCannotOpen);
-    return -1;
+    return nullptr;
   }
   if (!File) {
     // The reason: the probe's, when it gave one, else what the reader found wrong (which
@@ -163,8 +162,45 @@ int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientI
     } else {
       FErrors.Add(OpeningNotes.back().Text, flecInvalidFormat);
     }
-    return -1;
   }
+  return File;
+}
+
+bool TCustomEDFFilesList::Acceptable(TCustomBaseEDFFile& File, bool CheckPatientId, int32_t Replaced) {
+  // The same file under any name (a link, a hard link, another spelling of the path) is in the list already.
+  const std::string Key = FileIdentityKey(File.FileName());
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (I != Replaced && FileIdentityKey(Files(I)->FileName()) == Key) {
+      FErrors.Add("File already in list", flecAlreadyInList);
+      return false;
+    }
+  }
+  File.SetActive(true);
+  const std::string Patient = TrimRight(File.FileInfo().GetPatient());
+  if (CheckPatientId && !FPatientIds.empty() && !HasPatientId(Patient)) {
+    FErrors.Add("Invalid PatientId", flecInvalidPatientId);
+    return false;
+  }
+  if (MaxRecordBytes > 0 && 2 * static_cast<int64_t>(File.RecordSize()) > MaxRecordBytes) {
+    FErrors.AddFmt("Invalid data block size (exceeds %d bytes)", {MaxRecordBytes}, flecRecordTooLarge);
+    return false;
+  }
+  try {
+    // Times that no date can hold would spoil the range of every file in the list.
+    RecordingStartTime(File);
+    RecordingEndTime(File);
+  } catch (const std::exception& E) {
+    FErrors.Add("Invalid file format", flecInvalidFormat);
+    FErrors.Add(std::string("The times of the recording cannot be computed: ") + E.what());
+    return false;
+  }
+  return true;
+}
+
+int32_t TCustomEDFFilesList::Add(const std::string& FileName, bool CheckPatientId, bool ReadOnly, bool CloseAfterAdd) {
+  FErrors.Clear();
+  std::unique_ptr<TCustomBaseEDFFile> File = OpenFileObject(FileName, ReadOnly);
+  if (!File) return -1;
   const int32_t Index = AddFile(File, CheckPatientId, CloseAfterAdd);
   if (Index >= 0) {
     for (const TErrorMessage::TMessage& Note : OpeningNotes) FErrors.Add(Note.Text, Note.Code);
@@ -176,39 +212,32 @@ int32_t TCustomEDFFilesList::AddFile(std::unique_ptr<TCustomBaseEDFFile>& Owned,
                                      bool CloseAfterAdd) {
   if (!Owned) throw EProgram("No file object to add");
   TCustomBaseEDFFile* File = Owned.get();
-  // The same file under any name (a link, a hard link, another spelling of the path) is in the list already.
-  const std::string Key = FileIdentityKey(File->FileName());
-  for (int32_t I = 0; I < Count(); ++I) {
-    if (FileIdentityKey(Files(I)->FileName()) == Key) {
-      FErrors.Add("File already in list", flecAlreadyInList);
-      return -1;
-    }
-  }
-  File->SetActive(true);
+  if (!Acceptable(*File, CheckPatientId, -1)) return -1;
   const std::string Patient = TrimRight(File->FileInfo().GetPatient());
-  if (CheckPatientId && !FPatientIds.empty() && !HasPatientId(Patient)) {
-    FErrors.Add("Invalid PatientId", flecInvalidPatientId);
-    return -1;
-  }
-  if (MaxRecordBytes > 0 && 2 * static_cast<int64_t>(File->RecordSize()) > MaxRecordBytes) {
-    FErrors.AddFmt("Invalid data block size (exceeds %d bytes)", {MaxRecordBytes}, flecRecordTooLarge);
-    return -1;
-  }
-  try {
-    // Times that no date can hold would spoil the range of every file in the list.
-    RecordingStartTime(*File);
-    RecordingEndTime(*File);
-  } catch (const std::exception& E) {
-    FErrors.Add("Invalid file format", flecInvalidFormat);
-    FErrors.Add(std::string("The times of the recording cannot be computed: ") + E.what());
-    return -1;
-  }
   const int32_t Index = FFiles.Add(std::move(Owned));
   UpdateTimeRange();
   AddPatientId(Patient);
   if (CloseAfterAdd) File->SetActive(false);
   FChanges.Notify(flcAdded);
   return Index;
+}
+
+bool TCustomEDFFilesList::Reopen(int32_t Index, bool ReadOnly) {
+  const std::string FileName = Files(Index)->FileName();  // raises for an index out of range
+  FErrors.Clear();
+  std::unique_ptr<TCustomBaseEDFFile> File = OpenFileObject(FileName, ReadOnly);
+  if (!File || !Acceptable(*File, false, Index)) return false;
+  const std::string Patient = TrimRight(File->FileInfo().GetPatient());
+  if (OnBeforeRemove) OnBeforeRemove(this, Index);
+  // The new object takes the old one's place: the files after it keep their indices.
+  FFiles.Delete(Index);
+  for (int32_t At = FFiles.Add(std::move(File)); At > Index; --At) FFiles.Exchange(At, At - 1);
+  UpdateTimeRange();
+  AddPatientId(Patient);
+  for (const TErrorMessage::TMessage& Note : OpeningNotes) FErrors.Add(Note.Text, Note.Code);
+  FChanges.Notify(flcRemoved);
+  FChanges.Notify(flcAdded);
+  return true;
 }
 
 void TCustomEDFFilesList::Clear() {

@@ -96,6 +96,12 @@ class TCustomEDFFilesList : public TObject {
   // raises); a refused file stays with the caller.
   int32_t AddFile(std::unique_ptr<TCustomBaseEDFFile>& File, bool CheckPatientId, bool CloseAfterAdd);
 
+  // Opens the file at Index again from its name (its content was replaced on disk), as a new
+  // object in the old one's place: no file moves, so what names files by their index keeps
+  // naming the same ones. OnBeforeRemove, then the old object is freed; announces flcRemoved
+  // and flcAdded. False with Errors filled when the file cannot be opened or accepted: the old
+  // object then stays in its place as it was.
+  bool Reopen(int32_t Index, bool ReadOnly);
   // OnBeforeRemove for every index, then every file freed; announces flcCleared.
   void Clear();
   // OnBeforeRemove, then the file freed; announces flcRemoved. Neither Delete nor Exchange
@@ -160,6 +166,12 @@ class TCustomEDFFilesList : public TObject {
   std::vector<TErrorMessage::TMessage> OpeningNotes;
 
  private:
+  // The file object of FileName opened as Add opens it; null with Errors filled.
+  std::unique_ptr<TCustomBaseEDFFile> OpenFileObject(const std::string& FileName, bool ReadOnly);
+  // Whether File may join the list (not there under any name except at index Replaced, an
+  // accepted patient when asked, records not too large, times a date can hold); opens it.
+  // False with Errors filled.
+  bool Acceptable(TCustomBaseEDFFile& File, bool CheckPatientId, int32_t Replaced);
   void AddPatientId(const std::string& Id);
   bool HasPatientId(const std::string& Id) const;
   void AnnotationsLoadedRelay(TCustomEDFPlusFile* File);

@@ -412,10 +412,10 @@ class TFrmQuorvelMain : public QWidget {
   // The save dialog of a template; saves the layout there and adds it to the opened templates.
   bool SaveAsTemplate(const std::string& Folder, bool Browse);
   TMatchFilesContext MatchContext();
-  // Closes open file Index, keeps it in a backup, puts Temporary's content in its place and
-  // opens it again (FrmQuorvelMain_Consensus.cpp). The new index; -1 after a failure, which
-  // was shown and left the old content in place and open (its backup stays only when even
-  // renaming it back failed).
+  // Keeps open file Index in a backup, puts Temporary's content in its place and opens it again
+  // at the same index (FrmQuorvelMain_Consensus.cpp), so that no other file moves. Index; -1
+  // after a failure, which was shown and left the old content in place and open (its backup
+  // stays only when even renaming it back failed).
   int32_t ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary);
 
   class TSettingsHost;

@@ -210,8 +210,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
                TMsgDlgType::mtError, mbOK, "Export error");
     return;
   }
-  // 7. The file opened, or the open one replaced. The step holds the history locked, so that
-  // closing and opening record no steps of their own.
+  // 7. The file opened, or the open one replaced in its place. The step holds the history
+  // locked, so that closing and opening record no steps of their own.
   int32_t File = -1;
   // The rows of a consensus file that is replaced go while it is closed: the new content comes
   // back in their places.
@@ -267,6 +267,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     if (TQVEDFCalibration* Calibration = Link->GetCalibration()) Calibration->SetLabel("Consensus");
     if (Place.Row >= 0) FContainer->MoveSignalRow(Place.Window, Link->GetSignalRowIndex(), Place.Row);
   }
+  // The consensus leaves its own window active, a window it found as one it made.
+  if (FContainer->IsValidWindow(Places.front().Window)) FContainer->SetActiveTimeWindow(Places.front().Window);
   for (const TRowPlace& Place : Places)
     if (FContainer->IsValidWindow(Place.Window)) FContainer->GetFilePanel(Place.Window)->Repaint();
   UpdateMenus();
@@ -281,16 +283,15 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
     std::filesystem::remove(Temporary, Ignored);
     MessageDlg("There was an error during the export\n\r\n\r" + Why, TMsgDlgType::mtError, mbOK, "Export error");
   };
-  // Closing releases the file's lock; nothing may read it any more.
+  // Nothing may read the old content any more. The file stays in the list, in its place, until
+  // the new content takes that place: the other rows keep naming their files by index.
   RemoveRowsReading(*FContainer, FFilesList->Files(Index));
-  FFilesList->Delete(Index);
   // The backup, "<file>.<n>.bak", is made exclusively and goes once the new content is open.
   std::unique_ptr<TTemporaryFile> Backup;
   try {
     Backup = std::make_unique<TTemporaryFile>(TTemporaryName{File + ".", ".bak", true});
     CopyConsensusInto(File, Backup->Stream());
   } catch (const std::exception& E) {
-    FFilesList->Add(Name, false, true, false);
     Fail("Unable to copy \"" + File + "\"" + (Backup ? " to \"" + Backup->FileName() + "\"" : std::string()) + ": " +
          E.what());
     return -1;
@@ -299,24 +300,22 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
   std::error_code Error;
   std::filesystem::rename(Temporary, File, Error);
   if (Error) {
-    FFilesList->Add(Name, false, true, false);
     Fail("Unable to replace \"" + File + "\": " + Error.message());
     return -1;
   }
-  const int32_t Reopened = FFilesList->Add(Name, false, true, false);
-  if (Reopened < 0) {
-    // The new content cannot be opened: the old one is renamed back into place; a backup
-    // that cannot be stays.
+  if (!FFilesList->Reopen(Index, true)) {
+    // The new content cannot be opened: the old one is renamed back into place and opened
+    // again; a backup that cannot be stays (the list keeps the old content open meanwhile).
     const std::string Why = FFilesList->Errors().GetText();
     std::string Restore;
     if (Backup->MoveTo(File, true, Restore))
-      FFilesList->Add(Name, false, true, false);
+      FFilesList->Reopen(Index, true);
     else
       Backup->Keep();
     Fail("Unable to open \"" + Name + "\"\r\n\r\n" + Why);
     return -1;
   }
-  return Reopened;
+  return Index;
 }
 
 }  // namespace quorvel

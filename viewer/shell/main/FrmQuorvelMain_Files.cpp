@@ -146,12 +146,18 @@ bool TFrmQuorvelMain::AddFiles(std::vector<std::string>& FileNames, bool ShowRep
           Report = false;
         }
       }
-      if (Go && FFilesList->Count() > 0) {
-        const IHPDateTime OpenEnd = FFilesList->GetEndTime();
+      if (Go) {
+        // Each file is held against what is open and the files of the batch before it, as if the
+        // files were opened one by one: recordings named together (on the command line) are asked
+        // for as well.
+        IHPDateTime OpenEnd = FFilesList->Count() > 0 ? FFilesList->GetEndTime() : nullptr;
         for (int32_t I = 0; I < Temporary.Count(); ++I) {
           const TCustomBaseEDFFile* File = Temporary.Files(I);
-          if (!RecordedPeriodsApart(OpenEnd, File->FileInfo().GetStartTime(), File->FileInfo().GetRecordsEndTime()))
+          const IHPDateTime End = File->FileInfo().GetRecordsEndTime();
+          if (!RecordedPeriodsApart(OpenEnd, File->FileInfo().GetStartTime(), End)) {
+            if (End && (!OpenEnd || End->Compare(OpenEnd, opCmpGT))) OpenEnd = CopyHPDateTime(End);
             continue;
+          }
           if (MessageDlg("The recorded periods of the file(s) you are \r\nadding are more than 1 day apart from the "
                          "\r\nones you have already opened.\r\n\r\nAre you sure you want to open the selected "
                          "file(s)?",

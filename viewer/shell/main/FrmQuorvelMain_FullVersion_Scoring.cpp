@@ -561,13 +561,15 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
       if (Epoch > 0 && !File->ReadOnly()) PutSleepStagesOnGrid(File->Annotations(), Epoch);
     }
     StartScoringTools();
+    // The page goes on the epochs of the file being opened, not on those of the scoring before
+    // it (20-s epochs, say, where this file holds 30-s ones). Without stages, the setting's epoch where a
+    // scoring may have it: what is scored must read again.
+    if (Epoch < 1) Epoch = ScoringEpochOf(Setting);
+    C.SetEpochDuration(Epoch);
     C.AlignWindowToEpoch(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
-    // Without stages, the setting's epoch where a scoring may have it: what is scored must read again.
-    if (Epoch < 1) Epoch = ScoringEpochOf(Setting);
-    C.SetEpochDuration(Epoch);
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
       R->SetShowAsHypnogram(true);
     ApplySidePanelWidths();

@@ -199,6 +199,28 @@ TEST_F(EDFFilesListTest, ChangeNotifications) {
   EXPECT_EQ(Other.Take(), (std::vector<std::string>{"before remove 0", "before remove 1"}));
 }
 
+// A file whose content was replaced on disk is opened again in its place: no other file moves.
+// Content that cannot be opened leaves the old object where it was, untold.
+TEST_F(EDFFilesListTest, ReopenKeepsTheFileInItsPlace) {
+  const std::string A = Place(Folder, "a.edf", Night(22, 4));
+  const std::string B = Place(Folder, "b.edf", Night(22, 4));
+  const std::string C = Place(Folder, "c.edf", Night(22, 4));
+  for (const std::string& Name : {A, B, C}) ASSERT_GE(List.Add(Name, true, true, false), 0);
+  Listener.Take();
+  Place(Folder, "b.edf", Night(22, 8));
+  ASSERT_TRUE(List.Reopen(1, true));
+  EXPECT_EQ(Listener.Take(), (std::vector<std::string>{"before remove 1", "change 4", "change 3", "change 2"}));
+  EXPECT_EQ(List.FileNames(), (std::vector<std::string>{A, B, C}));
+  EXPECT_EQ(List.Files(1)->FileInfo().NumberOfRecords(), 8);
+  const TCustomBaseEDFFile* Old = List.Files(1);
+  std::ofstream(B) << "no recording";
+  EXPECT_FALSE(List.Reopen(1, true));
+  EXPECT_EQ(Codes(), std::vector<int32_t>{flecInvalidFormat});
+  EXPECT_TRUE(Listener.Take().empty());
+  EXPECT_EQ(List.Files(1), Old);
+  EXPECT_EQ(List.FileNames(), (std::vector<std::string>{A, B, C}));
+}
+
 TEST_F(EDFFilesListTest, PatientIds) {
   Place(Folder, "a.edf", Night(22, 2, EdfFormat::EdfPlusC, "P-1 F X Test"));
   // The same patient field followed by blanks (the header keeps them in its raw field).

@@ -20,12 +20,16 @@
 
 #include "FullVersionTestSupport.h"
 #include "foundation/MessagePump.h"
+#include "foundation/Paths.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "platform/qt/QtMessagePump.h"
 #include "tools/demo-data/DemoLayout.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/signals/CombinationDefinition.h"
+#include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
@@ -100,6 +104,42 @@ class ConsensusAfterScoring : public FullVersionWindowTest {
         const TRect Label = Row.LabelRect();
         const bool Drawn = Label.Right > Label.Left && Label.Bottom > Label.Top;
         Lines.push_back(std::to_string(W) + " " + Row.Label() + (Drawn ? "" : " (not drawn)"));
+      }
+    }
+    return Lines;
+  }
+  // Every row as "<window> <label> <file>", the file its own source's definition names (what
+  // a layout keeps of it); each source whose definition names other files than it reads (the
+  // files drawn) adds a line "<window> <label> names <files> but reads <files>".
+  std::vector<std::string> RowFiles() const {
+    std::vector<std::string> Lines;
+    TQVEDFPanelXMLLayoutContainerGUI& C = *Window->Container();
+    TCustomEDFFilesList* Files = Window->FilesList();
+    for (int32_t W = 0; W < C.GetTimeWindowCount(); ++W) {
+      const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+      for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount(); ++R) {
+        const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+        const std::string Head = std::to_string(W) + " " + Row->GetCalibration()->Label();
+        for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
+          const TCustomEDFCombiSignal* Signal = Row->GetSource(S)->GetCombiSignal();
+          if (Signal == nullptr) continue;
+          std::string Named, Read;
+          const auto Join = [](std::string& List, const std::string& Name) {
+            if (List.find(Name) != std::string::npos) return;
+            if (!List.empty()) List += ",";
+            List += Name;
+          };
+          TDynIntegerArrayArray Weights;
+          if (ParseCombinationWeights(Signal->Definition(), nullptr, Weights))
+            for (int32_t F = 0; F < static_cast<int32_t>(Weights.size()); ++F)
+              if (std::any_of(Weights[F].begin(), Weights[F].end(), [](int32_t V) { return V != 0; }))
+                Join(Named, F < Files->Count() ? ExtractFileName(Files->Files(F)->FileName()) : std::string("?"));
+          for (int32_t T = 0; T < Signal->SourceCount(); ++T)
+            Join(Read, ExtractFileName(Signal->GetSource(T)->SourceFile()->FileName()));
+          if (S == 0) Lines.emplace_back(Head).append(" ").append(Named);
+          if (Named != Read)
+            Lines.emplace_back(Head).append(" names ").append(Named).append(" but reads ").append(Read);
+        }
       }
     }
     return Lines;
@@ -285,6 +325,97 @@ TEST_F(ConsensusAfterScoring, EveryRowKeepsItsWindowAndLabelThroughConsensusRuns
     std::stable_sort(Rows.begin(), Rows.end(), [](const std::string& A, const std::string& B) { return A[0] < B[0]; });
     EXPECT_EQ(Screen(), Rows) << PromptTexts();
   }
+}
+
+// A day's sequence: jd scores; a consensus over the whole night adds its window; ab's first
+// login; a second consensus replaces the first; ab logs in again. The replaced consensus takes
+// the first one's place, so that no other row comes to name another file; each login finds
+// the scorer's own rows, and every row keeps room for its label; the consensus leaves its
+// window active. The layout saved at the end, read again, shows the same files under the same
+// labels.
+TEST_F(ConsensusAfterScoring, ASecondScorerAfterAReplacedConsensusKeepsEveryRowOnItsFile) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  std::vector<std::string> Rows = RowFiles();
+  ASSERT_EQ(Rows.size(), 11u);
+  ASSERT_EQ(Rows.back(), "1 Position PSG01.edf");
+  const auto Scorer = [](const std::string& Name) {
+    const std::string File = " PSG01_" + Name + ".edf";
+    return std::vector<std::string>{"1 Hypnogram (" + Name + ")" + File, "1 LMs (" + Name + ")" + File,
+                                    "1 Resp.Events (" + Name + ")" + File};
+  };
+  const auto ConsensusMade = [this, &C] {
+    const std::vector<std::string> Boxes = Consensus(1, true);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().rfind("Partial consensus exported: Export to " + Target + " complete", 0), 0u)
+        << Boxes.back();
+    // Its own window, whether it made it or found the consensus there.
+    EXPECT_EQ(C.ActiveTimeWindow(), 2);
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Run;
+    std::vector<std::string> Added;
+  };
+  const std::vector<TStep> Steps = {
+      {"jd scores", [this] { ScoreAndStop("jd", 300, "22"); }, Scorer("jd")},
+      {"a consensus adds its window", ConsensusMade, {"2 Consensus PSG01_consensus.edf"}},
+      {"ab's first login", [this] { ScoreAndStop("ab", 300, "23"); }, Scorer("ab")},
+      {"a second consensus replaces the first", ConsensusMade, {}},
+      {"ab logs in again", [this] { ScoreAndStop("ab", 360, "3"); }, {}},
+  };
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    ASSERT_NO_FATAL_FAILURE(Step.Run());
+    Rows.insert(Rows.end(), Step.Added.begin(), Step.Added.end());
+    std::stable_sort(Rows.begin(), Rows.end(), [](const std::string& A, const std::string& B) { return A[0] < B[0]; });
+    EXPECT_EQ(RowFiles(), Rows) << PromptTexts();
+    for (const std::string& Row : Screen()) EXPECT_EQ(Row.find("(not drawn)"), std::string::npos) << Row;
+  }
+  // The layout names each row's own file: read again, it shows the same rows, without a box.
+  const std::vector<std::string> Before = RowFiles();
+  TErrorMessage Errors;
+  ASSERT_TRUE(C.SaveLayout(Tree / "day.XML", Errors)) << Errors.GetText();
+  Prompts.Prompts.clear();
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  ASSERT_TRUE(Window->OpenLayout(Tree / "day.XML")) << PromptTexts();
+  OnDialog = nullptr;
+  EXPECT_EQ(PromptTexts(), "");
+  EXPECT_EQ(RowFiles(), Before);
+}
+
+// After a scoring on 20-s epochs, a login into a scoring on 30-s epochs puts the page on those:
+// the first stage key stages the page's epoch without a question about alignment.
+TEST_F(ConsensusAfterScoring, ALoginPutsThePageOnTheEpochsOfTheScoringItOpens) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 360, "2"));
+  GetSettings().SetValue(kvSleepAnalysisEpochDuration, "20", slUser);
+  struct TCase {
+    const char* Scorer;
+    int32_t Epoch;
+    long double From, To;  // the page the login finds
+  };
+  for (const TCase& Case : {TCase{"jd", 20, 320, 340}, TCase{"ab", 30, 300, 330}}) {
+    SCOPED_TRACE(Case.Scorer);
+    C.SetActiveTimeWindow(0);
+    C.SetTimeWindowPeriod(0, At(320), At(340));
+    Window->ShowLogin = test::LoginAs(Case.Scorer);
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    EXPECT_EQ(C.EpochDuration(), Case.Epoch);
+    EXPECT_EQ(C.GetFilePanel(0)->PageStart()->SecondsSince(At(0)), Case.From);
+    EXPECT_EQ(C.GetFilePanel(0)->PageEnd()->SecondsSince(At(0)), Case.To);
+    C.Autopage = false;
+    Prompts.Prompts.clear();
+    Stage(3);
+    EXPECT_EQ(PromptTexts(), "");
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  }
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_jd.edf"), std::vector<std::string>{"Sleep stage 3 320+20"});
+  EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_ab.edf"),
+            (std::vector<std::string>{"Sleep stage 3 300+30", "Sleep stage 2 360+30"}));
 }
 
 // A scorer who logs in after a consensus finds the page scored on active, not the consensus

@@ -444,6 +444,24 @@ TEST_F(FrmQuorvelMainTest, RecordingsMoreThanOneDayApartAreAskedFor) {
   EXPECT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(OpenNames().size(), 2u);
   EXPECT_TRUE(Dialogs.empty());
+  // Named together on the command line with nothing open, in either order, they are asked for
+  // as when opened one by one; the near one alone is not.
+  const std::vector<std::vector<std::string>> Batches{
+      {A, Tree / "far.edf"}, {Tree / "far.edf", A}, {A, Tree / "near.edf"}};
+  for (const std::vector<std::string>& Batch : Batches) {
+    SCOPED_TRACE(Batch.back());
+    ASSERT_TRUE(Window->CloseAllFiles());
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrNo};
+    std::vector<std::string> P = Batch;
+    EXPECT_TRUE(Window->ProcessCommandLine(P));
+    const bool Far = Batch != Batches.back();
+    ASSERT_EQ(Prompts.Prompts.size(), Far ? 1u : 0u);
+    if (Far) {
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Recorded periods are different");
+    }
+    EXPECT_EQ(OpenNames().size(), Far ? 0u : 2u);
+  }
 }
 
 TEST_F(FrmQuorvelMainTest, ContinuingRecordingsAreOffered) {
