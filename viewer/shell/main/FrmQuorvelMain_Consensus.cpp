@@ -20,6 +20,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
@@ -135,26 +136,29 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Export error");
     return;
   }
-  // 3. The header texts. A cancelled identification leaves them empty: the export then says
-  // which are missing.
-  std::string PatientText, RecordingText;
-  if (AsEDFplus) {
-    TFrmEditEDFplusPatRecInfo Identification(this);
-    Identification.SetFilesList(FFilesList.get());
-    Identification.SelectPatientID(std::string());
-    if (Start) Identification.SetRecordingStartDate(std::floor(Start->AsDateTime()));
-    if (ExecDialog(Identification) == QDialog::Accepted) {
-      PatientText = Identification.GetPatientIdentification();
-      RecordingText = Identification.GetRecordingIdentification();
-    }
-  } else {
-    PatientText = FContainer->GetDisplayedPatientID();
-    for (int32_t I = 0; I < FFilesList->Count() && Trim(PatientText).empty(); ++I)
-      PatientText = FFilesList->Files(I)->FileInfo().GetPatient();
-    if (Trim(PatientText).empty()) PatientText = "No patient information available";
+  // 3. The header texts. The patient is that of the recordings the scorers' files belong to,
+  // whichever patient the screen shows: their one patient ("No patient information available"
+  // for a blank field in plain EDF); of several patients none, and the identification box then
+  // asks, for plain EDF as well. A cancelled identification leaves the texts it gives empty:
+  // the export then says which are missing.
+  const std::unique_ptr<TEDFFileObjectsList> Scored = Export.SourceFiles();
+  const std::vector<std::string> Patients = PatientsOf(*Scored);
+  std::string PatientText = Patients.size() == 1 ? Patients.front() : std::string();
+  if (!AsEDFplus && Patients.size() <= 1 && Trim(PatientText).empty()) PatientText = "No patient information available";
+  std::string RecordingText;
+  if (!AsEDFplus)
     RecordingText =
         Format("Startdate %s ", {Start ? DateTimeToStrFmt("dd-mmm-yyyy", EnglishLCID, Start->AsDateTime()) : "X"}) +
         ConsensusRecordingMark;
+  if (AsEDFplus || Patients.size() > 1) {
+    TFrmEditEDFplusPatRecInfo Identification(this);
+    Identification.SetFilesList(FFilesList.get());
+    Identification.SetExportedFiles(*Scored);
+    if (Start) Identification.SetRecordingStartDate(std::floor(Start->AsDateTime()));
+    const bool Accepted = ExecDialog(Identification) == QDialog::Accepted;
+    PatientText = Accepted ? Identification.GetPatientIdentification() : std::string();
+    // A plain EDF consensus keeps its own recording text: it marks the file as a consensus.
+    if (AsEDFplus) RecordingText = Accepted ? Identification.GetRecordingIdentification() : std::string();
   }
   // 4.
   Export.OverwriteAllowed = true;

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +24,9 @@
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Format.h"
 #include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
@@ -31,6 +39,7 @@
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
 #include "viewer/display/panels/PanelAreas.h"
 #include "viewer/display/rows/SignalRows.h"
+#include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 namespace quorvel {
@@ -39,9 +48,10 @@ namespace {
 namespace tb = testsupport;
 
 // A scorer's night from 22:00: 4 records of 30 s, one stage annotation per record.
-void WriteScorer(const std::string& Name, const std::vector<const char*>& Stages) {
+void WriteScorer(const std::string& Name, const std::vector<const char*>& Stages,
+                 const std::string& Patient = "X F 01-JAN-1970 Test") {
   tb::EdfBuilder B;
-  B.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30);
+  B.Format(tb::EdfFormat::EdfPlusC).Patient(Patient).Start(2024, 1, 1, 22).RecordDuration(30);
   B.Records(static_cast<int64_t>(Stages.size()));
   B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
   B.AddAnnotationSignal();
@@ -112,7 +122,21 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
         C->BtnCalculateClick();
         return C->result();
       }
-      if (dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D) != nullptr) return Identified;
+      if (auto* Identification = dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D)) {
+        if (OnIdentification) OnIdentification(*Identification);
+        return Identified;
+      }
+      // Files of several patients: all are valid, the screen shows ShownPatient.
+      if (auto* Ids = dynamic_cast<TFrmSelectValidPatientIDs*>(&D)) {
+        Ids->BtnSelectAllClick();
+        return int(QDialog::Accepted);
+      }
+      if (auto* Shown = dynamic_cast<TFrmSelectPatientId*>(&D)) {
+        const auto Items = Shown->LBPatientIDs->findItems(QString::fromStdString(ShownPatient), Qt::MatchExactly);
+        if (Items.isEmpty()) return int(QDialog::Rejected);
+        Shown->LBPatientIDs->setCurrentItem(Items[0]);
+        return int(QDialog::Accepted);
+      }
       return int(QDialog::Rejected);
     };
     Window->FormCreate();
@@ -176,6 +200,8 @@ class FrmQuorvelMainConsensus : public ::testing::Test {
   bool Plain = false;
   bool Whole = false;
   int Identified = QDialog::Accepted;
+  std::function<void(TFrmEditEDFplusPatRecInfo&)> OnIdentification;
+  std::string ShownPatient;
 };
 
 TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced) {
@@ -363,6 +389,89 @@ TEST_F(FrmQuorvelMainConsensus, PlainEDFIsShownAsAHypnogramRow) {
   EXPECT_EQ(Run({mrYes, mrOk}), (std::vector<std::string>{"Overwrite file confirmation", "Export successful"}));
   EXPECT_NE(Bytes(Target), First);
   EXPECT_EQ(Window->FilesList()->Count(), 3);
+}
+
+// Two recordings of different patients are open and the screen shows the other one's patient.
+// The consensus writes the patient of the recording its scorers' files belong to; scorers of
+// both patients make the identification box say so and propose none, for EDF+ and plain EDF
+// alike. A plain EDF consensus keeps its own recording text.
+TEST_F(FrmQuorvelMainConsensus, TheConsensusWritesThePatientOfTheScoredRecording) {
+  // The other patient sorts first among the open files' patients.
+  const std::string One = "R1 M 01-JAN-1970 One", Two = "Q2 F 02-FEB-1980 Two";
+  const std::string NoPatient = "No patient information available";
+  const std::vector<const char*> Stages{"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"};
+  WriteScorer(Tree / "one_ab.edf", Stages, One);
+  WriteScorer(Tree / "one_cd.edf", Stages, One);
+  WriteScorer(Tree / "two_ab.edf", Stages, Two);
+  WriteScorer(Tree / "blank_ab.edf", Stages, " ");
+  WriteScorer(Tree / "blank_cd.edf", Stages, " ");
+  struct TCase {
+    const char* Name;
+    const char* Scorers[2];  // the files of the window's two rows
+    bool Plain;
+    const char* Chosen;    // the box's entry the user picks; none: the box's proposal
+    const char* Proposed;  // the patient code the box proposes; none: no box
+    bool Differ;           // the box says that the patients differ
+    std::string Written;
+  };
+  const TCase Cases[] = {
+      {"one recording's scorers, EDF+", {"one_ab.edf", "one_cd.edf"}, false, nullptr, "R1", false, One},
+      {"one recording's scorers, plain EDF: no box", {"one_ab.edf", "one_cd.edf"}, true, nullptr, nullptr, false, One},
+      {"no patient, plain EDF", {"blank_ab.edf", "blank_cd.edf"}, true, nullptr, nullptr, false, NoPatient},
+      {"scorers of both recordings, EDF+", {"one_ab.edf", "two_ab.edf"}, false, nullptr, "", true, "X X X X"},
+      {"scorers of both recordings, plain EDF", {"one_ab.edf", "two_ab.edf"}, true, Two.c_str(), "", true, Two},
+  };
+  ShownPatient = Two;
+  int N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Files{Tree / C.Scorers[0], Tree / C.Scorers[1]};
+    if (C.Scorers[1] != std::string("two_ab.edf")) Files.push_back(Tree / "two_ab.edf");
+    ASSERT_NO_FATAL_FAILURE(Show(Files, true));
+    ASSERT_EQ(Screen().GetDisplayedPatientID(), Two);
+    // The window shows the two scorers' rows; the other recording stays open.
+    if (Rows(0) == 3) Screen().RemoveSignal(0, 2);
+    ASSERT_EQ(Rows(0), 2);
+    Plain = C.Plain;
+    Target = Tree / ("consensus" + std::to_string(++N) + (C.Plain ? ".rec" : ".edf"));
+    bool Box = false, Differ = false;
+    std::string Code, Warning;
+    OnIdentification = [&](TFrmEditEDFplusPatRecInfo& Identification) {
+      Box = true;
+      Code = Identification.EdtPatientID->text().toStdString();
+      Differ = !Identification.LblPatientsDiffer->isHidden();
+      Warning = Identification.LblPatientsDiffer->text().toStdString();
+      EXPECT_EQ(Identification.CBEDFPatientId->currentIndex() < 0, C.Differ);
+      QComboBox* Entries = Identification.CBEDFPatientId;
+      for (int I = 0; C.Chosen != nullptr && I < Entries->count(); ++I)
+        if (Entries->itemText(I).trimmed().toStdString() == C.Chosen) Entries->setCurrentIndex(I);
+    };
+    EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export successful"});
+    EXPECT_EQ(Box, C.Proposed != nullptr);
+    if (C.Proposed != nullptr) {
+      EXPECT_EQ(Code, C.Proposed);
+    }
+    EXPECT_EQ(Differ, C.Differ);
+    if (C.Differ) {
+      EXPECT_EQ(Warning,
+                "The exported signals come from the recordings of 2 patients, so no patient identification is "
+                "proposed: choose one or fill in the subfields.");
+    }
+    std::unique_ptr<TCustomBaseEDFFile> Read;
+    if (C.Plain)
+      Read = std::make_unique<TEDFFile>();
+    else
+      Read = std::make_unique<TEDFplusFile>();
+    Read->SetFileName(Target);
+    Read->SetReadOnly(true);
+    Read->Open();
+    ASSERT_TRUE(Read->Valid());
+    EXPECT_EQ(TrimRight(Read->FileInfo().GetPatient()), C.Written);
+    if (C.Plain) {
+      EXPECT_EQ(TrimRight(Read->FileInfo().GetRecording()),
+                "Startdate 01-Jan-2024 Consensus hypnogram created using Quorvel");
+    }
+  }
 }
 
 TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
