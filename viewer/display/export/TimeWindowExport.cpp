@@ -17,6 +17,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/annotations/PackAnnotations.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFRecordDuration.h"
@@ -331,23 +332,22 @@ long double TTimeWindowToEDFFileExport::GetRecordDuration() {
 
 std::string TTimeWindowToEDFFileExport::TargetRefusal(const std::string& Target, const std::string& Inputs,
                                                       bool OpenFiles) const {
-  const auto Refusal = [&Target](const std::string& Why) {
-    return "The export cannot be saved as " + Target + ": that file is " + Why;
-  };
   const auto Files = SourceFiles();
   std::vector<std::string> Read;
   for (int32_t I = 0; I < Files->Count(); ++I) Read.push_back(Files->Files(I)->FileName());
-  if (IndexOfSameFile(Target, Read) >= 0) return Refusal(Inputs);
-  if (!OpenFiles) return std::string();
-  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
-    const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
-    const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
-    if (const TCustomEDFFilesList* Open = Rows != nullptr ? Rows->FilesList() : nullptr) {
-      if (IndexOfSameFile(Target, Open->FileNames()) >= 0) return Refusal("open in Quorvel");
-      break;
+  TProtectedFiles Own;
+  AddProtectedFiles(Own, Read, Inputs);
+  std::vector<std::string> Open;
+  if (OpenFiles)
+    for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+      const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
+      const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
+      if (const TCustomEDFFilesList* List = Rows != nullptr ? Rows->FilesList() : nullptr) {
+        Open = List->FileNames();
+        break;
+      }
     }
-  }
-  return std::string();
+  return ForbiddenOutputRefusal("The export", Target, Own, Open);
 }
 
 // ---- TTimeWindowSignalsToEDFExport ----
