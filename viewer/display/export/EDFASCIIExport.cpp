@@ -15,9 +15,9 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
-#include "foundation/TemporaryFile.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/files/EDFFilesList.h"
@@ -35,19 +35,13 @@ constexpr size_t AsciiWriteChunk = 1 << 16;
 
 char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-// One output under its temporary name (created exclusively beside the target): bytes are
-// gathered and written in chunks through the file stream (whose writes pass DiskCall); Commit
-// renames it to the target, over an existing file. Without a commit the temporary file is
-// removed.
+// One output, written through the file writer (a temporary file beside the target, renamed over it by
+// Commit; a link at the target is followed): bytes are gathered and written in chunks through the
+// file stream (whose writes pass DiskCall). Without a commit the temporary file is removed.
 class TAsciiOutputFile {
  public:
-  explicit TAsciiOutputFile(const std::string& Target) : FTarget(Target) {
-    try {
-      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(Target));
-    } catch (const EFCreateError&) {
-      const int Error = errno;
-      throw EFCreateError(Target + ": " + SystemErrorText(Error));
-    }
+  explicit TAsciiOutputFile(const std::string& Target) : FOutput(Target) {
+    if (!FOutput.IsOpen()) throw EFCreateError(FOutput.Error());
     FBuffer.reserve(AsciiWriteChunk + 4096);
   }
   TAsciiOutputFile(const TAsciiOutputFile&) = delete;
@@ -60,20 +54,17 @@ class TAsciiOutputFile {
   void Commit() {
     Flush();
     std::string Error;
-    if (!FTemporary->MoveTo(FTarget, true, Error)) throw EInOutError(FTarget + ": " + Error);
+    if (!FOutput.Commit(Error)) throw EInOutError(Error);
   }
 
  private:
   void Flush() {
     if (FBuffer.empty()) return;
-    TFileStream& Stream = FTemporary->Stream();
-    if (Stream.Write(FBuffer.data(), static_cast<int64_t>(FBuffer.size())) != static_cast<int64_t>(FBuffer.size()))
-      throw EWriteError(FTarget + ": " + SystemErrorText(Stream.LastError() != 0 ? Stream.LastError() : EIO));
+    if (!FOutput.Write(FBuffer)) throw EWriteError(FOutput.Error());
     FBuffer.clear();
   }
 
-  std::string FTarget;
-  std::unique_ptr<TTemporaryFile> FTemporary;
+  TOutputFile FOutput;
   std::string FBuffer;
 };
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/FileOperations.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
@@ -357,7 +358,9 @@ bool TTimeWindowSignalsToEDFExport::Validate() {
   bool Valid = true;
   if (ExportTrim(FileName).empty()) AddMessage("No FileName", Valid);
   std::error_code Error;
-  if (!ExportTrim(FileName).empty() && std::filesystem::exists(FileName, Error) && !OverwriteAllowed)
+  // Anything at the name counts, a symbolic link that leads nowhere too.
+  if (!ExportTrim(FileName).empty() && std::filesystem::exists(std::filesystem::symlink_status(FileName, Error)) &&
+      !OverwriteAllowed)
     AddMessage("File exists", Valid);
   // Never over a recording being exported or another open file, whatever the overwrite permission.
   if (const std::string Refusal = TargetRefusal(FileName); !Refusal.empty()) AddMessage(Refusal, Valid);
@@ -411,13 +414,13 @@ void TTimeWindowSignalsToEDFExport::SetPhysicalRange(int32_t I, double Min, doub
   Signal.SetPhysicalMaximum(HeaderMax);
 }
 
-bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TTemporaryFile& Temporary) {
+bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TOutputFile& Output) {
   try {
     if (AsEDFplus)
       OutputFile = std::make_unique<TEDFplusFile>();
     else
       OutputFile = std::make_unique<TEDFFile>();
-    OutputFile->UseTemporaryFile(Temporary);
+    OutputFile->UseOutputFile(Output);
     OutputFile->CreateNew(SampleSignalCount, true);
     TCustomEDFFileInfo& Info = OutputFile->FileInfo();
     // The EDF+ texts are checked by the header editors; plain EDF gets printable ASCII.
@@ -743,16 +746,17 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     return false;
   }
   ComputeUnitFactors();
-  // Written under a temporary name beside the target, which it takes once it is whole.
-  std::unique_ptr<TTemporaryFile> Temporary;
-  try {
-    Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(FileName, ".edf"));
-  } catch (const std::exception& Error) {
+  // Written under a temporary name beside the target, which it takes once it is whole (a link at the target is
+  // followed: the file it names is replaced).
+  TWriteOptions Options;
+  Options.Ending = ".edf";
+  TOutputFile Output(FileName, Options);
+  if (!Output.IsOpen()) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    AddMessage(Output.Error(), Valid);
     return false;
   }
-  if (!CreateOutputFile(*Temporary)) return false;
+  if (!CreateOutputFile(Output)) return false;
   TCustomEDFCalibrationLinksList* Rows = RowList();
   TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
   bool Written = false;
@@ -789,12 +793,11 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   }
   OutputFile.reset();
   std::string Error;
-  if (Written && !Temporary->MoveTo(FileName, true, Error)) {
+  if (Written && !Output.Commit(Error)) {
     bool Valid = true;
-    AddMessage("Unable to write \"" + FileName + "\": " + Error, Valid);
+    AddMessage(Error, Valid);
   }
-  // Without the move the temporary file goes (only the file it made).
-  Temporary.reset();
+  // Without the commit the temporary file goes (only the file it made).
   return Messages.empty();
 }
 

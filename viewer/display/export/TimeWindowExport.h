@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/DynamicArray.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HPDateTime.h"
-#include "foundation/TemporaryFile.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -151,7 +151,7 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
  private:
   void ComputeUnitFactors();
   // The output file in Temporary with its headers; false (with messages) when refused.
-  bool CreateOutputFile(TTemporaryFile& Temporary);
+  bool CreateOutputFile(TOutputFile& Output);
   // One pass over the period: onsets, annotations and samples.
   void WriteEverything();
   void WriteRecordOnsets();

@@ -208,7 +208,7 @@ TEST(FrmExportSignalstoASCIIInfoTest, TheCommandExportsTheWindowAndListsTheFiles
   const bool Done = S.C->ExportToASCII();
   SetDiskHook(nullptr);
   EXPECT_FALSE(Done);
-  EXPECT_NE(S.C->LastASCIIExportError().find(S.Folder / "out_4Hz.txt: "), std::string::npos)
+  EXPECT_NE(S.C->LastASCIIExportError().find((S.Folder / "out_4Hz.txt") + "\": "), std::string::npos)
       << S.C->LastASCIIExportError();
   EXPECT_EQ(Prompter.Prompts.size(), 2U);
 

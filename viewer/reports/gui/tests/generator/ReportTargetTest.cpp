@@ -21,6 +21,7 @@
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
@@ -218,12 +219,18 @@ TEST(ReportTarget, TheDialogNeverWritesThePdfOverTheSettings) {
   Env.Set("XDG_DATA_HOME", Folder / "data");
   Env.Set("XDG_STATE_HOME", Folder / "state");
   Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+  // The program's log and settings, in the folder for this test, go again when it ends.
+  FreeApplicationLog();
+  ApplicationLog().Client().SetEnabled(false);
   CreateSettings(Folder / "common/Quorvel/quorvel.ini");
   struct TFreeSettings {
     TFreeSettings() = default;
     TFreeSettings(const TFreeSettings&) = delete;
     TFreeSettings& operator=(const TFreeSettings&) = delete;
-    ~TFreeSettings() { FreeSettings(); }
+    ~TFreeSettings() {
+      FreeSettings();
+      FreeApplicationLog();
+    }
   } SettingsGone;
   const std::string Program = GetSettings().GetLayerFileName(slProgram);
   const std::string User = GetSettings().GetLayerFileName(slUser);
