@@ -190,15 +190,19 @@ void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& N
     if (!Name.empty()) Files.push_back({Name, Reason});
 }
 
-std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files) {
+std::string ProtectedTargetReason(const std::string& Target, const TProtectedFiles& Files) {
   std::vector<std::string> Names;
   Names.reserve(Files.size());
   for (const TProtectedFile& File : Files) Names.push_back(File.FileName);
   // A file of the program that is not there yet (settings before their first save, a part of the log) is
   // protected all the same: whatever took its name now would be read or written by the program later.
   const int32_t Index = IndexOfSameFileOrName(Target, Names);
-  if (Index < 0) return std::string();
-  return What + " cannot be saved as " + Target + ": that file is " + Files[static_cast<size_t>(Index)].Reason;
+  return Index < 0 ? std::string() : Files[static_cast<size_t>(Index)].Reason;
+}
+
+std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files) {
+  const std::string Reason = ProtectedTargetReason(Target, Files);
+  return Reason.empty() ? Reason : What + " cannot be saved as " + Target + ": that file is " + Reason;
 }
 
 namespace {

@@ -74,9 +74,11 @@ using TProtectedFiles = std::vector<TProtectedFile>;
 
 // Appends each of Names (empty ones skipped) with Reason.
 void AddProtectedFiles(TProtectedFiles& Files, const std::vector<std::string>& Names, const std::string& Reason);
-// Why Target may not be written: "<What> cannot be saved as <Target>: that file is <Reason>" of the first of Files
-// that Target stands for (IsSameFileOrName: links count, and a file of Files that does not exist yet is refused
-// under every name that would make it); empty when Target is none of them.
+// The Reason of the first of Files that Target stands for (IsSameFileOrName: links count, and a file of Files that
+// does not exist yet is refused under every name that would make it); empty when Target is none of them.
+std::string ProtectedTargetReason(const std::string& Target, const TProtectedFiles& Files);
+// Why Target may not be written: "<What> cannot be saved as <Target>: that file is <Reason>" (ProtectedTargetReason);
+// empty when Target is none of Files.
 std::string ProtectedTargetRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Files);
 
 // What a name stands for, as a key for maps and sets: while the name leads to a file, that file's device and

@@ -29,18 +29,20 @@ TDiskHook& InstalledDiskHook() {
 }  // namespace
 
 int64_t PerformDiskCall(const TDiskCall& Call) {
+  const int Folder = Call.Folder >= 0 ? Call.Folder : AT_FDCWD;
   switch (Call.Operation) {
     case TDiskOperation::Write:
       return ::pwrite(Call.Handle, Call.Buffer, static_cast<size_t>(Call.Count), static_cast<off_t>(Call.Offset));
     case TDiskOperation::Truncate: return ::ftruncate(Call.Handle, static_cast<off_t>(Call.Offset));
     case TDiskOperation::Sync: return ::fsync(Call.Handle);
-    case TDiskOperation::Remove: return ::unlink(Call.Path);
+    case TDiskOperation::Remove: return ::unlinkat(Folder, Call.Path, 0);
     case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
     case TDiskOperation::Rename:
       // Without overwriting: a file system that cannot refuse it that way gets a link.
-      if (::renameat2(AT_FDCWD, Call.Path, AT_FDCWD, Call.Target, RENAME_NOREPLACE) == 0) return 0;
-      if (errno != EINVAL || ::link(Call.Path, Call.Target) != 0) return -1;
-      return ::unlink(Call.Path);
+      if (::renameat2(Folder, Call.Path, Folder, Call.Target, RENAME_NOREPLACE) == 0) return 0;
+      if (errno != EINVAL || ::linkat(Folder, Call.Path, Folder, Call.Target, 0) != 0) return -1;
+      return ::unlinkat(Folder, Call.Path, 0);
+    case TDiskOperation::Replace: return ::renameat(Folder, Call.Path, Folder, Call.Target);
     case TDiskOperation::Link: {
       // Through the process's view of its handle: linking by the handle itself (AT_EMPTY_PATH)
       // needs a privilege.

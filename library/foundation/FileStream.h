@@ -36,12 +36,16 @@ enum class TDiskOperation {
   Open,      // open of Path for reading and writing (an existing file): the handle
   Rename,    // rename of Path to Target, which must not exist yet (link, then unlink): 0
   Link,      // the unnamed file open on Handle (O_TMPFILE) gets the name Path, which must not exist yet: 0
+  Replace,   // rename of Path to Target over whatever stands there: 0
 };
 struct TDiskCall {
   TDiskOperation Operation = TDiskOperation::Write;
   int Handle = -1;
   const char* Path = nullptr;
   const char* Target = nullptr;
+  // The open folder that Path and Target of Remove, Rename and Replace are relative to; -1 for the
+  // current folder (and absolute names).
+  int Folder = -1;
   int64_t Offset = 0;
   const void* Buffer = nullptr;
   int64_t Count = 0;

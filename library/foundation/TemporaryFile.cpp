@@ -77,9 +77,13 @@ TTemporaryName PartialNameOf(const std::string& Target, const std::string& Endin
 
 TTemporaryFile::TTemporaryFile(const TTemporaryName& Name) {
   int Error = EEXIST;
-  for (int32_t N = 0; N <= LastTemporaryNumber; ++N) {
-    std::string Candidate = Name.Prefix + (N > 0 || Name.Numbered ? std::to_string(N) : std::string()) + Name.Suffix;
-    const int Handle = ::open(Candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string Folder = FolderOf(Name.Prefix + "x");
+  const std::string LeafPrefix = Name.Prefix.substr(Name.Prefix.find_last_of('/') + 1);
+  FFolder = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FFolder < 0) Error = errno;
+  for (int32_t N = 0; FFolder >= 0 && N <= LastTemporaryNumber; ++N) {
+    std::string Leaf = LeafPrefix + (N > 0 || Name.Numbered ? std::to_string(N) : std::string()) + Name.Suffix;
+    const int Handle = ::openat(FFolder, Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Handle < 0) {
       Error = errno;
       if (Error == EEXIST || Error == EINTR) continue;
@@ -89,16 +93,19 @@ TTemporaryFile::TTemporaryFile(const TTemporaryName& Name) {
     if (::fstat(Handle, &Info) != 0) {
       Error = errno;
       ::close(Handle);
-      ::unlink(Candidate.c_str());
+      ::unlinkat(FFolder, Leaf.c_str(), 0);
       break;
     }
     FDevice = static_cast<uint64_t>(Info.st_dev);
     FInode = static_cast<uint64_t>(Info.st_ino);
-    FFileName = std::move(Candidate);
+    FFileName = Name.Prefix.substr(0, Name.Prefix.size() - LeafPrefix.size()) + Leaf;
+    FLeaf = std::move(Leaf);
     FStream = std::make_unique<TFileStream>(Handle, FFileName);
     FStream->TryLockExclusive();
     return;
   }
+  if (FFolder >= 0) ::close(FFolder);
+  FFolder = -1;
   std::string Message = "Cannot create a temporary file " + Name.Prefix + (Name.Numbered ? "0" : "") + Name.Suffix +
                         ": " + SystemErrorText(Error);
   // For callers that word the reason themselves.
@@ -106,7 +113,10 @@ TTemporaryFile::TTemporaryFile(const TTemporaryName& Name) {
   throw EFCreateError(Message);
 }
 
-TTemporaryFile::~TTemporaryFile() { Discard(); }
+TTemporaryFile::~TTemporaryFile() {
+  Discard();
+  if (FFolder >= 0) ::close(FFolder);
+}
 
 TFileStream& TTemporaryFile::Stream() {
   if (!FStream) throw EStreamError("The temporary file " + FFileName + " is closed");
@@ -115,34 +125,60 @@ TFileStream& TTemporaryFile::Stream() {
 
 bool TTemporaryFile::Sync() { return Stream().Sync(); }
 
-bool TTemporaryFile::StillAtItsName() const { return NamesFile(FFileName, FDevice, FInode); }
+bool TTemporaryFile::StillAtItsName() const {
+  struct stat Info {};
+  return !FLeaf.empty() && ::fstatat(FFolder, FLeaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         static_cast<uint64_t>(Info.st_dev) == FDevice && static_cast<uint64_t>(Info.st_ino) == FInode;
+}
 
 bool TTemporaryFile::MoveTo(const std::string& Target, bool Replace, std::string& Error) {
+  const std::string Folder = FolderOf(Target);
+  if (Folder == FolderOf(FFileName))
+    return MoveInto(FFolder, Target.substr(Target.find_last_of('/') + 1), Replace, Error);
+  const int TargetFolder = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (TargetFolder < 0) {
+    Error = SystemErrorText(errno);
+    return false;
+  }
+  const bool Moved = MoveInto(TargetFolder, Target.substr(Target.find_last_of('/') + 1), Replace, Error);
+  ::close(TargetFolder);
+  return Moved;
+}
+
+bool TTemporaryFile::MoveWithin(const std::string& Leaf, bool Replace, std::string& Error) {
+  return MoveInto(FFolder, Leaf, Replace, Error);
+}
+
+bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace, std::string& Error) {
   if (FDone) {
     Error = "the temporary file " + FFileName + " is gone";
     return false;
   }
-  FStream.reset();
   if (!StillAtItsName()) {
     // Another program removed or replaced it: what stands there now is not ours to move.
+    FStream.reset();
     FDone = true;
     Error = "the temporary file " + FFileName + " was removed or replaced by another program";
     return false;
   }
   int Result = 0;
-  if (Replace) {
-    Result = ::rename(FFileName.c_str(), Target.c_str());
-  } else {
+  if (Folder == FFolder) {
     TDiskCall Call;
-    Call.Operation = TDiskOperation::Rename;
-    Call.Path = FFileName.c_str();
-    Call.Target = Target.c_str();
+    Call.Operation = Replace ? TDiskOperation::Replace : TDiskOperation::Rename;
+    Call.Folder = FFolder;
+    Call.Path = FLeaf.c_str();
+    Call.Target = Leaf.c_str();
     Result = static_cast<int>(DiskCall(Call));
+  } else {
+    // Another folder of the same file system (a rename across file systems fails as it should).
+    Result = Replace ? ::renameat(FFolder, FLeaf.c_str(), Folder, Leaf.c_str())
+                     : ::renameat2(FFolder, FLeaf.c_str(), Folder, Leaf.c_str(), RENAME_NOREPLACE);
   }
   if (Result != 0) {
     Error = SystemErrorText(errno);
     return false;
   }
+  FStream.reset();
   FDone = true;
   return true;
 }
@@ -153,10 +189,20 @@ void TTemporaryFile::Keep() noexcept {
 }
 
 void TTemporaryFile::Discard() noexcept {
-  FStream.reset();
-  if (FDone) return;
+  if (FDone) {
+    FStream.reset();
+    return;
+  }
   FDone = true;
-  if (StillAtItsName()) RemoveName(FFileName);
+  // Looked at while the file is still open, so that its identity cannot pass to another file.
+  if (StillAtItsName()) {
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Remove;
+    Call.Folder = FFolder;
+    Call.Path = FLeaf.c_str();
+    DiskCall(Call);
+  }
+  FStream.reset();
 }
 
 // ---- WriteNewFile ----

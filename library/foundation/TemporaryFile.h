@@ -48,23 +48,33 @@ class TTemporaryFile {
   TFileStream& Stream();
   // Flushes what was written to the disk; false with the reason in Stream().LastError().
   bool Sync();
-  // Closes the file and gives it the name Target: over a file that stands there with Replace
+  // Gives the file the name Target and closes it: over a file that stands there with Replace
   // (a symbolic link at Target is replaced, not followed), else only while nothing does (a
-  // name taken meanwhile gives false with "File exists"). False, with Error in the system's
-  // words, when the temporary file no longer stands at its name or the rename fails; the
-  // temporary file then stays where it is until it is discarded or kept.
+  // name taken meanwhile gives false with "File exists"). The rename is made on the open
+  // folders, just after the open file was found still at its name (its device and inode), so
+  // that a file another program put there meanwhile is never moved. False, with Error in the
+  // system's words, when the temporary file no longer stands at its name or the rename fails;
+  // the temporary file then stays where it is until it is discarded or kept.
   bool MoveTo(const std::string& Target, bool Replace, std::string& Error);
+  // MoveTo for a Target named by Leaf in the temporary file's own folder (the folder as it was
+  // opened, whatever its name leads to now).
+  bool MoveWithin(const std::string& Leaf, bool Replace, std::string& Error);
   // Closes the file and removes it while its name still leads to it (the same device and
-  // inode): a file that another program put at that name stays. Does nothing the second time.
+  // inode, compared on the open folder just before): a file that another program put at that
+  // name stays. Does nothing the second time.
   void Discard() noexcept;
   // Closes the file and leaves it at its name for good (a backup that could not be put back).
   void Keep() noexcept;
 
  private:
-  // Whether FFileName still names the file created.
+  // Whether the temporary file's name in its folder still leads to the file created.
   bool StillAtItsName() const;
+  bool MoveInto(int Folder, const std::string& Leaf, bool Replace, std::string& Error);
 
   std::string FFileName;
+  // The folder the file was made in (held open) and its name there.
+  int FFolder = -1;
+  std::string FLeaf;
   std::unique_ptr<TFileStream> FStream;
   uint64_t FDevice = 0;
   uint64_t FInode = 0;

@@ -19,6 +19,7 @@
 #include "foundation/NumericHelpers.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "recording/edf/EDFFile.h"
@@ -720,10 +721,13 @@ std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vecto
   const auto Refusal = [&Target](const char* Why) {
     return "--report: the report cannot be saved as " + TerminalText(Target) + ": that file is " + Why;
   };
-  if (IndexOfSameFile(Target, Options.Files) >= 0) return Refusal("one of the recordings being reported");
-  if (IsSameFile(Target, Options.ReportTemplate)) return Refusal("the report template");
-  if (IndexOfSameFile(Target, Others) >= 0) return Refusal("the settings file the scorers are read from");
-  return std::string();
+  TProtectedFiles Inputs;
+  AddProtectedFiles(Inputs, Options.Files, "one of the recordings being reported");
+  AddProtectedFiles(Inputs, {Options.ReportTemplate}, "the report template");
+  AddProtectedFiles(Inputs, Others, "the settings file the scorers are read from");
+  // Beside the inputs, the program's own files: its settings and log, also where they are not there yet.
+  const std::string Reason = ForbiddenOutputReason(Target, Inputs, {});
+  return Reason.empty() ? Reason : Refusal(Reason.c_str());
 }
 
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,

@@ -105,10 +105,10 @@ int RunInspect(const TInspectOptions& Options, std::ostream& Out, std::ostream& 
 // input and that input's label). False (with the reason on Err) for an unknown analysis, setting or signal.
 bool RunAnalysis(TCustomEDFFilesList& List, const TInspectOptions& Options, std::ostream& Out, std::ostream& Err);
 
-// The line that refuses the output file of --pdf when it is a file the command reads: one of the recordings, the
-// report template or one of Others (the settings file the scorers come from); the same file by device and
-// inode, links followed, so that a swapped argument never writes the report over an input. Empty when the
-// output may be written.
+// The line that refuses the output file of --pdf when it is a file the command reads (one of the recordings, the
+// report template or one of Others: the settings file the scorers come from) or one of the program's own files
+// (its settings and log, also where they are not there yet); the same file by device and inode, links followed,
+// so that a swapped argument never writes the report over an input. Empty when the output may be written.
 std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vector<std::string>& Others = {});
 
 // --report: refuses an output that is one of its inputs (ReportTargetRefusal), opens the files, chooses the scoring

@@ -1,8 +1,12 @@
-// The program's own files: the settings layers in use, the site and program-file INI files, both places of the
-// file that names the program INI, and every part of the application log.
+// The program's own files: the settings layers in use, the names the program INI is looked for under, the site and
+// program-file INI files, both places of the file that names the program INI, and every part of the application
+// log; and the check of a writer's target against them.
 #include "foundation/settings/QuorvelOwnFiles.h"
 
+#include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/Paths.h"
@@ -12,12 +16,36 @@
 
 namespace quorvel {
 
+namespace {
+
+// The user INI that the program INI ProgramIni names (the built-in default when it names none), read without
+// creating or writing anything; empty when it cannot be read.
+std::string UserIniNamedBy(const std::string& ProgramIni) {
+  try {
+    TQuorvelSettingsINIStorage Settings("");
+    Settings.LoadLayerFromFile(ProgramIni, slProgram, true);
+    return ExpandPath(Settings.GetValue(kvUserIniFilename, slAll, ""));
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+}  // namespace
+
 TProtectedFiles QuorvelOwnFiles() {
   std::vector<std::string> Settings;
   if (HasSettings()) {
     Settings.push_back(GetSettings().GetLayerFileName(slProgram));
     Settings.push_back(GetSettings().GetLayerFileName(slUser));
+  } else {
+    Settings.push_back(UserIniNamedBy(FindProgramIniFileName()));
   }
+  // Every name the next start looks for the program INI under (FindProgramIniFileName): a file written there, also
+  // where none stands now, would be the settings that start reads.
+  std::error_code Ec;
+  Settings.push_back(PathJoin(std::filesystem::current_path(Ec).string(), ProgramIniName));
+  Settings.push_back(ExpandPath(GetConfiguredProgramIniFileName()));
+  Settings.push_back(PathJoin(GetExeFolder(), ProgramIniName));
   Settings.push_back(ApplicINIFileName());
   Settings.push_back(ExeINIFileName());
   Settings.push_back(PathJoin(GetExeFolder(), ConfigurationFileLocationName));
@@ -28,6 +56,24 @@ TProtectedFiles QuorvelOwnFiles() {
   AddProtectedFiles(Files, Settings, SettingsFileReason);
   AddProtectedFiles(Files, ApplicationLog().Client().FileNames(), LogFileReason);
   return Files;
+}
+
+TProtectedFiles ForbiddenOutputFiles(const TProtectedFiles& Inputs, const std::vector<std::string>& OpenFiles) {
+  TProtectedFiles Files = Inputs;
+  AddProtectedFiles(Files, OpenFiles, OpenFileReason);
+  const TProtectedFiles Own = QuorvelOwnFiles();
+  Files.insert(Files.end(), Own.begin(), Own.end());
+  return Files;
+}
+
+std::string ForbiddenOutputReason(const std::string& Target, const TProtectedFiles& Inputs,
+                                  const std::vector<std::string>& OpenFiles) {
+  return ProtectedTargetReason(Target, ForbiddenOutputFiles(Inputs, OpenFiles));
+}
+
+std::string ForbiddenOutputRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Inputs,
+                                   const std::vector<std::string>& OpenFiles) {
+  return ProtectedTargetRefusal(What, Target, ForbiddenOutputFiles(Inputs, OpenFiles));
 }
 
 }  // namespace quorvel

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+#include "foundation/FileWriter.h"
 
-// Called after each change on disk: a temporary file written and synced, or renamed
-// over its target. Tests end the process there to check what a crash would leave.
-enum class TWriteStep { TempWritten, Renamed };
-using TWriteHook = std::function<void(TWriteStep Step, const std::string& Target)>;
+namespace quorvel {
 
 // The lines of a text file, each ended by CR, LF or CR LF (a last line without a break
 // counts). False with Error when the file cannot be read.

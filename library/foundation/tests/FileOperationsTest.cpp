@@ -14,6 +14,7 @@
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
+#include "foundation/OutputNameCheck.h"
 #include "foundation/Paths.h"
 
 using namespace quorvel;
@@ -300,6 +301,55 @@ TEST(FileOperations, AProtectedFileThatIsNotThereYetIsRefusedUnderEveryNameThatW
   }
   EXPECT_FALSE(fs::exists(T / "config/settings.ini"));
   EXPECT_FALSE(fs::exists(T / "quorvel.1.log"));
+}
+
+// Deciding whether an output may go to a name only looks: a link at the name, dangling or not, stays as it was and
+// gets no file made at its target, and a FIFO is refused without being opened (an open would wait for a reader).
+TEST(FileOperations, AnOutputNameIsJudgedByLookingOnly) {
+  TTempFolder T;
+  T.MakeFile("out/plain.edf");
+  T.MakeFile("user/file.edf", "the user's");
+  T.MakeFolder("out/folder");
+  T.MakeFolder("locked");
+  fs::create_symlink(T / "user/file.edf", T / "out/link.edf");
+  fs::create_symlink(T / "user/new.edf", T / "out/dangling.edf");
+  fs::create_symlink(T / "nowhere/new.edf", T / "out/into-nothing.edf");
+  fs::create_symlink("loop2.edf", T / "out/loop1.edf");
+  fs::create_symlink("loop1.edf", T / "out/loop2.edf");
+  ASSERT_EQ(::mkfifo((T / "out/fifo.edf").c_str(), 0600), 0);
+  fs::create_symlink(T / "out/fifo.edf", T / "out/to-fifo.edf");
+  fs::create_symlink(T / "out/folder", T / "out/to-folder.edf");
+  ASSERT_EQ(::link((T / "user/file.edf").c_str(), (T / "out/hard.edf").c_str()), 0);
+  fs::permissions(T / "locked", fs::perms::owner_write, fs::perm_options::remove);
+  const auto Before = T.Listing();
+  struct TCase {
+    std::string Name;
+    const char* Problem;  // "": may be written
+  };
+  std::vector<TCase> Cases{{T / "out/plain.edf", ""},
+                           {T / "out/new.edf", ""},
+                           {T / "out/link.edf", ""},
+                           {T / "out/dangling.edf", ""},
+                           {T / "out/hard.edf", ""},
+                           {T / "out/into-nothing.edf", "its folder does not exist"},
+                           {T / "out/loop1.edf", "its symbolic links lead in a circle"},
+                           {T / "out/fifo.edf", "the name is a pipe, a device or a socket, not a plain file"},
+                           {T / "out/to-fifo.edf", "the name is a pipe, a device or a socket, not a plain file"},
+                           {"/dev/null", "the name is a pipe, a device or a socket, not a plain file"},
+                           {T / "out/folder", "the name is a folder"},
+                           {T / "out/to-folder.edf", "the name is a folder"},
+                           {T / "out/", "the name is a folder"},
+                           {T / "missing/new.edf", "its folder does not exist"},
+                           {T / "out/plain.edf/new.edf", "Not a directory"},
+                           {"", "there is no name"}};
+  // Permissions hold nobody back who runs as root.
+  if (!RunningAsRoot()) Cases.push_back({T / "locked/new.edf", "its folder cannot be written"});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(OutputNameProblem(C.Name), C.Problem);
+  }
+  EXPECT_EQ(T.Listing(), Before);
+  fs::permissions(T / "locked", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(FileOperations, DrivesAndAssociatedPrograms) {

@@ -1,15 +1,18 @@
 // PDF export and printing of prepared reports.
 #include "platform/report/ReportOutput.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <cmath>
+#include <string_view>
 
+#include "foundation/FileWriter.h"
 #include "platform/report/ReportRenderer.h"
 
 namespace quorvel {
@@ -34,20 +37,19 @@ bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileN
     Error = "The report has no pages";
     return false;
   }
-  QSaveFile File(QString::fromStdString(FileName));
-  if (!File.open(QIODevice::WriteOnly)) {
-    Error = "Cannot write \"" + FileName + "\": " + File.errorString().toStdString();
-    return false;
-  }
+  // The pages are drawn into memory, then written as the file's whole new content by the file writer (a temporary
+  // file renamed over it; a link at the name is followed, a pipe or device refused unopened).
+  QByteArray Bytes;
   {
-    QPdfWriter Writer(&File);
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    QPdfWriter Writer(&Buffer);
     Writer.setResolution(ReportPdfDotsPerInch);
     Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     Writer.setPageSize(PageSizeOf(Prepared.Pages().front()));
     QPainter Painter;
     if (!Painter.begin(&Writer)) {
       Error = "Cannot write \"" + FileName + "\"";
-      File.cancelWriting();
       return false;
     }
     TReportRenderer Renderer;
@@ -60,11 +62,7 @@ bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileN
     }
     Painter.end();
   }
-  if (File.error() != QFileDevice::NoError || !File.commit()) {
-    Error = "Cannot write \"" + FileName + "\": " + File.errorString().toStdString();
-    return false;
-  }
-  return true;
+  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error);
 }
 
 bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error) {

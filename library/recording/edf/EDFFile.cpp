@@ -194,6 +194,14 @@ void TCustomBaseEDFFile::UseTemporaryFile(TTemporaryFile& Temporary) {
   };
 }
 
+void TCustomBaseEDFFile::UseOutputFile(TOutputFile& Output) {
+  SetFileName(Output.TemporaryName());
+  OnCreateStream = [&Output](TCustomBaseEDFFile&, TStream*& Stream, bool& OwnsStream) {
+    Stream = &Output.Stream();
+    OwnsStream = false;
+  };
+}
+
 std::string TCustomBaseEDFFile::JournalFileName() const {
   return FInMemory || FStreamSupplied ? std::string() : FFileName;
 }

@@ -16,6 +16,7 @@
 #include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TemporaryFile.h"
 #include "recording/edf/EDFFileInfo.h"
 #include "recording/edf/EDFHeader.h"
@@ -204,6 +205,9 @@ class TCustomBaseEDFFile {
   // that name (a write that fails loses only the temporary file, so saves into it need no
   // journal). Temporary must outlive the object's openings.
   void UseTemporaryFile(TTemporaryFile& Temporary);
+  // The same for the temporary file of Output (a new file for its target, renamed over it by Output's
+  // Commit). Output must be open and outlive the object's openings.
+  void UseOutputFile(TOutputFile& Output);
 
   // ---- Setters ----
   // Raise EDataFileIsOpen when open or creating.

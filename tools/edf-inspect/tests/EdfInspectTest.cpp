@@ -19,6 +19,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
 #include "testkit/scenarios/Scenarios.h"
@@ -371,6 +372,43 @@ TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
 // its own (as the demo night does) beside the scoring file: the command reports the scorer's file, known by the
 // scorer's file extension in its name or by its header (annotations only, as scoring writes it), in either order,
 // and refuses only when several such files are left, naming them.
+// Nor is the PDF ever one of the program's own settings files, which the command does not read: the user settings
+// the program settings name, and the program settings where the next start looks for them, also before either
+// exists (a PDF there would be the settings that start reads). Only looked at: nothing is made.
+TEST(EdfInspectReportTest, ThePdfIsNeverOneOfTheProgramsSettingsFiles) {
+  testsupport::TTempFolder Folder;
+  testsupport::TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", Folder / "config");
+  Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+  const std::string Program =
+      Folder.MakeFile("common/Quorvel/quorvel.ini", "[Main]\r\nUserINIFileName=" + (Folder / "mine/user.ini") + "\r\n");
+  const std::string User = Folder.MakeFile("mine/user.ini", "[Main]\r\n");
+  std::filesystem::create_symlink(User, Folder / "link.pdf");
+  const auto Refused = [](const std::string& Pdf) {
+    return "--report: the report cannot be saved as " + Pdf + ": that file is a settings file of Quorvel";
+  };
+  const auto Refusal = [](const std::string& Pdf) {
+    TInspectOptions Options;
+    Options.ReportTemplate = "t.fr3";
+    Options.ReportPdf = Pdf;
+    return ReportTargetRefusal(Options);
+  };
+  for (const std::string& Pdf : {User, Folder / "link.pdf", Program}) {
+    SCOPED_TRACE(Pdf);
+    EXPECT_EQ(Refusal(Pdf), Refused(Pdf));
+  }
+  // Without program settings, the user settings are those of the built-in default.
+  std::filesystem::remove(Program);
+  const auto Before = Folder.Listing();
+  for (const std::string& Pdf : {Program, Folder / "config/Quorvel/quorvel_user.ini"}) {
+    SCOPED_TRACE(Pdf);
+    EXPECT_EQ(Refusal(Pdf), Refused(Pdf));
+  }
+  EXPECT_EQ(Refusal(User), "");
+  EXPECT_EQ(Refusal(Folder / "r.pdf"), "");
+  EXPECT_EQ(Folder.Listing(), Before);
+}
+
 TEST(EdfInspectReportTest, ARecordingWithStagesOfItsOwnReportsItsScoringFile) {
   testsupport::TTempFolder Folder;
   const auto Write = [&Folder](const std::string& Name, bool Signals, const std::string& Method) {

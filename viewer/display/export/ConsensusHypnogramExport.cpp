@@ -308,11 +308,15 @@ bool TExportTimeWindowToConsensusHypnogram::Validate() {
   bool Valid = true;
   FileName = ConsensusTrim(FileName);
   if (!FileName.empty()) {
+    // Anything at the name counts, a symbolic link that leads nowhere too.
     std::error_code Error;
-    if (std::filesystem::exists(FileName, Error) && !OverwriteAllowed) AddMessage("File exists", Valid);
-    // Never over a scorer's file or another open file: the main window replaces an open consensus through a
-    // temporary file of its own.
-    if (const std::string Refusal = TargetRefusal(FileName, ConsensusInputsText); !Refusal.empty())
+    if (std::filesystem::exists(std::filesystem::symlink_status(FileName, Error)) && !OverwriteAllowed)
+      AddMessage("File exists", Valid);
+    // Never over a scorer's file or another open file; only an earlier consensus that the main window closes before
+    // it commits the output (KeepUncommitted) may be the target.
+    if (const std::string Refusal =
+            KeepUncommitted ? OutputRefusal(FileName) : TargetRefusal(FileName, ConsensusInputsText);
+        !Refusal.empty())
       AddMessage(Refusal, Valid);
     if (ConsensusTrim(RecordingText).empty()) AddMessage("No recording info", Valid);
     if (ConsensusTrim(PatientText).empty()) AddMessage("No patient info", Valid);
@@ -555,13 +559,13 @@ bool TExportTimeWindowToConsensusHypnogram::BuildHypnograms(const IHPDateTime& A
   return true;
 }
 
-void TExportTimeWindowToConsensusHypnogram::WriteOutput(TTemporaryFile& Temporary) {
+void TExportTimeWindowToConsensusHypnogram::WriteOutput(TOutputFile& Output) {
   std::unique_ptr<TCustomBaseEDFFile> Out;
   if (AsEDFplus)
     Out = std::make_unique<TEDFplusFile>();
   else
     Out = std::make_unique<TEDFFile>();
-  Out->UseTemporaryFile(Temporary);
+  Out->UseOutputFile(Output);
   const int64_t Length = Consensus.Length;
   const int64_t D = AsEDFplus ? 1 : ConsensusRecordDivisor(Length);
   const int64_t PerRecord = std::max<int64_t>(1, Length / D);
@@ -715,12 +719,20 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     return false;
   }
   // Written under a temporary name beside the target, so that a failed write leaves an
-  // existing file of that name as it was; the temporary file goes unless it took the name.
+  // existing file of that name as it was; the temporary file goes unless it took the name. A
+  // link at the target is followed: the file it names is replaced.
   try {
-    TTemporaryFile Temporary(PartialNameOf(FileName, ".edf"));
-    WriteOutput(Temporary);
+    TWriteOptions Options;
+    Options.Ending = ".edf";
+    auto Output = std::make_unique<TOutputFile>(FileName, Options);
+    if (!Output->IsOpen()) throw EInOutError(Output->Error());
+    WriteOutput(*Output);
+    if (KeepUncommitted) {
+      PendingOutput = std::move(Output);
+      return true;
+    }
     std::string Error;
-    if (!Temporary.MoveTo(FileName, true, Error)) throw EInOutError("Unable to write \"" + FileName + "\": " + Error);
+    if (!Output->Commit(Error)) throw EInOutError(Error);
   } catch (const std::exception& Error) {
     AddMessage(Error.what(), Valid);
     return false;

@@ -55,6 +55,11 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // scorer's file and the cause.
   bool Execute() override;
 
+  // With KeepUncommitted, an Execute that succeeds with a file name leaves the written consensus in PendingOutput
+  // instead of renaming it over the target: the main window commits it once it has closed the earlier consensus
+  // of that name, or drops it.
+  bool KeepUncommitted = false;
+  std::unique_ptr<TOutputFile> PendingOutput;
   // Rebuilt on every run.
   THypnogram Consensus{-1};
   // One per source that yielded a hypnogram.
@@ -93,8 +98,8 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // CoverageText and Partial from the consensus, the reaches and the period asked for.
   void DescribeCoverage(const IHPDateTime& AskedStart, const IHPDateTime& AskedEnd);
   bool HypnogramsFromSampledSources(TCustomEDFCalibrationLinksList& Rows);
-  // Writes the consensus into Temporary, the file that takes the output's name.
-  void WriteOutput(TTemporaryFile& Temporary);
+  // Writes the consensus into Output's temporary file, which takes the output's name.
+  void WriteOutput(TOutputFile& Output);
 
   // One per source.
   std::vector<TReach> FReach;

@@ -15,10 +15,11 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
-#include "foundation/TemporaryFile.h"
 #include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -34,19 +35,13 @@ constexpr size_t AsciiWriteChunk = 1 << 16;
 
 char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-// One output under its temporary name (created exclusively beside the target): bytes are
-// gathered and written in chunks through the file stream (whose writes pass DiskCall); Commit
-// renames it to the target, over an existing file. Without a commit the temporary file is
-// removed.
+// One output, written through the file writer (a temporary file beside the target, renamed over it by
+// Commit; a link at the target is followed): bytes are gathered and written in chunks through the
+// file stream (whose writes pass DiskCall). Without a commit the temporary file is removed.
 class TAsciiOutputFile {
  public:
-  explicit TAsciiOutputFile(const std::string& Target) : FTarget(Target) {
-    try {
-      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(Target));
-    } catch (const EFCreateError&) {
-      const int Error = errno;
-      throw EFCreateError(Target + ": " + SystemErrorText(Error));
-    }
+  explicit TAsciiOutputFile(const std::string& Target) : FOutput(Target) {
+    if (!FOutput.IsOpen()) throw EFCreateError(FOutput.Error());
     FBuffer.reserve(AsciiWriteChunk + 4096);
   }
   TAsciiOutputFile(const TAsciiOutputFile&) = delete;
@@ -59,20 +54,17 @@ class TAsciiOutputFile {
   void Commit() {
     Flush();
     std::string Error;
-    if (!FTemporary->MoveTo(FTarget, true, Error)) throw EInOutError(FTarget + ": " + Error);
+    if (!FOutput.Commit(Error)) throw EInOutError(Error);
   }
 
  private:
   void Flush() {
     if (FBuffer.empty()) return;
-    TFileStream& Stream = FTemporary->Stream();
-    if (Stream.Write(FBuffer.data(), static_cast<int64_t>(FBuffer.size())) != static_cast<int64_t>(FBuffer.size()))
-      throw EWriteError(FTarget + ": " + SystemErrorText(Stream.LastError() != 0 ? Stream.LastError() : EIO));
+    if (!FOutput.Write(FBuffer)) throw EWriteError(FOutput.Error());
     FBuffer.clear();
   }
 
-  std::string FTarget;
-  std::unique_ptr<TTemporaryFile> FTemporary;
+  TOutputFile FOutput;
   std::string FBuffer;
 };
 
@@ -192,6 +184,7 @@ bool TEDFtoASCIIExporter::Execute(const TEDFASCIIExportInfo& Info) {
       LastError = "The export cannot be saved as " + Existing.front() + ": that file already exists";
       return false;
     }
+    FPlanned = PlanOutputs(Info);
     TEDFCombiSamplesSignalArray Array;
     Array.SetFilesList(FilesList);
     OutputFiles.clear();
@@ -200,7 +193,6 @@ bool TEDFtoASCIIExporter::Execute(const TEDFASCIIExportInfo& Info) {
     const int32_t Files = FilesList != nullptr ? FilesList->Count() : 0;
     for (int32_t F = 0; F < Files; ++F)
       if (!ExportFile(Info, Array, F)) return false;
-    RenameOutputs(Info);
     return true;
   } catch (const std::exception& E) {
     ApplicationLog().LogException(E);
@@ -243,15 +235,20 @@ bool TEDFtoASCIIExporter::ExportFile(const TEDFASCIIExportInfo& Info, TEDFCombiS
       ++FileCount;
       LastFileIndex = FileIndex;
     }
-    if (!WriteTextFile(Info, Array, static_cast<int32_t>(G), FileIndex, Collected)) return false;
+    const auto Planned = std::find_if(FPlanned.begin(), FPlanned.end(), [&](const TPlannedOutput& Output) {
+      return Output.FileIndex == FileIndex && Output.Group == static_cast<int32_t>(G);
+    });
+    const std::string Name =
+        Planned != FPlanned.end() ? Planned->FileName : MakeOutputFileName(Info, FileIndex, static_cast<int32_t>(G));
+    if (!WriteTextFile(Info, Array, Name, Collected)) return false;
   }
   return true;
 }
 
-TDynStringArray TEDFtoASCIIExporter::PlannedFileNames(const TEDFASCIIExportInfo& Info) {
+std::vector<TEDFtoASCIIExporter::TPlannedOutput> TEDFtoASCIIExporter::PlanOutputs(const TEDFASCIIExportInfo& Info) {
   GroupSignals();
   // The outputs as ExportFile makes them: one for each file and group that a signal of the group uses.
-  std::vector<std::pair<int32_t, int32_t>> Outputs;
+  std::vector<TPlannedOutput> Outputs;
   std::vector<int32_t> UsedFiles;
   const int32_t Files = FilesList != nullptr ? FilesList->Count() : 0;
   for (int32_t F = 0; F < Files; ++F)
@@ -259,41 +256,43 @@ TDynStringArray TEDFtoASCIIExporter::PlannedFileNames(const TEDFASCIIExportInfo&
       if (std::none_of(Groups[G].begin(), Groups[G].end(),
                        [&](int32_t I) { return ExportSignals.Items(I).UsesFile(F); }))
         continue;
-      Outputs.emplace_back(F, static_cast<int32_t>(G));
+      Outputs.push_back({F, static_cast<int32_t>(G), MakeOutputFileName(Info, F, static_cast<int32_t>(G))});
       if (UsedFiles.empty() || UsedFiles.back() != F) UsedFiles.push_back(F);
     }
+  // Each output is written at its final name: a single one at the target itself, those of a single open file
+  // without the file index. No other name is ever written.
+  if (Outputs.size() == 1)
+    Outputs.front().FileName = Info.FileName;
+  else if (UsedFiles.size() == 1)
+    for (TPlannedOutput& Output : Outputs) Output.FileName = WithoutFirstFileIndex(Output.FileName);
+  return Outputs;
+}
+
+TDynStringArray TEDFtoASCIIExporter::PlannedFileNames(const TEDFASCIIExportInfo& Info) {
   TDynStringArray Names;
-  const auto Add = [&Names](const std::string& Name) {
-    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
-  };
-  for (const auto& [F, G] : Outputs) {
-    const std::string Generated = MakeOutputFileName(Info, F, G);
-    Add(Generated);
-    if (Outputs.size() == 1)
-      Add(Info.FileName);
-    else if (UsedFiles.size() == 1)
-      Add(WithoutFirstFileIndex(Generated));
-  }
+  for (const TPlannedOutput& Output : PlanOutputs(Info))
+    if (std::find(Names.begin(), Names.end(), Output.FileName) == Names.end()) Names.push_back(Output.FileName);
   return Names;
 }
 
 TDynStringArray TEDFtoASCIIExporter::ExistingOutputFiles(const TEDFASCIIExportInfo& Info) {
   TDynStringArray Existing;
   for (const std::string& Name : PlannedFileNames(Info)) {
+    // Anything at the name but a folder, a symbolic link too (dangling or not).
     std::error_code Error;
-    if (std::filesystem::exists(Name, Error) && !std::filesystem::is_directory(Name, Error)) Existing.push_back(Name);
+    const std::filesystem::file_status Status = std::filesystem::symlink_status(Name, Error);
+    if (std::filesystem::exists(Status) && !std::filesystem::is_directory(Status)) Existing.push_back(Name);
   }
   return Existing;
 }
 
 std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) {
   TDynStringArray Names = PlannedFileNames(Info);
-  if (FilesList == nullptr) return std::string();
-  const std::vector<std::string> Open = FilesList->FileNames();
+  const std::vector<std::string> Open = FilesList != nullptr ? FilesList->FileNames() : std::vector<std::string>();
   Names.insert(Names.begin(), Info.FileName);
+  // The open files are the export's inputs: they are refused as open in the program.
   for (const std::string& Name : Names)
-    if (IndexOfSameFile(Name, Open) >= 0)
-      return "The export cannot be saved as " + Name + ": that file is open in Quorvel";
+    if (std::string Refusal = ForbiddenOutputRefusal("The export", Name, {}, Open); !Refusal.empty()) return Refusal;
   return std::string();
 }
 
@@ -306,8 +305,7 @@ std::string TEDFtoASCIIExporter::MakeOutputFileName(const TEDFASCIIExportInfo& I
 }
 
 bool TEDFtoASCIIExporter::WriteTextFile(const TEDFASCIIExportInfo& Info, TEDFCombiSamplesSignalArray& Array,
-                                        int32_t Group, int32_t FileIndex, const TDynIntegerArray& Signals) {
-  const std::string Name = MakeOutputFileName(Info, FileIndex, Group);
+                                        const std::string& Name, const TDynIntegerArray& Signals) {
   try {
     TAsciiOutputFile File(Name);
     const char S = Info.FieldSeparator;
@@ -388,27 +386,6 @@ bool TEDFtoASCIIExporter::WriteTextFile(const TEDFASCIIExportInfo& Info, TEDFCom
     LastError = E.what();
     return false;
   }
-}
-
-void TEDFtoASCIIExporter::RenameOutputs(const TEDFASCIIExportInfo& Info) {
-  const auto RenameOutput = [this](size_t I, const std::string& Target) {
-    if (Target == OutputFiles[I]) return;
-    std::error_code Error;
-    std::filesystem::rename(OutputFiles[I], Target, Error);
-    if (Error) {
-      ApplicationLog().LogException(EInOutError(OutputFiles[I] + ": " + Error.message()));
-      return;
-    }
-    OutputFiles[I] = Target;
-  };
-  if (OutputFiles.size() == 1) {
-    // Replaces a file of the target name; a target that cannot be replaced (a folder) leaves
-    // the output under its generated name.
-    RenameOutput(0, Info.FileName);
-    return;
-  }
-  if (FileCount != 1) return;
-  for (size_t I = 0; I < OutputFiles.size(); ++I) RenameOutput(I, WithoutFirstFileIndex(OutputFiles[I]));
 }
 
 }  // namespace quorvel

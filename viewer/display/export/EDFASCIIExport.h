@@ -109,13 +109,14 @@ class TEDFASCIIExportBase {
   TFormatSettings FormatSettings;
 };
 
-// The writer: one file per open file and sample frequency, named after the target
-// ("night_0_256Hz.txt"), renamed to the target (one output) or without the file index (all
-// outputs of one open file) at the end.
+// The writer: one file per open file and sample frequency. A single output is written at the
+// target itself; several are named after it ("night_0_256Hz.txt"), without the file index when
+// they all come from one open file ("night_256Hz.txt").
 class TEDFtoASCIIExporter : public TEDFASCIIExportBase {
  public:
-  // Every output is written under a temporary name beside it and renamed once complete; a
-  // failure removes the unfinished file, logs the error and keeps its text in LastError.
+  // Every output is written at its final name (under a temporary name beside it, renamed once
+  // complete); a failure removes the unfinished file, logs the error and keeps its text in
+  // LastError.
   bool Execute(const TEDFASCIIExportInfo& Info) override;
 
   // The full names of the files the last export wrote, in the order written.
@@ -133,25 +134,35 @@ class TEDFtoASCIIExporter : public TEDFASCIIExportBase {
   // replace one writes nothing and names it; the dialog asks the user about all of them at once.
   bool OverwriteAllowed = false;
 
-  // Every name the export writes, in order, each once: for each output its generated name and, when the output is
-  // renamed at the end, the name it then takes (the target, or the generated name without its file index). Groups
-  // the signals first.
+  // Every name the export writes, in order, each once: the final name of each output (the target for a single
+  // output). Groups the signals first.
   TDynStringArray PlannedFileNames(const TEDFASCIIExportInfo& Info);
-  // Those of PlannedFileNames that exist now (folders, which are never replaced, aside).
+  // Those of PlannedFileNames where something stands now, a symbolic link too (folders, which are never replaced,
+  // aside).
   TDynStringArray ExistingOutputFiles(const TEDFASCIIExportInfo& Info);
 
-  // Why the export cannot write: the target or one of the PlannedFileNames is a file open in the program, the
-  // same file by device and inode, links followed. Empty when every output may be written.
+  // Why the export cannot write (ForbiddenOutputRefusal): the target or one of the PlannedFileNames is a file open
+  // in the program or one of the program's own files, the same file by device and inode, links followed. Empty
+  // when every output may be written.
   std::string TargetRefusal(const TEDFASCIIExportInfo& Info);
   // The generated name of the output of file FileIndex and frequency group Group.
   std::string MakeOutputFileName(const TEDFASCIIExportInfo& Info, int32_t FileIndex, int32_t Group) const;
 
  private:
+  // One output: the open file, the frequency group and the name it is written at.
+  struct TPlannedOutput {
+    int32_t FileIndex;
+    int32_t Group;
+    std::string FileName;
+  };
+  // The outputs the export makes, in order, with their final names. Groups the signals first.
+  std::vector<TPlannedOutput> PlanOutputs(const TEDFASCIIExportInfo& Info);
   void GroupSignals();
   bool ExportFile(const TEDFASCIIExportInfo& Info, TEDFCombiSamplesSignalArray& Array, int32_t FileIndex);
-  bool WriteTextFile(const TEDFASCIIExportInfo& Info, TEDFCombiSamplesSignalArray& Array, int32_t Group,
-                     int32_t FileIndex, const TDynIntegerArray& Signals);
-  void RenameOutputs(const TEDFASCIIExportInfo& Info);
+  bool WriteTextFile(const TEDFASCIIExportInfo& Info, TEDFCombiSamplesSignalArray& Array, const std::string& Name,
+                     const TDynIntegerArray& Signals);
+
+  std::vector<TPlannedOutput> FPlanned;
 };
 
 // Text with every occurrence of Separator (ASCII letters compared without regard to case)

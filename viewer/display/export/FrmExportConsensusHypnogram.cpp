@@ -309,8 +309,9 @@ void TFrmExportConsensusHypnogram::BtnCalculateClick() {
     MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Invalid file name");
     return;
   }
+  // Anything at the name is asked about, a symbolic link that leads nowhere too.
   std::error_code Error;
-  if (std::filesystem::exists(Name, Error) &&
+  if (std::filesystem::exists(std::filesystem::symlink_status(Name, Error)) &&
       MessageDlg(Name + "  already exists.\r\n\r\nDo you want to replace it?", TMsgDlgType::mtWarning, mbYesNo,
                  "Overwrite file confirmation", mbNo) != mrYes)
     return;

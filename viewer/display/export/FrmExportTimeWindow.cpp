@@ -544,6 +544,11 @@ void TFrmExportTimeWindow::BtnExportClick() {
                TMsgDlgType::mtError, mbOK, "Invalid file name");
     return;
   }
+  // Nor an input read under another name, nor the program's own files (its settings and log).
+  if (const std::string Refusal = FExport->TargetRefusal(Name); !Refusal.empty()) {
+    MessageDlg(Refusal + ".\r\n\r\nPlease choose another name.", TMsgDlgType::mtError, mbOK, "Invalid file name");
+    return;
+  }
   // 5. Overwriting.
   if (!MayOverwriteFile(Name)) return;
   // 6.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/FileOperations.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
@@ -17,6 +18,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/annotations/PackAnnotations.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFRecordDuration.h"
@@ -331,23 +333,22 @@ long double TTimeWindowToEDFFileExport::GetRecordDuration() {
 
 std::string TTimeWindowToEDFFileExport::TargetRefusal(const std::string& Target, const std::string& Inputs,
                                                       bool OpenFiles) const {
-  const auto Refusal = [&Target](const std::string& Why) {
-    return "The export cannot be saved as " + Target + ": that file is " + Why;
-  };
   const auto Files = SourceFiles();
   std::vector<std::string> Read;
   for (int32_t I = 0; I < Files->Count(); ++I) Read.push_back(Files->Files(I)->FileName());
-  if (IndexOfSameFile(Target, Read) >= 0) return Refusal(Inputs);
-  if (!OpenFiles) return std::string();
-  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
-    const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
-    const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
-    if (const TCustomEDFFilesList* Open = Rows != nullptr ? Rows->FilesList() : nullptr) {
-      if (IndexOfSameFile(Target, Open->FileNames()) >= 0) return Refusal("open in Quorvel");
-      break;
+  TProtectedFiles Own;
+  AddProtectedFiles(Own, Read, Inputs);
+  std::vector<std::string> Open;
+  if (OpenFiles)
+    for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+      const TEDFCalibrationToSignalsLink* Row = Source != nullptr ? Source->Row() : nullptr;
+      const TCustomEDFCalibrationLinksList* Rows = Row != nullptr ? Row->List() : nullptr;
+      if (const TCustomEDFFilesList* List = Rows != nullptr ? Rows->FilesList() : nullptr) {
+        Open = List->FileNames();
+        break;
+      }
     }
-  }
-  return std::string();
+  return ForbiddenOutputRefusal("The export", Target, Own, Open);
 }
 
 // ---- TTimeWindowSignalsToEDFExport ----
@@ -357,7 +358,9 @@ bool TTimeWindowSignalsToEDFExport::Validate() {
   bool Valid = true;
   if (ExportTrim(FileName).empty()) AddMessage("No FileName", Valid);
   std::error_code Error;
-  if (!ExportTrim(FileName).empty() && std::filesystem::exists(FileName, Error) && !OverwriteAllowed)
+  // Anything at the name counts, a symbolic link that leads nowhere too.
+  if (!ExportTrim(FileName).empty() && std::filesystem::exists(std::filesystem::symlink_status(FileName, Error)) &&
+      !OverwriteAllowed)
     AddMessage("File exists", Valid);
   // Never over a recording being exported or another open file, whatever the overwrite permission.
   if (const std::string Refusal = TargetRefusal(FileName); !Refusal.empty()) AddMessage(Refusal, Valid);
@@ -411,13 +414,13 @@ void TTimeWindowSignalsToEDFExport::SetPhysicalRange(int32_t I, double Min, doub
   Signal.SetPhysicalMaximum(HeaderMax);
 }
 
-bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TTemporaryFile& Temporary) {
+bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TOutputFile& Output) {
   try {
     if (AsEDFplus)
       OutputFile = std::make_unique<TEDFplusFile>();
     else
       OutputFile = std::make_unique<TEDFFile>();
-    OutputFile->UseTemporaryFile(Temporary);
+    OutputFile->UseOutputFile(Output);
     OutputFile->CreateNew(SampleSignalCount, true);
     TCustomEDFFileInfo& Info = OutputFile->FileInfo();
     // The EDF+ texts are checked by the header editors; plain EDF gets printable ASCII.
@@ -743,16 +746,17 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     return false;
   }
   ComputeUnitFactors();
-  // Written under a temporary name beside the target, which it takes once it is whole.
-  std::unique_ptr<TTemporaryFile> Temporary;
-  try {
-    Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(FileName, ".edf"));
-  } catch (const std::exception& Error) {
+  // Written under a temporary name beside the target, which it takes once it is whole (a link at the target is
+  // followed: the file it names is replaced).
+  TWriteOptions Options;
+  Options.Ending = ".edf";
+  TOutputFile Output(FileName, Options);
+  if (!Output.IsOpen()) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    AddMessage(Output.Error(), Valid);
     return false;
   }
-  if (!CreateOutputFile(*Temporary)) return false;
+  if (!CreateOutputFile(Output)) return false;
   TCustomEDFCalibrationLinksList* Rows = RowList();
   TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
   bool Written = false;
@@ -789,12 +793,11 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   }
   OutputFile.reset();
   std::string Error;
-  if (Written && !Temporary->MoveTo(FileName, true, Error)) {
+  if (Written && !Output.Commit(Error)) {
     bool Valid = true;
-    AddMessage("Unable to write \"" + FileName + "\": " + Error, Valid);
+    AddMessage(Error, Valid);
   }
-  // Without the move the temporary file goes (only the file it made).
-  Temporary.reset();
+  // Without the commit the temporary file goes (only the file it made).
   return Messages.empty();
 }
 

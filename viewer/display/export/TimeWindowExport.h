@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/DynamicArray.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HPDateTime.h"
-#include "foundation/TemporaryFile.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -108,10 +108,10 @@ class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
   bool RequiresEDFplus();
   // 0 when the period cannot be narrowed, 2 when EDF+ is required, else 1.
   int32_t FormatCheck();
-  // Why Target cannot take the output: it is one of the files the sources read (the refusal then says "that
-  // file is " + Inputs) or, with OpenFiles, another file open in the program (the files list of the sources'
-  // rows); the same file by device and inode, links followed. Empty when it may be written (a file that does
-  // not exist yet never matches).
+  // Why Target cannot take the output (ForbiddenOutputRefusal): it is one of the files the sources read (the
+  // refusal then says "that file is " + Inputs), with OpenFiles another file open in the program (the files list
+  // of the sources' rows), or one of the program's own files (its settings and log, also where they are not there
+  // yet); the same file by device and inode, links followed. Empty when it may be written.
   std::string TargetRefusal(const std::string& Target, const std::string& Inputs = ExportInputsText,
                             bool OpenFiles = true) const;
 
@@ -151,7 +151,7 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
  private:
   void ComputeUnitFactors();
   // The output file in Temporary with its headers; false (with messages) when refused.
-  bool CreateOutputFile(TTemporaryFile& Temporary);
+  bool CreateOutputFile(TOutputFile& Output);
   // One pass over the period: onsets, annotations and samples.
   void WriteEverything();
   void WriteRecordOnsets();

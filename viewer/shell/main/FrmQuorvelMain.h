@@ -50,6 +50,7 @@ class QToolButton;
 namespace quorvel {
 
 class TAddFilesError;
+class TOutputFile;
 class TMenuBar;
 
 // What a file dialog is asked for. Filter uses "Description|masks|..." pairs; FilterIndex
@@ -412,11 +413,11 @@ class TFrmQuorvelMain : public QWidget {
   // The save dialog of a template; saves the layout there and adds it to the opened templates.
   bool SaveAsTemplate(const std::string& Folder, bool Browse);
   TMatchFilesContext MatchContext();
-  // Keeps open file Index in a backup, puts Temporary's content in its place and opens it again
+  // Keeps open file Index in a backup, commits Output (renamed over the file) and opens it again
   // at the same index (FrmQuorvelMain_Consensus.cpp), so that no other file moves. Index; -1
   // after a failure, which was shown and left the old content in place and open (its backup
   // stays only when even renaming it back failed).
-  int32_t ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary);
+  int32_t ReplaceOpenConsensusFile(int32_t Index, TOutputFile& Output);
 
   class TSettingsHost;
 

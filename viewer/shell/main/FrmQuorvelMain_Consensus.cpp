@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/DateTimeStringConvertor.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/Prompter.h"
@@ -170,11 +171,9 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   Export.SetStartTime(Dialog.AskedStart());
   Export.SetEndTime(Dialog.AskedEnd());
   Export.ShowErrors = true;
-  // 5. An open consensus is replaced only by a file of its own kind; the export then goes to a
-  // file made for it beside that file (beside the file itself when the name is a link to it):
-  // "<name>temp<n>.edf", created exclusively, which the export replaces with its output.
+  // 5. An open consensus is replaced only by a file of its own kind; the export's output then waits, written but
+  // not yet renamed over it, until that file is closed.
   const int32_t Open = FContainer->OpenFileIndex(FileName);
-  std::unique_ptr<TTemporaryFile> Reserved;
   bool Displayed = false;
   Export.FileName = FileName;
   if (Open >= 0) {
@@ -195,15 +194,7 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
           TMsgDlgType::mtError, mbOK, "Invalid fileformat");
       return;
     }
-    try {
-      Reserved =
-          std::make_unique<TTemporaryFile>(TTemporaryName{ResolvedConsensusName(FileName) + "temp", ".edf", true});
-    } catch (const std::exception& E) {
-      MessageDlg("There was an error during the export\n\r\n\r" + std::string(E.what()), TMsgDlgType::mtError, mbOK,
-                 "Export error");
-      return;
-    }
-    Export.FileName = Reserved->FileName();
+    Export.KeepUncommitted = true;
   }
   // 6.
   TUndoStep Step(FContainer->UndoRedoList(), "Compute consensus hypnogram");
@@ -230,7 +221,7 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
     }
   } else {
     Places = PlacesOfRowsReading(*FContainer, FFilesList->Files(Open));
-    File = ReplaceOpenConsensusFile(Open, Export.FileName);
+    File = ReplaceOpenConsensusFile(Open, *Export.PendingOutput);
     if (File < 0) return;
   }
   UpdateApplicationTitle();
@@ -278,13 +269,12 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   UpdateMenus();
 }
 
-int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::string& Temporary) {
+int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, TOutputFile& Output) {
   // The list's name may be a link: the file it leads to is replaced, the link stays and is opened again.
   const std::string Name = FFilesList->Files(Index)->FileName();
   const std::string File = ResolvedConsensusName(Name);
   const auto Fail = [&](const std::string& Why) {
-    std::error_code Ignored;
-    std::filesystem::remove(Temporary, Ignored);
+    Output.Discard();
     MessageDlg("There was an error during the export\n\r\n\r" + Why, TMsgDlgType::mtError, mbOK, "Export error");
   };
   // Nothing may read the old content any more. The file stays in the list, in its place, until
@@ -300,11 +290,9 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, const std::stri
          E.what());
     return -1;
   }
-  // The temporary file lies in the same folder: the rename replaces the content at once.
-  std::error_code Error;
-  std::filesystem::rename(Temporary, File, Error);
-  if (Error) {
-    Fail("Unable to replace \"" + File + "\": " + Error.message());
+  // The output's temporary file lies in the same folder: the rename replaces the content at once.
+  if (std::string Error; !Output.Commit(Error)) {
+    Fail(Error);
     return -1;
   }
   if (!FFilesList->Reopen(Index, true)) {

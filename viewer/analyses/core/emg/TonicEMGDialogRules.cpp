@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "foundation/FileNamePatterns.h"
@@ -11,6 +10,7 @@
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberTexts.h"
+#include "foundation/OutputNameCheck.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
 
@@ -21,27 +21,6 @@ namespace {
 long double LenientNumber(const std::string& Text) {
   long double Value = 0;
   return TryStrToFloatDetect(Trim(Text), Value, true) ? Value : -1;
-}
-
-std::string CanonicalName(const std::string& Name) {
-  std::error_code Error;
-  const std::filesystem::path Path = std::filesystem::weakly_canonical(Name, Error);
-  return Error ? Name : Path.string();
-}
-
-// Whether Name can be written: an existing file is opened for appending, a new one made and removed again.
-bool CanCreate(const std::string& Name) {
-  if (Trim(Name).empty()) return false;
-  std::error_code Error;
-  if (std::filesystem::is_directory(Name, Error)) return false;
-  const bool Existed = std::filesystem::exists(Name, Error);
-  bool Ok = false;
-  {
-    std::ofstream Probe(Name, std::ios::binary | std::ios::app);
-    Ok = Probe.is_open();
-  }
-  if (Ok && !Existed) std::filesystem::remove(Name, Error);
-  return Ok;
 }
 
 }  // namespace
@@ -83,12 +62,11 @@ std::vector<std::string> TonicEMGParameterErrors(long double Rate, const TTonicE
 
 std::vector<std::string> TonicEMGOutputFileNameErrors(const std::string& FileName,
                                                       const std::vector<std::string>& OpenFiles) {
-  if (!CanCreate(FileName)) return {"Invalid output filename"};
-  const std::string Canonical = CanonicalName(FileName);
-  for (const std::string& Open : OpenFiles)
-    if (CanonicalName(Open) == Canonical) return {"Selected output filename is already in use"};
-  // The same file under another name: a hard link, or a link the canonical names do not resolve alike.
-  if (IndexOfSameFile(FileName, OpenFiles) >= 0) return {"Selected output filename is already in use"};
+  // Decided by looking: nothing is made, opened or removed at the name (a link there stays as it is, a FIFO is
+  // never opened).
+  if (Trim(FileName).empty() || !CanWriteOutputName(FileName)) return {"Invalid output filename"};
+  // The same file under any name: a link, a hard link, another spelling of the path.
+  if (IndexOfSameFileOrName(FileName, OpenFiles) >= 0) return {"Selected output filename is already in use"};
   const std::string Extension = ExtractFileExt(FileName);
   if (Extension != ".edf" && Extension != ".EDF")
     return {"Selected output filename has an invalid extension.", "Extension should be \"edf\" or \"EDF\""};

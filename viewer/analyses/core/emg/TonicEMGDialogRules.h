@@ -25,9 +25,9 @@ struct TTonicEMGParameterTexts {
 // does not read as a number counts as -1); none when all hold.
 std::vector<std::string> TonicEMGParameterErrors(long double Rate, const TTonicEMGParameterTexts& Texts);
 
-// The lines of what is wrong with FileName as the output file (none when it is fine): a name that cannot be
-// created, one of OpenFiles (the same file under any name: links followed, hard links too), an extension other
-// than ".edf" or ".EDF".
+// The lines of what is wrong with FileName as the output file (none when it is fine): a name no output can be
+// written at (CanWriteOutputName: decided by looking, nothing made or opened there), one of OpenFiles (the same
+// file under any name: links followed, hard links too), an extension other than ".edf" or ".EDF".
 std::vector<std::string> TonicEMGOutputFileNameErrors(const std::string& FileName,
                                                       const std::vector<std::string>& OpenFiles);
 

@@ -11,6 +11,7 @@
 #include "foundation/MessagePump.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/filters/FilterFactory.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
@@ -205,11 +206,11 @@ bool TCustomEDFSignalAnalysis::Run() {
 void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
   struct TPending {
     std::unique_ptr<TEDFplusFile>& File;
-    std::unique_ptr<TTemporaryFile>& Temporary;
+    std::unique_ptr<TOutputFile>& Writer;
     const TEDFSignalAnalysisOutputFileInfo* Info;
   };
-  for (TPending P : {TPending{FOutputFile, FOutputTemporary, FOutputFileInfo.get()},
-                     TPending{FDebugFile, FDebugTemporary, FDebugFileInfo.get()}}) {
+  for (TPending P : {TPending{FOutputFile, FOutputWriter, FOutputFileInfo.get()},
+                     TPending{FDebugFile, FDebugWriter, FDebugFileInfo.get()}}) {
     if (!P.File) continue;
     bool Closed = Keep;
     if (Keep) {
@@ -222,20 +223,17 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
     }
     P.File.reset();
     std::string Error;
-    if (Closed && P.Info != nullptr && P.Temporary && !P.Temporary->MoveTo(P.Info->FileName(), true, Error))
-      Errors.Add(Format("Unable to write \"%s\": %s", {P.Info->FileName(), Error}));
-    // Without the move the temporary file goes (only the file it made).
-    P.Temporary.reset();
+    if (Closed && P.Info != nullptr && P.Writer && !P.Writer->Commit(Error)) Errors.Add(Error);
+    // Without the commit the temporary file goes (only the file it made).
+    P.Writer.reset();
   }
 }
 
 std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const TProtectedFiles& Protected,
                                   const std::string& FileName) {
   if (FileName.empty()) return std::string();
-  TProtectedFiles All;
-  if (Files != nullptr) AddProtectedFiles(All, Files->FileNames(), "open in Quorvel");
-  All.insert(All.end(), Protected.begin(), Protected.end());
-  return ProtectedTargetRefusal("The results", FileName, All);
+  return ForbiddenOutputRefusal("The results", FileName, Protected,
+                                Files != nullptr ? Files->FileNames() : std::vector<std::string>());
 }
 
 bool TCustomEDFSignalAnalysis::CheckContinuousPeriod() {
@@ -285,7 +283,7 @@ bool TCustomEDFSignalAnalysis::Initialise() {
       Errors.Add("No output file info");
       return false;
     }
-    if (!CreateOutputFile(FOutputs, *FOutputFileInfo, FOutputFile, FOutputTemporary, FOutputNextRecord)) {
+    if (!CreateOutputFile(FOutputs, *FOutputFileInfo, FOutputFile, FOutputWriter, FOutputNextRecord)) {
       Errors.Add("Unable to initialise output file");
       return false;
     }
@@ -293,7 +291,7 @@ bool TCustomEDFSignalAnalysis::Initialise() {
   }
   if (FDebug) {
     if (!FDebugFileInfo ||
-        !CreateOutputFile(FDebugOutputs, *FDebugFileInfo, FDebugFile, FDebugTemporary, FDebugNextRecord)) {
+        !CreateOutputFile(FDebugOutputs, *FDebugFileInfo, FDebugFile, FDebugWriter, FDebugNextRecord)) {
       Errors.Add("Unable to initialise debug output file");
       return false;
     }
@@ -308,7 +306,7 @@ bool TCustomEDFSignalAnalysis::Initialise() {
 bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
                                                 const TEDFSignalAnalysisOutputFileInfo& Info,
                                                 std::unique_ptr<TEDFplusFile>& File,
-                                                std::unique_ptr<TTemporaryFile>& Temporary, int32_t& NextRecord) {
+                                                std::unique_ptr<TOutputFile>& Writer, int32_t& NextRecord) {
   NextRecord = 0;
   std::vector<double> Rates;
   for (const auto* Output : Outputs) Rates.push_back(Output->SampleRate());
@@ -316,9 +314,18 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
   const IHPDateTime Start = GetStartDateTime();
   if (Duration <= 0 || !Start) return false;
   try {
-    Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(Info.FileName(), ".edf"));
+    // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
+    // is followed: the file it names is replaced). Why it cannot be made is said.
+    TWriteOptions Options;
+    Options.Ending = ".edf";
+    Writer = std::make_unique<TOutputFile>(Info.FileName(), Options);
+    if (!Writer->IsOpen()) {
+      Errors.Add(Writer->Error());
+      Writer.reset();
+      return false;
+    }
     File = std::make_unique<TEDFplusFile>();
-    File->UseTemporaryFile(*Temporary);
+    File->UseOutputFile(*Writer);
     File->CreateNew(static_cast<int32_t>(Outputs.size()), true);
     TCustomEDFFileInfo& Header = File->FileInfo();
     Header.SetPatient(HeaderText(Info.PatientIdentification(), 80));
@@ -351,7 +358,7 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     return true;
   } catch (const std::exception&) {
     File.reset();
-    Temporary.reset();
+    Writer.reset();
     return false;
   }
 }

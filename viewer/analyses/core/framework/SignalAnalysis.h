@@ -12,8 +12,8 @@
 
 #include "foundation/ErrorMessage.h"
 #include "foundation/FileOperations.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HPDateTime.h"
-#include "foundation/TemporaryFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 #include "viewer/analyses/core/framework/AnalysisSignals.h"
@@ -37,9 +37,10 @@ inline constexpr int32_t AnalysisMaxRecordBytes = 61440;
 // fit in 61440 bytes (or no whole number of samples per record is found).
 int32_t AnalysisOutputRecordDuration(const std::vector<double>& Rates, int32_t AnnotationSamplesPerSecond);
 
-// Why an analysis may not write its output file FileName: it is one of the open recordings of Files or one of
-// Protected (the same file by device and inode, links followed): "The results cannot be saved as <name>: that file
-// is open in Quorvel" (or the protected file's reason). Empty when it may be written (also without a name).
+// Why an analysis may not write its output file FileName (ForbiddenOutputRefusal): it is one of Protected, one of
+// the open recordings of Files or one of the program's own files (the same file by device and inode, links
+// followed): "The results cannot be saved as <name>: that file is open in Quorvel" (or the protected file's
+// reason). Empty when it may be written (also without a name).
 std::string AnalysisOutputRefusal(const TCustomEDFFilesList* Files, const TProtectedFiles& Protected,
                                   const std::string& FileName);
 
@@ -159,7 +160,7 @@ class TCustomEDFSignalAnalysis {
   // Creates the output file from the sampled outputs in a temporary file beside its target; false on failure.
   bool CreateOutputFile(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs,
                         const TEDFSignalAnalysisOutputFileInfo& Info, std::unique_ptr<TEDFplusFile>& File,
-                        std::unique_ptr<TTemporaryFile>& Temporary, int32_t& NextRecord);
+                        std::unique_ptr<TOutputFile>& Writer, int32_t& NextRecord);
   void WriteFileRecords(const std::vector<TEDFAnalysisSamplesOutputSignal*>& Outputs, TEDFplusFile* File,
                         int32_t& NextRecord, long double RecordDuration);
   // Closes the files; renames the output files into place when Keep, else deletes them.
@@ -171,8 +172,8 @@ class TCustomEDFSignalAnalysis {
   int32_t FAnnotationSamplesPerSecond = 32;
   // The files the output files are written in until they take their names (they outlive the
   // file objects that write them).
-  std::unique_ptr<TTemporaryFile> FOutputTemporary;
-  std::unique_ptr<TTemporaryFile> FDebugTemporary;
+  std::unique_ptr<TOutputFile> FOutputWriter;
+  std::unique_ptr<TOutputFile> FDebugWriter;
   std::unique_ptr<TEDFplusFile> FDebugFile;
   std::unique_ptr<TEDFSignalAnalysisOutputFileInfo> FDebugFileInfo;
   TProtectedFiles FProtectedFiles;

@@ -187,7 +187,7 @@ void TCustomMCAnalysis::Clear() {
   FPatientId.clear();
   Errors.Clear();
   FOutput.reset();
-  FTemporary.reset();
+  FWriter.reset();
   ApplyPreset(1);
 }
 
@@ -312,21 +312,30 @@ bool TCustomMCAnalysis::CreateOutputFile() {
     Errors.Add("Output file already exists.", MCErrorOutputExists);
     return false;
   }
-  FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FOutputFileName, ".edf"));
+  // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
+  // is followed: the file it names is replaced).
+  TWriteOptions Options;
+  Options.Ending = ".edf";
+  auto Output = std::make_unique<TOutputFile>(FOutputFileName, Options);
+  if (!Output->IsOpen()) {
+    Errors.Add(Output->Error());
+    return false;
+  }
+  FWriter = std::move(Output);
   FOutput = std::make_unique<TEDFFile>();
-  FOutput->UseTemporaryFile(*FTemporary);
+  FOutput->UseOutputFile(*FWriter);
   FOutput->CreateNew(FOutputSignalCount, true);
   return true;
 }
 
 bool TCustomMCAnalysis::FinishOutputFile(bool Keep) {
   FOutput.reset();
-  if (!FTemporary) return true;
-  std::unique_ptr<TTemporaryFile> Temporary = std::move(FTemporary);
+  if (!FWriter) return true;
+  std::unique_ptr<TOutputFile> Output = std::move(FWriter);
   std::string Error;
   if (Keep) {
-    if (Temporary->MoveTo(FOutputFileName, true, Error)) return true;
-    Errors.Add(Format("Unable to write \"%s\": %s", {FOutputFileName, Error}));
+    if (Output->Commit(Error)) return true;
+    Errors.Add(Error);
   }
   // The temporary file goes (only the file it made).
   return false;

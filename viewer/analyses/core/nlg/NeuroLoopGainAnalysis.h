@@ -15,8 +15,8 @@
 #include "foundation/ErrorMessage.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileOperations.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HPDateTime.h"
-#include "foundation/TemporaryFile.h"
 #include "recording/signals/EDFCombiSignalArray.h"
 
 namespace quorvel {
@@ -220,7 +220,7 @@ class TCustomMCAnalysis {
   bool FChecked = false;
   bool FCancel = false;
   // The file the output is written in until it takes its name (it outlives the file object).
-  std::unique_ptr<TTemporaryFile> FTemporary;
+  std::unique_ptr<TOutputFile> FWriter;
   std::unique_ptr<TEDFFile> FOutput;
 };
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -25,6 +24,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/OutputNameCheck.h"
 #include "foundation/Prompter.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
@@ -54,19 +54,6 @@ bool NlgValidDimension(const std::string& Dimension) {
 
 bool NlgReadNumber(QLineEdit* Edit, double& Value) {
   return TryStrToDoubleDetectFS(NlgTrimmed(Edit->text().toStdString()), Value, EnglishFormatSettings(), true);
-}
-
-// A file of that name can be written: an existing one opens for appending, a new one is made and removed.
-bool NlgCanCreate(const std::string& Name) {
-  std::error_code Error;
-  const bool Existed = std::filesystem::exists(Name, Error);
-  if (Existed && std::filesystem::is_directory(Name, Error)) return false;
-  {
-    std::ofstream Probe(Name, std::ios::binary | std::ios::app);
-    if (!Probe) return false;
-  }
-  if (!Existed) std::filesystem::remove(Name, Error);
-  return true;
 }
 
 QPushButton* NlgButton(const char* Name, const QString& Text, QWidget* Parent) {
@@ -417,12 +404,11 @@ void TFrmNeuroLoopGainAnalysis::BtnOkClick() {
   std::error_code Error;
   if (!Output.empty()) Output = std::filesystem::absolute(Output, Error).lexically_normal().string();
   SetOutputNameQuietly(QString::fromStdString(Output));
-  Check(!Output.empty() && NlgCanCreate(Output), EdtOutputFileName, "Invalid Output filename");
-  bool InUse = false;
-  if (FFilesList != nullptr)
-    for (int32_t I = 0; I < FFilesList->Count(); ++I)
-      InUse = InUse || std::filesystem::path(FFilesList->Files(I)->FileName()).lexically_normal() ==
-                           std::filesystem::path(Output);
+  // Decided by looking: nothing is made, opened or removed at the name (a link there stays as it is, a FIFO is
+  // never opened).
+  Check(!Output.empty() && CanWriteOutputName(Output), EdtOutputFileName, "Invalid Output filename");
+  // An open file under any name: a link, a hard link, another spelling of the path.
+  const bool InUse = FFilesList != nullptr && IndexOfSameFileOrName(Output, FFilesList->FileNames()) >= 0;
   Check(!InUse, EdtOutputFileName, "The selected output file is already in use by Quorvel. Please select another.");
   if (FErrors.Count() > 0) {
     if (FirstBad != nullptr) FirstBad->setFocus();

@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "foundation/Locale.h"
 #include "foundation/ConsoleProcess.h"
+#include "foundation/FileWriter.h"
 #include "foundation/MessagePump.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Prompter.h"
@@ -65,21 +64,20 @@ bool TCustomNeuroLoopGainController::Run(const IHPDateTime& Start, const IHPDate
 }
 
 void TCustomNeuroLoopGainController::ReportErrors() {
-  const std::string Text = FAnalysis->Errors.GetText();
+  std::string Text = FAnalysis->Errors.GetText();
   if (LogErrorsToFile) {
-    const std::string LogName = NlgWithExtension(FAnalysis->OutputFileName(), ".log");
+    // Appended under the lock every appending writer takes: the earlier lines stay as they are. A log that
+    // cannot be written is said with the errors.
+    TAppendFile Log(NlgWithExtension(FAnalysis->OutputFileName(), ".log"));
     std::string Earlier;
-    {
-      std::ifstream In(LogName, std::ios::binary);
-      std::ostringstream Content;
-      Content << In.rdbuf();
-      Earlier = Content.str();
+    if (Log.IsOpen() && Log.Lock() && Log.ReadAll(Earlier)) {
+      std::string Lines = (!Earlier.empty() && Earlier.back() != '\n' ? "\r\n" : "") + Text;
+      if (Text.empty() || Text.back() != '\n') Lines += "\r\n";
+      if (Log.Append(Lines)) return;
     }
-    if (!Earlier.empty() && Earlier.back() != '\n') Earlier += "\r\n";
-    std::ofstream Out(LogName, std::ios::binary | std::ios::trunc);
-    Out << Earlier << Text;
-    if (Text.empty() || Text.back() != '\n') Out << "\r\n";
-  } else if (IsConsoleProcess()) {
+    Text += (Text.empty() || Text.back() == '\n' ? "" : "\r\n") + Log.Error() + "\r\n";
+  }
+  if (IsConsoleProcess()) {
     std::fputs(("Analysis error:\r\n\r\n" + Text).c_str(), stdout);
     std::fflush(stdout);
   } else {

@@ -216,7 +216,7 @@ TEST(ASCIIExportTest, AFailedWriteLeavesNoFileAndSaysWhy) {
   const bool Done = A.Export(E, {"0:(+0)"}, Out + "/night.txt");
   SetDiskHook(nullptr);
   EXPECT_FALSE(Done);
-  EXPECT_NE(E.LastError.find(Out + "/night_0.txt"), std::string::npos) << E.LastError;
+  EXPECT_NE(E.LastError.find("\"" + Out + "/night.txt\": "), std::string::npos) << E.LastError;
   EXPECT_NE(E.LastError.find(SystemErrorText(ENOSPC)), std::string::npos) << E.LastError;
   EXPECT_TRUE(E.OutputFiles.empty());
   EXPECT_TRUE(AsciiNames(Out).empty());

@@ -2,6 +2,8 @@
 // link to it: every writer of a time window (EDF, EDF+, text, consensus) and the three dialogs that choose their
 // targets, each over every open file as target and a link to it, refuse with their text and leave every file
 // byte for byte as it was.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -16,7 +18,13 @@
 #include <vector>
 
 #include "ExportTestSupport.h"
+#include "foundation/FileStream.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicINI.h"
+#include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/dialogs/FrameTreeViewSelectSignals.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
@@ -113,9 +121,36 @@ struct TExportTargetTest : ::testing::Test {
   }
   std::string ExportText(const std::string& Target) {
     TEDFtoASCIIExporter E;
+    E.OverwriteAllowed = true;
     E.SetFilesList(&Screen.Files);
     E.AddSignal("0:(0)", "", "");
     return E.Export(TEDFASCIIExportInfo(Target, ';', '.', nullptr, nullptr)) ? std::string() : E.LastError;
+  }
+  // The three dialogs that choose the targets, each given Target and its button clicked with every question
+  // answered No: the first box each showed.
+  std::string ExportDialog(const std::string& Target) {
+    TFrmExportTimeWindow D;
+    D.SetExportAsEDFplus(true);
+    D.SetContainer(Screen.C);
+    D.SetTimeWindowIndex(0);
+    D.FormShow();
+    D.SetExportFileName(Target);
+    return FirstPrompt(D, [&] { D.BtnExportClick(); });
+  }
+  std::string TextDialog(const std::string& Target) {
+    TfrmExportSignalstoASCIIInfo D;
+    D.SetCalibrationLinks(Screen.C->GetCalibrationLinks(0));
+    D.Frame->SelectRow(Screen.C->GetCalibrationLinks(0)->GetItem(0));
+    D.edtFilename->setText(QString::fromStdString(Target));
+    return FirstPrompt(D, [&] { D.btnExportClick(); });
+  }
+  std::string ConsensusDialog(const std::string& Target) {
+    TFrmExportConsensusHypnogram D;
+    D.SetContainer(Screen.C);
+    D.SetTimeWindowIndex(0);
+    D.SetSources({StagesA, StagesB});
+    D.SetExportFileName(Target);
+    return FirstPrompt(D, [&] { D.BtnCalculateClick(); });
   }
   // A dialog's handler run with every question answered No: the first box it showed ("" when it showed none
   // and closed with OK).
@@ -160,43 +195,19 @@ TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
       {"text", [&](const std::string& T) { return ExportText(T); }, Refused("open in Quorvel")},
       {"consensus", [&](const std::string& T) { return ExportConsensus(T); },
        ReadOr(ConsensusInputsText, "open in Quorvel", "\n\r")},
-      {"export dialog",
-       [&](const std::string& T) {
-         TFrmExportTimeWindow D;
-         D.SetExportAsEDFplus(true);
-         D.SetContainer(Screen.C);
-         D.SetTimeWindowIndex(0);
-         D.FormShow();
-         D.SetExportFileName(T);
-         return FirstPrompt(D, [&] { D.BtnExportClick(); });
-       },
+      {"export dialog", [&](const std::string& T) { return ExportDialog(T); },
        [](int32_t, const std::string& T) {
          return "\"" + T +
                 "\"\r\n\r\nis a recording that is open in the viewer and cannot be overwritten.\r\n\r\nPlease choose "
                 "another file name.";
        }},
-      {"text dialog",
-       [&](const std::string& T) {
-         TfrmExportSignalstoASCIIInfo D;
-         D.SetCalibrationLinks(Screen.C->GetCalibrationLinks(0));
-         D.Frame->SelectRow(Screen.C->GetCalibrationLinks(0)->GetItem(0));
-         D.edtFilename->setText(QString::fromStdString(T));
-         return FirstPrompt(D, [&] { D.btnExportClick(); });
-       },
+      {"text dialog", [&](const std::string& T) { return TextDialog(T); },
        [](int32_t, const std::string& T) {
          return "The export cannot be saved as " + T +
                 ": that file is open in Quorvel.\r\n\r\nPlease choose another name.";
        }},
       // An open file that no scorer's row reads is refused as well: it holds no earlier consensus.
-      {"consensus dialog",
-       [&](const std::string& T) {
-         TFrmExportConsensusHypnogram D;
-         D.SetContainer(Screen.C);
-         D.SetTimeWindowIndex(0);
-         D.SetSources({StagesA, StagesB});
-         D.SetExportFileName(T);
-         return FirstPrompt(D, [&] { D.BtnCalculateClick(); });
-       },
+      {"consensus dialog", [&](const std::string& T) { return ConsensusDialog(T); },
        [](int32_t Input, const std::string& T) {
          return "The export cannot be saved as " + T + ": that file is " +
                 (Input == 2 ? std::string("open in Quorvel") : std::string(ConsensusInputsText)) +
@@ -233,6 +244,160 @@ TEST_F(TExportTargetTest, NoWriterReplacesAnInputOrAnOpenFileAlsoThroughALink) {
   }
 }
 
+// Nor does any of them replace one of the program's own files: its settings and its log, also where they are not
+// there yet (the program settings before their first save, a later part of the log), named directly or through a
+// link. Each refuses with the file's reason, and nothing in the folders changes.
+TEST_F(TExportTargetTest, NoWriterReplacesTheProgramsOwnFiles) {
+  tb::TScopedEnvironment Env;
+  // The program's settings and log go again when the test ends, however it ends.
+  struct TRestore {
+    tb::TScopedEnvironment& Env;
+    ~TRestore() {
+      FreeSettings();
+      FreeApplicationLog();
+      Env.Restore();
+      InitializeApplicINI();
+    }
+  } Restore{Env};
+  const tb::TTempFolder& Dir = Screen.Folder;
+  Env.Set("XDG_CONFIG_HOME", Dir / "config");
+  Env.Set("XDG_STATE_HOME", Dir / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+  Env.Set("QUORVEL_SITE_INI", Dir / "Applic.INI");
+  Dir.MakeFile("Applic.INI", "[ApplicationLogging]\r\nCodeSiteWriteToFile=1\r\n");
+  InitializeApplicINI();
+  FreeApplicationLog();
+  ApplicationLog().Client().SetEnabled(false);
+  const std::vector<std::string> LogParts = ApplicationLog().Client().FileNames();
+  ASSERT_GE(LogParts.size(), 2U);
+  tb::WriteWholeFile(LogParts[0], "an earlier log line\n");
+  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+  const std::string Program = GetSettings().GetLayerFileName(slProgram);
+  const std::string User = GetSettings().GetLayerFileName(slUser);
+  tb::WriteWholeFile(User, "[Main]\r\n");
+  std::filesystem::remove(Program);
+  ASSERT_FALSE(fs::exists(LogParts[1]));
+  const std::string Settings = "a settings file of Quorvel";
+  const std::string Log = "the log file of Quorvel";
+  struct TTarget {
+    std::string Name;
+    std::string Reason;
+    bool Link;
+  };
+  Dir.MakeFolder("links");
+  std::vector<TTarget> Targets;
+  for (const auto& [File, Reason] : std::vector<std::pair<std::string, std::string>>{
+           {User, Settings}, {Program, Settings}, {LogParts[0], Log}, {LogParts[1], Log}}) {
+    const std::string Link = Dir / ("links/" + fs::path(File).filename().string() + ".edf");
+    fs::create_symlink(File, Link);
+    Targets.push_back({File, Reason, false});
+    Targets.push_back({Link, Reason, true});
+  }
+  struct TWriter {
+    const char* Name;
+    std::function<std::string(const std::string& Target)> Write;
+    const char* Tail;
+    // The export and consensus dialogs take only names that end in ".edf" for EDF+: the links.
+    bool LinksOnly = false;
+  };
+  const std::vector<TWriter> Writers = {
+      {"EDF", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }, "\n\r"},
+      {"text", [&](const std::string& T) { return ExportText(T); }, ""},
+      {"consensus", [&](const std::string& T) { return ExportConsensus(T); }, "\n\r"},
+      {"export dialog", [&](const std::string& T) { return ExportDialog(T); }, ".\r\n\r\nPlease choose another name.",
+       true},
+      {"text dialog", [&](const std::string& T) { return TextDialog(T); }, ".\r\n\r\nPlease choose another name."},
+      {"consensus dialog", [&](const std::string& T) { return ConsensusDialog(T); },
+       ".\r\n\r\nPlease choose another name.", true},
+  };
+  const auto Before = Dir.Listing();
+  for (const TWriter& W : Writers)
+    for (const TTarget& T : Targets) {
+      if (W.LinksOnly && !T.Link) continue;
+      SCOPED_TRACE(std::string(W.Name) + " to " + T.Name);
+      EXPECT_EQ(W.Write(T.Name), "The export cannot be saved as " + T.Name + ": that file is " + T.Reason + W.Tail);
+      EXPECT_EQ(Dir.Listing(), Before);
+    }
+}
+
+// At each writer's target a plain file, a link to a user's file, a link that leads nowhere, a FIFO or a hard link to
+// a user's file. Each dialog asks about every one of them (No: nothing changes). Each writer told to replace writes
+// the file the name leads to (a link stays and its target is written; the other name of a hard link keeps the old
+// bytes) and refuses a FIFO without opening it, saying why. Nothing else in the folder changes.
+TEST_F(TExportTargetTest, WhatStandsAtTheTargetIsAskedAboutThenReplacedAsItsLinkSays) {
+  struct TKind {
+    const char* Name;
+    std::function<void(const std::string& Folder, const std::string& Ext)> Make;
+    const char* Written;  // the entry that takes the output ("out", "user", "new" + Ext); nullptr: refused
+  };
+  const std::vector<TKind> Kinds = {
+      {"a plain file", [](const std::string& F, const std::string& E) { std::ofstream(F + "/out" + E) << "old"; },
+       "out"},
+      {"a link to a user's file",
+       [](const std::string& F, const std::string& E) {
+         std::ofstream(F + "/user" + E) << "old";
+         fs::create_symlink(F + "/user" + E, F + "/out" + E);
+       },
+       "user"},
+      {"a link that leads nowhere",
+       [](const std::string& F, const std::string& E) { fs::create_symlink(F + "/new" + E, F + "/out" + E); }, "new"},
+      {"a FIFO",
+       [](const std::string& F, const std::string& E) { ASSERT_EQ(::mkfifo((F + "/out" + E).c_str(), 0600), 0); },
+       nullptr},
+      {"a hard link to a user's file",
+       [](const std::string& F, const std::string& E) {
+         std::ofstream(F + "/user" + E) << "old";
+         fs::create_hard_link(F + "/user" + E, F + "/out" + E);
+       },
+       "out"},
+  };
+  struct TWriter {
+    const char* Name;
+    const char* Ext;
+    std::function<std::string(const std::string& Target)> Write;
+    // The dialog's question about Target; empty for a writer without a dialog.
+    std::function<std::string(const std::string& Target)> Question;
+  };
+  const std::vector<TWriter> Writers = {
+      {"EDF", ".edf", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }, nullptr},
+      {"text", ".txt", [&](const std::string& T) { return ExportText(T); }, nullptr},
+      {"consensus", ".edf", [&](const std::string& T) { return ExportConsensus(T); }, nullptr},
+      {"export dialog", ".edf", [&](const std::string& T) { return ExportDialog(T); },
+       [](const std::string& T) {
+         return "There already is a file named\r\n\r\n\"" + T + "\"\r\n\r\nDo you want to overwrite this file?";
+       }},
+      {"text dialog", ".txt", [&](const std::string& T) { return TextDialog(T); },
+       [](const std::string& T) { return "Do you want to overwrite the existing output file?\r\n\r\n" + T; }},
+      {"consensus dialog", ".edf", [&](const std::string& T) { return ConsensusDialog(T); },
+       [](const std::string& T) { return T + "  already exists.\r\n\r\nDo you want to replace it?"; }},
+  };
+  int N = 0;
+  for (const TWriter& W : Writers)
+    for (const TKind& K : Kinds) {
+      SCOPED_TRACE(std::string(W.Name) + " to " + K.Name);
+      const std::string Folder = Screen.Folder.MakeFolder("kind" + std::to_string(N++));
+      K.Make(Folder, W.Ext);
+      const std::string Target = Folder + "/out" + W.Ext;
+      auto Before = Screen.Folder.Listing();
+      const std::string Said = W.Write(Target);
+      auto After = Screen.Folder.Listing();
+      if (W.Question) {
+        EXPECT_EQ(Said, W.Question(Target));
+      } else if (K.Written == nullptr) {
+        EXPECT_NE(Said.find(NotRegularFileText), std::string::npos) << Said;
+      } else {
+        EXPECT_EQ(Said, "");
+        const std::string Written = fs::relative(Folder + "/" + K.Written + W.Ext, Screen.Folder.Path()).string();
+        ASSERT_EQ(After.count(Written), 1U);
+        EXPECT_NE(After[Written], "old");
+        EXPECT_NE(After[Written].substr(0, 1), "-");
+        After.erase(Written);
+        Before.erase(Written);
+      }
+      EXPECT_EQ(After, Before);
+    }
+}
+
 // What a user may keep at the names the writers take for themselves beside their output: the temporary file
 // (the first name a writer tries) and that file's rollback journal. Each writer passes over or leaves all of it
 // and writes its output; nothing else in the folder changes.
@@ -249,8 +414,8 @@ TEST_F(TExportTargetTest, TheNamesWritersTakeForThemselvesCostTheUserNothing) {
        [&](const std::string& T) {
          return ExportSignals({Pos, StagesA, StagesB}, T, true);
        }},
-      // One open file, one rate: the output is written as "out_0.txt", then renamed to the target.
-      {"text", "out.txt", "out_0.txt.partial", [&](const std::string& T) { return ExportText(T); }},
+      // One open file, one rate: the output is written at the target itself.
+      {"text", "out.txt", "out.txt.partial", [&](const std::string& T) { return ExportText(T); }},
       {"consensus", "out.edf", "out.partial.edf", [&](const std::string& T) { return ExportConsensus(T); }},
   };
   struct TTaken {

@@ -208,7 +208,7 @@ TEST(FrmExportSignalstoASCIIInfoTest, TheCommandExportsTheWindowAndListsTheFiles
   const bool Done = S.C->ExportToASCII();
   SetDiskHook(nullptr);
   EXPECT_FALSE(Done);
-  EXPECT_NE(S.C->LastASCIIExportError().find(S.Folder / "out_0_4Hz.txt: "), std::string::npos)
+  EXPECT_NE(S.C->LastASCIIExportError().find((S.Folder / "out_4Hz.txt") + "\": "), std::string::npos)
       << S.C->LastASCIIExportError();
   EXPECT_EQ(Prompter.Prompts.size(), 2U);
 
@@ -217,8 +217,8 @@ TEST(FrmExportSignalstoASCIIInfoTest, TheCommandExportsTheWindowAndListsTheFiles
   EXPECT_TRUE(S.C->ExportToASCII());
 }
 
-// Every file the export writes (the outputs' final names and the names they are written under first) is asked
-// about in one question before anything is written; a name that is an open recording, also through a link, is
+// Every file the export writes (the outputs' final names, the only names it writes) is asked about in one question
+// before anything is written; a name that is an open recording, also through a link, is
 // refused in the dialog.
 TEST(FrmExportSignalstoASCIIInfoTest, OneQuestionNamesEveryFileTheExportWouldReplace) {
   struct TCase {
@@ -237,8 +237,10 @@ TEST(FrmExportSignalstoASCIIInfoTest, OneQuestionNamesEveryFileTheExportWouldRep
   const std::vector<TCase> Cases = {
       {"two final names, No", {"out_4Hz.txt", "out_2Hz.txt"}, 2, mrNo, {"out_4Hz.txt", "out_2Hz.txt"}, ""},
       {"two final names, Yes", {"out_4Hz.txt", "out_2Hz.txt"}, 2, mrYes, {"out_4Hz.txt", "out_2Hz.txt"}, ""},
-      {"a name written on the way, No", {"out_0_2Hz.txt"}, 2, mrNo, {"out_0_2Hz.txt"}, ""},
-      {"a name written on the way, Yes", {"out_0_2Hz.txt"}, 2, mrYes, {"out_0_2Hz.txt"}, ""},
+      // The outputs of one open file are written at their final names only: the name with the file index is the
+      // user's.
+      {"a name with the file index", {"out_0_2Hz.txt"}, 2, mrNo, {}, ""},
+      {"the name with the file index of the only output", {"out_0.txt"}, 1, mrNo, {}, ""},
       {"the typed name, which two outputs do not take", {"out.txt"}, 2, mrNo, {}, ""},
       {"the typed name taken by the only output, No", {"out.txt"}, 1, mrNo, {"out.txt"}, ""},
       {"a final name links to the open recording", {"link:out_2Hz.txt"}, 2, mrNo, {}, "out_2Hz.txt"},

@@ -649,13 +649,15 @@ std::string TFrmReport::PdfTargetRefusal(const std::string& Target) const {
   };
   const TCustomEDFplusAnalysisXMLReportGenerator* Generator =
       FReporter == nullptr ? nullptr : FReporter->XMLReportGenerator();
-  if (const TEDFFilesList* Files = Generator == nullptr ? nullptr : Generator->GetFilesList();
-      Files != nullptr && IndexOfSameFile(Target, Files->FileNames()) >= 0)
-    return Refusal("open in Quorvel");
-  std::vector<std::string> Templates = FTemplateFiles;
-  Templates.push_back(FTemplateFileName);
-  if (IndexOfSameFile(Target, Templates) >= 0) return Refusal("a report template");
-  return std::string();
+  const TEDFFilesList* Files = Generator == nullptr ? nullptr : Generator->GetFilesList();
+  // The report's inputs beside the files open in the program and the program's own files.
+  TProtectedFiles Inputs;
+  AddProtectedFiles(Inputs, FTemplateFiles, "a report template");
+  AddProtectedFiles(Inputs, {FTemplateFileName}, "a report template");
+  Inputs.insert(Inputs.end(), FProtectedFiles.begin(), FProtectedFiles.end());
+  const std::string Reason =
+      ForbiddenOutputReason(Target, Inputs, Files != nullptr ? Files->FileNames() : std::vector<std::string>());
+  return Reason.empty() ? Reason : Refusal(Reason.c_str());
 }
 
 bool TFrmReport::DoExportReport(TReportExportFilter& Filter) {

@@ -105,9 +105,10 @@ class TFrmReport : public QDialog {
   // The error box of analyses that failed: which module failed and why.
   void ShowRunFailure() const;
   void OpenDesigner();
-  // Why Target cannot take the PDF: it is a file the report reads (open in Quorvel: the recordings, the annotation
-  // file, the overview recordings) or a report template, the same file by device and inode, links followed. Empty
-  // when it may be written.
+  // Why Target cannot take the PDF (ForbiddenOutputReason): it is a report template, a file the report reads (open
+  // in Quorvel: the recordings, the annotation file, the overview recordings) or one of the program's own files
+  // (its settings and log, also where they are not there yet), the same file by device and inode, links followed.
+  // Empty when it may be written.
   std::string PdfTargetRefusal(const std::string& Target) const;
   // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
   bool DoExportReport(TReportExportFilter& Filter);

@@ -89,11 +89,12 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
     TQuorvelReportGenerator Generator;
     Generator.SetUp(&Files, Scoring, Request.Scoring, Request.OverviewFolder);
     // Nothing the report reads (the recordings, the overview recordings now open beside them, the template) may
-    // be written over.
-    if (IndexOfSameFile(Request.PdfFileName, Files.FileNames()) >= 0 ||
-        IsSameFile(Request.PdfFileName, Request.TemplateFileName)) {
-      Error =
-          Format("The report cannot be saved as %s: that file is one of the report's inputs", {Request.PdfFileName});
+    // be written over, nor may the program's own files.
+    TProtectedFiles Inputs;
+    AddProtectedFiles(Inputs, Files.FileNames(), "one of the report's inputs");
+    AddProtectedFiles(Inputs, {Request.TemplateFileName}, "one of the report's inputs");
+    if (const std::string Reason = ForbiddenOutputReason(Request.PdfFileName, Inputs, {}); !Reason.empty()) {
+      Error = Format("The report cannot be saved as %s: that file is %s", {Request.PdfFileName, Reason});
       return false;
     }
 

@@ -235,7 +235,7 @@ TEST_F(FrmQuorvelMainConsensus, ANewFileIsShownAsConsensusAndAnOpenOneIsReplaced
   EXPECT_EQ(Label(1, 0), "Consensus");
   const std::vector<std::string> Files = FolderNames();
   for (const std::string& Name : Files)
-    EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find("temp") == std::string::npos) << Name;
+    EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find(".partial") == std::string::npos) << Name;
   // Closing and reopening the file recorded no "File close" or "File open" of their own.
   Expected.push_back("Compute consensus hypnogram");
   EXPECT_EQ(History(), Expected);
@@ -509,10 +509,10 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(History().size(), Steps);
   for (const std::string& Name : FolderNames())
-    EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find("temp") == std::string::npos) << Name;
+    EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find(".partial") == std::string::npos) << Name;
 }
 
-// Replacing an open consensus takes two names for itself beside it, the export's file "<name>temp0.edf" and the
+// Replacing an open consensus takes two names for itself beside it, the export's file "<base>.partial.edf" and the
 // backup "<name>.0.bak": what a user keeps there (a link that leads nowhere, a link to a user's file) is passed
 // over and left as it is, and nothing else beside the consensus changes.
 TEST_F(FrmQuorvelMainConsensus, ReplacingAnOpenConsensusLeavesWhatTheUserKeepsAtTheNamesItTakes) {
@@ -521,7 +521,7 @@ TEST_F(FrmQuorvelMainConsensus, ReplacingAnOpenConsensusLeavesWhatTheUserKeepsAt
   const IHPDateTime Start = Window->FilesList()->GetStartTime();
   Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 60));
   Tree.File("mine.txt");
-  Tree.Link("c.edftemp0.edf", Tree / "nowhere.edf");
+  Tree.Link("c.partial.edf", Tree / "nowhere.edf");
   Tree.Link("c.edf.0.bak", Tree / "mine.txt");
   // The folder beside the consensus (the settings' folders below it aside).
   const auto Beside = [this] {

@@ -2,7 +2,12 @@
 // depend on the signal rate, the output file checks and the proposed output file.
 #include "viewer/analyses/core/emg/TonicEMGDialogRules.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "testkit/TempFolder.h"
 
@@ -59,6 +64,13 @@ TEST(TonicEMGDialogRules, ParameterLimitsFollowTheSignalRate) {
 TEST(TonicEMGDialogRules, OutputFileChecks) {
   TTempFolder Dir;
   const std::string Open = Dir.MakeFile("night.edf");
+  Dir.MakeFile("user/file.edf");
+  std::filesystem::create_symlink(Dir / "user/file.edf", Dir / "link.edf");
+  std::filesystem::create_symlink(Dir / "user/new.edf", Dir / "dangling.edf");
+  std::filesystem::create_symlink(Open, Dir / "to-night.edf");
+  ASSERT_EQ(::link(Open.c_str(), (Dir / "hard-night.edf").c_str()), 0);
+  ASSERT_EQ(::mkfifo((Dir / "fifo.edf").c_str(), 0600), 0);
+  const auto Before = Dir.Listing();
   struct TCase {
     std::string Name;
     std::vector<std::string> Errors;
@@ -66,9 +78,16 @@ TEST(TonicEMGDialogRules, OutputFileChecks) {
   const TCase Cases[] = {
       {Dir / "out.edf", {}},
       {Dir / "OUT.EDF", {}},
+      {Dir / "link.edf", {}},
+      {Dir / "dangling.edf", {}},
       {Dir / "missing/out.edf", {"Invalid output filename"}},
+      {Dir / "fifo.edf", {"Invalid output filename"}},
+      {Dir / "user", {"Invalid output filename"}},
       {"", {"Invalid output filename"}},
+      {"  ", {"Invalid output filename"}},
       {Dir / "./night.edf", {"Selected output filename is already in use"}},
+      {Dir / "to-night.edf", {"Selected output filename is already in use"}},
+      {Dir / "hard-night.edf", {"Selected output filename is already in use"}},
       {Dir / "out.Edf",
        {"Selected output filename has an invalid extension.", "Extension should be \"edf\" or \"EDF\""}},
       {Dir / "out.txt",
@@ -78,7 +97,8 @@ TEST(TonicEMGDialogRules, OutputFileChecks) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(TonicEMGOutputFileNameErrors(C.Name, {Open}), C.Errors);
   }
-  EXPECT_FALSE(std::filesystem::exists(Dir / "out.edf"));  // the probe leaves nothing behind
+  // Only looked at: no file made, no link followed into a new file or removed, the FIFO never opened.
+  EXPECT_EQ(Dir.Listing(), Before);
 }
 
 TEST(TonicEMGDialogRules, ProposedOutputFile) {

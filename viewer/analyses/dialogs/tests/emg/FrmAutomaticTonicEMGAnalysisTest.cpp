@@ -2,6 +2,9 @@
 // signal is chosen, a typed name kept, the checks, and a run at the chosen output rate.
 #include "viewer/analyses/dialogs/emg/FrmAutomaticTonicEMGAnalysis.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -138,6 +141,45 @@ TEST_F(TonicEMGDialogTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
   TEDFFilesList Written;
   ASSERT_EQ(Written.Add(Output, false, true, false), 0);
   EXPECT_EQ(Written.Files(0)->SignalInfo(0).Label(), "TonicEMG");
+}
+
+// Start analysis only looks at the output name before it asks: a link there, dangling or not, and a hard link are
+// existing names the user is asked about, and a No leaves every file and link as it was (no target made through a
+// dangling link, no link removed); a FIFO is refused unopened (an open would wait for a reader).
+TEST_F(TonicEMGDialogTest, StartDecidesByLookingAtTheOutputName) {
+  Settings();
+  OpenNight();
+  testsupport::TTempFolder Out;
+  const std::string User = Out.MakeFile("user/file.edf", "the user's");
+  std::filesystem::create_symlink(User, Out / "link.edf");
+  std::filesystem::create_symlink(Out / "user/new.edf", Out / "dangling.edf");
+  ASSERT_EQ(::link(User.c_str(), (Out / "hard.edf").c_str()), 0);
+  ASSERT_EQ(::mkfifo((Out / "fifo.edf").c_str(), 0600), 0);
+  Out.MakeFile("plain.edf", "an earlier result");
+  const auto Before = Out.Listing();
+  TFrmAutomaticTonicEMGAnalysis D;
+  D.SetFilesList(Files.get());
+  Choose(D, "Chin1-Chin2");
+  const auto Asked = [](const std::string& Name) {
+    return "There already is a file named\r\n\r\n\"" + Name + "\"\r\n\r\nDo you want to overwrite this file?";
+  };
+  struct TCase {
+    const char* Name;
+    std::string Prompt;
+  };
+  for (const TCase& C : {TCase{"plain.edf", Asked(Out / "plain.edf")}, TCase{"link.edf", Asked(Out / "link.edf")},
+                         TCase{"dangling.edf", Asked(Out / "dangling.edf")}, TCase{"hard.edf", Asked(Out / "hard.edf")},
+                         TCase{"fifo.edf", "Analysis parameters check failed.\r\n\r\nInvalid output filename\r\n"}}) {
+    SCOPED_TRACE(C.Name);
+    D.EdtOutputFileName->setText(QString::fromStdString(Out / C.Name));
+    Prompter.Prompts.clear();
+    Prompter.Answers = {mrNo};
+    D.BtnStartAnalysis->click();
+    ASSERT_EQ(Prompter.Prompts.size(), 1u) << LastPrompt();
+    EXPECT_EQ(Prompter.Prompts[0].Text, C.Prompt);
+    EXPECT_EQ(D.ModalResult(), mrNone);
+    EXPECT_EQ(Out.Listing(), Before);
+  }
 }
 
 TEST_F(TonicEMGDialogTest, AOneHertzEMGOfARealRecordingFailsTheFilterLimits) {

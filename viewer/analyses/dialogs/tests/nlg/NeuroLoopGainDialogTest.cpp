@@ -3,6 +3,9 @@
 // bitmap and printout.
 #include "viewer/analyses/dialogs/nlg/FrmNeuroLoopGainAnalysis.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -194,6 +197,44 @@ TEST_F(NeuroLoopGainDialogTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
   TEDFFilesList Written;
   ASSERT_EQ(Written.Add(Output, false, true, false), 0);
   EXPECT_EQ(Written.Files(0)->SignalCount(), NeuroLoopGainController().Analysis().OutputSignalCount());
+}
+
+// OK only looks at the output name before it asks: a link there, dangling or not, and a hard link are existing
+// names the user is asked about, and a No leaves every file and link as it was (no target made through a dangling
+// link, no link removed); a FIFO is refused unopened (an open would wait for a reader).
+TEST_F(NeuroLoopGainDialogTest, OkDecidesByLookingAtTheOutputName) {
+  testsupport::TTempFolder Out;
+  const std::string User = Out.MakeFile("user/file.edf", "the user's");
+  std::filesystem::create_symlink(User, Out / "link.edf");
+  std::filesystem::create_symlink(Out / "user/new.edf", Out / "dangling.edf");
+  ASSERT_EQ(::link(User.c_str(), (Out / "hard.edf").c_str()), 0);
+  ASSERT_EQ(::mkfifo((Out / "fifo.edf").c_str(), 0600), 0);
+  Out.MakeFile("plain.edf", "an earlier result");
+  const auto Before = Out.Listing();
+  auto D = Dialog();
+  D->SelectSignal(0);
+  D->EdtLowestLPFilter->setText("70");
+  D->EdtHighestHPFilter->setText("0.3");
+  const auto Asked = [](const std::string& Name) {
+    return "There already is a file named\r\n\r\n\"" + Name + "\"\r\n\r\nDo you want to overwrite this file?";
+  };
+  struct TCase {
+    const char* Name;
+    std::string Prompt;
+  };
+  for (const TCase& C : {TCase{"plain.edf", Asked(Out / "plain.edf")}, TCase{"link.edf", Asked(Out / "link.edf")},
+                         TCase{"dangling.edf", Asked(Out / "dangling.edf")}, TCase{"hard.edf", Asked(Out / "hard.edf")},
+                         TCase{"fifo.edf", "Invalid Output filename\r\n"}}) {
+    SCOPED_TRACE(C.Name);
+    D->EdtOutputFileName->setText(QString::fromStdString(Out / C.Name));
+    Prompter.Prompts.clear();
+    Prompter.Answers = {mrNo};
+    D->BtnOkClick();
+    ASSERT_EQ(Prompter.Prompts.size(), 1u);
+    EXPECT_EQ(Prompter.Prompts[0].Text, C.Prompt);
+    EXPECT_EQ(D->result(), 0);
+    EXPECT_EQ(Out.Listing(), Before);
+  }
 }
 
 TEST_F(NeuroLoopGainDialogTest, PresetsFocusTheFirstEmptyBox) {

@@ -21,10 +21,12 @@
 
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
 #include "report/template/ReportTemplate.h"
+#include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
@@ -206,6 +208,59 @@ TEST(ReportTarget, TheIntervalHistogramExportNeverAppendsToTheTemplate) {
   std::string Error;
   EXPECT_TRUE(LoadReportTemplateFromFile(Reader.Report().Report(), Template, Error)) << Error;
   Files.Clear();
+}
+
+// Nor is "Save as PDF" ever written over the program's settings files: the user settings, the program settings
+// before their first save, a link to either. An error box says why, and nothing in the folder changes.
+TEST(ReportTarget, TheDialogNeverWritesThePdfOverTheSettings) {
+  tb::TTempFolder Folder;
+  tb::TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", Folder / "config");
+  Env.Set("XDG_DATA_HOME", Folder / "data");
+  Env.Set("XDG_STATE_HOME", Folder / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+  // The program's log and settings, in the folder for this test, go again when it ends.
+  FreeApplicationLog();
+  ApplicationLog().Client().SetEnabled(false);
+  CreateSettings(Folder / "common/Quorvel/quorvel.ini");
+  struct TFreeSettings {
+    TFreeSettings() = default;
+    TFreeSettings(const TFreeSettings&) = delete;
+    TFreeSettings& operator=(const TFreeSettings&) = delete;
+    ~TFreeSettings() {
+      FreeSettings();
+      FreeApplicationLog();
+    }
+  } SettingsGone;
+  const std::string Program = GetSettings().GetLayerFileName(slProgram);
+  const std::string User = GetSettings().GetLayerFileName(slUser);
+  tb::WriteWholeFile(User, "[Main]\r\n");
+  fs::remove(Program);
+  fs::create_symlink(User, Folder / "settings.pdf");
+  fs::create_symlink(Program, Folder / "program.pdf");
+  TFrmReport Form;
+  TScriptedPrompter Prompts;
+  TScopedPrompter Installed(Prompts);
+  const auto Before = Folder.Listing();
+  for (const std::string& Target : {User, Program, Folder / "settings.pdf", Folder / "program.pdf"}) {
+    SCOPED_TRACE(Target);
+    std::string Chosen;
+    Form.ExecDialog = [&](QDialog& Shown) {
+      auto& Save = dynamic_cast<QFileDialog&>(Shown);
+      Save.selectFile(QString::fromStdString(Target));
+      Chosen = Save.selectedFiles().value(0).toStdString();
+      return static_cast<int>(QDialog::Accepted);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Form.BtnSavePDFClick();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Error saving report");
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The report cannot be saved as " + Chosen +
+                  ": that file is a settings file of Quorvel.\r\n\r\nPlease choose another name.");
+    EXPECT_EQ(Folder.Listing(), Before);
+  }
 }
 
 // A file's size and a checksum of its bytes.

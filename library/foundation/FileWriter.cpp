@@ -1,0 +1,354 @@
+// Writing, appending to and removing files: temporary file, flush, rename on the open folder.
+#include "foundation/FileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "foundation/TemporaryFile.h"
+
+namespace quorvel {
+
+namespace {
+
+// The longest chain of links followed (the system's own limit).
+constexpr int32_t MaxLinksFollowed = 40;
+
+std::string FolderPart(const std::string& Name) {
+  const size_t Slash = Name.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : Name.substr(0, Slash);
+}
+
+std::string LeafPart(const std::string& Name) { return Name.substr(Name.find_last_of('/') + 1); }
+
+std::string ErrorText(const std::string& What, const std::string& Name, const std::string& Reason) {
+  return What + " \"" + Name + "\": " + Reason;
+}
+
+// A folder held open for the calls made in it.
+class TFolder {
+ public:
+  explicit TFolder(const std::string& Name) : FHandle(::open(Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~TFolder() {
+    if (FHandle >= 0) ::close(FHandle);
+  }
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+  int Handle() const { return FHandle; }
+  bool Sync() const {
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Sync;
+    Call.Handle = FHandle;
+    return DiskCall(Call) == 0;
+  }
+
+ private:
+  int FHandle;
+};
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+}  // namespace
+
+bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error) {
+  Resolved = Name;
+  for (int32_t Step = 0; Step <= MaxLinksFollowed; ++Step) {
+    struct stat Info {};
+    if (::lstat(Resolved.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode)) return true;
+    std::string Text(PATH_MAX, '\0');
+    const ssize_t Length = ::readlink(Resolved.c_str(), Text.data(), Text.size());
+    if (Length < 0) {
+      Error = errno;
+      return false;
+    }
+    Text.resize(static_cast<size_t>(Length));
+    if (Text.empty()) {
+      Error = ENOENT;
+      return false;
+    }
+    Resolved = Text.front() == '/' ? Text : FolderPart(Resolved) + "/" + Text;
+  }
+  Error = ELOOP;
+  return false;
+}
+
+// ---- TOutputFile ----
+
+TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
+    : FTarget(Target), FFileName(Target), FOptions(std::move(Options)) {
+  if (Target.empty()) {
+    Fail("Cannot create file", ENOENT);
+    return;
+  }
+  int Reason = 0;
+  if (FOptions.Links == TLinks::Follow && !FollowLinks(Target, FFileName, Reason)) {
+    Fail("Cannot create file", Reason);
+    return;
+  }
+  // What stands at the name is looked at, never opened: a pipe would hold the program, a device
+  // or a folder would be lost under the rename.
+  struct stat Old {};
+  if (::lstat(FFileName.c_str(), &Old) == 0) {
+    if (FOptions.OnlyNew) {
+      Fail("Cannot create file", EEXIST);
+      return;
+    }
+    if (S_ISREG(Old.st_mode)) {
+      FReplaces = true;
+    } else if (!(S_ISLNK(Old.st_mode) && FOptions.Links == TLinks::NotFollowed)) {
+      FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
+      return;
+    }
+  }
+  try {
+    if (FOptions.Ending.empty()) {
+      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FFileName));
+    } else {
+      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FFileName, FOptions.Ending));
+    }
+  } catch (const EFCreateError&) {
+    Fail("Cannot create file", errno);
+    return;
+  }
+  if (FReplaces) {
+    // The owner and group first: changing them may clear set-id bits of the mode. Who may not give
+    // the file away (not root) keeps at least the group when it can.
+    const int Handle = FTemporary->Stream().Handle();
+    if (::fchown(Handle, Old.st_uid, Old.st_gid) != 0 && errno == EPERM)
+      (void)::fchown(Handle, static_cast<uid_t>(-1), Old.st_gid);
+    if (::fchmod(Handle, Old.st_mode & 07777) != 0) {
+      Fail("Cannot write file", errno);
+      FTemporary.reset();
+    }
+  }
+}
+
+TOutputFile::~TOutputFile() { Discard(); }
+
+bool TOutputFile::IsOpen() const { return FTemporary != nullptr && !FCommitted; }
+
+std::string TOutputFile::TemporaryName() const { return FTemporary ? FTemporary->FileName() : std::string(); }
+
+bool TOutputFile::Fail(const std::string& What, int Error) {
+  FError = ErrorText(What, FFileName, SystemErrorText(Error != 0 ? Error : EIO));
+  return false;
+}
+
+TFileStream& TOutputFile::Stream() {
+  if (!IsOpen()) throw EStreamError("The file " + FFileName + " is not open for writing");
+  return FTemporary->Stream();
+}
+
+bool TOutputFile::Write(std::string_view Text) {
+  // The reason it could not be opened stays the one said.
+  if (!IsOpen()) return FError.empty() ? Fail("Cannot write file", EBADF) : false;
+  TFileStream& Out = Stream();
+  if (Out.Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size())) return true;
+  // A write that makes no progress without an error is a full disk.
+  return Fail("Cannot write file", Out.LastError() != 0 ? Out.LastError() : ENOSPC);
+}
+
+bool TOutputFile::Commit(std::string& Error) {
+  const auto Failed = [&]() {
+    Error = FError;
+    Discard();
+    return false;
+  };
+  if (!IsOpen()) {
+    if (FError.empty()) Fail("Cannot write file", EBADF);
+    return Failed();
+  }
+  TFileStream& Out = FTemporary->Stream();
+  if (Out.LastError() != 0) {
+    Fail("Cannot write file", Out.LastError());
+    return Failed();
+  }
+  if (!Out.Sync()) {
+    Fail("Cannot write file", Out.LastError());
+    return Failed();
+  }
+  if (FOptions.Hook) FOptions.Hook(TWriteStep::TempWritten, FFileName);
+  std::string Reason;
+  if (!FTemporary->MoveWithin(LeafPart(FFileName), !FOptions.OnlyNew, Reason)) {
+    FError = ErrorText(FOptions.OnlyNew ? "Cannot create file" : "Cannot replace file", FFileName, Reason);
+    return Failed();
+  }
+  FCommitted = true;
+  // The new name is on disk only once its folder is.
+  TFolder Folder(FolderPart(FFileName));
+  if (Folder.Handle() >= 0) (void)Folder.Sync();
+  if (FOptions.Hook) FOptions.Hook(TWriteStep::Renamed, FFileName);
+  Error.clear();
+  return true;
+}
+
+void TOutputFile::Discard() noexcept {
+  if (FTemporary && !FCommitted) FTemporary->Discard();
+  FTemporary.reset();
+}
+
+bool WriteWholeFile(const std::string& FileName, std::string_view Content, std::string& Error,
+                    const TWriteOptions& Options) {
+  TOutputFile Out(FileName, Options);
+  if (!Out.Write(Content)) {
+    Error = Out.Error();
+    return false;
+  }
+  return Out.Commit(Error);
+}
+
+// ---- TAppendFile ----
+
+TAppendFile::TAppendFile(const std::string& FileName) : FFileName(FileName) {
+  int Reason = 0;
+  if (FileName.empty()) {
+    Fail("Cannot create file", ENOENT);
+    return;
+  }
+  if (!FollowLinks(FileName, FFileName, Reason)) {
+    Fail("Cannot create file", Reason);
+    return;
+  }
+  TFolder Folder(FolderPart(FFileName));
+  if (Folder.Handle() < 0) {
+    Fail("Cannot create file", errno);
+    return;
+  }
+  const std::string Leaf = LeafPart(FFileName);
+  struct stat Info {};
+  if (::fstatat(Folder.Handle(), Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(Info.st_mode)) {
+    FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
+    FErrorCode = EINVAL;
+    return;
+  }
+  // Made here when missing (never through a link put at the name meanwhile), else opened as it is.
+  int Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  FCreated = Handle >= 0;
+  if (Handle < 0 && errno == EEXIST)
+    Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Handle < 0) {
+    Fail(FCreated ? "Cannot write file" : "Cannot create file", errno);
+    return;
+  }
+  if (::fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    ::close(Handle);
+    FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
+    FErrorCode = EINVAL;
+    return;
+  }
+  const int Status = ::fcntl(Handle, F_GETFL);
+  if (Status >= 0) ::fcntl(Handle, F_SETFL, Status & ~O_NONBLOCK);
+  FStream = std::make_unique<TFileStream>(Handle, FFileName);
+  if (FCreated) (void)Folder.Sync();
+}
+
+TAppendFile::~TAppendFile() = default;
+
+bool TAppendFile::Fail(const std::string& What, int Error) {
+  FErrorCode = Error != 0 ? Error : EIO;
+  FError = ErrorText(What, FFileName, SystemErrorText(FErrorCode));
+  return false;
+}
+
+TFileStream& TAppendFile::Stream() {
+  if (!FStream) throw EStreamError("The file " + FFileName + " is not open");
+  return *FStream;
+}
+
+bool TAppendFile::TryLock() {
+  if (!FStream) return Fail("Cannot write file", EBADF);
+  if (FStream->TryLockExclusive()) return true;
+  return Fail("Cannot lock file", FStream->LastError());
+}
+
+bool TAppendFile::Lock() {
+  if (!FStream) return Fail("Cannot write file", EBADF);
+  struct flock Whole {};
+  Whole.l_type = F_WRLCK;
+  Whole.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(FStream->Handle(), F_OFD_SETLKW, &Whole) == 0) return true;
+    if (errno != EINTR) return Fail("Cannot lock file", errno);
+  }
+}
+
+bool TAppendFile::ReadAll(std::string& Content) {
+  if (!FStream) return Fail("Cannot read file", EBADF);
+  const int64_t Size = FStream->Size();
+  Content.assign(static_cast<size_t>(std::max<int64_t>(Size, 0)), '\0');
+  FStream->Seek(0, TSeekOrigin::soBeginning);
+  const int64_t Got = FStream->Read(Content.data(), static_cast<int64_t>(Content.size()));
+  if (Got != static_cast<int64_t>(Content.size())) return Fail("Cannot read file", errno != 0 ? errno : EIO);
+  return true;
+}
+
+bool TAppendFile::Append(std::string_view Text) {
+  if (!FStream) return Fail("Cannot write file", EBADF);
+  FStream->Seek(0, TSeekOrigin::soEnd);
+  const bool Written =
+      FStream->Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size());
+  if (!Written) return Fail("Cannot write file", FStream->LastError() != 0 ? FStream->LastError() : ENOSPC);
+  if (!FStream->Sync()) return Fail("Cannot write file", FStream->LastError());
+  return true;
+}
+
+// ---- RemoveFile ----
+
+bool RemoveFile(const std::string& FileName, std::string& Error) {
+  const auto Refuse = [&](const std::string& Reason) {
+    Error = ErrorText("Cannot delete file", FileName, Reason);
+    return false;
+  };
+  if (FileName.empty()) return Refuse(SystemErrorText(ENOENT));
+  TFolder Folder(FolderPart(FileName));
+  if (Folder.Handle() < 0) return Refuse(SystemErrorText(errno));
+  const std::string Leaf = LeafPart(FileName);
+  // The file itself is opened (never a link, a pipe is not waited on) and compared with what the
+  // name leads to just before it goes, so that nothing put there meanwhile is removed.
+  const int Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Handle < 0) {
+    const int Reason = errno;
+    struct stat Info {};
+    if (Reason == ELOOP && ::fstatat(Folder.Handle(), Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(Info.st_mode))
+      return Refuse("it is a symbolic link");
+    return Refuse(SystemErrorText(Reason));
+  }
+  struct stat Opened {};
+  struct stat Named {};
+  const bool Looked = ::fstat(Handle, &Opened) == 0;
+  const int LookError = errno;
+  if (!Looked) {
+    ::close(Handle);
+    return Refuse(SystemErrorText(LookError));
+  }
+  if (!S_ISREG(Opened.st_mode)) {
+    ::close(Handle);
+    return Refuse(S_ISDIR(Opened.st_mode) ? SystemErrorText(EISDIR) : NotRegularFileText);
+  }
+  const bool Same =
+      ::fstatat(Folder.Handle(), Leaf.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(Opened, Named);
+  if (!Same) {
+    ::close(Handle);
+    return Refuse("it was replaced by another program");
+  }
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Remove;
+  Call.Folder = Folder.Handle();
+  Call.Path = Leaf.c_str();
+  const bool Removed = DiskCall(Call) == 0;
+  const int RemoveError = errno;
+  ::close(Handle);
+  if (!Removed) return Refuse(SystemErrorText(RemoveError));
+  (void)Folder.Sync();
+  Error.clear();
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,172 @@
+// The one way the program writes a file. Every file it creates, replaces, appends to or removes goes
+// through here:
+//
+// - A new or replaced file (TOutputFile, WriteWholeFile): the content goes to a temporary file created
+//   exclusively beside the target (never through a link, a name that anything holds is passed over),
+//   is written (streamed, or whole), flushed to disk, then renamed over the target on the open folder,
+//   and the folder is flushed. A crash leaves the old file or the new one, whole. The replaced file's
+//   permission bits (and, where allowed, its owner and group) are kept. The temporary file is removed
+//   only while its name still leads to the file that was made (the open file's device and inode).
+// - An append (TAppendFile): the file is opened where it stands (made when missing), under an
+//   exclusive lock that every appending writer takes, written at its end and flushed.
+// - A removal (RemoveFile): a plain file only; a link is never deleted.
+//
+// Links: a name the user chose and the program's own documents in its own folders follow a symbolic
+// link as other programs do (TLinks::Follow): the file the link names, also one that does not exist
+// yet, is written, and the link stays. Names the program makes for itself (temporaries, journals,
+// backups) are never followed (TLinks::NotFollowed): a backup replaces what stands at its name. Only a
+// regular file is ever replaced or appended to: a folder, a pipe or a device at the name is refused
+// without being opened.
+//
+// Errors are returned as texts that name the file and say why in the system's words:
+//   Cannot create file "<name>": <reason>     (no temporary file, or no new file, could be made)
+//   Cannot write file "<name>": <reason>      (a write or the flush failed; also "not a regular file")
+//   Cannot replace file "<name>": <reason>    (the rename over the target failed)
+//   Cannot delete file "<name>": <reason>
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/FileStream.h"
+
+namespace quorvel {
+
+class TTemporaryFile;
+
+// How a symbolic link at the name written is treated.
+enum class TLinks {
+  Follow,       // the file the link names is written; the link stays
+  NotFollowed,  // the name itself is written: a link there is replaced, never written through
+};
+
+// Called after each change on disk: the temporary file written and flushed, or renamed over its
+// target. Tests end the process there to check what a crash would leave.
+enum class TWriteStep { TempWritten, Renamed };
+using TWriteHook = std::function<void(TWriteStep Step, const std::string& Target)>;
+
+struct TWriteOptions {
+  TLinks Links = TLinks::Follow;
+  // Only a new file: when anything stands at the name (a link too) nothing is written and the
+  // result is "File exists".
+  bool OnlyNew = false;
+  // The ending of the temporary file's name for files whose name must end so (".edf"):
+  // "<target without its extension>.partial<n>.edf" instead of "<target>.partial<n>".
+  std::string Ending;
+  TWriteHook Hook;
+};
+
+// The file a name leads to once symbolic links at its end are followed (relative link texts read
+// from the link's folder); Name itself when it is no link. A chain that does not end (ELOOP) or a
+// link that cannot be read gives false with Error (errno).
+bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error);
+
+// A new content for a file, written through a temporary file and renamed over it by Commit.
+//
+//   TOutputFile Out(Name);
+//   if (!Out.IsOpen()) return Fail(Out.Error());
+//   Out.Stream().WriteBuffer(...);           // or Out.Write(Text), as often as needed
+//   if (!Out.Commit(Error)) return Fail(Error);
+//
+// Without a Commit (an exception, a refusal) the object's end removes the temporary file and the
+// target is left as it was.
+class TOutputFile {
+ public:
+  // Looks at Target (following a link at it with TLinks::Follow), refuses what is not a regular
+  // file there without opening it, and creates the temporary file beside the file that will be
+  // written, with the permission bits (and owner) of the file it replaces. Never raises: see
+  // IsOpen and Error.
+  explicit TOutputFile(const std::string& Target, TWriteOptions Options = {});
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  bool IsOpen() const;
+  // Why the file could not be opened, or why the last Write or Commit failed.
+  const std::string& Error() const { return FError; }
+  // The name given, and the file written (the file a link at the name leads to).
+  const std::string& Target() const { return FTarget; }
+  const std::string& FileName() const { return FFileName; }
+  // The temporary file's name (empty when none was made).
+  std::string TemporaryName() const;
+  // Whether a file stood at FileName when the object was made (it is replaced).
+  bool Replaces() const { return FReplaces; }
+
+  // The stream on the temporary file, for writers that stream a large output; raises EStreamError
+  // when the file is not open or already committed. Its write errors are found again by Commit.
+  TFileStream& Stream();
+  // Writes Text at the stream's position; false with Error when it cannot be written whole.
+  bool Write(std::string_view Text);
+  // Flushes the temporary file to disk, renames it over FileName on the open folder and flushes the
+  // folder. False with Error when anything failed (the target then is as it was, and the temporary
+  // file is removed while it is still ours).
+  bool Commit(std::string& Error);
+  // Removes the temporary file (while it is still ours) and leaves the target as it was.
+  void Discard() noexcept;
+
+ private:
+  bool Fail(const std::string& What, int Error);
+
+  std::string FTarget;
+  std::string FFileName;
+  TWriteOptions FOptions;
+  std::unique_ptr<TTemporaryFile> FTemporary;
+  std::string FError;
+  bool FReplaces = false;
+  bool FCommitted = false;
+};
+
+// Content as the whole new content of FileName, through a TOutputFile. False with Error when
+// anything fails; the file then is as it was.
+bool WriteWholeFile(const std::string& FileName, std::string_view Content, std::string& Error,
+                    const TWriteOptions& Options = {});
+
+// A file that lines are added to at its end: the file a link at the name leads to is opened (made
+// when missing, with nothing in it), a folder, pipe or device is refused unopened, and the open
+// file is locked exclusively (an open file description lock, which every TAppendFile of the file,
+// in this process or another, takes), so that two writers never interleave or lose each other's
+// lines.
+class TAppendFile {
+ public:
+  // Opens FileName; never raises: see IsOpen and Error.
+  explicit TAppendFile(const std::string& FileName);
+  ~TAppendFile();
+  TAppendFile(const TAppendFile&) = delete;
+  TAppendFile& operator=(const TAppendFile&) = delete;
+
+  bool IsOpen() const { return FStream != nullptr; }
+  const std::string& Error() const { return FError; }
+  // The system's reason (errno) of the last failure, 0 when none.
+  int ErrorCode() const { return FErrorCode; }
+  // Whether the file was made by this object.
+  bool Created() const { return FCreated; }
+  // Takes the lock without waiting; false with ErrorCode EAGAIN (or EACCES) while another writer holds it.
+  bool TryLock();
+  // Waits for the lock.
+  bool Lock();
+  // The file's whole present content (read under the lock), for writers that check what they append to.
+  bool ReadAll(std::string& Content);
+  // Writes Text at the file's end and flushes it to disk; false with Error when it fails.
+  bool Append(std::string_view Text);
+  // The stream on the open file (reads; writes go through Append).
+  TFileStream& Stream();
+
+ private:
+  bool Fail(const std::string& What, int Error);
+
+  std::string FFileName;
+  std::unique_ptr<TFileStream> FStream;
+  std::string FError;
+  int FErrorCode = 0;
+  bool FCreated = false;
+};
+
+// Removes the file FileName names: a regular file only (a symbolic link, a folder, a pipe or a
+// device is refused and left as it is), removed on its open folder just after it was found to be
+// the file looked at, then the folder flushed. False with Error when it is refused or fails.
+bool RemoveFile(const std::string& FileName, std::string& Error);
+
+}  // namespace quorvel
