@@ -42,45 +42,6 @@ bool DeleteMatching(const std::string& Dir, const std::string& Mask, int32_t Adm
 
 }  // namespace
 
-void CopyFileWithDate(const std::string& Source, const std::string& Dest) {
-  std::error_code Ec;
-  std::string Target = std::filesystem::absolute(Dest, Ec).lexically_normal().string();
-  if (Ec) Target = Dest;
-  if (IsRealFolder(Target) || (std::filesystem::is_directory(Target, Ec) && !Ec)) {
-    Target = PathJoin(Target, ExtractFileName(Source));
-  }
-  TFileStream In(Source, fmOpenRead | fmShareDenyNone);
-  if (std::filesystem::equivalent(Source, Target, Ec) && !Ec) {
-    throw EFCreateError("Cannot create file " + Target);
-  }
-  bool SourceDated = false;
-  struct stat SourceInfo = StatOf(Source, SourceDated);
-  TFileStream Out(Target, fmCreate);
-  auto GiveDate = [&] {
-    if (!SourceDated) return;
-    timespec Times[2];
-    Times[0].tv_sec = 0;
-    Times[0].tv_nsec = UTIME_OMIT;
-    Times[1] = SourceInfo.st_mtim;
-    ::futimens(Out.Handle(), Times);
-  };
-  std::vector<char> Buffer(CopyBufferSize);
-  try {
-    for (;;) {
-      errno = 0;
-      const int64_t N = In.Read(Buffer.data(), CopyBufferSize);
-      if (N == 0 && errno != 0) throw EInOutError("Read error on file " + Source);
-      if (N > 0 && Out.Write(Buffer.data(), N) != N) throw EInOutError("Write error on file " + Target);
-      ProcessMessages();
-      if (N < CopyBufferSize) break;
-    }
-  } catch (...) {
-    GiveDate();
-    throw;
-  }
-  GiveDate();
-}
-
 void ClearFileAttributes(const std::string& Mask, int32_t Attributes) {
   const std::string Dir = ExtractFilePath(Mask);
   if ((Attributes & faReadOnly) == 0) return;

@@ -1,7 +1,6 @@
-// File and folder operations: copying with the file date, deleting by mask and whole
-// trees, write and creation tests, sizes, attributes and locks, drive queries and the
-// program that opens a file type. Deletes and walks never follow symbolic links: a
-// link is removed as a link, and the folder it points to is left alone.
+// File and folder operations: deleting by mask and whole trees, write and creation tests, sizes, attributes and locks,
+// drive queries and the program that opens a file type. Deletes and walks never follow symbolic links: a link is
+// removed as a link, and the folder it points to is left alone.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +11,6 @@
 #include "foundation/FileStream.h"
 
 namespace quorvel {
-
-// The block size of CopyFileWithDate.
-inline constexpr int32_t CopyBufferSize = 8192;
-
-// Copies Source to Dest (made absolute; an existing folder as Dest receives the file
-// under Source's name) in blocks, dispatching the GUI thread's messages after each,
-// and gives Dest the modification time of Source, also when the copy fails. Raises
-// EFOpenError "Cannot open file %s" (Source), EFCreateError "Cannot create file %s"
-// (Dest, also when Dest is Source itself, which would be emptied), EInOutError on a
-// read or write error.
-void CopyFileWithDate(const std::string& Source, const std::string& Dest);
 
 // For every entry that matches Mask (a folder and a file mask; the search admits the
 // given bits), clears those attribute bits. Only read-only can be cleared on Linux (it

@@ -30,19 +30,27 @@ TDiskHook& InstalledDiskHook() {
 
 int64_t PerformDiskCall(const TDiskCall& Call) {
   const int Folder = Call.Folder >= 0 ? Call.Folder : AT_FDCWD;
+  // In an open folder only the last component of a name counts.
+  const auto InFolder = [&Call](const char* Name) -> const char* {
+    if (Call.Folder < 0 || Name == nullptr) return Name;
+    const char* Slash = std::strrchr(Name, '/');
+    return Slash == nullptr ? Name : Slash + 1;
+  };
+  const char* Path = InFolder(Call.Path);
+  const char* Target = InFolder(Call.Target);
   switch (Call.Operation) {
     case TDiskOperation::Write:
       return ::pwrite(Call.Handle, Call.Buffer, static_cast<size_t>(Call.Count), static_cast<off_t>(Call.Offset));
     case TDiskOperation::Truncate: return ::ftruncate(Call.Handle, static_cast<off_t>(Call.Offset));
     case TDiskOperation::Sync: return ::fsync(Call.Handle);
-    case TDiskOperation::Remove: return ::unlinkat(Folder, Call.Path, 0);
+    case TDiskOperation::Remove: return ::unlinkat(Folder, Path, 0);
     case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
     case TDiskOperation::Rename:
       // Without overwriting: a file system that cannot refuse it that way gets a link.
-      if (::renameat2(Folder, Call.Path, Folder, Call.Target, RENAME_NOREPLACE) == 0) return 0;
-      if (errno != EINVAL || ::linkat(Folder, Call.Path, Folder, Call.Target, 0) != 0) return -1;
-      return ::unlinkat(Folder, Call.Path, 0);
-    case TDiskOperation::Replace: return ::renameat(Folder, Call.Path, Folder, Call.Target);
+      if (::renameat2(Folder, Path, Folder, Target, RENAME_NOREPLACE) == 0) return 0;
+      if (errno != EINVAL || ::linkat(Folder, Path, Folder, Target, 0) != 0) return -1;
+      return ::unlinkat(Folder, Path, 0);
+    case TDiskOperation::Replace: return ::renameat(Folder, Path, Folder, Target);
     case TDiskOperation::Link: {
       // Through the process's view of its handle: linking by the handle itself (AT_EMPTY_PATH)
       // needs a privilege.

@@ -43,8 +43,9 @@ struct TDiskCall {
   int Handle = -1;
   const char* Path = nullptr;
   const char* Target = nullptr;
-  // The open folder that Path and Target of Remove, Rename and Replace are relative to; -1 for the
-  // current folder (and absolute names).
+  // The open folder that Remove, Rename and Replace work in: the last components of Path and
+  // Target name the entries there (the whole names are for hooks to look at); -1 for names
+  // taken as they stand.
   int Folder = -1;
   int64_t Offset = 0;
   const void* Buffer = nullptr;

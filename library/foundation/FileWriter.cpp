@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <utility>
 
 #include "foundation/TemporaryFile.h"
@@ -223,23 +225,23 @@ TAppendFile::TAppendFile(const std::string& FileName) : FFileName(FileName) {
   const std::string Leaf = LeafPart(FFileName);
   struct stat Info {};
   if (::fstatat(Folder.Handle(), Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(Info.st_mode)) {
-    FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
-    FErrorCode = EINVAL;
+    NotRegular(S_ISDIR(Info.st_mode));
     return;
   }
   // Made here when missing (never through a link put at the name meanwhile), else opened as it is.
-  int Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int Handle =
+      ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   FCreated = Handle >= 0;
   if (Handle < 0 && errno == EEXIST)
-    Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Handle =
+        ::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (Handle < 0) {
     Fail(FCreated ? "Cannot write file" : "Cannot create file", errno);
     return;
   }
   if (::fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) {
     ::close(Handle);
-    FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
-    FErrorCode = EINVAL;
+    NotRegular(S_ISDIR(Info.st_mode));
     return;
   }
   const int Status = ::fcntl(Handle, F_GETFL);
@@ -249,6 +251,15 @@ TAppendFile::TAppendFile(const std::string& FileName) : FFileName(FileName) {
 }
 
 TAppendFile::~TAppendFile() = default;
+
+void TAppendFile::NotRegular(bool Folder) {
+  if (Folder) {
+    Fail("Cannot write file", EISDIR);
+    return;
+  }
+  FError = ErrorText("Cannot write file", FFileName, NotRegularFileText);
+  FErrorCode = EINVAL;
+}
 
 bool TAppendFile::Fail(const std::string& What, int Error) {
   FErrorCode = Error != 0 ? Error : EIO;
@@ -268,13 +279,13 @@ bool TAppendFile::TryLock() {
 }
 
 bool TAppendFile::Lock() {
-  if (!FStream) return Fail("Cannot write file", EBADF);
-  struct flock Whole {};
-  Whole.l_type = F_WRLCK;
-  Whole.l_whence = SEEK_SET;
+  // Another writer holds the lock for the moment of its append; one that keeps it (another program)
+  // is given up on instead of waited for without end.
+  const auto GiveUp = std::chrono::steady_clock::now() + LockPatience;
   for (;;) {
-    if (::fcntl(FStream->Handle(), F_OFD_SETLKW, &Whole) == 0) return true;
-    if (errno != EINTR) return Fail("Cannot lock file", errno);
+    if (TryLock()) return true;
+    if ((FErrorCode != EAGAIN && FErrorCode != EACCES) || std::chrono::steady_clock::now() >= GiveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -288,26 +299,27 @@ bool TAppendFile::ReadAll(std::string& Content) {
   return true;
 }
 
-bool TAppendFile::Append(std::string_view Text) {
+bool TAppendFile::Append(std::string_view Text, bool Flush) {
   if (!FStream) return Fail("Cannot write file", EBADF);
   FStream->Seek(0, TSeekOrigin::soEnd);
   const bool Written =
       FStream->Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size());
   if (!Written) return Fail("Cannot write file", FStream->LastError() != 0 ? FStream->LastError() : ENOSPC);
-  if (!FStream->Sync()) return Fail("Cannot write file", FStream->LastError());
+  if (Flush && !FStream->Sync()) return Fail("Cannot write file", FStream->LastError());
   return true;
 }
 
 // ---- RemoveFile ----
 
 bool RemoveFile(const std::string& FileName, std::string& Error) {
-  const auto Refuse = [&](const std::string& Reason) {
+  const auto Refuse = [&](const std::string& Reason, int Code = EPERM) {
     Error = ErrorText("Cannot delete file", FileName, Reason);
+    errno = Code;
     return false;
   };
-  if (FileName.empty()) return Refuse(SystemErrorText(ENOENT));
+  if (FileName.empty()) return Refuse(SystemErrorText(ENOENT), ENOENT);
   TFolder Folder(FolderPart(FileName));
-  if (Folder.Handle() < 0) return Refuse(SystemErrorText(errno));
+  if (Folder.Handle() < 0) return Refuse(SystemErrorText(errno), errno);
   const std::string Leaf = LeafPart(FileName);
   // The file itself is opened (never a link, a pipe is not waited on) and compared with what the
   // name leads to just before it goes, so that nothing put there meanwhile is removed.
@@ -318,7 +330,7 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
     if (Reason == ELOOP && ::fstatat(Folder.Handle(), Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(Info.st_mode))
       return Refuse("it is a symbolic link");
-    return Refuse(SystemErrorText(Reason));
+    return Refuse(SystemErrorText(Reason), Reason);
   }
   struct stat Opened {};
   struct stat Named {};
@@ -326,7 +338,7 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
   const int LookError = errno;
   if (!Looked) {
     ::close(Handle);
-    return Refuse(SystemErrorText(LookError));
+    return Refuse(SystemErrorText(LookError), LookError);
   }
   if (!S_ISREG(Opened.st_mode)) {
     ::close(Handle);
@@ -341,14 +353,66 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
   TDiskCall Call;
   Call.Operation = TDiskOperation::Remove;
   Call.Folder = Folder.Handle();
-  Call.Path = Leaf.c_str();
+  Call.Path = FileName.c_str();
   const bool Removed = DiskCall(Call) == 0;
   const int RemoveError = errno;
   ::close(Handle);
-  if (!Removed) return Refuse(SystemErrorText(RemoveError));
+  if (!Removed) return Refuse(SystemErrorText(RemoveError), RemoveError);
   (void)Folder.Sync();
   Error.clear();
   return true;
+}
+
+// ---- Renames ----
+
+bool RenameFile(const std::string& From, const std::string& To, std::string& Error) {
+  const auto Refuse = [&](const std::string& Reason, int Code) {
+    Error = ErrorText("Cannot rename file", From, Reason);
+    errno = Code;
+    return false;
+  };
+  const TFolder FromFolder(FolderPart(From));
+  if (FromFolder.Handle() < 0) return Refuse(SystemErrorText(errno), errno);
+  const TFolder ToFolder(FolderPart(To));
+  if (ToFolder.Handle() < 0) return Refuse(SystemErrorText(errno), errno);
+  const std::string FromLeaf = LeafPart(From);
+  const std::string ToLeaf = LeafPart(To);
+  struct stat Info {};
+  if (::fstatat(FromFolder.Handle(), FromLeaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0)
+    return Refuse(SystemErrorText(errno), errno);
+  if (S_ISLNK(Info.st_mode)) return Refuse("it is a symbolic link", EPERM);
+  if (!S_ISREG(Info.st_mode)) return Refuse(NotRegularFileText, EPERM);
+  if (::fstatat(ToFolder.Handle(), ToLeaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(Info.st_mode))
+    return Refuse(To + (S_ISLNK(Info.st_mode) ? " is a symbolic link" : " is not a regular file"), EPERM);
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Replace;
+  Call.Folder = FromFolder.Handle();
+  Call.Path = From.c_str();
+  Call.Target = To.c_str();
+  const bool Renamed = FolderPart(From) == FolderPart(To)
+                           ? DiskCall(Call) == 0
+                           : ::renameat(FromFolder.Handle(), FromLeaf.c_str(), ToFolder.Handle(), ToLeaf.c_str()) == 0;
+  if (!Renamed) return Refuse(SystemErrorText(errno), errno);
+  (void)ToFolder.Sync();
+  if (FolderPart(From) != FolderPart(To)) (void)FromFolder.Sync();
+  Error.clear();
+  return true;
+}
+
+// ---- Second names and folders ----
+
+bool AddSecondName(const std::string& FileName, const std::string& NewName, int& Error) {
+  if (::linkat(AT_FDCWD, FileName.c_str(), AT_FDCWD, NewName.c_str(), 0) != 0) {
+    Error = errno;
+    return false;
+  }
+  (void)SyncFolderOf(NewName);
+  return true;
+}
+
+bool SyncFolderOf(const std::string& FileName) {
+  const TFolder Folder(FolderPart(FileName));
+  return Folder.Handle() >= 0 && Folder.Sync();
 }
 
 }  // namespace quorvel

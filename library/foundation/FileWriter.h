@@ -9,7 +9,8 @@
 //   only while its name still leads to the file that was made (the open file's device and inode).
 // - An append (TAppendFile): the file is opened where it stands (made when missing), under an
 //   exclusive lock that every appending writer takes, written at its end and flushed.
-// - A removal (RemoveFile): a plain file only; a link is never deleted.
+// - A removal (RemoveFile) or a rename (RenameFile): a plain file only; a link is never deleted,
+//   moved or replaced by them.
 //
 // Links: a name the user chose and the program's own documents in its own folders follow a symbolic
 // link as other programs do (TLinks::Follow): the file the link names, also one that does not exist
@@ -23,8 +24,10 @@
 //   Cannot write file "<name>": <reason>      (a write or the flush failed; also "not a regular file")
 //   Cannot replace file "<name>": <reason>    (the rename over the target failed)
 //   Cannot delete file "<name>": <reason>
+//   Cannot rename file "<name>": <reason>
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,9 +132,12 @@ bool WriteWholeFile(const std::string& FileName, std::string_view Content, std::
 // file is locked exclusively (an open file description lock, which every TAppendFile of the file,
 // in this process or another, takes), so that two writers never interleave or lose each other's
 // lines.
+inline constexpr std::chrono::milliseconds LockPatience{10000};
+
 class TAppendFile {
  public:
-  // Opens FileName; never raises: see IsOpen and Error.
+  // Opens FileName; never raises: see IsOpen and Error (ErrorCode EISDIR for a folder, EINVAL for
+  // a pipe, device or socket: "not a regular file").
   explicit TAppendFile(const std::string& FileName);
   ~TAppendFile();
   TAppendFile(const TAppendFile&) = delete;
@@ -145,17 +151,20 @@ class TAppendFile {
   bool Created() const { return FCreated; }
   // Takes the lock without waiting; false with ErrorCode EAGAIN (or EACCES) while another writer holds it.
   bool TryLock();
-  // Waits for the lock.
+  // Waits for the lock while another writer holds it, for LockPatience at most; false with ErrorCode
+  // EAGAIN (or EACCES) when it is still held then.
   bool Lock();
   // The file's whole present content (read under the lock), for writers that check what they append to.
   bool ReadAll(std::string& Content);
-  // Writes Text at the file's end and flushes it to disk; false with Error when it fails.
-  bool Append(std::string_view Text);
+  // Writes Text at the file's end (the file is open for appending: also past what another
+  // program appended meanwhile) and, with Flush, flushes it to disk; false with Error when it fails.
+  bool Append(std::string_view Text, bool Flush = true);
   // The stream on the open file (reads; writes go through Append).
   TFileStream& Stream();
 
  private:
   bool Fail(const std::string& What, int Error);
+  void NotRegular(bool Folder);
 
   std::string FFileName;
   std::unique_ptr<TFileStream> FStream;
@@ -166,7 +175,20 @@ class TAppendFile {
 
 // Removes the file FileName names: a regular file only (a symbolic link, a folder, a pipe or a
 // device is refused and left as it is), removed on its open folder just after it was found to be
-// the file looked at, then the folder flushed. False with Error when it is refused or fails.
+// the file looked at, then the folder flushed. False with Error when it is refused or fails, and
+// errno set to the reason (ENOENT when nothing is there, EPERM for what is refused).
 bool RemoveFile(const std::string& FileName, std::string& Error);
+
+// Gives the plain file From the name To (a plain file there is replaced), on the open folders, and
+// flushes them. A link at either name is neither moved nor replaced: refused, as is anything but a
+// plain file. False with Error otherwise, and errno set to the reason (ENOENT when From is missing).
+bool RenameFile(const std::string& From, const std::string& To, std::string& Error);
+
+// Gives the regular file FileName (a link at it not followed) the second name NewName, only while
+// nothing stands there, and flushes the folder; false with Error (errno) otherwise.
+bool AddSecondName(const std::string& FileName, const std::string& NewName, int& Error);
+
+// Flushes the folder that holds FileName to disk, so that a name made or changed there lasts.
+bool SyncFolderOf(const std::string& FileName);
 
 }  // namespace quorvel

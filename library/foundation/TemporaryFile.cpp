@@ -152,6 +152,7 @@ bool TTemporaryFile::MoveWithin(const std::string& Leaf, bool Replace, std::stri
 bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace, std::string& Error) {
   if (FDone) {
     Error = "the temporary file " + FFileName + " is gone";
+    errno = ENOENT;
     return false;
   }
   if (!StillAtItsName()) {
@@ -159,6 +160,7 @@ bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace,
     FStream.reset();
     FDone = true;
     Error = "the temporary file " + FFileName + " was removed or replaced by another program";
+    errno = ENOENT;
     return false;
   }
   int Result = 0;
@@ -166,7 +168,7 @@ bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace,
     TDiskCall Call;
     Call.Operation = Replace ? TDiskOperation::Replace : TDiskOperation::Rename;
     Call.Folder = FFolder;
-    Call.Path = FLeaf.c_str();
+    Call.Path = FFileName.c_str();
     Call.Target = Leaf.c_str();
     Result = static_cast<int>(DiskCall(Call));
   } else {
@@ -175,11 +177,18 @@ bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace,
                      : ::renameat2(FFolder, FLeaf.c_str(), Folder, Leaf.c_str(), RENAME_NOREPLACE);
   }
   if (Result != 0) {
-    Error = SystemErrorText(errno);
+    const int Reason = errno;
+    Error = SystemErrorText(Reason);
+    errno = Reason;
     return false;
   }
   FStream.reset();
   FDone = true;
+  // The new name lasts once the folder is on disk.
+  TDiskCall Sync;
+  Sync.Operation = TDiskOperation::Sync;
+  Sync.Handle = Folder;
+  DiskCall(Sync);
   return true;
 }
 
@@ -199,7 +208,7 @@ void TTemporaryFile::Discard() noexcept {
     TDiskCall Call;
     Call.Operation = TDiskOperation::Remove;
     Call.Folder = FFolder;
-    Call.Path = FLeaf.c_str();
+    Call.Path = FFileName.c_str();
     DiskCall(Call);
   }
   FStream.reset();

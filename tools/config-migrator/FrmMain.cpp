@@ -223,7 +223,8 @@ void TFrmMain::BtnSaveClick() {
   }
   if (!SaveTextReplacing(Name, FNewText, Error)) {
     // The file still has its old content: its second name goes again.
-    ::unlink(OldName.c_str());
+    std::string Ignored;
+    RemoveFile(OldName, Ignored);
     MessageDlg(Error + ".\r\nThe upgraded file has not been saved.", TMsgDlgType::mtError, mbOK);
     return;
   }

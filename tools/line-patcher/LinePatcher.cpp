@@ -100,6 +100,13 @@ bool WriteAll(int Fd, std::string_view Data) {
   return true;
 }
 
+// Removes Name only while it still leads to the file of Device and Inode (looked at just
+// before, a link never followed): a file another program put at the name meanwhile stays.
+void RemoveIfStill(const std::string& Name, dev_t Device, ino_t Inode) {
+  struct stat Info {};
+  if (::lstat(Name.c_str(), &Info) == 0 && Info.st_dev == Device && Info.st_ino == Inode) ::unlink(Name.c_str());
+}
+
 // Where the content of a fresh file comes from: it writes into Fd, and on failure says
 // why in Error (a failed write leaves Error empty and errno set).
 using TContentWriter = std::function<bool(int Fd, std::string& Error)>;
@@ -109,12 +116,16 @@ using TContentWriter = std::function<bool(int Fd, std::string& Error)>;
 // earlier file is ever replaced or written through), lets Write fill it, gives it the mode,
 // owner and group of Like and syncs it. Name receives the file's name. On failure the
 // temporary file is removed again.
-bool WriteTemporaryFile(const std::string& Beside, std::string& Name, const TContentWriter& Write,
+bool WriteTemporaryFile(const std::string& Beside, std::string& Name, struct stat& Made, const TContentWriter& Write,
                         const struct stat& Like, const TPatchEnvironment& Environment, std::string& Error) {
   Name = Beside + ".XXXXXX";
   const int Fd = ::mkostemp(Name.data(), O_CLOEXEC);
-  if (Fd < 0) {
+  if (Fd < 0 || ::fstat(Fd, &Made) != 0) {
     Error = ErrnoText("cannot create a temporary file beside", Beside, errno);
+    if (Fd >= 0) {
+      ::close(Fd);
+      ::unlink(Name.c_str());
+    }
     Name.clear();
     return false;
   }
@@ -145,29 +156,33 @@ bool WriteTemporaryFile(const std::string& Beside, std::string& Name, const TCon
     Error = ErrnoText("cannot write", Name, errno);
   }
   if (!Ok) {
-    ::unlink(Name.c_str());
+    RemoveIfStill(Name, Made.st_dev, Made.st_ino);
     Name.clear();
   }
   return Ok;
 }
 
 // Removes the temporary file of a patch when it goes out of scope, unless it has been
-// renamed into place.
+// renamed into place, and only while its name still leads to the file that was made.
 class TTemporaryFile {
  public:
   TTemporaryFile() = default;
   ~TTemporaryFile() {
-    if (!FName.empty()) ::unlink(FName.c_str());
+    if (!FName.empty()) RemoveIfStill(FName, FMade.st_dev, FMade.st_ino);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
   std::string& Name() { return FName; }
+  struct stat& Made() {
+    return FMade;
+  }
   // The file now has its final name: nothing to remove.
   void Placed() { FName.clear(); }
 
  private:
   std::string FName;
+  struct stat FMade {};
 };
 
 // Streams the lines of In, patched and each ended by CR LF, into Out. A failed read says
@@ -363,12 +378,15 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
     return WritePatchedLines(In, FileName, Out, Search, Replacement, Error);
   };
   TTemporaryFile Temporary;
-  if (!WriteTemporaryFile(FileName, Temporary.Name(), Patch, Info, Environment, Result.Error)) return Result;
+  if (!WriteTemporaryFile(FileName, Temporary.Name(), Temporary.Made(), Patch, Info, Environment, Result.Error))
+    return Result;
   const std::string NewName = Temporary.Name();
   Step(TPatchStep::NewWritten);
 
   // Keep the old content under F.old without ever taking F away; an existing F.old stops
-  // the patch here, F unchanged (the temporary file goes).
+  // the patch here, F unchanged (the temporary file goes). F.old is F's file itself (a hard
+  // link), or the copy made below: only that file is removed again.
+  struct stat Old = Info;
   if (Link(FileName, OldName) != 0) {
     const int LinkError = errno;
     if (!LinksRefused(LinkError)) {
@@ -383,7 +401,9 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
       return Result;
     }
     std::string CopyError;
-    bool Ok = CopyFrom(In, FileName, Fd, CopyError);
+    bool Ok = ::fstat(Fd, &Old) == 0;
+    if (!Ok) CopyError = ErrnoText("cannot write", OldName, errno);
+    if (Ok) Ok = CopyFrom(In, FileName, Fd, CopyError);
     if (!Ok && CopyError.empty()) CopyError = ErrnoText("cannot write", OldName, errno);
     if (Ok && SyncFile(Environment, Fd) != 0) {
       Ok = false;
@@ -394,7 +414,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
       CopyError = ErrnoText("cannot write", OldName, errno);
     }
     if (!Ok) {
-      ::unlink(OldName.c_str());
+      RemoveIfStill(OldName, Old.st_dev, Old.st_ino);
       Result.Error = CopyError;
       return Result;
     }
@@ -405,7 +425,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   if (Rename(NewName, FileName) != 0) {
     // The rename either happened whole or not at all: F still has its old content.
     Result.Error = ErrnoText("cannot rename " + NewName + " to", FileName, errno);
-    ::unlink(OldName.c_str());
+    RemoveIfStill(OldName, Old.st_dev, Old.st_ino);
     return Result;
   }
   Temporary.Placed();
@@ -413,6 +433,11 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   Result.Patched = true;
   Step(TPatchStep::Swapped);
 
+  struct stat Now {};
+  if (::lstat(OldName.c_str(), &Now) != 0 || Now.st_dev != Old.st_dev || Now.st_ino != Old.st_ino) {
+    Result.Error = "patched, but " + OldName + " was replaced by another program and stays";
+    return Result;
+  }
   if (::unlink(OldName.c_str()) != 0) {
     Result.Error = ErrnoText("patched, but cannot delete", OldName, errno);
     return Result;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileWriter.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
@@ -253,9 +254,10 @@ bool TOldFileRemover::DoExecute() {
     if (Stopped() || FilesToKeep < 0) return true;
     std::vector<const TFindFileInfo*> Candidates;
     for (const TFindFileInfo* Info : Matched()) {
+      // A link is never deleted: it is nothing the program wrote.
       const bool Link = (Info->Attr & faSymLink) != 0;
       const bool Regular = (Info->Attr & (faDirectory | faSysFile)) == 0;
-      if (Info->Folder == RootFolder() && (Link || Regular)) Candidates.push_back(Info);
+      if (Info->Folder == RootFolder() && !Link && Regular) Candidates.push_back(Info);
     }
     if (Candidates.size() <= static_cast<size_t>(FilesToKeep)) return true;
     std::stable_sort(Candidates.begin(), Candidates.end(),
@@ -264,10 +266,10 @@ bool TOldFileRemover::DoExecute() {
     const size_t ToDelete = Candidates.size() - static_cast<size_t>(FilesToKeep);
     for (size_t I = 0; I < ToDelete; ++I) {
       const std::string Path = Candidates[I]->FullName();
-      // unlink removes a file or a link and never a folder, whatever took the name meanwhile.
-      const int Error = ::unlink(Path.c_str()) == 0 ? 0 : errno;
+      // Only the plain file looked at goes, whatever took the name meanwhile.
+      std::string Message;
+      const int Error = RemoveFile(Path, Message) ? 0 : errno;
       if (Error != 0 && Error != ENOENT) {
-        const std::string Message = "Cannot delete file \"" + Path + "\": " + std::strerror(Error);
         Errors().Add(Message);
         ApplicationLog().LogMessage(Message, lcAlways);
         Success = false;

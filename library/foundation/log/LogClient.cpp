@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/FileWriter.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
@@ -64,9 +65,7 @@ void TViewerLogDestination::WriteLine(const std::string& Line) { WriteAll(STDERR
 TFileLogDestination::TFileLogDestination(std::string Path, int64_t MaxSizeKB, int32_t MaxParts)
     : FPath(std::move(Path)), FMaxBytes(MaxSizeKB > 0 ? MaxSizeKB * 1024 : 0), FMaxParts(MaxParts > 0 ? MaxParts : 1) {}
 
-TFileLogDestination::~TFileLogDestination() {
-  if (FFd >= 0) ::close(FFd);
-}
+TFileLogDestination::~TFileLogDestination() = default;
 
 std::string TFileLogDestination::PartName(int32_t Index) const {
   if (Index == 0) return FPath;
@@ -79,11 +78,15 @@ std::string TFileLogDestination::PartName(int32_t Index) const {
 }
 
 void TFileLogDestination::Rotate() {
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
-  ::unlink(PartName(FMaxParts - 1).c_str());
-  for (int32_t I = FMaxParts - 1; I >= 1; --I) ::rename(PartName(I - 1).c_str(), PartName(I).c_str());
-  ::unlink(FPath.c_str());
+  FFile.reset();
+  // Only the plain files of the log move up or go: a link a user put at one of the names stays.
+  std::string Ignored;
+  if (FMaxParts == 1) {
+    RemoveFile(FPath, Ignored);
+    return;
+  }
+  RemoveFile(PartName(FMaxParts - 1), Ignored);
+  for (int32_t I = FMaxParts - 1; I >= 1; --I) RenameFile(PartName(I - 1), PartName(I), Ignored);
 }
 
 void TFileLogDestination::WriteLine(const std::string& Line) {
@@ -94,12 +97,15 @@ void TFileLogDestination::WriteLine(const std::string& Line) {
       St.st_size + static_cast<int64_t>(Data.size()) > FMaxBytes) {
     Rotate();
   }
-  if (FFd >= 0 && (::fstat(FFd, &St) != 0 || St.st_nlink == 0)) {
-    ::close(FFd);
-    FFd = -1;
+  if (FFile && (::fstat(FFile->Stream().Handle(), &St) != 0 || St.st_nlink == 0)) FFile.reset();
+  // The log is the program's own document: a link at its name is followed; a pipe or a device there is
+  // never opened. A line is not flushed to disk on its own.
+  if (!FFile) FFile = std::make_unique<TAppendFile>(FPath);
+  if (FFile->IsOpen()) {
+    FFile->Append(Data, false);
+  } else {
+    FFile.reset();
   }
-  if (FFd < 0) FFd = ::open(FPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (FFd >= 0) WriteAll(FFd, Data);
 }
 
 TTcpLogDestination::TTcpLogDestination(std::string Host, uint16_t Port) : FHost(std::move(Host)), FPort(Port) {}

@@ -16,6 +16,8 @@
 
 namespace quorvel {
 
+class TAppendFile;
+
 // The kinds of log messages.
 enum class TLogMessageKind { Info, Warning, Error, Note, EnterMethod, ExitMethod };
 
@@ -55,7 +57,7 @@ class TFileLogDestination final : public TLogDestination {
   std::string FPath;
   int64_t FMaxBytes;
   int32_t FMaxParts;
-  int FFd = -1;
+  std::unique_ptr<TAppendFile> FFile;
 };
 
 // A TCP connection to Host:Port, opened on the first line and again after a failure

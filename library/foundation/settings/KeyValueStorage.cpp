@@ -10,7 +10,7 @@
 
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TextHelpers.h"
 
 namespace quorvel {
@@ -266,8 +266,12 @@ bool TCustomKeyValueStorageINI::Save() {
   if (FFileName.empty() || FReadOnly) return false;
   // The file is replaced through a rename, which its own write protection would not
   // stop: a file that cannot be opened for writing is left alone.
-  if (PathExists(FFileName) && IsFileLocked(FFileName)) return false;
-  return ReplaceFileContents(FFileName, FIniDocument.Text());
+  if (PathExists(FFileName) && IsFileLocked(FFileName)) {
+    FSaveError = "Cannot write file \"" + FFileName + "\": " + SystemErrorText(EACCES);
+    return false;
+  }
+  // The settings file is the program's own document: a link at its name is followed.
+  return WriteWholeFile(FFileName, FIniDocument.Text(), FSaveError);
 }
 
 bool TCustomKeyValueStorageINI::SetFileName(const std::string& Name) {

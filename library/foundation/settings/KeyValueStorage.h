@@ -60,6 +60,9 @@ class TCustomKeyValueStorage : public TPersistent {
   bool FileReadOnly() const { return FFileReadOnly; }
   const std::string& FileName() const { return FFileName; }
   bool ReadOnly() const { return FReadOnly; }
+  // Why the last save failed, naming the file ("Cannot replace file ..."); empty after one
+  // that succeeded or before any.
+  const std::string& SaveError() const { return FSaveError; }
 
   TCustomKeyValueStorage(const TCustomKeyValueStorage&) = delete;
   TCustomKeyValueStorage& operator=(const TCustomKeyValueStorage&) = delete;
@@ -72,6 +75,7 @@ class TCustomKeyValueStorage : public TPersistent {
   bool FFileReadOnly = false;
   std::string FFileName;
   bool FReadOnly = false;
+  std::string FSaveError;
 };
 
 // A store over an INI document. Keys are "Section/Name" with one "/".

@@ -8,7 +8,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QVProgramINIUpgrade.h"
@@ -153,9 +153,7 @@ void TUpgradingQuorvelSettingsINIStorage::UpgradeUserIniBeforeLoad(TCustomSettin
   // symbolic link to a document of the user's) is replaced, never written through.
   std::string Error;
   if (!CopyToBackup(FileName, FileName + ".bak", Error)) throw EFCreateError(Error);
-  if (!ReplaceFileContents(FileName, Upgrade.NewText())) {
-    throw EFCreateError("Cannot create file " + FileName);
-  }
+  if (!SaveTextReplacing(FileName, Upgrade.NewText(), Error)) throw EFCreateError(Error);
 }
 
 // The global object

@@ -71,6 +71,14 @@ void TCustomSettingsStorage::SetAutoSave(bool Value) {
   }
 }
 
+std::string TCustomSettingsStorage::SaveError() const {
+  for (TSettingsLayer Layer : LayerOrder) {
+    if (const TCustomKeyValueStorage* L = GetLayer(Layer); L != nullptr && !L->SaveError().empty())
+      return L->SaveError();
+  }
+  return {};
+}
+
 void TCustomSettingsStorage::DoBeforeLoadLayer(TSettingsLayer Layer, const std::string& FileName) {
   if (OnBeforeLoadLayer) OnBeforeLoadLayer(*this, Layer, FileName);
 }

@@ -64,6 +64,9 @@ class TCustomSettingsStorage : public TPersistent {
   virtual TCustomKeyValueStorage* GetLayer(TSettingsLayer Layer) const = 0;
   // AutoSave := Value, then SetAutoSaveFlush(Value) on layers 1, 2 and 4 that exist.
   virtual void SetAutoSave(bool Value);
+  // Why the last save of a layer failed (SaveError of the first layer whose last save failed);
+  // empty when every layer's last save succeeded.
+  std::string SaveError() const;
 
   bool AutoSave() const { return FAutoSave; }
   void DoBeforeLoadLayer(TSettingsLayer Layer, const std::string& FileName);

@@ -31,44 +31,6 @@ bool RunningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace
 
-TEST(FileOperations, CopyKeepsTheDateAndTakesTheNameIntoAFolder) {
-  TTempFolder T;
-  std::string Content(20000, 'q');  // more than two blocks, the last one short
-  const std::string Source = T.MakeFile("src/rec.edf", Content);
-  const auto Old = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  fs::last_write_time(Source, Old);
-  const std::string Folder = T.MakeFolder("dest");
-  CopyFileWithDate(Source, Folder);
-  EXPECT_EQ(ReadWholeFile(T / "dest/rec.edf"), Content);
-  EXPECT_EQ(fs::last_write_time(T / "dest/rec.edf"), Old);
-  CopyFileWithDate(Source, T / "dest/other.edf");
-  EXPECT_EQ(ReadWholeFile(T / "dest/other.edf"), Content);
-  // Exactly one block.
-  CopyFileWithDate(T.MakeFile("block.bin", std::string(8192, 'b')), T / "dest/block.bin");
-  EXPECT_EQ(ReadWholeFile(T / "dest/block.bin").size(), 8192u);
-}
-
-TEST(FileOperations, CopyErrors) {
-  TTempFolder T;
-  const std::string Source = T.MakeFile("rec.edf", "abc");
-  try {
-    CopyFileWithDate(T / "missing.edf", T / "x.edf");
-    FAIL();
-  } catch (const EFOpenError& E) {
-    EXPECT_EQ(E.Message(), "Cannot open file " + (T / "missing.edf"));
-  }
-  try {
-    CopyFileWithDate(Source, T / "no/such/x.edf");
-    FAIL();
-  } catch (const EFCreateError& E) {
-    EXPECT_EQ(E.Message(), "Cannot create file " + (T / "no/such/x.edf"));
-  }
-  // Onto itself: refused instead of emptying the source.
-  EXPECT_THROW(CopyFileWithDate(Source, T.Path()), EFCreateError);
-  EXPECT_THROW(CopyFileWithDate(Source, Source), EFCreateError);
-  EXPECT_EQ(ReadWholeFile(Source), "abc");
-}
-
 TEST(FileOperations, TreeDeleteRemovesEverythingButFollowsNoLink) {
   TTempFolder T;
   const std::string Outside = T.MakeFile("outside/keep.edf", "keep");

@@ -43,7 +43,10 @@ struct TTargetCase {
   const char* Written;
   std::map<std::string, std::string> Replaced;  // after a whole new content
   std::map<std::string, std::string> Appended;  // after an append
-  bool Refused = false;
+  // The reason of a refusal; empty when written.
+  std::string Refusal{};
+  // The reason an append is refused, where it says more.
+  std::string AppendRefusal{};
 };
 
 const std::vector<TTargetCase>& TargetCases() {
@@ -78,8 +81,14 @@ const std::vector<TTargetCase>& TargetCases() {
        "out.txt",
        {},
        {},
-       true},
-      {"a folder", [](const TTempFolder& Dir) { Dir.MakeFolder("out.txt"); }, "out.txt", {}, {}, true},
+       NotRegularFileText},
+      {"a folder",
+       [](const TTempFolder& Dir) { Dir.MakeFolder("out.txt"); },
+       "out.txt",
+       {},
+       {},
+       NotRegularFileText,
+       SystemErrorText(EISDIR)},
   };
   return Cases;
 }
@@ -124,9 +133,10 @@ TEST(FileWriter, EveryTargetAndTemporaryNameLeavesTheFolderAsAsked) {
         } else {
           Ok = WriteWholeFile(Dir / "out.txt", "new", Error);
         }
-        if (Case.Refused) {
+        if (!Case.Refusal.empty()) {
           EXPECT_FALSE(Ok);
-          EXPECT_EQ(Error, "Cannot write file \"" + Dir.File("out.txt") + "\": not a regular file");
+          EXPECT_EQ(Error, "Cannot write file \"" + Dir.File("out.txt") +
+                               "\": " + (Append && !Case.AppendRefusal.empty() ? Case.AppendRefusal : Case.Refusal));
         } else {
           EXPECT_TRUE(Ok) << Error;
           for (const auto& [Name, Content] : Append ? Case.Appended : Case.Replaced) Expected[Name] = Content;
@@ -174,6 +184,7 @@ TEST(FileWriter, FailuresAreSaidAndLeaveTheOldFile) {
     EXPECT_EQ(Error, "Cannot create file \"" + Dir.File(Name) + "\": " + SystemErrorText(EEXIST));
   }
   fs::remove(Dir / "link.txt");
+  EXPECT_FALSE(WriteWholeFile("", "new", Error));
   EXPECT_FALSE(WriteWholeFile(Dir / "missing/out.txt", "new", Error));
   EXPECT_EQ(Error, "Cannot create file \"" + Dir.File("missing/out.txt") + "\": " + SystemErrorText(ENOENT));
 

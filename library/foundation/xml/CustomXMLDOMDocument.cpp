@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "foundation/AnsiCodePage.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/xml/XMLLibrary.h"
 
@@ -368,8 +368,9 @@ bool TCustomXMLDOMDocument::DoSaveToFile(const std::string& FileName) {
   // on disk.
   TTextStream Text;
   if (!DoSaveToStream(Text)) return false;
-  if (ReplaceFileContents(FileName, Text.Text())) return true;
-  FErrors.Add("Cannot create file " + FileName);
+  std::string Error;
+  if (WriteWholeFile(FileName, Text.Text(), Error)) return true;
+  FErrors.Add(Error);
   return false;
 }
 

@@ -72,6 +72,48 @@ TJournalName JournalNameState(const std::string& Path) {
              : TJournalName::Foreign;
 }
 
+// A journal read once, on the descriptor it was opened with (never by its name again): its state, its
+// bytes and which file it was (device and inode), so that only that file is moved or removed later.
+struct TOpenedJournal {
+  TJournalName State = TJournalName::Free;
+  std::string Bytes;
+  bool Read = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+TOpenedJournal OpenJournal(const std::string& Path) {
+  TOpenedJournal Journal;
+  Journal.State = JournalNameState(Path);
+  if (Journal.State != TJournalName::Ours) return Journal;
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat Info {};
+  if (Handle < 0 || ::fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    // Taken away or replaced since it was looked at.
+    if (Handle >= 0) ::close(Handle);
+    Journal.State = Handle < 0 && errno == ENOENT ? TJournalName::Free : TJournalName::Foreign;
+    return Journal;
+  }
+  Journal.Device = Info.st_dev;
+  Journal.Inode = Info.st_ino;
+  char Buffer[65536];
+  Journal.Read = true;
+  for (int64_t Offset = 0;;) {
+    const ssize_t N = ::pread(Handle, Buffer, sizeof Buffer, Offset);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) Journal.Read = false;
+    if (N <= 0) break;
+    Journal.Bytes.append(Buffer, static_cast<size_t>(N));
+    Offset += N;
+  }
+  ::close(Handle);
+  // A file that took the name between the look and the opening is not ours.
+  if (Journal.Bytes.compare(0, MagicSize, JournalMagic, MagicSize) != 0 &&
+      Journal.Bytes.compare(0, MagicSize, FirstJournalMagic, MagicSize) != 0)
+    Journal.State = TJournalName::Foreign;
+  return Journal;
+}
+
 std::string NameTakenText(const std::string& Journal, const std::string& FileName) {
   return "\"" + Journal + "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + FileName +
          "\" cannot be saved while that file takes the name of its rollback journal";
@@ -120,15 +162,36 @@ bool SyncFolder(const std::string& FileName, int& Error) {
   return Ok;
 }
 
-bool RemoveFile(const std::string& Path, int& Error) {
+// Removes the journal at Path on its open folder, only while the name still leads to the file of
+// Device and Inode (looked at just before): a file put there meanwhile stays.
+bool RemoveJournalFile(const std::string& Path, dev_t Device, ino_t Inode, int& Error) {
+  const int Folder = ::open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Folder < 0) {
+    Error = errno;
+    return false;
+  }
+  struct TCloser {
+    int Handle;
+    ~TCloser() { ::close(Handle); }
+  } Closer{Folder};
+  const std::string Leaf = Path.substr(Path.find_last_of('/') + 1);
+  struct stat Info {};
+  if (::fstatat(Folder, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (Info.st_dev != Device || Info.st_ino != Inode) return true;
   TDiskCall Call;
   Call.Operation = TDiskOperation::Remove;
+  Call.Folder = Folder;
   Call.Path = Path.c_str();
   if (DiskCall(Call) != 0 && errno != ENOENT) {
     Error = errno;
     return false;
   }
-  return SyncFolder(Path, Error);
+  // The folder is flushed so that the removal lasts; a failed flush leaves it done all the same.
+  TDiskCall Sync;
+  Sync.Operation = TDiskOperation::Sync;
+  Sync.Handle = Folder;
+  DiskCall(Sync);
+  return true;
 }
 
 bool WriteAllAt(int Handle, int64_t Offset, std::string_view Bytes, int& Error) {
@@ -274,16 +337,36 @@ bool JournalFitsFile(int Handle, const TJournal& Journal) {
 
 // Moves a journal that must not be applied out of the way, under the first free name of
 // "<journal>.unmatched", "<journal>.unmatched-2", ...: the new name, or empty (Error set).
-std::string KeepAside(const std::string& Journal, int& Error) {
+std::string KeepAside(const std::string& Journal, const TOpenedJournal& Opened, int& Error) {
+  const int Folder = ::open(FolderOf(Journal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Folder < 0) {
+    Error = errno;
+    return {};
+  }
+  struct TCloser {
+    int Handle;
+    ~TCloser() { ::close(Handle); }
+  } Closer{Folder};
+  const std::string Leaf = Journal.substr(Journal.find_last_of('/') + 1);
   for (int N = 1; N < 1000; ++N) {
     std::string Target = Journal + ".unmatched" + (N == 1 ? std::string() : "-" + std::to_string(N));
+    // Only the journal that was read moves: a file put at its name meanwhile stays.
+    struct stat Info {};
+    if (::fstatat(Folder, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0 || Info.st_dev != Opened.Device ||
+        Info.st_ino != Opened.Inode) {
+      Error = ENOENT;
+      return {};
+    }
     TDiskCall Call;
     Call.Operation = TDiskOperation::Rename;
+    Call.Folder = Folder;
     Call.Path = Journal.c_str();
     Call.Target = Target.c_str();
     if (DiskCall(Call) == 0) {
-      int Ignored = 0;
-      SyncFolder(Journal, Ignored);
+      TDiskCall Sync;
+      Sync.Operation = TDiskOperation::Sync;
+      Sync.Handle = Folder;
+      DiskCall(Sync);
       return Target;
     }
     if (errno != EEXIST) break;
@@ -494,6 +577,12 @@ bool TInPlaceSave::WriteJournal(int64_t OldLength) {
     }
     return false;
   }
+  // Which file the journal is, so that only it is removed again.
+  struct stat Info {};
+  if (::lstat(FJournalPath.c_str(), &Info) == 0) {
+    FJournalDevice = static_cast<uint64_t>(Info.st_dev);
+    FJournalInode = static_cast<uint64_t>(Info.st_ino);
+  }
   if (!SyncFolder(FJournalPath, Error)) {
     Fail(What, Error);
     // The journal is complete: it goes with the rollback.
@@ -503,18 +592,14 @@ bool TInPlaceSave::WriteJournal(int64_t OldLength) {
 }
 
 bool TInPlaceSave::RemoveJournal() {
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Remove;
-  Call.Path = FJournalPath.c_str();
-  if (DiskCall(Call) != 0 && errno != ENOENT) {
-    Fail("Removing the rollback journal " + Quoted(FJournalPath) + " failed", errno);
+  // Only the journal this save wrote or applied goes, and the folder is flushed after it: once
+  // the journal is gone the file stands as written, also through a power cut (after which a
+  // journal that comes back would undo the save as a whole, never in part).
+  int Error = 0;
+  if (!RemoveJournalFile(FJournalPath, static_cast<dev_t>(FJournalDevice), static_cast<ino_t>(FJournalInode), Error)) {
+    Fail("Removing the rollback journal " + Quoted(FJournalPath) + " failed", Error);
     return false;
   }
-  // Once the journal is gone the file stands as written; flushing the folder only makes
-  // its going last through a power cut (after which a journal that comes back would
-  // undo the save as a whole, never in part).
-  int Ignored = 0;
-  SyncFolder(FJournalPath, Ignored);
   return true;
 }
 
@@ -546,7 +631,8 @@ void TInPlaceSave::RollBackAfterFailure(int64_t OldLength) {
 }
 
 bool TInPlaceSave::RestoreLeftover() {
-  switch (JournalNameState(FJournalPath)) {
+  const TOpenedJournal Opened = OpenJournal(FJournalPath);
+  switch (Opened.State) {
     case TJournalName::Free: return true;
     case TJournalName::Foreign:
       // Not ours: it stays, and so does the file as it is.
@@ -556,14 +642,14 @@ bool TInPlaceSave::RestoreLeftover() {
   }
   // A save of this opening that failed and could not put the file back left its journal:
   // it is applied first, or it would be lost with the file half written.
-  std::ifstream In(FJournalPath, std::ios::binary);
-  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  FJournalDevice = static_cast<uint64_t>(Opened.Device);
+  FJournalInode = static_cast<uint64_t>(Opened.Inode);
   TJournal Journal;
-  const bool Complete = ParseJournal(Bytes, Journal);
+  const bool Complete = Opened.Read && ParseJournal(Opened.Bytes, Journal);
   if (Complete && !JournalFitsFile(FFile->Handle(), Journal)) {
     // Not this file's: it is kept, never applied (the opening has said so).
     int Error = 0;
-    if (KeepAside(FJournalPath, Error).empty()) {
+    if (KeepAside(FJournalPath, Opened, Error).empty()) {
       Fail("Keeping the rollback journal " + Quoted(FJournalPath) + " aside failed", Error);
       return false;
     }
@@ -621,9 +707,9 @@ bool TInPlaceSave::Commit(bool Journal, int& Error, std::string& Message) {
     if (Ok && FRanges.empty()) return true;
     if (Ok && !WriteJournal(OldLength)) {
       // Nothing was touched; a journal that was written whole goes (it leaves no other).
-      if (JournalNameState(FJournalPath) == TJournalName::Ours && FError != EEXIST) {
+      if (FError != EEXIST) {
         int Ignored = 0;
-        RemoveFile(FJournalPath, Ignored);
+        RemoveJournalFile(FJournalPath, static_cast<dev_t>(FJournalDevice), static_cast<ino_t>(FJournalInode), Ignored);
       }
       Ok = false;
     } else if (Ok && !WriteRanges(false, OldLength)) {  // NOLINT(bugprone-branch-clone): the steps fail apart
@@ -654,7 +740,9 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
   if (View != nullptr) *View = TJournalView();
   if (FileName.empty()) return TJournalRecovery::None;
   const std::string Path = RollbackJournalPath(FileName);
-  switch (JournalNameState(Path)) {
+  // Read once, on the descriptor it is opened with.
+  const TOpenedJournal Opened = OpenJournal(Path);
+  switch (Opened.State) {
     case TJournalName::Free: return TJournalRecovery::None;
     case TJournalName::Foreign:
       // Left as it is; an opening for writing, whose saves it stops, names it.
@@ -665,10 +753,8 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
   }
   struct stat Info {};
 
-  std::ifstream In(Path, std::ios::binary);
-  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   TJournal Journal;
-  const bool Complete = In.good() || In.eof() ? ParseJournal(Bytes, Journal) : false;
+  const bool Complete = Opened.Read && ParseJournal(Opened.Bytes, Journal);
 
   // For writing when the opening may write; else (or when the file cannot be written)
   // only for reading, which never blocks and never changes the file.
@@ -716,7 +802,7 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
   int Error = 0;
   if (!Complete) {
     // Cut short before the file was touched: the file is whole.
-    if (Writable) RemoveFile(Path, Error);
+    if (Writable) RemoveJournalFile(Path, Opened.Device, Opened.Inode, Error);
     return TJournalRecovery::Incomplete;
   }
   if (!JournalFitsFile(Handle, Journal)) {
@@ -725,7 +811,7 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
              "it was not applied";
     if (!Writable) {
       Report += ", and is kept as " + Quoted(Path) + " while the file is opened read-only";
-    } else if (const std::string Aside = KeepAside(Path, Error); !Aside.empty()) {
+    } else if (const std::string Aside = KeepAside(Path, Opened, Error); !Aside.empty()) {
       Report += " and is kept as " + Quoted(Aside);
     } else {
       Report += ", and could not be kept aside (" + SystemErrorText(Error) + ")";
@@ -770,7 +856,7 @@ TJournalRecovery RecoverInterruptedSave(const std::string& FileName, bool ReadOn
              "): the file may hold part of that save";
     return TJournalRecovery::NotRestored;
   }
-  RemoveFile(Path, Error);
+  RemoveJournalFile(Path, Opened.Device, Opened.Inode, Error);
   Report = "An interrupted save of " + Quoted(FileName) + " was rolled back: the file is as it was before that save";
   return TJournalRecovery::RolledBack;
 }

@@ -81,6 +81,9 @@ class TInPlaceSave {
   TFileStream* FFile;
   std::string FFileName;
   std::string FJournalPath;
+  // Which file the journal at FJournalPath is (written or applied by this save), so that only it goes.
+  uint64_t FJournalDevice = 0;
+  uint64_t FJournalInode = 0;
   std::vector<TRange> FRanges;
   int64_t FContextSize = 0;     // the leading bytes that name the file in the journal
   uint64_t FContextDigest = 0;  // and their digest

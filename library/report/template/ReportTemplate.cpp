@@ -9,7 +9,7 @@
 
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/xml/CustomXMLDOMDocument.h"
 #include "foundation/xml/XMLTree.h"
@@ -427,8 +427,9 @@ std::string SaveReportTemplateToText(const TReport& Report) {
 }
 
 bool SaveReportTemplateToFile(TReport& Report, const std::string& FileName, std::string& Error) {
-  if (!ReplaceFileContents(FileName, SaveReportTemplateToText(Report))) {
-    Error = "Cannot write the report template \"" + FileName + "\"";
+  std::string WriteError;
+  if (!WriteWholeFile(FileName, SaveReportTemplateToText(Report), WriteError)) {
+    Error = "Cannot write the report template: " + WriteError;
     return false;
   }
   Report.SetFileName(FileName);

@@ -425,6 +425,31 @@ TEST(LinePatcherTest, FailingCalls) {
   }
 }
 
+// Files that another program puts at the patch's own names (its temporary file, F.old) while it runs are not
+// its own: when the swap fails they stay.
+TEST(LinePatcherTest, FilesPutAtItsOwnNamesMeanwhileStay) {
+  TTempFolder Dir;
+  const std::string F = Dir / "f.ini";
+  WriteWholeFile(F, "abc\r\n");
+  std::string Temporary;
+  TPatchEnvironment Environment;
+  Environment.Rename = [&](const char* From, const char*) {
+    Temporary = From;
+    // Made before the names are taken over, so that they are other files than the patch's.
+    WriteWholeFile(Dir / "theirs", "someone else's");
+    std::filesystem::rename(Dir / "theirs", From);
+    WriteWholeFile(Dir / "theirs.old", "someone else's old");
+    std::filesystem::rename(Dir / "theirs.old", F + ".old");
+    errno = EIO;
+    return -1;
+  };
+  const TPatchResult Result = PatchFile(F, "ABC", "xyz", Environment);
+  EXPECT_FALSE(Result.Patched);
+  EXPECT_EQ(ReadFileIfPresent(F), "abc\r\n");
+  EXPECT_EQ(ReadFileIfPresent(Temporary), "someone else's");
+  EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's old");
+}
+
 // The process ends abruptly right after each step (with and without hard links): F is
 // never missing and holds the old content until the swap, the new one from then on.
 TEST(LinePatcherTest, StoppedAfterEachStep) {

@@ -8,14 +8,15 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineSeries>
-#include <QSaveFile>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Prompter.h"
+#include "foundation/log/ApplicationLog.h"
 #include "viewer/display/rows/SignalRows.h"
 
 namespace quorvel {
@@ -376,9 +377,9 @@ bool TFrmShowFrequencyAnalysis::ExportClickedToCSV(const std::string& FileName) 
   }
   const std::string Text = PSDToCSV(FClickedLink->RowLabel(), FClickedLink->RowDimension(), FClickedLink->Spectrum(),
                                     FClickedLink->SampleFrequency());
-  QSaveFile File(QString::fromStdString(Name));
-  const QByteArray Bytes = QByteArray::fromStdString(Text);
-  if (File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size() && File.commit()) return true;
+  std::string Error;
+  if (WriteWholeFile(Name, Text, Error)) return true;
+  ApplicationLog().LogMessage(Error, lcException);
   MessageDlg("The selected file cannot be opened for writing data.\r\n\r\nCheck if the file is read-only or in use.",
              TMsgDlgType::mtError, mbOK, "Error writing to file");
   return false;

@@ -17,6 +17,7 @@
 
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/log/ApplicationLog.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
@@ -110,29 +111,19 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
       !Refusal.empty())
     return Refuse(Refusal);
   try {
-    std::unique_ptr<TFileStream> Stream;
+    std::unique_ptr<TAppendFile> File;
     for (int32_t Attempt = 1;; ++Attempt) {
-      // A new file is made here and now, never through a link; whoever holds the lock first writes the header.
-      const int Created =
-          ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-      if (Created >= 0)
-        ::close(Created);
-      else if (errno != EEXIST)
-        return Refuse(What + SystemErrorText(errno));
-      // An existing file, also one a link leads to, is looked at before anything is written to it.
-      std::string Reason;
-      const int Existing = OpenRegularFile(FileName, O_RDWR, Reason);
-      if (Existing < 0) {
-        std::string Text = What;
-        if (Reason == NotRegularFileText) Text += "that file is ";
-        Text += Reason;
-        return Refuse(Text);
+      // The file a link at the name leads to is the one written, made when missing (whoever holds the lock
+      // first writes the header); a pipe, device or folder is refused unopened.
+      File = std::make_unique<TAppendFile>(FileName);
+      if (!File->IsOpen()) {
+        return Refuse(What + (File->ErrorCode() == EINVAL ? std::string("that file is ") + NotRegularFileText
+                                                          : SystemErrorText(File->ErrorCode())));
       }
-      ::close(Existing);
-      Stream = std::make_unique<TFileStream>(FileName, fmOpenReadWrite);
-      if (Stream->TryLockExclusive()) break;
-      const int Error = Stream->LastError();
-      Stream.reset();
+      // The lock every appending writer of the program takes (threshold results too).
+      if (File->TryLock()) break;
+      const int Error = File->ErrorCode();
+      File.reset();
       // Another writer holds the file: the platform's sharing violation, tried again after a pause.
       if ((Error != EAGAIN && Error != EACCES && Error != EWOULDBLOCK) || Attempt >= ExportLockAttempts) {
         ApplicationLog().LogMessage("Cannot lock " + FileName + ": " + SystemErrorText(Error), lcException);
@@ -145,6 +136,7 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
       else
         DefaultSleep(Pause);
     }
+    TFileStream* Stream = &File->Stream();
     const int64_t OldSize = Stream->Size();
     std::string Text;
     if (OldSize == 0) {
@@ -172,10 +164,8 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
       if (Stream->Read(&Last, 1) == 1 && Last != '\n') Text = ExportLineEnd;
     }
     Text += ExportDataLine(Category);
-    Stream->Seek(0, TSeekOrigin::soEnd);
-    if (Stream->Write(Text.data(), static_cast<int64_t>(Text.size())) != static_cast<int64_t>(Text.size())) {
-      ApplicationLog().LogMessage("Cannot write " + FileName + ": " + SystemErrorText(Stream->LastError()),
-                                  lcException);
+    if (!File->Append(Text)) {
+      ApplicationLog().LogMessage("Cannot write " + FileName + ": " + SystemErrorText(File->ErrorCode()), lcException);
       // Take back a line written in part, so that the file holds whole lines only.
       try {
         Stream->SetSize(OldSize);

@@ -30,6 +30,7 @@
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
@@ -223,8 +224,9 @@ void TFrmQuorvelMain::InitializeWindow() {
   BindMRUStorage(FMRUApplyTemplate, MRUStorageApplyTemplate, kvMRUApplyTemplate);
   std::string KrelFolder;
   if (GetKrelPath(KrelFolder)) {
-    std::error_code Ec;
-    std::filesystem::remove(PathJoin(KrelFolder, "krelparam.txt"), Ec);
+    // Left by an earlier run; a link a user put there stays.
+    std::string Ignored;
+    RemoveFile(PathJoin(KrelFolder, "krelparam.txt"), Ignored);
   }
   // Once more, now that the MRU lists are bound to their storages.
   FSettingsApplication->ApplyChangedSettings({}, true);
@@ -599,6 +601,9 @@ void TFrmQuorvelMain::HandleClose(bool& CanClose) {
   }
   TWidgetPlacement Placement(*this);
   SaveFormPlacement(GetSettings(), Placement, kvDlgMainForm, true);
+  // The window's placement and the recent files live in the settings: a save that failed is said.
+  if (const std::string Failure = GetSettings().SaveError(); !Failure.empty())
+    MessageDlg("The settings could not be saved.\r\n\r\n" + Failure, TMsgDlgType::mtError, mbOK);
 }
 
 // ---- Captions, title, menus ----

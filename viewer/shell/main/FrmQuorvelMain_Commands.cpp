@@ -9,11 +9,11 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileWriter.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
@@ -45,12 +45,13 @@ constexpr const char* ImageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|GIF Image File "
     "(*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
 
-// Writes Bytes over FileName through a temporary file; false when it fails.
+// Writes Bytes over FileName through the file writer; false, with the reason in the log, when it fails.
 bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes) {
-  QSaveFile File(QString::fromStdString(FileName));
-  if (!File.open(QIODevice::WriteOnly)) return false;
-  if (File.write(Bytes) != Bytes.size()) return false;
-  return File.commit();
+  std::string Error;
+  if (WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error))
+    return true;
+  ApplicationLog().LogMessage(Error, lcException);
+  return false;
 }
 
 QByteArray GifBytes(const QImage& Image) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -491,9 +492,10 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     File.Close();
   }
   if (!Temporary.Sync()) throw EQuorvel("The new manual analysis file could not be written to disk");
-  // Another program may have made the file meanwhile: that one is opened.
-  std::string Ignored;
-  Temporary.MoveTo(FileName, false, Ignored);
+  // Another program may have made the file meanwhile: that one is opened. Any other failure is said.
+  std::string Error;
+  if (!Temporary.MoveTo(FileName, false, Error) && errno != EEXIST)
+    throw EQuorvel("The new manual analysis file could not be written: " + Error);
   return true;
 }
 

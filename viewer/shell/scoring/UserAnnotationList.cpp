@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "foundation/NumberFormat.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TextHelpers.h"
 #include "viewer/shell/scoring/UserAnnotationResources.h"
 
@@ -274,7 +274,8 @@ std::unique_ptr<TXMLDOMDocument> TUserAnnotationList::ToXML(TUserAnnotationsList
 bool TUserAnnotationList::SaveToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind,
                                      const std::string& FileName) const {
   const std::unique_ptr<TXMLDOMDocument> Document = ToXML(ListType, FilterKind);
-  return Document != nullptr && ReplaceFileContents(FileName, Document->GetXML());
+  std::string Error;
+  return Document != nullptr && WriteWholeFile(FileName, Document->GetXML(), Error);
 }
 
 bool TUserAnnotationList::IsValidXML(TXMLDOMDocument* Document) {

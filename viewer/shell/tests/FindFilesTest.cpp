@@ -217,7 +217,7 @@ TEST(OldFileRemoverTest, KeepsTheNewestFilesOfTheFolder) {
   }
 }
 
-TEST(OldFileRemoverTest, ALinkGoesWithoutItsTargetAndAFailedDeleteLetsTheOthersGo) {
+TEST(OldFileRemoverTest, ALinkStaysAndAFailedDeleteLetsTheOthersGo) {
   TTree Tree;
   const std::string Target = Tree.File("outside/target.xml", 1);
   Tree.File("l1.xml", 40);
@@ -236,7 +236,8 @@ TEST(OldFileRemoverTest, ALinkGoesWithoutItsTargetAndAFailedDeleteLetsTheOthersG
     Tree.Folder("l1.xml");
   };
   EXPECT_FALSE(Remover.Execute());
-  EXPECT_FALSE(Tree.Exists("l0.xml"));
+  // A link is never deleted, nor counted among the files that go.
+  EXPECT_TRUE(std::filesystem::is_symlink(Tree / "l0.xml"));
   EXPECT_TRUE(Tree.Exists("outside/target.xml"));
   EXPECT_TRUE(std::filesystem::is_directory(Tree / "l1.xml"));
   EXPECT_FALSE(Tree.Exists("l2.xml"));
@@ -245,7 +246,7 @@ TEST(OldFileRemoverTest, ALinkGoesWithoutItsTargetAndAFailedDeleteLetsTheOthersG
   ASSERT_EQ(Remover.Errors().Count(), 1u);
   EXPECT_EQ(Remover.Errors().Message(0).Text.rfind(Message, 0), 0u) << Remover.Errors().Message(0).Text;
   EXPECT_TRUE(Log.Contains(Message));
-  EXPECT_EQ(MatchedNames(Tree, Remover), (std::vector<std::string>{"l1.xml", "l3.xml"}));
+  EXPECT_EQ(MatchedNames(Tree, Remover), (std::vector<std::string>{"l0.xml", "l1.xml", "l3.xml"}));
 }
 
 TEST(OldFileRemoverTest, AStoppedScanDeletesNothing) {

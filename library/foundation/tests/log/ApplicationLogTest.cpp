@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,6 +190,38 @@ TEST(ApplicationLog, TheFileIsKeptInSizeLimitedParts) {
   EXPECT_EQ(std::filesystem::file_size(File.PartName(1)), 1000u);
   EXPECT_EQ(std::filesystem::file_size(File.PartName(2)), 1000u);
   EXPECT_FALSE(std::filesystem::exists(File.PartName(3)));
+}
+
+TEST(ApplicationLog, TheLogFollowsALinkAtItsNameAndNeverDeletesOne) {
+  TTempFolder Tmp;
+  const std::string Line(99, 'x');
+  // The log's name is a link to a file elsewhere, and a user's link stands at the oldest part's name.
+  Tmp.MakeFile("elsewhere/log.txt", "");
+  Tmp.MakeFile("mine.txt", "the user's");
+  std::filesystem::create_directories(Tmp / "log");
+  std::filesystem::create_symlink(Tmp / "elsewhere/log.txt", Tmp / "log/ApplicationLog.txt");
+  std::filesystem::create_symlink(Tmp / "mine.txt", Tmp / "log/ApplicationLog.2.txt");
+  const auto Before = Tmp.Listing();
+  {
+    TFileLogDestination File(Tmp / "log/ApplicationLog.txt", 1, 3);
+    for (int I = 0; I < 15; ++I) File.WriteLine(Line);
+  }
+  auto After = Tmp.Listing();
+  // Every line went to the file the link names, whole; the links are as they were.
+  EXPECT_EQ(After["elsewhere/log.txt"], [&] {
+    std::string All;
+    for (int I = 0; I < 15; ++I) All += Line + "\n";
+    return All;
+  }());
+  After["elsewhere/log.txt"] = "";
+  EXPECT_EQ(After, Before);
+
+  // A pipe at the log's name is never opened: the lines are dropped, nothing waits.
+  TTempFolder Pipe;
+  ASSERT_EQ(::mkfifo((Pipe / "ApplicationLog.txt").c_str(), 0600), 0);
+  TFileLogDestination ToPipe(Pipe / "ApplicationLog.txt", 1, 3);
+  ToPipe.WriteLine(Line);
+  EXPECT_EQ(Pipe.Listing(), (TTempFolder::TListing{{"ApplicationLog.txt", "<fifo>"}}));
 }
 
 TEST(ApplicationLog, TheTcpDestinationSendsLinesToItsPeer) {

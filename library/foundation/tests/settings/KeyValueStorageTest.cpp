@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "foundation/FileStream.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
@@ -408,6 +410,18 @@ TEST(KeyValueStorageFile, FailuresAreReportedAndLoseNothing) {
   std::string V;
   EXPECT_TRUE(Missing.ReadValue("A/x", V));
   EXPECT_EQ(V, "2");
+  EXPECT_EQ(Missing.SaveError(), "Cannot create file \"" + (Tmp / "gone/s.ini") + "\": " + SystemErrorText(ENOENT));
+
+  // What a user keeps at the names a save would have taken for its temporary file stays, and the save
+  // takes a fresh one.
+  TKeyValueStorageIniFile Store(Name, false);
+  Tmp.MakeFile("s.ini.partial", "mine");
+  std::filesystem::create_symlink(Tmp / "nowhere", Tmp / "s.ini.partial1");
+  auto Expected = Tmp.Listing();
+  EXPECT_TRUE(Store.WriteValue("A/x", "3"));
+  EXPECT_EQ(Store.SaveError(), "");
+  Expected["s.ini"] = "[A]\r\nx=3\r\n\r\n";
+  EXPECT_EQ(Tmp.Listing(), Expected);
 
   // A store without a file keeps its changes in memory; its flush cannot save.
   TKeyValueStorageMemIni Memory;

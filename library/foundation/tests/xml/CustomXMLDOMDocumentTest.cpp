@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -135,7 +136,8 @@ TEST(XMLDocument, SavingReplacesTheFileOnlyWhenTheNewTextIsComplete) {
 
   Doc.SetXMLEncoding("UTF-8");
   EXPECT_FALSE(Doc.SaveToFile(Temp / "missing-folder/x.xml"));
-  EXPECT_EQ(Doc.Errors().GetText(), "Cannot create file " + (Temp / "missing-folder/x.xml") + "\r\n");
+  EXPECT_EQ(Doc.Errors().GetText(),
+            "Cannot create file \"" + (Temp / "missing-folder/x.xml") + "\": " + SystemErrorText(ENOENT) + "\r\n");
 
   const std::string ReadOnly = Temp.MakeFolder("ro");
   ::chmod(ReadOnly.c_str(), 0555);

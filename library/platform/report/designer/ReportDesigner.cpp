@@ -21,7 +21,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/Prompter.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 #include "platform/report/FrmReportPreview.h"
 #include "platform/report/ReportPrepareProgress.h"
 #include "platform/report/designer/ReportDesignCanvas.h"
@@ -523,7 +523,8 @@ void TReportDesigner::DefaultNewReport() {
 }
 
 bool TReportDesigner::SaveTo(const std::string& FileName) {
-  if (!ReplaceFileContents(FileName, SaveReportTemplateToText(*Report()))) {
+  std::string Error;
+  if (!WriteWholeFile(FileName, SaveReportTemplateToText(*Report()), Error)) {
     MessageDlg("The report could not be saved to \"" + FileName + "\".", TMsgDlgType::mtError, mbOK);
     return false;
   }

@@ -661,6 +661,42 @@ TEST(InPlaceSave, AFileThatIsNotAJournalAtTheJournalsNameIsKeptAndNamed) {
   }
 }
 
+// The journal is read on the descriptor it was found with and removed on its folder only while its name still
+// leads to it: a user's file put at the name while the journal is being applied stays.
+TEST(InPlaceSave, AFilePutAtTheJournalsNameMeanwhileStays) {
+  TSaveFolder Dir;
+  const TScenario& S = Scenarios()[1];
+  const TStates States = StatesOf(Dir, S);
+  const std::string Path = Dir.File("night.edf");
+  const std::string Journal = RollbackJournalPath(Path);
+  WriteWholeFile(Path, States.OldBytes);
+  {
+    auto File = OpenFile(Path);
+    S.Edit(File->Annotations());
+    TDiskFaults Faults(TFault::FailAlways, States.Units - 3);
+    EXPECT_FALSE(File->SaveAnnotations());
+    File.reset();
+  }
+  ASSERT_TRUE(std::filesystem::exists(Journal));
+  // While the opening rolls the save back, the journal is taken away and a user's file put at its name.
+  SetDiskHook([&](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Truncate && std::filesystem::exists(Journal) &&
+        !std::filesystem::exists(Dir.File("moved.journal"))) {
+      std::filesystem::rename(Journal, Dir.File("moved.journal"));
+      WriteWholeFile(Journal, "my notes");
+    }
+    return PerformDiskCall(Call);
+  });
+  {
+    auto File = OpenFile(Path);
+    SetDiskHook({});
+    EXPECT_EQ(ReadWholeFile(Path), States.OldBytes);
+  }
+  SetDiskHook({});
+  EXPECT_EQ(ReadWholeFile(Journal), "my notes");
+  EXPECT_TRUE(std::filesystem::exists(Dir.File("moved.journal")));
+}
+
 TEST(InPlaceSave, ASecondWriterGetsTheFileReadOnly) {
   TSaveFolder Dir;
   const std::string Path = Place(Dir, "shared.edf", Fixture());

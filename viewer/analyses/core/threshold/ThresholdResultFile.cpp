@@ -1,5 +1,5 @@
 // Writing the threshold results: the line format, the check that a file holds such results, and the append
-// through an exclusive creation or a whole-file replacement.
+// under the lock every appending writer takes.
 #include "viewer/analyses/core/threshold/ThresholdResultFile.h"
 
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
-#include "foundation/ReplaceFile.h"
+#include "foundation/FileWriter.h"
 
 namespace quorvel {
 
@@ -81,41 +81,6 @@ bool IsThresholdResultContent(std::string_view Content) {
   return Rest.empty() || Rest.front() == '\n' || Rest.substr(0, 2) == "\r\n";
 }
 
-// Makes FileName, which must not exist (not even as a link), with Content; false with Error when it exists or
-// cannot be made or written (what was made is removed again).
-bool CreateResultFile(const std::string& FileName, std::string_view Content, bool& Existed, std::string& Error) {
-  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  Existed = Fd < 0 && errno == EEXIST;
-  if (Fd < 0) {
-    if (!Existed) Error = RefusalText(FileName, SystemErrorText(errno));
-    return false;
-  }
-  // Through the disk calls, which tests can make fail.
-  bool Ok = true;
-  for (int64_t Offset = 0; Ok && Offset < static_cast<int64_t>(Content.size());) {
-    TDiskCall Write;
-    Write.Operation = TDiskOperation::Write;
-    Write.Handle = Fd;
-    Write.Offset = Offset;
-    Write.Buffer = Content.data() + Offset;
-    Write.Count = static_cast<int64_t>(Content.size()) - Offset;
-    const int64_t N = DiskCall(Write);
-    if (N < 0 && errno == EINTR) continue;
-    Ok = N > 0;
-    if (Ok) Offset += N;
-  }
-  TDiskCall Sync;
-  Sync.Operation = TDiskOperation::Sync;
-  Sync.Handle = Fd;
-  if (Ok) Ok = DiskCall(Sync) == 0;
-  if (::close(Fd) != 0) Ok = false;
-  if (!Ok) {
-    ::unlink(FileName.c_str());
-    Error = Format("Unable to write \"%s\"", {FileName});
-  }
-  return Ok;
-}
-
 }  // namespace
 
 std::string ThresholdResultLineText(const TThresholdResultLine& Line) {
@@ -129,8 +94,8 @@ std::string ThresholdResultLineText(const TThresholdResultLine& Line) {
 
 std::string ThresholdTargetRefusal(const std::string& FileName) {
   struct stat Info {};
-  // A name that leads nowhere yet is made by the writer; a dangling link is not followed.
-  if (::lstat(FileName.c_str(), &Info) != 0) return {};
+  // A name that leads nowhere yet is made by the writer, also the file a link at it names.
+  if (::stat(FileName.c_str(), &Info) != 0 && errno == ENOENT) return {};
   // The header line and its end are enough to tell.
   std::string Head;
   std::string Error;
@@ -142,21 +107,29 @@ bool AppendThresholdResults(const std::string& FileName, const std::vector<TThre
                             std::string& Error) {
   std::string Added;
   for (const TThresholdResultLine& Line : Lines) Added += ThresholdResultLineText(Line) + "\r\n";
-  // A new file is made here and now, never through a link, with the header line first.
-  bool Existed = false;
-  if (CreateResultFile(FileName, std::string(ThresholdResultHeader) + "\r\n" + Added, Existed, Error)) return true;
-  if (!Existed) return false;
+  // The file a link at the name leads to is the one written, made when missing; the lock is the one every
+  // appending writer takes, so that two runs never lose each other's lines.
+  TAppendFile File(FileName);
+  if (!File.IsOpen()) {
+    Error = File.ErrorCode() == EINVAL ? RefusalText(FileName, std::string("that file is ") + NotRegularFileText)
+                                       : RefusalText(FileName, SystemErrorText(File.ErrorCode()));
+    return false;
+  }
   std::string Content;
-  if (!ReadExisting(FileName, Content, Error)) return false;
+  if (!File.Lock() || !File.ReadAll(Content)) {
+    Error = Format("Unable to write \"%s\"", {FileName});
+    return false;
+  }
   // Lines added to anything but a file of these results (a user's notes, a recording) would spoil it.
   if (!IsThresholdResultContent(Content)) {
     Error = RefusalText(FileName, ThresholdForeignFileReason);
     return false;
   }
-  if (Content.empty()) Content = std::string(ThresholdResultHeader) + "\r\n";
-  if (Content.back() != '\n') Content += "\r\n";
-  Content += Added;
-  if (!ReplaceFileContents(FileName, Content)) {
+  std::string Text;
+  if (Content.empty()) Text = std::string(ThresholdResultHeader) + "\r\n";
+  // A last line left without its end (edited by hand) is ended first, so that the new line stands alone.
+  if (!Content.empty() && Content.back() != '\n') Text = "\r\n";
+  if (!File.Append(Text + Added)) {
     Error = Format("Unable to write \"%s\"", {FileName});
     return false;
   }

@@ -39,15 +39,16 @@ std::string ThresholdResultLineText(const TThresholdResultLine& Line);
 inline constexpr const char* ThresholdForeignFileReason = "that file is not a file of threshold results";
 
 // Why FileName cannot take the results, as "The results cannot be saved as <FileName>: <why>"; empty when it
-// can: it does not exist (nor a link of that name), or it is empty, or its first line is the header. Looks at
-// the file's first line only, so that a run is refused before it starts.
+// can: it does not exist (a link at the name that leads nowhere: the file it names is made), or it is empty, or its
+// first line is the header. Looks at the file's first line only, so that a run is refused before it starts.
 std::string ThresholdTargetRefusal(const std::string& FileName);
 
-// Appends Lines to FileName, each ended by "\r\n": a missing file is made (never through a link) with the
-// header line first; an existing one takes them only when it is empty (the header first) or its first line is
-// the header, and keeps all its bytes (a last line without its line end gets "\r\n" first). The new content
-// replaces the old one through a temporary file renamed over it, so a failure leaves the file as it was; false
-// with Error then, and with the refusal of ThresholdTargetRefusal for another file.
+// Appends Lines to FileName, each ended by "\r\n": a missing file (also the file a link at the name leads to)
+// is made with the header line first; an existing one takes them only when it is empty (the header first) or its
+// first line is the header, and keeps all its bytes (a last line without its line end gets "\r\n" first). The
+// file is locked while it is read and appended to, with the lock every appending writer takes (TAppendFile), so
+// that two runs at once lose no line. False with Error when it fails, and with the refusal of
+// ThresholdTargetRefusal for another file.
 bool AppendThresholdResults(const std::string& FileName, const std::vector<TThresholdResultLine>& Lines,
                             std::string& Error);
 

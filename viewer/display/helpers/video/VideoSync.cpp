@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
+#include "foundation/FileWriter.h"
 #include "foundation/Locale.h"
 #include "foundation/Paths.h"
 #include "foundation/TextHelpers.h"
@@ -33,27 +35,10 @@ class TDescriptor {
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
   int Get() const { return FFd; }
-  // Closes now: false when closing reported an error (a late write failure).
-  bool Close() {
-    const int Fd = FFd;
-    FFd = -1;
-    return ::close(Fd) == 0;
-  }
 
  private:
   int FFd;
 };
-
-bool WriteBlock(int Fd, const char* Data, int64_t Count) {
-  while (Count > 0) {
-    const ssize_t N = ::write(Fd, Data, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Data += N;
-    Count -= N;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -103,37 +88,31 @@ TVideoCopyResult CopyVideoFile(const std::string& Source, const std::string& Tar
     Reason = In.Get() < 0 ? SystemReason(errno) : "Not a file";
     return TVideoCopyResult::Failed;
   }
-  static std::atomic<unsigned> Counter{0};
-  const std::string Temp =
-      Target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(Counter.fetch_add(1)) + "~";
-  TDescriptor Out(::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (Out.Get() < 0) {
-    Reason = SystemReason(errno);
+  // Written beside the target and renamed over it once whole: a cancelled or failed copy leaves it as it was.
+  TOutputFile Out(Target);
+  if (!Out.IsOpen()) {
+    Reason = Out.Error();
     return TVideoCopyResult::Failed;
   }
-  const auto Fail = [&](int Error) {
-    Reason = SystemReason(Error);
-    ::unlink(Temp.c_str());
-    return TVideoCopyResult::Failed;
-  };
   const int64_t Total = Info.st_size;
   int64_t Done = 0;
   std::vector<char> Buffer(static_cast<size_t>(VideoCopyBlockBytes));
   for (;;) {
     const ssize_t N = ::read(In.Get(), Buffer.data(), Buffer.size());
     if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return Fail(errno);
-    if (N == 0) break;
-    if (!WriteBlock(Out.Get(), Buffer.data(), N)) return Fail(errno != 0 ? errno : EIO);
-    Done += N;
-    if (Progress && !Progress(Done, std::max(Total, Done))) {
-      ::unlink(Temp.c_str());
-      return TVideoCopyResult::Cancelled;
+    if (N < 0) {
+      Reason = SystemReason(errno);
+      return TVideoCopyResult::Failed;
     }
+    if (N == 0) break;
+    if (!Out.Write(std::string_view(Buffer.data(), static_cast<size_t>(N)))) {
+      Reason = Out.Error();
+      return TVideoCopyResult::Failed;
+    }
+    Done += N;
+    if (Progress && !Progress(Done, std::max(Total, Done))) return TVideoCopyResult::Cancelled;
   }
-  if (::fsync(Out.Get()) != 0) return Fail(errno);
-  if (!Out.Close()) return Fail(errno);
-  if (::rename(Temp.c_str(), Target.c_str()) != 0) return Fail(errno);
+  if (!Out.Commit(Reason)) return TVideoCopyResult::Failed;
   return TVideoCopyResult::Copied;
 }
 

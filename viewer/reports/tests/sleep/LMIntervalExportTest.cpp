@@ -143,9 +143,9 @@ std::map<std::string, std::string> FolderListing(const std::string& Folder) {
   return Entries;
 }
 
-// Only a file this export began takes a line: a new name is made (never through a link), an empty file and one
-// whose header is the export's (also the shorter one of earlier files) take the line; a recording, notes, a
-// folder, a pipe and a dangling link are refused with the reason and nothing changes in the folder.
+// Only a file this export began takes a line: a new name is made (also the file a link that leads nowhere
+// names), an empty file and one whose header is the export's (also the shorter one of earlier files) take the
+// line; a recording, notes, a folder and a pipe are refused with the reason and nothing changes in the folder.
 TEST(LMIntervalExport, OnlyANewFileOrAnIntervalHistogramTakesTheLine) {
   std::string Earlier = ExportHeader;
   Earlier.replace(Earlier.find(";Interval100_100"), 16, "");
@@ -182,8 +182,8 @@ TEST(LMIntervalExport, OnlyANewFileOrAnIntervalHistogramTakesTheLine) {
       {"a folder", [](TTempFolder& F) { F.MakeFolder("lm.csv"); }, "", "Is a directory", ""},
       {"a pipe", [](TTempFolder& F) { ASSERT_EQ(::mkfifo((F / "lm.csv").c_str(), 0600), 0); }, "",
        "that file is not a regular file", ""},
-      {"a dangling link", [](TTempFolder& F) { std::filesystem::create_symlink("gone.csv", F / "lm.csv"); }, "",
-       "No such file or directory", ""},
+      {"a link that leads nowhere", [](TTempFolder& F) { std::filesystem::create_symlink("made.csv", F / "lm.csv"); },
+       "", nullptr, ExportHeader + "<line>"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -197,7 +197,9 @@ TEST(LMIntervalExport, OnlyANewFileOrAnIntervalHistogramTakesTheLine) {
     } else {
       std::string Added = C.Added;
       Added.replace(Added.find("<line>"), 6, R.Module.ExportDataLine(LMCategoryTIB));
-      const std::string File = std::filesystem::is_symlink(R.Path()) ? "kept.csv" : "lm.csv";
+      // A link stays, and the file it names takes the line.
+      const std::string File = std::filesystem::is_symlink(R.Path()) ? std::filesystem::read_symlink(R.Path()).string()
+                                                                     : std::string("lm.csv");
       Expected[File] = C.Before + Added;
     }
     EXPECT_EQ(FolderListing(R.Folder.Path()), Expected);

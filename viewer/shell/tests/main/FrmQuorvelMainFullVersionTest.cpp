@@ -328,6 +328,32 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   EXPECT_EQ(Window->FilesList()->Count(), 2);
 }
 
+// The new scoring file is made under a temporary name and renamed into place: a rename that fails is said and
+// leaves nothing behind, and the next login makes the file.
+TEST_F(FrmQuorvelMainFullVersionTest, ANewScoringFileThatCannotTakeItsNameIsSaid) {
+  OpenNight();
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Rename) {
+      errno = EIO;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  LoginAs = "jd";
+  Prompts.Answers = {mrOk};
+  Window->StartManualScoring();
+  SetDiskHook(nullptr);
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nThe new manual analysis file could not "
+            "be written: " +
+                SystemErrorText(EIO));
+  EXPECT_TRUE(fs::is_empty(Tree / "scores"));
+  Score();
+  EXPECT_TRUE(fs::exists(ScoringPath()));
+}
+
 // A scoring file whose annotations outgrow one record is spread over several records of
 // duration 0, all at 0 s: every reader takes every annotation, and the checker finds nothing
 // to say about the file (no record of duration 0 is the wrong one for an annotation).

@@ -32,6 +32,7 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <cerrno>
 #include <cmath>
 
 #include <filesystem>
@@ -45,6 +46,7 @@
 #include "MainWindowTestSupport.h"
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
@@ -930,6 +932,31 @@ TEST_F(FrmQuorvelMainTest, CloseMatrix) {
   Window->HandleClose(CanClose);
   EXPECT_TRUE(CanClose);
   EXPECT_TRUE(fs::exists(Tree / "mine.XML"));
+}
+
+// The window's placement and the recent files go with the settings at close: a save that fails is said.
+TEST_F(FrmQuorvelMainTest, AFailedSettingsSaveAtCloseIsSaid) {
+  const std::string UserFile = GetSettings().GetLayerFileName(slUser);
+  ASSERT_FALSE(UserFile.empty());
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Replace) return PerformDiskCall(Call);
+    errno = ENOSPC;
+    return -1;
+  });
+  // Placed elsewhere, so that the placement is new.
+  Window->move(Window->x() + 17, Window->y() + 11);
+  bool CanClose = true;
+  Prompts.Answers = {mrOk};
+  Window->HandleClose(CanClose);
+  SetDiskHook({});
+  EXPECT_TRUE(CanClose);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Text, "The settings could not be saved.\r\n\r\nCannot replace file \"" + UserFile +
+                                         "\": " + SystemErrorText(ENOSPC));
+  // Saved at the next close.
+  Prompts.Prompts.clear();
+  Window->HandleClose(CanClose);
+  EXPECT_TRUE(Prompts.Prompts.empty());
 }
 
 TEST_F(FrmQuorvelMainTest, LayoutsOpenAndAFailedOneRestoresTheScreen) {

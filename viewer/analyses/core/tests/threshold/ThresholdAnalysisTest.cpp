@@ -14,12 +14,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AnalysisTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "viewer/analyses/core/threshold/ThresholdResultFile.h"
@@ -265,9 +268,9 @@ std::map<std::string, std::string> ThresholdFolderListing(const std::string& Fol
   return Entries;
 }
 
-// Only a new name or a file of these results takes the lines: a new file is made with the header (never
-// through a link), an empty one gets the header too; a user's notes, another recording, a folder, a pipe and a
-// dangling link are refused before the run with the reason, and nothing in the folder changes.
+// Only a new name or a file of these results takes the lines: a new file is made with the header (also the
+// file a link that leads nowhere names), an empty one gets the header too; a user's notes, another recording, a
+// folder and a pipe are refused before the run with the reason, and nothing in the folder changes.
 TEST(ThresholdAnalysis, OnlyANewFileOrAFileOfResultsTakesTheLines) {
   const std::string Header = std::string(ThresholdResultHeader) + "\r\n";
   struct TCase {
@@ -300,8 +303,8 @@ TEST(ThresholdAnalysis, OnlyANewFileOrAFileOfResultsTakesTheLines) {
       {"a folder", [](TTempFolder& D) { D.MakeFolder("r.txt"); }, "", "Is a directory", false},
       {"a pipe", [](TTempFolder& D) { ASSERT_EQ(::mkfifo((D / "r.txt").c_str(), 0600), 0); }, "",
        "that file is not a regular file", false},
-      {"a dangling link", [](TTempFolder& D) { std::filesystem::create_symlink("gone.txt", D / "r.txt"); }, "",
-       "No such file or directory", false},
+      {"a link that leads nowhere", [](TTempFolder& D) { std::filesystem::create_symlink("made.csv", D / "r.txt"); },
+       "", nullptr, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -326,12 +329,31 @@ TEST(ThresholdAnalysis, OnlyANewFileOrAFileOfResultsTakesTheLines) {
       const std::string Line = "\"" + (Dir / "n.edf") +
                                "\",\"EEG \"\"C3\"\"\",\"0:(0)\",\"01.01.2024 22:00:00\",\"01.01.2024 "
                                "22:00:04\",160,0,0,-1000,0,0,\"uV*s\"\r\n";
-      const std::string File = std::filesystem::is_symlink(Out) ? "kept.csv" : "r.txt";
+      // A link stays, and the file it names takes the lines.
+      const std::string File =
+          std::filesystem::is_symlink(Out) ? std::filesystem::read_symlink(Out).string() : std::string("r.txt");
       const bool Open = !C.Before.empty() && C.Before.back() != '\n';
       Expected[File] = C.Before + (C.Header ? Header : "") + (Open ? "\r\n" : "") + Line;
     }
     EXPECT_EQ(ThresholdFolderListing(Dir.Path()), Expected);
   }
+}
+
+TEST(ThresholdAnalysis, TwoWritersAtOnceLoseNoLine) {
+  TTempFolder Dir;
+  const std::string Out = Dir / "r.txt";
+  TThresholdResultLine Line;
+  Line.FileName = "second.edf";
+  // Another writer (a second run, an LM histogram's export) holds the file while it appends.
+  auto Holder = std::make_unique<TAppendFile>(Out);
+  ASSERT_TRUE(Holder->Lock());
+  std::string Error;
+  std::thread Second([&] { EXPECT_TRUE(AppendThresholdResults(Out, {Line}, Error)) << Error; });
+  ASSERT_TRUE(Holder->Append(std::string(ThresholdResultHeader) + "\r\nfirst\r\n"));
+  Holder.reset();
+  Second.join();
+  EXPECT_EQ(ReadWholeFile(Out),
+            std::string(ThresholdResultHeader) + "\r\nfirst\r\n" + ThresholdResultLineText(Line) + "\r\n");
 }
 
 TEST(ThresholdAnalysis, AFailedCancelledOrRefusedRunLeavesTheFileAsItWas) {
