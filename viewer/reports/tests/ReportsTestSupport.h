@@ -23,15 +23,23 @@ inline constexpr double FileStartDay = 45292;
 class TAnnotationFile {
  public:
   // Records x 30 s; with a Fraction, data record 0 starts that many seconds after the header's start; with
-  // Samples, a signal of one sample per record beside the annotations.
-  explicit TAnnotationFile(int64_t Records = 200, double Fraction = 0, bool Samples = true) {
+  // Samples, a signal of one sample per record beside the annotations. With a Damaged record, that record's
+  // annotations cannot be read whole: its last annotation list fills the record and has no closing byte.
+  explicit TAnnotationFile(int64_t Records = 200, double Fraction = 0, bool Samples = true, int64_t Damaged = -1) {
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(30);
     std::vector<double> Onsets;
     for (int64_t R = 0; R < Records; ++R) Onsets.push_back(Fraction + 30.0 * static_cast<double>(R));
     B.RecordOnsets(Onsets);
     if (Samples) B.AddSignal(testsupport::EdfSignal("EEG").SamplesPerRecord(1));
-    B.AddAnnotationSignal(60);
+    constexpr int AnnotationSamples = 60;
+    B.AddAnnotationSignal(AnnotationSamples);
+    if (Damaged >= 0 && Damaged < Records) {
+      std::string Bytes = "+" + std::to_string(Onsets[static_cast<size_t>(Damaged)]) + std::string("\x14\x14\0", 3) +
+                          "+" + std::to_string(Onsets[static_cast<size_t>(Damaged)] + 1) + "\x14Note";
+      Bytes += std::string(static_cast<size_t>(2 * AnnotationSamples) - 1 - Bytes.size(), ' ') + "\x14";
+      B.RawAnnotationBytes(Damaged, 0, Bytes);
+    }
     testsupport::SupplyStream(File, testsupport::MemoryStreamOf(B.Bytes()));
     File.SetFileName("night.edf");
     File.SetReadOnly(true);

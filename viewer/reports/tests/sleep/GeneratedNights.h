@@ -2,9 +2,11 @@
 // a 20- or 30-s scoring in R&K or AASM texts (a 20-s scoring also written as runs of 40 s, which only the settings'
 // epoch of 20 reads), a recording that starts at a fraction of a second, lights and split marks at odd instants or
 // missing, events on and across epoch edges and near the period's edges, texts in other letter cases and texts that
-// are no standard event, and naps. TOracle works out the report's epochs and figures from the night's own stage
-// array with its own period arithmetic, so that the report modules (quorvel_reports_tests) and the pictures
-// (quorvel_reports_gui_tests) are both checked against the same independent count.
+// are no standard event, and naps; and as files of other programs are: stage onsets a hair off the grid, files of
+// annotations alone packed into a few records, and a record whose annotations cannot be read whole. TOracle works
+// out the report's epochs and figures from the night's own stage array with its own period arithmetic, so that the
+// report modules (quorvel_reports_tests) and the pictures (quorvel_reports_gui_tests) are both checked against the
+// same independent count.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -69,6 +71,13 @@ struct TNight {
   std::vector<std::pair<long double, long double>> Naps;
   // Every annotation written: onset, duration, text.
   std::vector<std::tuple<long double, long double, std::string>> Notes;
+  // The stage onsets lie a hair before the grid (up to 0.4 ms, as other programs write 29.9996 s).
+  bool OffGrid = false;
+  // When above 0: the file holds annotations alone, in this many records of 30 s (a scoring packed into a few
+  // records); else Records with a sampled signal beside the annotations.
+  int64_t AnnotationRecords = 0;
+  // The data record whose annotations cannot be read whole; -1 when all can.
+  int64_t DamagedRecord = -1;
 };
 
 // A text as other programs write it: as it is, in capitals, in small letters or each word capitalised.
@@ -89,6 +98,12 @@ inline std::string StageText(char Stage, bool AASM) {
   if (Stage == 'M') return "Movement time";
   if (AASM && Stage >= '1' && Stage <= '3') return std::string("Sleep stage N") + Stage;
   return std::string("Sleep stage ") + Stage;
+}
+
+// Whether Text is one of the night's stage texts, in whatever letter case it was written.
+inline bool IsStageNote(const std::string& Text) {
+  const std::string Small = InCase(Text, 2);
+  return Small.rfind("sleep stage ", 0) == 0 || Small.rfind("movement time", 0) == 0;
 }
 
 inline TNight MakeNight(uint32_t Seed) {
@@ -183,9 +198,19 @@ inline TNight MakeNight(uint32_t Seed) {
   }
   // In any order: stages and events with one onset come in either order.
   std::shuffle(N.Notes.begin(), N.Notes.end(), Random);
-  // Variants of the written file go here, each drawn from Random after everything above so that the nights above
-  // stay as they are, and written by TNightFile: stage onsets a hair off the grid (29.9996 s), annotation records
-  // the reading cannot read whole (which the report must refuse), and annotation-only files whose records last.
+  // Variants of the written file, each drawn from Random after everything above so that the nights above stay as
+  // they are. Stage onsets a hair before the grid, no two further apart than the reading's tolerance of half a
+  // millisecond.
+  N.OffGrid = Chance(30);
+  if (N.OffGrid) {
+    for (auto& [Onset, Duration, Text] : N.Notes)
+      if (IsStageNote(Text)) Onset -= std::array<long double, 3>{0, 0.0001L, 0.0004L}[static_cast<size_t>(Pick(3))];
+  }
+  // Annotations alone in a few records, which hold no recorded time.
+  if (Chance(25)) N.AnnotationRecords = 1 + Pick(4);
+  // A record the reading cannot read whole: the report refuses the file.
+  if (Chance(10))
+    N.DamagedRecord = Pick(static_cast<int32_t>(N.AnnotationRecords > 0 ? N.AnnotationRecords : N.Records));
   return N;
 }
 
@@ -209,15 +234,20 @@ struct TOracle {
   std::vector<int64_t> Bounds;  // the split periods' first epochs and the report's end, each after the one before
 
   explicit TOracle(const TNight& Night, long double Start, long double End) : N(Night), E(Night.Epoch) {
-    const long double R0 = N.Fraction;
-    const long double R1 = N.Fraction + 30.0L * static_cast<long double>(N.Records);
-    Start = std::max(Start, R0);
-    End = std::min(End, R1);
-    // An instant within half a second of an epoch edge lies on it; no epoch reaches outside the recording.
+    // An instant within half a second of an epoch edge lies on it.
     const auto Before = [this](long double T) { return static_cast<int64_t>(std::floor((T - N.Phase + 0.5L) / E)); };
     const auto After = [this](long double T) { return static_cast<int64_t>(std::ceil((T - N.Phase - 0.5L) / E)); };
-    First = std::max(Before(Start), After(R0));
-    Last = std::max(First, std::min(After(End), Before(R1)));
+    if (N.AnnotationRecords > 0) {
+      // A file of annotations alone recorded nothing: its records, whatever they last, do not hold the period.
+      First = Before(Start);
+      Last = std::max(First, After(End));
+    } else {
+      // No epoch reaches outside the recording.
+      const long double R0 = N.Fraction;
+      const long double R1 = N.Fraction + 30.0L * static_cast<long double>(N.Records);
+      First = std::max(Before(std::max(Start, R0)), After(R0));
+      Last = std::max(First, std::min(After(std::min(End, R1)), Before(R1)));
+    }
     // A mark that would cut a period without an epoch cuts nothing.
     Bounds.push_back(First);
     for (const long double Split : N.Splits)
@@ -302,18 +332,21 @@ struct TNightSettings {
   testsupport::TScopedEnvironment Env;
 };
 
-// The night's annotation file: its records from its fraction of a second on, every note written.
+// The night's annotation file: its records from its fraction of a second on (with a sampled signal, or of
+// annotations alone), every note written.
 class TNightFile : public TAnnotationFile {
  public:
-  explicit TNightFile(const TNight& N) : TAnnotationFile(N.Records, static_cast<double>(N.Fraction)) {
+  explicit TNightFile(const TNight& N)
+      : TAnnotationFile(N.AnnotationRecords > 0 ? N.AnnotationRecords : N.Records, static_cast<double>(N.Fraction),
+                        N.AnnotationRecords == 0, N.DamagedRecord) {
     File.Annotations().BeginUpdate();
     for (const auto& [Onset, Duration, Text] : N.Notes) Add(Onset, Duration, Text);
     File.Annotations().EndUpdate();
   }
 };
 
-// The period the report dialog runs: the lights at their own instants, else the whole recording in the whole
-// seconds of its pickers.
+// The period the report dialog runs: the lights at their own instants, else the whole recording (the night's, also
+// beside a file of annotations alone) in the whole seconds of its pickers.
 inline std::pair<long double, long double> RequestedPeriod(const TNight& N) {
   return {N.LightsOff.value_or(0),
           N.LightsOn.value_or(std::floor(N.Fraction + 30.0L * static_cast<long double>(N.Records)))};
@@ -323,7 +356,10 @@ inline std::pair<long double, long double> RequestedPeriod(const TNight& N) {
 inline std::string NightTrace(uint32_t Seed, const TNight& N) {
   return "night " + std::to_string(Seed) + ": " + std::to_string(N.Epoch) + "-s epochs from " +
          std::to_string(static_cast<double>(N.Phase)) + ", first sample at " +
-         std::to_string(static_cast<double>(N.Fraction)) + " \"" + N.Stages + "\"";
+         std::to_string(static_cast<double>(N.Fraction)) + (N.OffGrid ? ", stages off the grid" : "") +
+         (N.AnnotationRecords > 0 ? ", annotations alone in " + std::to_string(N.AnnotationRecords) + " records" : "") +
+         (N.DamagedRecord >= 0 ? ", record " + std::to_string(N.DamagedRecord) + " damaged" : "") + " \"" + N.Stages +
+         "\"";
 }
 
 }  // namespace quorvel::reportstest

@@ -1,10 +1,12 @@
 // Random nights through the sleep report (drawn by sleep/GeneratedNights.h, which the pictures' test shares): 20- and
 // 30-s scorings in R&K and AASM texts, recordings that start at a fraction of a second, lights and split marks at odd
 // instants or missing, events on and across epoch edges, texts in other letter cases and texts that are no standard
-// event, and naps. The test works out every figure from the epochs it wrote, with its own stage array and its own
-// period arithmetic, and compares the report's answers: the sleep times, stage counts, event and limb-movement
-// counts of the report period and of each split period (the report's split answers must add up to its answers of the
-// night, and no split period is empty), the period the answers name, and the naps' latencies.
+// event, and naps; stage onsets a hair off the grid, files of annotations alone in a few long records, and files with
+// a record whose annotations cannot be read whole, which the report refuses. The test works out every figure from the
+// epochs it wrote, with its own stage array and its own period arithmetic, and compares the report's answers: the
+// sleep times, stage counts, event and limb-movement counts of the report period and of each split period (the
+// report's split answers must add up to its answers of the night, and no split period is empty), the period the
+// answers name, and the naps' latencies.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,10 +19,12 @@
 #include <vector>
 
 #include "foundation/NumberFormat.h"
+#include "recording/annotations/SleepStageFaults.h"
 #include "sleep/GeneratedNights.h"
 #include "viewer/reports/sleep/HypnogramAnalysisModule.h"
 #include "viewer/reports/sleep/LMAnalysisModule.h"
 #include "viewer/reports/sleep/NapAnalysisModule.h"
+#include "viewer/reports/sleep/ReportScoring.h"
 #include "viewer/reports/sleep/SleepAnalysisXMLReportGenerator.h"
 #include "viewer/reports/sleep/SleepApneasModule.h"
 
@@ -119,11 +123,27 @@ void ExpectFigures(const TAnswers& A, int32_t Period, const TFigures& F) {
 
 TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
   TNightSettings Settings;
+  bool OffGrid = false, AnnotationsAlone = false, Damaged = false;
   for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
     const TNight N = MakeNight(Seed);
     SCOPED_TRACE(NightTrace(Seed, N));
     Settings.UseEpoch(N);
     TNightFile File(N);
+    OffGrid = OffGrid || N.OffGrid;
+    AnnotationsAlone = AnnotationsAlone || N.AnnotationRecords > 0;
+
+    // A file whose annotations were not all read is refused, naming the file and the record, before any figure.
+    const std::string Refusal = ScoringAnnotationsRefusal(File.File, false);
+    if (N.DamagedRecord >= 0) {
+      Damaged = true;
+      EXPECT_EQ(Refusal,
+                "No report is made from night.edf: its annotations were not read whole, so the report would "
+                "leave out what they hold. Annotations of data record " +
+                    std::to_string(N.DamagedRecord) +
+                    " cannot be read: the last annotation list has no closing byte 0");
+      continue;
+    }
+    EXPECT_EQ(Refusal, "");
 
     // The report's modules, as the report generator lists them; a first module writes the "Report" answers over
     // the span the others ran over.
@@ -145,14 +165,16 @@ TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
     const TOracle O(N, Start, End);
     const TAnswers A(Generator.Document());
 
-    // The answers name the report's epochs.
+    // The answers name the report's epochs (on the grid of the first stage's onset, within the reading's
+    // tolerance of the night's).
+    const double Tolerance = 1e-4 + (N.OffGrid ? static_cast<double>(SleepStageTimeTolerance) : 0);
     const auto DateTime = [](long double Seconds) { return FileStartDay + (FileStartSeconds + Seconds) / 86400.0L; };
     for (const auto& [Id, Seconds] :
          std::vector<std::pair<std::string, long double>>{{"20081021_Report_Start", O.At(O.First)},
                                                           {"20081021_Report_End", O.At(O.Last)},
                                                           {"20081021_PSGHyp_AnalysisStart", O.At(O.First)},
                                                           {"20081021_PSGHyp_AnalysisEnd", O.At(O.Last)}}) {
-      EXPECT_NEAR(static_cast<double>((A.Float(Id, 0) - DateTime(Seconds)) * 86400), 0, 1e-4) << Id;
+      EXPECT_NEAR(static_cast<double>((A.Float(Id, 0) - DateTime(Seconds)) * 86400), 0, Tolerance) << Id;
     }
     EXPECT_EQ(A.Number("20081021_PSGHyp_EpochDuration", 0), N.Epoch);
 
@@ -205,6 +227,7 @@ TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
       EXPECT_EQ(Got(Nap.MinLatency), Latency("1234R"));
     }
   }
+  EXPECT_TRUE(OffGrid && AnnotationsAlone && Damaged);
 }
 
 }  // namespace

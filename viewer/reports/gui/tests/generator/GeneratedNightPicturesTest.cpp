@@ -1,5 +1,6 @@
 // Generated nights through the report's hypnogram pictures: the nights of sleep/GeneratedNights.h (20- and 30-s
-// scorings, recordings that start at a fraction of a second, lights and split marks at odd instants) are reported
+// scorings, recordings that start at a fraction of a second, lights and split marks at odd instants, stage onsets a
+// hair off the grid, files of annotations alone in a few records) are reported
 // by the report command's generator, which fills the page-1 picture of the whole recording and the page-2 picture
 // of the report period. Each epoch's drawn level is read back from the pixels and compared with the test's own
 // epochs: over the whole recording on page 1, over the report's epochs (as the test's own period arithmetic finds
@@ -24,9 +25,12 @@ namespace {
 
 TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
   TNightSettings Settings;
-  bool Twenty = false, Thirty = false, Fraction = false, OddLights = false;
+  bool Twenty = false, Thirty = false, Fraction = false, OddLights = false, OffGrid = false, AnnotationsAlone = false;
   for (uint32_t Seed = 1; Seed <= 8; ++Seed) {
     TNight N = MakeNight(Seed);
+    // A night with a record that cannot be read whole is refused before any picture (the report's test shows it):
+    // here its file is written whole.
+    N.DamagedRecord = -1;
     // A split mark is drawn as a marker, its dashed line and slanted text over the levels (the strips' test shows
     // it): the night's marks are left out, so that every column shows the levels alone.
     std::erase_if(N.Notes, [](const auto& Note) {
@@ -101,13 +105,15 @@ TEST(GeneratedNights, ThePicturesDrawTheEpochsTheReportCounts) {
     // What the nights must hold between them for the pictures to be tried at every edge.
     (N.Epoch == 20 ? Twenty : Thirty) = true;
     Fraction = Fraction || N.Fraction > 0;
+    OffGrid = OffGrid || N.OffGrid;
+    AnnotationsAlone = AnnotationsAlone || N.AnnotationRecords > 0;
     const auto Odd = [&N](long double T) {
       const long double Into = std::fmod(T - N.Phase, static_cast<long double>(N.Epoch));
       return Into > 1 && Into < N.Epoch - 1;
     };
     OddLights = OddLights || (N.LightsOff && Odd(*N.LightsOff)) || (N.LightsOn && Odd(*N.LightsOn));
   }
-  EXPECT_TRUE(Twenty && Thirty && Fraction && OddLights);
+  EXPECT_TRUE(Twenty && Thirty && Fraction && OddLights && OffGrid && AnnotationsAlone);
 }
 
 }  // namespace
