@@ -515,8 +515,9 @@ std::string Usage() {
          "                           is not taken for it, else the one file that holds stages; when none or\n"
          "                           several are left, they are named and nothing is written;\n"
          "                           the scoring method is the one its header records (SleepScoring=R&K\n"
-         "                           or SleepScoring=AASM2007), else AASM when N1, N2 or N3 occur, else\n"
-         "                           R&K; the scorer is the account of the program settings file whose\n"
+         "                           or SleepScoring=AASM2007), else the one the settings' SleepAnalysis/Mode\n"
+         "                           names, else AASM when N1, N2 or N3 occur, else R&K; the scorer is\n"
+         "                           the account of the program settings file whose\n"
          "                           file extension ends the file's name (NAME_EXT.edf), else Unknown;\n"
          "                           --from S --to S: the period in seconds from its start, else lights\n"
          "                           off to lights on, else the whole recorded period; the settings are\n"
@@ -699,6 +700,15 @@ uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List) {
   return 0;
 }
 
+uint8_t DefaultScoringMode(TCustomEDFplusAnnotationList& List) {
+  // The method a lab's program or user settings name is the window's too; the built-in default names none here.
+  if (HasSettings()) {
+    const std::string Named = GetSettings().GetValue(kvSleepAnalysisMode, slProgram | slUser, "");
+    if (!Trim(Named).empty()) return IsAASMSleepAnalysisMode() ? 1 : 0;
+  }
+  return ScoringModeOfAnnotations(List);
+}
+
 bool LoadProgramScorers(const std::string& ProgramIniFileName, TManualAnalysisUserList& Scorers, std::string& Error) {
   try {
     // Defaults only, then the program file read-only: nothing is created or written.
@@ -791,8 +801,7 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
     Err << "--report: " << TerminalText(Refusal) << "\n";
     return 1;
   }
-  const TReportScoring Found =
-      ReportScoringOfFile(Scoring, Scorers, "", ScoringModeOfAnnotations(Scoring.Annotations()));
+  const TReportScoring Found = ReportScoringOfFile(Scoring, Scorers, "", DefaultScoringMode(Scoring.Annotations()));
   std::string Error;
   std::vector<std::string> Notes;
   try {

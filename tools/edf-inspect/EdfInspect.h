@@ -117,7 +117,7 @@ std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vecto
 // refuses with the reason, naming the files, when none or several are left, or when the annotations of the one left
 // were not read whole (ScoringAnnotationsRefusal, naming it and its records); finds its scorer among Scorers and its
 // scoring method as the main window's report does (ReportScoringOfFile: the method its header records, the scorer its
-// name carries), the method guessed from its stages (ScoringModeOfAnnotations) only when the header records none, and
+// name carries), DefaultScoringMode only when the header records none, and
 // hands them to Write. The exit code: 0 when the report was written, with the report's notes on Err, else 1 with the
 // reason on Err.
 int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Scorers, const TReportWriter& Write,
@@ -126,6 +126,11 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
 // The scoring method of the list's sleep stages: 1 (AASM) when it holds a stage only AASM names (N1, N2, N3),
 // else 0 (R&K).
 uint8_t ScoringModeOfAnnotations(TCustomEDFplusAnnotationList& List);
+
+// The scoring method of a scoring file whose header records none: the one the program's settings name in the
+// program or user settings file (as the main window reads them), where the global settings exist and name one;
+// else ScoringModeOfAnnotations.
+uint8_t DefaultScoringMode(TCustomEDFplusAnnotationList& List);
 
 // The scorer accounts of the program settings file ProgramIniFileName, where the viewer keeps them, read
 // without changing anything; none when the file does not exist. False with Error when it cannot be read.

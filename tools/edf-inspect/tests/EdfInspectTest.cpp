@@ -16,6 +16,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/accounts/ManualAnalysisUser.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
@@ -366,6 +367,34 @@ TEST(EdfInspectReportTest, TheFileOfTheStagesWithTheMethodAndScorerItRecords) {
   }
   EXPECT_EQ(testsupport::ReadWholeFile(Plain), PlainBefore);
   EXPECT_EQ(testsupport::ReadWholeFile(RK), RKBefore);
+
+  // A method the lab's settings name is the window's, for a scoring whose header records none: it goes before the
+  // words of the stages. A header's method goes before both.
+  struct TNamed {
+    std::string Setting;
+    std::string File;
+    uint8_t Mode;
+  };
+  for (const TNamed& N : std::vector<TNamed>{{"R&K", Capitals, 0}, {"AASM2007", RK, 1}, {"R&K", ViewerAASM, 1}}) {
+    SCOPED_TRACE(N.Setting + " " + N.File);
+    const std::string Named = Folder.File("named.ini");
+    std::ofstream(Named) << "[SleepAnalysis]\nMode=" << N.Setting << "\n";
+    CreateReadOnlySettings(Named);
+    TInspectOptions Options;
+    Options.ReportTemplate = "t.fr3";
+    Options.ReportPdf = "r.pdf";
+    Options.Files = {Plain, N.File};
+    TReportScoring Scoring{"none", 9};
+    const auto Writer = [&Scoring](TEDFFilesList&, int32_t, const TReportScoring& Found, std::string&,
+                                   std::vector<std::string>&) {
+      Scoring = Found;
+      return true;
+    };
+    std::ostringstream Err;
+    EXPECT_EQ(RunReport(Options, Scorers, Writer, Err), 0) << Err.str();
+    FreeSettings();
+    EXPECT_EQ(Scoring.ScoringMode, N.Mode);
+  }
 }
 
 // The form the guide prints, --report T --pdf R RECORDING.edf SCORING.edf, over a recording that carries stages of
