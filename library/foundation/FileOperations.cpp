@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -96,32 +97,18 @@ bool RemoveDirectoryTree(const std::string& Dir) {
 }
 
 bool IsDirectoryWritable(const std::string& Dir) {
-  const std::string Name = GetUniqueTempFileName(Dir, "tstperm");
-  int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (Fd < 0) return false;
-  bool Ok = ::write(Fd, "WriteTest", 9) == 9;
-  Ok = (::close(Fd) == 0) && Ok;
-  Ok = (::unlink(Name.c_str()) == 0) && Ok;
-  return Ok;
+  // Decided by looking: a file made there to try it would leave the folder changed (or a file behind) when the
+  // program stops in between, and its name could be one of the user's.
+  const std::string Folder = Dir.empty() ? std::string(".") : Dir;
+  bool Ok = false;
+  const struct stat Info = StatOf(Folder, Ok);
+  return Ok && S_ISDIR(Info.st_mode) && ::faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool CanCreateFileName(const std::string& Name) {
-  const std::string Dir = GetUniqueTempDirName();
-  std::error_code Ec;
-  std::filesystem::create_directories(Dir, Ec);
-  bool Result = false;
-  if (!Ec) {
-    const std::string Part = ExtractFileName(NormalizePathDelimiters(Name));
-    if (!Part.empty() && Part != "." && Part != "..") {
-      int Fd = ::open(PathJoin(Dir, Part).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (Fd >= 0) {
-        Result = true;
-        ::close(Fd);
-      }
-    }
-  }
-  RemoveDirectoryTree(Dir);
-  return Result;
+  const std::string Part = ExtractFileName(NormalizePathDelimiters(Name));
+  return !Part.empty() && Part != "." && Part != ".." && Part.find('\0') == std::string::npos &&
+         Part.size() <= NAME_MAX;
 }
 
 int64_t GetFileSize64(const std::string& Name) {

@@ -33,12 +33,12 @@ bool DeleteDirectoryContents(const std::string& Dir, bool ClearReadOnly, bool Cl
 // contents or the folder cannot be removed; never raises.
 bool RemoveDirectoryTree(const std::string& Dir);
 
-// Creates, writes ("WriteTest"), closes and deletes a temporary file in Dir; false on
-// any error.
+// Whether files can be made in Dir (the working folder when empty): it is a folder (a link to one
+// counts) and this process may write and enter it. Decided by looking only: nothing is made there.
 bool IsDirectoryWritable(const std::string& Dir);
 
-// Whether a file with the name part of Name can be created (tried in a fresh temporary
-// folder that is always removed again).
+// Whether the name part of Name (after its last "/" or "\\") can name a file: not empty, not "." or
+// "..", no NUL, at most NAME_MAX bytes. Decided from the text alone: nothing is made anywhere.
 bool CanCreateFileName(const std::string& Name);
 
 // The size of the file; -1 when it does not exist or is not a file.

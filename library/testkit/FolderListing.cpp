@@ -1,6 +1,10 @@
 // Folder listings of the tests.
 #include "testkit/FolderListing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "testkit/FileBytes.h"
@@ -22,6 +26,23 @@ TFolderListing FolderListing(const std::string& Folder) {
     }
   }
   return Listing;
+}
+
+namespace {
+
+// 1 January 2000, long before any test runs.
+constexpr time_t LongAgo = 946684800;
+
+}  // namespace
+
+bool BackdateFolder(const std::string& Folder) {
+  const struct timespec Times[2] = {{LongAgo, 0}, {LongAgo, 0}};
+  return ::utimensat(AT_FDCWD, Folder.c_str(), Times, 0) == 0;
+}
+
+bool FolderUntouched(const std::string& Folder) {
+  struct stat Info {};
+  return ::stat(Folder.c_str(), &Info) == 0 && Info.st_mtim.tv_sec == LongAgo && Info.st_mtim.tv_nsec == 0;
 }
 
 }  // namespace quorvel::testsupport

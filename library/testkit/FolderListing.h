@@ -15,4 +15,10 @@ namespace quorvel::testsupport {
 using TFolderListing = std::map<std::string, std::string>;
 TFolderListing FolderListing(const std::string& Folder);
 
+// A listing cannot show an entry made and removed again at once (a probe). BackdateFolder sets Folder's
+// modification time far back (false when it cannot); FolderUntouched then tells whether it is still that time,
+// that is whether no entry was made, removed or renamed in Folder since.
+bool BackdateFolder(const std::string& Folder);
+bool FolderUntouched(const std::string& Folder);
+
 }  // namespace quorvel::testsupport

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,17 +102,60 @@ TEST(FileOperations, QueriesOnFiles) {
   ClearFileAttributes(T / "*.edf", faReadOnly);
   EXPECT_FALSE(FileHasAttributes(File, faReadOnly));
 
-  EXPECT_TRUE(IsDirectoryWritable(T.Path()));
-  EXPECT_TRUE(fs::is_empty(T / "") || fs::exists(File));
-  EXPECT_FALSE(IsDirectoryWritable(T / "missing"));
   if (!RunningAsRoot()) {
-    MakeReadOnly(T.MakeFolder("ro"));
-    EXPECT_FALSE(IsDirectoryWritable(T / "ro"));
     MakeReadOnly(File);
     EXPECT_TRUE(IsFileLocked(File));
   }
-  EXPECT_TRUE(CanCreateFileName("/some/where/night 1.edf"));
-  EXPECT_FALSE(CanCreateFileName("/some/where/"));
+}
+
+// Whether a folder takes new files, and whether a text can name a file, are decided by looking: nothing is made
+// in the folder asked about or in the temporary folder, not even a file removed again at once.
+TEST(FileOperations, FolderAndNameChecksMakeNothing) {
+  TTempFolder T;
+  T.MakeFile("out/file.edf");
+  T.MakeFolder("locked");
+  T.MakeFolder("tmp");
+  fs::create_directory_symlink(T / "out", T / "to-out");
+  fs::create_symlink(T / "gone", T / "dangling");
+  ASSERT_EQ(::mkfifo((T / "fifo").c_str(), 0600), 0);
+  MakeReadOnly(T / "locked");
+  TScopedEnvironment Env;
+  Env.Set("TMPDIR", T / "tmp");
+  const std::vector<std::string> Folders{T.Path(), T / "out", T / "locked", T / "tmp"};
+  for (const std::string& Folder : Folders) ASSERT_TRUE(testsupport::BackdateFolder(Folder));
+  const auto Before = T.Listing();
+
+  struct TCase {
+    std::string Name;
+    bool Yes;
+  };
+  std::vector<TCase> FolderCases{{T / "out", true},           {T / "out/", true},     {T / "to-out", true},
+                                 {T / "out/file.edf", false}, {T / "missing", false}, {T / "dangling", false},
+                                 {T / "fifo", false},         {"/dev/null", false}};
+  // Permissions hold nobody back who runs as root.
+  if (!RunningAsRoot()) FolderCases.push_back({T / "locked", false});
+  for (const TCase& C : FolderCases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(IsDirectoryWritable(C.Name), C.Yes);
+  }
+  for (const TCase& C : std::vector<TCase>{{"/some/where/night 1.edf", true},
+                                           {"night.edf", true},
+                                           {"C:\\data\\night.edf", true},
+                                           {"/some/where/" + std::string(NAME_MAX, 'n'), true},
+                                           {"/some/where/" + std::string(NAME_MAX + 1, 'n'), false},
+                                           {"/some/where/", false},
+                                           {"C:\\data\\", false},
+                                           {"", false},
+                                           {".", false},
+                                           {"/some/..", false},
+                                           {std::string("night\0.edf", 10), false}}) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(CanCreateFileName(C.Name), C.Yes);
+  }
+
+  EXPECT_EQ(T.Listing(), Before);
+  for (const std::string& Folder : Folders) EXPECT_TRUE(testsupport::FolderUntouched(Folder)) << Folder;
+  fs::permissions(T / "locked", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(FileOperations, SameFileFollowsLinksAndNeverMatchesAMissingName) {

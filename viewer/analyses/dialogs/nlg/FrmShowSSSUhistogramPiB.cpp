@@ -1,6 +1,8 @@
 // The piB histogram window over Qt Charts.
 #include "viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QChart>
 #include <QChartView>
 #include <QGridLayout>
@@ -16,8 +18,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
@@ -206,8 +210,15 @@ void TFrmShowSSSUhistogramPiB::PrintToDefaultPrinter() {
   Print(Printer);
 }
 
-bool TFrmShowSSSUhistogramPiB::SaveImage(const std::string& FileName) {
-  return grab().save(QString::fromStdString(FileName), "BMP");
+bool TFrmShowSSSUhistogramPiB::SaveImage(const std::string& FileName, std::string& Error) {
+  // Encoded in memory and written as the whole new file, so that a failed write leaves the old image whole.
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  if (!Buffer.open(QIODevice::WriteOnly) || !grab().save(&Buffer, "BMP")) {
+    Error = Format("Cannot write file \"%s\": the image could not be made", {FileName});
+    return false;
+  }
+  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error);
 }
 
 }  // namespace quorvel

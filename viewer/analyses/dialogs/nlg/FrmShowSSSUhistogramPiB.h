@@ -37,8 +37,9 @@ class TFrmShowSSSUhistogramPiB : public QDialog {
   // Paints the window onto Printer's page, scaled to fit.
   void Print(QPrinter& Printer);
   void PrintToDefaultPrinter();
-  // The window's image in the format of the name's extension; false when it cannot be written.
-  bool SaveImage(const std::string& FileName);
+  // The window's image as a bitmap (BMP), written as the whole new content of FileName; false with Error
+  // (naming the file and why) when it cannot be written, the file then as it was.
+  bool SaveImage(const std::string& FileName, std::string& Error);
 
   QWidget* PnlBottom;
   QWidget* PnlClient;

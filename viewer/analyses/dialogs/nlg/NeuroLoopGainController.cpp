@@ -63,8 +63,9 @@ bool TCustomNeuroLoopGainController::Run(const IHPDateTime& Start, const IHPDate
   return Ok;
 }
 
-void TCustomNeuroLoopGainController::ReportErrors() {
-  std::string Text = FAnalysis->Errors.GetText();
+void TCustomNeuroLoopGainController::ReportErrors() { Report(FAnalysis->Errors.GetText()); }
+
+void TCustomNeuroLoopGainController::Report(std::string Text) {
   if (LogErrorsToFile) {
     // Appended under the lock every appending writer takes: the earlier lines stay as they are. A log that
     // cannot be written is said with the errors.
@@ -92,9 +93,12 @@ void TCustomNeuroLoopGainController::ShowHistogram(TCustomMCAnalysis&, const THi
   Window->show();
   ProcessMessages();
   if (PrintHistogram) Window->PrintToDefaultPrinter();
-  if (SaveHistogram) Window->SaveImage(NlgWithExtension(FAnalysis->OutputFileName(), ".bmp"));
+  std::string Error;
+  const bool Saved = !SaveHistogram || Window->SaveImage(NlgWithExtension(FAnalysis->OutputFileName(), ".bmp"), Error);
   Window->close();
   delete Window;
+  // The analysis goes on: its own output is not the image.
+  if (!Saved) Report(Error);
 }
 
 void TCustomNeuroLoopGainController::ShowValue(QLineEdit* Edit, double Value) {

@@ -62,7 +62,8 @@ class TCustomNeuroLoopGainController {
 
   // Runs the analysis (over the whole input signal without Start and End) and reports its errors.
   bool Run(const IHPDateTime& Start = nullptr, const IHPDateTime& End = nullptr);
-  // As the OnHistogram handler: the histogram window is shown, printed and/or saved as ".bmp", then closed.
+  // As the OnHistogram handler: the histogram window is shown, printed and/or saved as ".bmp", then closed. An
+  // image that cannot be saved is reported as the errors are.
   void ShowHistogram(TCustomMCAnalysis& Sender, const THistogramInfo& Info);
 
   // Empty for NaN, else the number in general format (English).
@@ -72,6 +73,8 @@ class TCustomNeuroLoopGainController {
 
  private:
   void ReportErrors();
+  // Text (lines) in the message box, on standard output, or appended to the ".log" beside the output.
+  void Report(std::string Text);
   std::unique_ptr<TNeuroLoopGainAnalysis> FAnalysis;
 };
 

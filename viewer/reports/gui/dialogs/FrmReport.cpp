@@ -21,12 +21,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Format.h"
+#include "foundation/OutputNameCheck.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/log/ApplicationLog.h"
@@ -77,14 +77,16 @@ std::string EnglishDateTimeText(int64_t Seconds) {
   return QLocale::c().toString(QtDateTimeOf(Seconds), "dd-MMM-yyyy hh:mm:ss").toStdString();
 }
 
-// Whether a file of that name can be made (made and removed again); an existing file cannot.
-bool CanCreateFile(const std::string& FileName) {
-  const int Handle = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (Handle < 0) return false;
-  ::close(Handle);
-  ::unlink(FileName.c_str());
-  return true;
+// Whether anything stands at the name: a link counts, also one that leads nowhere.
+bool NameTaken(const std::string& FileName) {
+  struct stat Info {};
+  return ::lstat(FileName.c_str(), &Info) == 0;
 }
+
+// Whether a new file of that name can be made, decided by looking only (nothing is made or removed there): a
+// name that is taken cannot, and the name must be one the folder can hold, in a folder that exists and is
+// writable.
+bool CanCreateFile(const std::string& FileName) { return !NameTaken(FileName) && OutputNameProblem(FileName).empty(); }
 
 TExcludedAnnotationsModule* ExcludedAnnotationsModuleOf(TEDFplusAnalysisReporter_FastReport* Reporter) {
   if (Reporter == nullptr || Reporter->XMLReportGenerator() == nullptr) return nullptr;
@@ -731,7 +733,7 @@ void TFrmReport::BtnNewClick() {
             .toStdString();
     // Only a plain file name stays inside the template folder.
     const bool Plain = IsPlainTemplateName(Name);
-    if (Plain && QFileInfo::exists(QString::fromStdString(FileName))) {
+    if (Plain && NameTaken(FileName)) {
       MessageDlg("A layout with this name already exists.\r\n\r\nPlease enter an unique layout name.",
                  TMsgDlgType::mtError, mbOK, "Duplicate Layout Name");
       continue;

@@ -327,7 +327,8 @@ TEST_F(NeuroLoopGainDialogTest, HistogramWindowChartBitmapAndPrint) {
   W.resize(800, 600);
   W.show();
   QApplication::processEvents();
-  ASSERT_TRUE(W.SaveImage(Dir / "out.bmp"));
+  std::string Error;
+  ASSERT_TRUE(W.SaveImage(Dir / "out.bmp", Error)) << Error;
   QImage Read(QString::fromStdString(Dir / "out.bmp"));
   EXPECT_EQ(Read.size(), W.size());
   QPrinter Printer;
@@ -335,6 +336,24 @@ TEST_F(NeuroLoopGainDialogTest, HistogramWindowChartBitmapAndPrint) {
   Printer.setOutputFileName(QString::fromStdString(Dir / "out.pdf"));
   W.Print(Printer);
   EXPECT_EQ(testsupport::ReadWholeFile(Dir / "out.pdf").substr(0, 4), "%PDF");
+
+  // The controller saves the image beside the analysis output. One that cannot be written is said; a pipe at its
+  // name is refused without being opened (an open would wait for a reader).
+  auto& C = NeuroLoopGainController();
+  C.SaveHistogram = true;
+  C.SetOutputFileName(Dir / "nlg.edf");
+  C.ShowHistogram(C.Analysis(), Info);
+  EXPECT_FALSE(QImage(QString::fromStdString(Dir / "nlg.bmp")).isNull());
+  EXPECT_TRUE(Prompter.Prompts.empty());
+  ASSERT_EQ(::mkfifo((Dir / "pipe.bmp").c_str(), 0600), 0);
+  C.SetOutputFileName(Dir / "pipe.edf");
+  Prompter.Answers = {mrOk};
+  C.ShowHistogram(C.Analysis(), Info);
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Caption, "Error");
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "Analysis error:\r\n\r\nCannot write file \"" + Dir / "pipe.bmp" + "\": not a regular file");
+  EXPECT_EQ(std::filesystem::status(Dir / "pipe.bmp").type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "foundation/log/ApplicationLog.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "report/template/ReportTemplate.h"
+#include "testkit/FolderListing.h"
 #include "testkit/TempFolder.h"
 #include "testkit/log/LogCapture.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
@@ -245,16 +246,23 @@ TEST(FrmReport, NewTemplateAsksUntilTheNameIsUsable) {
   EXPECT_EQ(Form.GetDefaultTemplate(), First);
   EXPECT_EQ(Form.TemplateFileName(), First);
 
-  // A name that exists: the duplicate box, and the question again; Cancel ends it.
+  // A name that exists, a link there too (also one that leads nowhere): the duplicate box, and the question
+  // again; Cancel ends it. Nothing is made or removed in the folder, nor where the link leads.
+  std::filesystem::create_symlink(Night.Tmp / "elsewhere.fr3", Night.Templates + "/Gone.fr3");
+  const auto Before = testsupport::FolderListing(Night.Tmp.Path());
+  ASSERT_TRUE(testsupport::BackdateFolder(Night.Templates));
   Prompter.Prompts.clear();
-  Prompter.InputAnswers = {{true, "First"}, {false, ""}};
-  Prompter.Answers = {mrOk};
+  Prompter.InputAnswers = {{true, "First"}, {true, "Gone"}, {false, ""}};
+  Prompter.Answers = {mrOk, mrOk};
   Form.BtnNewClick();
-  ASSERT_EQ(Prompter.Prompts.size(), 1U);
-  EXPECT_EQ(Prompter.Prompts[0].Caption, "Duplicate Layout Name");
-  EXPECT_EQ(Prompter.Prompts[0].Text,
-            "A layout with this name already exists.\r\n\r\nPlease enter an unique layout name.");
-  EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+  ASSERT_EQ(Prompter.Prompts.size(), 2U);
+  for (const TPrompt& Box : Prompter.Prompts) {
+    EXPECT_EQ(Box.Caption, "Duplicate Layout Name");
+    EXPECT_EQ(Box.Text, "A layout with this name already exists.\r\n\r\nPlease enter an unique layout name.");
+    EXPECT_EQ(Box.Type, TMsgDlgType::mtError);
+  }
+  EXPECT_EQ(testsupport::FolderListing(Night.Tmp.Path()), Before);
+  EXPECT_TRUE(testsupport::FolderUntouched(Night.Templates));
   EXPECT_EQ(Night.Designs, 1);
   // A second template does not take the default.
   Prompter.InputAnswers = {{true, "Second"}};
@@ -278,6 +286,8 @@ TEST(FrmReport, NewTemplateWithoutADefaultLayout) {
   Form.SetReporter(Night.Reporter.get());
   TScriptedPrompter Prompter;
   TScopedPrompter Scope(Prompter);
+  // Whether the name can be made is seen without making it: the folder stays untouched.
+  ASSERT_TRUE(testsupport::BackdateFolder(Night.Templates));
   Prompter.InputAnswers = {{true, "Any"}};
   Prompter.Answers = {mrOk};
   Form.BtnNewClick();
@@ -286,6 +296,7 @@ TEST(FrmReport, NewTemplateWithoutADefaultLayout) {
   EXPECT_EQ(Prompter.Prompts[0].Text,
             "Unable to set default report layout.\r\n\r\nPlease ask your system administrator.");
   EXPECT_EQ(Night.Designs, 0);
+  EXPECT_TRUE(testsupport::FolderUntouched(Night.Templates));
 }
 
 TEST(FrmReport, ATemplateThatDoesNotLoadIsReported) {
