@@ -74,7 +74,14 @@ bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error) {
       Error = ENOENT;
       return false;
     }
-    Resolved = Text.front() == '/' ? Text : FolderPart(Resolved) + "/" + Text;
+    if (Text.front() == '/') {
+      Resolved = Text;
+    } else {
+      std::string Joined = FolderPart(Resolved);
+      Joined += '/';
+      Joined += Text;
+      Resolved = std::move(Joined);
+    }
   }
   Error = ELOOP;
   return false;
