@@ -23,6 +23,7 @@
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
@@ -582,21 +583,27 @@ void TExportTimeWindowToConsensusHypnogram::WriteOutput(TOutputFile& Output) {
   TCustomEDFFileInfo& Info = Out->FileInfo();
   Info.SetPatient(AsEDFplus ? ConsensusTrim(PatientText) : PlainEDFHeaderText(ConsensusTrim(PatientText), 80));
   Info.SetRecording(AsEDFplus ? ConsensusTrim(RecordingText) : PlainEDFHeaderText(ConsensusTrim(RecordingText), 80));
-  Info.SetStartTime(Consensus.Start);
+  // Plain EDF holds whole seconds only: a consensus that starts within a second is EDF+ or nothing.
+  if (!AsEDFplus && !PlainEDFCanStartAt(Consensus.Start))
+    throw EInOutError("The consensus starts at " + HPDateTimeToStr("hh:nn:ssss", Consensus.Start, -1) +
+                      ", a fraction of a second, which a plain EDF file cannot hold. Export it as EDF+.");
+  // Onsets count from the start's whole second; the fraction is record 0's onset.
+  SetEDFStartTime(*Out, Consensus.Start);
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*Out);
   const auto Duration = static_cast<long double>(PerRecord * Consensus.EpochLength);
   Info.SetRecordDuration(Duration);
   Out->Flush();
   if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Out.get())) {
     Plus->AnnotationsSetRecordDuration(Duration);
     TEDFplusAnnotationList& List = Plus->Annotations();
-    List.SetBlockOnset(0, 0);
     const auto Epoch = static_cast<long double>(Consensus.EpochLength);
     for (int64_t K = 0; K < Length;) {
       int64_t Next = K + 1;
       while (Next < Length && Consensus.Stages[static_cast<size_t>(Next)] == Consensus.Stages[static_cast<size_t>(K)])
         ++Next;
       if (List.Add(ConsensusAnnotationText(Consensus.Stages[static_cast<size_t>(K)]), 0,
-                   static_cast<long double>(Next - K) * Epoch, static_cast<long double>(K) * Epoch) < 0)
+                   static_cast<long double>(Next - K) * Epoch,
+                   Base.Onset(CopyHPDateTimePlusSeconds(Consensus.Start, static_cast<long double>(K) * Epoch))) < 0)
         throw EInOutError("Error adding annotation to list");
       K = Next;
     }
@@ -733,6 +740,9 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     }
     std::string Error;
     if (!Output->Commit(Error)) throw EInOutError(Error);
+    // Done only when the program reads the file back whole.
+    if (const std::string Fault = WrittenFileFault(FileName); !Fault.empty())
+      throw EInOutError("The exported file " + FileName + " does not read back: " + Fault);
   } catch (const std::exception& Error) {
     AddMessage(Error.what(), Valid);
     return false;

@@ -23,6 +23,7 @@
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFRecordDuration.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
@@ -211,6 +212,29 @@ class TExportBusy {
 
 // ---- Helpers ----
 
+std::string WrittenFileFault(const std::string& FileName) {
+  const std::vector<std::string> Faults = EDFFileFaults(FileName);
+  if (!Faults.empty()) {
+    std::string Text;
+    for (const std::string& Fault : Faults) Text += (Text.empty() ? "" : "; ") + Fault;
+    return Text;
+  }
+  try {
+    TEDFplusFile Plus;
+    Plus.SetFileName(FileName);
+    Plus.SetReadOnly(true);
+    Plus.SetActive(true);
+    if (!Plus.IsValid()) return {};  // a plain EDF file: its header and size said all above
+    Plus.SetAnnotationLoadMode(AnnotationsAtOpening);
+    std::string Text;
+    const TErrorMessage& Errors = Plus.AnnotationErrors();
+    for (size_t I = 0; I < Errors.Count(); ++I) Text += (Text.empty() ? "" : "; ") + Errors.Message(I).Text;
+    return Text;
+  } catch (const std::exception& Error) {
+    return Error.what();
+  }
+}
+
 double EDFHeaderNumber(double Value) {
   const std::string Text = FloatToStrMaxLen(Value, 8, '.', 0);
   long double Read = 0;
@@ -289,7 +313,51 @@ bool TTimeWindowToEDFFileExport::RequiresEDFplus() {
                   [](const auto* S) { return S != nullptr && S->IsAnnotationSource(); }))
     return true;
   if (!AllSampleSourcesContinuous()) return true;
+  if (StartsWithinSecond()) return true;
   return GetRecordDuration() < 0;
+}
+
+bool TTimeWindowToEDFFileExport::StartsWithinSecond() const { return FStartTime && !PlainEDFCanStartAt(FStartTime); }
+
+std::string TTimeWindowToEDFFileExport::SampleGridFault() const {
+  // Against the first sample of the first sampled recording: whatever the period, the others' samples must lie
+  // at its sample instants.
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TEDFSamplesCombiSignal* Samples =
+        Source != nullptr && !Source->IsAnnotationSource() ? Source->GetSamplesCombiSignal() : nullptr;
+    const TCustomEDFCombinationSignalSource* Term =
+        Samples != nullptr && Samples->SourceCount() > 0 ? Samples->GetSource(0) : nullptr;
+    if (Term != nullptr && Term->SourceFile() != nullptr)
+      return SampleGridFault(TEDFplusTimeBase::OfFile(*Term->SourceFile()).FirstSample());
+  }
+  return {};
+}
+
+std::string TTimeWindowToEDFFileExport::SampleGridFault(const IHPDateTime& Start) const {
+  if (!Start) return {};
+  // Every signal's samples lie at the file's start plus whole sample periods.
+  std::string Starts;
+  bool Apart = false;
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TEDFSamplesCombiSignal* Samples =
+        Source != nullptr && !Source->IsAnnotationSource() ? Source->GetSamplesCombiSignal() : nullptr;
+    if (Samples == nullptr) continue;
+    for (int32_t I = 0; I < Samples->SourceCount(); ++I) {
+      const TCustomEDFCombinationSignalSource* Term = Samples->GetSource(I);
+      const TCustomBaseEDFFile* File = Term != nullptr ? Term->SourceFile() : nullptr;
+      if (File == nullptr || File->FileInfo().RecordDuration() <= 0) continue;
+      const IHPDateTime First = TEDFplusTimeBase::OfFile(*File).FirstSample();
+      const long double Rate = Term->SignalInfo().SamplesPerRecord() / File->FileInfo().RecordDuration();
+      const long double Periods = Start->SecondsSince(First) * Rate;
+      if (std::fabs(Periods - std::round(Periods)) > 1e-6L) Apart = true;
+      const std::string Start = HPDateTimeToStr("hh:nn:ssss", First, -1);
+      if (Starts.find(Start) == std::string::npos) Starts += (Starts.empty() ? "" : ", ") + Start;
+    }
+  }
+  if (!Apart) return {};
+  return "The recordings start at different fractions of a second (" + Starts +
+         "): the samples of their signals do not fall at the same instants, so they cannot share the data records "
+         "of one file.\r\n\r\nExport the signals of each recording separately.";
 }
 
 int32_t TTimeWindowToEDFFileExport::FormatCheck() {
@@ -382,6 +450,9 @@ bool TTimeWindowSignalsToEDFExport::Validate() {
   if (Valid && static_cast<int32_t>(PhysicalDimensions.size()) != SampleSignalCount)
     AddMessage("Missing physical dimension(s)", Valid);
   if (Valid && static_cast<int32_t>(Prefilters.size()) != SampleSignalCount) AddMessage("Missing filter info", Valid);
+  if (Valid) {
+    if (const std::string Fault = SampleGridFault(); !Fault.empty()) AddMessage(Fault, Valid);
+  }
   if (Valid && GetRecordDuration() < 0) AddMessage("No common EDF DataRec duration", Valid);
   return Valid;
 }
@@ -428,7 +499,8 @@ bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TOutputFile& Output) {
     const std::string Recording = ExportTrim(RecordingText);
     Info.SetPatient(AsEDFplus ? Patient : PlainEDFHeaderText(Patient, 80));
     Info.SetRecording(AsEDFplus ? Recording : PlainEDFHeaderText(Recording, 80));
-    Info.SetStartTime(ExportStart);
+    // Onsets and time-keeping count from the start's whole second (plain EDF starts on one).
+    SetEDFStartTime(*OutputFile, ExportStart);
     Info.SetRecordDuration(GetRecordDuration());
     if (AsEDFplus) Info.SetContinuous(AllSampleSourcesContinuous());
     OverflowInfo.assign(Sources.size(), TDigiOverFlowInfo{});
@@ -497,7 +569,9 @@ void TTimeWindowSignalsToEDFExport::WriteRecordOnsets() {
     IHPDateTime End = CopyHPDateTime(FEndTime);
     if (!GetCommonRange(Start, End) || !Start || !End) return;
     const auto N = static_cast<int64_t>(std::ceil(End->SecondsSince(Start) / Duration));
-    if (N > 1) List.AddContinuousBlocks(1, static_cast<int32_t>(N - 1), Duration);
+    const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*OutputFile);
+    for (int64_t Record = 1; Record < N; ++Record)
+      List.SetBlockOnset(static_cast<int32_t>(Record), Base.RecordOnset(Record, Duration));
     return;
   }
   // EDF+D: the output records follow the data records of the first source's first term.
@@ -508,12 +582,14 @@ void TTimeWindowSignalsToEDFExport::WriteRecordOnsets() {
   TEDFplusAnnotationList& SourceList = Source->Annotations();
   const long double SourceDuration = Source->FileInfo().RecordDuration();
   const int64_t K = RoundAwayFromZero(SourceDuration / Duration);
-  const IHPDateTime FileStart = Source->FileInfo().GetStartTime();
-  const long double StartOffset = ExportStart->SecondsSince(FileStart);
-  const long double EndOffset = ExportEnd->SecondsSince(FileStart);
+  // Source record onsets count from the source's header second, the output's from its own.
+  const TEDFplusTimeBase From = TEDFplusTimeBase::OfFile(*Source);
+  const TEDFplusTimeBase Into = TEDFplusTimeBase::OfFile(*OutputFile);
+  const long double StartOffset = From.Onset(ExportStart);
+  const long double EndOffset = From.Onset(ExportEnd);
   const auto Onset = [&](int32_t Record) {
     TEDFPlusAnnotationDataBlock* Block = SourceList.GetBlock(Record);
-    return Block != nullptr ? Block->RecordOnset() : static_cast<long double>(Record) * SourceDuration;
+    return Block != nullptr ? Block->RecordOnset() : From.RecordOnset(Record, SourceDuration);
   };
   const int32_t FirstRecord = SourceList.BlockIndexOfTime(StartOffset);
   const int32_t LastRecord = SourceList.BlockIndexOfTime(EndOffset);
@@ -522,12 +598,12 @@ void TTimeWindowSignalsToEDFExport::WriteRecordOnsets() {
   const int64_t LastSub = std::min(K, RoundAwayFromZero((EndOffset - Onset(LastRecord)) / Duration));
   int32_t Output = 1;
   for (int32_t Record = FirstRecord; Record <= LastRecord; ++Record) {
-    const int64_t From = Record == FirstRecord ? FirstSub + 1 : 0;
+    const int64_t First = Record == FirstRecord ? FirstSub + 1 : 0;
     const int64_t To = Record == LastRecord ? LastSub : K;  // exclusive
-    if (To <= From) continue;
-    List.AddContinuousBlocks(Output, static_cast<int32_t>(To - From),
-                             Onset(Record) - StartOffset + static_cast<long double>(From) * Duration);
-    Output += static_cast<int32_t>(To - From);
+    for (int64_t Sub = First; Sub < To; ++Sub) {
+      const IHPDateTime At = From.TimeOf(Onset(Record) + static_cast<long double>(Sub) * Duration);
+      List.SetBlockOnset(Output++, Into.RecordOnsetAt(At, Duration));
+    }
   }
 }
 
@@ -543,7 +619,7 @@ void TTimeWindowSignalsToEDFExport::WriteAnnotations() {
   for (TEDFSourceDataToScreenSignalLink* Source : Sources)
     if (Source->Converter() != nullptr) Source->Converter()->Process(nullptr);
   TEDFplusAnnotationList& List = Plus->Annotations();
-  const IHPDateTime FileStart = OutputFile->FileInfo().GetStartTime();
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*OutputFile);
   for (TEDFSourceDataToScreenSignalLink* Source : Sources) {
     if (!Source->IsAnnotationSource()) continue;
     TEDFAnnotationCombiSignalSelected* Annotations = Source->GetAnnotationCombiSignal();
@@ -553,8 +629,8 @@ void TTimeWindowSignalsToEDFExport::WriteAnnotations() {
       const IHPDateTime Onset = Annotation->GetOnsetDateTime();
       if (!Onset || Onset->Compare(ExportEnd, opCmpGT)) continue;
       // One that starts before the file cannot be placed in a record.
-      const long double Offset = Onset->SecondsSince(FileStart);
-      if (Offset < 0 || List.Add(Annotation->Text(), 0, Annotation->Duration(), Offset) < 0)
+      const long double Offset = Base.Onset(Onset);
+      if (Offset < Base.Subsecond || List.Add(Annotation->Text(), 0, Annotation->Duration(), Offset) < 0)
         ReportMessage("Error adding annotation to list");
     }
   }
@@ -740,7 +816,20 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   // The file starts where the data do: the period narrowed to the files' common time.
   ExportStart = GetStartTime();
   ExportEnd = GetEndTime();
-  if (!ExportStart || !ExportEnd) {
+  // Plain EDF holds whole seconds: its samples start at the next one, never earlier than asked, and only
+  // where they lie on it (else the file would put them at other instants).
+  if (!AsEDFplus && ExportStart && !PlainEDFCanStartAt(ExportStart)) {
+    ExportStart = TEDFplusTimeBase::OfFirstSample(ExportStart).TimeOf(1);
+    if (!SampleGridFault(ExportStart).empty()) {
+      bool Valid = true;
+      AddMessage(
+          "A plain EDF file starts at a whole second, and the samples of these recordings lie between whole "
+          "seconds.\r\n\r\nExport to EDF+, which keeps the start as it is.",
+          Valid);
+      return false;
+    }
+  }
+  if (!ExportStart || !ExportEnd || !ExportEnd->Compare(ExportStart, opCmpGT)) {
     bool Valid = true;
     AddMessage("Unable to get common export time range", Valid);
     return false;
@@ -796,6 +885,12 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   if (Written && !Output.Commit(Error)) {
     bool Valid = true;
     AddMessage(Error, Valid);
+  } else if (Written && Messages.empty()) {
+    // Done only when the program reads the file back whole.
+    if (const std::string Fault = WrittenFileFault(FileName); !Fault.empty()) {
+      bool Valid = true;
+      AddMessage("The exported file " + FileName + " does not read back: " + Fault, Valid);
+    }
   }
   // Without the commit the temporary file goes (only the file it made).
   return Messages.empty();

@@ -104,8 +104,16 @@ class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
   // The files of the sampled sources have data without gaps over the period (true without
   // sampled sources).
   bool AllSampleSourcesContinuous() const;
-  // Annotations, gaps, or no record duration for the current format.
+  // Annotations, gaps, a start within a second, or no record duration for the current format.
   bool RequiresEDFplus();
+  // The period starts a fraction of a second after a whole second, which plain EDF cannot hold.
+  bool StartsWithinSecond() const;
+  // Why the sampled signals cannot share the records of one file: the samples of some recordings lie
+  // between the sample instants of the first (recordings starting at different fractions of a second),
+  // with what the user can do. Empty when they can.
+  std::string SampleGridFault() const;
+  // The same for a file whose samples start at Start.
+  std::string SampleGridFault(const IHPDateTime& Start) const;
   // 0 when the period cannot be narrowed, 2 when EDF+ is required, else 1.
   int32_t FormatCheck();
   // Why Target cannot take the output (ForbiddenOutputRefusal): it is one of the files the sources read (the
@@ -167,6 +175,10 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
   // The window's combination array (of the first source's row list).
   TCustomEDFCalibrationLinksList* RowList() const;
 };
+
+// Why the program's reader does not read the written file FileName whole (its header and size, and
+// for EDF+ every data record's annotations and time-keeping in order); empty when it does.
+std::string WrittenFileFault(const std::string& FileName);
 
 // The header number an EDF header field of 8 characters holds for Value: the value its
 // text reads back as, so that digitising uses the gain every reader computes.

@@ -24,6 +24,7 @@
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
@@ -86,7 +87,8 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
         TSleepStageEpochs Epochs;
         const bool Fits = IsScoringEpoch(Setting) &&
                           ReadSleepStageEpochs(SleepStageMarksOf(Scoring->Annotations(), -1), Setting, Epochs) &&
-                          (Epochs.Empty() || Epochs.Epoch == Setting) && RequireSleepStageGridThrough(Epochs, 0);
+                          (Epochs.Empty() || Epochs.Epoch == Setting) &&
+                          RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*Scoring).Subsecond);
         if (!Fits) {
           Keep = true;
           MessageDlg(

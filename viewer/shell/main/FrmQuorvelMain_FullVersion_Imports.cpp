@@ -17,6 +17,7 @@
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/analyses/core/imports/MarvekHypnogram.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
@@ -64,9 +65,11 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   Dialog.SetTargetFileName(Scoring->FileName());
   if (ExecDialog(Dialog) != QDialog::Accepted) return 0;
   TCustomEDFplusAnnotationList& List = Scoring->Annotations();
+  // The copies move from the source's time base (its onsets count from its header's second) into the
+  // scoring file's.
   const IHPDateTime From = Dialog.GetFileStartDateTime();
-  const IHPDateTime Into = List.StartDateTime();
-  const long double Shift = From && Into ? From->SecondsSince(Into) : 0;
+  const TEDFplusTimeBase Into = TEDFplusTimeBase::OfFile(*Scoring);
+  const long double Shift = From && !Into.Empty() ? Into.Onset(From) : 0;
   // Each copy is compared where it will stand (moved into the scoring file's time), so that
   // importing the same annotations again adds nothing; a cancelled import adds nothing.
   const std::vector<const TEDFPlusAnnotation*> Checked = Dialog.CheckedAnnotations();
@@ -114,8 +117,10 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
     Ok = Convertor.Run();
     const IHPDateTime Start = Convertor.GetStartDateTime();
     TCustomEDFplusAnnotationList& List = Scoring->Annotations();
-    if (Ok && Start && List.StartDateTime()) {
-      const long double Offset = Start->SecondsSince(List.StartDateTime());
+    const TEDFplusTimeBase Into = TEDFplusTimeBase::OfFile(*Scoring);
+    if (Ok && Start && !Into.Empty()) {
+      // The events count from the converted period's start.
+      const long double Offset = Into.Onset(Start);
       InScoringOperation([&] {
         DeleteAnnotations(List, AnySleepStageExpression(), true);
         for (int32_t I = 0; I < Convertor.EventCount(); ++I) {

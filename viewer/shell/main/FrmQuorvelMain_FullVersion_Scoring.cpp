@@ -39,6 +39,7 @@
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/edf/RollbackJournal.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
@@ -480,13 +481,12 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     Info.SetPatient(Patient);
     Info.SetRecording(Recording);
     Info.SetRecordingAdditional(FScoringMethod == 1 ? "SleepScoring=AASM2007" : "SleepScoring=R&K");
-    const IHPDateTime Start = ScoringFileStart(*FilesList());
-    Info.SetStartTime(Start);
+    // Onsets count from the start's whole second; a start a fraction later is record 0's onset.
+    SetEDFStartTime(File, ScoringFileStart(*FilesList()));
     Info.SetRecordDuration(0);
     File.SignalInfo(0).SetSamplesPerRecord(8192);
     File.Flush();
     File.WriteDataRecord(0);
-    File.Annotations().SetStartDateTime(Start);
     if (!File.SaveAnnotations() && File.Annotations().IsModified())
       throw EQuorvel("The new manual analysis file could not be written");
     File.Close();
@@ -538,7 +538,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     if (TCustomEDFPlusFile* File = ScoringFile()) {
       TSleepStageEpochs Epochs;
       if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), -1), Setting, Epochs) ||
-          !RequireSleepStageGridThrough(Epochs, 0)) {
+          !RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*File).Subsecond)) {
         const std::string Words = SleepStageEpochsFaultText(Epochs, File->FileName());
         if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Words);
         const std::string Text =
@@ -1016,7 +1016,7 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
     if (const TEDFSourceDataToScreenSignalLink* Sampled = Rows->GetItem(R)->GetFirstSamplesSource())
       if (const TCustomEDFCombiSignal* Combination = Sampled->GetCombiSignal(); Combination != nullptr)
         Text = Item.Text + "@@" + Combination->DerivedLabel();
-  const long double Onset = Start->SecondsSince(List.StartDateTime());
+  const long double Onset = TEDFplusTimeBase::OfFile(*File).Onset(Start);
   RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
   if (List.Add(Text, 0, Duration, Onset) < 0)
     throw EQuorvel("The annotation \"" + Text + "\" could not be added to the manual analysis file");
@@ -1400,14 +1400,13 @@ void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File,
     TCustomEDFFileInfo& Info = Copy.FileInfo();
     Info.SetPatient(Header.GetPatient());
     Info.SetRecording(Header.GetRecording());
-    Info.SetStartTime(Header.GetStartTime());
+    SetEDFStartTime(Copy, TEDFplusTimeBase::OfFile(File).FirstSample());
     Info.SetRecordDuration(0);
     Info.SetContinuous(Header.GetContinuous());
     const int32_t Signal = File.AnnotationSignals().front();
     Copy.SignalInfo(0).SetSamplesPerRecord(File.SignalInfo(Signal).SamplesPerRecord());
     Copy.Flush();
     Copy.WriteDataRecord(0);
-    Copy.Annotations().SetStartDateTime(Source.StartDateTime());
   } else {
     // Samples come from the file the object has open (readable while it is open, even when
     // another program deleted it), the annotations from memory.
@@ -1418,8 +1417,10 @@ void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File,
   }
   TCustomEDFplusAnnotationList& Into = Copy.Annotations();
   while (Into.Count() > 0) Into.Delete(Into.Count() - 1);
-  const long double Shift =
-      Source.StartDateTime() && Into.StartDateTime() ? Source.StartDateTime()->SecondsSince(Into.StartDateTime()) : 0;
+  // The copy keeps the file's time base: every onset stays as it is.
+  const TEDFplusTimeBase From = TEDFplusTimeBase::OfFile(File);
+  const TEDFplusTimeBase To = TEDFplusTimeBase::OfFile(Copy);
+  const long double Shift = From.Empty() || To.Empty() ? 0 : To.Onset(From.Origin);
   for (int32_t I = 0; I < Source.Count(); ++I)
     if (const TEDFPlusAnnotation* A = Source.Items(I); A != nullptr && Into.AddCopy(*A, Shift) < 0)
       throw EQuorvel("an annotation could not be copied");

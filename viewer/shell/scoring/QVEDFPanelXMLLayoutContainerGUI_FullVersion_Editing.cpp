@@ -16,6 +16,7 @@
 #include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/helpers/signals/CombiSelectedSignalArray.h"
 #include "viewer/display/signals/CustomBufferedAnnotationSignal.h"
@@ -72,6 +73,11 @@ class TScoringUndoItem final : public TQVEDFPanelXMLUndoRedoListItem {
     return std::any_of(Margins.begin(), Margins.end(), [Id](const TScoringMarginState& S) { return S.Id == Id; });
   }
 };
+
+// The scoring file's time base: onsets count from its header's second, epochs from its first sample.
+TEDFplusTimeBase ScoringTimeBase(const TCustomEDFPlusFile* File) {
+  return File != nullptr ? TEDFplusTimeBase::OfFile(*File) : TEDFplusTimeBase{};
+}
 
 }  // namespace
 
@@ -256,7 +262,7 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::MoveSelectedAnnotationMargin(
     return;
   TEDFPlusAnnotation& A = *Selected->Annotation;
   long double Onset = A.Onset(), End = A.Onset() + A.Duration();
-  (Margin == 0 ? Onset : End) = Time->SecondsSince(List->StartDateTime());
+  (Margin == 0 ? Onset : End) = ScoringTimeBase(File).Onset(Time);
   if (!(End > Onset) || !IsTALTime(Onset) || !IsTALTime(End)) return;
   if (SameSeconds(Onset, A.Onset()) && SameSeconds(End - Onset, A.Duration())) return;
   // The annotation's id: the one whose margins were moved before, or a new one.
@@ -423,8 +429,10 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteRowAnnotationsInRange(i
       R >= Rows->GetCount())
     return false;
   const std::string& ScoringCombination = Scoring->GetCombiSignal()->Definition();
-  const long double FromOffset = From->SecondsSince(List->StartDateTime());
-  const long double ToOffset = To->SecondsSince(List->StartDateTime());
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  if (Base.Empty()) return false;
+  const long double FromOffset = Base.Onset(From);
+  const long double ToOffset = Base.Onset(To);
   bool Deleted = false;
   const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
   for (int32_t S = 0; S < Row->GetSourceCount(); ++S) {
@@ -445,9 +453,10 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteRowAnnotationsInRange(i
 // ---- Epochs, stages and lights ----
 
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsEpochAligned(const IHPDateTime& T) const {
-  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
-  if (!T || List == nullptr || !List->StartDateTime()) return false;
-  return ::quorvel::IsEpochAligned(T->SecondsSince(List->StartDateTime()), FEpochDuration);
+  // Epochs count from the scoring file's first sample.
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  if (!T || Base.Empty()) return false;
+  return ::quorvel::IsEpochAligned(T->SecondsSince(Base.FirstSample()), FEpochDuration);
 }
 
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsWindowEpochAligned(TQVCustomFilePanel* Page) const {
@@ -455,12 +464,12 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsWindowEpochAligned(TQVCusto
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignWindowToEpoch(int32_t W) {
-  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
-  if (!IsValidWindow(W) || List == nullptr || !List->StartDateTime()) return;
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  if (!IsValidWindow(W) || Base.Empty()) return;
   TQVCustomFilePanel& Page = *GetFilePanel(W);
   if (!Page.PageStart()) return;
   TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
-  const IHPDateTime& T0 = List->StartDateTime();
+  const IHPDateTime T0 = Base.FirstSample();
   long double Start = Page.PageStart()->SecondsSince(T0);
   long double End = Page.PageEnd() ? Page.PageEnd()->SecondsSince(T0) : 0;
   if (EpochAlignPeriod(Start, End, static_cast<bool>(Page.PageEnd()), Page.GetDuration(), FEpochDuration)) {
@@ -486,7 +495,10 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Charact
     }
     const std::string Stage = Character == 'M' ? "Movement time" : "Sleep stage " + std::string(1, Character);
     const long double E = FEpochDuration;
-    const long double Onset = std::trunc(Page->PageStart()->SecondsSince(List->StartDateTime()) / E) * E;
+    // Epochs count from the scoring file's first sample; onsets from its header's second.
+    const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+    if (Base.Empty()) return;
+    const long double Onset = Base.Subsecond + std::trunc(Page->PageStart()->SecondsSince(Base.FirstSample()) / E) * E;
     const long double Duration = std::trunc(Length / E) * E;
     FSelectedAnnotation.reset();
     SetStageOverPeriod(*List, Stage, 0, Duration, Onset, FEpochDuration);
@@ -500,8 +512,10 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GoToFirstUnscored() {
   TCustomEDFplusAnnotationList* List = ScoringAnnotations();
   const int32_t W = ActiveTimeWindow();
   if (List == nullptr || !List->StartDateTime() || !IsValidWindow(W)) return;
-  if (const std::optional<long double> X = FirstUnscoredOffset(*List))
-    SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(List->StartDateTime(), *X), nullptr);
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  if (Base.Empty()) return;
+  if (const std::optional<long double> X = FirstUnscoredOffset(*List, Base.Subsecond))
+    SetTimeWindowPeriod(W, Base.TimeOf(*X), nullptr);
 }
 
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::FindLightsOffOn(IHPDateTime& LightsOff, IHPDateTime& LightsOn) {

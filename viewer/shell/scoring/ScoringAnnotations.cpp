@@ -173,16 +173,16 @@ bool EpochAlignPeriod(long double& Start, long double& End, bool HasEnd, long do
   return !(S == S0 && EndAligned == E0);
 }
 
-std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List) {
+std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List, long double Start) {
   // Nothing scored yet: scoring starts at the first epoch.
-  if (List.Count() == 0) return 0;
+  if (List.Count() == 0) return Start;
   const long double LastEnd = List.LastAnnotationEndOffset();
   TEDFplusAnnotationListIterator It;
   It.SetList(&List);
   It.SetFilter(AnySleepStageExpression());
-  It.SetStartTime(0);
+  It.SetStartTime(Start);
   It.SetEndTime(LastEnd);
-  long double X = 0;
+  long double X = Start;
   for (bool Ok = It.First(); Ok && SameScoringTime(It.Current()->Onset(), X); Ok = It.Next())
     X = It.Current()->Onset() + It.Current()->Duration();
   if (X > LastEnd && !SameScoringTime(X, LastEnd)) return std::nullopt;

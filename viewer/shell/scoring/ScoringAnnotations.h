@@ -49,9 +49,9 @@ bool EpochAlignPeriod(long double& Start, long double& End, bool HasEnd, long do
                       int32_t EpochDuration);
 
 // The offset of the first unscored time: the end of the unbroken run of sleep stages that
-// starts at 0 (0 when the list holds no annotation yet). None when that end lies after the
-// end of the last annotation.
-std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List);
+// starts at Start, the onset of the first epoch (Start when the list holds no annotation yet).
+// None when that end lies after the end of the last annotation.
+std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List, long double Start = 0);
 
 // The onsets of "Lights off" and then "Lights on" when the list holds exactly these two
 // lights annotations in this order; false otherwise.

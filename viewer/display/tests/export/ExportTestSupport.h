@@ -87,6 +87,10 @@ struct TEdfLibFile {
   long long Records = 0;
   double RecordDuration = 0;  // seconds
   std::string StartDate;      // "dd.mm.yy hh.mm.ss"
+  // The start as EDFlib reads it: seconds of the day of the header's start time, and the fraction of a
+  // second after it (EDF+ record 0's time-keeping), in seconds.
+  double StartSecondOfDay = 0;
+  double StartSubsecond = 0;
   struct TSignal {
     std::string Label, Dimension, Prefilter, Transducer;
     double PhysicalMin = 0, PhysicalMax = 0;
@@ -121,6 +125,8 @@ inline TEdfLibFile ReadWithEdfLib(const std::string& Path) {
   F.FileType = Header.filetype;
   F.Records = Header.datarecords_in_file;
   F.RecordDuration = static_cast<double>(Header.datarecord_duration) / EDFLIB_TIME_DIMENSION;
+  F.StartSecondOfDay = Header.starttime_hour * 3600.0 + Header.starttime_minute * 60.0 + Header.starttime_second;
+  F.StartSubsecond = static_cast<double>(Header.starttime_subsecond) / EDFLIB_TIME_DIMENSION;
   for (int I = 0; I < Header.edfsignals; ++I) {
     const edf_param_struct& P = Header.signalparam[I];
     TEdfLibFile::TSignal S;

@@ -129,11 +129,17 @@ class FrmQuorvelMainFullVersionTest : public ::testing::Test {
   }
 
   // A night of Minutes minutes from 22:00 with an EEG signal, opened and shown in window 0.
-  std::string OpenNight(const std::string& Name = "PSG01.edf", int64_t Minutes = 20) {
+  // With Fraction, the first sample lies that many seconds after 22:00:00.
+  std::string OpenNight(const std::string& Name = "PSG01.edf", int64_t Minutes = 20, double Fraction = 0) {
     std::string Path = Tree / Name;
     EdfBuilder B;
     B.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
     B.Records(Minutes * 60);
+    if (Fraction != 0) {
+      std::vector<double> Onsets;
+      for (int64_t R = 0; R < Minutes * 60; ++R) Onsets.push_back(Fraction + static_cast<double>(R));
+      B.RecordOnsets(Onsets);
+    }
     B.AddSignal(EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
         [](double T) { return 50 * std::sin(T); }));
     B.AddAnnotationSignal();
@@ -327,6 +333,45 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   // The file stays open read-only: the screen keeps showing it.
   EXPECT_EQ(Window->FilesList()->Count(), 2);
 }
+
+// A recording whose first sample lies a fraction of a second after its header's second: the stages scored on its
+// pages lie, as EDFlib reads the scoring file, at the pages' instants, and the next login reads them again.
+class FrmQuorvelMainFractionalStartTest : public FrmQuorvelMainFullVersionTest,
+                                          public ::testing::WithParamInterface<double> {};
+
+TEST_P(FrmQuorvelMainFractionalStartTest, StagesLieAtThePagesTheyWereScoredOn) {
+  const double Fraction = GetParam();
+  OpenNight("PSG01.edf", 20, Fraction);
+  Score();
+  const int32_t Keys[] = {1, 2, 2, 3, 3};
+  for (int32_t K = 0; K < 5; ++K) {
+    Window->Container()->SetTimeWindowPeriod(0, At(30.0L * K), At(30.0L * K + 30));
+    Stage(Keys[K]);
+  }
+  EXPECT_EQ(PromptTexts(), "");
+  Window->StopManualAnalysis();
+#ifdef QUORVEL_HAVE_EDFLIB
+  // EDFlib: the file's first sample is the recording's, and each stage's onset counts from it.
+  edf_hdr_struct Header{};
+  ASSERT_EQ(edfopen_file_readonly(ScoringPath().c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS), 0) << Header.filetype;
+  EXPECT_NEAR(static_cast<double>(Header.starttime_subsecond) / EDFLIB_TIME_DIMENSION, Fraction, 1e-7);
+  EXPECT_EQ(Header.starttime_second, 0);
+  std::vector<std::string> Stages;
+  for (long long I = 0; I < Header.annotations_in_file; ++I) {
+    edf_annotation_struct A{};
+    edf_get_annotation(Header.handle, static_cast<int>(I), &A);
+    Stages.push_back(std::string(A.annotation) + " " + std::to_string(A.onset) + "+" + std::to_string(A.duration_l));
+  }
+  edfclose_file(Header.handle);
+  EXPECT_EQ(Stages, (std::vector<std::string>{"Sleep stage 1 0+300000000", "Sleep stage 2 300000000+600000000",
+                                              "Sleep stage 3 900000000+600000000"}));
+#endif
+  // The next login reads the stages on the grid through the first sample.
+  Score();
+  EXPECT_EQ(PromptTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FrmQuorvelMainFractionalStartTest, ::testing::Values(0.0, 0.4, 0.6, 0.3945312));
 
 // The new scoring file is made under a temporary name and renamed into place: a rename that fails is said and
 // leaves nothing behind, and the next login makes the file.
