@@ -79,8 +79,10 @@ void TEDFFileObjectsList::Clear() {
 IHPDateTime RecordingStartTime(TCustomBaseEDFFile& File) {
   IHPDateTime Result = File.FileInfo().GetStartTime();
   if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(&File)) {
+    // Without annotations the list answers its own start, the header's whole second, which lies before a first
+    // sample a fraction of a second later: no annotation starts the recording then.
     IHPDateTime First = Plus->Annotations().GetFirstAnnotationTime();
-    if (First && (!Result || First->Compare(Result, opCmpLT))) Result = First;
+    if (First && Plus->Annotations().Count() > 0 && (!Result || First->Compare(Result, opCmpLT))) Result = First;
   }
   return Result;
 }

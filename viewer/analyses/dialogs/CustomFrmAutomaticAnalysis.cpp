@@ -20,6 +20,7 @@
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
@@ -323,10 +324,9 @@ void TCustomFrmAutomaticAnalysis::ImportResults(bool Success) {
   auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(FFilesList->Files(FResultFileIndex));
   if (Plus == nullptr) throw ESignalAnalysis("The result file holds no annotations");
   TEDFplusAnnotationList& List = Plus->Annotations();
-  IHPDateTime ListStart = List.StartDateTime();
-  if (!ListStart) ListStart = Plus->FileInfo().GetStartTime();
+  // The events count from the analysed period's start; the file's onsets from its header's second.
   const IHPDateTime AnalysisStart = FAnalysis->GetStartDateTime();
-  const long double Offset = AnalysisStart && ListStart ? AnalysisStart->SecondsSince(ListStart) : 0;
+  const long double Offset = AnalysisStart ? TEDFplusTimeBase::OfFile(*Plus).Onset(AnalysisStart) : 0;
   // Built before anything changes, so that a fault there leaves the list alone.
   const std::vector<TAnalysisAnnotation> Annotations = AnnotationsOfEvents(*FAnalysis, Offset);
   // A result document of the run (a histogram) replaces the earlier one of its name also when the earlier

@@ -499,7 +499,7 @@ void TFrmExportTimeWindow::BtnExportClick() {
     SetName(Name + (FAsEDFplus ? ".edf" : ".rec"));
   }
   // 2. A period that starts within a second: EDF+ keeps the start, plain EDF starts at the next whole second.
-  if (FRequiresEDFplus && FExport->StartsWithinSecond() && FExportStart) {
+  if (FRequiresEDFplus && FExport->RequiresEDFplusForStartAlone() && FExportStart) {
     const TModalResult Answer = MessageDlg(
         "The exported period starts at " + HPDateTimeToStr("hh:nn:ssss", FExportStart, -1) +
             ", a fraction of a second after a whole second.\r\n\r\nA plain EDF file can only start at a whole "

@@ -319,6 +319,13 @@ bool TTimeWindowToEDFFileExport::RequiresEDFplus() {
 
 bool TTimeWindowToEDFFileExport::StartsWithinSecond() const { return FStartTime && !PlainEDFCanStartAt(FStartTime); }
 
+bool TTimeWindowToEDFFileExport::RequiresEDFplusForStartAlone() const {
+  return StartsWithinSecond() &&
+         std::none_of(Sources.begin(), Sources.end(),
+                      [](const auto* S) { return S != nullptr && S->IsAnnotationSource(); }) &&
+         AllSampleSourcesContinuous();
+}
+
 std::string TTimeWindowToEDFFileExport::SampleGridFault() const {
   // Against the first sample of the first sampled recording: whatever the period, the others' samples must lie
   // at its sample instants.
@@ -350,8 +357,8 @@ std::string TTimeWindowToEDFFileExport::SampleGridFault(const IHPDateTime& Start
       const long double Rate = Term->SignalInfo().SamplesPerRecord() / File->FileInfo().RecordDuration();
       const long double Periods = Start->SecondsSince(First) * Rate;
       if (std::fabs(Periods - std::round(Periods)) > 1e-6L) Apart = true;
-      const std::string Start = HPDateTimeToStr("hh:nn:ssss", First, -1);
-      if (Starts.find(Start) == std::string::npos) Starts += (Starts.empty() ? "" : ", ") + Start;
+      const std::string Text = HPDateTimeToStr("hh:nn:ssss", First, -1);
+      if (Starts.find(Text) == std::string::npos) Starts += (Starts.empty() ? "" : ", ") + Text;
     }
   }
   if (!Apart) return {};

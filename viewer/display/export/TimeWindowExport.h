@@ -108,6 +108,8 @@ class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
   bool RequiresEDFplus();
   // The period starts a fraction of a second after a whole second, which plain EDF cannot hold.
   bool StartsWithinSecond() const;
+  // EDF+ is needed only for that: no annotations, no gaps (plain EDF may then start at the next whole second).
+  bool RequiresEDFplusForStartAlone() const;
   // Why the sampled signals cannot share the records of one file: the samples of some recordings lie
   // between the sample instants of the first (recordings starting at different fractions of a second),
   // with what the user can do. Empty when they can.

@@ -61,7 +61,9 @@ TEST(EDFplusTimeBase, AFileMadeWithTheStartReadsBackAtTheSameInstants) {
     const std::string Path = Dir / "scoring.edf";
     const IHPDateTime First = NightAt(22 * 3600 + C.Fraction);
     {
-      TOutputFile Output(Path);
+      TWriteOptions Options;
+      Options.Ending = ".edf";
+      TOutputFile Output(Path, Options);
       ASSERT_TRUE(Output.IsOpen()) << Output.Error();
       TEDFplusFile File;
       File.UseOutputFile(Output);

@@ -6,6 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
 #include "foundation/NumericHelpers.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/filters/FilterFactory.h"
 #include "recording/signals/EDFCombiSignalArray.h"
@@ -138,8 +139,9 @@ bool TTonicEMGAnalysis::Initialise() {
     // first, so that it takes the new one as is instead of keeping record 0 at its old time.
     const IHPDateTime Start = File->FileInfo().GetStartTime();
     File->Annotations().SetStartDateTime(nullptr);
-    File->FileInfo().SetStartTime(THPDateTime::CreateOffset(
-        Start, -static_cast<long double>(Parameters.MedianWindow + Parameters.PercentileWindow) / 2));
+    SetEDFStartTime(*File,
+                    THPDateTime::CreateOffset(
+                        Start, -static_cast<long double>(Parameters.MedianWindow + Parameters.PercentileWindow) / 2));
     File->Flush();
   }
   return true;

@@ -12,6 +12,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/filters/FilterFactory.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
@@ -330,7 +331,7 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     TCustomEDFFileInfo& Header = File->FileInfo();
     Header.SetPatient(HeaderText(Info.PatientIdentification(), 80));
     Header.SetRecording(HeaderText(Info.RecordingIdentification(), 80));
-    Header.SetStartTime(Start);
+    SetEDFStartTime(*File, Start);
     Header.SetRecordDuration(Duration);
     for (size_t I = 0; I < Outputs.size(); ++I) {
       TEDFAnalysisSamplesOutputSignal& Output = *Outputs[I];

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ExportTestSupport.h"
 #include "foundation/Prompter.h"
@@ -111,6 +112,42 @@ TEST_F(TExportDialogTest, GapsAndAnnotationsChooseEDFplus) {
   EXPECT_NE(D->result(), QDialog::Accepted);
   ASSERT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file extension");
+}
+
+// A period starting within a second: the dialog chooses EDF+ and says why; No exports plain EDF from the next whole
+// second, Cancel nothing.
+TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
+  tb::EdfBuilder B = Night(tb::EdfFormat::EdfPlusC, 60);
+  std::vector<double> Onsets;
+  for (int R = 0; R < 60; ++R) Onsets.push_back(0.4 + R);
+  B.RecordOnsets(Onsets);
+  Screen.Open(B, "late.edf");
+  Screen.Add("0:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0.4), ExportNight(30.4));
+  struct TCase {
+    const char* Name;
+    TModalResult Answer;
+    bool Accepted, AsEDFplus;
+  };
+  for (const TCase& C :
+       {TCase{"yes", mrYes, true, true}, TCase{"no", mrNo, true, false}, TCase{"cancel", mrCancel, false, true}}) {
+    SCOPED_TRACE(C.Name);
+    Prompts.Prompts.clear();
+    auto D = Open();
+    EXPECT_TRUE(D->RBEDFplus->isChecked());
+    D->SetExportFileName(Screen.Folder / "late_out");
+    Prompts.Answers = {C.Answer};
+    D->BtnExportClick();
+    EXPECT_EQ(D->result() == QDialog::Accepted, C.Accepted);
+    EXPECT_EQ(D->ExportAsEDFplus(), C.AsEDFplus);
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Export to EDF+");
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The exported period starts at 22:00:00.4, a fraction of a second after a whole second.\r\n\r\nA plain "
+              "EDF file can only start at a whole second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file "
+              "is exported to EDF, it starts at the next whole second and the samples before it are left out.\r\n\r\n"
+              "Do you want to export to EDF+?");
+  }
 }
 
 TEST_F(TExportDialogTest, ExistingFilesAreAskedForAndOpenRecordingsRefused) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ExportTestSupport.h"
 #include "recording/edf/EDFplusFile.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/export/TimeWindowExport.h"
 
 namespace quorvel::test {
@@ -111,8 +113,8 @@ TEST(TimeBaseExport, EveryWriterPutsSamplesAnnotationsAndRecordsAtTheirInstants)
         EXPECT_NEAR(InstantOf(Got, Got.Annotations[0]), Fraction + 10, 1e-7);
         EXPECT_EQ(Got.Annotations[0].Text, "Arousal");
       }
-      // Every record in order: the program's reader reads each record's time-keeping at the first sample plus
-      // whole records.
+      // Every record in order: the program's reader reads each record's time-keeping (from the header's second) at
+      // the first sample plus whole records.
       TEDFplusFile Read;
       Read.SetFileName(Out);
       Read.SetReadOnly(true);
@@ -123,10 +125,72 @@ TEST(TimeBaseExport, EveryWriterPutsSamplesAnnotationsAndRecordsAtTheirInstants)
         EXPECT_EQ(Read.AnnotationErrors().Count(), 0u) << Read.AnnotationErrors().GetText();
         const long double Duration = Read.FileInfo().RecordDuration();
         for (int32_t R = 0; R < Read.FileInfo().NumberOfRecords(); ++R)
-          EXPECT_NEAR(static_cast<double>(Read.RecordOnset(R)), Fraction + 2 + static_cast<double>(R * Duration), 1e-9)
+          EXPECT_NEAR(static_cast<double>(Read.RecordOnset(R)), Got.StartSubsecond + static_cast<double>(R * Duration),
+                      1e-7)
               << "record " << R;
       }
       EXPECT_EQ(WrittenFileFault(Out), "");
+    }
+  }
+}
+
+// A scorer's recording whose first sample lies Fraction s after 22:00:00: 4 records of 30 s and the stages given,
+// 30 s each from the first sample.
+tb::EdfBuilder FractionalScorer(double Fraction, const std::vector<const char*>& Stages) {
+  tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, 4, 30);
+  B.RecordOnsets({Fraction, Fraction + 30, Fraction + 60, Fraction + 90});
+  B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
+  B.AddAnnotationSignal();
+  for (size_t K = 0; K < Stages.size(); ++K) B.Annotate(Fraction + 30.0 * static_cast<double>(K), Stages[K], 30);
+  return B;
+}
+
+TEST(TimeBaseExport, TheConsensusPutsEveryEpochAtItsInstant) {
+  if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
+  for (const double Fraction : {0.0, 0.4, 0.6, 0.3945312}) {
+    SCOPED_TRACE("first sample at +" + std::to_string(Fraction) + " s");
+    TExportScreen Screen;
+    Screen.Open(FractionalScorer(Fraction, {"Sleep stage W", "Sleep stage 2", "Sleep stage 3", "Sleep stage R"}),
+                "a.edf");
+    Screen.Open(FractionalScorer(Fraction, {"Sleep stage W", "Sleep stage 2", "Sleep stage 2", "Sleep stage R"}),
+                "b.edf");
+    TEDFSourceDataToScreenSignalLink* A = Screen.Add("0:(+1)");
+    TEDFSourceDataToScreenSignalLink* B = Screen.Add("1:(+1)");
+    for (const bool Plus : {true, false}) {
+      SCOPED_TRACE(Plus ? "EDF+" : "plain EDF");
+      TExportTimeWindowToConsensusHypnogram E;
+      E.Sources = {A, B};
+      E.FileName = Screen.Folder / (Plus ? "consensus.edf" : "consensus.rec");
+      E.AsEDFplus = Plus;
+      E.OverwriteAllowed = true;
+      E.PatientText = "X F 01-JAN-1970 Test";
+      E.RecordingText = "Startdate 01-JAN-2024 X X Quorvel";
+      E.SetStartTime(ExportNight(Fraction));
+      E.SetEndTime(ExportNight(Fraction + 120));
+      if (!Plus && Fraction != 0) {
+        // Plain EDF cannot start within a second: refused, never shifted.
+        EXPECT_FALSE(E.Execute());
+        EXPECT_NE(E.Messages.find("Export it as EDF+."), std::string::npos) << E.Messages;
+        EXPECT_FALSE(std::filesystem::exists(E.FileName));
+        continue;
+      }
+      ASSERT_TRUE(E.Execute()) << E.Messages;
+      const TEdfLibFile Got = ReadWithEdfLib(E.FileName);
+      ASSERT_TRUE(Got.Opened) << "EDFlib refuses the consensus";
+      EXPECT_NEAR(FirstSampleOf(Got), Fraction, 1e-7);
+      if (!Plus) {
+        EXPECT_EQ(Got.Signals.at(0).Values, (std::vector<double>{0, 2, 9, 5}));
+        continue;
+      }
+      std::vector<std::string> Epochs;
+      for (const TEdfLibFile::TAnnotation& X : Got.Annotations) {
+        // The instant to 100 ns, counted from the scorers' first sample.
+        const auto Tenths = std::llround((InstantOf(Got, X) - Fraction) * 1e7);
+        Epochs.push_back(X.Text + " " + std::to_string(Tenths) + "+" + std::to_string(std::llround(X.Duration * 1e7)));
+      }
+      EXPECT_EQ(Epochs,
+                (std::vector<std::string>{"Sleep stage W 0+300000000", "Sleep stage 2 300000000+300000000",
+                                          "Sleep stage ? 600000000+300000000", "Sleep stage R 900000000+300000000"}));
     }
   }
 }
