@@ -22,8 +22,8 @@ TEDFplusTimeBase TEDFplusTimeBase::OfFirstSample(const IHPDateTime& FirstSample)
   if (!FirstSample) return Base;
   const int64_t Picoseconds = FirstSample->Picoseconds();
   const int64_t Fraction = Picoseconds % PicosecondsPerSecond;
-  Base.Origin = THPDateTime::CreateDateSeconds(FirstSample->DatePart(),
-                                               static_cast<long double>(Picoseconds / PicosecondsPerSecond));
+  const int64_t WholeSeconds = Picoseconds / PicosecondsPerSecond;  // the whole seconds of the day, exactly
+  Base.Origin = THPDateTime::CreateDateSeconds(FirstSample->DatePart(), static_cast<long double>(WholeSeconds));
   Base.Subsecond = static_cast<long double>(Fraction) / static_cast<long double>(PicosecondsPerSecond);
   return Base;
 }
