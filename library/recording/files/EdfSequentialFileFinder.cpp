@@ -12,6 +12,7 @@
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
 #include "recording/edf/EDFFile.h"
+#include "recording/edf/EDFHeader.h"
 
 namespace quorvel {
 
@@ -91,7 +92,11 @@ std::vector<std::string> TCustomEDFSequentialFileFinder::MatchingFiles() const {
   std::string Prefix = ExtractFileBaseName(FFileName);
   if (FPrefixLength <= 0) {
     Prefix.clear();
-  } else if (static_cast<size_t>(FPrefixLength) < Prefix.size()) {
+  } else if (static_cast<size_t>(FPrefixLength) > Prefix.size()) {
+    // No other name agrees with a shorter base name in as many characters as the setting asks: taking the whole
+    // base name instead would offer "PSG01_jd.edf" beside "PSG01.edf" at a setting of 10.
+    return {};
+  } else {
     Prefix.resize(static_cast<size_t>(FPrefixLength));
   }
   const std::vector<std::string> Masks = SplitMasks(FMask);
@@ -172,8 +177,22 @@ std::unique_ptr<TEDFInfo> TEdfSequentialFileFinder::CreateInfoFromFile(TCustomBa
   return Info->Valid() ? std::move(Info) : nullptr;
 }
 
+namespace {
+
+// Whether Info is a file of annotations only (a scoring file, say): it holds no signal that could continue a
+// recording.
+bool HoldsAnnotationsOnly(const TEDFInfo& Info) {
+  if (!Info.IsEDFplus()) return false;
+  const TEDFInfoSignalInfoList& Signals = Info.Signals();
+  for (int32_t I = 0; I < Signals.Count(); ++I)
+    if (EDFTrimRight(Signals.Items(I).Label) != "EDF Annotations") return false;
+  return true;
+}
+
+}  // namespace
+
 bool TEdfSequentialFileFinder::Accept(const TEDFInfo* Info) {
-  if (!TCustomEDFSequentialFileFinder::Accept(Info) || !Info->Valid()) return false;
+  if (!TCustomEDFSequentialFileFinder::Accept(Info) || !Info->Valid() || HoldsAnnotationsOnly(*Info)) return false;
   const TEDFInfoFileInfo* Candidate = Info->FileInfo();
   const TEDFInfoFileInfo* Source = SourceInfo()->FileInfo();
   return Candidate != nullptr && Source != nullptr && SamePatient(Candidate->PatientInfo, Source->PatientInfo);

@@ -11,7 +11,16 @@ namespace quorvel {
 
 int32_t ReportFontHeightOfPoints(double Points) {
   if (!std::isfinite(Points) || Points <= 0) return 1;
-  return static_cast<int32_t>(std::lround(std::min(Points, 1000.0) * 96 / 72));
+  // A font too small to be a pixel high is one pixel high: a height of 0 would be saved as 0 points, which no
+  // template may hold.
+  return std::max(1, static_cast<int32_t>(std::lround(std::min(Points, MaxReportFontPoints) * 96 / 72)));
+}
+
+double ReportFontSizeOfHeight(int32_t Height) {
+  const int32_t Largest = ReportFontHeightOfPoints(MaxReportFontPoints);
+  // The largest height is a little more than MaxReportFontPoints (667 pixels are 500.25 points): it is stored as
+  // the largest size, which reads as that height again.
+  return std::min(std::clamp(Height, 1, Largest) * 0.75, MaxReportFontPoints);
 }
 
 double ReportFontPointsOfHeight(int32_t Height) { return std::round(Height * 72.0 / 96 * 2) / 2; }

@@ -26,9 +26,15 @@ struct TReportFont {
   friend bool operator==(const TReportFont&, const TReportFont&) = default;
 };
 
-// The pixel height of a font of Points points at 96 dpi (10 points: 13 pixels).
+// The largest font size a template holds, in points.
+inline constexpr double MaxReportFontPoints = 500;
+// The pixel height of a font of Points points at 96 dpi (10 points: 13 pixels), at least one pixel and at most the
+// height of MaxReportFontPoints.
 int32_t ReportFontHeightOfPoints(double Points);
+// The points a designer shows for a font of Height pixels (to half a point).
 double ReportFontPointsOfHeight(int32_t Height);
+// The points a template stores for a font of Height pixels: read again, they give the same height.
+double ReportFontSizeOfHeight(int32_t Height);
 
 enum class TReportObjectKind { okMemo, okPicture, okLine, okChart };
 

@@ -271,7 +271,7 @@ class TTemplateWriter {
         Node = FTree.AddElement(Band, "Memo");
         FTree.SetAttribute(Node, "text", Memo.Text);
         Set(Node, "fontName", Memo.Font.Name);
-        Set(Node, "fontSize", NumberText(Memo.Font.Height * 0.75));
+        Set(Node, "fontSize", NumberText(ReportFontSizeOfHeight(Memo.Font.Height)));
         SetBoolean(Node, "bold", Memo.Font.Bold);
         SetBoolean(Node, "italic", Memo.Font.Italic);
         SetBoolean(Node, "underline", Memo.Font.Underline);

@@ -122,7 +122,9 @@ void TQVEDFCalibration::SetShowAsHypnogram(bool Value) {
   if (Value == FShowAsHypnogram) return;
   const TBracket Bracket(*this);
   if (Value) {
-    FKeptRange = {true, Maximum(), Minimum(), LogScale()};
+    // A row made as a hypnogram has no scale of its own yet (0 / 0): none is kept, and switched off the row takes
+    // its signal's range.
+    FKeptRange = {Maximum() != Minimum(), Maximum(), Minimum(), LogScale()};
     StoreLogScale(false);
     FShowAsHypnogram = true;
     SetMinimum(0);

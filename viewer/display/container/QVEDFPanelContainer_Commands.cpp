@@ -16,6 +16,7 @@
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/container/QVEDFPanelContainer.h"
+#include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/helpers/LimitedRegex.h"
 #include "viewer/display/signals/CustomSampleSignal.h"
 
@@ -232,15 +233,29 @@ void TQVEDFPanelContainer::UpdateLinkedScoringAnnotationsOfSource(TEDFSourceData
   if (Source != nullptr && Source->Row() != nullptr) UpdateLinkedScoringAnnotationsOfRow(Source->Row());
 }
 
+namespace {
+
+// Whether Signal reads consensus hypnograms alone: a consensus row shows the consensus, no scorer's events.
+bool ReadsConsensusOnly(const TCustomEDFCombiSignal& Signal) {
+  for (int32_t T = 0; T < Signal.SourceCount(); ++T) {
+    const TCustomEDFCombinationSignalSource* Term = Signal.GetSource(T);
+    const TCustomBaseEDFFile* File = Term != nullptr ? Term->SourceFile() : nullptr;
+    if (File == nullptr || !IsConsensusHypnogramFile(*File)) return false;
+  }
+  return Signal.SourceCount() > 0;
+}
+
+}  // namespace
+
 void TQVEDFPanelContainer::UpdateLinkedScoringAnnotationsOfRow(TEDFCalibrationToSignalsLink* Row) {
   if (FScoringAnnotationFileIndex < 0 || FScoringAnnotationSignalIndex < 0 || Row == nullptr) return;
   const std::string Scoring =
       "" + std::to_string(FScoringAnnotationFileIndex) + ":(" + std::to_string(FScoringAnnotationSignalIndex) + ")";
-  // 1. The labels of the row's sampled signals.
+  // 1. The labels of the row's sampled signals (a consensus hypnogram's none).
   std::set<std::string> Labels;
   for (int32_t I = 0; I < Row->GetSourceCount(); ++I) {
     TEDFSourceDataToScreenSignalLink* S = Row->GetSource(I);
-    if (S->IsAnnotationSource() || S->GetCombiSignal() == nullptr) continue;
+    if (S->IsAnnotationSource() || S->GetCombiSignal() == nullptr || ReadsConsensusOnly(*S->GetCombiSignal())) continue;
     Labels.insert(S->GetCombiSignal()->DerivedLabel());
   }
   // 2. Linked sources of another scoring signal, or of a label no longer in the row, go.

@@ -104,6 +104,8 @@ bool CheckASCII(QLineEdit* Edit) {
 
 std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files) { return DistinctPatients(FilesOf(Files)); }
 
+bool SamePatientField(const std::string& A, const std::string& B) { return SamePatient(A, B); }
+
 TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(Parent), FStartDate(UnknownDate) {
   setObjectName("FrmEditEDFplusPatRecInfo");
   setWindowTitle("EDF+ patient and recording identification");

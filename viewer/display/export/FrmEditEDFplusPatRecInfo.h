@@ -25,6 +25,8 @@ class TEDFFileObjectsList;
 // The patients of Files: each patient field without its trailing blanks, once (letter case
 // ignored, as the open recordings' patient ids are told apart), in the order of the files.
 std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files);
+// Whether two patient fields name one patient by that rule.
+bool SamePatientField(const std::string& A, const std::string& B);
 
 // Made for one use. GUI thread only. Callers: SetFilesList, SetExportedFiles (or
 // SelectPatientID), SetRecordingStartDate, show it, then the two identification texts.

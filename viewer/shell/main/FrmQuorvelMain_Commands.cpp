@@ -241,7 +241,11 @@ bool TFrmQuorvelMain::ChooseOne(const TFileDialogRequest& Request, std::string& 
 
 bool TFrmQuorvelMain::SaveLastLayout() {
   std::string FileName;
-  const std::string Name = DefaultLayoutName();
+  // Named after the files as they were opened: a scoring file saved under a name of its own on the way out
+  // (Save As... at the exit question) does not make closing ask for a layout name.
+  std::vector<std::string> Opened = FFilesList->FileNames();
+  for (std::string& Open : Opened) Open = NameAsOpened(Open);
+  const std::string Name = quorvel::DefaultLayoutName(Opened);
   const std::string LayoutFolder = GetLayoutDirectory();
   if (!Name.empty()) {
     FileName = PathJoin(LayoutFolder, Name);

@@ -26,6 +26,8 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusTimeBase.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
+#include "viewer/analyses/dialogs/respiration/SaO2Parameters.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
 #include "viewer/shell/help/HelpPages.h"
@@ -129,7 +131,8 @@ TFrmQuorvelMain_FullVersion::TFrmQuorvelMain_FullVersion() {
   AskPatientRecording = [this](std::string& Patient, std::string& Recording) {
     TFrmEditEDFplusPatRecInfo Dialog(this);
     Dialog.SetFilesList(FilesList());
-    if (!FilesList()->PatientIds().empty()) Dialog.SelectPatientID(FilesList()->PatientIds().front());
+    // The scored recordings' patient is proposed; of several patients none, and the dialog says why.
+    Dialog.SetExportedFiles(*ScoredRecordings());
     if (const IHPDateTime Start = FilesList()->GetStartTime()) Dialog.SetRecordingStartDate(Start->AsDateTime());
     if (ExecDialog(Dialog) != QDialog::Accepted) return false;
     Patient = Dialog.GetPatientIdentification();
@@ -298,6 +301,7 @@ void TFrmQuorvelMain_FullVersion::WireFullCommands() {
   Connect("MenuItem_RemoveSleepstages", [this] { RemoveSleepStages(); });
   Connect("MenuItem_RemoveRespiratory", [this] { RemoveRespiratoryAnnotations(); });
   Connect("MenuItem_RemoveLM", [this] { RemoveLMAnnotations(); });
+  Connect("MenuItem_RemoveSaO2", [this] { RemoveSaO2Annotations(); });
   Connect("MenuItem_AutomaticLMAnalysis", [this] { RunLMAnalysis(); });
   Connect("MenuItem_AutomaticOxygenSaturationAnalysis", [this] { RunOxygenSaturationAnalysis(); });
   Connect("MenuItem_AutomaticPulseRateAnalysis", [this] { RunPulseRateAnalysis(); });
@@ -419,6 +423,13 @@ void TFrmQuorvelMain_FullVersion::RemoveRespiratoryAnnotations() {
                                           TEDFplusDesaturationAnnotations::Class().RegExpr()};
   if (ConfirmRemoval("respiratory annotations", "Remove respiratory annotations", Patterns))
     RemoveAnnotationsMatching(Patterns);
+}
+
+void TFrmQuorvelMain_FullVersion::RemoveSaO2Annotations() {
+  // What the oxygen saturation analysis writes and counts as its earlier annotations: the desaturations and its
+  // histogram results.
+  const std::vector<std::string> Patterns{SaO2AnnotationsPattern()};
+  if (ConfirmRemoval("SaO2 annotations", "Remove SaO2 annotations", Patterns)) RemoveAnnotationsMatching(Patterns);
 }
 
 void TFrmQuorvelMain_FullVersion::UnlockPaletteItem() {

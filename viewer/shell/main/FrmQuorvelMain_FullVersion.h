@@ -37,6 +37,7 @@ class QToolButton;
 namespace quorvel {
 
 class TCustomEDFPlusFile;
+class TEDFFileObjectsList;
 class TCustomFrmAutomaticAnalysis;
 class TFrmEnterScorerUsername;
 class TFrmSetupManualScoring;
@@ -87,6 +88,7 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   void RemoveRespiratoryAnnotations();
   // Asks first; deletes every limb movement of the scoring file.
   void RemoveLMAnnotations();
+  void RemoveSaO2Annotations();
   void UnlockPaletteItem();
 
   // ---- Automatic analyses into the scoring file ----
@@ -122,6 +124,9 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // A new scoring file (the annotation signal alone) starting where the earliest open recording
   // with signals starts, so that its epochs lie on the recording's.
   bool CreateScoringFile(const std::string& FileName);
+  // The recordings a new scoring file scores, not owned: the open files that hold signals besides annotations (every
+  // open file when none does), in list order; of several patients', those of the patient the screen shows.
+  std::unique_ptr<TEDFFileObjectsList> ScoredRecordings() const;
   void SetManualAnalysisMode(uint8_t Mode);
   void CheckScoringMethod();
   void SetScoringMethod(uint8_t Method);

@@ -41,10 +41,12 @@
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/edf/EDFplusTimeBase.h"
 #include "recording/edf/RollbackJournal.h"
+#include "recording/files/EDFFileObjectsList.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/panels/QVCustomTimingPanel.h"
@@ -143,6 +145,13 @@ class TScoringScreenUpdate {
   TQVCustomPanelContainer& FScreen;
 };
 
+// Whether File holds signals besides annotations (a recording, not a scorer's file).
+bool HoldsSignals(const TCustomBaseEDFFile& File) {
+  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+  return static_cast<size_t>(File.SignalCount()) > Annotations;
+}
+
 // Where a new scoring file starts, and so where its epochs count from: the earliest start of
 // the open recordings that hold signals (of any open file when none does). The open-files
 // list's own start also reaches back to the earliest annotation of any file, and a note of
@@ -158,10 +167,7 @@ IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
       continue;
     }
     if (!Start) continue;
-    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
-    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-    const bool HoldsSignals = static_cast<size_t>(File.SignalCount()) > Annotations;
-    for (int K = HoldsSignals ? 0 : 1; K < 2; ++K)
+    for (int K = HoldsSignals(File) ? 0 : 1; K < 2; ++K)
       if (!Earliest[K] || Start->Compare(Earliest[K], opCmpLT)) Earliest[K] = CopyHPDateTime(Start);
   }
   if (Earliest[0]) return Earliest[0];
@@ -457,11 +463,31 @@ TModalResult TFrmQuorvelMain_FullVersion::AskScoringFileOrOpenCopy(const std::st
                                 {{mbYes, "The manual analysis folder's"}, {mbNo, "The open one"}}});
 }
 
+std::unique_ptr<TEDFFileObjectsList> TFrmQuorvelMain_FullVersion::ScoredRecordings() const {
+  auto Scored = std::make_unique<TEDFFileObjectsList>(false);
+  TCustomEDFFilesList& Files = *FilesList();
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (HoldsSignals(*Files.Files(I))) Scored->Add(Files.Files(I));
+  for (int32_t I = 0; Scored->Count() == 0 && I < Files.Count(); ++I) Scored->Add(Files.Files(I));
+  // With the recordings of several patients open, the screen shows one patient's: those are scored.
+  const std::string Shown = Container() != nullptr ? Container()->GetDisplayedPatientID() : std::string();
+  if (PatientsOf(*Scored).size() > 1 && !Shown.empty()) {
+    auto Patient = std::make_unique<TEDFFileObjectsList>(false);
+    for (int32_t I = 0; I < Scored->Count(); ++I)
+      if (SamePatientField(Scored->Files(I)->FileInfo().GetPatient(), Shown)) Patient->Add(Scored->Files(I));
+    if (Patient->Count() > 0) return Patient;
+  }
+  return Scored;
+}
+
 bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName) {
+  // The fields of the scored recording, the first EDF+ one: never those of another patient whose recording or
+  // scoring is open beside it. Scored recordings of several patients, or none in EDF+, are asked for.
   std::string Patient, Recording;
   bool Found = false;
-  for (int32_t I = 0; I < FilesList()->Count() && !Found; ++I) {
-    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(I)); Plus != nullptr) {
+  const std::unique_ptr<TEDFFileObjectsList> Scored = ScoredRecordings();
+  for (int32_t I = 0; PatientsOf(*Scored).size() == 1 && I < Scored->Count() && !Found; ++I) {
+    if (const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Scored->Files(I)); Plus != nullptr) {
       Patient = Plus->FileInfo().GetPatient();
       Recording = Plus->FileInfo().GetRecording();
       Found = true;
@@ -568,18 +594,18 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     // scoring may have it: what is scored must read again.
     if (Epoch < 1) Epoch = ScoringEpochOf(Setting);
     C.SetEpochDuration(Epoch);
-    C.AlignWindowToEpoch(C.ActiveTimeWindow());
+    C.AlignScoringPage(C.ActiveTimeWindow());
     TEDFSourceDataToScreenSignalLink* Row = AddScoringRows();
     if (Row == nullptr) throw EQuorvel("Unable to add Manual Analysis Signal to screen");
     C.SetScoringRow(Row);
     if (TEDFCalibrationToSignalsLink* R = Row->Row(); R != nullptr && !R->GetShowAsHypnogram())
       R->SetShowAsHypnogram(true);
     ApplySidePanelWidths();
-    // The login leaves the page scored on active, aligned: not a window added meanwhile (a
+    // The login leaves the page scored on active, one epoch long: not a window added meanwhile (a
     // consensus adds one over the whole night), where the first stage would ask about the night.
     if (const int32_t Page = ScoringPageWindow(); Page >= 0 && Page != C.ActiveTimeWindow()) {
       C.SetActiveTimeWindow(Page);
-      C.AlignWindowToEpoch(Page);
+      C.AlignScoringPage(Page);
     }
     const int32_t W = C.ActiveTimeWindow();
     if (TQVCustomFilePanel* Page = C.GetFilePanel(W); Page != nullptr && Page->PageStart() && Page->PageEnd())
@@ -604,7 +630,9 @@ void TFrmQuorvelMain_FullVersion::ApplySidePanelWidths() {
     const bool Whole = Page->PageStart() && Page->PageEnd() && Page->FirstStartTime() && Page->LastEndTime() &&
                        Page->PageStart()->SecondsSince(Page->FirstStartTime()) == 0 &&
                        Page->PageEnd()->SecondsSince(Page->LastEndTime()) == 0;
-    if (Whole) continue;
+    // The consensus window keeps its row alone: no scoring panels beside it either.
+    const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
+    if (Whole || (Rows != nullptr && ShowsConsensusOnly(*Rows))) continue;
     Page->SetSidePanelWidthLeft(Left);
     Page->SetSidePanelWidthRight(Right);
     Page->SetSidePanelsEnabled(true);
@@ -775,19 +803,29 @@ int32_t TFrmQuorvelMain_FullVersion::ChooseAnalysisWindow() const {
   // adds one that holds annotations only): the window of the scorer's hypnogram comes first.
   int32_t W = ScoringHypnogramWindow();
   if (W >= 0) return W;
-  // A scorer's first rows go beside the other scorers' annotations: the first window of
-  // annotations only, else of two hours or more, else the active one; never a window that
-  // shows a consensus alone (of annotations only, over the whole night) while there is another.
-  int32_t AnnotationsOnly = -1, Long = -1, Other = -1;
+  // A scorer's first rows go beside the other hypnograms (the recording's own, other scorers'): the window that
+  // shows one over the longest period (the whole night, not the page), else the first window of annotations only,
+  // else of two hours or more, else the active one; never a window that shows a consensus alone (of annotations
+  // only, over the whole night) while there is another.
+  int32_t Hypnograms = -1, AnnotationsOnly = -1, Long = -1, Other = -1;
+  const auto ShowsHypnogram = [](const TEDFCalibrationLinksList& Rows) {
+    for (int32_t R = 0; R < Rows.GetCount(); ++R)
+      if (Rows.GetItem(R)->GetShowAsHypnogram()) return true;
+    return false;
+  };
   for (int32_t A = 0; A < C.GetTimeWindowCount(); ++A) {
     const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(A);
     if (Rows != nullptr && ShowsConsensusOnly(*Rows)) continue;
+    const long double Duration = C.GetFilePanel(A)->GetDuration();
+    if (Rows != nullptr && ShowsHypnogram(*Rows) &&
+        (Hypnograms < 0 || Duration > C.GetFilePanel(Hypnograms)->GetDuration()))
+      Hypnograms = A;
     if (AnnotationsOnly < 0 && Rows != nullptr && Rows->GetCount() > 0 && Rows->GetSamplesCombiSignalCount() == 0)
       AnnotationsOnly = A;
-    if (Long < 0 && C.GetFilePanel(A)->GetDuration() >= 7200) Long = A;
+    if (Long < 0 && Duration >= 7200) Long = A;
     if (Other < 0 || A == C.ActiveTimeWindow()) Other = A;
   }
-  W = AnnotationsOnly >= 0 ? AnnotationsOnly : Long >= 0 ? Long : Other;
+  W = Hypnograms >= 0 ? Hypnograms : AnnotationsOnly >= 0 ? AnnotationsOnly : Long >= 0 ? Long : Other;
   if (W < 0) W = C.ActiveTimeWindow();
   return C.IsValidWindow(W) ? W : -1;
 }

@@ -131,6 +131,10 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   bool IsWindowEpochAligned(TQVCustomFilePanel* Page) const;
   // Step "Align to epoch(s)": the window's period on whole epochs.
   void AlignWindowToEpoch(int32_t W);
+  // Where scoring starts: a page (no longer than StageWithoutQuestionSeconds) becomes the one epoch that holds its
+  // start, so that each stage key scores one epoch whatever epoch the scoring before had; a longer window is aligned
+  // to whole epochs.
+  void AlignScoringPage(int32_t W);
   // The first row of window W whose bottom lies below Y; -1 none.
   int32_t RowAtY(int32_t W, int32_t Y) const;
   // Removes the scoring annotations of row R of window W between the two times; whether any.

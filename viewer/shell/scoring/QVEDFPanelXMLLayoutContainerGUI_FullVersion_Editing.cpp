@@ -479,6 +479,26 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignWindowToEpoch(int32_t W)
   }
 }
 
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignScoringPage(int32_t W) {
+  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (!IsValidWindow(W) || List == nullptr || !List->StartDateTime() || FEpochDuration <= 0) return;
+  TQVCustomFilePanel& Page = *GetFilePanel(W);
+  if (!Page.PageStart() || !Page.PageEnd()) return;
+  if (Page.GetDuration() > StageWithoutQuestionSeconds) {
+    AlignWindowToEpoch(W);
+    return;
+  }
+  const IHPDateTime& T0 = List->StartDateTime();
+  long double Start = Page.PageStart()->SecondsSince(T0);
+  long double End = 0;
+  // The epoch that holds the page's start: its whole-epoch period over one epoch's length.
+  EpochAlignPeriod(Start, End, false, FEpochDuration, FEpochDuration);
+  End = Start + FEpochDuration;
+  if (Page.PageStart()->SecondsSince(T0) == Start && Page.PageEnd()->SecondsSince(T0) == End) return;
+  TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
+  SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(T0, Start), CopyHPDateTimePlusSeconds(T0, End));
+}
+
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Character) {
   TCustomEDFplusAnnotationList* List = ScoringAnnotations();
   TQVCustomFilePanel* Page = GetActiveFilePanel();

@@ -69,7 +69,8 @@ void AddMemoProperties(TReportMemo& Memo, std::vector<TDesignProperty>& List) {
   List.push_back(
       {"FontSize", DesignNumberText(ReportFontPointsOfHeight(Memo.Font.Height)), [&Memo](const std::string& Value) {
          double Points = 0;
-         if (!TryStrToFloat(Trim(Value), Points, EnglishFormatSettings()) || !(Points >= 1) || Points > 1000)
+         if (!TryStrToFloat(Trim(Value), Points, EnglishFormatSettings()) || !(Points >= 1) ||
+             Points > MaxReportFontPoints)
            return false;
          Memo.Font.Height = ReportFontHeightOfPoints(Points);
          return true;

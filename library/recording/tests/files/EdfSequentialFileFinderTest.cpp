@@ -100,12 +100,35 @@ TEST(EdfSequentialFileFinderTest, FindsFilesOfTheSamePatientWithThePrefix) {
   Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 0, "*.edf", false);
   EXPECT_EQ(NamesOf(*Finder), (std::vector<std::string>{"NIGHT_3.edf", "day_1.edf", "night_2.edf", "night_broken.edf",
                                                         "night_excluded.edf", "night_plain.edf"}));
-  // A prefix longer than the base name takes the whole base name.
+  // A prefix longer than the base name: no other name agrees in that many characters.
   Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, 100, "*.*", false);
   EXPECT_EQ(Finder->Count(), 0);
 
   // Scanning a folder never writes to a file.
   EXPECT_EQ(Folder.Snapshot(), Before);
+}
+
+// The setting holds for short names too: beside "PSG01.edf" (5 characters) nothing agrees in 10, so neither the
+// recording "PSG01_b.edf" that follows it nor anything else is offered; at 5 the recording is, while the scorer's
+// file over the same hour (annotations only) continues no recording at any setting.
+TEST(EdfSequentialFileFinderTest, NamesAgreeInTheSettingsCharactersAndScoringFilesContinueNothing) {
+  TTempFolder Folder;
+  const std::string Source = Place(Folder, "PSG01.edf", NightBuilder({.Seconds = 3600}));
+  Place(Folder, "PSG01_b.edf", NightBuilder({.Hour = 23, .Seconds = 3600}));
+  EdfBuilder Scoring;
+  Scoring.Format(EdfFormat::EdfPlusC).Patient(PatientA).Start(2024, 1, 1, 22, 0, 0).RecordDuration(0);
+  Scoring.AddAnnotationSignal().RecordOnsets({0});
+  Place(Folder, "PSG01_jd.edf", Scoring);
+  struct TCase {
+    int32_t Prefix;
+    std::vector<std::string> Found;
+  };
+  for (const TCase& Case : {TCase{10, {}}, TCase{6, {}}, TCase{5, {"PSG01_b.edf"}}, TCase{0, {"PSG01_b.edf"}}}) {
+    SCOPED_TRACE(Case.Prefix);
+    auto Finder = TEdfSequentialFileFinder::CreateByName(Source, nullptr, Case.Prefix, "*.*", false);
+    ASSERT_NE(Finder->SourceInfo(), nullptr);
+    EXPECT_EQ(NamesOf(*Finder), Case.Found);
+  }
 }
 
 TEST(EdfSequentialFileFinderTest, PrefixIsLiteral) {

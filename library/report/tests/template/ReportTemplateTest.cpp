@@ -43,6 +43,33 @@ TEST(ReportTemplate, SavedTemplatesReadBackTheSame) {
   }
 }
 
+// Every font size the schema lets a template hold is saved as a size it holds again, which reads as the same height:
+// a size below a pixel (saved as 0 points before) and the largest size (saved as 500.25 points before) too.
+TEST(ReportTemplate, FontSizesAtTheEdgesAreSavedAsTheyReadBack) {
+  struct TCase {
+    const char* Size;
+    int32_t Height;
+    const char* Saved;
+  };
+  for (const TCase& Case : {TCase{"0.2", 1, "fontSize=\"0.75\""}, TCase{"0.75", 1, "fontSize=\"0.75\""},
+                            TCase{"7.5", 10, "fontSize=\"7.5\""}, TCase{"499.9", 667, "fontSize=\"500\""},
+                            TCase{"500", 667, "fontSize=\"500\""}}) {
+    SCOPED_TRACE(Case.Size);
+    TReport Report;
+    std::string Error;
+    ASSERT_TRUE(
+        LoadReportTemplate(Report, WithBand("<Memo name=\"M\" fontSize=\"" + std::string(Case.Size) + "\"/>"), Error))
+        << Error;
+    const std::string Saved = SaveReportTemplateToText(Report);
+    EXPECT_NE(Saved.find(Case.Saved), std::string::npos) << Saved;
+    TReport Again;
+    ASSERT_TRUE(LoadReportTemplate(Again, Saved, Error)) << Error;
+    EXPECT_EQ(dynamic_cast<const TReportMemo&>(*Again.Pages().at(1)->Bands.at(0)->Objects.at(0)).Font.Height,
+              Case.Height);
+    EXPECT_EQ(SaveReportTemplateToText(Again), Saved);
+  }
+}
+
 TEST(ReportTemplate, KeepsEveryPropertyAndAnEmbeddedPicture) {
   const std::string Png = TPngParts().Bytes();
   const std::string Text = WithBand(

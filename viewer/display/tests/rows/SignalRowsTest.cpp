@@ -161,6 +161,31 @@ TEST(SignalRows, RowsAreFittedToTheirData) {
   }
 }
 
+// A sampled row switched off as a hypnogram shows its signal's range: a row made as a hypnogram (no scale of its own
+// yet, 0 / 0) as well as one that had a scale before, which it gets back.
+TEST(SignalRows, ARowSwitchedOffAsAHypnogramShowsItsSignalsRange) {
+  struct TCase {
+    const char* Name;
+    bool ScaledFirst;
+    double Maximum, Minimum;
+  };
+  for (const TCase& Case :
+       {TCase{"a hypnogram from the start", false, 200, -200}, TCase{"scaled before", true, 150, -150}}) {
+    SCOPED_TRACE(Case.Name);
+    TRowScreen S(1);
+    TEDFCalibrationToSignalsLink* Row = S.AddRow(0);
+    S.AddSource(0, 0, "0:(+0)");
+    TQVEDFCalibration& Calibration = *Row->GetCalibration();
+    if (Case.ScaledFirst) Calibration.SetRange(150, -150);
+    ASSERT_EQ(Calibration.Maximum() != Calibration.Minimum(), Case.ScaledFirst);
+    Row->SetShowAsHypnogram(true);
+    EXPECT_EQ(Calibration.Maximum(), 9);
+    Row->SetShowAsHypnogram(false);
+    EXPECT_EQ(Calibration.Maximum(), Case.Maximum);
+    EXPECT_EQ(Calibration.Minimum(), Case.Minimum);
+  }
+}
+
 TEST(SignalRows, HypnogramSwitchKeepsTheAnnotationColours) {
   TRowScreen S(1);
   TEDFCalibrationToSignalsLink* Row = S.AddRow(0);

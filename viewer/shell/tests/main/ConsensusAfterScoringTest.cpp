@@ -151,11 +151,12 @@ class ConsensusAfterScoring : public FullVersionWindowTest {
       Labels.push_back(Rows->GetItem(R)->GetCalibration()->Label());
     return Labels;
   }
-  // File > Send > Consensus hypnogram over window W into Target (EDF+); the boxes' texts.
-  std::vector<std::string> Consensus(int32_t W, bool Whole) {
+  // File > Send > Consensus hypnogram over window W into Target (EDF+, or plain EDF with Plain); the boxes' texts.
+  std::vector<std::string> Consensus(int32_t W, bool Whole, bool Plain = false) {
     Window->Container()->SetActiveTimeWindow(W);
-    OnDialog = [this, Whole](QDialog& D) {
+    OnDialog = [this, Whole, Plain](QDialog& D) {
       if (auto* C = dynamic_cast<TFrmExportConsensusHypnogram*>(&D)) {
+        if (Plain) C->RBEDF->click();
         (Whole ? C->RBWholeRecording : C->RBTimeWindowTiming)->setChecked(true);
         C->SetExportFileName(Target);
         C->BtnCalculateClick();
@@ -416,6 +417,90 @@ TEST_F(ConsensusAfterScoring, ALoginPutsThePageOnTheEpochsOfTheScoringItOpens) {
   EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_jd.edf"), std::vector<std::string>{"Sleep stage 3 320+20"});
   EXPECT_EQ(FileAnnotations(Tree / "scores/PSG01_ab.edf"),
             (std::vector<std::string>{"Sleep stage 3 300+30", "Sleep stage 2 360+30"}));
+}
+
+// Each login leaves the page one epoch long, whatever it was and whatever epoch the scoring before had: a 30-s
+// page does not grow to 40 s at 20-s epochs (each key would score two) nor then to 60 s at 30-s ones.
+TEST_F(ConsensusAfterScoring, EachLoginLeavesAPageOfOneEpoch) {
+  ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 360, "2"));
+  GetSettings().SetValue(kvSleepAnalysisEpochDuration, "20", slUser);
+  struct TCase {
+    const char* Scorer;
+    long double From, To;      // the page before the login
+    long double Start, Epoch;  // the page the login leaves
+  };
+  const TCase Cases[] = {{"jd", 300, 330, 300, 20},
+                         {"ab", 300, 320, 300, 30},
+                         {"jd", 330, 390, 320, 20},
+                         {"ab", 390, 450, 390, 30},
+                         {"jd", 405, 415, 400, 20}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Scorer) + " from " + std::to_string(static_cast<int>(Case.From)));
+    C.SetActiveTimeWindow(0);
+    C.SetTimeWindowPeriod(0, At(Case.From), At(Case.To));
+    Window->ShowLogin = test::LoginAs(Case.Scorer);
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    EXPECT_EQ(C.ActiveTimeWindow(), 0);
+    EXPECT_EQ(C.GetFilePanel(0)->PageStart()->SecondsSince(At(0)), Case.Start);
+    EXPECT_EQ(C.GetFilePanel(0)->PageEnd()->SecondsSince(At(0)), Case.Start + Case.Epoch);
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+  }
+}
+
+// A third scorer's first login, from the page, after two scorers and a consensus of either format: the scorer's
+// rows go beside the others' in the whole-night window, not onto the page; the consensus window keeps its row
+// alone (no event bars of the scorer on a plain EDF consensus, whose window's caption stays its own, and no scoring
+// panels).
+TEST_F(ConsensusAfterScoring, AThirdScorersFirstLoginGoesBesideTheOthersAndTheConsensusKeepsItsRowAlone) {
+  TManualAnalysisUserList Users;
+  Users.SetSettingsStore(&GetSettings());
+  Users.Load(slProgram);
+  TManualAnalysisUser& Cd = Users.GetUser(Users.Add("cd"));
+  Cd.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+  Cd.SetFileExt("cd");
+  ASSERT_TRUE(Users.Save(slProgram));
+  Window->ScorerList().Load(slProgram);
+  for (const bool Plain : {false, true}) {
+    SCOPED_TRACE(Plain ? "plain EDF consensus" : "EDF+ consensus");
+    ASSERT_NO_FATAL_FAILURE(OpenDemoNight(1800));
+    fs::remove_all(Tree / "scores");
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+    ASSERT_NO_FATAL_FAILURE(ScoreAndStop("jd", 300, "22"));
+    ASSERT_NO_FATAL_FAILURE(ScoreAndStop("ab", 300, "23"));
+    Target = Tree / (Plain ? "PSG01_consensus_plain.edf" : "PSG01_consensus.edf");
+    const std::vector<std::string> Boxes = Consensus(1, true, Plain);
+    ASSERT_FALSE(Boxes.empty());
+    ASSERT_EQ(Boxes.back().rfind("Partial consensus exported: Export to " + Target + " complete", 0), 0u)
+        << Boxes.back();
+    ASSERT_EQ(C.GetTimeWindowCount(), 3);
+    const std::vector<std::string> Page = RowLabels(0);
+    const std::string Caption = C.GetFilePanel(2)->Caption();
+
+    C.SetActiveTimeWindow(0);
+    C.SetTimeWindowPeriod(0, At(390), At(420));
+    Window->ShowLogin = test::LoginAs("cd");
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    EXPECT_EQ(RowLabels(0), Page);
+    EXPECT_EQ(RowLabels(1),
+              (std::vector<std::string>{"Hypnogram", "SpO2", "Position", "Hypnogram (jd)", "LMs (jd)",
+                                        "Resp.Events (jd)", "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)",
+                                        "Hypnogram (cd)", "LMs (cd)", "Resp.Events (cd)"}));
+    EXPECT_EQ(RowLabels(2), std::vector<std::string>{"Consensus"});
+    EXPECT_EQ(C.GetCalibrationLinks(2)->GetItem(0)->GetSourceCount(), 1);
+    EXPECT_EQ(C.GetFilePanel(2)->Caption(), Caption);
+    EXPECT_EQ(C.GetFilePanel(2)->LeftPanelPercent(), 0);
+    EXPECT_EQ(C.GetFilePanel(2)->RightPanelPercent(), 0);
+    // The page shows the scorer's events; the page scored on has its panels.
+    EXPECT_GT(C.GetFilePanel(0)->LeftPanelPercent(), 0);
+    Window->Action("MenuItem_StopManualAnalysis")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 0) << PromptTexts();
+    Window->CloseAllFiles();
+  }
 }
 
 // A scorer who logs in after a consensus finds the page scored on active, not the consensus

@@ -30,6 +30,7 @@
 #include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
 #include "viewer/reports/info/ExcludedAnnotationsModule.h"
 #include "viewer/reports/info/InformationModules.h"
+#include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/ShellNames.h"
 
 namespace quorvel::fullversiontest {
@@ -137,6 +138,70 @@ TEST_F(FullVersionImportsTest, ANewScoringFileStartsWithTheRecordingNotAnEarlier
   ASSERT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
   Window->StopManualAnalysis();
   EXPECT_EQ(FileAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 2 60+30"}));
+}
+
+// A new scoring file names the patient and recording of the recording it scores: with another patient's EDF+
+// recording first in the open files, the patient the screen shows; a scorer's file of another patient opened
+// beside the one recording does not lend it its fields either.
+TEST_F(FullVersionImportsTest, ANewScoringFileNamesThePatientOfTheScoredRecording) {
+  const auto Write = [this](const std::string& Name, const std::string& Patient, const std::string& Recording,
+                            bool Signals) {
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient(Patient).Recording(Recording).Start(2024, 3, 1, 22, 0, 0);
+    if (Signals) {
+      B.RecordDuration(1).Records(20 * 60);
+      B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8));
+    } else {
+      B.RecordDuration(0);
+    }
+    B.AddAnnotationSignal();
+    if (!Signals) B.RecordOnsets({0});
+    B.WriteTo(Tree / Name);
+    return std::string(Tree / Name);
+  };
+  const std::string Mine = "P1 M 01-JAN-1970 Test", Other = "P2 F 02-FEB-1980 Other";
+  const std::string MyRecording = "Startdate 01-MAR-2024 R1 T1 E1", OtherRecording = "Startdate 01-MAR-2024 R2 T2 E2";
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files;  // name, patient (the recordings hold signals)
+    bool Shown;                                              // the screen shows the scored patient of two
+  };
+  const std::vector<TCase> Cases{
+      {"another patient's recording first", {{"Other.edf", Other}, {"PSG01.edf", Mine}}, true},
+      {"another patient's scorer file first", {{"Other_ab.edf", Other}, {"PSG01.edf", Mine}}, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Window->Container()->UndoRedoList().Modified = false;
+    ASSERT_TRUE(Window->CloseAllFiles()) << PromptTexts();
+    fs::remove_all(Tree / "scores");
+    std::vector<std::string> Names;
+    for (const auto& [Name, Patient] : Case.Files)
+      Names.push_back(Write(Name, Patient, Patient == Mine ? MyRecording : OtherRecording, Name != "Other_ab.edf"));
+    // Files of several patients: all are valid, the screen shows the scored patient.
+    OnDialog = [&](QDialog& D) {
+      if (auto* Ids = dynamic_cast<TFrmSelectValidPatientIDs*>(&D)) Ids->BtnSelectAllClick();
+      if (auto* Shown = dynamic_cast<TFrmSelectPatientId*>(&D)) {
+        const auto Items = Shown->LBPatientIDs->findItems(QString::fromStdString(Mine), Qt::MatchExactly);
+        if (Items.isEmpty()) return int(QDialog::Rejected);
+        Shown->LBPatientIDs->setCurrentItem(Items[0]);
+      }
+      return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(Window->AddFiles(Names, false)) << PromptTexts();
+    OnDialog = nullptr;
+    ASSERT_EQ(Window->FilesList()->Count(), 2);
+    if (Case.Shown) {
+      ASSERT_EQ(Window->Container()->GetDisplayedPatientID(), Mine);
+    }
+    Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+    Prompts.InputAnswers = {{true, "PSG01"}};
+    Score();
+    EXPECT_EQ(TrimRight(Window->ScoringFile()->FileInfo().GetPatient()), Mine);
+    EXPECT_EQ(TrimRight(Window->ScoringFile()->FileInfo().GetRecording()).rfind(MyRecording, 0), 0u)
+        << Window->ScoringFile()->FileInfo().GetRecording();
+    Window->StopManualAnalysis();
+  }
 }
 
 TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {

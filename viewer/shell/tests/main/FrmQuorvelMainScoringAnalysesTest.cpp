@@ -484,6 +484,35 @@ TEST_F(FrmQuorvelMainScoringAnalysesTest, RespiratoryRemovalTakesApneasAndDesatu
   EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Limb movement"}));
 }
 
+// Analysis > Remove > SaO2 annotations says what there is to remove, as the other Remove items do: the
+// desaturations, tagged or not, and the oxygen saturation histogram the analysis wrote; a box when there is none.
+TEST_F(FrmQuorvelMainScoringAnalysesTest, SaO2RemovalNamesWhatItRemoves) {
+  OpenRecording("N1", WriteLegs, 2);
+  Score();
+  TCustomEDFplusAnnotationList& List = Window->ScoringFile()->Annotations();
+  List.Add("Obstructive apnea", 0, 12, 100);
+  List.Add("Desaturation@@SaO2", 0, 20, 110);
+  List.Add("<?xml version=\"1.0\"?><AnalysisResult><Name>Oxygen Saturation histogram</Name></AnalysisResult>", 0, 0, 0);
+  List.Add("Desaturation", 0, 9, 170);
+  Prompts.Answers = {mrYes};
+  Window->UpdateMenus();
+  ASSERT_TRUE(Window->Action("MenuItem_RemoveSaO2")->isEnabled());
+  Window->Action("MenuItem_RemoveSaO2")->trigger();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove SaO2 annotations");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Are you absolutely sure you want to remove all SaO2 annotations?\r\n\r\n3 will be removed from the "
+            "scoring file.\r\n\r\nThis process is irreversible!");
+  EXPECT_EQ(Prompts.Prompts[0].DefaultButton, mbNo);
+  EXPECT_EQ(ScoringTexts(), (std::vector<std::string>{"Sleep stage 2", "Obstructive apnea"}));
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_RemoveSaO2")->trigger();
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Remove SaO2 annotations");
+  EXPECT_EQ(Prompts.Prompts[0].Text, "The scoring file holds no SaO2 annotations.");
+}
+
 // Every analysis dialog says how many earlier annotations of its family the scoring file holds;
 // removing them asks first, naming that count, with Keep the default.
 TEST_F(FrmQuorvelMainScoringAnalysesTest, EachDialogCountsTheEarlierAnnotationsOfItsFamily) {

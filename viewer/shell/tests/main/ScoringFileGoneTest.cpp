@@ -98,6 +98,34 @@ TEST_F(ScoringFileGone, ExitAfterTheFileWasDeletedAsksAndSaveAsEndsIt) {
   EXPECT_FALSE(fs::exists(RollbackJournalPath(ScoringPath())));
 }
 
+// Save As... at the question of File > Exit goes on with the exit, with the screen's layout changed since it was
+// opened (the scoring rows) and whatever name the copy takes: the window closes after the copy is written.
+TEST_F(ScoringFileGone, SaveAsAtTheExitQuestionGoesOnWithTheExit) {
+  for (const std::string Name : {"rescued/PSG01_jd.edf", "rescued.edf"}) {
+    SCOPED_TRACE(Name);
+    NewWindow();
+    fs::remove_all(Tree / "scores");
+    fs::remove_all(Tree / "rescued");
+    fs::remove(Tree / "rescued.edf");
+    ScoreFiveEpochs();
+    fs::remove(ScoringPath());
+    const std::string Copy = Tree / Name;
+    fs::create_directories(Tree / "rescued");
+    Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+      if (R.ObjectName != "DlgSaveScoringCopy") return false;
+      Chosen = {Copy};
+      return true;
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk, mrYes};
+    Window->show();
+    Window->Action("MenuItem_Exit")->trigger();
+    EXPECT_FALSE(Window->isVisible()) << PromptTexts();
+    EXPECT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+    EXPECT_EQ(FileAnnotations(Copy), Epochs());
+  }
+}
+
 // After Save As... the copy is the scorer's file from then on: a new login opens it, stages and
 // autosave go into it, and so after the files were closed and the recording opened again. The
 // name the file had is never written again.

@@ -226,8 +226,8 @@ TEST(ReportDesigner, InspectorRefusesValuesItCannotRead) {
     const char* Value;
   };
   for (const TCase& C : {TCase{"Left", "abc"}, TCase{"Width", "-5"}, TCase{"Height", "1e9"}, TCase{"Bold", "yes"},
-                         TCase{"FontSize", "0"}, TCase{"Frame", "ltx"}, TCase{"HAlign", "Justify"},
-                         TCase{"FontColor", "#red"}, TCase{"Name", " "}}) {
+                         TCase{"FontSize", "0"}, TCase{"FontSize", "501"}, TCase{"Frame", "ltx"},
+                         TCase{"HAlign", "Justify"}, TCase{"FontColor", "#red"}, TCase{"Name", " "}}) {
     SCOPED_TRACE(std::string(C.Property) + "=" + C.Value);
     TDesignerFixture F;
     TScriptedPrompter Prompter;
