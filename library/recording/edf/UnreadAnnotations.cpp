@@ -1,6 +1,8 @@
 // The refusal of every reader of an EDF+ file's annotations that were not read whole.
 #include "recording/edf/UnreadAnnotations.h"
 
+#include <vector>
+
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "recording/edf/EDFplusFile.h"
 
@@ -10,14 +12,15 @@ std::string UnreadAnnotationRecordsText(TCustomEDFPlusFile& File, const std::str
   TEDFplusAnnotationList& List = File.Annotations();
   const int32_t Records = List.BlockCount();
   for (int32_t R = 0; R < Records; ++R) List.GetBlock(R);
+  // The records the opening left out at the end first (a file cut short), then those whose annotations failed.
+  std::vector<std::string> Unread = File.RecordsLeftOut();
   const TErrorMessage& Errors = File.AnnotationErrors();
+  for (size_t I = 0; I < Errors.Count(); ++I)
+    if (Errors.Message(I).Code == AnnotationErrorDamagedRecord) Unread.push_back(Errors.Message(I).Text);
   std::string Text;
-  size_t Damaged = 0;
-  for (size_t I = 0; I < Errors.Count(); ++I) {
-    if (Errors.Message(I).Code != AnnotationErrorDamagedRecord) continue;
-    if (++Damaged <= Most) Text += (Text.empty() ? "" : Separator) + Errors.Message(I).Text;
-  }
-  if (Damaged > Most) Text += Separator + "and " + std::to_string(Damaged - Most) + " more data records";
+  for (size_t I = 0; I < Unread.size() && I < Most; ++I) Text += (Text.empty() ? "" : Separator) + Unread[I];
+  if (Unread.size() > Most)
+    Text += (Text.empty() ? "" : Separator) + "and " + std::to_string(Unread.size() - Most) + " more data records";
   return Text;
 }
 

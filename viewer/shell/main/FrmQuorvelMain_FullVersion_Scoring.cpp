@@ -539,8 +539,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     if (TCustomEDFPlusFile* File = ScoringFile()) {
       // A file whose annotations were not read whole is not scored in: its stages would be scored over as if the
       // unread records held none, and saves would write around records they cannot rewrite.
-      if (const std::string Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Scoring, true);
-          !Unread.empty()) {
+      if (const std::string Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Scoring, true); !Unread.empty()) {
         C.SetAnalysisMode(0);
         throw EQuorvel(Unread);
       }

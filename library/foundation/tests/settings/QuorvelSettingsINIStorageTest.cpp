@@ -1,6 +1,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -246,6 +247,25 @@ TEST_F(Settings, AnUnreadableProgramFileEndsTheProgram) {
   EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
               "Error loading settings: Quorvel is unable to load the program settings file\r\n\".*/cwd/quorvel.ini\""
               "\r\n\r\nError: Cannot open file .*/cwd/quorvel.ini");
+}
+
+// A folder or a FIFO where the user settings file should be: the start's box names the user settings file and why,
+// not the program settings file, and the program ends (a FIFO is never waited on).
+TEST_F(Settings, AUserFileThatCannotBeReadIsNamedInTheBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool Fifo : {false, true}) {
+    SCOPED_TRACE(Fifo ? "a FIFO" : "a folder");
+    std::filesystem::remove_all(UserIni());
+    Root.MakeFolder("config/Quorvel");
+    if (Fifo) {
+      ASSERT_EQ(mkfifo(UserIni().c_str(), 0600), 0);
+    } else {
+      Root.MakeFolder("config/Quorvel/quorvel_user.ini");
+    }
+    EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
+                "Error loading settings: Quorvel is unable to load the user settings file\r\n\".*/config/Quorvel/"
+                "quorvel_user.ini\"\r\n\r\nError: .+");
+  }
 }
 
 TEST_F(Settings, FolderSettingsAreCreatedWhenMissing) {

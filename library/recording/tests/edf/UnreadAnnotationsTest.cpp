@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,23 +27,29 @@ TEST(UnreadAnnotations, EveryReaderRefusesAFileWithAnUnreadableRecordInItsOwnWor
   ASSERT_EQ(List.Add(Path, false, true, false), 0);
   auto* File = dynamic_cast<TCustomEDFPlusFile*>(List.Files(0));
   ASSERT_NE(File, nullptr);
-  const std::string Record = "Annotations of data record 3 cannot be read: an onset is malformed, has no sign or lies "
-                             "beyond any date";
+  const std::string Record =
+      "Annotations of data record 3 cannot be read: an onset is malformed, has no sign or lies "
+      "beyond any date";
   struct TCase {
     TAnnotationsUse Use;
     std::string Words;
   };
   const std::vector<TCase> Cases{
-      {TAnnotationsUse::Report, "No report is made from %s: its annotations were not read whole, so the report would "
-                                "leave out what they hold."},
-      {TAnnotationsUse::Hypnogram, "No hypnogram is read from %s: its annotations were not read whole, so the "
-                                   "hypnogram would leave out the sleep stages they hold."},
-      {TAnnotationsUse::Export, "No export is made from %s: its annotations were not read whole, so the export would "
-                                "leave out what they hold."},
-      {TAnnotationsUse::Scoring, "Scoring cannot start in %s: its annotations were not read whole, so scoring would "
-                                 "take what they hold as never marked."},
-      {TAnnotationsUse::Import, "No annotations are imported from %s: its annotations were not read whole, so the "
-                                "import would leave out what they hold."},
+      {TAnnotationsUse::Report,
+       "No report is made from %s: its annotations were not read whole, so the report would "
+       "leave out what they hold."},
+      {TAnnotationsUse::Hypnogram,
+       "No hypnogram is read from %s: its annotations were not read whole, so the "
+       "hypnogram would leave out the sleep stages they hold."},
+      {TAnnotationsUse::Export,
+       "No export is made from %s: its annotations were not read whole, so the export would "
+       "leave out what they hold."},
+      {TAnnotationsUse::Scoring,
+       "Scoring cannot start in %s: its annotations were not read whole, so scoring would "
+       "take what they hold as never marked."},
+      {TAnnotationsUse::Import,
+       "No annotations are imported from %s: its annotations were not read whole, so the "
+       "import would leave out what they hold."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Words);
@@ -72,6 +80,30 @@ TEST(UnreadAnnotations, AFileReadWholeIsNeverRefused) {
   auto& Damaged = dynamic_cast<TCustomEDFPlusFile&>(*List.Files(1));
   EXPECT_EQ(UnreadAnnotationRecordsText(Damaged, " | "),
             "Annotations of data record 0 cannot be read: the last annotation list has no closing byte 0");
+}
+
+// A file cut short in its last record is not read whole: the record left out is named. Bytes after the records the
+// header gives are no record: such a file is read whole.
+TEST(UnreadAnnotations, AFileCutShortIsRefusedBytesAfterItsRecordsAreNot) {
+  testsupport::TTempFolder Folder;
+  const std::string Short = Folder.File("short.edf");
+  testsupport::WriteScoringWithADamagedRecord(Short, "W122", -1);
+  const auto Size = static_cast<int64_t>(std::filesystem::file_size(Short));
+  std::filesystem::resize_file(Short, static_cast<uintmax_t>(Size - 10));
+  const std::string Longer = Folder.File("longer.edf");
+  testsupport::WriteScoringWithADamagedRecord(Longer, "W122", -1);
+  testsupport::WriteWholeFile(Longer, testsupport::ReadWholeFile(Longer) + "trailing");
+  TEDFFilesList List;
+  ASSERT_EQ(List.Add(Short, false, true, false), 0);
+  ASSERT_EQ(List.Add(Longer, false, true, false), 1);
+  EXPECT_EQ(
+      UnreadAnnotationsRefusal(dynamic_cast<TCustomEDFPlusFile&>(*List.Files(0)), TAnnotationsUse::Hypnogram, false),
+      "No hypnogram is read from " + Short +
+          ": its annotations were not read whole, so the hypnogram would leave out the sleep stages they hold. "
+          "The last data record is cut short (70 of 80 bytes): it is left out");
+  EXPECT_EQ(
+      UnreadAnnotationsRefusal(dynamic_cast<TCustomEDFPlusFile&>(*List.Files(1)), TAnnotationsUse::Hypnogram, false),
+      "");
 }
 
 // A save that cannot rewrite a record not read whole fails and says why, naming the record, where the scoring's save
