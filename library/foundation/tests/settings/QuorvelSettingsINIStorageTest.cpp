@@ -165,8 +165,8 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
     EXPECT_EQ(ReadWholeFile(UserIni()).find("; "), std::string::npos);
   }
 
-  // A backup name that is no file (here a folder) stops the start with the reason; nothing is
-  // written.
+  // A backup name that is no file (here a folder) stops the start with the reason, which names
+  // the user settings file; nothing is written.
   FreeSettings();
   std::filesystem::remove_all(Folder);
   Root.MakeFile("config/Quorvel/quorvel_user.ini", Old);
@@ -175,7 +175,8 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
   try {
     CreateSettings(ProgramIni());
     ADD_FAILURE() << "the start went on";
-  } catch (const EFCreateError& E) {
+  } catch (const ESettingsUserFile& E) {
+    EXPECT_EQ(E.FileName(), UserIni());
     EXPECT_EQ(E.Message(), "Cannot write file \"" + UserIni() + ".bak\": not a regular file");
   }
   EXPECT_EQ(FolderListing(Folder), Before);
