@@ -36,7 +36,8 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
   auto* Scoring = Choice.Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Choice.Index)) : nullptr;
   // A scoring whose annotations were not read whole would be reported without what they hold.
   if (Scoring != nullptr) {
-    if (const std::string Refusal = UnreadAnnotationsRefusal(*Scoring, TAnnotationsUse::Report, true); !Refusal.empty()) {
+    if (const std::string Refusal = UnreadAnnotationsRefusal(*Scoring, TAnnotationsUse::Report, true);
+        !Refusal.empty()) {
       MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Report");
       return;
     }
