@@ -27,6 +27,7 @@
 #include "recording/files/EDFTools.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "viewer/reports/sleep/ReportScoring.h"
 
@@ -797,7 +798,7 @@ int RunReport(const TInspectOptions& Options, const TManualAnalysisUserList& Sco
   const int32_t AnnotationFile = Chosen.Index;
   TCustomEDFPlusFile& Scoring = *AsPlus(List.Files(AnnotationFile));
   // A scoring whose annotations were not read whole would be reported without what they hold.
-  if (const std::string Refusal = ScoringAnnotationsRefusal(Scoring, false); !Refusal.empty()) {
+  if (const std::string Refusal = UnreadAnnotationsRefusal(Scoring, TAnnotationsUse::Report, false); !Refusal.empty()) {
     Err << "--report: " << TerminalText(Refusal) << "\n";
     return 1;
   }

@@ -115,7 +115,7 @@ std::string ReportTargetRefusal(const TInspectOptions& Options, const std::vecto
 // (the annotation file) among them as the main window's report command does (ChooseReportScoringFile, with Scorers:
 // the one scorer's file of those that hold sleep stages, else the one that holds stages), wherever it stands, and
 // refuses with the reason, naming the files, when none or several are left, or when the annotations of the one left
-// were not read whole (ScoringAnnotationsRefusal, naming it and its records); finds its scorer among Scorers and its
+// were not read whole (UnreadAnnotationsRefusal, naming it and its records); finds its scorer among Scorers and its
 // scoring method as the main window's report does (ReportScoringOfFile: the method its header records, the scorer its
 // name carries), DefaultScoringMode only when the header records none, and
 // hands them to Write. The exit code: 0 when the report was written, with the report's notes on Err, else 1 with the

@@ -56,10 +56,16 @@ void TQuorvelSettingsINIStorage::Load(const std::string& ProgramIniFileName) {
     throw ESettingsStorage("Unable to get user settings filename");
   }
   UserFile = ExpandPath(UserFile);
-  if (!UserFile.empty() && !ForceFolder(ExtractFilePath(UserFile))) {
-    throw ESettingsStorage("Unable to create user settings directory");
+  try {
+    if (!UserFile.empty() && !ForceFolder(ExtractFilePath(UserFile))) {
+      throw ESettingsStorage("Unable to create user settings directory");
+    }
+    if (!LoadLayerFromFile(UserFile, slUser, false)) throw ESettingsStorage("Unable to load user settings file");
+  } catch (const ESettingsUserFile&) {
+    throw;
+  } catch (const std::exception& E) {
+    throw ESettingsUserFile(UserFile, E.what());
   }
-  if (!LoadLayerFromFile(UserFile, slUser, false)) throw ESettingsStorage("Unable to load user settings file");
 }
 
 void TQuorvelSettingsINIStorage::SyncWith(const TCustomSettingsStorage& Other, std::vector<std::string>* Changes) {
@@ -231,6 +237,10 @@ void InitializeSettings() {
   const std::string Candidate = FindProgramIniFileName();
   try {
     CreateSettings(Candidate);
+  } catch (const ESettingsUserFile& E) {
+    MessageDlg("Quorvel is unable to load the user settings file\r\n\"" + E.FileName() + "\"\r\n\r\nError: " + E.what(),
+               TMsgDlgType::mtError, mbOK, "Error loading settings");
+    std::exit(1);
   } catch (const std::exception& E) {
     MessageDlg("Quorvel is unable to load the program settings file\r\n\"" + Candidate + "\"\r\n\r\nError: " + E.what(),
                TMsgDlgType::mtError, mbOK, "Error loading settings");

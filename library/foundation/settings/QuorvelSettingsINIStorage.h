@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -18,6 +19,20 @@
 namespace quorvel {
 
 QUORVEL_DECLARE_EXCEPTION(ESettingsStorage, Exception);
+
+// The user settings file could not be made or read (its folder cannot be made, a folder or a FIFO stands at its
+// name, ...): the message says why, FileName names the file, so that the start's box names it rather than the
+// program settings file.
+class ESettingsUserFile : public ESettingsStorage {
+ public:
+  ESettingsUserFile(std::string FileName, const std::string& Message)
+      : ESettingsStorage(Message), FFileName(std::move(FileName)) {}
+  const char* ClassName() const noexcept override { return "ESettingsUserFile"; }
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  std::string FFileName;
+};
 
 // The name of the program INI file and of the file that may say where it is.
 inline constexpr const char* ProgramIniName = "quorvel.ini";
@@ -29,7 +44,8 @@ class TQuorvelSettingsINIStorage : public TCustomSettingsINIStorage {
   // Layer 1 from the built-in defaults, layer 2 from ProgramIniFileName, layer 4 from
   // the user file that layers 1 and 2 name (its folder is created). An empty
   // ProgramIniFileName gives empty program and user layers without files. Raises
-  // ESettingsStorage with the step that failed, or the file errors of the layers.
+  // ESettingsStorage with the step that failed, or the file errors of the layers; what fails
+  // with the user file raises ESettingsUserFile, naming it.
   explicit TQuorvelSettingsINIStorage(const std::string& ProgramIniFileName);
 
   virtual TCustomKeyIdConverter* GetKeyConverter() const { return KeyConverter(); }

@@ -83,6 +83,7 @@ void TCustomEDFPlusFile::Open() {
 }
 
 void TCustomEDFPlusFile::CheckOpenedFile() {
+  FRecordsLeftOut.clear();
   TCustomEDFFileInfo& Info = FileInfo();
   if (FValid && Info.RecordDuration() == 0) {
     // Without a record duration only annotations and single samples make sense, and
@@ -136,6 +137,10 @@ void TCustomEDFPlusFile::CheckOpenedFile() {
 }
 
 void TCustomEDFPlusFile::LeaveOutDamagedTail() {
+  const auto LeftOut = [this](const std::string& Text) {
+    Errors().Add(Text, EDFErrorRecordsLeftOut);
+    FRecordsLeftOut.push_back(Text);
+  };
   TCustomEDFFileInfo& Info = FileInfo();
   const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
   if (RecordBytes <= 0) return;
@@ -150,15 +155,13 @@ void TCustomEDFPlusFile::LeaveOutDamagedTail() {
   if (HeaderCount >= 0 && Count > HeaderCount) Count = static_cast<int32_t>(HeaderCount);
   const int64_t Extra = GetFileSize() - Info.HeaderBytes() - static_cast<int64_t>(Count) * RecordBytes;
   if (Extra > 0 && (HeaderCount < 0 || Count < HeaderCount)) {
-    Errors().Add("The last data record is cut short (" + std::to_string(Extra) + " of " + std::to_string(RecordBytes) +
-                     " bytes): it is left out",
-                 EDFErrorRecordsLeftOut);
+    LeftOut("The last data record is cut short (" + std::to_string(Extra) + " of " + std::to_string(RecordBytes) +
+            " bytes): it is left out");
   } else if (Extra > 0) {
     Errors().Add(std::to_string(Extra) + " bytes after the last data record are not read", EDFErrorRecordsLeftOut);
   } else if (HeaderCount > Count) {
-    Errors().Add("The file ends after data record " + std::to_string(Count - 1) + " of the " +
-                     std::to_string(HeaderCount) + " the header gives",
-                 EDFErrorRecordsLeftOut);
+    LeftOut("The file ends after data record " + std::to_string(Count - 1) + " of the " + std::to_string(HeaderCount) +
+            " the header gives");
   }
   // Records at the end whose time-keeping cannot be read are left out: their times would
   // be guesses. The loop stops at a damage that is no tail.
@@ -166,8 +169,7 @@ void TCustomEDFPlusFile::LeaveOutDamagedTail() {
   for (int32_t Left = 0; Count > 1 && Left < MaxLeftOut; ++Left) {
     if (ReadAnnotationBlock(Count - 1) && !std::isnan(RecordOnset(Count - 1))) break;
     --Count;
-    Errors().Add("Data record " + std::to_string(Count) + " is left out: its time-keeping annotation cannot be read",
-                 EDFErrorRecordsLeftOut);
+    LeftOut("Data record " + std::to_string(Count) + " is left out: its time-keeping annotation cannot be read");
   }
   if (Count != Info.NumberOfRecords()) {
     Info.SetNumberOfRecordsUnmodified(Count);

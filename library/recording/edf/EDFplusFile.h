@@ -129,6 +129,10 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // Why the opening found the times of the records impossible (the last record starts
   // before the first); empty when they are not.
   const std::string& TimingFault() const { return FTimingFault; }
+  // What the lenient opening left out at the end with the annotations it holds: a record cut short, records the
+  // header gives that the file lacks, records whose time-keeping cannot be read; one text each, as Errors says it.
+  // Empty when every record is read (bytes after the records the header gives are no record).
+  const std::vector<std::string>& RecordsLeftOut() const { return FRecordsLeftOut; }
   // Strict rules refuse data records larger than the recommended 61440 bytes. With this set
   // (the checker, which reports that size as a recommendation) they accept them up to the
   // limit that strict rules put on plain EDF records.
@@ -185,6 +189,7 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // (EDFErrorRecordsLeftOut).
   void LeaveOutDamagedTail();
   std::string FTimingFault;
+  std::vector<std::string> FRecordsLeftOut;
   bool FLargeRecordsAccepted = false;
 
   // Keeps a record whose annotations could not all be read (any thread), once.

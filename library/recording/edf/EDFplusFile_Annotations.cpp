@@ -504,6 +504,14 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
       if (!Ok) {
         if (Result) FirstError = Block != nullptr ? Block->TALErrors() : AnnListErrNoBlock;
         Result = false;
+        // The save says why, so that a failed save names its cause.
+        if (Block != nullptr && Block->ParseFailed())
+          Errors().Add("Annotations of data record " + std::to_string(Record) +
+                       " are not saved: they were not read whole (" + DamageText(Block->ParseFailure()) + ")");
+        else if (Block != nullptr && std::isnan(Block->RecordOnset()))
+          Errors().Add("Annotations of data record " + std::to_string(Record) + " are not saved: its onset is unknown");
+        else
+          Errors().Add("Annotations of data record " + std::to_string(Record) + " are not saved: it cannot be read");
         continue;
       }
       const int64_t Start = Info.HeaderBytes() + static_cast<int64_t>(Record) * RecordBytes;

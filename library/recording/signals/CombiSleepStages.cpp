@@ -8,6 +8,7 @@
 #include "foundation/RegExprAnd.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/signals/EDFAnnotationCombiSignal.h"
 
 namespace quorvel {
@@ -71,7 +72,14 @@ bool ReadCombiSleepStages(const TEDFAnnotationCombiSignal& Signal, bool LoadAll,
     auto* File = dynamic_cast<TCustomEDFPlusFile*>(Term.SourceFile());
     if (File == nullptr) continue;
     TCustomEDFplusAnnotationList& List = File->Annotations();
-    if (LoadAll) LoadEveryRecord(List);
+    if (LoadAll) {
+      LoadEveryRecord(List);
+      // A hypnogram of every stage is made from a file read whole, or not at all.
+      if (std::string Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Hypnogram, false); !Unread.empty()) {
+        Result.Refusal = std::move(Unread);
+        return false;
+      }
+    }
     TFileStages Read;
     Read.FileName = File->FileName();
     std::vector<TSleepStageMark> Marks =

@@ -35,7 +35,8 @@ struct TCombiSleepStages {
 // reads, each file whole, with the settings' epoch as the named epoch: the stages the combination's filter selects
 // (AnnotationFilterSelects; a filter that cannot be compiled selects none). The files' grids must agree (one epoch
 // length, phases a whole number of epochs apart). With LoadAll, records whose annotations were not read yet are read
-// first (an export reads every stage; a row shows what is read so far). With WithTexts, Texts and the tags are
+// first (an export reads every stage; a row shows what is read so far), and a file whose annotations were not read
+// whole is refused (UnreadAnnotationsRefusal). With WithTexts, Texts and the tags are
 // filled. False with Refusal set (and no epochs) when a file's stages are refused or the grids differ; true with
 // empty epochs without any stage.
 bool ReadCombiSleepStages(const TEDFAnnotationCombiSignal& Signal, bool LoadAll, bool WithTexts,

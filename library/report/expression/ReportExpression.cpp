@@ -397,8 +397,9 @@ class TExpressionParser {
       NeedParams(Name, Params, 2);
       TDateTimeStringConvertor Convertor;
       Convertor.SetFormatSettings(EnglishFormatSettings());
-      Convertor.SetFormat(ReportValueToText(Params[0]));
-      Convertor.SetDateTime(NumberParam(Name, Params[1]));
+      const std::string Pattern = ReportValueToText(Params[0]);
+      Convertor.SetFormat(Pattern);
+      Convertor.SetDateTime(ReportPrintedDateTime(Pattern, NumberParam(Name, Params[1])));
       Result = Convertor.Text();
       return true;
     }
@@ -551,6 +552,14 @@ std::vector<std::string> SplitFloatSections(const std::string& Pattern) {
 }
 
 }  // namespace
+
+double ReportPrintedDateTime(const std::string& Pattern, double Value) {
+  if (!std::isfinite(Value) || Value < 0 || Pattern.find_first_of("zZ") != std::string::npos) return Value;
+  constexpr double SecondsPerDay = 86400;
+  const double Days = std::floor(Value);
+  const double Seconds = std::floor((Value - Days) * SecondsPerDay + 0.5);
+  return Days + Seconds / SecondsPerDay;
+}
 
 std::string ReportFormatFloat(const std::string& PatternText, double Value) {
   if (std::isnan(Value)) return "NAN";

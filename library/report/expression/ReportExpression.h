@@ -44,6 +44,13 @@ std::string ReportValueToText(const TVariant& Value);
 // Truth of a `visible` expression's value: a Boolean, a number other than 0; Null is false; a text raises.
 bool ReportValueIsTrue(const TVariant& Value);
 
+// The instant a date-time (days since 1899-12-30) prints as, by FormatDateTime in every template: as the clock reads
+// it, to the nearest second (half a second up), so that every printed instant follows one rule whatever it was
+// computed from (22:30:59.6 prints 22:31, 22:29:59.8 prints 22:30 in hours and minutes, as 22:31:00 and 22:30:00 do).
+// A Pattern that prints milliseconds ("z") keeps the value as it is, and so do NaN, infinities and dates before 1899-
+// 12-30.
+double ReportPrintedDateTime(const std::string& Pattern, double Value);
+
 // FormatFloat's pattern language: sections "positive;negative;zero", digits 0 (always) and # (when
 // significant), one "." and "," for thousands, quoted literals. English separators. NaN gives "NAN".
 std::string ReportFormatFloat(const std::string& Pattern, double Value);

@@ -53,4 +53,28 @@ void WriteScoringWithALongFirstRecord(const std::string& Path, const std::string
   if (!Out.flush()) throw std::runtime_error("cannot write " + Path);
 }
 
+void WriteScoringWithADamagedRecord(const std::string& Path, const std::string& Stages, int64_t Damaged,
+                                    const std::string& Patient) {
+  const auto Epochs = static_cast<int64_t>(Stages.size());
+  EdfBuilder B;
+  B.Format(EdfFormat::EdfPlusC).Patient(Patient).Start(2024, 2, 3, 22, 0, 0).RecordDuration(30);
+  B.Records(std::max<int64_t>(Epochs, 1)).AddAnnotationSignal(40);
+  for (int64_t E = 0; E < Epochs; ++E)
+    B.AnnotateInRecord(E, 30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[static_cast<size_t>(E)],
+                       30);
+  std::string Bytes = B.Bytes();
+  if (Damaged >= 0) {
+    if (Damaged >= Epochs) throw std::invalid_argument("damaged record: no such record");
+    const auto Start = static_cast<size_t>(B.HeaderSize() + Damaged * B.RecordSize());
+    const std::string Onset = "+" + std::to_string(30 * Damaged) + "\x15";
+    const size_t At = Bytes.find(Onset, Start);
+    if (At == std::string::npos || At >= Start + static_cast<size_t>(B.RecordSize()))
+      throw std::runtime_error("damaged record: the stage's onset is not in its record");
+    Bytes[At] = 'x';
+  }
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+  if (!Out.flush()) throw std::runtime_error("cannot write " + Path);
+}
+
 }  // namespace quorvel::testsupport

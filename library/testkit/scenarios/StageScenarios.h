@@ -34,4 +34,11 @@ void WriteStageScenario(const TStageScenario& Scenario, const std::string& Path)
 // 91 s.
 void WriteScoringWithALongFirstRecord(const std::string& Path, const std::string& Patient = "X X X X");
 
+// A scoring file of annotations alone (EDF+C from 22:00:00 on 3 February 2024, one data record of 30 s per
+// epoch): "Sleep stage <c>" of 30 s for each character c of Stages, each in the record of its epoch. With Damaged
+// at or above 0, one byte of that record's annotations is changed: the sign of its stage's onset becomes "x", so
+// that the record's annotations cannot be read ("an onset is malformed"); the other records read whole.
+void WriteScoringWithADamagedRecord(const std::string& Path, const std::string& Stages, int64_t Damaged,
+                                    const std::string& Patient = "X X X X");
+
 }  // namespace quorvel::testsupport

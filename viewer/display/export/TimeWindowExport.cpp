@@ -24,6 +24,7 @@
 #include "recording/edf/EDFRecordDuration.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusTimeBase.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
@@ -80,6 +81,19 @@ void AddFilesOf(const TEDFSourceDataToScreenSignalLink* Source, TEDFFileObjectsL
     if (TCustomEDFCombinationSignalSource* Term = Signal->GetSource(I);
         Term != nullptr && Term->SourceFile() != nullptr)
       Files.Add(Term->SourceFile());
+}
+
+// Why the export is not made: a file that an annotation source reads whose annotations were not read whole (the
+// export would leave out what its unread records hold); empty when every such file was read whole.
+std::string UnreadAnnotationSourcesRefusal(const TDynLinkArray& Sources) {
+  TEDFFileObjectsList Files(false);
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources)
+    if (Source != nullptr && Source->IsAnnotationSource()) AddFilesOf(Source, Files);
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files.Files(I)))
+      if (std::string Refusal = UnreadAnnotationsRefusal(*Plus, TAnnotationsUse::Export, false); !Refusal.empty())
+        return Refusal;
+  return std::string();
 }
 
 // The pending values of one sampled source: what a block brought and the record has not
@@ -819,6 +833,11 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   ReportMessage(std::string());
   SampleSignalCount = SampleSourceCount();
   if (!Validate()) return false;
+  if (const std::string Refusal = UnreadAnnotationSourcesRefusal(Sources); !Refusal.empty()) {
+    bool Valid = true;
+    AddMessage(Refusal, Valid);
+    return false;
+  }
   if (!NarrowPeriod()) return false;
   // The file starts where the data do: the period narrowed to the files' common time.
   ExportStart = GetStartTime();

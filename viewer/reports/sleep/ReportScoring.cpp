@@ -71,27 +71,4 @@ TReportScoringFile ChooseReportScoringFile(const TCustomEDFFilesList& Files, con
   return Choice;
 }
 
-std::string UnreadAnnotationRecordsText(TCustomEDFPlusFile& File, const std::string& Separator, size_t Most) {
-  TEDFplusAnnotationList& List = File.Annotations();
-  const int32_t Records = List.BlockCount();
-  for (int32_t R = 0; R < Records; ++R) List.GetBlock(R);
-  const TErrorMessage& Errors = File.AnnotationErrors();
-  std::string Text;
-  size_t Damaged = 0;
-  for (size_t I = 0; I < Errors.Count(); ++I) {
-    if (Errors.Message(I).Code != AnnotationErrorDamagedRecord) continue;
-    if (++Damaged <= Most) Text += (Text.empty() ? "" : Separator) + Errors.Message(I).Text;
-  }
-  if (Damaged > Most) Text += Separator + "and " + std::to_string(Damaged - Most) + " more data records";
-  return Text;
-}
-
-std::string ScoringAnnotationsRefusal(TCustomEDFPlusFile& File, bool InLines) {
-  const std::string Records = UnreadAnnotationRecordsText(File, InLines ? "\r\n" : "; ");
-  if (Records.empty()) return std::string();
-  return "No report is made from " + File.FileName() +
-         ": its annotations were not read whole, so the report would leave out what they hold." +
-         (InLines ? "\r\n\r\n" : " ") + Records;
-}
-
 }  // namespace quorvel

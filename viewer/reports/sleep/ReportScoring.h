@@ -58,15 +58,4 @@ bool IsScorersFile(const TCustomBaseEDFFile& File, const TManualAnalysisUserList
 TReportScoringFile ChooseReportScoringFile(const TCustomEDFFilesList& Files, const TManualAnalysisUserList& Users,
                                            const TCustomBaseEDFFile* Current = nullptr);
 
-// The data records of File whose annotations could not all be read, one line each ("Annotations of data record 0
-// cannot be read: the last annotation list has no closing byte 0"), at most Most of them and then how many more;
-// every record's annotations are read first. Empty when they were read whole. GUI thread.
-std::string UnreadAnnotationRecordsText(TCustomEDFPlusFile& File, const std::string& Separator, size_t Most = 5);
-
-// Why no report is made from the scoring file File: its annotations were not read whole, so that the report would
-// take what it lacks (the lights, stages, events) as never marked. Names the file and the records, each on a line of
-// its own (InLines, for a message box) or after one another on one line; empty when the annotations were read
-// whole. The report command of the main window and edf-inspect --report refuse alike.
-std::string ScoringAnnotationsRefusal(TCustomEDFPlusFile& File, bool InLines);
-
 }  // namespace quorvel

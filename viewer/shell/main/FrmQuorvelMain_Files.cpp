@@ -22,6 +22,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "foundation/settings/SettingRanges.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/files/EDFInfo.h"
 #include "recording/files/EDFTools.h"
 #include "recording/files/EdfSequentialFileFinder.h"
@@ -32,7 +33,6 @@
 #include "viewer/shell/files/FrmAddFilesResult.h"
 #include "viewer/shell/files/FrmOpenFiles.h"
 #include "viewer/shell/files/FrmSelectPatientIds.h"
-#include "viewer/reports/sleep/ReportScoring.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
 
 namespace quorvel {
@@ -384,8 +384,8 @@ void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
     // Said when the file is opened, not first when a report leaves out what the records hold.
     MessageDlg("The annotations of EDF+ file\r\n" + File->FileName() + "\r\nwere not read whole:\r\n" +
                    UnreadAnnotationRecordsText(*File, "\r\n") +
-                   "\r\n\r\nThe file is shown with the annotations that could be read; no report is made "
-                   "from it.",
+                   "\r\n\r\nThe file is shown with the annotations that could be read; no report, consensus, "
+                   "export, import or scoring is made from it.",
                TMsgDlgType::mtError, mbOK, "EDF+ annotation error");
   }
 }

@@ -11,6 +11,7 @@
 #include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/gui/dialogs/FrmReport.h"
 #include "viewer/reports/gui/generator/QuorvelReportGenerator.h"
@@ -35,7 +36,8 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
   auto* Scoring = Choice.Index >= 0 ? dynamic_cast<TCustomEDFPlusFile*>(FilesList()->Files(Choice.Index)) : nullptr;
   // A scoring whose annotations were not read whole would be reported without what they hold.
   if (Scoring != nullptr) {
-    if (const std::string Refusal = ScoringAnnotationsRefusal(*Scoring, true); !Refusal.empty()) {
+    if (const std::string Refusal = UnreadAnnotationsRefusal(*Scoring, TAnnotationsUse::Report, true);
+        !Refusal.empty()) {
       MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Report");
       return;
     }

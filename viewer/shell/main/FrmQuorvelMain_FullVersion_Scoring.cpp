@@ -42,6 +42,7 @@
 #include "recording/edf/EDFplusTimeBase.h"
 #include "recording/edf/RollbackJournal.h"
 #include "recording/files/EDFFileObjectsList.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -562,6 +563,12 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     const int32_t Setting = GetEpochDuration();
     int32_t Epoch = 0;
     if (TCustomEDFPlusFile* File = ScoringFile()) {
+      // A file whose annotations were not read whole is not scored in: its stages would be scored over as if the
+      // unread records held none, and saves would write around records they cannot rewrite.
+      if (const std::string Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Scoring, true); !Unread.empty()) {
+        C.SetAnalysisMode(0);
+        throw EQuorvel(Unread);
+      }
       TSleepStageEpochs Epochs;
       if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), -1), Setting, Epochs) ||
           !RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*File).Subsecond)) {
@@ -1323,6 +1330,11 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
       continue;
     }
     if (Answer != mrYes) return false;
+    // A copy of a file not read whole would hold only what was read, and scoring would go on in it.
+    if (const std::string Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Scoring, true); !Unread.empty()) {
+      MessageDlg(Unread, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+      continue;
+    }
     TFileDialogRequest Request;
     Request.ObjectName = "DlgSaveScoringCopy";
     Request.Title = "Save the manual analysis as";

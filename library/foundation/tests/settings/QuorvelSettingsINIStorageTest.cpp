@@ -1,6 +1,7 @@
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -164,8 +165,8 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
     EXPECT_EQ(ReadWholeFile(UserIni()).find("; "), std::string::npos);
   }
 
-  // A backup name that is no file (here a folder) stops the start with the reason; nothing is
-  // written.
+  // A backup name that is no file (here a folder) stops the start with the reason, which names
+  // the user settings file; nothing is written.
   FreeSettings();
   std::filesystem::remove_all(Folder);
   Root.MakeFile("config/Quorvel/quorvel_user.ini", Old);
@@ -174,7 +175,8 @@ TEST_F(Settings, TheUserFileIsUpgradedBeforeItIsRead) {
   try {
     CreateSettings(ProgramIni());
     ADD_FAILURE() << "the start went on";
-  } catch (const EFCreateError& E) {
+  } catch (const ESettingsUserFile& E) {
+    EXPECT_EQ(E.FileName(), UserIni());
     EXPECT_EQ(E.Message(), "Cannot write file \"" + UserIni() + ".bak\": not a regular file");
   }
   EXPECT_EQ(FolderListing(Folder), Before);
@@ -246,6 +248,25 @@ TEST_F(Settings, AnUnreadableProgramFileEndsTheProgram) {
   EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
               "Error loading settings: Quorvel is unable to load the program settings file\r\n\".*/cwd/quorvel.ini\""
               "\r\n\r\nError: Cannot open file .*/cwd/quorvel.ini");
+}
+
+// A folder or a FIFO where the user settings file should be: the start's box names the user settings file and why,
+// not the program settings file, and the program ends (a FIFO is never waited on).
+TEST_F(Settings, AUserFileThatCannotBeReadIsNamedInTheBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool Fifo : {false, true}) {
+    SCOPED_TRACE(Fifo ? "a FIFO" : "a folder");
+    std::filesystem::remove_all(UserIni());
+    Root.MakeFolder("config/Quorvel");
+    if (Fifo) {
+      ASSERT_EQ(mkfifo(UserIni().c_str(), 0600), 0);
+    } else {
+      Root.MakeFolder("config/Quorvel/quorvel_user.ini");
+    }
+    EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
+                "Error loading settings: Quorvel is unable to load the user settings file\r\n\".*/config/Quorvel/"
+                "quorvel_user.ini\"\r\n\r\nError: .+");
+  }
 }
 
 TEST_F(Settings, FolderSettingsAreCreatedWhenMissing) {

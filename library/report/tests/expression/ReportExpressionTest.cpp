@@ -87,6 +87,13 @@ TEST(ReportExpression, EvaluatesTheTable) {
       {"FormatFloat('0.0000', 0.5)", "0.5000"},
       {"1 + 'a' + 2 + 'b'", "1a2b"},
       {"FormatDateTime('dd.mm.yyyy hh:nn', 45000.5)", "15.03.2023 12:00"},
+      // An instant prints as the clock reads it, to the nearest second: 22:30:59.6, 22:29:59.8, 23:59:59.7 (into
+      // the next day) and 22:30:59.4; with milliseconds, as it is.
+      {"FormatDateTime('hh:nn', 45000.93818981481)", "22:31"},
+      {"FormatDateTime('hh:nn', 45000.93749768518)", "22:30"},
+      {"FormatDateTime('dd.mm hh:nn:ss', 45000.999996527775)", "16.03 00:00:00"},
+      {"FormatDateTime('hh:nn:ss', 45000.9381875)", "22:30:59"},
+      {"FormatDateTime('hh:nn:ss.zzz', 45000.93818981481)", "22:30:59.600"},
       {"Twice(21)", "42"},
       {"9223372036854775807 + 1", "9.22337203685478E18"},
       {"1 +", "!Missing operand"},

@@ -19,10 +19,12 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileOperations.h"
+#include "foundation/Prompter.h"
 #include "foundation/RegExprAnd.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FrmWaitForThreadToFinish.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/dialogs/FrmRegExprBuilder.h"
 
@@ -204,7 +206,12 @@ void TFrmSelectAnnotationsToImport::CBFileNameChange() {
         Ready = !Wait.Cancelled();
       }
     }
-    if (!Ready) {
+    // A file whose annotations were not read whole offers none: an import would leave out what the unread
+    // records hold, and say nothing of it.
+    std::string Unread;
+    if (Ready) Unread = UnreadAnnotationsRefusal(*File, TAnnotationsUse::Import, true);
+    if (!Unread.empty()) MessageDlg(Unread, TMsgDlgType::mtError, mbOK, "EDF+ annotation error");
+    if (!Ready || !Unread.empty()) {
       CBFileName->setCurrentIndex(-1);
     } else {
       for (const int32_t Signal : File->AnnotationSignals())

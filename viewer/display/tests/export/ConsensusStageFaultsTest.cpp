@@ -28,24 +28,32 @@ struct TFaultStage {
   const char* Text;
 };
 
-// A scorer's night of Records records of 30 s with a position signal and the stages given.
-tb::EdfBuilder FaultNight(const std::vector<TFaultStage>& Stages, int64_t Records = 4) {
+// A scorer's night of Records records of 30 s with a position signal and the stages given. With Damaged at or above
+// 0, one byte of that record's annotations is changed (the sign of the onset of its stage at 30 s x Damaged), so
+// that the record's annotations cannot be read.
+tb::EdfBuilder FaultNight(const std::vector<TFaultStage>& Stages, int64_t Records = 4, int64_t Damaged = -1) {
   tb::EdfBuilder B = ExportRecording(tb::EdfFormat::EdfPlusC, Records, 30);
   B.AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1));
   B.AddAnnotationSignal();
   for (const TFaultStage& S : Stages) B.Annotate(S.Onset, S.Text, S.Duration);
+  if (Damaged >= 0) {
+    const std::string Bytes = B.Bytes();
+    const size_t At = Bytes.find("+" + std::to_string(30 * Damaged) + "\x15",
+                                 static_cast<size_t>(B.HeaderSize() + Damaged * B.RecordSize()));
+    if (At != std::string::npos) B.PatchBytes(static_cast<int64_t>(At), "x");
+  }
   return B;
 }
 
 // The window of a good scorer and of the scorer with the stages given, as a consensus export to EDF+ over the night.
 struct TFaultScreen {
-  explicit TFaultScreen(const std::vector<TFaultStage>& Stages, bool AsHypnogram = false) {
+  explicit TFaultScreen(const std::vector<TFaultStage>& Stages, bool AsHypnogram = false, int64_t Damaged = -1) {
     Screen.Open(FaultNight({{0, 30, "Sleep stage W"},
                             {30, 30, "Sleep stage 2"},
                             {60, 30, "Sleep stage 3"},
                             {90, 30, "Sleep stage R"}}),
                 "good.edf");
-    Faulty = Screen.Open(FaultNight(Stages), "faulty.edf");
+    Faulty = Screen.Open(FaultNight(Stages, 4, Damaged), "faulty.edf");
     Good = Screen.Add("0:(+1)");
     Bad = Screen.Add("1:(+1)");
     Bad->GetCalibration()->SetLabel("Scorer");
@@ -125,6 +133,25 @@ TEST(ConsensusStageFaults, StagesTheOneReadingRefusesRefuseTheExportOverlapsAreS
         EXPECT_TRUE(std::filesystem::exists(F.E.FileName));
       }
     }
+  }
+}
+
+// A scorer's file with one TAL byte changed (the sign of the onset of stage 3, which both scorers scored, in its third
+// record): the file is refused as every reader refuses a file not read whole, naming it and the record, and nothing
+// is written; never a consensus with "?" where the stage could not be read.
+TEST(ConsensusStageFaults, AScorersFileWithAnUnreadableRecordRefusesTheExport) {
+  for (const bool AsHypnogram : {false, true}) {
+    SCOPED_TRACE(AsHypnogram ? "row shown as a hypnogram" : "annotation row");
+    TFaultScreen F(
+        {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}, {60, 30, "Sleep stage 3"}, {90, 30, "Sleep stage R"}},
+        AsHypnogram, 2);
+    F.E.Sources = {F.Good, F.Bad};
+    EXPECT_FALSE(F.E.Execute());
+    EXPECT_EQ(F.E.Messages, "Unable to get hypnogram from annotation signal: No hypnogram is read from " + F.Faulty +
+                                ": its annotations were not read whole, so the hypnogram would leave out the sleep "
+                                "stages they hold. Annotations of data record 2 cannot be read: an onset is "
+                                "malformed, has no sign or lies beyond any date\n\r");
+    EXPECT_FALSE(std::filesystem::exists(F.E.FileName));
   }
 }
 

@@ -379,6 +379,44 @@ TEST(TimeWindowExport, AGappedSourceGivesEDFplusDWithItsGaps) {
   EXPECT_CHECKS_CLEAN(Out);
 }
 
+// A recording with one TAL byte changed (the sign of an arousal's onset in record 12): an export of its annotation
+// row is refused as every reader refuses a file not read whole, naming the file and the record, and nothing is
+// written; an export of its samples alone reads no annotation and is written.
+TEST(TimeWindowExport, ARecordingWithAnUnreadableAnnotationRecordIsNotExportedWithItsAnnotations) {
+  struct TCase {
+    const char* Name;
+    bool WithAnnotations;
+  };
+  for (const TCase& C : {TCase{"the annotation row too", true}, TCase{"the EEG alone", false}}) {
+    SCOPED_TRACE(C.Name);
+    TExportScreen Screen;
+    tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
+    B.Annotate(5, "Apnea", 10).Annotate(12, "Arousal", 3).Annotate(20, "Snore", 2);
+    const std::string Bytes = B.Bytes();
+    const size_t At = Bytes.find("+12\x15", static_cast<size_t>(B.HeaderSize() + 12 * B.RecordSize()));
+    ASSERT_NE(At, std::string::npos);
+    B.PatchBytes(static_cast<int64_t>(At), "x");
+    const std::string Source = Screen.Open(B, "src.edf");
+    TTimeWindowSignalsToEDFExport E;
+    const std::string Out = Screen.Folder / "out.edf";
+    TDynLinkArray Sources{Screen.Add("0:(+0)")};
+    if (C.WithAnnotations) Sources.push_back(Screen.Add("0:(+2)"));
+    Prepare(E, Sources, Out, true);
+    E.SetStartTime(ExportNight(0));
+    E.SetEndTime(ExportNight(30));
+    EXPECT_EQ(E.Execute(), !C.WithAnnotations) << E.Messages;
+    if (C.WithAnnotations) {
+      EXPECT_EQ(E.Messages, "No export is made from " + Source +
+                                ": its annotations were not read whole, so the export would leave out what they hold. "
+                                "Annotations of data record 12 cannot be read: an onset is malformed, has no sign or "
+                                "lies beyond any date\n\r");
+      EXPECT_FALSE(std::filesystem::exists(Out));
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(Out));
+    }
+  }
+}
+
 TEST(TimeWindowExport, AnAnnotationBeforeTheStartIsReportedAndTheRestWritten) {
   TExportScreen Screen;
   tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);

@@ -24,7 +24,7 @@
 #include "viewer/reports/sleep/HypnogramAnalysisModule.h"
 #include "viewer/reports/sleep/LMAnalysisModule.h"
 #include "viewer/reports/sleep/NapAnalysisModule.h"
-#include "viewer/reports/sleep/ReportScoring.h"
+#include "recording/edf/UnreadAnnotations.h"
 #include "viewer/reports/sleep/SleepAnalysisXMLReportGenerator.h"
 #include "viewer/reports/sleep/SleepApneasModule.h"
 
@@ -133,7 +133,7 @@ TEST(GeneratedNights, TheReportCountsWhatTheNightHolds) {
     AnnotationsAlone = AnnotationsAlone || N.AnnotationRecords > 0;
 
     // A file whose annotations were not all read is refused, naming the file and the record, before any figure.
-    const std::string Refusal = ScoringAnnotationsRefusal(File.File, false);
+    const std::string Refusal = UnreadAnnotationsRefusal(File.File, TAnnotationsUse::Report, false);
     if (N.DamagedRecord >= 0) {
       Damaged = true;
       EXPECT_EQ(Refusal,

@@ -16,6 +16,7 @@
 #include <QListWidget>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "FullVersionTestSupport.h"
 #include "foundation/gui/forms/FrmProgress.h"
+#include "testkit/FileBytes.h"
 #include "testkit/scenarios/StageScenarios.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectAnnotationsToImport.h"
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
@@ -38,6 +40,34 @@ namespace {
 
 class FullVersionImportsTest : public FullVersionWindowTest {
  protected:
+  // The scorer's file written by Write over the night: the login is refused in one box that names the file and the
+  // records it could not read (Record), beside the opening's warning; nothing is scored and the file stays as it was.
+  void ExpectLoginRefused(const std::function<void(const std::string&)>& Write, const std::string& Record) {
+    OpenNight();
+    fs::create_directories(Tree / "scores");
+    Write(ScoringPath());
+    const std::string Before = testsupport::ReadWholeFile(ScoringPath());
+    Prompts.Answers = {mrOk, mrOk, mrOk, mrOk};
+    Window->StartManualScoring();
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    EXPECT_EQ(Window->ScoringFile(), nullptr);
+    // One refusal; besides it only the opening's warning of the annotations not read whole.
+    std::vector<const TPrompt*> Refusals;
+    for (const TPrompt& P : Prompts.Prompts) {
+      if (P.Caption == "EDF+ annotation error") continue;
+      Refusals.push_back(&P);
+    }
+    ASSERT_EQ(Refusals.size(), 1u) << PromptTexts();
+    EXPECT_EQ(Refusals[0]->Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Refusals[0]->Caption, "Error");
+    EXPECT_EQ(Refusals[0]->Text,
+              "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nScoring cannot start in " +
+                  ScoringPath() +
+                  ": its annotations were not read whole, so scoring would take what they hold as never "
+                  "marked.\r\n\r\n" +
+                  Record);
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
+  }
   // Answers the annotation import dialog: the file named Source, every annotation checked.
   void ImportFrom(const std::string& Source, std::vector<std::string>* Offered = nullptr) {
     OnDialog = [this, Source, Offered](QDialog& D) {
@@ -84,6 +114,43 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   EXPECT_EQ(ListAnnotations(Scoring), Once);
   Window->StopManualAnalysis();
   EXPECT_EQ(FileAnnotations(ScoringPath()), Once);
+}
+
+// Another recording with one TAL byte changed (the sign of the onset of its arousal at 5 s): choosing it in the
+// import dialog says that its annotations were not read whole, naming it and the record, and offers none of them;
+// the import adds nothing.
+TEST_F(FullVersionImportsTest, AFileWithAnUnreadableRecordOffersNothingToImportAndSaysWhy) {
+  OpenNight();
+  const std::string Other = WriteNight("Other.edf", 10, 600, {{5, "EEG arousal", 3}, {20, "Snore", 2}});
+  std::string Bytes = testsupport::ReadWholeFile(Other);
+  const size_t At = Bytes.find(std::string("\0+5\x15", 4));
+  ASSERT_NE(At, std::string::npos);
+  Bytes[At + 1] = 'x';
+  testsupport::WriteWholeFile(Other, Bytes);
+  std::vector<std::string> Names{Other};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  const std::vector<std::string> Before = ListAnnotations(Window->ScoringFile()->Annotations());
+  int Listed = -1;
+  OnDialog = [&](QDialog& D) {
+    auto* Import = dynamic_cast<TFrmSelectAnnotationsToImport*>(&D);
+    if (Import == nullptr) return int(QDialog::Rejected);
+    Prompts.Prompts.clear();
+    Import->CBFileName->setCurrentIndex(Import->CBFileName->findText(QString::fromStdString(Other)));
+    Listed = Import->CLSelectedAnnotations->count();
+    return int(QDialog::Accepted);
+  };
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  EXPECT_EQ(Listed, 0);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "EDF+ annotation error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "No annotations are imported from " + Other +
+                ": its annotations were not read whole, so the import would leave out what they hold.\r\n\r\n"
+                "Annotations of data record 5 cannot be read: an onset is malformed, has no sign or lies beyond any "
+                "date");
+  EXPECT_EQ(ListAnnotations(Window->ScoringFile()->Annotations()), Before);
 }
 
 // An import whose check runs past a second shows its progress; Cancel there leaves the scoring
@@ -382,24 +449,30 @@ TEST_F(FullVersionImportsTest, TheReportDialogGetsTheGeneratorAndItsDefaultTempl
   }
 }
 
-// A scoring file whose annotations were not read whole (its first record holds one byte too many): the report
-// command says so, naming the file and the record, and opens no report.
-TEST_F(FullVersionImportsTest, AScoringFileNotReadWholeIsNotReported) {
-  OpenNight();
-  fs::create_directories(Tree / "scores");
-  testsupport::WriteScoringWithALongFirstRecord(ScoringPath(), "P1 M 01-JAN-1970 Test");
-  Prompts.Answers = {mrOk, mrOk, mrOk, mrOk};
-  Score();
-  Prompts.Prompts.clear();
-  Dialogs.clear();
-  Window->ShowReport();
-  ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
-  EXPECT_EQ(Prompts.Prompts[0].Caption, "Report");
-  EXPECT_EQ(Prompts.Prompts[0].Text,
-            "No report is made from " + ScoringPath() +
-                ": its annotations were not read whole, so the report would leave out what they hold.\r\n\r\n"
-                "Annotations of data record 0 cannot be read: the last annotation list has no closing byte 0");
-  EXPECT_TRUE(Dialogs.empty());
+// Scoring files not read whole: one TAL byte changed (the sign of a stage's onset), a first record one byte too
+// long, a last record cut short. The login refuses each in a box that names the file and the record, scores
+// nothing and leaves the file as it was.
+TEST_F(FullVersionImportsTest, AScoringFileWithAnUnreadableRecordIsRefusedAtLogin) {
+  ExpectLoginRefused(
+      [](const std::string& Path) {
+        testsupport::WriteScoringWithADamagedRecord(Path, "W122", 2, "P1 M 01-JAN-1970 Test");
+      },
+      "Annotations of data record 2 cannot be read: an onset is malformed, has no sign or lies beyond any date");
+}
+
+TEST_F(FullVersionImportsTest, AScoringFileWithAFirstRecordTooLongIsRefusedAtLogin) {
+  ExpectLoginRefused(
+      [](const std::string& Path) { testsupport::WriteScoringWithALongFirstRecord(Path, "P1 M 01-JAN-1970 Test"); },
+      "Annotations of data record 0 cannot be read: the last annotation list has no closing byte 0");
+}
+
+TEST_F(FullVersionImportsTest, AScoringFileCutShortIsRefusedAtLogin) {
+  ExpectLoginRefused(
+      [](const std::string& Path) {
+        testsupport::WriteScoringWithADamagedRecord(Path, "W122", -1, "P1 M 01-JAN-1970 Test");
+        fs::resize_file(Path, fs::file_size(Path) - 10);
+      },
+      "The last data record is cut short (70 of 80 bytes): it is left out");
 }
 
 TEST_F(FullVersionImportsTest, AFreshInstallReportsANightStagedByHandWithTheShippedTemplate) {

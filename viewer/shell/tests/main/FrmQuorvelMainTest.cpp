@@ -354,7 +354,7 @@ TEST_F(FrmQuorvelMainTest, NotesOnOpeningReachTheResultWindowAndTheCommandLine) 
 }
 
 // A scoring file whose first record holds one byte too many: opening it says which records' annotations could not
-// be read, and that no report is made from it.
+// be read, and that nothing is made from it.
 TEST_F(FrmQuorvelMainTest, AnnotationsNotReadWholeAreSaidOnOpening) {
   const std::string Path = Tree / "scoring.edf";
   testsupport::WriteScoringWithALongFirstRecord(Path, "P1 M 01-JAN-1970 Test");
@@ -366,8 +366,8 @@ TEST_F(FrmQuorvelMainTest, AnnotationsNotReadWholeAreSaidOnOpening) {
   EXPECT_EQ(Prompts.Prompts[0].Text,
             "The annotations of EDF+ file\r\n" + Path +
                 "\r\nwere not read whole:\r\nAnnotations of data record 0 cannot be read: the last annotation list has "
-                "no closing byte 0\r\n\r\nThe file is shown with the annotations that could be read; no report is "
-                "made from it.");
+                "no closing byte 0\r\n\r\nThe file is shown with the annotations that could be read; no report, "
+                "consensus, export, import or scoring is made from it.");
 }
 
 TEST_F(FrmQuorvelMainTest, AFailedBatchLeavesTheOpenFilesAndTheirWindowsAlone) {

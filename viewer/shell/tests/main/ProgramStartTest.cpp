@@ -19,13 +19,14 @@ using testsupport::TTempFolder;
 TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
   struct TCase {
     std::string Name;
+    std::string File;    // the settings file the box names
     std::string Reason;  // the end of the text, after "Error: "
   };
   const std::vector<TCase> Cases{
       // The user settings folder lies under a file.
-      {"user folder", "Unable to create user settings directory"},
+      {"user folder", "user settings file", "Unable to create user settings directory"},
       // The program settings file in the current folder is a folder.
-      {"program file", "Cannot open file "},
+      {"program file", "program settings file", "Cannot open file "},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -57,8 +58,7 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Program.exitCode(), 1);
     const std::string Errors = Program.readAllStandardError().toStdString();
-    EXPECT_NE(Errors.find("Error loading settings: Quorvel is unable to load the program settings file"),
-              std::string::npos)
+    EXPECT_NE(Errors.find("Error loading settings: Quorvel is unable to load the " + C.File), std::string::npos)
         << Errors;
     EXPECT_NE(Errors.find("Error: " + C.Reason), std::string::npos) << Errors;
     // The box was shown: its picture was taken while it was open.

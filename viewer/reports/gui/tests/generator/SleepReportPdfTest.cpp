@@ -857,6 +857,93 @@ TEST_F(SleepReportPdf, LightsMarkedAPixelBeforeTheEpochEdgesReportThoseEpochs) {
   }
 }
 
+// Every instant the report prints follows one rule, the clock's: to the nearest second, then in hours and minutes;
+// a split part that begins and ends in the same minute shows its seconds. Nights of one EDF+ file with its stages,
+// starting at 22:30:00 (or 0.2 s later, its first record's onset): stages from 29.6 s with lights 59.6 s and 359.6 s;
+// a night whose records and stages start at 0.2 s, reported whole; 20-s stages with lights at 40 s and 400 s and
+// split points at 60 s and 80 s, one epoch apart. The printed texts are worked out here from the seconds alone.
+TEST_F(SleepReportPdf, EveryPrintedInstantFollowsOneRule) {
+  // 22:30:00 plus Seconds as the clock reads it: "hh:mm", with Full "hh:mm:ss".
+  const auto Clock = [](double Seconds, bool Full = false) {
+    const long long Whole = std::llround(22 * 3600 + 30 * 60 + Seconds);
+    char Text[16];
+    if (Full)
+      std::snprintf(Text, sizeof Text, "%02lld:%02lld:%02lld", Whole / 3600 % 24, Whole / 60 % 60, Whole % 60);
+    else
+      std::snprintf(Text, sizeof Text, "%02lld:%02lld", Whole / 3600 % 24, Whole / 60 % 60);
+    return std::string(Text);
+  };
+  struct TCase {
+    const char* Name;
+    double First;  // the first record's onset and the first stage's
+    int Epoch;     // seconds
+    int Stages;    // how many
+    std::optional<std::pair<double, double>> Lights;
+    std::vector<double> Splits;
+    double From, To;  // the report period, seconds from 22:30:00
+  };
+  const std::vector<TCase> Cases{
+      {"lights-a-fraction-before-the-minute", 29.6, 30, 38, std::make_pair(59.6, 359.6), {}, 59.6, 359.6},
+      {"a-start-0.2-s-after-the-second", 0.2, 30, 120, std::nullopt, {}, 0.2, 3600.2},
+      {"a-split-part-of-one-epoch", 0, 20, 30, std::make_pair(40.0, 400.0), {60, 80}, 40, 400},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Night = *Folder / (std::string("instants-") + C.Name + ".edf");
+    {
+      testsupport::EdfBuilder B;
+      B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 30, 0);
+      B.Recording(std::string("Startdate 01-MAR-2024 X X X SleepScoring=") + (C.Epoch == 20 ? "AASM2007" : "R&K"));
+      std::vector<double> Onsets;
+      for (int R = 0; R < C.Stages * C.Epoch / 10; ++R) Onsets.push_back(C.First + 10.0 * R);
+      B.RecordDuration(10).RecordOnsets(Onsets);
+      B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+          [](double T) { return 50 * std::sin(T); }));
+      B.AddAnnotationSignal(60);
+      const std::string Stages = "W12";
+      for (int E = 0; E < C.Stages; ++E)
+        B.Annotate(C.First + C.Epoch * E, std::string("Sleep stage ") + Stages[static_cast<size_t>(E % 3)], C.Epoch);
+      if (C.Lights) B.Annotate(C.Lights->first, "Lights off").Annotate(C.Lights->second, "Lights on");
+      for (const double T : C.Splits) B.Annotate(T, "Split report");
+      B.WriteTo(Night);
+    }
+    const std::string Pdf = Out + "/instants-" + C.Name + ".pdf";
+    std::string Errors;
+    ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
+                          QString::fromStdString(Night)},
+                         Errors),
+              0)
+        << Errors;
+    const std::string Text = Look(Pdf);
+    if (C.Lights) {
+      EXPECT_EQ(WordsAfter(Text, "Lights off"), std::vector<std::string>{Clock(C.Lights->first)}) << Text;
+      EXPECT_EQ(WordsAfter(Text, "Lights on"), std::vector<std::string>{Clock(C.Lights->second)});
+    }
+    EXPECT_EQ(WordsAfter(Text, "Report period", 5),
+              (std::vector<std::string>{"01-Mar", Clock(C.From), "to", "01-Mar", Clock(C.To)}))
+        << Text;
+    if (C.Splits.empty()) continue;
+    std::vector<double> Bounds{C.From};
+    Bounds.insert(Bounds.end(), C.Splits.begin(), C.Splits.end());
+    Bounds.push_back(C.To);
+    std::istringstream Lines(Text.substr(Text.find("Split periods")));
+    std::string Line;
+    std::getline(Lines, Line);
+    std::getline(Lines, Line);
+    for (size_t P = 0; P + 1 < Bounds.size(); ++P) {
+      SCOPED_TRACE(P);
+      ASSERT_TRUE(std::getline(Lines, Line));
+      std::istringstream Words(Line);
+      std::string From, To, Until;
+      Words >> From >> To >> Until;
+      const bool SameMinute = Clock(Bounds[P]) == Clock(Bounds[P + 1]);
+      EXPECT_EQ((std::vector<std::string>{From, To, Until}),
+                (std::vector<std::string>{Clock(Bounds[P], SameMinute), "to", Clock(Bounds[P + 1], SameMinute)}))
+          << Line;
+    }
+  }
+}
+
 // A night whose only respiratory events are RERAs: the table of respiratory events is printed, and the mean and the
 // longest apnea/hypopnea, of which there are none, print "-" alike.
 TEST_F(SleepReportPdf, WithoutApneasOrHypopneasTheirLongestIsADash) {
