@@ -34,22 +34,53 @@ const TSleepStageMark* FirstOffGrid(const std::vector<TSleepStageMark>& Marks, l
   return nullptr;
 }
 
-// The onset of the first mark on the grid of Epoch that most onsets lie on (of grids as many lie on, the one of the
-// earliest stage): a stray stage off the grid of the others is the one named, wherever it stands.
-long double MostCommonPhase(const std::vector<TSleepStageMark>& Marks, int64_t Epoch) {
+// Onsets are written to the millisecond, or finer: seconds rounded to whole milliseconds.
+long double WholeMillis(long double Seconds) { return std::round(Seconds * 1000.0L) / 1000.0L; }
+
+// The grid of Epoch that most onsets lie on (within the tolerance), as an instant on it. The grids looked at are
+// those of each onset and of each onset on whole milliseconds, so that onsets jittering either side of a grid line
+// find the line between them; of grids as many lie on, the one of the earliest stage (on whole milliseconds first). A
+// stray stage off the grid of the others is then the one named, wherever it stands.
+long double MostCommonGrid(const std::vector<TSleepStageMark>& Marks, int64_t Epoch) {
   const long double Origin = Marks.front().Onset;
-  const int64_t Millis = Epoch * 1000;
-  std::map<int64_t, std::pair<int64_t, size_t>> Grids;  // phase in milliseconds -> onsets on it, first of them
-  for (size_t I = 0; I < Marks.size(); ++I) {
-    const long double Offset = std::fmod(Marks[I].Onset - Origin, static_cast<long double>(Epoch));
-    int64_t Phase = static_cast<int64_t>(std::llround(Offset * 1000)) % Millis;
-    if (Phase < 0) Phase += Millis;
-    ++Grids.try_emplace(Phase, 0, I).first->second.first;
+  const auto E = static_cast<long double>(Epoch);
+  const auto PhaseOf = [&](long double T) {
+    long double P = std::fmod(T - Origin, E);
+    if (P < 0) P += E;
+    return P;
+  };
+  std::vector<long double> Phases;
+  Phases.reserve(Marks.size());
+  for (const TSleepStageMark& M : Marks) Phases.push_back(PhaseOf(M.Onset));
+  std::sort(Phases.begin(), Phases.end());
+  // The phases within the tolerance of P, the grid being a circle of Epoch seconds.
+  const auto CountNear = [&](long double P) {
+    const auto Within = [&](long double From, long double To) {
+      return std::upper_bound(Phases.begin(), Phases.end(), To) - std::lower_bound(Phases.begin(), Phases.end(), From);
+    };
+    auto Count = Within(P - GridTolerance, P + GridTolerance);
+    if (P - GridTolerance < 0) Count += Within(P - GridTolerance + E, E);
+    if (P + GridTolerance >= E) Count += Within(0, P + GridTolerance - E);
+    return Count;
+  };
+  long double Best = Origin;
+  std::ptrdiff_t BestCount = -1;
+  for (const TSleepStageMark& M : Marks) {
+    for (const long double Candidate : {WholeMillis(M.Onset), M.Onset}) {
+      const std::ptrdiff_t Count = CountNear(PhaseOf(Candidate));
+      if (Count > BestCount) {
+        BestCount = Count;
+        Best = Candidate;
+      }
+    }
   }
-  std::pair<int64_t, size_t> Best{0, 0};
-  for (const auto& [Phase, Grid] : Grids)
-    if (Grid.first > Best.first || (Grid.first == Best.first && Grid.second < Best.second)) Best = Grid;
-  return Marks[Best.second].Onset;
+  return Best;
+}
+
+// Whether Seconds lies within twice the tolerance of whole seconds: a stage whose onset and end each lie within the
+// tolerance of the grid.
+bool NearlyWholeSeconds(long double Seconds) {
+  return IsIntegral(Seconds) || std::fabs(Seconds - std::round(Seconds)) <= 2 * GridTolerance;
 }
 
 bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepStageMark* At) {
@@ -65,7 +96,7 @@ bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepS
   return false;
 }
 
-// Seconds as "45 s" or "30.5 s".
+// Seconds as "45 s", "30.5 s" or "30.0004 s": to the digits that tell them from whole seconds.
 std::string DurationText(long double Seconds) {
   char Buffer[64];
   if (Seconds != 0 && std::fabs(Seconds) < 0.0005L) {
@@ -74,7 +105,7 @@ std::string DurationText(long double Seconds) {
   } else if (IsIntegral(Seconds) && std::fabs(Seconds) < 1e15L) {
     std::snprintf(Buffer, sizeof Buffer, "%lld s", static_cast<long long>(RoundAwayFromZero(Seconds)));
   } else {
-    std::snprintf(Buffer, sizeof Buffer, "%.3Lf", Seconds);
+    std::snprintf(Buffer, sizeof Buffer, "%.*Lf", SleepStageTimeDigits(Seconds), Seconds);
     std::string Text = Buffer;
     while (!Text.empty() && Text.back() == '0') Text.pop_back();
     if (!Text.empty() && Text.back() == '.') Text.pop_back();
@@ -153,8 +184,9 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   TSleepStageFaultFinder Finder;
   for (size_t I = 0; I < Marks.size(); ++I) {
     const TSleepStageMark& M = Marks[I];
-    // A duration under a second is no whole number of seconds, however close to 0 it lies.
-    if (M.Duration > 0 && (!IsIntegral(M.Duration) || RoundAwayFromZero(M.Duration) < 1))
+    // A duration under a second is no whole number of seconds, however close to 0 it lies. One within the
+    // tolerance of both its ends of whole seconds is taken as those seconds when its end lies on the grid (below).
+    if (M.Duration > 0 && (!NearlyWholeSeconds(M.Duration) || RoundAwayFromZero(M.Duration) < 1))
       return Fail(Epochs, TSleepStageEpochsFault::NotWholeSeconds, &M);
     Finder.Add(M.Onset, M.Duration, static_cast<int32_t>(M.Stage), static_cast<int64_t>(I));
   }
@@ -184,7 +216,8 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   if (IsScoringEpoch(static_cast<int32_t>(std::min<int64_t>(Divisor, INT32_MAX)))) {
     Epoch = Divisor;
   } else if (Named > 0 && Divisor % Named == 0 &&
-             (Divisor % DefaultEpoch != 0 || FirstOffGrid(Marks, Phase, Named) == nullptr)) {
+             (Divisor % DefaultEpoch != 0 || FirstOffGrid(Marks, Phase, Named) == nullptr ||
+              FirstOffGrid(Marks, MostCommonGrid(Marks, Named), Named) == nullptr)) {
     // Where the durations fit the named epoch alone, its grid decides whether the onsets lie on it.
     Epoch = Named;
   } else if (Divisor % DefaultEpoch == 0) {
@@ -198,21 +231,30 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
     if (Divisor % 20 == 0) Epochs.Epoch = 20;
     return false;
   }
+  // The grid of the first stage; where a stage lies off it, the grid most stages lie on when every stage lies on
+  // that one (onsets jittering either side of the grid lines).
+  long double Start = Phase;
   if (FirstOffGrid(Marks, Phase, Epoch) != nullptr) {
-    // The grid most stages lie on names the stray one.
-    const long double Grid = MostCommonPhase(Marks, Epoch);
-    Fail(Epochs, TSleepStageEpochsFault::OffGrid, FirstOffGrid(Marks, Grid, Epoch));
-    // The grid the onset missed, from the first stage on it, for the words.
-    Epochs.Epoch = static_cast<int32_t>(Epoch);
-    Epochs.Start = Grid;
-    return false;
+    const long double Grid = MostCommonGrid(Marks, Epoch);
+    if (const TSleepStageMark* Stray = FirstOffGrid(Marks, Grid, Epoch)) {
+      Fail(Epochs, TSleepStageEpochsFault::OffGrid, Stray);
+      // The grid the onset missed, from the first stage on it, for the words.
+      Epochs.Epoch = static_cast<int32_t>(Epoch);
+      Epochs.Start = Grid;
+      return false;
+    }
+    Start = Grid + std::round((Phase - Grid) / static_cast<long double>(Epoch)) * static_cast<long double>(Epoch);
   }
-  const long double Span = std::round((LastEnd - Phase) / static_cast<long double>(Epoch));
+  // A duration of nearly whole seconds counts as whole when its end lies on the grid too.
+  for (const TSleepStageMark& M : Marks)
+    if (M.Duration > 0 && !IsIntegral(M.Duration) && !OnGrid(M.Onset + M.Duration, Start, Epoch))
+      return Fail(Epochs, TSleepStageEpochsFault::NotWholeSeconds, &M);
+  const long double Span = std::round((LastEnd - Start) / static_cast<long double>(Epoch));
   if (!(Span <= static_cast<long double>(MaxSleepStageEpochs)))
     return Fail(Epochs, TSleepStageEpochsFault::TooManyEpochs, &Marks.back());
 
   Epochs.Epoch = static_cast<int32_t>(Epoch);
-  Epochs.Start = Phase;
+  Epochs.Start = Start;
   const auto Count = static_cast<int64_t>(Span);
   Epochs.Stages.assign(static_cast<size_t>(Count), TSleepStage::None);
   const bool Tagged = std::any_of(Marks.begin(), Marks.end(), [](const TSleepStageMark& M) { return M.Tag >= 0; });
@@ -227,15 +269,16 @@ bool ReadSleepStageEpochs(std::vector<TSleepStageMark> Marks, int32_t NamedEpoch
   std::vector<TPlaced> Placed;
   Placed.reserve(Marks.size());
   for (size_t I = 0; I < Marks.size(); ++I)
-    Placed.push_back({static_cast<int64_t>(std::round((Marks[I].Onset - Phase) / static_cast<long double>(Epoch))),
+    Placed.push_back({static_cast<int64_t>(std::round((Marks[I].Onset - Start) / static_cast<long double>(Epoch))),
                       Ordered[I].second, &Marks[I]});
   std::sort(Placed.begin(), Placed.end(), [](const TPlaced& A, const TPlaced& B) {
     return A.First != B.First ? A.First < B.First : A.InFile < B.InFile;
   });
   for (const TPlaced& P : Placed) {
     const TSleepStageMark& M = *P.Mark;
-    const auto Run = static_cast<int64_t>(std::round(M.Duration / static_cast<long double>(Epoch)));
-    const int64_t Stop = std::min(P.First + Run, Count);
+    // The stage runs to the grid line its end lies on.
+    const auto Stop = std::min(
+        static_cast<int64_t>(std::round((M.Onset + M.Duration - Start) / static_cast<long double>(Epoch))), Count);
     for (int64_t I = std::max<int64_t>(P.First, 0); I < Stop; ++I) {
       Epochs.Stages[static_cast<size_t>(I)] = M.Stage;
       if (Tagged) Epochs.Tags[static_cast<size_t>(I)] = M.Tag;

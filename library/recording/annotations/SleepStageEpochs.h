@@ -9,16 +9,19 @@
 // - Where stages overlap, the later stage counts (TSleepStageFaults says where, SleepStageOverlapText in words).
 // - Of stages whose onsets lie on one grid line (within SleepStageTimeTolerance), the later in the file counts.
 // - Refused, with the file and the place (SleepStageEpochsFaultText): an onset or duration that is no number, a
-//   duration that is no whole number of seconds (one under a second included), stages without a duration (or with
-//   a negative one), durations that fit no epoch, onsets off the grid of the epoch.
+//   duration that is no whole number of seconds (one under a second included; one within a millisecond of whole
+//   seconds counts as whole when its end lies on the grid, as 119.9992 s from 0.0004 s does), stages without a
+//   duration (or with a negative one), durations that fit no epoch, onsets off the grid of the epoch.
 // - The epoch: a scoring has 20-s or 30-s epochs (IsScoringEpoch). With G the greatest common divisor of the
 //   durations, G itself when it is 20 or 30; else the epoch the caller names (the settings'
 //   SleepAnalysis/EpochDuration, GetEpochDuration), when it is 20 or 30 and divides G, and, where 30 divides G too,
 //   every onset lies on its grid; else 30 when 30 divides G. Anything else fits no epoch: a named epoch of another
 //   length names none.
 // - The phase is the first stage's onset: every onset must lie a whole number of epochs from it, within half a
-//   millisecond (the resolution of the onsets written into scoring files). Where they do not, the stage named is the
-//   first off the grid most stages lie on.
+//   millisecond (the resolution of the onsets written into scoring files). Where they do not, the grid most stages
+//   lie on (of the grids of the onsets and of the onsets on whole milliseconds) is taken when every onset lies
+//   within half a millisecond of it, as onsets jittering either side of the grid lines do (0.0004, 119.9996,
+//   180.0004 s); else the stage named is the first off that grid.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +77,8 @@ struct TSleepStageEpochs {
   // Seconds; 0 without any stage. After a fault: for OffGrid the grid the stage missed (with Start), for NoEpoch
   // the epoch the durations fit though the caller named none of that length (20), else 0.
   int32_t Epoch = 0;
-  // The onset of epoch 0 (the first stage's onset), on the stages' time base.
+  // The onset of epoch 0 (the first stage's onset, or its line of the grid most stages lie on), on the stages' time
+  // base.
   long double Start = 0;
   // One per epoch from Start; None where no stage lies.
   std::vector<TSleepStage> Stages;

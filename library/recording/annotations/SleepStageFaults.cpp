@@ -70,21 +70,33 @@ TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32
   return FindSleepStageFaults(List, AnnotationSignal, List.FirstAnnotationOffset(), List.LastAnnotationEndOffset());
 }
 
+int32_t SleepStageTimeDigits(long double Seconds) {
+  if (!std::isfinite(Seconds) || std::fabs(Seconds) >= 1e9L) return 3;
+  for (int32_t Digits = 3; Digits < 9; ++Digits) {
+    const long double Scale = std::pow(10.0L, static_cast<long double>(Digits));
+    if (std::fabs(Seconds - std::round(Seconds * Scale) / Scale) <= 1e-12L) return Digits;
+  }
+  return 9;
+}
+
 std::string SleepStageTimeText(long double Seconds) {
   if (!std::isfinite(Seconds)) return "an unknown time";
   const bool Negative = Seconds < 0;
-  const long double Millis = std::round(std::fabs(Seconds) * 1000.0L);
+  const int32_t Digits = SleepStageTimeDigits(Seconds);
+  const long double Scale = std::pow(10.0L, static_cast<long double>(Digits));
+  const long double Units = std::round(std::fabs(Seconds) * Scale);
   // Beyond any recording the hours are many digits; the text stays exact to the millisecond.
-  const auto Total = static_cast<unsigned long long>(std::fmin(Millis, 1e18L));
-  const unsigned long long Whole = Total / 1000;
-  const unsigned long long Fraction = Total % 1000;
+  const auto PerSecond = static_cast<unsigned long long>(Scale);
+  const auto Total = static_cast<unsigned long long>(std::fmin(Units, 1e18L));
+  const unsigned long long Whole = Total / PerSecond;
+  const unsigned long long Fraction = Total % PerSecond;
   char Buffer[64];
   if (Fraction == 0) {
     std::snprintf(Buffer, sizeof Buffer, "%s%02llu:%02llu:%02llu", Negative ? "-" : "", Whole / 3600, Whole / 60 % 60,
                   Whole % 60);
   } else {
-    std::snprintf(Buffer, sizeof Buffer, "%s%02llu:%02llu:%02llu.%03llu", Negative ? "-" : "", Whole / 3600,
-                  Whole / 60 % 60, Whole % 60, Fraction);
+    std::snprintf(Buffer, sizeof Buffer, "%s%02llu:%02llu:%02llu.%0*llu", Negative ? "-" : "", Whole / 3600,
+                  Whole / 60 % 60, Whole % 60, static_cast<int>(Digits), Fraction);
   }
   return Buffer;
 }

@@ -66,8 +66,11 @@ TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32
 TSleepStageFaults FindSleepStageFaults(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal);
 
 // Seconds as "hh:mm:ss" (hours past 99 as they come, "-" before a negative time), with ".mmm" when the
-// time is not a whole second.
+// time is not a whole second, and further digits (up to nanoseconds) where the milliseconds would hide what
+// decides about it: "00:00:30.0004" for a stage 0.4 ms off the 30-s grid, never "00:00:30.000".
 std::string SleepStageTimeText(long double Seconds);
+// The decimals that SleepStageTimeText gives Seconds past the second: 3 to 9.
+int32_t SleepStageTimeDigits(long double Seconds);
 
 // The refusal of stages without a duration found in the file FileName; empty when there are none. For
 // example "960 sleep stages in night.edf have no duration, the first at 00:00:00 into the recording."

@@ -16,6 +16,7 @@
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageEdits.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusTimeBase.h"
 #include "recording/files/EDFFilesList.h"
@@ -24,6 +25,8 @@
 #include "viewer/analyses/dialogs/imports/FrmSelectSignalToImport.h"
 #include "viewer/shell/main/DelayedProgress.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
+#include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
+#include "viewer/shell/scoring/ScoringAnnotations.h"
 
 namespace quorvel {
 
@@ -75,12 +78,22 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   const std::vector<const TEDFPlusAnnotation*> Checked = Dialog.CheckedAnnotations();
   TDelayedProgress Progress("Importing annotations", "Checking the annotations to import", Scoring->FileName(), this,
                             ImportProgressClock);
+  // The copies' stages are put on the scoring's grid (copies moved by a fraction of a millisecond), or the whole
+  // import is refused when they would not read on its epochs.
   int32_t Added = 0;
+  TSleepStageEditResult Result;
   InScoringOperation([&] {
-    Added = AddAnnotationCopies(List, Checked, Shift,
-                                [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); });
+    Result = EditSleepStages(
+        List, FullContainer()->EpochDuration(), Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+          TAnnotationCopyProgress Asked;
+          if (Trial) Asked = [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); };
+          Added = AddAnnotationCopies(L, Checked, Shift, Asked);
+          return Added >= 0;
+        });
   });
-  if (Added < 0) return 0;
+  if (Result.Outcome == TSleepStageEditOutcome::Refused)
+    MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
+  if (!Result.Done() || Added < 0) return 0;
   if (Added > 0) RefreshAnnotationLinks();
   return Added;
 }
@@ -121,13 +134,24 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
     if (Ok && Start && !Into.Empty()) {
       // The events count from the converted period's start.
       const long double Offset = Into.Onset(Start);
+      // The hypnogram's stages replace the scoring's, put on its grid (a signal starting a fraction of a millisecond
+      // off it), or the import is refused when they would not read on its epochs.
+      TSleepStageEditResult Result;
       InScoringOperation([&] {
-        DeleteAnnotations(List, AnySleepStageExpression(), true);
-        for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
-          const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
-          if (List.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0) Ok = false;
-        }
+        Result = EditSleepStages(
+            List, FullContainer()->EpochDuration(), Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+              DeleteAnnotations(L, AnySleepStageExpression(), true);
+              for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
+                const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
+                if (L.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0) Ok = false;
+              }
+              return true;
+            });
       });
+      if (Result.Outcome == TSleepStageEditOutcome::Refused) {
+        MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
+        return false;
+      }
       FullContainer()->DropSelectedAnnotation();
       RefreshAnnotationLinks();
     } else {

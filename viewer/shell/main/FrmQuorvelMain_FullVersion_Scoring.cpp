@@ -35,6 +35,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/PackAnnotations.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
@@ -591,9 +592,12 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
       }
       Epoch = Epochs.Epoch;
       // The reading takes stages within half a millisecond of the grid (onsets such as 29.9996 s that other
-      // programs write) as on it; the scoring edits work on the grid itself, so those stages are put on it now.
-      // Otherwise scoring an epoch beside one would leave a sliver of it that no reader reads.
-      if (Epoch > 0 && !File->ReadOnly()) PutSleepStagesOnGrid(File->Annotations(), Epoch);
+      // programs write) as on it; the scoring edits work on the grid itself, so each stage is put now on the grid
+      // line the reading placed it on, through the gate of every stage edit. Otherwise scoring an epoch beside one
+      // would leave a sliver of it that no reader reads.
+      if (Epoch > 0 && !File->ReadOnly())
+        EditSleepStages(File->Annotations(), Epoch, File->FileName(),
+                        [](TCustomEDFplusAnnotationList&, bool) { return true; });
     }
     StartScoringTools();
     // The page goes on the epochs of the file being opened, not on those of the scoring before
@@ -1030,7 +1034,27 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
     try {
       TEDFPlusAnnotation* A = Selected->Annotation;
       const std::string Tag = AnnotationTagOf(A->Text());
-      A->SetText(Tag.empty() ? Item.Text : AddAnnotationTag(Item.Text, Tag));
+      const std::string Text = Tag.empty() ? Item.Text : AddAnnotationTag(Item.Text, Tag);
+      if (SleepStageOfText(Text) != TSleepStage::None || SleepStageOfText(A->Text()) != TSleepStage::None) {
+        // A text that makes or unmakes a stage is a stage edit: the annotation is found again by its place in the
+        // list (the trial copy holds it at the same index).
+        TCustomEDFPlusFile* File = ScoringFile();
+        const int32_t Index = File != nullptr ? File->Annotations().IndexOf(A) : -1;
+        if (Index < 0) return;
+        const TSleepStageEditResult Result = EditSleepStages(File->Annotations(), C.EpochDuration(), File->FileName(),
+                                                             [&](TCustomEDFplusAnnotationList& L, bool) {
+                                                               if (TEDFPlusAnnotation* Each = L.Items(Index))
+                                                                 Each->SetText(Text);
+                                                               return true;
+                                                             });
+        if (!Result.Done()) {
+          MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK,
+                     SleepStageEditRefusalCaption);
+          return;
+        }
+      } else {
+        A->SetText(Text);
+      }
       C.AnnotationTextMRU.Add(Item.Text);
       C.ClearAnnotationSelection(C.ActiveTimeWindow());
       C.RefreshScoringAnnotations();
@@ -1062,9 +1086,14 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
       if (const TCustomEDFCombiSignal* Combination = Sampled->GetCombiSignal(); Combination != nullptr)
         Text = Item.Text + "@@" + Combination->DerivedLabel();
   const long double Onset = TEDFplusTimeBase::OfFile(*File).Onset(Start);
-  RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
-  if (List.Add(Text, 0, Duration, Onset) < 0)
-    throw EQuorvel("The annotation \"" + Text + "\" could not be added to the manual analysis file");
+  if (SleepStageOfText(Item.Text) != TSleepStage::None) {
+    // A stage is scored over the whole epochs the selection covers, as a stage key scores the page's.
+    if (!C.AssignSleepStageText(Item.Text, Onset, Onset + Duration)) return;
+  } else {
+    RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
+    if (List.Add(Text, 0, Duration, Onset) < 0)
+      throw EQuorvel("The annotation \"" + Text + "\" could not be added to the manual analysis file");
+  }
   C.AnnotationTextMRU.Add(Item.Text);
   Page->ClearSelections();
   C.RefreshScoringAnnotations();

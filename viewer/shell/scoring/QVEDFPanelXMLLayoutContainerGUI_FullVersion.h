@@ -121,6 +121,11 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   // whole epochs of the active window (asking first for a window above
   // StageWithoutQuestionSeconds).
   void AssignSleepStage(char Character);
+  // Writes the stage text Text (a palette item or a typed text that is a stage; its "@@" tag left out) over the
+  // whole epochs the period [From, To] (seconds from the scoring file's start) covers. Every stage edit passes
+  // EditSleepStages: an edit that would leave stages no reader reads is refused with an error box and changes
+  // nothing (false).
+  bool AssignSleepStageText(const std::string& Text, long double From, long double To);
   // Moves the active window to the first unscored epoch (its duration kept).
   void GoToFirstUnscored();
   // Lights off and on of the scoring file (analysis mode) or of the first EDF+ file that has
@@ -187,6 +192,9 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
  private:
   // The scoring file's annotation list; null without a scoring file.
   TCustomEDFplusAnnotationList* ScoringAnnotations() const;
+  // Writes Stage over [Onset, Onset + Duration] and joins touching stages, through the gate of stage edits; false
+  // (after the error box) when the gate refused it.
+  bool ScoreStageOverPeriod(const std::string& Stage, long double Onset, long double Duration);
   // Whether Source is still a source of a row on the screen.
   bool IsScreenSource(const TEDFSourceDataToScreenSignalLink* Source) const;
   // Whether Source is an annotation source showing the scoring file's annotation signal.

@@ -521,11 +521,41 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Charact
     const long double Onset = Base.Subsecond + std::trunc(Page->PageStart()->SecondsSince(Base.FirstSample()) / E) * E;
     const long double Duration = std::trunc(Length / E) * E;
     FSelectedAnnotation.reset();
-    SetStageOverPeriod(*List, Stage, 0, Duration, Onset, FEpochDuration);
-    MergeAdjacentAnnotations(*List);
+    if (!ScoreStageOverPeriod(Stage, Onset, Duration)) return;
     if (Autopage) PageForward(1);
   }
   RefreshScoringAnnotations();
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoreStageOverPeriod(const std::string& Stage, long double Onset,
+                                                                        long double Duration) {
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (List == nullptr) return false;
+  const TSleepStageEditResult Result =
+      EditSleepStages(*List, FEpochDuration, GetScoringFile()->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+        SetStageOverPeriod(L, Stage, 0, Duration, Onset, FEpochDuration);
+        MergeAdjacentAnnotations(L);
+        return true;
+      });
+  if (Result.Done()) return true;
+  MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
+  return false;
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStageText(const std::string& Text, long double From,
+                                                                        long double To) {
+  if (ScoringAnnotations() == nullptr || FEpochDuration <= 0) return false;
+  long double Onset = 0;
+  long double Duration = 0;
+  WholeEpochsOf(From, To, FEpochDuration, Onset, Duration);
+  bool Done = false;
+  {
+    const TUpdateScope Update(*this);
+    FSelectedAnnotation.reset();
+    Done = ScoreStageOverPeriod(StripAnnotationTag(Text), Onset, Duration);
+  }
+  if (Done) RefreshScoringAnnotations();
+  return Done;
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GoToFirstUnscored() {

@@ -18,10 +18,6 @@ namespace quorvel {
 
 namespace {
 
-long double Tolerance(long double A, long double B) {
-  return std::max(1e-16L, 1e-16L * std::min(std::fabs(A), std::fabs(B)));
-}
-
 // The annotations the iterator yields, taken before any of them changes.
 std::vector<TEDFPlusAnnotation*> Collect(TEDFplusAnnotationListIterator& It) {
   std::vector<TEDFPlusAnnotation*> Result;
@@ -31,126 +27,10 @@ std::vector<TEDFPlusAnnotation*> Collect(TEDFplusAnnotationListIterator& It) {
 
 }  // namespace
 
-bool SameScoringTime(long double A, long double B) { return std::fabs(A - B) <= Tolerance(A, B); }
-
-int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string& Text, int32_t Signal,
-                           long double Duration, long double Onset, int32_t EpochDuration) {
-  if (EpochDuration <= 0 || !IsIntegral(Duration) || GCD64(RoundAwayFromZero(Duration), EpochDuration) != EpochDuration)
-    throw EQuorvel("Invalid epoch duration");
-  const long double C = Onset;
-  const long double D = Duration;
-  const long double F = C + D;
-  if (List.Count() > 0) {
-    // Only stages that reach into [C, F] change; the others are left as they are.
-    TEDFplusAnnotationListIterator It;
-    It.SetList(&List);
-    It.SetFilter(AnySleepStageExpression());
-    It.SetStartTime(C);
-    It.SetEndTime(F);
-    for (TEDFPlusAnnotation* A : Collect(It)) {
-      const long double M = A->Onset();
-      const long double Q = A->Duration();
-      const long double End = M + Q;
-      if ((M > F && !SameScoringTime(M, F)) || (C > End && !SameScoringTime(C, End))) continue;
-      if (SameScoringTime(M, C)) {
-        if (Q > D) {
-          A->SetOnset(F);
-          A->SetDuration(Q - (F - M));
-        } else {
-          List.Remove(A);
-        }
-      } else if (M > C) {
-        if (F < End) {
-          A->SetOnset(F);
-          A->SetDuration(Q - (F - M));
-        } else {
-          List.Remove(A);
-        }
-      } else {
-        const std::string Kept = A->Text();
-        const int32_t KeptSignal = A->AnnotationSignal();
-        A->SetDuration(C - M);
-        if (F < End) List.Add(Kept, KeptSignal, End - F, F);
-      }
-    }
-  }
-  return List.Add(Text, Signal, D, C);
-}
-
-bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t EpochDuration) {
-  if (EpochDuration <= 0 || List.Count() == 0) return false;
-  TEDFplusAnnotationListIterator It;
-  It.SetList(&List);
-  It.SetFilter(AnySleepStageExpression());
-  // Every annotation: a NaN start leaves the window open toward the beginning.
-  It.SetStartTime(std::numeric_limits<long double>::quiet_NaN());
-  It.SetEndTime(std::numeric_limits<long double>::max());
-  const auto Epoch = static_cast<long double>(EpochDuration);
-  bool Moved = false;
-  for (TEDFPlusAnnotation* A : Collect(It)) {
-    if (SleepStageOfText(A->Text()) == TSleepStage::None) continue;
-    const long double Onset = A->Onset();
-    const long double Line = std::round(Onset / Epoch) * Epoch;
-    if (std::isfinite(Line) && Line != Onset && std::fabs(Line - Onset) <= SleepStageTimeTolerance) {
-      A->SetOnset(Line);
-      Moved = true;
-    }
-    const long double Duration = A->Duration();
-    if (Duration >= 1 && IsIntegral(Duration)) {
-      const auto Whole = static_cast<long double>(RoundAwayFromZero(Duration));
-      if (Whole != Duration) {
-        A->SetDuration(Whole);
-        Moved = true;
-      }
-    }
-  }
-  return Moved;
-}
-
-bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List) {
-  const int32_t N = List.Count();
-  if (N < 2) return false;
-  std::vector<TEDFPlusAnnotation*> Items(static_cast<size_t>(N));
-  for (int32_t I = 0; I < N; ++I) Items[static_cast<size_t>(I)] = List.Items(I);
-  std::vector<bool> Joined(Items.size(), false);
-  bool Any = false;
-  for (size_t I = 0; I < Items.size(); ++I) {
-    if (Joined[I]) continue;
-    TEDFPlusAnnotation& First = *Items[I];
-    size_t From = I + 1;
-    for (;;) {
-      const long double End = First.Onset() + First.Duration();
-      // The first later annotation that may start at End; the list is in onset order. It
-      // lies mostly a few places on: gallop there, then bisect the last step.
-      const auto Before = [End](const TEDFPlusAnnotation* A) { return A->Onset() < End - Tolerance(A->Onset(), End); };
-      size_t Low = From, Step = 1;
-      while (Low + Step < Items.size() && Before(Items[Low + Step])) {
-        Low += Step;
-        Step *= 2;
-      }
-      const size_t High = std::min(Items.size(), Low + Step + 1);
-      const auto Begin = std::partition_point(Items.begin() + static_cast<std::ptrdiff_t>(Low),
-                                              Items.begin() + static_cast<std::ptrdiff_t>(High), Before);
-      size_t J = static_cast<size_t>(Begin - Items.begin());
-      bool Found = false;
-      for (; J < Items.size() && SameScoringTime(Items[J]->Onset(), End); ++J) {
-        const TEDFPlusAnnotation& Later = *Items[J];
-        if (Joined[J] || Later.AnnotationSignal() != First.AnnotationSignal() || Later.Text() != First.Text()) continue;
-        First.SetDuration(First.Duration() + Later.Duration());
-        Joined[J] = true;
-        Found = true;
-        break;
-      }
-      if (!Found) break;
-      From = J + 1;
-    }
-  }
-  for (size_t I = Items.size(); I-- > 0;) {
-    if (!Joined[I]) continue;
-    List.Delete(static_cast<int32_t>(I));
-    Any = true;
-  }
-  return Any;
+std::string SleepStageEditRefusalText(const std::string& Refusal) {
+  return "The sleep stages were left as they were: after this change they could not be read "
+         "again.\r\n\r\n" +
+         Refusal;
 }
 
 bool IsEpochAligned(long double T, int32_t EpochDuration) {

@@ -11,32 +11,16 @@
 #include <string>
 
 #include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/SleepStageEdits.h"
 
 namespace quorvel {
 
-// Whether A and B are the same time in the sense above.
-bool SameScoringTime(long double A, long double B);
+// The stage edits (SetStageOverPeriod, MergeAdjacentAnnotations, PutSleepStagesOnGrid) and the gate they pass,
+// EditSleepStages, live beside the one reading of stages: "recording/annotations/SleepStageEdits.h".
 
-// Writes the stage Text over [Onset, Onset + Duration] in annotation signal Signal: every
-// sleep-stage annotation there is cut back, split around the new one, moved to its end or
-// removed, then the new annotation is added; its index (-1 when the list refused it).
-// Raises EQuorvel "Invalid epoch duration" unless Duration is a whole multiple (0 included)
-// of EpochDuration seconds, and for an epoch of no length.
-int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string& Text, int32_t Signal,
-                           long double Duration, long double Onset, int32_t EpochDuration);
-
-// Puts every sleep-stage annotation of List (any annotation signal) that lies within
-// SleepStageTimeTolerance of the grid of EpochDuration-second epochs counted from the list start
-// exactly on it: the onset on its grid line, a whole-second duration on its whole seconds. Other
-// programs write onsets such as 29.9996 s, which the one reading of stages takes as on the grid;
-// the edits above compare times exactly, so they work on the grid itself. Stages further off
-// are left as they are. Whether one moved.
-bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t EpochDuration);
-
-// Joins every annotation that starts where an earlier one with the same signal and the same
-// text (case-sensitive) ends into that earlier one, in list order, so chains become one.
-// The partners are found by bisection over the onset order. Whether anything was joined.
-bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List);
+// The error box of a stage edit the gate refused (Refusal: its words, naming the file and the stage).
+inline constexpr const char* SleepStageEditRefusalCaption = "Sleep stages not changed";
+std::string SleepStageEditRefusalText(const std::string& Refusal);
 
 // Whether the offset T lies on an epoch boundary (rounded to whole seconds).
 bool IsEpochAligned(long double T, int32_t EpochDuration);

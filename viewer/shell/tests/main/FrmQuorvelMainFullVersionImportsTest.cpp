@@ -90,7 +90,7 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   OpenNight();
   // Another recording of the same night, started 10 minutes later.
   std::vector<std::string> Names{
-      WriteNight("Other.edf", 10, 600, {{5, "EEG arousal", 3}, {20, "Sleep stage 2", 30}, {20, "Snore", 2}})};
+      WriteNight("Other.edf", 10, 600, {{5, "EEG arousal", 3}, {30, "Sleep stage 2", 30}, {20, "Snore", 2}})};
   ASSERT_TRUE(Window->AddFiles(Names, false));
   // Two recordings have no common name: the scoring file's is asked for.
   Prompts.InputAnswers = {{true, "PSG01"}};
@@ -102,7 +102,7 @@ TEST_F(FullVersionImportsTest, ImportedAnnotationsMoveIntoTheScoringFilesTimeAnd
   EXPECT_EQ(Window->ImportAnnotations(), 3);
   // The scoring file itself is never offered as a source.
   EXPECT_EQ(Offered, (std::vector<std::string>{Tree / "PSG01.edf", Names[0]}));
-  const std::vector<std::string> Once{"EEG arousal 605+3", "Sleep stage 2 620+30", "Snore 620+2"};
+  const std::vector<std::string> Once{"EEG arousal 605+3", "Snore 620+2", "Sleep stage 2 630+30"};
   EXPECT_EQ(ListAnnotations(Scoring), Once);
   // The same import again finds every annotation already there.
   EXPECT_EQ(Window->ImportAnnotations(), 0);
@@ -151,6 +151,34 @@ TEST_F(FullVersionImportsTest, AFileWithAnUnreadableRecordOffersNothingToImportA
                 "Annotations of data record 5 cannot be read: an onset is malformed, has no sign or lies beyond any "
                 "date");
   EXPECT_EQ(ListAnnotations(Window->ScoringFile()->Annotations()), Before);
+}
+
+// Stages an import adds are put on the scoring's epochs when they lie a fraction of a millisecond off them; stages
+// further off are refused with the whole import, which adds nothing.
+TEST_F(FullVersionImportsTest, ImportedStagesArePutOnTheEpochsOrRefused) {
+  OpenNight();
+  std::vector<std::string> Names{WriteNight("Near.edf", 10, 600, {{60.0004, "Sleep stage 3", 30}, {61, "Snore", 2}}),
+                                 WriteNight("Off.edf", 10, 600, {{20, "Sleep stage 3", 30}, {21, "Snore", 2}})};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Prompts.InputAnswers = {{true, "PSG01"}};
+  Score();
+  TCustomEDFplusAnnotationList& Scoring = Window->ScoringFile()->Annotations();
+  ImportFrom(Names[1]);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  EXPECT_EQ(Window->ImportAnnotations(), 0);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep stages not changed");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "The sleep stages were left as they were: after this change they could not be read again.\r\n\r\n"
+            "Sleep score not aligned to epoch: the sleep stage at 00:10:20 into the recording in " +
+                ScoringPath() + " lies off the 30-s epochs that start at 00:00:00.");
+  EXPECT_EQ(ListAnnotations(Scoring), std::vector<std::string>{});
+  ImportFrom(Names[0]);
+  EXPECT_EQ(Window->ImportAnnotations(), 2);
+  EXPECT_EQ(ListAnnotations(Scoring), (std::vector<std::string>{"Sleep stage 3 660+30", "Snore 661+2"}));
+  EXPECT_EQ(Scoring.Items(0)->Onset(), 660);
+  EXPECT_EQ(Scoring.Items(0)->Duration(), 30);
 }
 
 // An import whose check runs past a second shows its progress; Cancel there leaves the scoring
@@ -360,6 +388,37 @@ TEST_F(FullVersionImportsTest, AStageSignalReplacesTheSleepStages) {
     EXPECT_TRUE(Window->ImportMarvekHypnogram());
     EXPECT_EQ(ListAnnotations(Scoring), (std::vector<std::string>{"EEG arousal 40+3", "Sleep stage 1 60+60"}));
     EXPECT_EQ(Window->FilesList()->Count(), Open + 1);
+  }
+  // A hypnogram starting 10 s into an epoch would leave stages off the scoring's epochs: refused, nothing changed.
+  {
+    const std::vector<std::string> Before = ListAnnotations(Scoring);
+    testsupport::TStageScenario S;
+    S.Stages = {2, 2};
+    S.Year = 2024;
+    S.Month = 3;
+    S.Day = 1;
+    S.Minute = 1;
+    S.Second = 10;
+    const std::string Path = Tree / "late.edf";
+    testsupport::WriteStageScenario(S, Path);
+    OnDialog = [&Path](QDialog& D) {
+      auto* Import = dynamic_cast<TFrmSelectSignalToImport*>(&D);
+      if (Import == nullptr) return int(QDialog::Rejected);
+      Import->CBFileName->setEditText(QString::fromStdString(Path));
+      Import->CBFileNameChange();
+      Import->CBSignalLabel->setCurrentIndex(0);
+      return int(QDialog::Accepted);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    EXPECT_FALSE(Window->ImportMarvekHypnogram());
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep stages not changed");
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The sleep stages were left as they were: after this change they could not be read again.\r\n\r\n"
+              "Sleep score not aligned to epoch: the sleep stage at 00:01:10 into the recording in " +
+                  ScoringPath() + " lies off the 30-s epochs that start at 00:00:00.");
+    EXPECT_EQ(ListAnnotations(Scoring), Before);
   }
   // Cancelled: nothing, not even a box.
   OnDialog = nullptr;

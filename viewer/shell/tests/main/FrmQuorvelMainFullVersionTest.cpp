@@ -684,6 +684,28 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsLeavesAUsersFileAtTheCopysJournalNam
   EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 4 0+30"}));
 }
 
+// A palette item or typed text that is a stage, applied over a selection, scores the whole epochs the selection
+// covers, as a stage key does: no stage of the selection's length, no row tag.
+TEST_F(FrmQuorvelMainFullVersionTest, AStageTextOverASelectionScoresWholeEpochs) {
+  OpenNight();
+  Score();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  TQVCustomFilePanel& Page = *C.GetFilePanel(0);
+  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();  // the EEG row
+  TRect Area;
+  Page.GetDataAreaRect(Area);
+  Page.Selections().Add(TQVCustomFilePanelSelection::CreateWithRect(Area.Left + 60, Row.Top + 1, Area.Left + 90,
+                                                                    Row.Bottom - 1, clYellow, 100));
+  Prompts.Prompts.clear();
+  TUserAnnotationListItem Item;
+  Item.Text = "Sleep stage R";
+  Window->ApplyUserAnnotation(&Item);
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_EQ(test::ListAnnotations(Window->ScoringFile()->Annotations()),
+            (std::vector<std::string>{"Sleep stage R 0+30"}));
+  EXPECT_EQ(Page.Selections().Count(), 0);
+}
+
 TEST_F(FrmQuorvelMainFullVersionTest, SelectionsBecomeAnnotationsDeltaMarksAndRemovals) {
   OpenNight();
   Score();

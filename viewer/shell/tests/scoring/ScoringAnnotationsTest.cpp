@@ -217,11 +217,11 @@ TEST(ScoringAnnotationsTest, StagesAHairOffTheGridArePutOnItForTheEdits) {
   const std::vector<TEdit> Edits{
       {"a stage over the second epoch",
        [](TCustomEDFplusAnnotationList& L) { SetStageOverPeriod(L, "Sleep stage 1", 0, 30, 30, Epoch); },
-       {"Sleep stage W 0+30", "Sleep stage 1 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
+       {"Sleep stage W 0+30", "Sleep stage 1 30+30", "Apnea 59.9996+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
         "Sleep stage 2 120+30"}},
       {"neighbours joined",
        [](TCustomEDFplusAnnotationList& L) { MergeAdjacentAnnotations(L); },
-       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+60"}},
+       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 59.9996+10", "Sleep stage 3 60+30", "Sleep stage 2 90+60"}},
       {"the first unscored epoch",
        [](TCustomEDFplusAnnotationList& L) {
          const std::optional<long double> At = FirstUnscoredOffset(L);
@@ -229,7 +229,7 @@ TEST(ScoringAnnotationsTest, StagesAHairOffTheGridArePutOnItForTheEdits) {
          EXPECT_EQ(*At, 150);
          SetStageOverPeriod(L, "Sleep stage R", 0, 30, *At, Epoch);
        },
-       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 60+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
+       {"Sleep stage W 0+30", "Sleep stage 2 30+30", "Apnea 59.9996+10", "Sleep stage 3 60+30", "Sleep stage 2 90+30",
         "Sleep stage 2 120+30", "Sleep stage R 150+30"}},
   };
   for (const TEdit& E : Edits) {

@@ -1,0 +1,284 @@
+// The edits of a scoring's sleep stages and the gate they pass (see SleepStageEdits.h).
+#include "recording/annotations/SleepStageEdits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/NumericHelpers.h"
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageEpochs.h"
+#include "recording/annotations/SleepStageFaults.h"
+
+namespace quorvel {
+
+namespace {
+
+long double Tolerance(long double A, long double B) {
+  return std::max(1e-16L, 1e-16L * std::min(std::fabs(A), std::fabs(B)));
+}
+
+// The annotations the iterator yields, taken before any of them changes.
+std::vector<TEDFPlusAnnotation*> Collect(TEDFplusAnnotationListIterator& It) {
+  std::vector<TEDFPlusAnnotation*> Result;
+  for (bool Ok = It.First(); Ok; Ok = It.Next()) Result.push_back(It.Current());
+  return Result;
+}
+
+// The sleep stages of every annotation signal, in the order the one reading takes them.
+std::vector<TEDFPlusAnnotation*> StageAnnotations(TCustomEDFplusAnnotationList& List) {
+  std::vector<TEDFPlusAnnotation*> Stages;
+  if (List.Count() == 0) return Stages;
+  TEDFplusAnnotationListIterator It;
+  It.SetList(&List);
+  It.SetFilter(AnySleepStageExpression());
+  // Every annotation: a NaN start leaves the window open toward the beginning.
+  It.SetStartTime(std::numeric_limits<long double>::quiet_NaN());
+  It.SetEndTime(std::numeric_limits<long double>::max());
+  for (TEDFPlusAnnotation* A : Collect(It))
+    if (SleepStageOfText(A->Text()) != TSleepStage::None) Stages.push_back(A);
+  return Stages;
+}
+
+bool WholeSeconds(long double Seconds) { return Seconds >= 1 && IsIntegral(Seconds); }
+
+// Whether two touching annotations of one text may become one: a sleep stage only when both last whole seconds.
+bool JoinsAsStage(const TEDFPlusAnnotation& First, const TEDFPlusAnnotation& Later) {
+  if (SleepStageOfText(First.Text()) == TSleepStage::None) return true;
+  return WholeSeconds(First.Duration()) && WholeSeconds(Later.Duration());
+}
+
+// A copy of From's records and annotations (in list order) in Into, which is empty.
+void CopyAnnotationList(TCustomEDFplusAnnotationList& From, TCustomEDFplusAnnotationList& Into) {
+  Into.SetStartDateTime(From.StartDateTime());
+  const int32_t Blocks = From.BlockCount();
+  for (int32_t R = 0; R < Blocks; ++R)
+    if (const TEDFPlusAnnotationDataBlock* Block = From.GetBlock(R)) Into.SetBlockOnset(R, Block->RecordOnset());
+  Into.BeginUpdate();
+  const int32_t N = From.Count();
+  for (int32_t I = 0; I < N; ++I) {
+    const TEDFPlusAnnotation* A = From.Items(I);
+    if (A == nullptr) continue;
+    if (Into.AddToBlock(A->DataRecord(), A->Text(), A->AnnotationSignal(), A->Duration(), A->Onset()) < 0)
+      Into.Add(A->Text(), A->AnnotationSignal(), A->Duration(), A->Onset());
+  }
+  Into.EndUpdate();
+}
+
+}  // namespace
+
+bool SameScoringTime(long double A, long double B) { return std::fabs(A - B) <= Tolerance(A, B); }
+
+int32_t SetStageOverPeriod(TCustomEDFplusAnnotationList& List, const std::string& Text, int32_t Signal,
+                           long double Duration, long double Onset, int32_t EpochDuration) {
+  if (EpochDuration <= 0 || !IsIntegral(Duration) || GCD64(RoundAwayFromZero(Duration), EpochDuration) != EpochDuration)
+    throw EQuorvel("Invalid epoch duration");
+  const long double C = Onset;
+  const long double D = Duration;
+  const long double F = C + D;
+  if (List.Count() > 0) {
+    // Only stages that reach into [C, F] change; the others are left as they are. The parts of stages that began
+    // before F and go on after it are taken out and put back afterwards, in their order, over the times from F on
+    // where they counted: not where a stage that begins at F or later lies, which came later and counted there. Put
+    // back beside such a stage, a part would otherwise come later than it and take its epochs.
+    struct TPart {
+      std::string Text;
+      int32_t Signal;
+      long double End;
+    };
+    std::vector<TPart> Parts;
+    TEDFplusAnnotationListIterator It;
+    It.SetList(&List);
+    It.SetFilter(AnySleepStageExpression());
+    It.SetStartTime(C);
+    It.SetEndTime(F);
+    for (TEDFPlusAnnotation* A : Collect(It)) {
+      const long double M = A->Onset();
+      const long double Q = A->Duration();
+      const long double End = M + Q;
+      if ((M > F && !SameScoringTime(M, F)) || (C > End && !SameScoringTime(C, End))) continue;
+      if (SameScoringTime(M, F) && !SameScoringTime(M, C)) continue;  // begins where the new stage ends
+      if (F < End) Parts.push_back({A->Text(), A->AnnotationSignal(), End});
+      if (M >= C || SameScoringTime(M, C)) {
+        List.Remove(A);
+      } else {
+        A->SetDuration(C - M);
+      }
+    }
+    if (!Parts.empty()) {
+      // The times from F on that stages beginning there or later cover, joined.
+      std::vector<std::pair<long double, long double>> Covered;
+      for (const TEDFPlusAnnotation* A : StageAnnotations(List))
+        if (A->Onset() >= F || SameScoringTime(A->Onset(), F))
+          Covered.emplace_back(A->Onset(), A->Onset() + A->Duration());
+      std::sort(Covered.begin(), Covered.end());
+      for (const TPart& P : Parts) {
+        long double From = F;
+        for (const auto& [On, Off] : Covered) {
+          if (From >= P.End || SameScoringTime(From, P.End)) break;
+          if (On > From && !SameScoringTime(On, From)) {
+            List.Add(P.Text, P.Signal, std::min(On, P.End) - From, From);
+          }
+          From = std::max(From, Off);
+        }
+        if (From < P.End && !SameScoringTime(From, P.End)) List.Add(P.Text, P.Signal, P.End - From, From);
+      }
+    }
+  }
+  return List.Add(Text, Signal, D, C);
+}
+
+bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List) {
+  const int32_t N = List.Count();
+  if (N < 2) return false;
+  std::vector<TEDFPlusAnnotation*> Items(static_cast<size_t>(N));
+  for (int32_t I = 0; I < N; ++I) Items[static_cast<size_t>(I)] = List.Items(I);
+  std::vector<bool> Joined(Items.size(), false);
+  // The sleep stages in onset order, and the latest end of those up to each: a stage that another stage lies over
+  // where it begins (one beginning before it or with it) is not joined onto the stage before it, which would then
+  // count where the other one did.
+  std::vector<long double> StageOnsets;
+  std::vector<long double> LatestEnds;
+  for (const TEDFPlusAnnotation* A : Items) {
+    if (SleepStageOfText(A->Text()) == TSleepStage::None) continue;
+    StageOnsets.push_back(A->Onset());
+    LatestEnds.push_back(std::max(LatestEnds.empty() ? A->Onset() : LatestEnds.back(), A->Onset() + A->Duration()));
+  }
+  const auto LiesUnderAnother = [&](long double At) {
+    const auto Low = std::lower_bound(StageOnsets.begin(), StageOnsets.end(), At - SleepStageTimeTolerance);
+    const auto High = std::upper_bound(StageOnsets.begin(), StageOnsets.end(), At + SleepStageTimeTolerance);
+    if (High - Low > 1) return true;
+    return Low != StageOnsets.begin() &&
+           LatestEnds[static_cast<size_t>(Low - StageOnsets.begin()) - 1] > At + SleepStageTimeTolerance;
+  };
+  bool Any = false;
+  for (size_t I = 0; I < Items.size(); ++I) {
+    if (Joined[I]) continue;
+    TEDFPlusAnnotation& First = *Items[I];
+    size_t From = I + 1;
+    for (;;) {
+      const long double End = First.Onset() + First.Duration();
+      // The first later annotation that may start at End; the list is in onset order. It
+      // lies mostly a few places on: gallop there, then bisect the last step.
+      const auto Before = [End](const TEDFPlusAnnotation* A) { return A->Onset() < End - Tolerance(A->Onset(), End); };
+      size_t Low = From, Step = 1;
+      while (Low + Step < Items.size() && Before(Items[Low + Step])) {
+        Low += Step;
+        Step *= 2;
+      }
+      const size_t High = std::min(Items.size(), Low + Step + 1);
+      const auto Begin = std::partition_point(Items.begin() + static_cast<std::ptrdiff_t>(Low),
+                                              Items.begin() + static_cast<std::ptrdiff_t>(High), Before);
+      size_t J = static_cast<size_t>(Begin - Items.begin());
+      bool Found = false;
+      for (; J < Items.size() && SameScoringTime(Items[J]->Onset(), End); ++J) {
+        const TEDFPlusAnnotation& Later = *Items[J];
+        if (Joined[J] || Later.AnnotationSignal() != First.AnnotationSignal() || Later.Text() != First.Text()) continue;
+        if (!JoinsAsStage(First, Later)) continue;
+        if (SleepStageOfText(Later.Text()) != TSleepStage::None && LiesUnderAnother(Later.Onset())) continue;
+        First.SetDuration(First.Duration() + Later.Duration());
+        Joined[J] = true;
+        Found = true;
+        break;
+      }
+      if (!Found) break;
+      From = J + 1;
+    }
+  }
+  for (size_t I = Items.size(); I-- > 0;) {
+    if (!Joined[I]) continue;
+    List.Delete(static_cast<int32_t>(I));
+    Any = true;
+  }
+  return Any;
+}
+
+bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch) {
+  const std::vector<TEDFPlusAnnotation*> Stages = StageAnnotations(List);
+  if (Stages.empty()) return false;
+  std::vector<TSleepStageMark> Marks;
+  Marks.reserve(Stages.size());
+  for (const TEDFPlusAnnotation* A : Stages)
+    Marks.push_back({A->Onset(), A->Duration(), SleepStageOfText(A->Text()), -1});
+  TSleepStageEpochs Epochs;
+  if (!ReadSleepStageEpochs(std::move(Marks), NamedEpoch, Epochs) || Epochs.Epoch <= 0) return false;
+  const auto E = static_cast<long double>(Epochs.Epoch);
+  // The line of the list start's grid that the reading's first line stands for.
+  const long double Origin = std::round(Epochs.Start / E) * E;
+  if (std::fabs(Origin - Epochs.Start) > SleepStageTimeTolerance) return false;
+  const auto LineOf = [&](long double T) { return Origin + std::round((T - Epochs.Start) / E) * E; };
+  bool Moved = false;
+  for (TEDFPlusAnnotation* A : Stages) {
+    const long double Onset = A->Onset();
+    const long double Duration = A->Duration();
+    const long double Line = LineOf(Onset);
+    const long double Length = LineOf(Onset + Duration) - Line;
+    if (Line != Onset) {
+      A->SetOnset(Line);
+      Moved = true;
+    }
+    if (Length != Duration) {
+      A->SetDuration(Length);
+      Moved = true;
+    }
+  }
+  return Moved;
+}
+
+void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double& Onset, long double& Duration) {
+  const auto E = static_cast<long double>(std::max(Epoch, 1));
+  const long double First = std::floor((From + SleepStageTimeTolerance) / E);
+  long double Last = std::floor((To + SleepStageTimeTolerance) / E);
+  // An end on a line (within the tolerance) closes the epoch before it.
+  if (Last * E >= To - SleepStageTimeTolerance) Last -= 1;
+  Last = std::max(Last, First);
+  Onset = First * E;
+  Duration = (Last - First + 1) * E;
+}
+
+bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
+                       std::string& Refusal) {
+  TSleepStageEpochs Epochs;
+  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) || !RequireSleepStageGridThrough(Epochs, 0)) {
+    Refusal = SleepStageEpochsFaultText(Epochs, FileName);
+    return false;
+  }
+  if (!Epochs.Empty() && Epochs.Epoch != Epoch) {
+    Refusal = "The sleep stages in " + FileName + " would fit " + std::to_string(Epochs.Epoch) + "-s epochs, not the " +
+              std::to_string(Epoch) + "-s epochs being scored.";
+    return false;
+  }
+  Refusal.clear();
+  return true;
+}
+
+TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
+                                      const TSleepStageEdit& Edit) {
+  TSleepStageEditResult Result;
+  {
+    TCustomEDFplusAnnotationList Trial(List.RecordDuration());
+    CopyAnnotationList(List, Trial);
+    if (!Edit(Trial, true)) {
+      Result.Outcome = TSleepStageEditOutcome::Abandoned;
+      return Result;
+    }
+    PutSleepStagesOnGrid(Trial, Epoch);
+    if (!SleepStagesReadOn(Trial, Epoch, FileName, Result.Refusal)) {
+      Result.Outcome = TSleepStageEditOutcome::Refused;
+      return Result;
+    }
+  }
+  if (!Edit(List, false)) {
+    Result.Outcome = TSleepStageEditOutcome::Abandoned;
+    return Result;
+  }
+  PutSleepStagesOnGrid(List, Epoch);
+  return Result;
+}
+
+}  // namespace quorvel

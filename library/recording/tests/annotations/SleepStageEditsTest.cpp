@@ -1,0 +1,272 @@
+// The gate of stage edits: stages put on the grid line the one reading assigns them, edits that would leave stages
+// no reader reads refused without a change, touching stages joined only in whole seconds, and a stage text scored
+// over whole epochs. Times are compared exactly.
+#include "recording/annotations/SleepStageEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/SleepStageEpochs.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int32_t Epoch = 30;
+
+// One annotation as it stands: text, onset, duration, exactly.
+using TLine = std::tuple<std::string, long double, long double>;
+
+struct TScoring {
+  explicit TScoring(int32_t Seconds = 3600) : List(Epoch) { List.AddContinuousBlocks(0, Seconds / Epoch + 1, 0); }
+  void Add(const std::string& Text, long double Onset, long double Duration) {
+    ASSERT_GE(List.Add(Text, 0, Duration, Onset), 0);
+  }
+  std::vector<TLine> Lines() {
+    std::vector<TLine> Result;
+    for (int32_t I = 0; I < List.Count(); ++I)
+      Result.emplace_back(List.Items(I)->Text(), List.Items(I)->Onset(), List.Items(I)->Duration());
+    return Result;
+  }
+  bool Reads() {
+    std::string Refusal;
+    const bool Ok = SleepStagesReadOn(List, Epoch, "night.edf", Refusal);
+    EXPECT_TRUE(Ok) << Refusal;
+    return Ok;
+  }
+  TCustomEDFplusAnnotationList List;
+};
+
+const TSleepStageEdit NoChange = [](TCustomEDFplusAnnotationList&, bool) { return true; };
+
+TEST(SleepStageEdits, TheLoginSnapPutsEachStageOnTheLineTheReadingAssignsIt) {
+  struct TCase {
+    const char* Name;
+    std::vector<TLine> Before;
+    std::vector<TLine> After;
+  };
+  const std::vector<TCase> Cases{
+      {"onsets within half a millisecond of the first onset's grid, all off the file's",
+       {{"Sleep stage W", 0.0004L, 30}, {"Sleep stage 1", 30.0008L, 30}, {"Sleep stage 2", 60.0008L, 30}},
+       {{"Sleep stage W", 0, 30}, {"Sleep stage 1", 30, 30}, {"Sleep stage 2", 60, 30}}},
+      {"onsets jittering either side of the lines, durations ending on them",
+       {{"Sleep stage W", 0.0004L, 119.9992L},
+        {"Sleep stage 2", 119.9996L, 60.0008L},
+        {"Sleep stage 3", 180.0004L, 30}},
+       {{"Sleep stage W", 0, 120}, {"Sleep stage 2", 120, 60}, {"Sleep stage 3", 180, 30}}},
+      {"an onset written to the millisecond; other annotations stay",
+       {{"Sleep stage W", 0, 30}, {"Apnea", 29.9996L, 10}, {"Sleep stage 2", 29.9996L, 30.0004L}},
+       {{"Sleep stage W", 0, 30}, {"Apnea", 29.9996L, 10}, {"Sleep stage 2", 30, 30}}},
+      {"stages off the file's grid by more than the tolerance stay as they are (the login refuses them)",
+       {{"Sleep stage W", 13.4L, 30}, {"Sleep stage 2", 43.4L, 30}},
+       {{"Sleep stage W", 13.4L, 30}, {"Sleep stage 2", 43.4L, 30}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScoring S;
+    for (const auto& [Text, Onset, Duration] : C.Before) S.Add(Text, Onset, Duration);
+    const TSleepStageEditResult Result = EditSleepStages(S.List, Epoch, "night.edf", NoChange);
+    EXPECT_EQ(S.Lines(), C.After);
+    if (C.Before != C.After) {
+      EXPECT_TRUE(Result.Done()) << Result.Refusal;
+      S.Reads();
+      // On the grid: a second pass moves nothing.
+      EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch));
+    } else {
+      EXPECT_EQ(Result.Outcome, TSleepStageEditOutcome::Refused);
+      EXPECT_EQ(Result.Refusal,
+                "Sleep score not aligned to epoch: the sleep stage at 00:00:13.400 into the recording in night.edf "
+                "lies off the 30-s epochs that start at 00:00:00.");
+    }
+  }
+}
+
+TEST(SleepStageEdits, AddedStagesArePutOnTheGridOrTheEditIsRefusedWithoutAChange) {
+  struct TCase {
+    const char* Name;
+    // Stages added by the edit, as an import adds them (moved by the files' start difference).
+    std::vector<TLine> Added;
+    std::vector<TLine> After;  // empty: refused, nothing changed
+    std::string Refusal;
+  };
+  const std::vector<TCase> Cases{
+      {"copies 0.4 ms off the grid",
+       {{"Sleep stage 3", 60.0004L, 30}, {"Sleep stage R", 90.0004L, 60}},
+       {{"Sleep stage W", 0, 30}, {"Sleep stage 2", 30, 30}, {"Sleep stage 3", 60, 30}, {"Sleep stage R", 90, 60}},
+       ""},
+      {"copies 0.4 s off the grid",
+       {{"Sleep stage 3", 60.4L, 30}},
+       {},
+       "Sleep score not aligned to epoch: the sleep stage at 00:01:00.400 into the recording in night.edf lies off "
+       "the 30-s epochs that start at 00:00:00."},
+      {"a stage of a selection's length",
+       {{"Sleep stage R@@EEG", 5.2265L, 10.51L}},
+       {},
+       "Sleep score duration is not an integer value: the sleep stage at 00:00:05.2265 into the recording in "
+       "night.edf lasts 10.51 s."},
+      {"20-s stages into a 30-s scoring",
+       {{"Sleep stage 3", 60, 20}},
+       {},
+       "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:01:00 into the recording in "
+       "night.edf lasts 20 s."},
+      {"an edit of no stage",
+       {{"Apnea", 10, 5}},
+       {{"Sleep stage W", 0, 30}, {"Apnea", 10, 5}, {"Sleep stage 2", 30, 30}},
+       ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScoring S;
+    S.Add("Sleep stage W", 0, 30);
+    S.Add("Sleep stage 2", 30, 30);
+    const std::vector<TLine> Before = S.Lines();
+    int32_t Runs = 0;
+    const TSleepStageEditResult Result =
+        EditSleepStages(S.List, Epoch, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+          EXPECT_EQ(Trial, Runs == 0);
+          ++Runs;
+          for (const auto& [Text, Onset, Duration] : C.Added) EXPECT_GE(L.Add(Text, 0, Duration, Onset), 0);
+          return true;
+        });
+    if (C.After.empty()) {
+      EXPECT_EQ(Result.Outcome, TSleepStageEditOutcome::Refused);
+      EXPECT_EQ(Result.Refusal, C.Refusal);
+      EXPECT_EQ(Runs, 1);
+      EXPECT_EQ(S.Lines(), Before);
+    } else {
+      EXPECT_TRUE(Result.Done()) << Result.Refusal;
+      EXPECT_EQ(Runs, 2);
+      EXPECT_EQ(S.Lines(), C.After);
+      S.Reads();
+    }
+  }
+}
+
+TEST(SleepStageEdits, AnAbandonedOrFailingEditChangesNothing) {
+  TScoring S;
+  S.Add("Sleep stage W", 0.0004L, 30);
+  const std::vector<TLine> Before = S.Lines();
+  const TSleepStageEditResult Abandoned = EditSleepStages(S.List, Epoch, "night.edf", [](auto& L, bool) {
+    L.Add("Sleep stage 2", 0, 30, 30);
+    return false;
+  });
+  EXPECT_EQ(Abandoned.Outcome, TSleepStageEditOutcome::Abandoned);
+  EXPECT_EQ(S.Lines(), Before);
+  EXPECT_THROW(EditSleepStages(S.List, Epoch, "night.edf",
+                               [](TCustomEDFplusAnnotationList& L, bool) -> bool {
+                                 SetStageOverPeriod(L, "Sleep stage 2", 0, 20, 30, Epoch);
+                                 return true;
+                               }),
+               std::exception);
+  EXPECT_EQ(S.Lines(), Before);
+}
+
+TEST(SleepStageEdits, KeysAfterAnImportLeaveNoSliver) {
+  TScoring S;
+  S.Add("Sleep stage 2", 0, 60);
+  // Imported 0.4 ms late: put on the grid by the gate, so the key beside it cuts it on the line.
+  ASSERT_TRUE(EditSleepStages(S.List, Epoch, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
+                return L.Add("Sleep stage 3", 0, 60, 60.0004L) >= 0;
+              }).Done());
+  const TSleepStageEditResult Key =
+      EditSleepStages(S.List, Epoch, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
+        SetStageOverPeriod(L, "Sleep stage 2", 0, 30, 60, Epoch);
+        MergeAdjacentAnnotations(L);
+        return true;
+      });
+  EXPECT_TRUE(Key.Done()) << Key.Refusal;
+  EXPECT_EQ(S.Lines(), (std::vector<TLine>{{"Sleep stage 2", 0, 90}, {"Sleep stage 3", 90, 30}}));
+  S.Reads();
+}
+
+TEST(SleepStageEdits, TouchingStagesJoinOnlyInWholeSeconds) {
+  struct TCase {
+    const char* Name;
+    std::vector<TLine> Before;
+    std::vector<TLine> After;
+  };
+  const std::vector<TCase> Cases{
+      {"whole epochs join", {{"Sleep stage 2", 0, 30}, {"Sleep stage 2", 30, 30}}, {{"Sleep stage 2", 0, 60}}},
+      {"a 0.4-ms remainder is not joined onto the next stage",
+       {{"Sleep stage 2", 30, 0.0004L}, {"Sleep stage 2", 30.0004L, 30}},
+       {{"Sleep stage 2", 30, 0.0004L}, {"Sleep stage 2", 30.0004L, 30}}},
+      {"a stage lying over the join keeps its epochs",
+       {{"Sleep stage 1", 90, 30}, {"Sleep stage 2", 90, 90}, {"Sleep stage 1", 120, 90}},
+       {{"Sleep stage 1", 90, 30}, {"Sleep stage 2", 90, 90}, {"Sleep stage 1", 120, 90}}},
+      {"other annotations join in any length", {{"Apnea", 10, 0.5L}, {"Apnea", 10.5L, 2}}, {{"Apnea", 10, 2.5L}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScoring S;
+    for (const auto& [Text, Onset, Duration] : C.Before) S.Add(Text, Onset, Duration);
+    EXPECT_EQ(MergeAdjacentAnnotations(S.List), C.Before != C.After);
+    EXPECT_EQ(S.Lines(), C.After);
+  }
+}
+
+// Overlapping stages (the later counts) as another program may write them: a stage written over some epochs changes
+// those epochs alone, the parts of longer stages it cuts counting only where they counted before.
+TEST(SleepStageEdits, AStageOverOverlappingStagesChangesItsEpochsAlone) {
+  const auto Stages = [](TCustomEDFplusAnnotationList& L) {
+    TSleepStageEpochs Epochs;
+    EXPECT_TRUE(ReadSleepStageEpochs(SleepStageMarksOf(L, -1), Epoch, Epochs));
+    std::string Text;
+    for (int64_t K = 0; K < 8; ++K) {
+      const TSleepStage Stage = Epochs.StageAt(static_cast<long double>(K) * 30 + 15);
+      Text += Stage == TSleepStage::None ? '.' : "W1234RM?"[static_cast<int>(Stage)];
+    }
+    return Text;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TLine> Before;
+    long double Onset, Duration;
+    std::string Read;
+  };
+  const std::vector<TCase> Cases{
+      {"a long stage under shorter later ones",
+       {{"Sleep stage R", 0, 90}, {"Sleep stage W", 0, 30}, {"Sleep stage 3", 30, 30}, {"Sleep stage 1", 60, 60}},
+       0,
+       30,
+       "2311...."},
+      {"a long stage split around the new one, a later stage beginning where the new one ends",
+       {{"Sleep stage 1", 0, 180}, {"Sleep stage 3", 60, 30}, {"Sleep stage W", 90, 30}},
+       30,
+       30,
+       "123W11.."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScoring S;
+    for (const auto& [Text, Onset, Duration] : C.Before) S.Add(Text, Onset, Duration);
+    SetStageOverPeriod(S.List, "Sleep stage 2", 0, C.Duration, C.Onset, Epoch);
+    EXPECT_EQ(Stages(S.List), C.Read);
+  }
+}
+
+TEST(SleepStageEdits, AStageTextCoversTheWholeEpochsOfItsSelection) {
+  struct TCase {
+    long double From, To;
+    int32_t Epoch;
+    long double Onset, Duration;
+  };
+  const TCase Cases[] = {
+      {5.2265L, 15.7365L, 30, 0, 30}, {29.9996L, 60.0004L, 30, 30, 30}, {25, 65, 30, 0, 90}, {40, 40, 20, 40, 20},
+      {0, 120, 30, 0, 120},           {59.9, 60.1L, 20, 40, 40},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<double>(C.From) << " to " << static_cast<double>(C.To));
+    long double Onset = -1, Duration = -1;
+    WholeEpochsOf(C.From, C.To, C.Epoch, Onset, Duration);
+    EXPECT_EQ(Onset, C.Onset);
+    EXPECT_EQ(Duration, C.Duration);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
