@@ -54,7 +54,12 @@ TProtectedFiles QuorvelOwnFiles() {
   // The default report template the settings name: an output whose name a user set never takes it either.
   if (HasSettings()) AddProtectedFiles(Files, {ExpandPath(GetDefaultReportTemplate())}, ReportTemplateReason);
   AddProtectedFiles(Files, Settings, SettingsFileReason);
-  AddProtectedFiles(Files, ApplicationLog().Client().FileNames(), LogFileReason);
+  // The log this process writes, where it goes by default also before it is made (looking makes nothing), and the
+  // logs of the other programs of Quorvel: a tool that writes none of its own never takes the viewer's.
+  AddProtectedFiles(Files, ApplicationLogFileNamesInUse(), LogFileReason);
+  AddProtectedFiles(Files, ApplicationLogPartNames(ExeBaseName()), LogFileReason);
+  for (const char* Program : QuorvelLogPrograms)
+    AddProtectedFiles(Files, ApplicationLogPartNames(Program), LogFileReason);
   return Files;
 }
 
