@@ -101,8 +101,8 @@ std::vector<std::string> RegisteredOpenFiles();
 // then is the last name reached (the link that could not be followed).
 bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error);
 
-// The folder part of a name: "." for a bare name, "/" for a name in the root; "dir/.." and
-// "dir/." keep their folder as spelt ("dir"). The one reading of "the folder of a name".
+// The folder part of a name, as spelt up to its last "/": "." for a bare name, "/" for a name in
+// the root ("a/b/.." gives "a/b"). The one reading of "the folder of a name".
 std::string FolderOfName(const std::string& Name);
 
 // A new content for a file, written through a temporary file and renamed over it by Commit.

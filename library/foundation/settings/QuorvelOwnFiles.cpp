@@ -37,6 +37,9 @@ TProtectedFiles QuorvelOwnFiles() {
   if (HasSettings()) {
     Settings.push_back(GetSettings().GetLayerFileName(slProgram));
     Settings.push_back(GetSettings().GetLayerFileName(slUser));
+    // The user INI the settings name, also where settings read only (a tool's) have no user layer because it is not
+    // there yet.
+    Settings.push_back(ExpandPath(GetSettings().GetValue(kvUserIniFilename, slAll, "")));
   } else {
     Settings.push_back(UserIniNamedBy(FindProgramIniFileName()));
   }
