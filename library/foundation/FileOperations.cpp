@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileWriter.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
 #include "platform/os/Registry.h"
@@ -159,30 +160,6 @@ std::string DeviceAndInode(const struct stat& Info) {
   return std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
 }
 
-// Where a name that leads to no file would make one: a symbolic link at its end is followed
-// to the name it holds (relative to the link's folder), as creating a file through it would.
-std::string FollowDanglingLinks(std::string Path) {
-  // As many links as the system follows in one name.
-  constexpr int MaxLinks = 40;
-  for (int Link = 0; Link < MaxLinks; ++Link) {
-    bool Ok = false;
-    const struct stat Info = StatOf(Path, Ok, false);
-    if (!Ok || !S_ISLNK(Info.st_mode)) break;
-    std::string Target(static_cast<size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
-    const ssize_t Length = ::readlink(Path.c_str(), Target.data(), Target.size());
-    if (Length <= 0 || static_cast<size_t>(Length) >= Target.size()) break;
-    Target.resize(static_cast<size_t>(Length));
-    if (Target.front() == '/') {
-      Path = Target;
-    } else {
-      const size_t Slash = Path.find_last_of('/');
-      Path.resize(Slash == std::string::npos ? 0 : Slash + 1);
-      Path += Target;
-    }
-  }
-  return Path;
-}
-
 // The identity of an absolute name that leads to no file: the device and inode of the nearest
 // folder above it that exists, found by the system (so that a folder link and ".." lead where
 // they lead), and the components below that folder as they are spelt ("." and empty ones left
@@ -228,7 +205,13 @@ std::string FileIdentityKey(const std::string& Name) {
   std::error_code Ec;
   const std::filesystem::path Absolute = std::filesystem::absolute(Name, Ec);
   if (Ec) return Name;
-  const std::string Key = MissingNameKey(FollowDanglingLinks(Absolute.string()));
+  // Where a name that leads to no file would make one: a symbolic link at its end is followed to the name it
+  // holds, as creating a file through it would. A link that cannot be followed stands for itself (the name
+  // where following stopped): no writer makes a file through it.
+  std::string Where;
+  int Error = 0;
+  (void)FollowLinks(Absolute.string(), Where, Error);
+  const std::string Key = MissingNameKey(Where);
   return Key.empty() ? Absolute.string() : Key;
 }
 

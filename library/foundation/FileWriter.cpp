@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "foundation/TemporaryFile.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 
 namespace quorvel {
 
@@ -21,11 +24,7 @@ namespace {
 // The longest chain of links followed (the system's own limit).
 constexpr int32_t MaxLinksFollowed = 40;
 
-std::string FolderPart(const std::string& Name) {
-  const size_t Slash = Name.find_last_of('/');
-  if (Slash == std::string::npos) return ".";
-  return Slash == 0 ? "/" : Name.substr(0, Slash);
-}
+std::string FolderPart(const std::string& Name) { return FolderOfName(Name); }
 
 std::string LeafPart(const std::string& Name) { return Name.substr(Name.find_last_of('/') + 1); }
 
@@ -69,6 +68,11 @@ bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error) {
       Error = errno;
       return false;
     }
+    // A text that fills the buffer may be cut short: no name the system takes is that long.
+    if (static_cast<size_t>(Length) >= Text.size()) {
+      Error = ENAMETOOLONG;
+      return false;
+    }
     Text.resize(static_cast<size_t>(Length));
     if (Text.empty()) {
       Error = ENOENT;
@@ -77,7 +81,7 @@ bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error) {
     if (Text.front() == '/') {
       Resolved = Text;
     } else {
-      std::string Joined = FolderPart(Resolved);
+      std::string Joined = FolderOfName(Resolved);
       Joined += '/';
       Joined += Text;
       Resolved = std::move(Joined);
@@ -85,6 +89,63 @@ bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error) {
   }
   Error = ELOOP;
   return false;
+}
+
+std::string FolderOfName(const std::string& Name) {
+  const size_t Slash = Name.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : Name.substr(0, Slash);
+}
+
+// ---- Names the user chose ----
+
+namespace {
+
+struct TOpenFilesSources {
+  std::mutex Lock;
+  std::vector<std::pair<const void*, TOpenFilesSource>> Sources;
+};
+
+TOpenFilesSources& OpenFilesSources() {
+  static TOpenFilesSources Sources;
+  return Sources;
+}
+
+}  // namespace
+
+void RegisterOpenFiles(const void* Owner, TOpenFilesSource Source) {
+  TOpenFilesSources& All = OpenFilesSources();
+  const std::lock_guard<std::mutex> Guard(All.Lock);
+  All.Sources.emplace_back(Owner, std::move(Source));
+}
+
+void UnregisterOpenFiles(const void* Owner) {
+  TOpenFilesSources& All = OpenFilesSources();
+  const std::lock_guard<std::mutex> Guard(All.Lock);
+  std::erase_if(All.Sources, [Owner](const auto& Entry) { return Entry.first == Owner; });
+}
+
+std::vector<std::string> RegisteredOpenFiles() {
+  TOpenFilesSources& All = OpenFilesSources();
+  const std::lock_guard<std::mutex> Guard(All.Lock);
+  std::vector<std::string> Names;
+  for (const auto& Entry : All.Sources) {
+    std::vector<std::string> Some = Entry.second();
+    Names.insert(Names.end(), Some.begin(), Some.end());
+  }
+  return Names;
+}
+
+TWriteOptions ChosenNameOptions(TProtectedFiles Inputs) {
+  TWriteOptions Options;
+  Options.Chosen = true;
+  Options.Inputs = std::move(Inputs);
+  return Options;
+}
+
+std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs) {
+  // ForbiddenOutputReason adds the program's own files.
+  return ForbiddenOutputReason(Name, Inputs, RegisteredOpenFiles());
 }
 
 // ---- TOutputFile ----
@@ -95,6 +156,7 @@ TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
     Fail("Cannot create file", ENOENT);
     return;
   }
+  if (FOptions.Chosen && RefuseChosen(Target, FOptions.Inputs)) return;
   int Reason = 0;
   if (FOptions.Links == TLinks::Follow && !FollowLinks(Target, FFileName, Reason)) {
     Fail("Cannot create file", Reason);
@@ -139,6 +201,13 @@ TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
+
+bool TOutputFile::RefuseChosen(const std::string& Name, const TProtectedFiles& Inputs) {
+  const std::string Reason = ChosenNameReason(Name, Inputs);
+  if (Reason.empty()) return false;
+  FError = ErrorText("Cannot write file", Name, "that file is " + Reason);
+  return true;
+}
 
 bool TOutputFile::IsOpen() const { return FTemporary != nullptr && !FCommitted; }
 
@@ -214,11 +283,18 @@ bool WriteWholeFile(const std::string& FileName, std::string_view Content, std::
 
 // ---- TAppendFile ----
 
-TAppendFile::TAppendFile(const std::string& FileName) : FFileName(FileName) {
+TAppendFile::TAppendFile(const std::string& FileName, const TWriteOptions& Options) : FFileName(FileName) {
   int Reason = 0;
   if (FileName.empty()) {
     Fail("Cannot create file", ENOENT);
     return;
+  }
+  if (Options.Chosen) {
+    if (const std::string Refusal = ChosenNameReason(FileName, Options.Inputs); !Refusal.empty()) {
+      FError = ErrorText("Cannot write file", FileName, "that file is " + Refusal);
+      FErrorCode = EPERM;
+      return;
+    }
   }
   if (!FollowLinks(FileName, FFileName, Reason)) {
     Fail("Cannot create file", Reason);

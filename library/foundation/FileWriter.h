@@ -12,6 +12,12 @@
 // - A removal (RemoveFile) or a rename (RenameFile): a plain file only; a link is never deleted,
 //   moved or replaced by them.
 //
+// A name the user chose (TWriteOptions::Chosen, ChosenNameOptions) is refused before anything is made
+// when it stands for a file no output may take: the writer's own inputs, a file open in the program or
+// one of the program's own files (settings of every layer, the site file, the log and its parts, the
+// report template), by any name, a symbolic or hard link included, also one that is not there yet
+// (ChosenNameReason).
+//
 // Links: a name the user chose and the program's own documents in its own folders follow a symbolic
 // link as other programs do (TLinks::Follow): the file the link names, also one that does not exist
 // yet, is written, and the link stays. Names the program makes for itself (temporaries, journals,
@@ -33,7 +39,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
 
 namespace quorvel {
@@ -60,12 +68,42 @@ struct TWriteOptions {
   // "<target without its extension>.partial<n>.edf" instead of "<target>.partial<n>".
   std::string Ending;
   TWriteHook Hook;
+  // The name is one the user chose: refused (before anything is made) when it stands for one of
+  // Inputs, a file open in the program or one of the program's own files (ChosenNameReason).
+  bool Chosen = false;
+  // What the writer reads, each with why ("one of the report's inputs"); only with Chosen.
+  TProtectedFiles Inputs;
 };
 
+// The options of a name the user chose whose writer reads Inputs: links followed, the name checked.
+TWriteOptions ChosenNameOptions(TProtectedFiles Inputs = {});
+
+// Why no output may be written at the name the user chose Name, worded to end "that file is ...":
+// it stands for one of Inputs, a file open in the program (RegisterOpenFiles) or one of the
+// program's own files (QuorvelOwnFiles); empty when it may. The check every writer of a chosen name
+// makes (TOutputFile, WriteWholeFile and TAppendFile with Chosen), also for a process that writes
+// no log.
+std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs = {});
+
+// The files open in the program: each open-files list registers a source of its file names for
+// its lifetime (Owner is the list), and every check of a chosen name asks them all. Sources are
+// called on the thread that checks.
+using TOpenFilesSource = std::function<std::vector<std::string>()>;
+void RegisterOpenFiles(const void* Owner, TOpenFilesSource Source);
+void UnregisterOpenFiles(const void* Owner);
+// The names every registered source gives now.
+std::vector<std::string> RegisteredOpenFiles();
+
 // The file a name leads to once symbolic links at its end are followed (relative link texts read
-// from the link's folder); Name itself when it is no link. A chain that does not end (ELOOP) or a
-// link that cannot be read gives false with Error (errno).
+// from the link's folder); Name itself when it is no link. The one link follower of the program:
+// writing, looking at an output name and a name's identity all follow links by it. A chain that
+// does not end (ELOOP) or a link that cannot be read gives false with Error (errno), and Resolved
+// then is the last name reached (the link that could not be followed).
 bool FollowLinks(const std::string& Name, std::string& Resolved, int& Error);
+
+// The folder part of a name, as spelt up to its last "/": "." for a bare name, "/" for a name in
+// the root ("a/b/.." gives "a/b"). The one reading of "the folder of a name".
+std::string FolderOfName(const std::string& Name);
 
 // A new content for a file, written through a temporary file and renamed over it by Commit.
 //
@@ -112,6 +150,8 @@ class TOutputFile {
 
  private:
   bool Fail(const std::string& What, int Error);
+  // Sets the refusal as Error when the chosen Name may not be written (ChosenNameReason).
+  bool RefuseChosen(const std::string& Name, const TProtectedFiles& Inputs);
 
   std::string FTarget;
   std::string FFileName;
@@ -137,8 +177,10 @@ inline constexpr std::chrono::milliseconds LockPatience{10000};
 class TAppendFile {
  public:
   // Opens FileName; never raises: see IsOpen and Error (ErrorCode EISDIR for a folder, EINVAL for
-  // a pipe, device or socket: "not a regular file").
-  explicit TAppendFile(const std::string& FileName);
+  // a pipe, device or socket: "not a regular file"; EPERM for a chosen name that may not be written,
+  // Options.Chosen: ChosenNameReason says why). Of Options only Chosen and Inputs count: an appended file
+  // is always reached through the links at its name.
+  explicit TAppendFile(const std::string& FileName, const TWriteOptions& Options = {});
   ~TAppendFile();
   TAppendFile(const TAppendFile&) = delete;
   TAppendFile& operator=(const TAppendFile&) = delete;

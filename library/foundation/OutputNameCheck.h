@@ -8,9 +8,9 @@
 namespace quorvel {
 
 // Why no output can be written at Name, worded to follow "cannot be written there: "; empty when one can. Name
-// is followed through symbolic links as writing the file follows them (a link that leads nowhere stands for the
-// file it names): what stands there must be a plain file or nothing, and the folder the file would be in must
-// exist and be writable.
+// is followed through symbolic links as writing the file follows them (FollowLinks; a link that leads nowhere
+// stands for the file it names, a link that cannot be followed is refused with the system's reason): what stands there
+// must be a plain file or nothing, and the folder the file would be in must exist and be writable.
 std::string OutputNameProblem(const std::string& Name);
 
 inline bool CanWriteOutputName(const std::string& Name) { return OutputNameProblem(Name).empty(); }

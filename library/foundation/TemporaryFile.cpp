@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "foundation/FileWriter.h"
+
 namespace quorvel {
 
 namespace {
@@ -15,11 +17,7 @@ namespace {
 // The highest number a temporary name is tried with.
 constexpr int32_t LastTemporaryNumber = 1000;
 
-std::string FolderOf(const std::string& FileName) {
-  const size_t Slash = FileName.find_last_of('/');
-  if (Slash == std::string::npos) return ".";
-  return Slash == 0 ? "/" : FileName.substr(0, Slash);
-}
+std::string FolderOf(const std::string& FileName) { return FolderOfName(FileName); }
 
 bool WriteAllTo(int Handle, std::string_view Content, int& Error) {
   int64_t Offset = 0;

@@ -43,8 +43,11 @@ TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWr
         CommandLine.OutputFileName.empty() || IsSameFile(CommandLine.OutputFileName, CommandLine.FileName);
     const std::string& Target = InPlace ? CommandLine.FileName : CommandLine.OutputFileName;
     std::string Error;
+    // An output of another name is one the user chose: not the log, not a settings file in use, not an
+    // open file (SaveTextReplacing checks it).
+    const TProtectedFiles Inputs{{CommandLine.FileName, "the file upgraded"}};
     if ((InPlace && !CopyToBackup(CommandLine.FileName, CommandLine.FileName + ".bak", Error, Hook)) ||
-        !SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook)) {
+        !SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook, InPlace ? nullptr : &Inputs)) {
       Outcome.Error = Error;
       return Outcome;
     }

@@ -133,17 +133,28 @@ std::string BuildCodeSiteDestination() {
   std::string Result;
   if (ReadBool("CodeSiteShowInViewer", false)) Result += "Viewer";
   if (ReadBool("CodeSiteWriteToFile", true)) {
-    std::string Path = ExpandCSIDLPlaceholders("%LOCAL_APPDATA%\\%s\\ApplicationLog.txt");
-    const size_t At = Path.find("%s");
-    if (At != std::string::npos) Path.replace(At, 2, ExeBaseName());
-    Path = NormalizePathDelimiters(Path);
+    const std::string Path = ApplicationLogFileName(ExeBaseName());
     std::error_code Ec;
     std::filesystem::create_directories(ExtractFilePath(Path), Ec);
-    Result += ",File[Path=" + Path + ";MaxSize=100;MaxParts=5]";
+    Result += ",File[Path=" + Path + ";MaxSize=100;MaxParts=" + std::to_string(ApplicationLogParts) + "]";
   }
   const std::string Tcp = ReadApplicINIString("ApplicationLogging", "CodeSiteTCPDestination", "");
   if (!Tcp.empty()) Result += ",TCP[Host=" + Tcp + "]";
   return Result;
+}
+
+std::string ApplicationLogFileName(const std::string& Program) {
+  std::string Path = ExpandCSIDLPlaceholders("%LOCAL_APPDATA%\\%s\\ApplicationLog.txt");
+  const size_t At = Path.find("%s");
+  if (At != std::string::npos) Path.replace(At, 2, Program);
+  return NormalizePathDelimiters(Path);
+}
+
+std::vector<std::string> ApplicationLogPartNames(const std::string& Program) {
+  const TFileLogDestination Log(ApplicationLogFileName(Program), 100, ApplicationLogParts);
+  std::vector<std::string> Names;
+  for (int32_t Part = 0; Part < Log.MaxParts(); ++Part) Names.push_back(Log.PartName(Part));
+  return Names;
 }
 
 namespace {
@@ -162,6 +173,11 @@ TCodeSiteApplicationLog& ApplicationLog() {
     Log = std::move(New);
   }
   return *Log;
+}
+
+std::vector<std::string> ApplicationLogFileNamesInUse() {
+  std::lock_guard<std::mutex> Guard(LogLock);
+  return Log ? Log->Client().FileNames() : std::vector<std::string>();
 }
 
 void FreeApplicationLog() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Format.h"
 #include "foundation/Locale.h"
@@ -119,8 +120,22 @@ std::string ExceptionClassName(const std::exception& E);
 // CodeSiteTCPDestination when that is not empty.
 std::string BuildCodeSiteDestination();
 
+// The programs of Quorvel that keep a log, by their executable's base name: every process
+// protects the logs of all of them (QuorvelOwnFiles), also one that writes no log itself.
+inline constexpr const char* QuorvelLogPrograms[] = {"quorvel", "ConfigMigrator", "edf-inspect"};
+// The parts a file log is kept in (the file and the older parts rotation moves it to).
+inline constexpr int32_t ApplicationLogParts = 5;
+// Where the program whose executable's base name is Program keeps its log file:
+// "%LOCAL_APPDATA%\<Program>\ApplicationLog.txt", expanded.
+std::string ApplicationLogFileName(const std::string& Program);
+// Every part of that log, the file first.
+std::vector<std::string> ApplicationLogPartNames(const std::string& Program);
+
 // The one log, created on first use with its destinations.
 TCodeSiteApplicationLog& ApplicationLog();
+// The files the log of this process writes (TLogClient::FileNames) when it has been made; none
+// when it has not (nothing is made to ask).
+std::vector<std::string> ApplicationLogFileNamesInUse();
 // Frees the log (the module's stop; tests start again with a fresh one).
 void FreeApplicationLog();
 // Creates the log and sets the mask that the program starts with: 63 under a

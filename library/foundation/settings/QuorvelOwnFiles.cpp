@@ -37,6 +37,9 @@ TProtectedFiles QuorvelOwnFiles() {
   if (HasSettings()) {
     Settings.push_back(GetSettings().GetLayerFileName(slProgram));
     Settings.push_back(GetSettings().GetLayerFileName(slUser));
+    // The user INI the settings name, also where settings read only (a tool's) have no user layer because it is not
+    // there yet.
+    Settings.push_back(ExpandPath(GetSettings().GetValue(kvUserIniFilename, slAll, "")));
   } else {
     Settings.push_back(UserIniNamedBy(FindProgramIniFileName()));
   }
@@ -54,7 +57,12 @@ TProtectedFiles QuorvelOwnFiles() {
   // The default report template the settings name: an output whose name a user set never takes it either.
   if (HasSettings()) AddProtectedFiles(Files, {ExpandPath(GetDefaultReportTemplate())}, ReportTemplateReason);
   AddProtectedFiles(Files, Settings, SettingsFileReason);
-  AddProtectedFiles(Files, ApplicationLog().Client().FileNames(), LogFileReason);
+  // The log this process writes, where it goes by default also before it is made (looking makes nothing), and the
+  // logs of the other programs of Quorvel: a tool that writes none of its own never takes the viewer's.
+  AddProtectedFiles(Files, ApplicationLogFileNamesInUse(), LogFileReason);
+  AddProtectedFiles(Files, ApplicationLogPartNames(ExeBaseName()), LogFileReason);
+  for (const char* Program : QuorvelLogPrograms)
+    AddProtectedFiles(Files, ApplicationLogPartNames(Program), LogFileReason);
   return Files;
 }
 

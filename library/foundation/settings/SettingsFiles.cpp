@@ -83,10 +83,12 @@ bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines,
   return true;
 }
 
-bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
-                       const TWriteHook& Hook) {
+bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error, const TWriteHook& Hook,
+                       const TProtectedFiles* ChosenInputs) {
   // A symbolic link keeps pointing at the file it names: that file gets the new content.
-  return WriteWholeFile(FileName, Text, Error, {TLinks::Follow, false, {}, Hook});
+  TWriteOptions Options = ChosenInputs != nullptr ? ChosenNameOptions(*ChosenInputs) : TWriteOptions();
+  Options.Hook = Hook;
+  return WriteWholeFile(FileName, Text, Error, Options);
 }
 
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error, const TWriteHook& Hook) {
@@ -94,7 +96,10 @@ bool CopyToBackup(const std::string& Source, const std::string& Backup, std::str
   struct stat Info {};
   if (!ReadAll(Source, Data, Info, Error)) return false;
   // A backup never writes through a link: a link of the backup's name is replaced by the copy.
-  TOutputFile Out(Backup, {TLinks::NotFollowed, false, {}, Hook});
+  TWriteOptions Options;
+  Options.Links = TLinks::NotFollowed;
+  Options.Hook = Hook;
+  TOutputFile Out(Backup, Options);
   return WriteThrough(Out, Data, &Info, Error);
 }
 
@@ -115,7 +120,10 @@ bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::str
   std::string Data;
   struct stat Info {};
   if (!ReadAll(FileName, Data, Info, Error)) return false;
-  TOutputFile Out(OldName, {TLinks::NotFollowed, true, {}, {}});
+  TWriteOptions Options;
+  Options.Links = TLinks::NotFollowed;
+  Options.OnlyNew = true;
+  TOutputFile Out(OldName, Options);
   Info.st_mode &= 0777;
   return WriteThrough(Out, Data, &Info, Error);
 }

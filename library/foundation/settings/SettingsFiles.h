@@ -24,9 +24,10 @@ bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines,
 // new content. Only a regular file is replaced: a target that is anything else (a device,
 // a pipe, a folder) is refused with "not a regular file".
 // False with Error when anything fails; the target then keeps its old content (or stays
-// absent).
+// absent). With ChosenInputs FileName is a name the user chose for an output that reads those
+// files: it is checked as every such name is (ChosenNameReason).
 bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
-                       const TWriteHook& Hook = {});
+                       const TWriteHook& Hook = {}, const TProtectedFiles* ChosenInputs = nullptr);
 
 // Copies Source to Backup (an existing Backup is replaced), keeping Source's modification
 // time and permission bits. A symbolic link named Backup is replaced by the copy, never

@@ -330,7 +330,7 @@ TEST(FileOperations, AnOutputNameIsJudgedByLookingOnly) {
   const auto Before = T.Listing();
   struct TCase {
     std::string Name;
-    const char* Problem;  // "": may be written
+    std::string Problem;  // "": may be written
   };
   std::vector<TCase> Cases{{T / "out/plain.edf", ""},
                            {T / "out/new.edf", ""},
@@ -338,7 +338,7 @@ TEST(FileOperations, AnOutputNameIsJudgedByLookingOnly) {
                            {T / "out/dangling.edf", ""},
                            {T / "out/hard.edf", ""},
                            {T / "out/into-nothing.edf", "its folder does not exist"},
-                           {T / "out/loop1.edf", "its symbolic links lead in a circle"},
+                           {T / "out/loop1.edf", SystemErrorText(ELOOP)},
                            {T / "out/fifo.edf", "the name is a pipe, a device or a socket, not a plain file"},
                            {T / "out/to-fifo.edf", "the name is a pipe, a device or a socket, not a plain file"},
                            {"/dev/null", "the name is a pipe, a device or a socket, not a plain file"},

@@ -154,7 +154,9 @@ TEST(FileWriter, AStreamedOutputAppearsOnlyOnCommit) {
   TTempFolder Dir;
   Dir.MakeFile("out.edf", "old");
   {
-    TOutputFile Out(Dir / "out.edf", {TLinks::Follow, false, ".edf", {}});
+    TWriteOptions Options;
+    Options.Ending = ".edf";
+    TOutputFile Out(Dir / "out.edf", Options);
     ASSERT_TRUE(Out.IsOpen()) << Out.Error();
     EXPECT_EQ(Out.TemporaryName(), Dir / "out.partial.edf");
     EXPECT_TRUE(Out.Replaces());
@@ -180,7 +182,10 @@ TEST(FileWriter, FailuresAreSaidAndLeaveTheOldFile) {
   // Only a new file: anything at the name, a link included, is refused.
   fs::create_symlink(Dir / "nowhere.txt", Dir / "link.txt");
   for (const char* Name : {"out.txt", "link.txt"}) {
-    EXPECT_FALSE(WriteWholeFile(Dir / Name, "new", Error, {TLinks::NotFollowed, true, {}, {}}));
+    TWriteOptions Options;
+    Options.Links = TLinks::NotFollowed;
+    Options.OnlyNew = true;
+    EXPECT_FALSE(WriteWholeFile(Dir / Name, "new", Error, Options));
     EXPECT_EQ(Error, "Cannot create file \"" + Dir.File(Name) + "\": " + SystemErrorText(EEXIST));
   }
   fs::remove(Dir / "link.txt");

@@ -110,6 +110,9 @@ class TCustomXMLDOMDocument : public TObject {
   bool LoadFromStream(TStream& Stream);
   // Replaces the file as a whole (written beside it, then renamed over it).
   bool SaveToFile(const std::string& FileName);
+  // Whether the names SaveToFile writes are chosen by the user (a layout saved as...): they are then
+  // checked as every such name is (ChosenNameReason), and the refusal is one of Errors.
+  void SetSavedAtChosenName(bool Chosen) { FSavedAtChosenName = Chosen; }
 
   // Parses Text (bytes: a signature is detected and removed; UTF-8 is decoded, other
   // encodings are read as Windows-1252). Errors is cleared first; a parse error adds
@@ -164,6 +167,7 @@ class TCustomXMLDOMDocument : public TObject {
   std::vector<std::unique_ptr<TSchema>> FSchemas;
   _xmlDoc* FDOM = nullptr;
   std::vector<TXMLNode> FDetached;
+  bool FSavedAtChosenName = false;
 };
 
 }  // namespace quorvel

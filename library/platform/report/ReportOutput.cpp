@@ -62,7 +62,9 @@ bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileN
     }
     Painter.end();
   }
-  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error);
+  // The PDF's name is the user's: never an open recording nor one of the program's own files.
+  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
+                        ChosenNameOptions());
 }
 
 bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error) {

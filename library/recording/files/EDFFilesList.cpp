@@ -13,6 +13,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/TextHelpers.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/RollbackJournal.h"
@@ -59,9 +60,13 @@ void TMultiCastEDFFilesListChange::Notify(TEDFFilesListChange AKind) {
 }
 
 TCustomEDFFilesList::TCustomEDFFilesList()
-    : FFiles(true), FChanges(this), FPreloadSizeLimit(std::numeric_limits<int64_t>::max()) {}
+    : FFiles(true), FChanges(this), FPreloadSizeLimit(std::numeric_limits<int64_t>::max()) {
+  // Every name a user chooses for an output is checked against the files open here (ChosenNameReason).
+  RegisterOpenFiles(this, [this]() { return FileNames(); });
+}
 
 TCustomEDFFilesList::~TCustomEDFFilesList() {
+  UnregisterOpenFiles(this);
   for (int32_t I = 0; I < Count(); ++I) {
     if (OnBeforeRemove) OnBeforeRemove(this, I);
   }

@@ -428,7 +428,8 @@ std::string SaveReportTemplateToText(const TReport& Report) {
 
 bool SaveReportTemplateToFile(TReport& Report, const std::string& FileName, std::string& Error) {
   std::string WriteError;
-  if (!WriteWholeFile(FileName, SaveReportTemplateToText(Report), WriteError)) {
+  // A new template's name is one the user chose.
+  if (!WriteWholeFile(FileName, SaveReportTemplateToText(Report), WriteError, ChosenNameOptions())) {
     Error = "Cannot write the report template: " + WriteError;
     return false;
   }

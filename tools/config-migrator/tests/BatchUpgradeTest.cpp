@@ -421,3 +421,56 @@ TEST(BatchUpgradeTest, StoppedAfterEachWrite) {
 
 }  // namespace
 }  // namespace quorvel::configmigrator::test
+
+namespace quorvel::configmigrator::test {
+namespace {
+
+// An output of another name is one the user chose: never the program settings the viewer reads (a user upgrade
+// written there would lose the scorer accounts), never the viewer's log or one of its parts, existing, through a
+// link or not there yet; ConfigMigrator writes no log of its own and keeps no settings, and knows them all the same.
+TEST(BatchUpgradeTest, TheOutputIsNeverOneOfTheProgramsOwnFiles) {
+  TTempFolder Dir;
+  testsupport::TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", Dir / "config");
+  Env.Set("XDG_DATA_HOME", Dir / "data");
+  Env.Set("XDG_STATE_HOME", Dir / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+  std::filesystem::create_directories(Dir / "common/Quorvel");
+  std::filesystem::create_directories(Dir / "state/quorvel");
+  const std::string Program = Dir / "common/Quorvel/quorvel.ini";
+  WriteViewerProgramIni(Dir, Program);
+  WriteWholeFile(Dir / "common/Quorvel/ConfigurationFileLocation.ini",
+                 "[Files]\r\nConfigurationFilename=" + Program + "\r\n");
+  const std::string Log = Dir / "state/quorvel/ApplicationLog.txt";
+  WriteWholeFile(Log, "a log line\n");
+  std::filesystem::create_symlink(Log, Dir / "log-link.txt");
+  const std::string X = Dir / "x.ini";
+  const std::string OldUser = "[SleepScoring]\r\nAutoPage=1\r\n";
+  struct TCase {
+    const char* Name;
+    TUpgradeKind Kind;
+    std::string Output;
+  };
+  const std::vector<TCase> Cases{
+      {"a user upgrade over the program settings", TUpgradeKind::User, Program},
+      {"the log", TUpgradeKind::User, Log},
+      {"the log through a link", TUpgradeKind::User, Dir / "log-link.txt"},
+      {"a part of the log not there yet", TUpgradeKind::User, Dir / "state/quorvel/ApplicationLog.3.txt"},
+      {"a program upgrade over the log", TUpgradeKind::Program, Log},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteWholeFile(X, C.Kind == TUpgradeKind::User ? OldUser : OldProgramIni());
+    const TFolderListing Before = FolderListing(Dir.Path());
+    const TBatchOutcome Outcome = RunBatchUpgrade({true, X, C.Kind, C.Output});
+    EXPECT_FALSE(Outcome.Upgraded);
+    EXPECT_NE(Outcome.Error.find(": that file is "), std::string::npos) << Outcome.Error;
+    EXPECT_EQ(FolderListing(Dir.Path()), Before);
+  }
+  // Another name is written.
+  WriteWholeFile(X, OldUser);
+  EXPECT_TRUE(RunBatchUpgrade({true, X, TUpgradeKind::User, Dir / "new.ini"}).Upgraded);
+}
+
+}  // namespace
+}  // namespace quorvel::configmigrator::test

@@ -438,6 +438,27 @@ TEST(EdfInspectReportTest, ThePdfIsNeverOneOfTheProgramsSettingsFiles) {
   EXPECT_EQ(Folder.Listing(), Before);
 }
 
+// Nor the viewer's log, which this command never writes: the log file, through a link, or a part not there yet.
+TEST(EdfInspectReportTest, ThePdfIsNeverTheViewersLog) {
+  testsupport::TTempFolder Folder;
+  testsupport::TScopedEnvironment Env;
+  Env.Set("XDG_CONFIG_HOME", Folder / "config");
+  Env.Set("XDG_STATE_HOME", Folder / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Folder / "common");
+  const std::string Log = Folder.MakeFile("state/quorvel/ApplicationLog.txt", "a log line\n");
+  std::filesystem::create_symlink(Log, Folder / "log.pdf");
+  const auto Before = Folder.Listing();
+  for (const std::string& Pdf : {Log, Folder / "log.pdf", Folder / "state/quorvel/ApplicationLog.2.txt"}) {
+    SCOPED_TRACE(Pdf);
+    TInspectOptions Options;
+    Options.ReportTemplate = "t.fr3";
+    Options.ReportPdf = Pdf;
+    EXPECT_EQ(ReportTargetRefusal(Options),
+              "--report: the report cannot be saved as " + Pdf + ": that file is the log file of Quorvel");
+  }
+  EXPECT_EQ(Folder.Listing(), Before);
+}
+
 TEST(EdfInspectReportTest, ARecordingWithStagesOfItsOwnReportsItsScoringFile) {
   testsupport::TTempFolder Folder;
   const auto Write = [&Folder](const std::string& Name, bool Signals, const std::string& Method) {

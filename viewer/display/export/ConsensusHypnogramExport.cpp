@@ -729,7 +729,9 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
   // existing file of that name as it was; the temporary file goes unless it took the name. A
   // link at the target is followed: the file it names is replaced.
   try {
-    TWriteOptions Options;
+    // The name is the user's: never an open file nor one of the program's own files, unless the output is kept
+    // uncommitted for the open consensus file it replaces (OutputRefusal said which ones may be).
+    TWriteOptions Options = KeepUncommitted ? TWriteOptions() : ChosenNameOptions();
     Options.Ending = ".edf";
     auto Output = std::make_unique<TOutputFile>(FileName, Options);
     if (!Output->IsOpen()) throw EInOutError(Output->Error());

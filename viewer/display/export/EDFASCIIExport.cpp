@@ -17,6 +17,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/FileWriter.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/OutputNameCheck.h"
 #include "foundation/Paths.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
@@ -40,7 +41,7 @@ char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A
 // file stream (whose writes pass DiskCall). Without a commit the temporary file is removed.
 class TAsciiOutputFile {
  public:
-  explicit TAsciiOutputFile(const std::string& Target) : FOutput(Target) {
+  TAsciiOutputFile(const std::string& Target, const TWriteOptions& Options) : FOutput(Target, Options) {
     if (!FOutput.IsOpen()) throw EFCreateError(FOutput.Error());
     FBuffer.reserve(AsciiWriteChunk + 4096);
   }
@@ -293,6 +294,17 @@ std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) 
   // The open files are the export's inputs: they are refused as open in the program.
   for (const std::string& Name : Names)
     if (std::string Refusal = ForbiddenOutputRefusal("The export", Name, {}, Open); !Refusal.empty()) return Refusal;
+  // Every output is looked at before the first is written, so that none stops the export half-way: a folder, a
+  // pipe or a device at a name, or a folder that is missing, refuses the whole export. A name the export made
+  // itself from the target is never followed through a symbolic link (nor is the link replaced).
+  for (size_t I = 1; I < Names.size(); ++I) {
+    const std::string& Name = Names[I];
+    std::error_code Error;
+    if (Name != Info.FileName && std::filesystem::is_symlink(std::filesystem::symlink_status(Name, Error)))
+      return "The export cannot be saved as " + Name + ": that name is a symbolic link";
+    if (std::string Problem = OutputNameProblem(Name); !Problem.empty())
+      return "The export cannot be saved as " + Name + ": " + Problem;
+  }
   return std::string();
 }
 
@@ -307,7 +319,10 @@ std::string TEDFtoASCIIExporter::MakeOutputFileName(const TEDFASCIIExportInfo& I
 bool TEDFtoASCIIExporter::WriteTextFile(const TEDFASCIIExportInfo& Info, TEDFCombiSamplesSignalArray& Array,
                                         const std::string& Name, const TDynIntegerArray& Signals) {
   try {
-    TAsciiOutputFile File(Name);
+    // The target is the user's name (a link there is followed); a name made from it is the export's own.
+    TWriteOptions Options = ChosenNameOptions();
+    if (Name != Info.FileName) Options.Links = TLinks::NotFollowed;
+    TAsciiOutputFile File(Name, Options);
     const char S = Info.FieldSeparator;
     std::string& Out = File.Buffer();
     // The header.

@@ -862,8 +862,9 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   }
   ComputeUnitFactors();
   // Written under a temporary name beside the target, which it takes once it is whole (a link at the target is
-  // followed: the file it names is replaced).
-  TWriteOptions Options;
+  // followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
+  // own files.
+  TWriteOptions Options = ChosenNameOptions();
   Options.Ending = ".edf";
   TOutputFile Output(FileName, Options);
   if (!Output.IsOpen()) {

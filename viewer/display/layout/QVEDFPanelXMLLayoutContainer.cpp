@@ -194,6 +194,8 @@ bool TQVEDFPanelXMLLayoutContainer::SaveLayout(const std::string& FileName, TErr
       Errors.Add(Document.Errors().GetText());
       return false;
     }
+    // Every layout's name is one the user chose (also the last layout's, saved at close).
+    Document.SetSavedAtChosenName(true);
     if (Document.SaveToFile(FileName)) return true;
     for (size_t I = 0; I < Document.Errors().Count(); ++I) Errors.Add(Document.Errors().Message(I).Text);
     return false;

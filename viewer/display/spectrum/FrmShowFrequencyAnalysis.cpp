@@ -378,7 +378,13 @@ bool TFrmShowFrequencyAnalysis::ExportClickedToCSV(const std::string& FileName) 
   const std::string Text = PSDToCSV(FClickedLink->RowLabel(), FClickedLink->RowDimension(), FClickedLink->Spectrum(),
                                     FClickedLink->SampleFrequency());
   std::string Error;
-  if (WriteWholeFile(Name, Text, Error)) return true;
+  // A name the user chose: never an open recording nor one of the program's own files.
+  if (const std::string Reason = ChosenNameReason(Name); !Reason.empty()) {
+    MessageDlg("The spectrum cannot be saved as " + Name + ": that file is " + Reason + ".", TMsgDlgType::mtError, mbOK,
+               "Error writing to file");
+    return false;
+  }
+  if (WriteWholeFile(Name, Text, Error, ChosenNameOptions())) return true;
   ApplicationLog().LogMessage(Error, lcException);
   MessageDlg("The selected file cannot be opened for writing data.\r\n\r\nCheck if the file is read-only or in use.",
              TMsgDlgType::mtError, mbOK, "Error writing to file");

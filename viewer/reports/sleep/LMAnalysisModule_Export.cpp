@@ -115,8 +115,14 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
     for (int32_t Attempt = 1;; ++Attempt) {
       // The file a link at the name leads to is the one written, made when missing (whoever holds the lock
       // first writes the header); a pipe, device or folder is refused unopened.
-      File = std::make_unique<TAppendFile>(FileName);
+      // A name the user chose in the settings: the writer refuses the program's own files under any name, also
+      // in a process that writes no log.
+      File = std::make_unique<TAppendFile>(FileName, ChosenNameOptions(Protected));
       if (!File->IsOpen()) {
+        if (const std::string Reason =
+                File->ErrorCode() == EPERM ? ChosenNameReason(FileName, Protected) : std::string();
+            !Reason.empty())
+          return Refuse(What + "that file is " + Reason);
         return Refuse(What + (File->ErrorCode() == EINVAL ? std::string("that file is ") + NotRegularFileText
                                                           : SystemErrorText(File->ErrorCode())));
       }

@@ -45,10 +45,12 @@ constexpr const char* ImageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|GIF Image File "
     "(*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
 
-// Writes Bytes over FileName through the file writer; false, with the reason in the log, when it fails.
+// Writes Bytes over FileName, a name the user chose, through the file writer; false, with the reason in the log,
+// when it fails (also when the name is an open recording or one of the program's own files).
 bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes) {
   std::string Error;
-  if (WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error))
+  if (WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
+                     ChosenNameOptions()))
     return true;
   ApplicationLog().LogMessage(Error, lcException);
   return false;

@@ -185,9 +185,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // A complete copy of File with its current annotations at Target (a temporary file renamed
   // into place; without ReplaceExisting a file that stands at Target is kept). An
   // annotation-only file is written from its headers and annotations in memory, so that the
-  // copy does not depend on the file on disk. False with Error.
+  // copy does not depend on the file on disk. With Chosen, Target is a name the user chose: a link
+  // there is written through and the name is checked (ChosenNameReason). False with Error.
   bool SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target, std::string& Error,
-                           bool ReplaceExisting = true);
+                           bool ReplaceExisting = true, bool Chosen = false);
   // A copy into the recovery folder ($XDG_STATE_HOME/Quorvel/Recovery); its name, empty when
   // the copy failed.
   std::string WriteRecoveryCopy(TCustomEDFPlusFile& File);
@@ -248,8 +249,8 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   bool SafeToAutoSaveNow() const;
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
-  // The copy of SaveScoringFileCopy written into Temporary; raises what fails.
-  void WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary);
+  // The copy of SaveScoringFileCopy written into Output; raises what fails.
+  void WriteScoringFileCopy(TCustomEDFPlusFile& File, TOutputFile& Output);
   // After Save As...: File, in the same place of the open files, reads the complete copy at
   // Name and saves there from now on; nothing more is written at its old name. The scorer's
   // later logins open that file too.

@@ -21,6 +21,7 @@
 #include "foundation/ExceptionGuard.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Format.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Paths.h"
@@ -1112,9 +1113,9 @@ void TFrmQuorvelMain_FullVersion::SaveUserAnnotationList(TUserAnnotationsListTyp
   const std::string FileName =
       Kind == ualtLaboratory ? GetLaboratoryAnnotationsFileName() : GetUserAnnotationsFileName();
   Handled = true;
-  if (!Palette()->SaveListToFile(Kind, Kind, FileName))
-    MessageDlg("The annotation list could not be written to " + FileName, TMsgDlgType::mtError, mbOK,
-               "Error saving annotation list");
+  if (std::string Error; !Palette()->SaveListToFile(Kind, Kind, FileName, &Error))
+    MessageDlg("The annotation list could not be written to " + FileName + (Error.empty() ? "" : ":\r\n\r\n" + Error),
+               TMsgDlgType::mtError, mbOK, "Error saving annotation list");
 }
 
 void TFrmQuorvelMain_FullVersion::ScoringAnnotationsChanged() {
@@ -1378,13 +1379,13 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     std::vector<std::string> Chosen;
     if (!ChooseFiles(Request, Chosen) || Chosen.empty()) continue;
     const std::string Target = Chosen.front();
-    // The scoring file goes on at the new name: another open file cannot be overwritten by it, under any name
-    // (a link to it or a hard link).
-    const std::vector<std::string> Names = FilesList()->FileNames();
+    // The scoring file goes on at the new name: another open file or one of the program's own files (settings,
+    // the log) cannot be overwritten by it, under any name (a link to it or a hard link). Its own name is the
+    // file written again.
     const bool Itself = IsSameFileOrName(Target, File->FileName());
-    if (!Itself && IndexOfSameFileOrName(Target, Names) >= 0) {
-      MessageDlg("The manual analysis cannot be saved as " + Target +
-                     ": that file is open in Quorvel.\r\n\r\nPlease choose another name.",
+    if (const std::string Reason = Itself ? std::string() : ChosenNameReason(Target); !Reason.empty()) {
+      MessageDlg("The manual analysis cannot be saved as " + Target + ": that file is " + Reason +
+                     ".\r\n\r\nPlease choose another name.",
                  TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
       continue;
     }
@@ -1399,7 +1400,7 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
       continue;
     }
     std::string Error;
-    if (SaveScoringFileCopy(*File, Target, Error)) {
+    if (SaveScoringFileCopy(*File, Target, Error, true, !Itself)) {
       AdoptScoringFileCopy(*File, Target);
       return true;
     }
@@ -1447,16 +1448,24 @@ void TFrmQuorvelMain_FullVersion::AdoptScoringFileCopy(TCustomEDFPlusFile& File,
 }
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Target,
-                                                      std::string& Error, bool ReplaceExisting) {
+                                                      std::string& Error, bool ReplaceExisting, bool Chosen) {
   try {
-    TTemporaryFile Temporary(ScoringTemporaryName(Target));
-    WriteScoringFileCopy(File, Temporary);
-    if (!Temporary.Sync()) throw EQuorvel("the copy could not be written to disk");
+    // A name the user chose is written through a link at it and checked as every chosen name is: never the
+    // program's own files nor another open file.
+    TWriteOptions Options = Chosen ? ChosenNameOptions() : TWriteOptions();
+    Options.OnlyNew = !ReplaceExisting;
+    Options.Ending = ".edf";
+    TOutputFile Output(Target, Options);
+    if (!Output.IsOpen()) throw EQuorvel(Output.Error());
+    WriteScoringFileCopy(File, Output);
     std::string Why;
-    if (!Temporary.MoveTo(Target, ReplaceExisting, Why))
-      throw EQuorvel(!ReplaceExisting && Why == SystemErrorText(EEXIST)
-                         ? "\"" + Target + "\" exists already: another program made it meanwhile"
-                         : Why);
+    if (!Output.Commit(Why)) {
+      const std::string Exists = SystemErrorText(EEXIST);
+      const bool Taken =
+          Why.size() >= Exists.size() && Why.compare(Why.size() - Exists.size(), Exists.size(), Exists) == 0;
+      throw EQuorvel(!ReplaceExisting && Taken ? "\"" + Target + "\" exists already: another program made it meanwhile"
+                                               : Why);
+    }
   } catch (const std::exception& E) {
     Error = E.what();
     return false;
@@ -1464,14 +1473,14 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, 
   return true;
 }
 
-void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary) {
+void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TOutputFile& Output) {
   TCustomEDFplusAnnotationList& Source = File.Annotations();
   const TCustomEDFFileInfo& Header = File.FileInfo();
   const bool AnnotationsOnly = File.AnnotationSignals().size() == 1 &&
                                static_cast<int32_t>(File.AnnotationSignals().size()) == File.SignalCount() &&
                                Header.RecordDuration() == 0;
   TEDFplusFile Copy;
-  Copy.UseTemporaryFile(Temporary);
+  Copy.UseOutputFile(Output);
   if (AnnotationsOnly) {
     // A scoring file is its headers and its annotations: the work in memory makes it whole,
     // whatever became of the file on disk.
@@ -1489,7 +1498,7 @@ void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File,
   } else {
     // Samples come from the file the object has open (readable while it is open, even when
     // another program deleted it), the annotations from memory.
-    CopyOpenFileBytes(File, Temporary.Stream());
+    CopyOpenFileBytes(File, Output.Stream());
     Copy.SetReadOnly(false);
     Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
     Copy.Open();

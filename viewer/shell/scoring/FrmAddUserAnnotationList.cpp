@@ -265,8 +265,8 @@ bool TFrmAddUserAnnotationList::LoadListFromFile(TUserAnnotationsListType Kind, 
 }
 
 bool TFrmAddUserAnnotationList::SaveListToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind,
-                                               const std::string& FileName) const {
-  return FItems.SaveToFile(ListType, FilterKind, FileName);
+                                               const std::string& FileName, std::string* Error) const {
+  return FItems.SaveToFile(ListType, FilterKind, FileName, Error);
 }
 
 void TFrmAddUserAnnotationList::SetListEditable(TUserAnnotationsListType Kind, bool Enabled) {

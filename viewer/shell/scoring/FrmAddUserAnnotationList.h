@@ -68,7 +68,7 @@ class TFrmAddUserAnnotationList : public QWidget {
   bool LoadListFromStream(TUserAnnotationsListType Kind, TStream* Stream);
   bool LoadListFromFile(TUserAnnotationsListType Kind, const std::string& FileName);
   bool SaveListToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind,
-                      const std::string& FileName) const;
+                      const std::string& FileName, std::string* Error = nullptr) const;
   // Enables the editor of the laboratory list, the user list or both (ualtAll).
   void SetListEditable(TUserAnnotationsListType Kind, bool Enabled);
   // Adds an action item (category "Actions") and the tab "Actions"; its index.

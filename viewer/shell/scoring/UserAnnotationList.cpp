@@ -272,10 +272,14 @@ std::unique_ptr<TXMLDOMDocument> TUserAnnotationList::ToXML(TUserAnnotationsList
 }
 
 bool TUserAnnotationList::SaveToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind,
-                                     const std::string& FileName) const {
+                                     const std::string& FileName, std::string* Error) const {
   const std::unique_ptr<TXMLDOMDocument> Document = ToXML(ListType, FilterKind);
-  std::string Error;
-  return Document != nullptr && WriteWholeFile(FileName, Document->GetXML(), Error);
+  std::string Reason;
+  // The list's file is named in the settings: a name the user chose, never one of the program's own files or an
+  // open recording.
+  const bool Saved = Document != nullptr && WriteWholeFile(FileName, Document->GetXML(), Reason, ChosenNameOptions());
+  if (Error != nullptr) *Error = Reason;
+  return Saved;
 }
 
 bool TUserAnnotationList::IsValidXML(TXMLDOMDocument* Document) {

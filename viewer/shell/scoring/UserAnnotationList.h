@@ -114,10 +114,11 @@ class TUserAnnotationList : public TObject {
   // A document naming ListType that holds the items of FilterKind (every item for
   // ualtAll); null when building it failed.
   std::unique_ptr<TXMLDOMDocument> ToXML(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind) const;
-  // ToXML written over FileName (beside it, then renamed). False when nothing was written:
-  // the document could not be built or the file not replaced.
-  bool SaveToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind,
-                  const std::string& FileName) const;
+  // ToXML written over FileName (beside it, then renamed), a name the user chose (checked as
+  // every such name is, ChosenNameReason). False when nothing was written: the document could
+  // not be built or the file not replaced; Error (when given) then says why, when the writer did.
+  bool SaveToFile(TUserAnnotationsListType ListType, TUserAnnotationsListType FilterKind, const std::string& FileName,
+                  std::string* Error = nullptr) const;
   // Whether the document passes the user-annotations schema; false for none.
   static bool IsValidXML(TXMLDOMDocument* Document);
 

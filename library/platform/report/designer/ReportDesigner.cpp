@@ -522,9 +522,17 @@ void TReportDesigner::DefaultNewReport() {
   Refresh();
 }
 
-bool TReportDesigner::SaveTo(const std::string& FileName) {
+bool TReportDesigner::SaveTo(const std::string& FileName, bool Chosen) {
+  // A name chosen under Save As is checked as every chosen name is: never a recording open in the program nor
+  // one of its own files (the default report template among them). Save writes the template where it was read.
+  if (const std::string Reason = Chosen ? ChosenNameReason(FileName) : std::string(); !Reason.empty()) {
+    MessageDlg("The report could not be saved to \"" + FileName + "\": that file is " + Reason + ".",
+               TMsgDlgType::mtError, mbOK);
+    return false;
+  }
   std::string Error;
-  if (!WriteWholeFile(FileName, SaveReportTemplateToText(*Report()), Error)) {
+  if (!WriteWholeFile(FileName, SaveReportTemplateToText(*Report()), Error,
+                      Chosen ? ChosenNameOptions() : TWriteOptions())) {
     MessageDlg("The report could not be saved to \"" + FileName + "\".", TMsgDlgType::mtError, mbOK);
     return false;
   }
@@ -545,7 +553,7 @@ bool TReportDesigner::SaveAs() {
   if (!ChooseFile || !ChooseFile(true, FileName)) return false;
   const QString Name = QString::fromStdString(FileName);
   if (!Name.endsWith(".fr3", Qt::CaseInsensitive)) FileName += ".fr3";
-  return SaveTo(FileName);
+  return SaveTo(FileName, true);
 }
 
 bool TReportDesigner::CloseQuery() {

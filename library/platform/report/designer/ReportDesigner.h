@@ -106,7 +106,7 @@ class TReportDesigner final : public QMainWindow {
   // Applies Edit to every selected memo, as one step.
   void EditMemos(const std::function<void(TReportMemo&)>& Edit);
   void AlignSelection(int How);
-  bool SaveTo(const std::string& FileName);
+  bool SaveTo(const std::string& FileName, bool Chosen = false);
   int Exec(QDialog& Dialog);
 
   TReportDesignDocument FDocument;

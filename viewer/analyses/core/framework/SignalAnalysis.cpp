@@ -316,8 +316,9 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
   if (Duration <= 0 || !Start) return false;
   try {
     // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
-    // is followed: the file it names is replaced). Why it cannot be made is said.
-    TWriteOptions Options;
+    // is followed: the file it names is replaced). Why it cannot be made is said. The name is the user's: never an
+    // open file nor one of the program's own files.
+    TWriteOptions Options = ChosenNameOptions();
     Options.Ending = ".edf";
     Writer = std::make_unique<TOutputFile>(Info.FileName(), Options);
     if (!Writer->IsOpen()) {

@@ -313,8 +313,9 @@ bool TCustomMCAnalysis::CreateOutputFile() {
     return false;
   }
   // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
-  // is followed: the file it names is replaced).
-  TWriteOptions Options;
+  // is followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
+  // own files.
+  TWriteOptions Options = ChosenNameOptions();
   Options.Ending = ".edf";
   auto Output = std::make_unique<TOutputFile>(FOutputFileName, Options);
   if (!Output->IsOpen()) {

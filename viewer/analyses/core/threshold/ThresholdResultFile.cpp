@@ -109,10 +109,15 @@ bool AppendThresholdResults(const std::string& FileName, const std::vector<TThre
   for (const TThresholdResultLine& Line : Lines) Added += ThresholdResultLineText(Line) + "\r\n";
   // The file a link at the name leads to is the one written, made when missing; the lock is the one every
   // appending writer takes, so that two runs never lose each other's lines.
-  TAppendFile File(FileName);
+  // The name is the user's: never an open file nor one of the program's own files.
+  TAppendFile File(FileName, ChosenNameOptions());
   if (!File.IsOpen()) {
-    Error = File.ErrorCode() == EINVAL ? RefusalText(FileName, std::string("that file is ") + NotRegularFileText)
-                                       : RefusalText(FileName, SystemErrorText(File.ErrorCode()));
+    if (const std::string Reason = File.ErrorCode() == EPERM ? ChosenNameReason(FileName) : std::string();
+        !Reason.empty())
+      Error = RefusalText(FileName, "that file is " + Reason);
+    else
+      Error = File.ErrorCode() == EINVAL ? RefusalText(FileName, std::string("that file is ") + NotRegularFileText)
+                                         : RefusalText(FileName, SystemErrorText(File.ErrorCode()));
     return false;
   }
   std::string Content;

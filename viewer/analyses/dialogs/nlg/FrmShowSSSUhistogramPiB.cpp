@@ -218,7 +218,8 @@ bool TFrmShowSSSUhistogramPiB::SaveImage(const std::string& FileName, std::strin
     Error = Format("Cannot write file \"%s\": the image could not be made", {FileName});
     return false;
   }
-  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error);
+  return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
+                        ChosenNameOptions());
 }
 
 }  // namespace quorvel

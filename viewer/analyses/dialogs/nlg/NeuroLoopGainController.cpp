@@ -69,7 +69,7 @@ void TCustomNeuroLoopGainController::Report(std::string Text) {
   if (LogErrorsToFile) {
     // Appended under the lock every appending writer takes: the earlier lines stay as they are. A log that
     // cannot be written is said with the errors.
-    TAppendFile Log(NlgWithExtension(FAnalysis->OutputFileName(), ".log"));
+    TAppendFile Log(NlgWithExtension(FAnalysis->OutputFileName(), ".log"), ChosenNameOptions());
     std::string Earlier;
     if (Log.IsOpen() && Log.Lock() && Log.ReadAll(Earlier)) {
       std::string Lines = (!Earlier.empty() && Earlier.back() != '\n' ? "\r\n" : "") + Text;

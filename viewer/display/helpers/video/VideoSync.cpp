@@ -89,7 +89,7 @@ TVideoCopyResult CopyVideoFile(const std::string& Source, const std::string& Tar
     return TVideoCopyResult::Failed;
   }
   // Written beside the target and renamed over it once whole: a cancelled or failed copy leaves it as it was.
-  TOutputFile Out(Target);
+  TOutputFile Out(Target, ChosenNameOptions({{Source, "the video copied"}}));
   if (!Out.IsOpen()) {
     Reason = Out.Error();
     return TVideoCopyResult::Failed;

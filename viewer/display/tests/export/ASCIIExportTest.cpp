@@ -1,10 +1,12 @@
 // The text export against recordings the tests write: whole outputs compared byte for byte
 // with texts written out here, the names of the outputs, and a failing disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/Locale.h"
 #include "recording/files/EDFFilesList.h"
+#include "testkit/FolderListing.h"
 #include "testkit/TempFolder.h"
 #include "viewer/display/export/EDFASCIIExport.h"
 #include "viewer/display/export/ExportPump.h"
@@ -220,6 +223,55 @@ TEST(ASCIIExportTest, AFailedWriteLeavesNoFileAndSaysWhy) {
   EXPECT_NE(E.LastError.find(SystemErrorText(ENOSPC)), std::string::npos) << E.LastError;
   EXPECT_TRUE(E.OutputFiles.empty());
   EXPECT_TRUE(AsciiNames(Out).empty());
+}
+
+// Outputs of several rates are all looked at before the first is written: a pipe, a folder or a symbolic link at one
+// of the generated names (a name the export made, never followed) stops the export with nothing written, and the
+// question the dialog asks names every output that would be replaced. The target itself is the user's name: a link
+// there is written through.
+TEST(ASCIIExportTest, EveryGeneratedOutputIsCheckedBeforeTheFirstIsWritten) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Out)> Put;
+    std::string Refusal;  // after "The export cannot be saved as <Out>/night_100Hz.txt: "
+  };
+  const std::vector<TCase> Cases{
+      {"a pipe at the second name", [](const std::string& Out) { ::mkfifo((Out + "/night_100Hz.txt").c_str(), 0600); },
+       "the name is a pipe, a device or a socket, not a plain file"},
+      {"a folder at the second name",
+       [](const std::string& Out) { std::filesystem::create_directory(Out + "/night_100Hz.txt"); },
+       "the name is a folder"},
+      {"a link to the user's file at the second name",
+       [](const std::string& Out) { std::filesystem::create_symlink(Out + "/mine.txt", Out + "/night_100Hz.txt"); },
+       "that name is a symbolic link"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAsciiEnvironment A;
+    A.Open(TwoRates(), "a.edf");
+    const std::string Out = A.Folder.MakeFolder("out");
+    { std::ofstream(Out + "/mine.txt") << "the user's"; }
+    { std::ofstream(Out + "/night_256Hz.txt") << "old"; }
+    C.Put(Out);
+    const auto Before = tb::FolderListing(Out);
+    TEDFtoASCIIExporter E;
+    E.OverwriteAllowed = true;
+    EXPECT_FALSE(A.Export(E, {"0:(+0)", "0:(+1)"}, Out + "/night.txt"));
+    EXPECT_EQ(E.LastError, "The export cannot be saved as " + Out + "/night_100Hz.txt: " + C.Refusal);
+    EXPECT_TRUE(E.OutputFiles.empty());
+    EXPECT_EQ(tb::FolderListing(Out), Before);
+  }
+  // A link at the target of a single output is the user's choice: the file it names gets the output.
+  TAsciiEnvironment A;
+  A.Open(TwoRates(), "a.edf");
+  const std::string Out = A.Folder.MakeFolder("out");
+  { std::ofstream(Out + "/mine.txt") << "the user's"; }
+  std::filesystem::create_symlink(Out + "/mine.txt", Out + "/night.txt");
+  TEDFtoASCIIExporter E;
+  E.OverwriteAllowed = true;
+  ASSERT_TRUE(A.Export(E, {"0:(+0)"}, Out + "/night.txt")) << E.LastError;
+  EXPECT_TRUE(std::filesystem::is_symlink(Out + "/night.txt"));
+  EXPECT_EQ(AsciiBytes(Out + "/mine.txt").substr(0, 18), "Date;HH;MM;SS;EEG[");
 }
 
 }  // namespace

@@ -381,7 +381,14 @@ TEST_F(TExportTargetTest, WhatStandsAtTheTargetIsAskedAboutThenReplacedAsItsLink
       auto Before = Screen.Folder.Listing();
       const std::string Said = W.Write(Target);
       auto After = Screen.Folder.Listing();
-      if (W.Question) {
+      // The text export looks at every output before it asks or writes: what cannot take one is refused first.
+      const std::string TextRefusal =
+          "The export cannot be saved as " + Target + ": the name is a pipe, a device or a socket, not a plain file";
+      if (K.Written == nullptr && std::string(W.Name) == "text dialog") {
+        EXPECT_EQ(Said, TextRefusal + ".\r\n\r\nPlease choose another name.");
+      } else if (K.Written == nullptr && std::string(W.Name) == "text") {
+        EXPECT_EQ(Said, TextRefusal);
+      } else if (W.Question) {
         EXPECT_EQ(Said, W.Question(Target));
       } else if (K.Written == nullptr) {
         EXPECT_NE(Said.find(NotRegularFileText), std::string::npos) << Said;

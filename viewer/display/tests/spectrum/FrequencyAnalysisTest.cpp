@@ -9,7 +9,9 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -131,6 +133,23 @@ TEST(FrequencyAnalysisTest, TheChartMenuExportsTheRawSpectrumOrSaysWhyNot) {
   ASSERT_EQ(Prompter.Prompts.size(), 1U);
   EXPECT_EQ(Prompter.Prompts[0].Caption, "Error writing to file");
   EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+  // The open recording, also through a link, is never the export's file: refused with the reason, left as it was.
+  const std::string Night = A.Folder.Folder / "night.edf";
+  const std::string Link = A.Folder.Folder / "link.csv";
+  std::filesystem::create_symlink(Night, Link);
+  std::ifstream Before(Night, std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(Before)), std::istreambuf_iterator<char>());
+  for (const std::string& Target : {Night, Link}) {
+    SCOPED_TRACE(Target);
+    Prompter.Prompts.clear();
+    Prompter.Answers = {mrOk};
+    EXPECT_FALSE(A.Window().ExportClickedToCSV(Target));
+    ASSERT_EQ(Prompter.Prompts.size(), 1U);
+    EXPECT_EQ(Prompter.Prompts[0].Text,
+              "The spectrum cannot be saved as " + Target + ": that file is open in Quorvel.");
+  }
+  std::ifstream After(Night, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(After)), std::istreambuf_iterator<char>()), Bytes);
 }
 
 TEST(FrequencyAnalysisTest, RowsThatLeaveTheScreenLeaveTheWindow) {

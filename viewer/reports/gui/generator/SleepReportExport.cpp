@@ -102,6 +102,7 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
     // program's own files.
     TProtectedFiles Protected = QuorvelOwnFiles();
     AddProtectedFiles(Protected, {Request.TemplateFileName}, ReportTemplateReason);
+    AddProtectedFiles(Protected, {Request.PdfFileName}, "the report being saved");
     Generator.Report().XMLReportGenerator()->ModuleList().SetProtectedFiles(std::move(Protected));
 
     IHPDateTime Origin = Scoring->Annotations().StartDateTime();

@@ -30,6 +30,8 @@
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
+#include "foundation/log/ApplicationLog.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/edf/EDFplusFile.h"
@@ -643,6 +645,61 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsWritesACompleteCopy) {
   EXPECT_EQ(testsupport::ReadWholeFile(Recording), RecordingBytes);
   ASSERT_TRUE(fs::exists(Copy)) << PromptTexts();
   EXPECT_EQ(StoredAnnotations(Copy), (std::vector<std::string>{"Sleep stage 4 0+30"}));
+}
+
+// Save As... never takes one of the program's own files (the user settings, the viewer's log, a link to it): each is
+// refused with its reason and keeps its bytes. A link at a new name is written through and stays, as every writer of
+// a name the user chose treats it.
+TEST_F(FrmQuorvelMainFullVersionTest, SaveAsNeverTakesTheProgramsOwnFilesAndWritesThroughALink) {
+  OpenNight();
+  Score();
+  Stage(4);
+  const std::string UserSettings = GetSettings().GetLayerFileName(slUser);
+  if (!fs::exists(UserSettings)) testsupport::WriteWholeFile(UserSettings, "[Main]\r\n");
+  const std::string Log = ApplicationLogPartNames("quorvel").front();
+  fs::create_directories(fs::path(Log).parent_path());
+  testsupport::WriteWholeFile(Log, "a log line\n");
+  fs::create_directories(Tree / "copy");
+  const std::string ToLog = Tree / "copy/to-log.edf";
+  fs::create_symlink(Log, ToLog);
+  const std::string Linked = Tree / "copy/linked.edf";
+  const std::string Link = Tree / "copy/link.edf";
+  fs::create_symlink(Linked, Link);
+  const std::string UserBytes = testsupport::ReadWholeFile(UserSettings);
+  const std::vector<std::string> Names{UserSettings, Log, ToLog, Link};
+  bool Final = false;
+  Window->ChooseFiles = [&](const TFileDialogRequest& R, std::vector<std::string>& Chosen) {
+    Requests.push_back(R);
+    Chosen = {Names.at(Requests.size() - 1)};
+    Final = Chosen.front() == Link;
+    return true;
+  };
+  // The scoring file's folder refuses every write until the last name is chosen.
+  SetDiskHook([&Final](const TDiskCall& Call) -> int64_t {
+    if (!Final && (Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  Prompts.Answers = {mrOk, mrYes, mrOk, mrOk, mrYes, mrOk, mrOk, mrYes, mrOk, mrOk, mrYes};
+  Window->StopManualAnalysis();
+  SetDiskHook(nullptr);
+  ASSERT_EQ(Requests.size(), 4u) << PromptTexts();
+  ASSERT_EQ(Prompts.Prompts.size(), 11u) << PromptTexts();
+  const auto Refused = [](const std::string& Name, const char* Reason) {
+    return "The manual analysis cannot be saved as " + Name + ": that file is " + Reason +
+           ".\r\n\r\nPlease choose another name.";
+  };
+  EXPECT_EQ(Prompts.Prompts[2].Text, Refused(UserSettings, SettingsFileReason));
+  EXPECT_EQ(Prompts.Prompts[5].Text, Refused(Log, LogFileReason));
+  EXPECT_EQ(Prompts.Prompts[8].Text, Refused(ToLog, LogFileReason));
+  EXPECT_EQ(testsupport::ReadWholeFile(UserSettings), UserBytes);
+  EXPECT_EQ(testsupport::ReadWholeFile(Log), "a log line\n");
+  EXPECT_TRUE(fs::is_symlink(ToLog));
+  EXPECT_TRUE(fs::is_symlink(Link));
+  ASSERT_TRUE(fs::is_regular_file(Linked)) << PromptTexts();
+  EXPECT_EQ(StoredAnnotations(Linked), (std::vector<std::string>{"Sleep stage 4 0+30"}));
 }
 
 // Save As... to a name whose rollback journal's name holds a user's file: that name is refused with the file

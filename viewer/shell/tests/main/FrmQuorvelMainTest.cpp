@@ -64,6 +64,7 @@
 #include "foundation/gui/forms/FrmWait.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/FolderListing.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/log/LogCapture.h"
 #include "testkit/scenarios/StageScenarios.h"
@@ -1048,6 +1049,19 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   Prompts.Answers = {mrOk};
   EXPECT_FALSE(Window->SaveScreenImage(Tree / "no/such/folder/s.png"));
   EXPECT_EQ(Prompts.Prompts.back().Caption, "Save image error");
+  // The open recording, by its name or a link named as an image, is never replaced by a picture.
+  fs::create_directories(Tree / "open");
+  const std::string Night = Recording("open/night.edf");
+  ASSERT_EQ(Window->FilesList()->Add(Night, false, true, false), 0);
+  fs::create_symlink(Night, Tree / "open/night.png");
+  const auto Before = testsupport::FolderListing(Tree / "open");
+  for (const std::string& Target : {Night, Tree / "open/night.png"}) {
+    SCOPED_TRACE(Target);
+    Prompts.Answers = {mrOk};
+    EXPECT_FALSE(Window->SaveScreenImage(Target));
+    EXPECT_EQ(Prompts.Prompts.back().Caption, "Save image error");
+  }
+  EXPECT_EQ(testsupport::FolderListing(Tree / "open"), Before);
   QPrinter Printer(QPrinter::HighResolution);
   Printer.setOutputFormat(QPrinter::PdfFormat);
   Printer.setOutputFileName(QString::fromStdString(Tree / "screen.pdf"));

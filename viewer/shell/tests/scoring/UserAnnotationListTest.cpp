@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileWriter.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "viewer/shell/scoring/UserAnnotationList.h"
 #include "viewer/shell/scoring/UserAnnotationResources.h"
@@ -140,6 +142,18 @@ TEST(UserAnnotationListTest, WrittenListReadsBackTheSame) {
 
   EXPECT_FALSE(Read.LoadFromFile(ualtUser, FileName + ".missing"));
   EXPECT_FALSE(List.SaveToFile(ualtUser, ualtUser, (std::filesystem::path(Folder.Path()) / "no/such/x.xml").string()));
+  // The list's name comes from the settings: an open recording there, also through a link, is refused and kept.
+  const std::string Night = Folder.MakeFile("night.edf", "a recording");
+  const std::string Link = (std::filesystem::path(Folder.Path()) / "link.xml").string();
+  std::filesystem::create_symlink(Night, Link);
+  RegisterOpenFiles(&List, [&Night]() { return std::vector<std::string>{Night}; });
+  for (const std::string& Target : {Night, Link}) {
+    std::string Error;
+    EXPECT_FALSE(List.SaveToFile(ualtUser, ualtUser, Target, &Error));
+    EXPECT_EQ(Error, "Cannot write file \"" + Target + "\": that file is open in Quorvel");
+  }
+  UnregisterOpenFiles(&List);
+  EXPECT_EQ(testsupport::ReadWholeFile(Night), "a recording");
 }
 
 // The built-in lists, row for row, as the design tables them.

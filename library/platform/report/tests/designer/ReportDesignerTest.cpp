@@ -12,7 +12,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "ReportTestSupport.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Prompter.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "foundation/gui/graphics/Canvas.h"
@@ -23,6 +28,7 @@
 #include "platform/report/designer/ReportDesigner.h"
 #include "platform/report/designer/ReportDesignerDialogs.h"
 #include "report/engine/ReportEngine.h"
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
 namespace quorvel {
@@ -438,4 +444,28 @@ TEST(ReportDesigner, ASaveThatFailsSaysSoAndKeepsTheChanges) {
 }
 
 }  // namespace
+// Save As... takes a name the user chose: a recording open in the program, also through a link named as a template,
+// is refused with its reason, stays as it was, and the changes stay unsaved.
+TEST(ReportDesigner, SaveAsNeverTakesAnOpenRecording) {
+  testsupport::TTempFolder Tmp;
+  TDesignerFixture F;
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  const std::string Night = Tmp.MakeFile("night.edf", "a recording");
+  std::filesystem::create_symlink(Night, Tmp.Path() + "/night.fr3");
+  RegisterOpenFiles(&F, [&Night]() { return std::vector<std::string>{Night}; });
+  F.Designer.Document().SelectObject(&F.Object("Count"));
+  F.Trigger("Delete");
+  F.FileName = Tmp.Path() + "/night.fr3";
+  F.Trigger("SaveAs");
+  UnregisterOpenFiles(&F);
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "The report could not be saved to \"" + F.FileName + "\": that file is open in Quorvel.");
+  EXPECT_EQ(testsupport::ReadWholeFile(Night), "a recording");
+  EXPECT_TRUE(std::filesystem::is_symlink(F.FileName));
+  EXPECT_TRUE(F.Designer.Document().Modified());
+}
+
 }  // namespace quorvel

@@ -41,6 +41,7 @@
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "report/template/ReportTemplate.h"
+#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "tools/demo-data/DemoRecording.h"
 #include "tools/demo-data/DemoReport.h"
@@ -1117,6 +1118,53 @@ TEST_F(SleepReportPdf, TheCommandReadsTheEpochTheProgramSettingsName) {
     Refusal.replace(Refusal.find("%s"), 2, C.Scoring);
     EXPECT_NE(Errors.find(Refusal), std::string::npos) << Errors;
     EXPECT_FALSE(std::filesystem::exists(Pdf));
+  }
+}
+
+// The LM interval histogram the settings name is never the report's own PDF, the user settings or the viewer's log,
+// also while they are not there yet: the report fails with the histogram's reason and neither file is made.
+TEST_F(SleepReportPdf, TheIntervalHistogramIsNeverThePdfOrTheProgramsOwnFiles) {
+  const std::string Night = Folder->MakeFolder("lm-target");
+  const std::string Recording = Night + "/night.edf";
+  testsupport::EdfBuilder B;
+  B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+  B.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(30).Records(12);
+  B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(3).Values(
+      [](double) { return 0.0; }));
+  B.AddAnnotationSignal();
+  for (int E = 0; E < 12; ++E) B.Annotate(30.0 * E, E % 4 == 0 ? "Sleep stage W" : "Sleep stage 2", 30);
+  B.WriteTo(Recording);
+  const std::string Pdf = Night + "/report.pdf";
+  const std::string User = Night + "/user.ini";
+  const std::string State = Night + "/state";
+  const std::string Log = State + "/quorvel/ApplicationLog.txt";
+  struct TCase {
+    const char* Name;
+    std::string Histogram;
+    const char* Reason;
+  };
+  const std::vector<TCase> Cases{{"the report's PDF", Pdf, "the report being saved"},
+                                 {"the user settings, not there yet", User, "a settings file of Quorvel"},
+                                 {"the viewer's log, not there yet", Log, "the log file of Quorvel"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::string& Made : {Pdf, User, Log}) std::filesystem::remove(Made);
+    std::ofstream(Night + "/quorvel.ini")
+        << "[Main]\nUserINIFileName=" << User
+        << "\n[AutomaticLMAnalysis]\nLMIntervalHistogramExportFilename=" << C.Histogram << "\n";
+    testsupport::TScopedEnvironment Env;
+    Env.Set("XDG_STATE_HOME", State);
+    std::string Errors;
+    const int Code = RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf",
+                                 QString::fromStdString(Pdf), QString::fromStdString(Recording)},
+                                Errors, Night);
+    EXPECT_EQ(Code, 1) << Errors;
+    EXPECT_NE(Errors.find("The LM interval histogram cannot be saved as " + C.Histogram + ": that file is " + C.Reason),
+              std::string::npos)
+        << Errors;
+    EXPECT_FALSE(std::filesystem::exists(Pdf));
+    EXPECT_FALSE(std::filesystem::exists(User));
+    EXPECT_FALSE(std::filesystem::exists(Log));
   }
 }
 
