@@ -86,7 +86,7 @@ bool ReadTextLines(const std::string& FileName, std::vector<std::string>& Lines,
 bool SaveTextReplacing(const std::string& FileName, const std::string& Text, std::string& Error,
                        const TWriteHook& Hook) {
   // A symbolic link keeps pointing at the file it names: that file gets the new content.
-  return WriteWholeFile(FileName, Text, Error, {TLinks::Follow, false, {}, Hook});
+  return WriteWholeFile(FileName, Text, Error, {TLinks::Follow, false, Hook});
 }
 
 bool CopyToBackup(const std::string& Source, const std::string& Backup, std::string& Error, const TWriteHook& Hook) {
@@ -94,7 +94,7 @@ bool CopyToBackup(const std::string& Source, const std::string& Backup, std::str
   struct stat Info {};
   if (!ReadAll(Source, Data, Info, Error)) return false;
   // A backup never writes through a link: a link of the backup's name is replaced by the copy.
-  TOutputFile Out(Backup, {TLinks::NotFollowed, false, {}, Hook});
+  TOutputFile Out(Backup, {TLinks::NotFollowed, false, Hook});
   return WriteThrough(Out, Data, &Info, Error);
 }
 
@@ -115,7 +115,7 @@ bool KeepAsOld(const std::string& FileName, const std::string& OldName, std::str
   std::string Data;
   struct stat Info {};
   if (!ReadAll(FileName, Data, Info, Error)) return false;
-  TOutputFile Out(OldName, {TLinks::NotFollowed, true, {}, {}});
+  TOutputFile Out(OldName, {TLinks::NotFollowed, true, {}});
   Info.st_mode &= 0777;
   return WriteThrough(Out, Data, &Info, Error);
 }

@@ -721,10 +721,9 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
   // Written under a temporary name beside the target, so that a failed write leaves an
   // existing file of that name as it was; the temporary file goes unless it took the name. A
   // link at the target is followed: the file it names is replaced.
+  std::unique_ptr<TOutputFile> Output;
   try {
-    TWriteOptions Options;
-    Options.Ending = ".edf";
-    auto Output = std::make_unique<TOutputFile>(FileName, Options);
+    Output = std::make_unique<TOutputFile>(FileName);
     if (!Output->IsOpen()) throw EInOutError(Output->Error());
     WriteOutput(*Output);
     if (KeepUncommitted) {
@@ -734,7 +733,9 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     std::string Error;
     if (!Output->Commit(Error)) throw EInOutError(Error);
   } catch (const std::exception& Error) {
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output ? Output->WriteError() : std::string();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
     return false;
   }
   return true;

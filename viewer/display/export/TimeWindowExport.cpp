@@ -748,9 +748,7 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   ComputeUnitFactors();
   // Written under a temporary name beside the target, which it takes once it is whole (a link at the target is
   // followed: the file it names is replaced).
-  TWriteOptions Options;
-  Options.Ending = ".edf";
-  TOutputFile Output(FileName, Options);
+  TOutputFile Output(FileName);
   if (!Output.IsOpen()) {
     bool Valid = true;
     AddMessage(Output.Error(), Valid);
@@ -789,7 +787,9 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     Written = true;
   } catch (const std::exception& Error) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output.WriteError();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
   }
   OutputFile.reset();
   std::string Error;

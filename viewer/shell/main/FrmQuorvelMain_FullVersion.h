@@ -244,7 +244,7 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // A save put off by AutoSaveTimerTick, tried again until the moment is idle.
   void RetryPendingAutoSave();
   // The copy of SaveScoringFileCopy written into Temporary; raises what fails.
-  void WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary);
+  void WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary, const std::string& Target);
   // After Save As...: File, in the same place of the open files, reads the complete copy at
   // Name and saves there from now on; nothing more is written at its old name. The scorer's
   // later logins open that file too.

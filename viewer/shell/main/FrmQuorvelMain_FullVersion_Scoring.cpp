@@ -93,9 +93,10 @@ bool ScoringListEditable(const std::string& FileName) {
 }
 
 // The temporary file a scoring file is written in beside Target before it takes Target's name:
-// hidden, ".<name>.partial<n>.edf" (an EDF+ file's name ends in ".edf").
+// hidden, ".<name>.partial<n>", never ending in a recording's extension, so that one a crash
+// leaves is not taken for a scoring file.
 TTemporaryName ScoringTemporaryName(const std::string& Target) {
-  return {PathJoin(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".partial"), ".edf"};
+  return {PathJoin(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".partial"), std::string()};
 }
 
 // Closes File and opens it again, read-only or for writing, reading all its annotations. A
@@ -474,7 +475,7 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
   TTemporaryFile Temporary(ScoringTemporaryName(FileName));
   {
     TEDFplusFile File;
-    File.UseTemporaryFile(Temporary);
+    File.UseTemporaryFile(Temporary, FileName);
     File.CreateNew(0, true);
     TCustomEDFFileInfo& Info = File.FileInfo();
     Info.SetPatient(Patient);
@@ -1371,7 +1372,7 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, 
                                                       std::string& Error, bool ReplaceExisting) {
   try {
     TTemporaryFile Temporary(ScoringTemporaryName(Target));
-    WriteScoringFileCopy(File, Temporary);
+    WriteScoringFileCopy(File, Temporary, Target);
     if (!Temporary.Sync()) throw EQuorvel("the copy could not be written to disk");
     std::string Why;
     if (!Temporary.MoveTo(Target, ReplaceExisting, Why))
@@ -1385,14 +1386,15 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, 
   return true;
 }
 
-void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary) {
+void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TTemporaryFile& Temporary,
+                                                       const std::string& Target) {
   TCustomEDFplusAnnotationList& Source = File.Annotations();
   const TCustomEDFFileInfo& Header = File.FileInfo();
   const bool AnnotationsOnly = File.AnnotationSignals().size() == 1 &&
                                static_cast<int32_t>(File.AnnotationSignals().size()) == File.SignalCount() &&
                                Header.RecordDuration() == 0;
   TEDFplusFile Copy;
-  Copy.UseTemporaryFile(Temporary);
+  Copy.UseTemporaryFile(Temporary, Target);
   if (AnnotationsOnly) {
     // A scoring file is its headers and its annotations: the work in memory makes it whole,
     // whatever became of the file on disk.

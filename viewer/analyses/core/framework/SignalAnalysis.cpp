@@ -217,9 +217,13 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
       try {
         P.File->Close();
       } catch (const std::exception& E) {
-        Errors.Add(E.what());
+        const std::string WriteError = P.Writer ? P.Writer->WriteError() : std::string();
+        Errors.Add(WriteError.empty() ? std::string(E.what()) : WriteError);
         Closed = false;
       }
+    } else if (P.Writer && !P.Writer->WriteError().empty()) {
+      // A run that ended on a failed write says which file and why.
+      Errors.Add(P.Writer->WriteError());
     }
     P.File.reset();
     std::string Error;
@@ -316,9 +320,7 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
   try {
     // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
     // is followed: the file it names is replaced). Why it cannot be made is said.
-    TWriteOptions Options;
-    Options.Ending = ".edf";
-    Writer = std::make_unique<TOutputFile>(Info.FileName(), Options);
+    Writer = std::make_unique<TOutputFile>(Info.FileName());
     if (!Writer->IsOpen()) {
       Errors.Add(Writer->Error());
       Writer.reset();
@@ -356,7 +358,10 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     for (size_t I = 0; I < Outputs.size(); ++I)
       Outputs[I]->SetSampleOffset(File->SignalInfo(static_cast<int32_t>(I)).RecordOffset());
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& E) {
+    // Said with the file and the reason: a write that failed in the system's words, else the object's.
+    const std::string WriteError = Writer ? Writer->WriteError() : std::string();
+    Errors.Add(WriteError.empty() ? std::string(E.what()) : WriteError);
     File.reset();
     Writer.reset();
     return false;

@@ -283,7 +283,8 @@ bool TCustomMCAnalysis::Run(const IHPDateTime& Start, const IHPDateTime& End) {
     if (FStart && FEnd) FCombiArray.SetTimeWindow(FStart, FEnd);
     return Execute();
   } catch (const std::exception& Error) {
-    Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    // A failed write is said by FinishOutputFile, with the file and the system's reason.
+    if (!FWriter || FWriter->WriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     FinishOutputFile(false);
     return false;
   }
@@ -314,9 +315,7 @@ bool TCustomMCAnalysis::CreateOutputFile() {
   }
   // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
   // is followed: the file it names is replaced).
-  TWriteOptions Options;
-  Options.Ending = ".edf";
-  auto Output = std::make_unique<TOutputFile>(FOutputFileName, Options);
+  auto Output = std::make_unique<TOutputFile>(FOutputFileName);
   if (!Output->IsOpen()) {
     Errors.Add(Output->Error());
     return false;
@@ -336,6 +335,9 @@ bool TCustomMCAnalysis::FinishOutputFile(bool Keep) {
   if (Keep) {
     if (Output->Commit(Error)) return true;
     Errors.Add(Error);
+  } else if (const std::string WriteError = Output->WriteError(); !WriteError.empty()) {
+    // A run that ended on a failed write says which file and why.
+    Errors.Add(WriteError);
   }
   // The temporary file goes (only the file it made).
   return false;
@@ -486,7 +488,8 @@ bool TNeuroLoopGainAnalysis::Execute() {
         Ok = RunScan(3, 90 + Round * (10.0 / 3), 90 + (Round + 1) * (10.0 / 3));
     }
   } catch (const std::exception& Error) {
-    Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    // A failed write is said by FinishOutputFile, with the file and the system's reason.
+    if (!FWriter || FWriter->WriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     Ok = false;
   }
   Ok = Ok && Errors.Count() == 0;
