@@ -21,7 +21,6 @@
 #include "foundation/Paths.h"
 
 using namespace quorvel;
-using testsupport::ReadWholeFile;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 namespace fs = std::filesystem;
@@ -88,7 +87,7 @@ TEST(FileOperations, WhyAFileCannotBeWrittenIsFoundByLooking) {
     EXPECT_EQ(IsFileLocked(Case.Name), !Case.Refusal.empty());
   }
 
-  testsupport::TSmallDisk Disk(64 * 1024);
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
   if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
   testsupport::WriteWholeFile(Disk / "f.ini", "x");
   ASSERT_TRUE(Disk.MakeReadOnly());

@@ -329,7 +329,7 @@ TEST(FileWriter, AFailedAppendLeavesTheFileAsItWasAndSaysWhy) {
 
 // The same on a disk that is really full: every row is in the file whole or not at all.
 TEST(FileWriter, OnAFullDiskAnAppendLeavesWholeRowsOnly) {
-  testsupport::TSmallDisk Disk(64 * 1024);
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
   if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
   const std::string Name = Disk / "results.csv";
   const std::string Row = std::string(999, 'r') + "\n";

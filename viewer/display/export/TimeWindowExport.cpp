@@ -480,7 +480,9 @@ bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TOutputFile& Output) {
     return true;
   } catch (const std::exception& Error) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output.WriteError();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
     OutputFile.reset();
     return false;
   }

@@ -448,7 +448,7 @@ TEST(KeyValueStorageFile, ASaveThatMayNotWriteSaysWhyWithoutOpeningTheFile) {
   EXPECT_FALSE(Store.WriteValue("A/x", "2"));
   EXPECT_EQ(Store.SaveError(), "Cannot write file \"" + Name + "\": " + NotRegularFileText);
 
-  testsupport::TSmallDisk Disk(64 * 1024);
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
   if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
   const std::string OnDisk = Disk / "s.ini";
   testsupport::WriteWholeFile(OnDisk, "[A]\r\nx=1\r\n\r\n");

@@ -284,7 +284,7 @@ bool TCustomMCAnalysis::Run(const IHPDateTime& Start, const IHPDateTime& End) {
     return Execute();
   } catch (const std::exception& Error) {
     // A failed write is said by FinishOutputFile, with the file and the system's reason.
-    if (!FWriter || FWriter->WriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    if (OutputWriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     FinishOutputFile(false);
     return false;
   }
@@ -489,7 +489,7 @@ bool TNeuroLoopGainAnalysis::Execute() {
     }
   } catch (const std::exception& Error) {
     // A failed write is said by FinishOutputFile, with the file and the system's reason.
-    if (!FWriter || FWriter->WriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    if (OutputWriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     Ok = false;
   }
   Ok = Ok && Errors.Count() == 0;
