@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -25,23 +26,6 @@ struct stat StatOf(const std::string& Path, bool& Ok, bool FollowLinks = true) {
   return Info;
 }
 
-bool IsRealFolder(const std::string& Path) {
-  bool Ok = false;
-  struct stat Info = StatOf(Path, Ok, false);
-  return Ok && S_ISDIR(Info.st_mode);
-}
-
-std::string FolderWithSlash(const std::string& Dir) { return Dir.empty() || Dir.back() == '/' ? Dir : Dir + "/"; }
-
-// Deletes the entries of Dir matching Mask whose attributes Admitted allows.
-bool DeleteMatching(const std::string& Dir, const std::string& Mask, int32_t Admitted) {
-  for (const TSearchRec& Entry : FindFiles(Dir, Mask, Admitted)) {
-    if ((Entry.Attr & faDirectory) != 0) continue;
-    if (::unlink((FolderWithSlash(Dir) + Entry.Name).c_str()) != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void ClearFileAttributes(const std::string& Mask, int32_t Attributes) {
@@ -54,47 +38,6 @@ void ClearFileAttributes(const std::string& Mask, int32_t Attributes) {
     struct stat Info = StatOf(Path, Ok, false);
     if (Ok) ::chmod(Path.c_str(), (Info.st_mode & 07777) | S_IWUSR);
   }
-}
-
-bool DeleteFilesByMask(const std::string& Mask) {
-  return DeleteMatching(ExtractFilePath(Mask), ExtractFileName(Mask), faReadOnly | faArchive);
-}
-
-bool DeleteDirectoryContents(const std::string& Dir, bool ClearReadOnly, bool ClearHidden, bool ClearSystem) {
-  if (!IsRealFolder(Dir)) return false;
-  const std::string Folder = FolderWithSlash(Dir);
-  int32_t Bits = (ClearReadOnly ? faReadOnly : 0) | (ClearHidden ? faHidden : 0) | (ClearSystem ? faSysFile : 0);
-  if (Bits != 0) ClearFileAttributes(Folder + "*.*", Bits | faDirectory);
-  // Hidden and system entries cannot lose those attributes on Linux: choosing to clear
-  // them means they are deleted with the rest.
-  bool Result = DeleteMatching(Folder, "*",
-                               faReadOnly | faArchive | (ClearHidden ? faHidden : 0) | (ClearSystem ? faSysFile : 0));
-  for (;;) {
-    std::string Next;
-    for (const TSearchRec& Entry : FindFiles(Folder, "*", faDirectory | faHidden | faSysFile | faReadOnly)) {
-      if ((Entry.Attr & faDirectory) == 0) continue;
-      if (Entry.Name[0] == '.' && !ClearHidden) continue;
-      Next = Entry.Name;
-      break;
-    }
-    if (Next.empty()) break;
-    const std::string Sub = Folder + Next;
-    if (Result) Result = DeleteDirectoryContents(Sub, ClearReadOnly, ClearHidden, ClearSystem);
-    if (::rmdir(Sub.c_str()) != 0) throw EInOutError("Unable to remove folder " + Sub);
-  }
-  return Result;
-}
-
-bool RemoveDirectoryTree(const std::string& Dir) {
-  try {
-    if (!DeleteDirectoryContents(Dir, true, true, true)) return false;
-  } catch (const Exception&) {
-    return false;
-  }
-  bool Ok = false;
-  struct stat Info = StatOf(Dir, Ok, false);
-  if (Ok) ::chmod(Dir.c_str(), (Info.st_mode & 07777) | S_IWUSR);
-  return ::rmdir(Dir.c_str()) == 0;
 }
 
 bool IsDirectoryWritable(const std::string& Dir) {
@@ -233,12 +176,19 @@ bool FileHasAttributes(const std::string& Name, uint16_t Attributes) {
   return (Attr & Attributes) == Attributes;
 }
 
-bool IsFileLocked(const std::string& Name) {
-  int Fd = ::open(Name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (Fd < 0) return true;
-  ::close(Fd);
-  return false;
+std::string FileWriteRefusal(const std::string& Name) {
+  // Decided by looking: opening the name would wait on a pipe for a reader that never comes, and its failure
+  // would not tell a read-only file system from a protected file.
+  struct stat Info {};
+  if (Name.empty()) return SystemErrorText(ENOENT);
+  if (::stat(Name.c_str(), &Info) != 0) return SystemErrorText(errno);
+  if (S_ISDIR(Info.st_mode)) return SystemErrorText(EISDIR);
+  if (!S_ISREG(Info.st_mode)) return NotRegularFileText;
+  if (::faccessat(AT_FDCWD, Name.c_str(), W_OK, AT_EACCESS) != 0) return SystemErrorText(errno);
+  return {};
 }
+
+bool IsFileLocked(const std::string& Name) { return !FileWriteRefusal(Name).empty(); }
 
 namespace {
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }

@@ -1,6 +1,5 @@
-// File and folder operations: deleting by mask and whole trees, write and creation tests, sizes, attributes and locks,
-// drive queries and the program that opens a file type. Deletes and walks never follow symbolic links: a link is
-// removed as a link, and the folder it points to is left alone.
+// File and folder operations: write and creation tests, sizes, attributes and locks, drive queries and the program
+// that opens a file type.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +15,6 @@ namespace quorvel {
 // given bits), clears those attribute bits. Only read-only can be cleared on Linux (it
 // gives the owner write permission); symbolic links are not touched.
 void ClearFileAttributes(const std::string& Mask, int32_t Attributes);
-
-// Deletes the plain files (read-only ones and symbolic links included; hidden, system
-// and folders excluded) that match Mask; stops at the first failure. True when every
-// deletion succeeded (also when nothing matched).
-bool DeleteFilesByMask(const std::string& Mask);
-
-// Empties Dir: its files, then each sub-folder (emptied and removed). With ClearHidden,
-// hidden entries (names starting with ".") go as well, else they and dot-folders stay;
-// with ClearSystem, special files go as well. False when a file could not be deleted;
-// raises EInOutError when a sub-folder cannot be removed. A Dir that is a symbolic link
-// is not entered (false).
-bool DeleteDirectoryContents(const std::string& Dir, bool ClearReadOnly, bool ClearHidden, bool ClearSystem);
-
-// DeleteDirectoryContents(Dir, true, true, true), then removes Dir. False when the
-// contents or the folder cannot be removed; never raises.
-bool RemoveDirectoryTree(const std::string& Dir);
 
 // Whether files can be made in Dir (the working folder when empty): it is a folder (a link to one
 // counts) and this process may write and enter it. Decided by looking only: nothing is made there.
@@ -90,7 +73,12 @@ int32_t IndexOfSameFileOrName(const std::string& Target, const std::vector<std::
 // All given attribute bits are set; for a missing file every bit counts as clear.
 bool FileHasAttributes(const std::string& Name, uint16_t Attributes);
 
-// The file cannot be opened for writing (a missing file counts as locked).
+// Why the file Name (a link at it followed) cannot be written, in the system's words ("Read-only file system",
+// "Permission denied", "No such file or directory", NotRegularFileText for a pipe or device); empty when it can.
+// Decided by looking (stat and access): nothing is opened, so a pipe at the name holds nothing up.
+std::string FileWriteRefusal(const std::string& Name);
+
+// The file cannot be written (FileWriteRefusal is not empty; a missing file counts as locked).
 bool IsFileLocked(const std::string& Name);
 
 // Linux has no drive letters: every letter names a drive without a medium, and a

@@ -178,13 +178,15 @@ TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
     }
   }
   try {
-    if (FOptions.Ending.empty()) {
-      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FFileName));
-    } else {
-      FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FFileName, FOptions.Ending));
-    }
+    FTemporary = std::make_unique<TTemporaryFile>(PartialNameOf(FFileName));
   } catch (const EFCreateError&) {
-    Fail("Cannot create file", errno);
+    const int Why = errno;
+    // Every temporary name taken is no "File exists" of the target, which may not exist at all.
+    if (Why == EEXIST) {
+      FError = ErrorText("Cannot create file", FFileName, TakenNamesText(PartialNameOf(FFileName)));
+    } else {
+      Fail("Cannot create file", Why);
+    }
     return;
   }
   if (FReplaces) {
@@ -230,6 +232,12 @@ bool TOutputFile::Write(std::string_view Text) {
   if (Out.Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size())) return true;
   // A write that makes no progress without an error is a full disk.
   return Fail("Cannot write file", Out.LastError() != 0 ? Out.LastError() : ENOSPC);
+}
+
+std::string TOutputFile::WriteError() const {
+  if (!IsOpen()) return {};
+  const int Code = FTemporary->Stream().LastError();
+  return Code == 0 ? std::string() : ErrorText("Cannot write file", FFileName, SystemErrorText(Code));
 }
 
 bool TOutputFile::Commit(std::string& Error) {
@@ -358,7 +366,12 @@ TFileStream& TAppendFile::Stream() {
 bool TAppendFile::TryLock() {
   if (!FStream) return Fail("Cannot write file", EBADF);
   if (FStream->TryLockExclusive()) return true;
-  return Fail("Cannot lock file", FStream->LastError());
+  const int Reason = FStream->LastError();
+  Fail("Cannot write file", Reason);
+  // Held by another writer of the program, in this process or another.
+  if (Reason == EAGAIN || Reason == EACCES)
+    FError = ErrorText("Cannot write file", FFileName, "another program keeps it locked for writing");
+  return false;
 }
 
 bool TAppendFile::Lock() {
@@ -384,12 +397,28 @@ bool TAppendFile::ReadAll(std::string& Content) {
 
 bool TAppendFile::Append(std::string_view Text, bool Flush) {
   if (!FStream) return Fail("Cannot write file", EBADF);
-  FStream->Seek(0, TSeekOrigin::soEnd);
-  const bool Written =
-      FStream->Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size());
-  if (!Written) return Fail("Cannot write file", FStream->LastError() != 0 ? FStream->LastError() : ENOSPC);
-  if (Flush && !FStream->Sync()) return Fail("Cannot write file", FStream->LastError());
-  return true;
+  const int64_t Start = FStream->Seek(0, TSeekOrigin::soEnd);
+  const int64_t Wrote = FStream->Write(Text.data(), static_cast<int64_t>(Text.size()));
+  const bool Written = Wrote == static_cast<int64_t>(Text.size());
+  int Reason = 0;
+  if (!Written) {
+    Reason = FStream->LastError() != 0 ? FStream->LastError() : ENOSPC;
+  } else if (Flush && !FStream->Sync()) {
+    Reason = FStream->LastError() != 0 ? FStream->LastError() : EIO;
+  }
+  if (Reason == 0) return true;
+  // What was written of it goes again: a line cut short by a full disk would stay in the file for
+  // good and the next append would carry it on. Only while the file ends with it: a writer that
+  // takes no lock (the log of another process) may have appended since. A cut that fails as well
+  // is said after the reason.
+  try {
+    if (FStream->Size() == Start + std::max<int64_t>(Wrote, 0)) FStream->SetSize(Start);
+  } catch (const EStreamError&) {
+    Fail("Cannot write file", Reason);
+    FError += " (and the part written could not be removed: " + SystemErrorText(FStream->LastError()) + ")";
+    return false;
+  }
+  return Fail("Cannot write file", Reason);
 }
 
 // ---- RemoveFile ----
@@ -404,43 +433,35 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
   TFolder Folder(FolderPart(FileName));
   if (Folder.Handle() < 0) return Refuse(SystemErrorText(errno), errno);
   const std::string Leaf = LeafPart(FileName);
-  // The file itself is opened (never a link, a pipe is not waited on) and compared with what the
-  // name leads to just before it goes, so that nothing put there meanwhile is removed.
-  const int Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (Handle < 0) {
-    const int Reason = errno;
-    struct stat Info {};
-    if (Reason == ELOOP && ::fstatat(Folder.Handle(), Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(Info.st_mode))
-      return Refuse("it is a symbolic link");
-    return Refuse(SystemErrorText(Reason), Reason);
-  }
+  // What stands at the name is looked at before anything is done with it: a link, a folder, a pipe or a
+  // device is refused unopened. Its identity is taken on a handle that only names the file (O_PATH: no
+  // right to read it is needed, nothing is opened for reading or writing), and the name goes only
+  // while it still leads to that file, so that nothing put there meanwhile is removed.
+  struct stat Looked {};
+  if (::fstatat(Folder.Handle(), Leaf.c_str(), &Looked, AT_SYMLINK_NOFOLLOW) != 0)
+    return Refuse(SystemErrorText(errno), errno);
+  if (S_ISLNK(Looked.st_mode)) return Refuse("it is a symbolic link");
+  if (S_ISDIR(Looked.st_mode)) return Refuse(SystemErrorText(EISDIR));
+  if (!S_ISREG(Looked.st_mode)) return Refuse(NotRegularFileText);
+  const int Handle = ::openat(Folder.Handle(), Leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (Handle < 0) return Refuse(SystemErrorText(errno), errno);
   struct stat Opened {};
-  struct stat Named {};
-  const bool Looked = ::fstat(Handle, &Opened) == 0;
+  const bool Known = ::fstat(Handle, &Opened) == 0;
   const int LookError = errno;
-  if (!Looked) {
+  if (!Known) {
     ::close(Handle);
     return Refuse(SystemErrorText(LookError), LookError);
   }
-  if (!S_ISREG(Opened.st_mode)) {
-    ::close(Handle);
-    return Refuse(S_ISDIR(Opened.st_mode) ? SystemErrorText(EISDIR) : NotRegularFileText);
-  }
-  const bool Same =
-      ::fstatat(Folder.Handle(), Leaf.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(Opened, Named);
-  if (!Same) {
-    ::close(Handle);
-    return Refuse("it was replaced by another program");
-  }
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Remove;
-  Call.Folder = Folder.Handle();
-  Call.Path = FileName.c_str();
-  const bool Removed = DiskCall(Call) == 0;
-  const int RemoveError = errno;
+  // Kept open until the name is gone, so that its inode cannot pass to another file meanwhile.
+  int RemoveError = 0;
+  const TRemoval Removal = S_ISREG(Opened.st_mode) && SameFile(Opened, Looked)
+                               ? RemoveIfStill(Folder.Handle(), FileName, static_cast<uint64_t>(Opened.st_dev),
+                                               static_cast<uint64_t>(Opened.st_ino), RemoveError)
+                               : TRemoval::Replaced;
   ::close(Handle);
-  if (!Removed) return Refuse(SystemErrorText(RemoveError), RemoveError);
+  if (Removal == TRemoval::Gone) return Refuse(SystemErrorText(ENOENT), ENOENT);
+  if (Removal == TRemoval::Replaced) return Refuse("it was replaced by another program");
+  if (Removal == TRemoval::Failed) return Refuse(SystemErrorText(RemoveError), RemoveError);
   (void)Folder.Sync();
   Error.clear();
   return true;

@@ -8,7 +8,8 @@
 //   permission bits (and, where allowed, its owner and group) are kept. The temporary file is removed
 //   only while its name still leads to the file that was made (the open file's device and inode).
 // - An append (TAppendFile): the file is opened where it stands (made when missing), under an
-//   exclusive lock that every appending writer takes, written at its end and flushed.
+//   exclusive lock that every appending writer takes, written at its end and flushed; an append
+//   that fails is cut off again, so the file is as it was before it.
 // - A removal (RemoveFile) or a rename (RenameFile): a plain file only; a link is never deleted,
 //   moved or replaced by them.
 //
@@ -64,9 +65,6 @@ struct TWriteOptions {
   // Only a new file: when anything stands at the name (a link too) nothing is written and the
   // result is "File exists".
   bool OnlyNew = false;
-  // The ending of the temporary file's name for files whose name must end so (".edf"):
-  // "<target without its extension>.partial<n>.edf" instead of "<target>.partial<n>".
-  std::string Ending;
   TWriteHook Hook;
   // The name is one the user chose: refused (before anything is made) when it stands for one of
   // Inputs, a file open in the program or one of the program's own files (ChosenNameReason).
@@ -141,6 +139,9 @@ class TOutputFile {
   TFileStream& Stream();
   // Writes Text at the stream's position; false with Error when it cannot be written whole.
   bool Write(std::string_view Text);
+  // Why a write into Stream() failed: "Cannot write file "<FileName>": <reason>" (a writer that
+  // streams through a file object says it in place of the object's own words); empty while none did.
+  std::string WriteError() const;
   // Flushes the temporary file to disk, renames it over FileName on the open folder and flushes the
   // folder. False with Error when anything failed (the target then is as it was, and the temporary
   // file is removed while it is still ours).
@@ -199,7 +200,9 @@ class TAppendFile {
   // The file's whole present content (read under the lock), for writers that check what they append to.
   bool ReadAll(std::string& Content);
   // Writes Text at the file's end (the file is open for appending: also past what another
-  // program appended meanwhile) and, with Flush, flushes it to disk; false with Error when it fails.
+  // program appended meanwhile) and, with Flush, flushes it to disk. False with Error when it fails
+  // ("Cannot write file "<name>": No space left on device"); the file is then cut back to where the
+  // append began, so that no part of Text stays in it.
   bool Append(std::string_view Text, bool Flush = true);
   // The stream on the open file (reads; writes go through Append).
   TFileStream& Stream();
@@ -216,9 +219,10 @@ class TAppendFile {
 };
 
 // Removes the file FileName names: a regular file only (a symbolic link, a folder, a pipe or a
-// device is refused and left as it is), removed on its open folder just after it was found to be
-// the file looked at, then the folder flushed. False with Error when it is refused or fails, and
-// errno set to the reason (ENOENT when nothing is there, EPERM for what is refused).
+// device is refused unopened and left as it is), removed on its open folder just after it was found
+// still to be the file looked at (RemoveIfStill), then the folder flushed. Nothing is opened for
+// reading or writing: a file this process may not read can be removed where its folder allows. False with Error when it
+// is refused or fails, and errno set to the reason (ENOENT when nothing is there, EPERM for what is refused).
 bool RemoveFile(const std::string& FileName, std::string& Error);
 
 // Gives the plain file From the name To (a plain file there is replaced), on the open folders, and

@@ -49,26 +49,34 @@ bool SyncHandle(int Handle, int& Error) {
   return false;
 }
 
-bool RemoveName(const std::string& FileName) {
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Remove;
-  Call.Path = FileName.c_str();
-  return DiskCall(Call) == 0;
-}
-
-// Whether Name leads to the file of Device and Inode itself (a link to it does not count).
-bool NamesFile(const std::string& Name, uint64_t Device, uint64_t Inode) {
-  struct stat Info {};
-  return ::lstat(Name.c_str(), &Info) == 0 && static_cast<uint64_t>(Info.st_dev) == Device &&
-         static_cast<uint64_t>(Info.st_ino) == Inode;
-}
-
 }  // namespace
 
-TTemporaryName PartialNameOf(const std::string& Target, const std::string& Ending) {
-  if (Ending.empty()) return {Target + ".partial", std::string()};
-  const std::filesystem::path Path(Target);
-  return {(Path.parent_path() / Path.stem()).string() + ".partial", Ending};
+TTemporaryName PartialNameOf(const std::string& Target) { return {Target + ".partial", std::string()}; }
+
+TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error) {
+  const std::string Leaf = Folder >= 0 ? Name.substr(Name.find_last_of('/') + 1) : Name;
+  struct stat Info {};
+  if (::fstatat(Folder >= 0 ? Folder : AT_FDCWD, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return TRemoval::Gone;
+    Error = errno;
+    return TRemoval::Failed;
+  }
+  if (static_cast<uint64_t>(Info.st_dev) != Device || static_cast<uint64_t>(Info.st_ino) != Inode)
+    return TRemoval::Replaced;
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Remove;
+  Call.Folder = Folder;
+  Call.Path = Name.c_str();
+  if (DiskCall(Call) == 0) return TRemoval::Removed;
+  if (errno == ENOENT) return TRemoval::Gone;
+  Error = errno;
+  return TRemoval::Failed;
+}
+
+std::string TakenNamesText(const TTemporaryName& Name) {
+  const std::string First = Name.Prefix + (Name.Numbered ? "0" : "") + Name.Suffix;
+  const std::string Last = Name.Prefix + std::to_string(LastTemporaryNumber) + Name.Suffix;
+  return "every name for a temporary file is taken (" + First + " to " + Last + ")";
 }
 
 // ---- TTemporaryFile ----
@@ -105,7 +113,7 @@ TTemporaryFile::TTemporaryFile(const TTemporaryName& Name) {
   if (FFolder >= 0) ::close(FFolder);
   FFolder = -1;
   std::string Message = "Cannot create a temporary file " + Name.Prefix + (Name.Numbered ? "0" : "") + Name.Suffix +
-                        ": " + SystemErrorText(Error);
+                        ": " + (Error == EEXIST ? TakenNamesText(Name) : SystemErrorText(Error));
   // For callers that word the reason themselves.
   errno = Error;
   throw EFCreateError(Message);
@@ -202,13 +210,8 @@ void TTemporaryFile::Discard() noexcept {
   }
   FDone = true;
   // Looked at while the file is still open, so that its identity cannot pass to another file.
-  if (StillAtItsName()) {
-    TDiskCall Call;
-    Call.Operation = TDiskOperation::Remove;
-    Call.Folder = FFolder;
-    Call.Path = FFileName.c_str();
-    DiskCall(Call);
-  }
+  int Ignored = 0;
+  if (!FLeaf.empty()) (void)RemoveIfStill(FFolder, FFileName, FDevice, FInode, Ignored);
   FStream.reset();
 }
 
@@ -249,8 +252,9 @@ bool WriteNewFile(const std::string& FileName, std::string_view Content, int& Er
   const bool Ok = WriteAllTo(Handle, Content, Error) && SyncHandle(Handle, Error);
   ::close(Handle);
   // Only the file this call made goes again.
-  if (!Ok && Known && NamesFile(FileName, static_cast<uint64_t>(Info.st_dev), static_cast<uint64_t>(Info.st_ino)))
-    RemoveName(FileName);
+  int Ignored = 0;
+  if (!Ok && Known)
+    (void)RemoveIfStill(-1, FileName, static_cast<uint64_t>(Info.st_dev), static_cast<uint64_t>(Info.st_ino), Ignored);
   return Ok;
 }
 

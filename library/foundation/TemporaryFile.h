@@ -24,10 +24,28 @@ struct TTemporaryName {
   bool Numbered = false;
 };
 
-// The temporary names of an output named Target: "<Target>.partial", "<Target>.partial1", ...;
-// with Ending (".edf", for files whose name must end so), "<Target without its extension>.partial"
-// + Ending, "<Target without its extension>.partial1" + Ending, ...
-TTemporaryName PartialNameOf(const std::string& Target, const std::string& Ending = std::string());
+// The temporary names of an output named Target: "<Target>.partial", "<Target>.partial1", ...
+// They never end in the target's extension, so that one left behind by a crash is never taken
+// for a recording (or any other document) of its kind, and they name the file they were for.
+TTemporaryName PartialNameOf(const std::string& Target);
+
+// What RemoveIfStill found.
+enum class TRemoval {
+  Removed,   // the file was there and is gone
+  Gone,      // nothing stands at the name any more
+  Replaced,  // another file (or a link) stands at the name: it stays
+  Failed,    // the removal failed (Error)
+};
+
+// Removes the name Name in the open folder Folder (-1: Name from the working folder) only while
+// it still leads to the file of Device and Inode itself (looked at just before, a link never
+// followed), so that a file another program put at the name meanwhile stays. The removal passes
+// DiskCall; the folder is not flushed. Error is the system's reason of a Failed removal.
+TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error);
+
+// Why no temporary file could be made when every one of Name's names is taken: "every name for a temporary
+// file is taken (<first name> to <last name>)".
+std::string TakenNamesText(const TTemporaryName& Name);
 
 class TTemporaryFile {
  public:
@@ -35,7 +53,8 @@ class TTemporaryFile {
   // and O_NOFOLLOW: a taken name is passed over, whatever holds it) and keeps it open for
   // reading and writing, under an exclusive lock (TFileStream::TryLockExclusive). Raises
   // EFCreateError "Cannot create a temporary file <first name>: <reason>" when none can be,
-  // with errno set to the reason.
+  // with errno set to the reason (EEXIST when every name is taken: the reason is then
+  // TakenNamesText).
   explicit TTemporaryFile(const TTemporaryName& Name);
   // Discard, unless the file has taken its target's name.
   ~TTemporaryFile();

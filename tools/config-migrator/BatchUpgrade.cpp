@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 #include <ostream>
+#include <string>
 
 #include "foundation/FileOperations.h"
 
@@ -19,12 +20,36 @@ std::unique_ptr<TCustomQVProgramINIUpgrade> MakeUpgrade(TUpgradeKind Kind) {
   return User;
 }
 
+namespace {
+
+// What stands at a name that is no regular file, for the message that says so.
+std::string KindOf(std::filesystem::file_type Type) {
+  switch (Type) {
+    case std::filesystem::file_type::directory: return "a folder";
+    case std::filesystem::file_type::fifo: return "a pipe";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "a special file";
+  }
+}
+
+}  // namespace
+
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook) {
   TBatchOutcome Outcome;
   std::error_code Ec;
-  if (!std::filesystem::is_regular_file(CommandLine.FileName, Ec)) {
+  // Looked at, never opened: a pipe at the name would hold the program.
+  const std::filesystem::file_status Status = std::filesystem::status(CommandLine.FileName, Ec);
+  if (!std::filesystem::exists(Status)) {
     Outcome.Message = MsgFileDoesNotExist;
     Outcome.Error = CommandLine.FileName + ": " + MsgFileDoesNotExist;
+    return Outcome;
+  }
+  if (!std::filesystem::is_regular_file(Status)) {
+    const std::string Kind = KindOf(Status.type());
+    Outcome.Message = std::string(MsgFileNotRegular) + Kind + ".";
+    Outcome.Error = CommandLine.FileName + ": " + Outcome.Message;
     return Outcome;
   }
   try {

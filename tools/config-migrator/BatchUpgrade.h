@@ -15,6 +15,8 @@ namespace quorvel::configmigrator {
 
 inline constexpr char MsgCheckingVersion[] = "Checking configuration file version";
 inline constexpr char MsgFileDoesNotExist[] = "Configuration file does not exist.";
+// Followed by what stands at the name instead ("a pipe", "a folder", "a device") and a full stop.
+inline constexpr char MsgFileNotRegular[] = "Configuration file is not a regular file: it is ";
 inline constexpr char MsgFileUpgraded[] = "Configuration file has been upgraded.";
 inline constexpr char MsgFileCurrent[] = "Configuration file is already up to date.";
 

@@ -6,6 +6,7 @@
 // said in one line as well.
 #include <QApplication>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -42,6 +43,8 @@ void RunWithoutDisplay(const std::vector<std::string>& Parameters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with "File too large" and is said, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << Usage;
     return 0;

@@ -2,6 +2,7 @@
 // JSON), the samples of one signal as CSV, or a timed sum of every sample; runs an automatic
 // analysis; writes the sleep report of a scored night as a PDF file (where the build has the
 // report, which needs Qt).
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ int WriteReport(const quorvel::inspect::TInspectOptions& Options) {
 #endif
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with "File too large" and is said, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> Arguments(argv + 1, argv + argc);
   quorvel::inspect::TInspectOptions Options;
   std::string Error;

@@ -1,6 +1,7 @@
 // LinePatcher <file> <search text> <replacement>: replaces the search text in every line
 // of the file, in place. It always ends with exit code 0, which installers rely on; a
 // failure is told in one line on standard error.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -10,6 +11,8 @@
 #include "tools/line-patcher/LinePatcher.h"
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with "File too large" and is said, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << quorvel::linepatcher::LinePatcherUsage << "\n";
     return 0;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -105,6 +106,8 @@ void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& Fil
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with "File too large" and is said, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication App(argc, argv);
   QApplication::setApplicationName("Quorvel");
   // The prompter comes first: a start that fails on the settings says why in a box, which a

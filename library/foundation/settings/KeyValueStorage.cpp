@@ -265,10 +265,13 @@ bool TCustomKeyValueStorageINI::ReadString(const std::string& Key, std::string& 
 bool TCustomKeyValueStorageINI::Save() {
   if (FFileName.empty() || FReadOnly) return false;
   // The file is replaced through a rename, which its own write protection would not
-  // stop: a file that cannot be opened for writing is left alone.
-  if (PathExists(FFileName) && IsFileLocked(FFileName)) {
-    FSaveError = "Cannot write file \"" + FFileName + "\": " + SystemErrorText(EACCES);
-    return false;
+  // stop: a file that may not be written is left alone, and why is said (looked at, never
+  // opened: a pipe at the name would hold the program).
+  if (PathExists(FFileName)) {
+    if (const std::string Refusal = FileWriteRefusal(FFileName); !Refusal.empty()) {
+      FSaveError = "Cannot write file \"" + FFileName + "\": " + Refusal;
+      return false;
+    }
   }
   // The settings file is the program's own document: a link at its name is followed.
   return WriteWholeFile(FFileName, FIniDocument.Text(), FSaveError);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +15,12 @@
 
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
+#include "testkit/SmallDisk.h"
 #include "testkit/TempFolder.h"
 #include "foundation/OutputNameCheck.h"
 #include "foundation/Paths.h"
 
 using namespace quorvel;
-using testsupport::ReadWholeFile;
 using testsupport::TScopedEnvironment;
 using testsupport::TTempFolder;
 namespace fs = std::filesystem;
@@ -31,60 +32,6 @@ void MakeReadOnly(const std::string& Name) { fs::permissions(Name, fs::perms::ow
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace
-
-TEST(FileOperations, TreeDeleteRemovesEverythingButFollowsNoLink) {
-  TTempFolder T;
-  const std::string Outside = T.MakeFile("outside/keep.edf", "keep");
-  T.MakeFile("tree/a.edf");
-  T.MakeFile("tree/.hidden");
-  T.MakeFile("tree/sub/b.edf");
-  T.MakeFile("tree/sub/.git/config");
-  MakeReadOnly(T.MakeFile("tree/sub/ro.edf"));
-  MakeReadOnly(T.MakeFolder("tree/rodir"));
-  fs::create_directory_symlink(T / "outside", T / "tree/sub/link");
-  fs::create_directory_symlink(T / "tree", T / "tree/loop");
-  EXPECT_TRUE(RemoveDirectoryTree(T / "tree"));
-  EXPECT_FALSE(fs::exists(T / "tree"));
-  EXPECT_EQ(ReadWholeFile(Outside), "keep");
-  // A link given as the tree itself is not entered.
-  fs::create_directory_symlink(T / "outside", T / "link");
-  EXPECT_FALSE(RemoveDirectoryTree(T / "link"));
-  EXPECT_TRUE(fs::exists(Outside));
-  EXPECT_FALSE(RemoveDirectoryTree(T / "missing"));
-}
-
-TEST(FileOperations, ContentsDeleteKeepsHiddenEntriesUnlessAsked) {
-  TTempFolder T;
-  T.MakeFile("d/a.tmp");
-  T.MakeFile("d/.b.tmp");
-  T.MakeFile("d/.dot/c");
-  T.MakeFile("d/sub/e");
-  EXPECT_TRUE(DeleteDirectoryContents(T / "d", false, false, false));
-  EXPECT_FALSE(fs::exists(T / "d/a.tmp"));
-  EXPECT_FALSE(fs::exists(T / "d/sub"));
-  EXPECT_TRUE(fs::exists(T / "d/.b.tmp"));
-  EXPECT_TRUE(fs::exists(T / "d/.dot/c"));
-  EXPECT_TRUE(DeleteDirectoryContents(T / "d", false, true, false));
-  EXPECT_TRUE(fs::is_empty(T / "d"));
-}
-
-TEST(FileOperations, DeleteByMask) {
-  TTempFolder T;
-  T.MakeFile("a.tmp");
-  T.MakeFile("B.TMP");
-  MakeReadOnly(T.MakeFile("ro.tmp"));
-  T.MakeFile(".hidden.tmp");
-  T.MakeFolder("folder.tmp");
-  T.MakeFile("keep.edf");
-  EXPECT_TRUE(DeleteFilesByMask(T / "*.tmp"));
-  EXPECT_FALSE(fs::exists(T / "a.tmp"));
-  EXPECT_FALSE(fs::exists(T / "B.TMP"));
-  EXPECT_FALSE(fs::exists(T / "ro.tmp"));
-  EXPECT_TRUE(fs::exists(T / ".hidden.tmp"));
-  EXPECT_TRUE(fs::exists(T / "folder.tmp"));
-  EXPECT_TRUE(fs::exists(T / "keep.edf"));
-  EXPECT_TRUE(DeleteFilesByMask(T / "*.none"));
-}
 
 TEST(FileOperations, QueriesOnFiles) {
   TTempFolder T;
@@ -106,6 +53,45 @@ TEST(FileOperations, QueriesOnFiles) {
     MakeReadOnly(File);
     EXPECT_TRUE(IsFileLocked(File));
   }
+}
+
+// Whether a file may be written is decided by looking, so that a pipe at the name holds nothing up, and the
+// answer is the true reason: a read-only file system is not a protected file.
+TEST(FileOperations, WhyAFileCannotBeWrittenIsFoundByLooking) {
+  TTempFolder T;
+  const std::string File = T.MakeFile("f.ini", "x");
+  fs::create_symlink(File, T / "link.ini");
+  fs::create_symlink(T / "gone.ini", T / "dangling.ini");
+  T.MakeFolder("folder.ini");
+  ASSERT_EQ(::mkfifo((T / "fifo.ini").c_str(), 0600), 0);
+  struct TCase {
+    std::string Name;
+    std::string Refusal;
+  };
+  std::vector<TCase> Cases = {
+      {File, ""},
+      {T / "link.ini", ""},
+      {T / "missing.ini", SystemErrorText(ENOENT)},
+      {T / "dangling.ini", SystemErrorText(ENOENT)},
+      {T / "folder.ini", SystemErrorText(EISDIR)},
+      {T / "fifo.ini", NotRegularFileText},
+      {"", SystemErrorText(ENOENT)},
+  };
+  if (!RunningAsRoot()) {
+    MakeReadOnly(T.MakeFile("ro.ini"));
+    Cases.push_back({T / "ro.ini", SystemErrorText(EACCES)});
+  }
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(FileWriteRefusal(Case.Name), Case.Refusal);
+    EXPECT_EQ(IsFileLocked(Case.Name), !Case.Refusal.empty());
+  }
+
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  testsupport::WriteWholeFile(Disk / "f.ini", "x");
+  ASSERT_TRUE(Disk.MakeReadOnly());
+  EXPECT_EQ(FileWriteRefusal(Disk / "f.ini"), SystemErrorText(EROFS));
 }
 
 // Whether a folder takes new files, and whether a text can name a file, are decided by looking: nothing is made

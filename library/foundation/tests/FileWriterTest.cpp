@@ -18,6 +18,7 @@
 
 #include "foundation/TemporaryFile.h"
 #include "testkit/FileBytes.h"
+#include "testkit/SmallDisk.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
@@ -154,11 +155,9 @@ TEST(FileWriter, AStreamedOutputAppearsOnlyOnCommit) {
   TTempFolder Dir;
   Dir.MakeFile("out.edf", "old");
   {
-    TWriteOptions Options;
-    Options.Ending = ".edf";
-    TOutputFile Out(Dir / "out.edf", Options);
+    TOutputFile Out(Dir / "out.edf");
     ASSERT_TRUE(Out.IsOpen()) << Out.Error();
-    EXPECT_EQ(Out.TemporaryName(), Dir / "out.partial.edf");
+    EXPECT_EQ(Out.TemporaryName(), Dir / "out.edf.partial");
     EXPECT_TRUE(Out.Replaces());
     for (int I = 0; I < 100; ++I) Out.Stream().WriteBuffer("0123456789", 10);
     EXPECT_EQ(ReadWholeFile(Dir / "out.edf"), "old");
@@ -260,6 +259,7 @@ TEST(FileWriter, AppendingWritersTakeTurns) {
   EXPECT_FALSE(Second.Created());
   EXPECT_FALSE(Second.TryLock());
   EXPECT_TRUE(Second.ErrorCode() == EAGAIN || Second.ErrorCode() == EACCES);
+  EXPECT_EQ(Second.Error(), "Cannot write file \"" + Name + "\": another program keeps it locked for writing");
   std::thread Waiting([&] { EXPECT_TRUE(Second.Lock() && Second.Append("second\n")); });
   EXPECT_TRUE(First->Append("first\n"));
   First.reset();
@@ -267,6 +267,83 @@ TEST(FileWriter, AppendingWritersTakeTurns) {
   std::string Content;
   ASSERT_TRUE(Second.ReadAll(Content));
   EXPECT_EQ(Content, "first\nsecond\n");
+}
+
+// With every temporary name beside it taken, the failure says so: the target, which may not exist at all,
+// is not said to exist.
+TEST(FileWriter, EveryTemporaryNameTakenIsSaidAsSuch) {
+  TTempFolder Dir;
+  Dir.MakeFile("out.pdf.partial", "someone else's");
+  for (int N = 1; N <= 1000; ++N) Dir.MakeFile("out.pdf.partial" + std::to_string(N), "someone else's");
+  const auto Before = Dir.Listing();
+  std::string Error;
+  EXPECT_FALSE(WriteWholeFile(Dir / "out.pdf", "%PDF", Error));
+  EXPECT_EQ(Error, "Cannot create file \"" + Dir.File("out.pdf") + "\": every name for a temporary file is taken (" +
+                       Dir.File("out.pdf.partial") + " to " + Dir.File("out.pdf.partial1000") + ")");
+  EXPECT_EQ(Dir.Listing(), Before);
+}
+
+// An append that fails part way (a full disk, the file size limit, a flush the disk refuses) is cut off
+// again: the file holds what it held, the failure names the file and the system's reason, and the next
+// append starts on a line of its own.
+TEST(FileWriter, AFailedAppendLeavesTheFileAsItWasAndSaysWhy) {
+  struct TFault {
+    const char* Name;
+    TDiskOperation Operation;
+    int Error;
+  };
+  const std::vector<TFault> Faults = {
+      {"a full disk", TDiskOperation::Write, ENOSPC},
+      {"the file size limit", TDiskOperation::Write, EFBIG},
+      {"a failed flush", TDiskOperation::Sync, EIO},
+  };
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
+  for (const TFault& Fault : Faults) {
+    SCOPED_TRACE(Fault.Name);
+    TTempFolder Dir;
+    const std::string Before = "a;b;c;d\r\n1;2;3;4\r\n";
+    const std::string Name = Dir.MakeFile("results.csv", Before);
+    TAppendFile File(Name);
+    ASSERT_TRUE(File.IsOpen() && File.Lock()) << File.Error();
+    // The disk takes the first five bytes of the row, then fails.
+    SetDiskHook([&Fault](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Write && Call.Count > 5) {
+        TDiskCall Part = Call;
+        Part.Count = 5;
+        return PerformDiskCall(Part);
+      }
+      if (Call.Operation == Fault.Operation) {
+        errno = Fault.Error;
+        return -1;
+      }
+      return PerformDiskCall(Call);
+    });
+    EXPECT_FALSE(File.Append("5;6;7;8\r\n"));
+    SetDiskHook({});
+    EXPECT_EQ(File.ErrorCode(), Fault.Error);
+    EXPECT_EQ(File.Error(), "Cannot write file \"" + Name + "\": " + SystemErrorText(Fault.Error));
+    EXPECT_EQ(ReadWholeFile(Name), Before);
+    EXPECT_TRUE(File.Append("9;10;11;12\r\n")) << File.Error();
+    EXPECT_EQ(ReadWholeFile(Name), Before + "9;10;11;12\r\n");
+  }
+}
+
+// The same on a disk that is really full: every row is in the file whole or not at all.
+TEST(FileWriter, OnAFullDiskAnAppendLeavesWholeRowsOnly) {
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  const std::string Name = Disk / "results.csv";
+  const std::string Row = std::string(999, 'r') + "\n";
+  TAppendFile File(Name);
+  ASSERT_TRUE(File.IsOpen() && File.Lock()) << File.Error();
+  int Rows = 0;
+  while (Rows < 1000 && File.Append(Row)) ++Rows;
+  ASSERT_LT(Rows, 1000);
+  EXPECT_EQ(File.Error(), "Cannot write file \"" + Name + "\": " + SystemErrorText(ENOSPC));
+  const std::string Content = ReadWholeFile(Name);
+  EXPECT_EQ(Content.size(), Row.size() * static_cast<size_t>(Rows));
 }
 
 TEST(FileWriter, OnlyAPlainFileIsRemoved) {
@@ -289,6 +366,12 @@ TEST(FileWriter, OnlyAPlainFileIsRemoved) {
     EXPECT_FALSE(RemoveFile(Dir / Name, Error));
     EXPECT_EQ(Error, "Cannot delete file \"" + Dir.File(Name) + "\": " + Reason);
   }
+  EXPECT_EQ(Dir.Listing(), Expected);
+
+  // Nothing is opened to remove a file: one this process may not read goes all the same.
+  const std::string Unreadable = Dir.MakeFile("unreadable.txt", "secret");
+  fs::permissions(Unreadable, fs::perms::none);
+  EXPECT_TRUE(RemoveFile(Unreadable, Error)) << Error;
   EXPECT_EQ(Dir.Listing(), Expected);
 }
 

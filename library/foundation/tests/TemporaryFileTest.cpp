@@ -3,7 +3,10 @@
 // written through, replaced or removed.
 #include "foundation/TemporaryFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -43,14 +46,16 @@ const std::vector<TTakenName>& TakenNames() {
 
 }  // namespace
 
-TEST(TemporaryFile, PartialNamesKeepAnEndingWhereOneIsGiven) {
-  const TTemporaryName Plain = PartialNameOf("/d/asc_0_4Hz.txt");
-  EXPECT_EQ(Plain.Prefix, "/d/asc_0_4Hz.txt.partial");
-  EXPECT_EQ(Plain.Suffix, "");
-  const TTemporaryName Edf = PartialNameOf("/d/night.edf", ".edf");
-  EXPECT_EQ(Edf.Prefix, "/d/night.partial");
-  EXPECT_EQ(Edf.Suffix, ".edf");
-  EXPECT_EQ(PartialNameOf("night.EDF", ".edf").Prefix, "night.partial");
+// A temporary file a crash leaves behind names the file it was for and ends in no document's extension: it is
+// never offered or opened as a recording.
+TEST(TemporaryFile, PartialNamesNeverEndInTheTargetsExtension) {
+  for (const char* Target : {"/d/asc_0_4Hz.txt", "/d/night.edf", "night.EDF", "/d/a.rec", "/d/b.bdf"}) {
+    SCOPED_TRACE(Target);
+    const TTemporaryName Name = PartialNameOf(Target);
+    EXPECT_EQ(Name.Prefix, std::string(Target) + ".partial");
+    EXPECT_EQ(Name.Suffix, "");
+    EXPECT_FALSE(Name.Numbered);
+  }
 }
 
 TEST(TemporaryFile, ATakenNameIsPassedOverAndLeftAsItIs) {
@@ -58,16 +63,16 @@ TEST(TemporaryFile, ATakenNameIsPassedOverAndLeftAsItIs) {
     SCOPED_TRACE(Case.Name);
     TTempFolder Dir;
     Dir.MakeFile("mine.txt", "the user's");
-    Case.Make(Dir, Dir / "out.partial.edf");
+    Case.Make(Dir, Dir / "out.edf.partial");
     const auto Before = Dir.Listing();
     {
-      TTemporaryFile Temporary(PartialNameOf(Dir / "out.edf", ".edf"));
-      EXPECT_EQ(Temporary.FileName(), Dir / "out.partial1.edf");
+      TTemporaryFile Temporary(PartialNameOf(Dir / "out.edf"));
+      EXPECT_EQ(Temporary.FileName(), Dir / "out.edf.partial1");
       EXPECT_EQ(Temporary.Stream().Write("data", 4), 4);
       EXPECT_TRUE(Temporary.Sync());
       EXPECT_EQ(ReadWholeFile(Temporary.FileName()), "data");
       auto During = Dir.Listing();
-      EXPECT_EQ(During.erase("out.partial1.edf"), 1u);
+      EXPECT_EQ(During.erase("out.edf.partial1"), 1u);
       EXPECT_EQ(During, Before);
     }
     // Not moved: only the file it made goes.
@@ -81,7 +86,7 @@ TEST(TemporaryFile, MovingGivesTheTargetItsContentAndTouchesNothingElse) {
   fs::create_symlink(Dir / "mine.txt", Dir / "out.edf");
   auto Expected = Dir.Listing();
   {
-    TTemporaryFile Temporary(PartialNameOf(Dir / "out.edf", ".edf"));
+    TTemporaryFile Temporary(PartialNameOf(Dir / "out.edf"));
     Temporary.Stream().Write("new", 3);
     std::string Error;
     // A link at the target is replaced, not followed.
@@ -98,7 +103,7 @@ TEST(TemporaryFile, MovingGivesTheTargetItsContentAndTouchesNothingElse) {
   const auto Before = Dir.Listing();
   for (const bool Keep : {false, true}) {
     {
-      TTemporaryFile Second(PartialNameOf(Dir / "out.edf", ".edf"));
+      TTemporaryFile Second(PartialNameOf(Dir / "out.edf"));
       Second.Stream().Write("kept", 4);
       std::string Error;
       EXPECT_FALSE(Second.MoveTo(Dir / "mine.txt", false, Error));
@@ -110,7 +115,53 @@ TEST(TemporaryFile, MovingGivesTheTargetItsContentAndTouchesNothingElse) {
       EXPECT_EQ(Dir.Listing(), Before);
     }
   }
-  EXPECT_EQ(ReadWholeFile(Dir / "out.partial.edf"), "kept");
+  EXPECT_EQ(ReadWholeFile(Dir / "out.edf.partial"), "kept");
+}
+
+// The one removal of a file the program made: only while the name still leads to that file itself.
+TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const TTempFolder&)> Change;  // what happens at "made.tmp" after it was made
+    TRemoval Result;
+    bool InFolder;  // removed in the open folder, else by the whole name
+  };
+  const std::vector<TCase> Cases = {
+      {"still there", [](const TTempFolder&) {}, TRemoval::Removed, true},
+      {"still there, by name", [](const TTempFolder&) {}, TRemoval::Removed, false},
+      {"removed meanwhile", [](const TTempFolder& Dir) { fs::remove(Dir / "made.tmp"); }, TRemoval::Gone, true},
+      {"another file put there",
+       [](const TTempFolder& Dir) {
+         fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
+         Dir.MakeFile("made.tmp", "someone else's");
+       },
+       TRemoval::Replaced, true},
+      {"a link to it put there",
+       [](const TTempFolder& Dir) {
+         fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
+         fs::create_symlink(Dir / "moved.tmp", Dir / "made.tmp");
+       },
+       TRemoval::Replaced, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTempFolder Dir;
+    const std::string Made = Dir.MakeFile("made.tmp", "ours");
+    struct stat Info {};
+    ASSERT_EQ(::lstat(Made.c_str(), &Info), 0);
+    Case.Change(Dir);
+    auto Expected = Dir.Listing();
+    const int Folder = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(Folder, 0);
+    int Error = 0;
+    EXPECT_EQ(RemoveIfStill(Case.InFolder ? Folder : -1, Made, static_cast<uint64_t>(Info.st_dev),
+                            static_cast<uint64_t>(Info.st_ino), Error),
+              Case.Result);
+    ::close(Folder);
+    EXPECT_EQ(Error, 0);
+    if (Case.Result == TRemoval::Removed) Expected.erase("made.tmp");
+    EXPECT_EQ(Dir.Listing(), Expected);
+  }
 }
 
 TEST(TemporaryFile, AFileThatTookTheTemporaryNameStays) {

@@ -83,6 +83,7 @@ void TCustomBaseEDFFile::ResetFileInfo() {
 void TCustomBaseEDFFile::SetFileName(const std::string& Value) {
   if (FActive || FCreating) throw EDataFileIsOpen("Data file is already open");
   FFileName = Value;
+  FNewFileName.clear();
 }
 
 void TCustomBaseEDFFile::SetReadOnly(bool Value) {
@@ -160,11 +161,10 @@ void TCustomBaseEDFFile::CreateStream() {
     FStream = Memory.release();
     return;
   }
-  // Only a new file is created; opening a missing file fails instead of leaving an empty
-  // file behind.
-  const uint16_t Mode = FCreating && !FileExists(FFileName) ? fmCreate
-                        : FReadOnly                         ? (fmOpenRead | fmShareDenyWrite)
-                                                            : fmOpenReadWrite;
+  // Nothing is created by the name (a new file comes in a supplied stream); opening a missing
+  // file fails instead of leaving an empty file behind.
+  if (FCreating) throw EDataFile("A new file is written only through a temporary file: " + FFileName);
+  const uint16_t Mode = FReadOnly ? (fmOpenRead | fmShareDenyWrite) : fmOpenReadWrite;
   auto File = std::make_unique<TMinimalReadBufferSizeFileStream>(FFileName, Mode);
   if (Mode == fmOpenReadWrite && !File->TryLockExclusive()) {
     // Another opening writes the file: this one may read it, as denying others the right
@@ -173,8 +173,6 @@ void TCustomBaseEDFFile::CreateStream() {
     FReadOnly = true;
     FReadOnlyByLock = true;
     File = std::make_unique<TMinimalReadBufferSizeFileStream>(FFileName, fmOpenRead | fmShareDenyWrite);
-  } else if (Mode == fmCreate) {
-    File->TryLockExclusive();
   }
   FDiskHandle = File->Handle();
   if (FReadOnly && !FJournalView.Empty()) {
@@ -186,8 +184,9 @@ void TCustomBaseEDFFile::CreateStream() {
   FStream = File.release();
 }
 
-void TCustomBaseEDFFile::UseTemporaryFile(TTemporaryFile& Temporary) {
+void TCustomBaseEDFFile::UseTemporaryFile(TTemporaryFile& Temporary, const std::string& NewName) {
   SetFileName(Temporary.FileName());
+  FNewFileName = NewName;
   OnCreateStream = [&Temporary](TCustomBaseEDFFile&, TStream*& Stream, bool& OwnsStream) {
     Stream = &Temporary.Stream();
     OwnsStream = false;
@@ -196,6 +195,7 @@ void TCustomBaseEDFFile::UseTemporaryFile(TTemporaryFile& Temporary) {
 
 void TCustomBaseEDFFile::UseOutputFile(TOutputFile& Output) {
   SetFileName(Output.TemporaryName());
+  FNewFileName = Output.Target();
   OnCreateStream = [&Output](TCustomBaseEDFFile&, TStream*& Stream, bool& OwnsStream) {
     Stream = &Output.Stream();
     OwnsStream = false;
@@ -583,13 +583,10 @@ void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
   if (FActive) throw EDataFileIsOpen("Data file is already open");
   if (!FInMemory) {
     if (FFileName.find_first_not_of(' ') == std::string::npos) throw EDataFile("No filename");
-    // A supplied stream is the new file: nothing at the name is the object's to remove.
-    if (!OnCreateStream && FileExists(FFileName)) {
-      if (!Overwrite) throw EDataFileExists("Data file already contains data");
-      std::error_code Error;
-      std::filesystem::remove(FFileName, Error);
-      if (Error) throw EDataFileWriteData("Error writing file data");
-    }
+    // A new file is written only into a stream supplied for it (a temporary file of the file
+    // writer, which takes its name once it is whole): the object never creates, empties or
+    // removes anything by a name, a link at it or a file another program put there.
+    if (!OnCreateStream) throw EDataFile("A new file is written only through a temporary file: " + FFileName);
   }
   SetReadOnly(false);
   ResetFileInfo();
@@ -599,6 +596,7 @@ void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
   FRecordSize = 0;
   FCreating = true;
   (void)Count;
+  (void)Overwrite;
 }
 
 // ---- Records ----

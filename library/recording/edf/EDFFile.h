@@ -204,9 +204,13 @@ class TCustomBaseEDFFile {
   // sets the file name, and the object never opens, creates, removes or journals anything by
   // that name (a write that fails loses only the temporary file, so saves into it need no
   // journal). Temporary must outlive the object's openings.
-  void UseTemporaryFile(TTemporaryFile& Temporary);
+  // NewName is the name the file takes once it is whole: a new file's name is judged by it (an
+  // EDF+ file's ends in ".edf"), never by the temporary file's, which ends in no recording's
+  // extension.
+  void UseTemporaryFile(TTemporaryFile& Temporary, const std::string& NewName);
   // The same for the temporary file of Output (a new file for its target, renamed over it by Output's
-  // Commit). Output must be open and outlive the object's openings.
+  // Commit; the name it takes is Output's Target). Output must be open and outlive the object's
+  // openings.
   void UseOutputFile(TOutputFile& Output);
 
   // ---- Setters ----
@@ -319,6 +323,9 @@ class TCustomBaseEDFFile {
   char FDecimalSeparator = '.';
   char FThousandSeparator = 0;
   std::string FFileName;
+  // The name a new file written into a supplied temporary file takes once it is whole; empty when
+  // the file has no other name than FFileName.
+  std::string FNewFileName;
 
   // Reads Count bytes at Position of the stream (under the stream lock); false when the
   // stream does not hold them all.

@@ -229,7 +229,7 @@ void TCustomEDFPlusFile::DoFlush() {
 }
 
 void TCustomEDFPlusFile::DoCreateNew(int32_t Count, bool Overwrite) {
-  if (!FInMemory && !HasEDFExtension(FFileName)) {
+  if (!FInMemory && !HasEDFExtension(FNewFileName.empty() ? FFileName : FNewFileName)) {
     throw EEDFPlusFileNameExt("Invalid filename extension. Should be .edf or .EDF");
   }
   TCustomBaseEDFFile::DoCreateNew(Count, Overwrite);

@@ -174,17 +174,11 @@ bool RemoveJournalFile(const std::string& Path, dev_t Device, ino_t Inode, int& 
     int Handle;
     ~TCloser() { ::close(Handle); }
   } Closer{Folder};
-  const std::string Leaf = Path.substr(Path.find_last_of('/') + 1);
-  struct stat Info {};
-  if (::fstatat(Folder, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (Info.st_dev != Device || Info.st_ino != Inode) return true;
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Remove;
-  Call.Folder = Folder;
-  Call.Path = Path.c_str();
-  if (DiskCall(Call) != 0 && errno != ENOENT) {
-    Error = errno;
-    return false;
+  switch (RemoveIfStill(Folder, Path, static_cast<uint64_t>(Device), static_cast<uint64_t>(Inode), Error)) {
+    case TRemoval::Removed: break;
+    case TRemoval::Gone:
+    case TRemoval::Replaced: return true;
+    case TRemoval::Failed: return false;
   }
   // The folder is flushed so that the removal lasts; a failed flush leaves it done all the same.
   TDiskCall Sync;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "MigratorTestSupport.h"
@@ -311,6 +312,35 @@ TEST(BatchUpgradeTest, OnlyARegularFileIsReplaced) {
         break;
       case TNode::CharDevice: EXPECT_TRUE(S_ISCHR(After.st_mode)); break;
     }
+  }
+}
+
+// An input that is no regular file is named for what it is, not as missing, and is never opened (a pipe
+// would hold the tool); nothing is written.
+TEST(BatchUpgradeTest, AnInputThatIsNoRegularFileIsSaidForWhatItIs) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+    std::string Message;
+  };
+  const std::vector<TCase> Cases{
+      {"missing", [](const std::string&) {}, MsgFileDoesNotExist},
+      {"a pipe", [](const std::string& X) { ASSERT_EQ(::mkfifo(X.c_str(), 0600), 0); },
+       "Configuration file is not a regular file: it is a pipe."},
+      {"a folder", [](const std::string& X) { ASSERT_EQ(::mkdir(X.c_str(), 0700), 0); },
+       "Configuration file is not a regular file: it is a folder."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempFolder Dir;
+    const std::string X = Dir / "x.ini";
+    C.Make(X);
+    const TFolderListing Before = FolderListing(Dir.Path());
+    const TBatchOutcome Outcome = RunBatchUpgrade({true, X, TUpgradeKind::User, Dir / "out.ini"});
+    EXPECT_EQ(Outcome.Message, C.Message);
+    EXPECT_EQ(Outcome.Error, X + ": " + C.Message);
+    EXPECT_FALSE(Outcome.Upgraded);
+    EXPECT_EQ(FolderListing(Dir.Path()), Before);
   }
 }
 

@@ -23,8 +23,12 @@ struct TRun {
 // Runs the program with Arguments and no display: DISPLAY, WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM are taken out of the environment, or with OffscreenDisplay the last is
 // "offscreen".
-TRun RunProgram(const std::vector<std::string>& Arguments, const TTempFolder& Dir, bool OffscreenDisplay) {
+// With FileSizeLimit, the program runs under a file size limit of one block (512 bytes), set by the shell that
+// starts it.
+TRun RunProgram(const std::vector<std::string>& Arguments, const TTempFolder& Dir, bool OffscreenDisplay,
+                bool FileSizeLimit = false) {
   std::vector<std::string> Argv{CONFIG_MIGRATOR_PROGRAM};
+  if (FileSizeLimit) Argv.insert(Argv.begin(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
   Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Pointers;
   for (auto& A : Argv) Pointers.push_back(A.data());
@@ -156,6 +160,21 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
       EXPECT_EQ(Channel, Said);
     }
   }
+}
+
+// A write past the file size limit fails and is said ("File too large"); the program is not ended by the
+// system's signal, and the settings file stays as it was.
+TEST(ConfigMigratorProgramTest, TheFileSizeLimitIsSaid) {
+  TTempFolder Dir;
+  const std::string X = Dir / "x.ini";
+  const std::string Old = OldProgramIni() + "; " + std::string(600, 'x') + "\r\n";
+  WriteWholeFile(X, Old);
+  const TRun Run = RunProgram({X, "-program", Dir / "out.ini"}, Dir, false, true);
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_NE(Run.StdErr.find(SystemErrorText(EFBIG)), std::string::npos) << Run.StdErr;
+  EXPECT_NE(Run.StdErr.find(Dir / "out.ini"), std::string::npos) << Run.StdErr;
+  EXPECT_EQ(ReadFileIfPresent(X), Old);
+  EXPECT_FALSE(ReadFileIfPresent(Dir / "out.ini").has_value());
 }
 
 }  // namespace

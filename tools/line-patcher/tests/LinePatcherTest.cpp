@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -74,8 +75,10 @@ struct TRun {
 
 // Runs the LinePatcher program with Arguments and waits for it, at most a minute: a program
 // that is still running then (held up by a pipe, say) is killed and gives the exit code -2.
-TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& ErrFile) {
+// With FileSizeLimit, under a file size limit of one block (512 bytes), set by the shell that starts it.
+TRun RunProgram(const std::vector<std::string>& Arguments, const std::string& ErrFile, bool FileSizeLimit = false) {
   std::vector<std::string> Argv{LINE_PATCHER_PROGRAM};
+  if (FileSizeLimit) Argv.insert(Argv.begin(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
   Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Pointers;
   for (auto& A : Argv) Pointers.push_back(A.data());
@@ -486,6 +489,22 @@ TEST(LinePatcherTest, StoppedAfterEachStep) {
       }
     }
   }
+}
+
+// A write past the file size limit fails and is said ("File too large"), in the one line and with the exit
+// code installers rely on; the program is not ended by the system's signal, and the file stays as it was.
+TEST(LinePatcherTest, TheFileSizeLimitIsSaid) {
+  TTempFolder Dir;
+  const std::string F = Dir / "patch me.txt";
+  std::string Before;
+  for (int Line = 0; Line < 40; ++Line) Before += "abc abc abc abc abc abc abc abc\r\n";
+  WriteWholeFile(F, Before);
+  const TRun Run = RunProgram({F, "abc", "xyz"}, Dir / "stderr", true);
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_NE(Run.StdErr.find(std::strerror(EFBIG)), std::string::npos) << Run.StdErr;
+  EXPECT_EQ(std::count(Run.StdErr.begin(), Run.StdErr.end(), '\n'), 1) << Run.StdErr;
+  EXPECT_EQ(ReadFileIfPresent(F), Before);
+  EXPECT_EQ(Entries(Dir.Path()), ExpectedEntries(true, {}, {}, "stderr"));
 }
 
 }  // namespace

@@ -728,12 +728,12 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
   // Written under a temporary name beside the target, so that a failed write leaves an
   // existing file of that name as it was; the temporary file goes unless it took the name. A
   // link at the target is followed: the file it names is replaced.
+  std::unique_ptr<TOutputFile> Output;
   try {
     // The name is the user's: never an open file nor one of the program's own files, unless the output is kept
     // uncommitted for the open consensus file it replaces (OutputRefusal said which ones may be).
     TWriteOptions Options = KeepUncommitted ? TWriteOptions() : ChosenNameOptions();
-    Options.Ending = ".edf";
-    auto Output = std::make_unique<TOutputFile>(FileName, Options);
+    Output = std::make_unique<TOutputFile>(FileName, Options);
     if (!Output->IsOpen()) throw EInOutError(Output->Error());
     WriteOutput(*Output);
     if (KeepUncommitted) {
@@ -746,7 +746,9 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     if (const std::string Fault = WrittenFileFault(FileName); !Fault.empty())
       throw EInOutError("The exported file " + FileName + " does not read back: " + Fault);
   } catch (const std::exception& Error) {
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output ? Output->WriteError() : std::string();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
     return false;
   }
   return true;

@@ -573,7 +573,9 @@ bool TTimeWindowSignalsToEDFExport::CreateOutputFile(TOutputFile& Output) {
     return true;
   } catch (const std::exception& Error) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output.WriteError();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
     OutputFile.reset();
     return false;
   }
@@ -865,7 +867,6 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   // followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
   // own files.
   TWriteOptions Options = ChosenNameOptions();
-  Options.Ending = ".edf";
   TOutputFile Output(FileName, Options);
   if (!Output.IsOpen()) {
     bool Valid = true;
@@ -905,7 +906,9 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     Written = true;
   } catch (const std::exception& Error) {
     bool Valid = true;
-    AddMessage(Error.what(), Valid);
+    // A failed write is said with the file and the system's reason, not in the stream's words.
+    const std::string WriteError = Output.WriteError();
+    AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
   }
   OutputFile.reset();
   std::string Error;

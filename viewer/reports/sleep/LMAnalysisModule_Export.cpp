@@ -131,10 +131,8 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
       const int Error = File->ErrorCode();
       File.reset();
       // Another writer holds the file: the platform's sharing violation, tried again after a pause.
-      if ((Error != EAGAIN && Error != EACCES && Error != EWOULDBLOCK) || Attempt >= ExportLockAttempts) {
-        ApplicationLog().LogMessage("Cannot lock " + FileName + ": " + SystemErrorText(Error), lcException);
-        return false;
-      }
+      if (Error != EAGAIN && Error != EACCES && Error != EWOULDBLOCK) return Refuse(What + SystemErrorText(Error));
+      if (Attempt >= ExportLockAttempts) return Refuse(What + "another program keeps it locked for writing");
       const int32_t Pause =
           FExportPauses.RandomMilliseconds ? FExportPauses.RandomMilliseconds() : DefaultRandomPause();
       if (FExportPauses.Sleep)
@@ -170,16 +168,8 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
       if (Stream->Read(&Last, 1) == 1 && Last != '\n') Text = ExportLineEnd;
     }
     Text += ExportDataLine(Category);
-    if (!File->Append(Text)) {
-      ApplicationLog().LogMessage("Cannot write " + FileName + ": " + SystemErrorText(File->ErrorCode()), lcException);
-      // Take back a line written in part, so that the file holds whole lines only.
-      try {
-        Stream->SetSize(OldSize);
-      } catch (const std::exception&) {
-        // The file keeps the part; the failure is reported all the same.
-      }
-      return false;
-    }
+    // A line written in part is taken back by the append, so that the file holds whole lines only.
+    if (!File->Append(Text)) return Refuse(What + SystemErrorText(File->ErrorCode()));
     return true;
   } catch (const std::exception& E) {
     ApplicationLog().LogExceptionIn(E, this, "ExportIntervalHistogram", lcException);

@@ -136,7 +136,9 @@ class TFrmQuorvelMain : public QWidget {
 
   // ---- Last layout ----
 
-  bool SaveLastLayout();
+  // Saves the screen's layout as the last layout (asking for a name when there is no default one);
+  // false when it was not saved, with Failure saying why (empty when the user cancelled).
+  bool SaveLastLayout(std::string& Failure);
   bool ConfirmSaveLastLayout();
   std::string DefaultLayoutName() const;
   const std::string& LastLayoutFile() const { return FLastLayoutFile; }

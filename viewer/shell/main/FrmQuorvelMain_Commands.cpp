@@ -45,10 +45,9 @@ constexpr const char* ImageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|GIF Image File "
     "(*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
 
-// Writes Bytes over FileName, a name the user chose, through the file writer; false, with the reason in the log,
-// when it fails (also when the name is an open recording or one of the program's own files).
-bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes) {
-  std::string Error;
+// Writes Bytes over FileName, a name the user chose, through the file writer; false, with the reason in Error and in
+// the log, when it fails (also when the name is an open recording or one of the program's own files).
+bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes, std::string& Error) {
   if (WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
                      ChosenNameOptions()))
     return true;
@@ -241,7 +240,8 @@ bool TFrmQuorvelMain::ChooseOne(const TFileDialogRequest& Request, std::string& 
 
 // ---- Last layout and closing ----
 
-bool TFrmQuorvelMain::SaveLastLayout() {
+bool TFrmQuorvelMain::SaveLastLayout(std::string& Failure) {
+  Failure.clear();
   std::string FileName;
   // Named after the files as they were opened: a scoring file saved under a name of its own on the way out
   // (Save As... at the exit question) does not make closing ask for a layout name.
@@ -275,15 +275,23 @@ bool TFrmQuorvelMain::SaveLastLayout() {
     // A save that raises is a failed save: the caller asks whether to go on without it.
     Errors.Add(E.what());
   }
-  if (!Saved) return false;
+  if (!Saved) {
+    Failure = TrimRight(Errors.GetText());
+    if (Failure.empty()) Failure = "Cannot write file \"" + FileName + "\"";
+    return false;
+  }
   FMRUOpen.Add(FileName);
   return true;
 }
 
 bool TFrmQuorvelMain::ConfirmSaveLastLayout() {
-  if (SaveLastLayout()) return true;
-  return MessageDlg("Do you really want to close all files without saving the last layout?",
-                    TMsgDlgType::mtConfirmation, mbYesNo, "Close without saving layout") == mrYes;
+  std::string Failure;
+  if (SaveLastLayout(Failure)) return true;
+  // A save that failed says why before it asks; a save the user cancelled only asks.
+  const std::string Question = "Do you really want to close all files without saving the last layout?";
+  return MessageDlg(
+             Failure.empty() ? Question : "The last layout could not be saved: " + Failure + "\r\n\r\n" + Question,
+             TMsgDlgType::mtConfirmation, mbYesNo, "Close without saving layout") == mrYes;
 }
 
 bool TFrmQuorvelMain::CloseAllFiles() {
@@ -628,8 +636,10 @@ bool TFrmQuorvelMain::SaveScreenImage(const std::string& FileName) {
   } catch (const std::exception&) {
     Encoded = false;
   }
-  if (Encoded && WriteFileAtomically(FileName, Bytes)) return true;
-  MessageDlg("The screen image could not be written to\r\n" + FileName, TMsgDlgType::mtError, mbOK, "Save image error");
+  std::string Error = "the image could not be encoded";
+  if (Encoded && WriteFileAtomically(FileName, Bytes, Error)) return true;
+  MessageDlg("The screen image could not be written to\r\n" + FileName + "\r\n\r\n" + Error, TMsgDlgType::mtError, mbOK,
+             "Save image error");
   return false;
 }
 

@@ -99,9 +99,10 @@ bool ScoringListEditable(const std::string& FileName) {
 }
 
 // The temporary file a scoring file is written in beside Target before it takes Target's name:
-// hidden, ".<name>.partial<n>.edf" (an EDF+ file's name ends in ".edf").
+// hidden, ".<name>.partial<n>", never ending in a recording's extension, so that one a crash
+// leaves is not taken for a scoring file.
 TTemporaryName ScoringTemporaryName(const std::string& Target) {
-  return {PathJoin(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".partial"), ".edf"};
+  return {PathJoin(ExtractFilePath(Target), "." + ExtractFileName(Target) + ".partial"), std::string()};
 }
 
 // Closes File and opens it again, read-only or for writing, reading all its annotations. A
@@ -504,7 +505,7 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
   TTemporaryFile Temporary(ScoringTemporaryName(FileName));
   {
     TEDFplusFile File;
-    File.UseTemporaryFile(Temporary);
+    File.UseTemporaryFile(Temporary, FileName);
     File.CreateNew(0, true);
     TCustomEDFFileInfo& Info = File.FileInfo();
     Info.SetPatient(Patient);
@@ -1454,7 +1455,6 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, 
     // program's own files nor another open file.
     TWriteOptions Options = Chosen ? ChosenNameOptions() : TWriteOptions();
     Options.OnlyNew = !ReplaceExisting;
-    Options.Ending = ".edf";
     TOutputFile Output(Target, Options);
     if (!Output.IsOpen()) throw EQuorvel(Output.Error());
     WriteScoringFileCopy(File, Output);

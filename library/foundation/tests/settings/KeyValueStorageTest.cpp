@@ -12,6 +12,7 @@
 
 #include "foundation/FileStream.h"
 #include "testkit/FileBytes.h"
+#include "testkit/SmallDisk.h"
 #include "testkit/TempFolder.h"
 
 using namespace quorvel;
@@ -434,6 +435,28 @@ TEST(KeyValueStorageFile, FailuresAreReportedAndLoseNothing) {
   TKeyValueStorageIniFile Folder(Tmp / "x.ini", false);
   EXPECT_TRUE(Folder.CheckFileAccess());  // a missing file counts as read-only here
   EXPECT_THROW(Folder.SetFileName(Tmp / "folder.ini"), EFOpenError);
+}
+
+// A save looks at what stands at the file's name before it writes, never opens it: a pipe put there
+// meanwhile does not hold the program, and each refusal says its true reason.
+TEST(KeyValueStorageFile, ASaveThatMayNotWriteSaysWhyWithoutOpeningTheFile) {
+  TTempFolder Tmp;
+  const std::string Name = Tmp.MakeFile("s.ini", "[A]\r\nx=1\r\n\r\n");
+  TKeyValueStorageIniFile Store(Name, false);
+  std::filesystem::remove(Name);
+  ASSERT_EQ(::mkfifo(Name.c_str(), 0600), 0);
+  EXPECT_FALSE(Store.WriteValue("A/x", "2"));
+  EXPECT_EQ(Store.SaveError(), "Cannot write file \"" + Name + "\": " + NotRegularFileText);
+
+  testsupport::TSmallDisk Disk(int64_t{64} * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  const std::string OnDisk = Disk / "s.ini";
+  testsupport::WriteWholeFile(OnDisk, "[A]\r\nx=1\r\n\r\n");
+  TKeyValueStorageIniFile Later(OnDisk, false);
+  ASSERT_TRUE(Disk.MakeReadOnly());
+  EXPECT_FALSE(Later.WriteValue("A/x", "2"));
+  EXPECT_EQ(Later.SaveError(), "Cannot write file \"" + OnDisk + "\": " + SystemErrorText(EROFS));
+  EXPECT_EQ(ReadWholeFile(OnDisk), "[A]\r\nx=1\r\n\r\n");
 }
 
 TEST(KeyValueStorageFile, SyncWithSavesWhatItChanged) {

@@ -16,6 +16,7 @@
 #include "recording/edf/BufferedEDFFile.h"
 #include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
+#include "foundation/FileWriter.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFMemoryStream.h"
 #include "recording/edf/EDFplusFile.h"
@@ -363,20 +364,26 @@ TEST(EDFFile, CreatesAPlainFileByteForByte) {
   const std::string Path = Dir.File("new.edf");
   const tb::EdfBuilder B = SmallEdf();
   {
-    TEDFFile File;
-    File.SetFileName(Path);
-    File.CreateNew(2, false);
-    EXPECT_TRUE(File.Creating());
-    DescribeSmallEdf(File);
-    File.Flush();
-    ASSERT_TRUE(File.Active());
-    ASSERT_TRUE(File.Valid());
-    EXPECT_FALSE(File.Creating());
-    for (int32_t R = 0; R < 3; ++R) {
-      FillRecord(File, B, R, 2);
-      File.WriteDataRecord(R);
+    // A new file is written into the file writer's temporary file, which takes the name once it is whole.
+    TOutputFile Output(Path);
+    {
+      TEDFFile File;
+      File.UseOutputFile(Output);
+      File.CreateNew(2, false);
+      EXPECT_TRUE(File.Creating());
+      DescribeSmallEdf(File);
+      File.Flush();
+      ASSERT_TRUE(File.Active());
+      ASSERT_TRUE(File.Valid());
+      EXPECT_FALSE(File.Creating());
+      for (int32_t R = 0; R < 3; ++R) {
+        FillRecord(File, B, R, 2);
+        File.WriteDataRecord(R);
+      }
+      EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
     }
-    EXPECT_EQ(File.FileInfo().NumberOfRecords(), 3);
+    std::string Error;
+    ASSERT_TRUE(Output.Commit(Error)) << Error;
   }
   EXPECT_EQ(ReadWholeFile(Path), B.Bytes());
 
@@ -404,9 +411,10 @@ TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
                      .SamplesPerRecord(4)
                      .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }))
       .AddSignal(tb::EdfSignal::Annotations(10).Physical(0, 1));
+  TOutputFile Output(Path);
   {
     TEDFplusFile File;
-    File.SetFileName(Path);
+    File.UseOutputFile(Output);
     File.CreateNew(1, false);
     TCustomEDFFileInfo& Info = File.FileInfo();
     Info.SetPatient("P-1 M 02-MAR-1960 Doe");
@@ -430,6 +438,8 @@ TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
       File.WriteDataRecord(R);
     }
   }
+  std::string Error;
+  ASSERT_TRUE(Output.Commit(Error)) << Error;
   EXPECT_EQ(ReadWholeFile(Path), B.Bytes());
 
   TEDFplusFile Again;
@@ -442,8 +452,9 @@ TEST(EDFFile, CreatesAnEDFPlusFileByteForByte) {
 
 TEST(EDFFile, EDFPlusOnsetsOfWrittenRecords) {
   TTempFolder Dir;
+  TOutputFile Output(Dir.File("onsets.edf"));
   TEDFplusFile File;
-  File.SetFileName(Dir.File("onsets.edf"));
+  File.UseOutputFile(Output);
   File.CreateNew(0, false);
   File.FileInfo().SetStartDateTime(EncodeDate(2020, 1, 1));
   File.FileInfo().SetRecordDuration(2);
@@ -477,6 +488,8 @@ TEST(EDFFile, EDFPlusOnsetsOfWrittenRecords) {
   }
   File.WriteDataRecordAt(4, 100);
   File.SetActive(false);
+  std::string Error;
+  ASSERT_TRUE(Output.Commit(Error)) << Error;
 
   TEDFplusFile Again;
   Again.SetFileName(Dir.File("onsets.edf"));
@@ -620,9 +633,11 @@ TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
   TEDFFile Open;
   Open.SetFileName(Existing);
   Open.SetActive(true);
+  TOutputFile CreatingOutput(Dir.File("creating.edf"));
   TEDFFile Creating;
-  Creating.SetFileName(Dir.File("creating.edf"));
+  Creating.UseOutputFile(CreatingOutput);
   Creating.CreateNew(1, false);
+  TOutputFile PlusOutput(Dir.File("x.Edf"));
   TEDFFile ReadOnly;
   ReadOnly.SetFileName(Existing);
   ReadOnly.SetReadOnly(true);
@@ -641,17 +656,26 @@ TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
       {"create while creating", [&] { Creating.CreateNew(1, true); }, "EDataFileIsCreating: Busy creating new file"},
       {"create while open", [&] { Open.CreateNew(1, true); }, "EDataFileIsOpen: Data file is already open"},
       {"create without a name", [&] { Closed.CreateNew(1, true); }, "EDataFile: No filename"},
-      {"create over an existing file",
+      // Nothing is created, emptied or removed by a name: a new file comes through the file writer.
+      {"create by a name",
        [&] {
          TEDFFile File;
          File.SetFileName(Existing);
-         File.CreateNew(1, false);
+         File.CreateNew(1, true);
        },
-       "EDataFileExists: Data file already contains data"},
+       "EDataFile: A new file is written only through a temporary file: " + Existing},
+      {"create by a name that is free",
+       [&] {
+         TEDFFile File;
+         File.SetFileName(Dir.File("free.edf"));
+         File.CreateNew(1, true);
+       },
+       "EDataFile: A new file is written only through a temporary file: " + Dir.File("free.edf")},
+      // The name judged is the one the file takes, not its temporary file's.
       {"EDF+ named .Edf",
        [&] {
          TEDFplusFile File;
-         File.SetFileName(Dir.File("x.Edf"));
+         File.UseOutputFile(PlusOutput);
          File.CreateNew(1, false);
        },
        "EEDFPlusFileNameExt: Invalid filename extension. Should be .edf or .EDF"},
@@ -669,25 +693,12 @@ TEST(EDFFile, MisuseRaisesTheDataFileFamily) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(Raised(C.Action), C.Expected);
   }
-  // The refused second creation left the file being created alone.
+  // The refused second creation left the file being created alone; the refused creations by a name
+  // touched nothing.
   EXPECT_TRUE(Creating.Creating());
-  EXPECT_TRUE(std::filesystem::exists(Dir.File("creating.edf")));
-}
-
-TEST(EDFFile, CreatingOverwritesOnlyWhenAsked) {
-  TTempFolder Dir;
-  const std::string Path = Place(Dir, "small.edf", SmallEdf());
-  TEDFFile File;
-  File.SetFileName(Path);
-  File.CreateNew(2, true);
-  DescribeSmallEdf(File);
-  File.Flush();
-  File.SetActive(false);
-  TEDFFile Again;
-  Again.SetFileName(Path);
-  Again.SetActive(true);
-  EXPECT_EQ(Again.FileInfo().GetPatient(), "P-1 M 02-MAR-1960 Doe");
-  EXPECT_EQ(Again.FileInfo().NumberOfRecords(), 0);
+  EXPECT_TRUE(std::filesystem::exists(CreatingOutput.TemporaryName()));
+  EXPECT_EQ(ReadWholeFile(Existing), SmallEdf().Bytes());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Dir.File("free.edf"))));
 }
 
 TEST(EDFFile, ReadOnlyFileIsNotFlushedOnClose) {

@@ -20,6 +20,7 @@
 #include "EDFTestSupport.h"
 #include "testkit/recording/SuppliedStreams.h"
 #include "foundation/DateTime.h"
+#include "foundation/FileWriter.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Thread.h"
 #include "recording/edf/BufferedEDFFile.h"
@@ -834,9 +835,10 @@ TEST(EDFplusFileAnnotations, SavedFilesStayValidForOtherReaders) {
 TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
   TTempFolder Dir;
   const std::string Path = Dir.File("new.edf");
+  TOutputFile Output(Path);
   {
     TEDFplusFile File;
-    File.SetFileName(Path);
+    File.UseOutputFile(Output);
     File.CreateNew(1, false);
     File.FileInfo().SetStartDateTime(EncodeDate(2023, 1, 2) + EncodeTime(3, 4, 5, 0));
     File.FileInfo().SetRecordDuration(30);
@@ -852,6 +854,8 @@ TEST(EDFplusFileAnnotations, NewFileKeepsItsAnnotations) {
     for (int32_t R = 0; R < 3; ++R) File.WriteDataRecord(R);
     ASSERT_GE(File.Annotations().Add("x", 0, 0, 31), 0);
   }
+  std::string Error;
+  ASSERT_TRUE(Output.Commit(Error)) << Error;
   auto File = OpenFile(Path, AnnotationsAtOpening, true);
   ASSERT_TRUE(File->Valid());
   EXPECT_EQ(Rows(File->Annotations()), (std::vector<TRow>{{31, 0, "x", 0, 1}}));

@@ -62,7 +62,6 @@ TEST(EDFplusTimeBase, AFileMadeWithTheStartReadsBackAtTheSameInstants) {
     const IHPDateTime First = NightAt(22 * 3600 + C.Fraction);
     {
       TWriteOptions Options;
-      Options.Ending = ".edf";
       TOutputFile Output(Path, Options);
       ASSERT_TRUE(Output.IsOpen()) << Output.Error();
       TEDFplusFile File;

@@ -218,9 +218,13 @@ void TCustomEDFSignalAnalysis::CloseFiles(bool Keep) {
       try {
         P.File->Close();
       } catch (const std::exception& E) {
-        Errors.Add(E.what());
+        const std::string WriteError = P.Writer ? P.Writer->WriteError() : std::string();
+        Errors.Add(WriteError.empty() ? std::string(E.what()) : WriteError);
         Closed = false;
       }
+    } else if (P.Writer && !P.Writer->WriteError().empty()) {
+      // A run that ended on a failed write says which file and why.
+      Errors.Add(P.Writer->WriteError());
     }
     P.File.reset();
     std::string Error;
@@ -319,7 +323,6 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     // is followed: the file it names is replaced). Why it cannot be made is said. The name is the user's: never an
     // open file nor one of the program's own files.
     TWriteOptions Options = ChosenNameOptions();
-    Options.Ending = ".edf";
     Writer = std::make_unique<TOutputFile>(Info.FileName(), Options);
     if (!Writer->IsOpen()) {
       Errors.Add(Writer->Error());
@@ -358,7 +361,10 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     for (size_t I = 0; I < Outputs.size(); ++I)
       Outputs[I]->SetSampleOffset(File->SignalInfo(static_cast<int32_t>(I)).RecordOffset());
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& E) {
+    // Said with the file and the reason: a write that failed in the system's words, else the object's.
+    const std::string WriteError = Writer ? Writer->WriteError() : std::string();
+    Errors.Add(WriteError.empty() ? std::string(E.what()) : WriteError);
     File.reset();
     Writer.reset();
     return false;

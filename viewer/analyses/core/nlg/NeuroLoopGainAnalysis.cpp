@@ -283,7 +283,8 @@ bool TCustomMCAnalysis::Run(const IHPDateTime& Start, const IHPDateTime& End) {
     if (FStart && FEnd) FCombiArray.SetTimeWindow(FStart, FEnd);
     return Execute();
   } catch (const std::exception& Error) {
-    Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    // A failed write is said by FinishOutputFile, with the file and the system's reason.
+    if (OutputWriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     FinishOutputFile(false);
     return false;
   }
@@ -316,7 +317,6 @@ bool TCustomMCAnalysis::CreateOutputFile() {
   // is followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
   // own files.
   TWriteOptions Options = ChosenNameOptions();
-  Options.Ending = ".edf";
   auto Output = std::make_unique<TOutputFile>(FOutputFileName, Options);
   if (!Output->IsOpen()) {
     Errors.Add(Output->Error());
@@ -337,6 +337,9 @@ bool TCustomMCAnalysis::FinishOutputFile(bool Keep) {
   if (Keep) {
     if (Output->Commit(Error)) return true;
     Errors.Add(Error);
+  } else if (const std::string WriteError = Output->WriteError(); !WriteError.empty()) {
+    // A run that ended on a failed write says which file and why.
+    Errors.Add(WriteError);
   }
   // The temporary file goes (only the file it made).
   return false;
@@ -487,7 +490,8 @@ bool TNeuroLoopGainAnalysis::Execute() {
         Ok = RunScan(3, 90 + Round * (10.0 / 3), 90 + (Round + 1) * (10.0 / 3));
     }
   } catch (const std::exception& Error) {
-    Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
+    // A failed write is said by FinishOutputFile, with the file and the system's reason.
+    if (OutputWriteError().empty()) Errors.Add(Format("EXCEPTION: %s", {std::string(Error.what())}));
     Ok = false;
   }
   Ok = Ok && Errors.Count() == 0;

@@ -190,6 +190,8 @@ class TCustomMCAnalysis {
   bool CreateOutputFile();
   // Closes the output file; moves it over OutputFileName when Keep, else removes it.
   bool FinishOutputFile(bool Keep);
+  // Why a write into the output file failed (TOutputFile::WriteError); empty while none did.
+  std::string OutputWriteError() const { return FWriter ? FWriter->WriteError() : std::string(); }
   TEDFFile* OutputFile() const { return FOutput.get(); }
   TEDFCombiSignalArray& CombiArray() { return FCombiArray; }
 

@@ -122,7 +122,7 @@ bool AppendThresholdResults(const std::string& FileName, const std::vector<TThre
   }
   std::string Content;
   if (!File.Lock() || !File.ReadAll(Content)) {
-    Error = Format("Unable to write \"%s\"", {FileName});
+    Error = File.Error();
     return false;
   }
   // Lines added to anything but a file of these results (a user's notes, a recording) would spoil it.
@@ -134,8 +134,9 @@ bool AppendThresholdResults(const std::string& FileName, const std::vector<TThre
   if (Content.empty()) Text = std::string(ThresholdResultHeader) + "\r\n";
   // A last line left without its end (edited by hand) is ended first, so that the new line stands alone.
   if (!Content.empty() && Content.back() != '\n') Text = "\r\n";
+  // A row cut short by a full disk is taken back by the append: the file holds whole rows only.
   if (!File.Append(Text + Added)) {
-    Error = Format("Unable to write \"%s\"", {FileName});
+    Error = File.Error();
     return false;
   }
   return true;

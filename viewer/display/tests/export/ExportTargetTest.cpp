@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -405,6 +407,51 @@ TEST_F(TExportTargetTest, WhatStandsAtTheTargetIsAskedAboutThenReplacedAsItsLink
     }
 }
 
+// A disk that fills up part way (at once, in the header, among the records): every writer fails, says which file
+// and the system's reason, and leaves the old file and nothing else.
+TEST_F(TExportTargetTest, OnAFullDiskEveryWriterSaysWhyAndLeavesTheOldFile) {
+  struct TWriter {
+    const char* Name;
+    const char* Ext;
+    std::function<std::string(const std::string& Target)> Write;
+  };
+  const std::vector<TWriter> Writers = {
+      {"EDF", ".edf", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }},
+      {"text", ".txt", [&](const std::string& T) { return ExportText(T); }},
+      {"consensus", ".edf", [&](const std::string& T) { return ExportConsensus(T); }},
+  };
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
+  int N = 0;
+  for (const TWriter& W : Writers)
+    for (const int64_t Taken : {int64_t{0}, int64_t{200}, int64_t{1000}}) {
+      SCOPED_TRACE(std::string(W.Name) + ", the disk full after " + std::to_string(Taken) + " bytes");
+      const std::string Folder = Screen.Folder.MakeFolder("full" + std::to_string(N++));
+      const std::string Target = Folder + "/out" + W.Ext;
+      { std::ofstream(Target) << "old"; }
+      const auto Before = Screen.Folder.Listing();
+      int64_t Left = Taken;
+      SetDiskHook([&Left](const TDiskCall& Call) -> int64_t {
+        if (Call.Operation != TDiskOperation::Write) return PerformDiskCall(Call);
+        if (Left == 0) {
+          errno = ENOSPC;
+          return -1;
+        }
+        TDiskCall Part = Call;
+        Part.Count = std::min(Call.Count, Left);
+        Left -= Part.Count;
+        return PerformDiskCall(Part);
+      });
+      const std::string Said = W.Write(Target);
+      SetDiskHook({});
+      EXPECT_NE(Said.find("Cannot write file \"" + Target + "\": " + SystemErrorText(ENOSPC)), std::string::npos)
+          << Said;
+      EXPECT_EQ(Said.find("Stream write error"), std::string::npos) << Said;
+      EXPECT_EQ(Screen.Folder.Listing(), Before);
+    }
+}
+
 // What a user may keep at the names the writers take for themselves beside their output: the temporary file
 // (the first name a writer tries) and that file's rollback journal. Each writer passes over or leaves all of it
 // and writes its output; nothing else in the folder changes.
@@ -416,14 +463,14 @@ TEST_F(TExportTargetTest, TheNamesWritersTakeForThemselvesCostTheUserNothing) {
     std::function<std::string(const std::string& Target)> Write;
   };
   const std::vector<TWriter> Writers = {
-      {"EDF", "out.edf", "out.partial.edf", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }},
-      {"EDF+", "out.edf", "out.partial.edf",
+      {"EDF", "out.edf", "out.edf.partial", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }},
+      {"EDF+", "out.edf", "out.edf.partial",
        [&](const std::string& T) {
          return ExportSignals({Pos, StagesA, StagesB}, T, true);
        }},
       // One open file, one rate: the output is written at the target itself.
       {"text", "out.txt", "out.txt.partial", [&](const std::string& T) { return ExportText(T); }},
-      {"consensus", "out.edf", "out.partial.edf", [&](const std::string& T) { return ExportConsensus(T); }},
+      {"consensus", "out.edf", "out.edf.partial", [&](const std::string& T) { return ExportConsensus(T); }},
   };
   struct TTaken {
     const char* Name;

@@ -483,7 +483,9 @@ TEST(TimeWindowExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const bool Result = E.Execute();
   SetDiskHook(nullptr);
   EXPECT_FALSE(Result);
-  EXPECT_FALSE(E.Messages.empty());
+  EXPECT_NE(E.Messages.find("Cannot write file \"" + Out + "\": " + SystemErrorText(ENOSPC)), std::string::npos)
+      << E.Messages;
+  EXPECT_EQ(E.Messages.find("Stream write error"), std::string::npos) << E.Messages;
   EXPECT_EQ(FileBytes(Out), "the old export");
   std::vector<std::string> Names;
   for (const auto& Entry : std::filesystem::directory_iterator(Screen.Folder.Path()))
@@ -512,7 +514,9 @@ TEST(TimeWindowExport, OnAFullDiskEachFailureIsALineOfItsOwn) {
   B.Annotate(5, "Arousal", 3);
   Screen.Open(B, "src.edf");
   const TDynLinkArray Sources{Screen.Add("0:(+0)"), Screen.Add("0:(+2)")};
-  const std::string Annotations = "Error writing TAL's to file", Samples = "Error writing file data";
+  // The samples' failure is said with the file and the system's reason.
+  const std::string Annotations = "Error writing TAL's to file",
+                    Samples = "Cannot write file \"" + Screen.Folder / "out.edf" + "\": " + SystemErrorText(ENOSPC);
   bool BothSaid = false;
   for (int Allowed = 0; Allowed < 16 && !BothSaid; ++Allowed) {
     SCOPED_TRACE(Allowed);

@@ -269,6 +269,9 @@ TEST(LMIntervalExport, ALockHeldElsewhereIsTriedTwentyTimes) {
     EXPECT_FALSE(R.Module.ExportIntervalHistogram(LMCategoryTIB));
     EXPECT_EQ(R.Pauses, std::vector<int32_t>(19, 7));
     EXPECT_EQ(ReadWholeFile(R.Path()), Before);
+    // Said, not only logged: the report's failure names it.
+    EXPECT_EQ(R.Module.ErrorText(), "The LM interval histogram cannot be saved as " + R.Path() +
+                                        ": another program keeps it locked for writing");
   }
   {
     SCOPED_TRACE("released after the fifth pause");
@@ -302,6 +305,8 @@ TEST(LMIntervalExport, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
     return -1;
   });
   EXPECT_FALSE(R.Module.ExportIntervalHistogram(LMCategoryTIB));
+  EXPECT_EQ(R.Module.ErrorText(),
+            "The LM interval histogram cannot be saved as " + R.Path() + ": " + SystemErrorText(EIO));
   EXPECT_FALSE(R.Module.WriteXML());
   SetDiskHook({});
   EXPECT_EQ(ReadWholeFile(R.Path()), Before);

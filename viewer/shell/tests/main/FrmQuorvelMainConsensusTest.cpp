@@ -512,7 +512,7 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
     EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find(".partial") == std::string::npos) << Name;
 }
 
-// Replacing an open consensus takes two names for itself beside it, the export's file "<base>.partial.edf" and the
+// Replacing an open consensus takes two names for itself beside it, the export's file "<name>.partial" and the
 // backup "<name>.0.bak": what a user keeps there (a link that leads nowhere, a link to a user's file) is passed
 // over and left as it is, and nothing else beside the consensus changes.
 TEST_F(FrmQuorvelMainConsensus, ReplacingAnOpenConsensusLeavesWhatTheUserKeepsAtTheNamesItTakes) {
@@ -521,7 +521,7 @@ TEST_F(FrmQuorvelMainConsensus, ReplacingAnOpenConsensusLeavesWhatTheUserKeepsAt
   const IHPDateTime Start = Window->FilesList()->GetStartTime();
   Screen().SetWindowPeriodNoSync(0, Start, THPDateTime::CreateOffset(Start, 60));
   Tree.File("mine.txt");
-  Tree.Link("c.partial.edf", Tree / "nowhere.edf");
+  Tree.Link("c.edf.partial", Tree / "nowhere.edf");
   Tree.Link("c.edf.0.bak", Tree / "mine.txt");
   // The folder beside the consensus (the settings' folders below it aside).
   const auto Beside = [this] {

@@ -933,6 +933,24 @@ TEST_F(FrmQuorvelMainTest, CloseMatrix) {
   Window->HandleClose(CanClose);
   EXPECT_TRUE(CanClose);
   EXPECT_TRUE(fs::exists(Tree / "mine.XML"));
+  // A save that fails says why before it asks (a full disk); No keeps the window open, nothing is left.
+  Window->Container()->UndoRedoList().Modified = true;
+  FileAnswers = {{Tree / "full.xml"}};
+  Prompts.Answers = {mrNo};
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Write) return PerformDiskCall(Call);
+    errno = ENOSPC;
+    return -1;
+  });
+  Window->HandleClose(CanClose);
+  SetDiskHook({});
+  EXPECT_FALSE(CanClose);
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The last layout could not be saved: Cannot write file \"" +
+                                             Tree / "full.XML" + "\": " + SystemErrorText(ENOSPC) +
+                                             "\r\n\r\nDo you really want to close all files without saving the "
+                                             "last layout?");
+  EXPECT_FALSE(fs::exists(Tree / "full.XML"));
+  Window->Container()->UndoRedoList().Modified = false;
 }
 
 // The window's placement and the recent files go with the settings at close: a save that fails is said.
@@ -1045,10 +1063,26 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
     ASSERT_FALSE(Back.isNull());
     EXPECT_EQ(Back.size(), Window->FormImage().size());
   }
-  // A folder that does not exist: reported.
+  // A folder that does not exist, a full disk: said with the file and the reason.
   Prompts.Answers = {mrOk};
   EXPECT_FALSE(Window->SaveScreenImage(Tree / "no/such/folder/s.png"));
   EXPECT_EQ(Prompts.Prompts.back().Caption, "Save image error");
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen image could not be written to\r\n" +
+                                             Tree / "no/such/folder/s.png" + "\r\n\r\nCannot create file \"" +
+                                             Tree / "no/such/folder/s.png" + "\": " + SystemErrorText(ENOENT));
+  Prompts.Answers = {mrOk};
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Write) return PerformDiskCall(Call);
+    errno = ENOSPC;
+    return -1;
+  });
+  EXPECT_FALSE(Window->SaveScreenImage(Tree / "s.png"));
+  SetDiskHook({});
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen image could not be written to\r\n" + Tree / "s.png" +
+                                             "\r\n\r\nCannot write file \"" + Tree / "s.png" +
+                                             "\": " + SystemErrorText(ENOSPC));
+  QImage Kept(QString::fromStdString(Tree / "s.png"));
+  EXPECT_FALSE(Kept.isNull());
   // The open recording, by its name or a link named as an image, is never replaced by a picture.
   fs::create_directories(Tree / "open");
   const std::string Night = Recording("open/night.edf");

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "AnalysisTestSupport.h"
+#include "foundation/FileStream.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 #include "testkit/recording/CheckerFindings.h"
@@ -251,15 +252,15 @@ TEST(AnalysisOutputFiles, TheNamesTheyTakeForThemselvesCostTheUserNothing) {
   const std::vector<TTaken> Cases = {
       {"a link that leads nowhere at the temporary name",
        [](const std::string& Folder) {
-         std::filesystem::create_symlink(Folder + "/nowhere.edf", Folder + "/out.partial.edf");
+         std::filesystem::create_symlink(Folder + "/nowhere.edf", Folder + "/out.edf.partial");
        }},
       {"a link to a user's file at the temporary name",
        [](const std::string& Folder) {
          testsupport::WriteWholeFile(Folder + "/mine.txt", "the user's notes");
-         std::filesystem::create_symlink(Folder + "/mine.txt", Folder + "/out.partial.edf");
+         std::filesystem::create_symlink(Folder + "/mine.txt", Folder + "/out.edf.partial");
        }},
       {"a user's file at the temporary file's journal name",
-       [](const std::string& Folder) { testsupport::WriteWholeFile(Folder + "/.out.partial.edf.journal", "notes"); }},
+       [](const std::string& Folder) { testsupport::WriteWholeFile(Folder + "/.out.edf.partial.journal", "notes"); }},
   };
   int N = 0;
   for (const TAnalysis& A : Analyses)
@@ -271,6 +272,35 @@ TEST(AnalysisOutputFiles, TheNamesTheyTakeForThemselvesCostTheUserNothing) {
       EXPECT_EQ(A.Run(Dir / (Name + "/out.edf")), "");
       ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Dir / (Name + "/out.edf"))));
       Expected[Name + "/out.edf"] = Dir.Listing().at(Name + "/out.edf");
+      EXPECT_EQ(Dir.Listing(), Expected);
+    }
+
+  // A disk that fills up at the header: the run fails, says which file and why,
+  // and leaves nothing behind.
+  for (const TAnalysis& A : Analyses)
+    for (const int64_t Taken : {int64_t{0}, int64_t{100}}) {
+      SCOPED_TRACE(std::string(A.Name) + ", the disk full after " + std::to_string(Taken) + " bytes");
+      const std::string Name = "full" + std::to_string(N++);
+      Dir.MakeFolder(Name);
+      const auto Expected = Dir.Listing();
+      int64_t Left = Taken;
+      SetDiskHook([&Left](const TDiskCall& Call) -> int64_t {
+        if (Call.Operation != TDiskOperation::Write) return PerformDiskCall(Call);
+        if (Left == 0) {
+          errno = ENOSPC;
+          return -1;
+        }
+        TDiskCall Part = Call;
+        Part.Count = std::min(Call.Count, Left);
+        Left -= Part.Count;
+        return PerformDiskCall(Part);
+      });
+      const std::string Errors = A.Run(Dir / (Name + "/out.edf"));
+      SetDiskHook({});
+      EXPECT_NE(Errors.find("Cannot write file \"" + Dir / (Name + "/out.edf") + "\": " + SystemErrorText(ENOSPC)),
+                std::string::npos)
+          << Errors;
+      EXPECT_EQ(Errors.find("Stream write error"), std::string::npos) << Errors;
       EXPECT_EQ(Dir.Listing(), Expected);
     }
 }

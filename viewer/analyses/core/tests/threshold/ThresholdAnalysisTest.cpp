@@ -363,18 +363,29 @@ TEST(ThresholdAnalysis, AFailedCancelledOrRefusedRunLeavesTheFileAsItWas) {
   const std::string Before = std::string(ThresholdResultHeader) + "\r\nearlier results\r\n";
   WriteWholeFile(Out, Before);
 
-  SetDiskHook([](const TDiskCall& Call) -> int64_t {
-    if (Call.Operation == TDiskOperation::Write) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return PerformDiskCall(Call);
-  });
-  const auto Full = RunThreshold(Dir / "n.edf", Out, {{100, -100}});
-  SetDiskHook({});
-  EXPECT_FALSE(Full->Ok);
-  EXPECT_EQ(Full->Analysis.Errors.GetText(), "Unable to write \"" + Out + "\"\r\n");
-  EXPECT_EQ(ReadWholeFile(Out), Before);
+  // The disk takes part of the row, then is full: the part goes again (no row cut short stays for the next
+  // run to carry on), and the failure names the file and the reason.
+  for (const int Taken : {0, 9, 40}) {
+    SCOPED_TRACE(Taken);
+    int Left = Taken;
+    SetDiskHook([&Left](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation != TDiskOperation::Write) return PerformDiskCall(Call);
+      if (Left == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      TDiskCall Part = Call;
+      Part.Count = std::min<int64_t>(Call.Count, Left);
+      Left -= static_cast<int>(Part.Count);
+      return PerformDiskCall(Part);
+    });
+    const auto Full = RunThreshold(Dir / "n.edf", Out, {{100, -100}});
+    SetDiskHook({});
+    EXPECT_FALSE(Full->Ok);
+    EXPECT_EQ(Full->Analysis.Errors.GetText(),
+              "Cannot write file \"" + Out + "\": " + SystemErrorText(ENOSPC) + "\r\n");
+    EXPECT_EQ(ReadWholeFile(Out), Before);
+  }
 
   const auto Cancelled = RunThreshold(Dir / "n.edf", Out, {{100, -100}}, [](TThresholdAnalysis& A) {
     A.OnProgress = [](TCustomEDFSignalAnalysis& Sender, int32_t, const std::string&, double) { Sender.Abort = true; };
