@@ -33,6 +33,8 @@ constexpr size_t kMaxInput = 2048;
 constexpr int32_t kMaxEpochs = 64;
 constexpr int32_t kMaxSteps = 48;
 const char* const kFile = "night.edf";
+// The lists stand for a recording whose first sample lies on the header's start second.
+constexpr long double kOrigin = 0;
 
 [[noreturn]] void Finding(const char* What, const std::string& Detail) {
   std::fprintf(stderr, "finding: %s: %s\n", What, Detail.c_str());
@@ -119,7 +121,7 @@ std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, int32_t
 
 void RequireReads(TCustomEDFplusAnnotationList& List, int32_t Epoch, const char* After) {
   std::string Refusal;
-  if (!SleepStagesReadOn(List, Epoch, kFile, Refusal)) Finding(After, Refusal + " in " + Describe(Lines(List)));
+  if (!SleepStagesReadOn(List, Epoch, kOrigin, kFile, Refusal)) Finding(After, Refusal + " in " + Describe(Lines(List)));
 }
 
 }  // namespace
@@ -158,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       return 0;
     const std::vector<TSleepStage> Before = EpochStages(List, Epoch, Span);
     const TSleepStageEditResult Login =
-        EditSleepStages(List, Epoch, kFile, [](TCustomEDFplusAnnotationList&, bool) { return true; });
+        EditSleepStages(List, Epoch, kOrigin, kFile, [](TCustomEDFplusAnnotationList&, bool) { return true; });
     if (!Login.Done()) Finding("the login snap refused a file the reading accepts", Login.Refusal);
     RequireReads(List, Epoch, "after the login snap");
     if (EpochStages(List, Epoch, Span) != Before) Finding("the login snap changed a stage", Describe(Lines(List)));
@@ -181,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Last = std::min(First + In.Next() % 4, kMaxEpochs - 1);
         const std::string Text = kStageTexts[In.Next() % 8];
         Written = SleepStageOfText(Text);
-        Result = EditSleepStages(List, Epoch, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           SetStageOverPeriod(L, Text, 0, (Last - First + 1) * E, First * E, Epoch);
           MergeAdjacentAnnotations(L);
           return true;
@@ -193,12 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const long double To = From + 0.5L + In.Next() / 4.0L + Jitter(In);
         long double Onset = 0;
         long double Duration = 0;
-        WholeEpochsOf(std::max<long double>(From, 0), To, Epoch, Onset, Duration);
+        WholeEpochsOf(std::max<long double>(From, 0), To, Epoch, kOrigin, Onset, Duration);
         First = static_cast<int32_t>(std::lround(Onset / E));
         Last = First + static_cast<int32_t>(std::lround(Duration / E)) - 1;
         const std::string Text = StripAnnotationTag(StageText(In));
         Written = SleepStageOfText(Text);
-        Result = EditSleepStages(List, Epoch, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           SetStageOverPeriod(L, Text, 0, Duration, Onset, Epoch);
           MergeAdjacentAnnotations(L);
           return true;
@@ -214,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Last = static_cast<int32_t>(std::ceil((Onset + std::max<long double>(A->Duration(), 0)) / E)) + 1;
         const std::string Text =
             (In.Next() & 1) != 0 ? StageText(In) : std::string(kOtherTexts[In.Next() % std::size(kOtherTexts)]);
-        Result = EditSleepStages(List, Epoch, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           if (TEDFPlusAnnotation* Each = L.Items(Index)) Each->SetText(Text);
           return true;
         });
@@ -235,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Last = From + 1;
         std::vector<const TEDFPlusAnnotation*> Copies;
         for (int32_t I = 0; I < Source.Count(); ++I) Copies.push_back(Source.Items(I));
-        Result = EditSleepStages(List, Epoch, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           return AddAnnotationCopies(L, Copies, Shift) >= 0;
         });
         break;
@@ -250,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           Events.emplace_back(1000 + In.Next() % 8, From, Length);
           From += Length;
         }
-        Result = EditSleepStages(List, Epoch, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           DeleteAnnotations(L, AnySleepStageExpression(), true);
           for (const auto& [Code, Start, Length] : Events) L.Add(TextOfCode(Code), 0, Length * E, Start * E + Offset);
           return true;
@@ -260,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 5: {  // touching annotations joined: no epoch changes its stage
         First = Span;
         Last = -1;
-        Result = EditSleepStages(List, Epoch, kFile, [](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [](TCustomEDFplusAnnotationList& L, bool) {
           MergeAdjacentAnnotations(L);
           return true;
         });

@@ -198,7 +198,7 @@ bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List) {
   return Any;
 }
 
-bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch) {
+bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch, long double Origin) {
   const std::vector<TEDFPlusAnnotation*> Stages = StageAnnotations(List);
   if (Stages.empty()) return false;
   std::vector<TSleepStageMark> Marks;
@@ -208,10 +208,10 @@ bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch
   TSleepStageEpochs Epochs;
   if (!ReadSleepStageEpochs(std::move(Marks), NamedEpoch, Epochs) || Epochs.Epoch <= 0) return false;
   const auto E = static_cast<long double>(Epochs.Epoch);
-  // The line of the list start's grid that the reading's first line stands for.
-  const long double Origin = std::round(Epochs.Start / E) * E;
-  if (std::fabs(Origin - Epochs.Start) > SleepStageTimeTolerance) return false;
-  const auto LineOf = [&](long double T) { return Origin + std::round((T - Epochs.Start) / E) * E; };
+  // The line of the grid through Origin that the reading's first line stands for.
+  const long double First = Origin + std::round((Epochs.Start - Origin) / E) * E;
+  if (std::fabs(First - Epochs.Start) > SleepStageTimeTolerance) return false;
+  const auto LineOf = [&](long double T) { return First + std::round((T - Epochs.Start) / E) * E; };
   bool Moved = false;
   for (TEDFPlusAnnotation* A : Stages) {
     const long double Onset = A->Onset();
@@ -230,21 +230,23 @@ bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch
   return Moved;
 }
 
-void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double& Onset, long double& Duration) {
+void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double Origin, long double& Onset,
+                   long double& Duration) {
   const auto E = static_cast<long double>(std::max(Epoch, 1));
-  const long double First = std::floor((From + SleepStageTimeTolerance) / E);
-  long double Last = std::floor((To + SleepStageTimeTolerance) / E);
+  const long double First = std::floor((From - Origin + SleepStageTimeTolerance) / E);
+  long double Last = std::floor((To - Origin + SleepStageTimeTolerance) / E);
   // An end on a line (within the tolerance) closes the epoch before it.
-  if (Last * E >= To - SleepStageTimeTolerance) Last -= 1;
+  if (Origin + Last * E >= To - SleepStageTimeTolerance) Last -= 1;
   Last = std::max(Last, First);
-  Onset = First * E;
+  Onset = Origin + First * E;
   Duration = (Last - First + 1) * E;
 }
 
-bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
-                       std::string& Refusal) {
+bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+                       const std::string& FileName, std::string& Refusal) {
   TSleepStageEpochs Epochs;
-  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) || !RequireSleepStageGridThrough(Epochs, 0)) {
+  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
+      !RequireSleepStageGridThrough(Epochs, Origin)) {
     Refusal = SleepStageEpochsFaultText(Epochs, FileName);
     return false;
   }
@@ -257,8 +259,8 @@ bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, const 
   return true;
 }
 
-TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
-                                      const TSleepStageEdit& Edit) {
+TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+                                      const std::string& FileName, const TSleepStageEdit& Edit) {
   TSleepStageEditResult Result;
   {
     TCustomEDFplusAnnotationList Trial(List.RecordDuration());
@@ -267,8 +269,8 @@ TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_
       Result.Outcome = TSleepStageEditOutcome::Abandoned;
       return Result;
     }
-    PutSleepStagesOnGrid(Trial, Epoch);
-    if (!SleepStagesReadOn(Trial, Epoch, FileName, Result.Refusal)) {
+    PutSleepStagesOnGrid(Trial, Epoch, Origin);
+    if (!SleepStagesReadOn(Trial, Epoch, Origin, FileName, Result.Refusal)) {
       Result.Outcome = TSleepStageEditOutcome::Refused;
       return Result;
     }
@@ -277,7 +279,7 @@ TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_
     Result.Outcome = TSleepStageEditOutcome::Abandoned;
     return Result;
   }
-  PutSleepStagesOnGrid(List, Epoch);
+  PutSleepStagesOnGrid(List, Epoch, Origin);
   return Result;
 }
 

@@ -4,8 +4,10 @@
 // leaves, put on the grid the one reading (ReadSleepStageEpochs) assigns them, read again on the epochs scored, so
 // that no edit leaves a file that the next login or a report refuses. A refused edit changes nothing.
 //
-// Times are seconds from the list start and epochs are counted from it; two times are the same (SameScoringTime)
-// when they differ by at most the larger of 1e-16 and 1e-16 times the smaller magnitude. GUI thread only, as the
+// Times are seconds from the list start (the file header's start second). Epochs are counted from Origin, the onset
+// of the recording's first sample (0 <= Origin < 1: the fraction of a second it starts after the header's second).
+// Two times are the same (SameScoringTime) when they differ by at most the larger of 1e-16 and 1e-16 times the
+// smaller magnitude. GUI thread only, as the
 // list's walks are.
 #pragma once
 
@@ -37,14 +39,16 @@ bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List);
 
 // Puts the sleep stages of List (every annotation signal) on the grid the one reading assigns them with NamedEpoch
 // as the named epoch: each onset on the grid line the reading placed it on, each end on the line its end lies on,
-// counted on the grid through the list start (onsets such as 29.9996 s that other programs write, or stages
-// jittering either side of the lines, which the reading takes as on them). Nothing moves when the stages do not
-// read, or their grid does not pass within half a millisecond of the list start. Whether one moved.
-bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch);
+// counted on the grid through Origin (onsets such as 29.9996 s that other programs write, or stages jittering
+// either side of the lines, which the reading takes as on them). Nothing moves when the stages do not read, or their
+// grid does not pass within half a millisecond of Origin. Whether one moved.
+bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch, long double Origin);
 
-// The whole epochs of Epoch seconds a period [From, To] covers: from the epoch that holds From to the last that
-// begins before To (at least one), as Onset and Duration. How a stage text applied over a selection is scored.
-void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double& Onset, long double& Duration);
+// The whole epochs of Epoch seconds from Origin a period [From, To] covers: from the epoch that holds From to the
+// last that begins before To (at least one), as Onset and Duration. How a stage text applied over a selection is
+// scored.
+void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double Origin, long double& Onset,
+                   long double& Duration);
 
 // An edit of List's stages: makes its change on the list it is given (first a trial copy, Trial true, then List
 // itself); false abandons the edit (nothing changes), as a cancelled import does. It must make the same change
@@ -67,15 +71,15 @@ struct TSleepStageEditResult {
 };
 
 // The gate: makes Edit on a copy of List and puts the copy's stages on the grid (PutSleepStagesOnGrid with Epoch);
-// when they read with Epoch named, on Epoch-second epochs whose grid passes through the list start, the edit is made
+// when they read with Epoch named, on Epoch-second epochs whose grid passes through Origin, the edit is made
 // on List and its stages are put on the grid; otherwise List is left as it is and the refusal names FileName and
 // the stage at fault. An exception of the edit leaves List as it is when the trial raised it.
-TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
-                                      const TSleepStageEdit& Edit);
+TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+                                      const std::string& FileName, const TSleepStageEdit& Edit);
 
-// Whether List's sleep stages read with Epoch named, on Epoch-second epochs whose grid passes through the list start
-// (no stages read too); Refusal says why not, naming FileName.
-bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, const std::string& FileName,
-                       std::string& Refusal);
+// Whether List's sleep stages read with Epoch named, on Epoch-second epochs whose grid passes through Origin (no
+// stages read too); Refusal says why not, naming FileName.
+bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+                       const std::string& FileName, std::string& Refusal);
 
 }  // namespace quorvel

@@ -84,7 +84,7 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   TSleepStageEditResult Result;
   InScoringOperation([&] {
     Result = EditSleepStages(
-        List, FullContainer()->EpochDuration(), Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+        List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond, Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
           TAnnotationCopyProgress Asked;
           if (Trial) Asked = [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); };
           Added = AddAnnotationCopies(L, Checked, Shift, Asked);
@@ -139,7 +139,7 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
       TSleepStageEditResult Result;
       InScoringOperation([&] {
         Result = EditSleepStages(
-            List, FullContainer()->EpochDuration(), Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+            List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond, Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
               DeleteAnnotations(L, AnySleepStageExpression(), true);
               for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
                 const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);

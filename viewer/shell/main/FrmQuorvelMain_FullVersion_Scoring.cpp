@@ -598,7 +598,7 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
       // line the reading placed it on, through the gate of every stage edit. Otherwise scoring an epoch beside one
       // would leave a sliver of it that no reader reads.
       if (Epoch > 0 && !File->ReadOnly())
-        EditSleepStages(File->Annotations(), Epoch, File->FileName(),
+        EditSleepStages(File->Annotations(), Epoch, TEDFplusTimeBase::OfFile(*File).Subsecond, File->FileName(),
                         [](TCustomEDFplusAnnotationList&, bool) { return true; });
     }
     StartScoringTools();
@@ -1043,7 +1043,8 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
         TCustomEDFPlusFile* File = ScoringFile();
         const int32_t Index = File != nullptr ? File->Annotations().IndexOf(A) : -1;
         if (Index < 0) return;
-        const TSleepStageEditResult Result = EditSleepStages(File->Annotations(), C.EpochDuration(), File->FileName(),
+        const TSleepStageEditResult Result = EditSleepStages(File->Annotations(), C.EpochDuration(),
+                                                             TEDFplusTimeBase::OfFile(*File).Subsecond, File->FileName(),
                                                              [&](TCustomEDFplusAnnotationList& L, bool) {
                                                                if (TEDFPlusAnnotation* Each = L.Items(Index))
                                                                  Each->SetText(Text);

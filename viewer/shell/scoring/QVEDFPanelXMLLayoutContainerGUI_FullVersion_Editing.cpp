@@ -532,11 +532,12 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoreStageOverPeriod(const st
   TCustomEDFplusAnnotationList* List = ScoringAnnotations();
   if (List == nullptr) return false;
   const TSleepStageEditResult Result =
-      EditSleepStages(*List, FEpochDuration, GetScoringFile()->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
-        SetStageOverPeriod(L, Stage, 0, Duration, Onset, FEpochDuration);
-        MergeAdjacentAnnotations(L);
-        return true;
-      });
+      EditSleepStages(*List, FEpochDuration, ScoringTimeBase(GetScoringFile()).Subsecond, GetScoringFile()->FileName(),
+                      [&](TCustomEDFplusAnnotationList& L, bool) {
+                        SetStageOverPeriod(L, Stage, 0, Duration, Onset, FEpochDuration);
+                        MergeAdjacentAnnotations(L);
+                        return true;
+                      });
   if (Result.Done()) return true;
   MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
   return false;
@@ -547,7 +548,7 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStageText(const st
   if (ScoringAnnotations() == nullptr || FEpochDuration <= 0) return false;
   long double Onset = 0;
   long double Duration = 0;
-  WholeEpochsOf(From, To, FEpochDuration, Onset, Duration);
+  WholeEpochsOf(From, To, FEpochDuration, ScoringTimeBase(GetScoringFile()).Subsecond, Onset, Duration);
   bool Done = false;
   {
     const TUpdateScope Update(*this);

@@ -35,7 +35,7 @@ struct TScoring {
   }
   bool Reads() {
     std::string Refusal;
-    const bool Ok = SleepStagesReadOn(List, Epoch, "night.edf", Refusal);
+    const bool Ok = SleepStagesReadOn(List, Epoch, 0, "night.edf", Refusal);
     EXPECT_TRUE(Ok) << Refusal;
     return Ok;
   }
@@ -70,13 +70,13 @@ TEST(SleepStageEdits, TheLoginSnapPutsEachStageOnTheLineTheReadingAssignsIt) {
     SCOPED_TRACE(C.Name);
     TScoring S;
     for (const auto& [Text, Onset, Duration] : C.Before) S.Add(Text, Onset, Duration);
-    const TSleepStageEditResult Result = EditSleepStages(S.List, Epoch, "night.edf", NoChange);
+    const TSleepStageEditResult Result = EditSleepStages(S.List, Epoch, 0, "night.edf", NoChange);
     EXPECT_EQ(S.Lines(), C.After);
     if (C.Before != C.After) {
       EXPECT_TRUE(Result.Done()) << Result.Refusal;
       S.Reads();
       // On the grid: a second pass moves nothing.
-      EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch));
+      EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch, 0));
     } else {
       EXPECT_EQ(Result.Outcome, TSleepStageEditOutcome::Refused);
       EXPECT_EQ(Result.Refusal,
@@ -127,7 +127,7 @@ TEST(SleepStageEdits, AddedStagesArePutOnTheGridOrTheEditIsRefusedWithoutAChange
     const std::vector<TLine> Before = S.Lines();
     int32_t Runs = 0;
     const TSleepStageEditResult Result =
-        EditSleepStages(S.List, Epoch, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+        EditSleepStages(S.List, Epoch, 0, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool Trial) {
           EXPECT_EQ(Trial, Runs == 0);
           ++Runs;
           for (const auto& [Text, Onset, Duration] : C.Added) EXPECT_GE(L.Add(Text, 0, Duration, Onset), 0);
@@ -151,13 +151,13 @@ TEST(SleepStageEdits, AnAbandonedOrFailingEditChangesNothing) {
   TScoring S;
   S.Add("Sleep stage W", 0.0004L, 30);
   const std::vector<TLine> Before = S.Lines();
-  const TSleepStageEditResult Abandoned = EditSleepStages(S.List, Epoch, "night.edf", [](auto& L, bool) {
+  const TSleepStageEditResult Abandoned = EditSleepStages(S.List, Epoch, 0, "night.edf", [](auto& L, bool) {
     L.Add("Sleep stage 2", 0, 30, 30);
     return false;
   });
   EXPECT_EQ(Abandoned.Outcome, TSleepStageEditOutcome::Abandoned);
   EXPECT_EQ(S.Lines(), Before);
-  EXPECT_THROW(EditSleepStages(S.List, Epoch, "night.edf",
+  EXPECT_THROW(EditSleepStages(S.List, Epoch, 0, "night.edf",
                                [](TCustomEDFplusAnnotationList& L, bool) -> bool {
                                  SetStageOverPeriod(L, "Sleep stage 2", 0, 20, 30, Epoch);
                                  return true;
@@ -170,11 +170,11 @@ TEST(SleepStageEdits, KeysAfterAnImportLeaveNoSliver) {
   TScoring S;
   S.Add("Sleep stage 2", 0, 60);
   // Imported 0.4 ms late: put on the grid by the gate, so the key beside it cuts it on the line.
-  ASSERT_TRUE(EditSleepStages(S.List, Epoch, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
+  ASSERT_TRUE(EditSleepStages(S.List, Epoch, 0, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
                 return L.Add("Sleep stage 3", 0, 60, 60.0004L) >= 0;
               }).Done());
   const TSleepStageEditResult Key =
-      EditSleepStages(S.List, Epoch, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
+      EditSleepStages(S.List, Epoch, 0, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
         SetStageOverPeriod(L, "Sleep stage 2", 0, 30, 60, Epoch);
         MergeAdjacentAnnotations(L);
         return true;
@@ -262,9 +262,36 @@ TEST(SleepStageEdits, AStageTextCoversTheWholeEpochsOfItsSelection) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::Message() << static_cast<double>(C.From) << " to " << static_cast<double>(C.To));
     long double Onset = -1, Duration = -1;
-    WholeEpochsOf(C.From, C.To, C.Epoch, Onset, Duration);
+    WholeEpochsOf(C.From, C.To, C.Epoch, 0, Onset, Duration);
     EXPECT_EQ(Onset, C.Onset);
     EXPECT_EQ(Duration, C.Duration);
+  }
+}
+
+// A recording whose first sample lies a fraction of a second after the header's start second scores epochs from
+// that sample: its stages are put on, and read on, the grid through the fraction, and a list on the whole-second
+// grid is refused there, as the login refuses it.
+TEST(SleepStageEdits, EpochsCountFromTheFirstSampleOfARecordingStartingWithinASecond) {
+  for (const long double Origin : {0.4L, 0.6L, 0.3945312L}) {
+    SCOPED_TRACE(static_cast<double>(Origin));
+    TScoring S;
+    S.Add("Sleep stage W", Origin + 0.0004L, 30);
+    S.Add("Sleep stage 1", Origin + 29.9996L, 30.0004L);
+    EXPECT_TRUE(EditSleepStages(S.List, Epoch, Origin, "night.edf", NoChange).Done());
+    EXPECT_EQ(S.Lines(), (std::vector<TLine>{{"Sleep stage W", Origin, 30}, {"Sleep stage 1", Origin + 30, 30}}));
+    long double Onset = -1, Duration = -1;
+    WholeEpochsOf(Origin + 35, Origin + 70, Epoch, Origin, Onset, Duration);
+    EXPECT_EQ(Onset, Origin + 30);
+    EXPECT_EQ(Duration, 60);
+    const TSleepStageEditResult Key = EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](auto& L, bool) {
+      SetStageOverPeriod(L, "Sleep stage 2", 0, Duration, Onset, Epoch);
+      return true;
+    });
+    EXPECT_TRUE(Key.Done()) << Key.Refusal;
+    EXPECT_EQ(S.Lines(), (std::vector<TLine>{{"Sleep stage W", Origin, 30}, {"Sleep stage 2", Origin + 30, 60}}));
+    std::string Refusal;
+    EXPECT_TRUE(SleepStagesReadOn(S.List, Epoch, Origin, "night.edf", Refusal)) << Refusal;
+    EXPECT_FALSE(SleepStagesReadOn(S.List, Epoch, 0, "night.edf", Refusal));
   }
 }
 

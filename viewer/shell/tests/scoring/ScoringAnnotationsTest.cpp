@@ -241,8 +241,8 @@ TEST(ScoringAnnotationsTest, StagesAHairOffTheGridArePutOnItForTheEdits) {
     S.Add("Sleep stage 3", 59.9996L, 30, 1);
     S.Add("Sleep stage 2", 90.0004L, 30);
     S.Add("Sleep stage 2", 120, 30);
-    EXPECT_TRUE(PutSleepStagesOnGrid(S.List, Epoch));
-    EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch));
+    EXPECT_TRUE(PutSleepStagesOnGrid(S.List, Epoch, 0));
+    EXPECT_FALSE(PutSleepStagesOnGrid(S.List, Epoch, 0));
     E.Run(S.List);
     EXPECT_EQ(S.Dump(), E.After);
     TSleepStageEpochs Epochs;
