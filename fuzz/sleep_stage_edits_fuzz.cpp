@@ -121,7 +121,8 @@ std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, int32_t
 
 void RequireReads(TCustomEDFplusAnnotationList& List, int32_t Epoch, const char* After) {
   std::string Refusal;
-  if (!SleepStagesReadOn(List, Epoch, kOrigin, kFile, Refusal)) Finding(After, Refusal + " in " + Describe(Lines(List)));
+  if (!SleepStagesReadOn(List, Epoch, kOrigin, kFile, Refusal))
+    Finding(After, Refusal + " in " + Describe(Lines(List)));
 }
 
 }  // namespace

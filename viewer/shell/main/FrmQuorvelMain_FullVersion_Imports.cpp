@@ -83,13 +83,15 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   int32_t Added = 0;
   TSleepStageEditResult Result;
   InScoringOperation([&] {
-    Result = EditSleepStages(
-        List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond, Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
-          TAnnotationCopyProgress Asked;
-          if (Trial) Asked = [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); };
-          Added = AddAnnotationCopies(L, Checked, Shift, Asked);
-          return Added >= 0;
-        });
+    Result =
+        EditSleepStages(List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond,
+                        Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+                          TAnnotationCopyProgress Asked;
+                          if (Trial)
+                            Asked = [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); };
+                          Added = AddAnnotationCopies(L, Checked, Shift, Asked);
+                          return Added >= 0;
+                        });
   });
   if (Result.Outcome == TSleepStageEditOutcome::Refused)
     MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
@@ -138,15 +140,17 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
       // off it), or the import is refused when they would not read on its epochs.
       TSleepStageEditResult Result;
       InScoringOperation([&] {
-        Result = EditSleepStages(
-            List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond, Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
-              DeleteAnnotations(L, AnySleepStageExpression(), true);
-              for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
-                const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
-                if (L.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0) Ok = false;
-              }
-              return true;
-            });
+        Result =
+            EditSleepStages(List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond,
+                            Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+                              DeleteAnnotations(L, AnySleepStageExpression(), true);
+                              for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
+                                const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
+                                if (L.Add(TextOfCode(Event.Code()), 0, Event.Duration(), Event.Onset() + Offset) < 0)
+                                  Ok = false;
+                              }
+                              return true;
+                            });
       });
       if (Result.Outcome == TSleepStageEditOutcome::Refused) {
         MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);

@@ -1043,13 +1043,12 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
         TCustomEDFPlusFile* File = ScoringFile();
         const int32_t Index = File != nullptr ? File->Annotations().IndexOf(A) : -1;
         if (Index < 0) return;
-        const TSleepStageEditResult Result = EditSleepStages(File->Annotations(), C.EpochDuration(),
-                                                             TEDFplusTimeBase::OfFile(*File).Subsecond, File->FileName(),
-                                                             [&](TCustomEDFplusAnnotationList& L, bool) {
-                                                               if (TEDFPlusAnnotation* Each = L.Items(Index))
-                                                                 Each->SetText(Text);
-                                                               return true;
-                                                             });
+        const TSleepStageEditResult Result =
+            EditSleepStages(File->Annotations(), C.EpochDuration(), TEDFplusTimeBase::OfFile(*File).Subsecond,
+                            File->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+                              if (TEDFPlusAnnotation* Each = L.Items(Index)) Each->SetText(Text);
+                              return true;
+                            });
         if (!Result.Done()) {
           MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK,
                      SleepStageEditRefusalCaption);
