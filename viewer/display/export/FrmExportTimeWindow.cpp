@@ -498,29 +498,22 @@ void TFrmExportTimeWindow::BtnExportClick() {
     if (!Name.empty() && Name.back() == '.') Name.pop_back();
     SetName(Name + (FAsEDFplus ? ".edf" : ".rec"));
   }
-  // 2. A period that starts within a second: EDF+ keeps the start, plain EDF starts at the next whole second.
-  if (FRequiresEDFplus && FExport->RequiresEDFplusForStartAlone() && FExportStart) {
-    const TModalResult Answer = MessageDlg(
-        "The exported period starts at " + HPDateTimeToStr("hh:nn:ssss", FExportStart, -1) +
-            ", a fraction of a second after a whole second.\r\n\r\nA plain EDF file can only start at a whole "
-            "second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file is exported to EDF, it starts at the "
-            "next whole second and the samples before it are left out.\r\n\r\nDo you want to export to EDF+?",
-        TMsgDlgType::mtConfirmation, mbYesNoCancel, "Export to EDF+");
-    if (Answer == mrCancel) return;
-    if (Answer == mrYes) {
-      SetName(std::filesystem::path(Name).replace_extension(".edf").string());
-    } else {
-      FAsEDFplus = false;
-      RBEDF->setChecked(true);
-    }
-  } else if (FRequiresEDFplus && FAllFilesPlainEDF) {
-    // Plain EDF recordings whose export needs EDF+: the user may export to EDF instead.
-    const TModalResult Answer = MessageDlg(
+  // 2. A period that starts within a second: EDF+ keeps the start, plain EDF starts at the next whole second. Plain
+  // EDF recordings whose export needs EDF+: the user may export to EDF instead.
+  std::string Question;
+  if (FRequiresEDFplus && FExport->RequiresEDFplusForStartAlone() && FExportStart)
+    Question = "The exported period starts at " + HPDateTimeToStr("hh:nn:ssss", FExportStart, -1) +
+               ", a fraction of a second after a whole second.\r\n\r\nA plain EDF file can only start at a whole "
+               "second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file is exported to EDF, it starts at "
+               "the next whole second and the samples before it are left out.\r\n\r\nDo you want to export to EDF+?";
+  else if (FRequiresEDFplus && FAllFilesPlainEDF)
+    Question =
         "The combination of signals and duration you requested, requires\r\nthe output fileformat to be EDF+.\r\n\r\n"
         "WARNING\r\nIf the file is exported to EDF, the exported time period will be larger \r\nthan the one you "
         "selected. If there is not enough data available to \r\nfill the last datablock, the remainder of that block "
-        "will be filled with \r\nthe value 0 (zero).\r\n\r\nDo you want to export to EDF+?",
-        TMsgDlgType::mtConfirmation, mbYesNoCancel, "Export to EDF+");
+        "will be filled with \r\nthe value 0 (zero).\r\n\r\nDo you want to export to EDF+?";
+  if (!Question.empty()) {
+    const TModalResult Answer = MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYesNoCancel, "Export to EDF+");
     if (Answer == mrCancel) return;
     if (Answer == mrYes) {
       SetName(std::filesystem::path(Name).replace_extension(".edf").string());
