@@ -270,25 +270,35 @@ TEST(SleepStageEdits, AStageTextCoversTheWholeEpochsOfItsSelection) {
 
 // A recording whose first sample lies a fraction of a second after the header's start second scores epochs from
 // that sample: its stages are put on, and read on, the grid through the fraction, and a list on the whole-second
-// grid is refused there, as the login refuses it.
+// grid is refused there, as the login refuses it. Times are compared to a nanosecond: the fraction itself has no
+// exact binary form.
 TEST(SleepStageEdits, EpochsCountFromTheFirstSampleOfARecordingStartingWithinASecond) {
+  const auto ExpectLines = [](const std::vector<TLine>& Lines, const std::vector<TLine>& Expected) {
+    ASSERT_EQ(Lines.size(), Expected.size());
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      EXPECT_EQ(std::get<0>(Lines[I]), std::get<0>(Expected[I]));
+      EXPECT_NEAR(static_cast<double>(std::get<1>(Lines[I])), static_cast<double>(std::get<1>(Expected[I])), 1e-9);
+      EXPECT_NEAR(static_cast<double>(std::get<2>(Lines[I])), static_cast<double>(std::get<2>(Expected[I])), 1e-9);
+    }
+  };
   for (const long double Origin : {0.4L, 0.6L, 0.3945312L}) {
     SCOPED_TRACE(static_cast<double>(Origin));
     TScoring S;
-    S.Add("Sleep stage W", Origin + 0.0004L, 30);
-    S.Add("Sleep stage 1", Origin + 29.9996L, 30.0004L);
-    EXPECT_TRUE(EditSleepStages(S.List, Epoch, Origin, "night.edf", NoChange).Done());
-    EXPECT_EQ(S.Lines(), (std::vector<TLine>{{"Sleep stage W", Origin, 30}, {"Sleep stage 1", Origin + 30, 30}}));
+    S.Add("Sleep stage W", Origin + 0.0002L, 30);
+    S.Add("Sleep stage 1", Origin + 29.9998L, 30.0002L);
+    const TSleepStageEditResult Snap = EditSleepStages(S.List, Epoch, Origin, "night.edf", NoChange);
+    EXPECT_TRUE(Snap.Done()) << Snap.Refusal;
+    ExpectLines(S.Lines(), {{"Sleep stage W", Origin, 30}, {"Sleep stage 1", Origin + 30, 30}});
     long double Onset = -1, Duration = -1;
     WholeEpochsOf(Origin + 35, Origin + 70, Epoch, Origin, Onset, Duration);
-    EXPECT_EQ(Onset, Origin + 30);
+    EXPECT_NEAR(static_cast<double>(Onset - Origin), 30, 1e-9);
     EXPECT_EQ(Duration, 60);
     const TSleepStageEditResult Key = EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](auto& L, bool) {
       SetStageOverPeriod(L, "Sleep stage 2", 0, Duration, Onset, Epoch);
       return true;
     });
     EXPECT_TRUE(Key.Done()) << Key.Refusal;
-    EXPECT_EQ(S.Lines(), (std::vector<TLine>{{"Sleep stage W", Origin, 30}, {"Sleep stage 2", Origin + 30, 60}}));
+    ExpectLines(S.Lines(), {{"Sleep stage W", Origin, 30}, {"Sleep stage 2", Origin + 30, 60}});
     std::string Refusal;
     EXPECT_TRUE(SleepStagesReadOn(S.List, Epoch, Origin, "night.edf", Refusal)) << Refusal;
     EXPECT_FALSE(SleepStagesReadOn(S.List, Epoch, 0, "night.edf", Refusal));

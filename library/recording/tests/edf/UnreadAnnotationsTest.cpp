@@ -55,8 +55,14 @@ TEST(UnreadAnnotations, EveryReaderRefusesAFileWithAnUnreadableRecordInItsOwnWor
     SCOPED_TRACE(C.Words);
     std::string Words = C.Words;
     Words.replace(Words.find("%s"), 2, Path);
-    EXPECT_EQ(UnreadAnnotationsRefusal(*File, C.Use, false), Words + " " + Record);
-    EXPECT_EQ(UnreadAnnotationsRefusal(*File, C.Use, true), Words + "\r\n\r\n" + Record);
+    std::string InOneLine = Words;
+    InOneLine += " ";
+    InOneLine += Record;
+    std::string InLines = Words;
+    InLines += "\r\n\r\n";
+    InLines += Record;
+    EXPECT_EQ(UnreadAnnotationsRefusal(*File, C.Use, false), InOneLine);
+    EXPECT_EQ(UnreadAnnotationsRefusal(*File, C.Use, true), InLines);
   }
   // The records around the damaged one are read: their stages are there.
   std::vector<std::string> Texts;
