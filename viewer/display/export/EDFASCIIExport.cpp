@@ -302,8 +302,8 @@ std::string TEDFtoASCIIExporter::TargetRefusal(const TEDFASCIIExportInfo& Info) 
     std::error_code Error;
     if (Name != Info.FileName && std::filesystem::is_symlink(std::filesystem::symlink_status(Name, Error)))
       return "The export cannot be saved as " + Name + ": that name is a symbolic link";
-    if (std::string Problem = OutputNameProblem(Name); !Problem.empty())
-      return "The export cannot be saved as " + Name + ": " + Problem;
+    if (const std::string Problem = OutputNameProblem(Name); !Problem.empty())
+      return std::string("The export cannot be saved as ").append(Name).append(": ").append(Problem);
   }
   return std::string();
 }

@@ -123,8 +123,12 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
                 File->ErrorCode() == EPERM ? ChosenNameReason(FileName, Protected) : std::string();
             !Reason.empty())
           return Refuse(What + "that file is " + Reason);
-        return Refuse(What + (File->ErrorCode() == EINVAL ? std::string("that file is ") + NotRegularFileText
-                                                          : SystemErrorText(File->ErrorCode())));
+        std::string Why = What;
+        if (File->ErrorCode() == EINVAL)
+          Why.append("that file is ").append(NotRegularFileText);
+        else
+          Why.append(SystemErrorText(File->ErrorCode()));
+        return Refuse(Why);
       }
       // The lock every appending writer of the program takes (threshold results too).
       if (File->TryLock()) break;
