@@ -1385,9 +1385,9 @@ bool TFrmQuorvelMain_FullVersion::EnsureScoringFileSaved() {
     // file written again.
     const bool Itself = IsSameFileOrName(Target, File->FileName());
     if (const std::string Reason = Itself ? std::string() : ChosenNameReason(Target); !Reason.empty()) {
-      MessageDlg("The manual analysis cannot be saved as " + Target + ": that file is " + Reason +
-                     ".\r\n\r\nPlease choose another name.",
-                 TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
+      std::string Text = "The manual analysis cannot be saved as ";
+      Text.append(Target).append(": that file is ").append(Reason).append(".\r\n\r\nPlease choose another name.");
+      MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
       continue;
     }
     // Scoring goes on in the copy, whose saves need its rollback journal's name: a file there
