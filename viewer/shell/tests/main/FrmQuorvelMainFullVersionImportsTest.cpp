@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FullVersionTestSupport.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/gui/forms/FrmProgress.h"
 #include "testkit/FileBytes.h"
 #include "testkit/scenarios/StageScenarios.h"
@@ -244,7 +245,7 @@ TEST_F(FullVersionImportsTest, ANewScoringFileNamesThePatientOfTheScoredRecordin
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC).Patient(Patient).Recording(Recording).Start(2024, 3, 1, 22, 0, 0);
     if (Signals) {
-      B.RecordDuration(1).Records(20 * 60);
+      B.RecordDuration(1).Records(int64_t{20} * 60);
       B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8));
     } else {
       B.RecordDuration(0);
