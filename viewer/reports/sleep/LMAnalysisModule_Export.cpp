@@ -122,7 +122,7 @@ bool TCustomLMAnalysisModule::ExportIntervalHistogram(int32_t Category) {
         if (const std::string Reason =
                 File->ErrorCode() == EPERM ? ChosenNameReason(FileName, Protected) : std::string();
             !Reason.empty())
-          return Refuse(What + "that file is " + Reason);
+          return Refuse(std::string(What).append("that file is ").append(Reason));
         std::string Why = What;
         if (File->ErrorCode() == EINVAL)
           Why.append("that file is ").append(NotRegularFileText);
