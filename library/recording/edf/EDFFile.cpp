@@ -230,6 +230,7 @@ bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& Wh
   // The save's writes, and the putting back of a failed one, are the file's own.
   TakeDiskSnapshot();
   if (Committed) return true;
+  FWriteFailed = true;
   FErrors.Add(What + ": " + Message, EDFErrorSaveFailed);
   return false;
 }
@@ -428,14 +429,20 @@ void TCustomBaseEDFFile::StreamWriteAt(int64_t Position, const void* Buffer, int
   std::lock_guard Lock(FStreamLock);
   if (FStream == nullptr) throw EDataFileWriteData("Error writing file data");
   FDiskWritten = true;
-  if (FStream->Position() != Position) FStream->SetPosition(Position);
-  FStream->WriteBuffer(Buffer, Count);
+  try {
+    if (FStream->Position() != Position) FStream->SetPosition(Position);
+    FStream->WriteBuffer(Buffer, Count);
+  } catch (...) {
+    FWriteFailed = true;
+    throw;
+  }
 }
 
 // ---- Opening and closing ----
 
 void TCustomBaseEDFFile::Open() {
   if (FActive) return;
+  FWriteFailed = false;
   FChangedOnDisk = false;
   FChangeNoticed = false;
   FGrewOnDisk = false;
@@ -500,7 +507,8 @@ void TCustomBaseEDFFile::Open() {
 void TCustomBaseEDFFile::Close() {
   if (!FActive && !FCreating) return;
   try {
-    if (!FReadOnly && AnyHeaderModified()) Flush();
+    // Destruction after a failed write writes nothing more (see WriteFailed).
+    if (!FReadOnly && !(FShutDown && FWriteFailed) && AnyHeaderModified()) Flush();
   } catch (...) {
     ReleaseStream();
     FActive = false;
@@ -594,6 +602,7 @@ void TCustomBaseEDFFile::DoCreateNew(int32_t Count, bool Overwrite) {
   FStatus = 0;
   FValid = false;
   FRecordSize = 0;
+  FWriteFailed = false;
   FCreating = true;
   (void)Count;
   (void)Overwrite;

@@ -283,6 +283,9 @@ class TCustomBaseEDFFile {
   // the header read at opening puts them). What the save wrote is the file's own: it does
   // not count as a change.
   bool CommitInPlace(TInPlaceSave& Save, const std::string& What);
+  // A write of the file's bytes failed since it was opened or created (the disk full, the device gone): what the
+  // object holds may no longer match the file, so closing writes nothing more.
+  bool WriteFailed() const { return FWriteFailed; }
   // The file name an in-place save keeps its journal beside; empty for a stream that is
   // not the file's own (a memory copy, a supplied stream).
   std::string JournalFileName() const;
@@ -388,6 +391,8 @@ class TCustomBaseEDFFile {
   std::atomic<bool> FChangeNoticed{false};
   // The file grew under its header since it was opened (guarded by the stream lock).
   bool FGrewOnDisk = false;
+  // See WriteFailed.
+  bool FWriteFailed = false;
 };
 
 // Plain EDF rules: lenient headers, the record-size and file-size checks.

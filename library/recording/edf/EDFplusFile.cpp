@@ -186,7 +186,9 @@ void TCustomEDFPlusFile::DoShutDown() {
   StopAnnotationLoader(true);
   OnAnnotationLoaderStopped = nullptr;
   OnAnnotationsLoaded = nullptr;
-  if (FActive && !FReadOnly && !SaveAnnotations()) {
+  // After a failed write the annotations are not saved again: the caller was told, and the object may no longer
+  // describe the file (a header change that was not written).
+  if (FActive && !FReadOnly && !WriteFailed() && !SaveAnnotations()) {
     const std::string Reason = Errors().Count() > 0 ? Errors().Message(Errors().Count() - 1).Text
                                                     : std::string("the annotations do not fit their records");
     const EDataFileWriteData Failure(Reason);

@@ -475,6 +475,14 @@ bool TCustomEDFPlusFile::SaveAnnotations() {
 
 bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
   if (FReadOnly || FRecordSize <= 0) return Records.empty();
+  // Every annotation signal lies within the record as the file holds it; a changed header that could not be
+  // written leaves them apart, and nothing is then written by it.
+  for (const int32_t Index : FAnnotationSignals) {
+    const TCustomEDFSignalInfo& Signal = SignalInfo(Index);
+    if (Signal.RecordOffset() < 0 ||
+        static_cast<int64_t>(Signal.RecordOffset()) + Signal.SamplesPerRecord() > FRecordSize)
+      return Records.empty();
+  }
   TCustomEDFFileInfo& Info = FileInfo();
   // What the header says now, for a save that fails: the file object then still
   // describes the file as it is.

@@ -372,6 +372,30 @@ TEST(InPlaceSave, AHeaderRewrittenOnClosingGoesThroughTheJournalToo) {
   EXPECT_NE(ReadWholeFile(Path).find("SleepScoring=AASM2007"), std::string::npos);
 }
 
+// A header change that the full disk kept from the file (a wider annotation signal) leaves the object's record
+// layout apart from the file's: a save of annotations then writes nothing and touches no memory beyond a record,
+// and closing the object writes nothing more.
+TEST(InPlaceSave, AfterAFailedWriteNeitherASaveNorTheClosingWritesPastTheFile) {
+  TSaveFolder Dir;
+  tb::EdfBuilder Empty = SmallEdfPlus();
+  Empty.Records(0).Signal(1) = tb::EdfSignal::Annotations(15);
+  const std::string Path = Place(Dir, "wider.edf", Empty);
+  const std::string Old = ReadWholeFile(Path);
+  auto File = OpenFile(Path);
+  File->SignalInfo(1).SetSamplesPerRecord(40);
+  {
+    TDiskFaults Faults(TFault::FailOnce, 0, ENOSPC);
+    EXPECT_THROW(File->Flush(), EDataFileWriteData);
+  }
+  File->Annotations().AddContinuousBlocks(0, 1, 1);
+  ASSERT_GE(File->Annotations().Add("late", 0, 0, 0.25), 0);
+  TDiskFaults Counted(TFault::None, 0);
+  EXPECT_FALSE(File->SaveAnnotations());
+  File.reset();
+  EXPECT_EQ(Counted.Used(), 0);
+  EXPECT_EQ(ReadWholeFile(Path), Old);
+}
+
 // The file's own saves (annotations, an appended record, the header) are no change by another program:
 // reads go on. Another program's rewrite is: nothing more is read, and a save that would write into the
 // rewritten file is refused with its reason, the file left as the other program wrote it.

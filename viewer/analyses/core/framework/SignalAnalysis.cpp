@@ -197,7 +197,12 @@ bool TCustomEDFSignalAnalysis::Run() {
     CloseFiles(false);
     throw ESignalAnalysis(FilterFailureText(Error));
   } catch (...) {
+    // A write that failed (the disk full among the records) ends the run with the file's name and the
+    // system's reason among its errors, which CloseFiles adds.
+    const bool WriteFailed = (FOutputWriter && !FOutputWriter->WriteError().empty()) ||
+                             (FDebugWriter && !FDebugWriter->WriteError().empty());
     CloseFiles(false);
+    if (WriteFailed) return false;
     throw;
   }
   CloseFiles(Result);

@@ -417,6 +417,10 @@ TEST_F(TExportTargetTest, OnAFullDiskEveryWriterSaysWhyAndLeavesTheOldFile) {
   };
   const std::vector<TWriter> Writers = {
       {"EDF", ".edf", [&](const std::string& T) { return ExportSignals({Pos}, T, false); }},
+      {"EDF+", ".edf",
+       [&](const std::string& T) {
+         return ExportSignals({Pos, StagesA, StagesB}, T, true);
+       }},
       {"text", ".txt", [&](const std::string& T) { return ExportText(T); }},
       {"consensus", ".edf", [&](const std::string& T) { return ExportConsensus(T); }},
   };

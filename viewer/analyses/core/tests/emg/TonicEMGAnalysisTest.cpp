@@ -275,10 +275,10 @@ TEST(AnalysisOutputFiles, TheNamesTheyTakeForThemselvesCostTheUserNothing) {
       EXPECT_EQ(Dir.Listing(), Expected);
     }
 
-  // A disk that fills up at the header: the run fails, says which file and why,
+  // A disk that fills up at the header or among the data records: the run fails, says which file and why,
   // and leaves nothing behind.
   for (const TAnalysis& A : Analyses)
-    for (const int64_t Taken : {int64_t{0}, int64_t{100}}) {
+    for (const int64_t Taken : {int64_t{0}, int64_t{100}, int64_t{1000}}) {
       SCOPED_TRACE(std::string(A.Name) + ", the disk full after " + std::to_string(Taken) + " bytes");
       const std::string Name = "full" + std::to_string(N++);
       Dir.MakeFolder(Name);
