@@ -436,6 +436,24 @@ bool TQVCustomPanelContainer::ShareWindowHeights(bool Equal, int32_t Total, int3
   return DistributeWindowHeights(Equal, Total, MinHeight, Heights, Adjustable, Fixed);
 }
 
+bool TQVCustomPanelContainer::GrowWindowRows(int32_t W, int32_t RowsHeight) {
+  CheckWindow(W, "GrowWindowRows");
+  const size_t Grown = static_cast<size_t>(W);
+  const int64_t Extra = static_cast<int64_t>(RowsHeight) - FCalibrationPanels[Grown]->GetRowsHeight();
+  if (Extra <= 0) return true;
+  TDynIntegerArray Heights = WindowHeights();
+  if (Heights.size() != FCalibrationPanels.size()) return false;
+  const int64_t Wanted = Heights[Grown] + Extra;
+  if (Wanted > WindowsTotalHeight()) return false;
+  Heights[Grown] = static_cast<int32_t>(Wanted);
+  TDynIntegerArray Minimums(Heights.size(), MinWindowHeight);
+  for (size_t I = 0; I < Heights.size(); ++I)
+    Minimums[I] = std::max(MinWindowHeight, FCalibrationPanels[I]->LabelsHeight());
+  if (!DistributeWindowHeights(false, WindowsTotalHeight(), Minimums, Heights, {}, {W})) return false;
+  SetWindowHeights(Heights, true);
+  return true;
+}
+
 bool TQVCustomPanelContainer::ResizeTimeWindows(bool Equal, int32_t Total, int32_t MinHeight,
                                                 const TDynIntegerArray& Adjustable, const TDynIntegerArray& Fixed) {
   if (FFilePanels.empty()) return true;

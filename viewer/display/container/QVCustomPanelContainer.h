@@ -169,6 +169,9 @@ class TQVCustomPanelContainer : public QWidget {
   TQVCustomPanel* GetNeighbourPanel(const TQVCustomPanel* Panel, bool Below) const;
   void GetWindowHeights(TDynIntegerArray& Heights) const;
   TDynIntegerArray WindowHeights() const;
+  // Makes window W tall enough for RowsHeight pixels of rows, the other windows giving way while each keeps the
+  // labels its rows show. False, with nothing changed, when they cannot give so much.
+  bool GrowWindowRows(int32_t W, int32_t RowsHeight);
   void SetActiveTimeWindow(int32_t W);
   std::string GetDisplayedPatientID() const;
   void SetDisplayedPatientID(const std::string& Text);

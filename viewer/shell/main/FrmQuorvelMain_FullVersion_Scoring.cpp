@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -51,6 +52,7 @@
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/helpers/QVLib.h"
+#include "viewer/display/helpers/rows/RowGeometry.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/display/panels/QVCustomTimingPanel.h"
 #include "viewer/display/signals/QVBufferedAnnotationSignal.h"
@@ -969,6 +971,30 @@ TEDFSourceDataToScreenSignalLink* TFrmQuorvelMain_FullVersion::AddScoringRows() 
                 (SameText(Combination->FilterText(), LMFilter) || SameText(Combination->FilterText(), RespFilter));
       }
       Heights.push_back(Event ? H : -1);
+    }
+    // Every other row keeps room for its label: the window grows for them while the others keep theirs, and they
+    // share what the event rows leave in proportion to their heights, a row squeezed below its label counting as
+    // high as the label. Where the windows cannot make that room, the rows share what there is.
+    int64_t EventRows = 0, LabelRows = 0;
+    std::vector<long double> Weights;
+    std::vector<int64_t> Needs;
+    for (int32_t I = 0; I < Rows->GetCount() && I < Labels->GetCalibrationCount(); ++I) {
+      if (Heights[static_cast<size_t>(I)] > 0) {
+        EventRows += H;
+        continue;
+      }
+      const int32_t Room = Labels->GetCalibration(I)->LabelRoom();
+      LabelRows += Room;
+      Needs.push_back(Room);
+      Weights.push_back(std::max(Labels->GetCalibration(I)->Height(), std::max(Room, 1)));
+    }
+    std::vector<int64_t> Shares;
+    if (Rows->GetCount() == Labels->GetCalibrationCount() && !Needs.empty() &&
+        C.GrowWindowRows(W, static_cast<int32_t>(std::min<int64_t>(EventRows + LabelRows, INT32_MAX))) &&
+        ShareRowHeights(Labels->GetRowsHeight() - EventRows, Weights, Needs, Shares)) {
+      size_t K = 0;
+      for (int32_t& Height : Heights)
+        if (Height <= 0) Height = static_cast<int32_t>(Shares[K++]);
     }
     Labels->SetRowHeights(Heights);
   }

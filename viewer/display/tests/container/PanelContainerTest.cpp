@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "container/ContainerTestSupport.h"
@@ -81,6 +82,35 @@ TEST(PanelContainer, WindowsShareTheHeightAndGetTheirEdges) {
   const TDynIntegerArray Heights = H->WindowHeights();
   EXPECT_LE(*std::max_element(Heights.begin(), Heights.end()) - *std::min_element(Heights.begin(), Heights.end()), 1);
   EXPECT_EQ(H.Steps(), (std::vector<std::string>{"All timewindows same size"}));
+}
+
+// A window grown for its rows takes from the others only what they can give while keeping their rows' labels.
+TEST(PanelContainer, AWindowGrowsForItsRowsWhileTheOthersKeepTheirLabels) {
+  THostedContainer H;
+  H.Windows(3);
+  H.C->setGeometry(0, 0, 800, 500);
+  QCoreApplication::processEvents();
+  H.Rows(0, {"EEG", "EOG", "EMG", "ECG"});
+  H.Rows(2, {"Flow"});
+  for (const int32_t W : {0, 2}) H->GetCalibrationPanel(W)->DistributeRowHeights(false);
+  const int32_t Kept0 = std::max(MinWindowHeight, H->GetCalibrationPanel(0)->LabelsHeight());
+  const int32_t Kept2 = std::max(MinWindowHeight, H->GetCalibrationPanel(2)->LabelsHeight());
+  ASSERT_GT(Kept0, MinWindowHeight);
+  const TDynIntegerArray Before = H->WindowHeights();
+  const int32_t Room = H.C->ClientPanel()->height() - TQVCustomPanelContainer::NavigatorHeight - Kept0 - Kept2;
+  const int32_t Frame = Before[1] - H->GetCalibrationPanel(1)->GetRowsHeight();
+
+  EXPECT_FALSE(H->GrowWindowRows(1, Room - Frame + 1));
+  EXPECT_EQ(H->WindowHeights(), Before);
+  EXPECT_TRUE(H->GrowWindowRows(1, Before[1] - Frame));
+  EXPECT_EQ(H->WindowHeights(), Before);
+
+  EXPECT_TRUE(H->GrowWindowRows(1, Room - Frame));
+  const TDynIntegerArray After = H->WindowHeights();
+  EXPECT_EQ(H->GetCalibrationPanel(1)->GetRowsHeight(), Room - Frame);
+  EXPECT_EQ(After[0], Kept0);
+  EXPECT_EQ(After[2], Kept2);
+  ExpectStacked(*H.C);
 }
 
 TEST(PanelContainer, RemovingWindowsKeepsTheRightOneActive) {

@@ -491,6 +491,12 @@ TEST_F(ConsensusAfterScoring, AThirdScorersFirstLoginGoesBesideTheOthersAndTheCo
                                         "Resp.Events (jd)", "Hypnogram (ab)", "LMs (ab)", "Resp.Events (ab)",
                                         "Hypnogram (cd)", "LMs (cd)", "Resp.Events (cd)"}));
     EXPECT_EQ(RowLabels(2), std::vector<std::string>{"Consensus"});
+    // Twelve rows in the whole-night window still show their labels: the window grew for them.
+    for (int32_t W = 0; W < 3; ++W)
+      for (int32_t R = 0; R < C.GetCalibrationPanel(W)->GetCalibrationCount(); ++R) {
+        const TQVCustomCalibration* Row = C.GetCalibrationPanel(W)->GetCalibration(R);
+        EXPECT_GE(Row->Height(), Row->LabelRoom()) << "window " << W << " row " << R;
+      }
     EXPECT_EQ(C.GetCalibrationLinks(2)->GetItem(0)->GetSourceCount(), 1);
     EXPECT_EQ(C.GetFilePanel(2)->Caption(), Caption);
     EXPECT_EQ(C.GetFilePanel(2)->LeftPanelPercent(), 0);
