@@ -381,6 +381,9 @@ class TFrmQuorvelMain : public QWidget {
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Opens File again (Reopen) without repeating the warning of its annotations not read whole that was already said
+  // for it, while the damage is the same: scoring reopens its file for writing and back.
+  void ReopenWithoutRepeatedWarning(TCustomEDFPlusFile& File, const std::function<void()>& Reopen);
 
  private:
   void BuildControls();
@@ -448,6 +451,8 @@ class TFrmQuorvelMain : public QWidget {
   std::unique_ptr<TSettingsHost> FSettingsHost;
   std::unique_ptr<TSettingsApplication> FSettingsApplication;
   QPointer<TFrmBlinkMessage> FReadingAnnotations;
+  // The file and records of the warning of annotations not read whole that a reopening does not repeat.
+  std::string FUnreadAlreadySaid;
   QPointer<TFrmShowAnnotations> FAnnotationsWindow;
   std::string FApplicationTitle = "Quorvel";
   QMenu* FPopupMenuMouseCursor = nullptr;

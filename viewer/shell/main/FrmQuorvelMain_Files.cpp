@@ -382,12 +382,26 @@ void TFrmQuorvelMain::ReportPreReadErrors(TCustomEDFPlusFile* File) {
                TMsgDlgType::mtError, mbOK, "EDF+ fileformat error");
   } else if (File->AnnotationErrors().HasCode(AnnotationErrorDamagedRecord)) {
     // Said when the file is opened, not first when a report leaves out what the records hold.
-    MessageDlg("The annotations of EDF+ file\r\n" + File->FileName() + "\r\nwere not read whole:\r\n" +
-                   UnreadAnnotationRecordsText(*File, "\r\n") +
+    const std::string Records = UnreadAnnotationRecordsText(*File, "\r\n");
+    if (!FUnreadAlreadySaid.empty() && FUnreadAlreadySaid == File->FileName() + "\n" + Records) return;
+    MessageDlg("The annotations of EDF+ file\r\n" + File->FileName() + "\r\nwere not read whole:\r\n" + Records +
                    "\r\n\r\nThe file is shown with the annotations that could be read; no report, consensus, "
                    "export, import or scoring is made from it.",
                TMsgDlgType::mtError, mbOK, "EDF+ annotation error");
   }
+}
+
+void TFrmQuorvelMain::ReopenWithoutRepeatedWarning(TCustomEDFPlusFile& File, const std::function<void()>& Reopen) {
+  FUnreadAlreadySaid = File.AnnotationErrors().HasCode(AnnotationErrorDamagedRecord)
+                           ? File.FileName() + "\n" + UnreadAnnotationRecordsText(File, "\r\n")
+                           : std::string();
+  try {
+    Reopen();
+  } catch (...) {
+    FUnreadAlreadySaid.clear();
+    throw;
+  }
+  FUnreadAlreadySaid.clear();
 }
 
 void TFrmQuorvelMain::RefreshAnnotationLinks() {

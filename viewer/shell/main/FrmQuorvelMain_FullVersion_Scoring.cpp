@@ -284,7 +284,7 @@ void TFrmQuorvelMain_FullVersion::SelectScorer(const std::string& Name) {
   TCustomEDFPlusFile* File = ScoringFile();
   if (File != nullptr && File->ReadOnly()) {
     const size_t Known = File->Errors().Count();
-    ReopenScoringFile(*File, false);
+    ReopenWithoutRepeatedWarning(*File, [File] { ReopenScoringFile(*File, false); });
     ReportOpeningNotes(File->FileName(), File->Errors(), Known);
   }
   // Another program holding the file for writing leaves it read-only: scoring cannot save there.
@@ -300,7 +300,7 @@ void TFrmQuorvelMain_FullVersion::ReopenScoringFileReadOnly() {
   if (!File->LeftItsName().empty()) return;
   StopAutoSaveTimer();
   try {
-    ReopenScoringFile(*File, true);
+    ReopenWithoutRepeatedWarning(*File, [File] { ReopenScoringFile(*File, true); });
   } catch (...) {
     RestartAutoSaveTimer();
     throw;
@@ -416,7 +416,7 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
         if (!WriteScoringFileAgain(*File)) throw EQuorvel(Gone);
       } else {
         const size_t Known = File->Errors().Count();
-        ReopenScoringFile(*File, false);
+        ReopenWithoutRepeatedWarning(*File, [File] { ReopenScoringFile(*File, false); });
         ReportOpeningNotes(File->FileName(), File->Errors(), Known);
       }
       C.ScoringFileIndex = Index;

@@ -52,12 +52,17 @@ class FullVersionImportsTest : public FullVersionWindowTest {
     Window->StartManualScoring();
     EXPECT_EQ(Window->ManualAnalysisMode(), 0);
     EXPECT_EQ(Window->ScoringFile(), nullptr);
-    // One refusal; besides it only the opening's warning of the annotations not read whole.
+    // One refusal; besides it only the opening's warning of the annotations not read whole, said once.
     std::vector<const TPrompt*> Refusals;
+    int32_t Warnings = 0;
     for (const TPrompt& P : Prompts.Prompts) {
-      if (P.Caption == "EDF+ annotation error") continue;
+      if (P.Caption == "EDF+ annotation error") {
+        ++Warnings;
+        continue;
+      }
       Refusals.push_back(&P);
     }
+    EXPECT_LE(Warnings, 1) << PromptTexts();
     ASSERT_EQ(Refusals.size(), 1u) << PromptTexts();
     EXPECT_EQ(Refusals[0]->Type, TMsgDlgType::mtError);
     EXPECT_EQ(Refusals[0]->Caption, "Error");
@@ -129,7 +134,12 @@ TEST_F(FullVersionImportsTest, AFileWithAnUnreadableRecordOffersNothingToImportA
   Bytes[At + 1] = 'x';
   testsupport::WriteWholeFile(Other, Bytes);
   std::vector<std::string> Names{Other};
+  // Opening it says that its annotations were not read whole; the import then says why it offers nothing.
+  Prompts.Answers = {mrOk, mrOk};
   ASSERT_TRUE(Window->AddFiles(Names, false));
+  ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "EDF+ annotation error");
+  Prompts.Prompts.clear();
   Prompts.InputAnswers = {{true, "PSG01"}};
   Score();
   const std::vector<std::string> Before = ListAnnotations(Window->ScoringFile()->Annotations());

@@ -23,6 +23,7 @@
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
+#include "foundation/MessagePump.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "testkit/ScopedEnvironment.h"
@@ -57,6 +58,11 @@ class FullVersionWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDiskHook(nullptr);
+    // An error box still queued (a message the test did not answer) shows now, in the test that caused it.
+    ProcessMessages();
+    QCoreApplication::processEvents();
+    for (const TPrompt& P : Prompts.Prompts)
+      EXPECT_NE(P.Text.rfind("Unexpected prompt: ", 0), 0u) << "a message the test did not answer: " << P.Text;
     Window.reset();
     UninstallUnicodeHintWindow();
     FreeSettings();
