@@ -26,6 +26,7 @@
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
+#include "viewer/display/export/TimeWindowExport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
@@ -295,16 +296,22 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, TOutputFile& Ou
     Fail(Error);
     return -1;
   }
-  if (!FFilesList->Reopen(Index, true)) {
-    // The new content cannot be opened: the old one is renamed back into place and opened
-    // again; a backup that cannot be stays (the list keeps the old content open meanwhile).
-    const std::string Why = FFilesList->Errors().GetText();
+  // New content that does not read back whole, or cannot be opened: the old one is renamed back into place and
+  // opened again; a backup that cannot be stays (the list keeps the old content open meanwhile).
+  const auto PutBack = [&](const std::string& Why) {
     std::string Restore;
     if (Backup->MoveTo(File, true, Restore))
       FFilesList->Reopen(Index, true);
     else
       Backup->Keep();
-    Fail("Unable to open \"" + Name + "\"\r\n\r\n" + Why);
+    Fail(Why);
+  };
+  if (const std::string Fault = WrittenFileFault(File); !Fault.empty()) {
+    PutBack("The exported file " + File + " does not read back: " + Fault);
+    return -1;
+  }
+  if (!FFilesList->Reopen(Index, true)) {
+    PutBack("Unable to open \"" + Name + "\"\r\n\r\n" + FFilesList->Errors().GetText());
     return -1;
   }
   return Index;

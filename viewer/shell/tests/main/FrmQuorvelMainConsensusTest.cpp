@@ -22,6 +22,7 @@
 
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/FileStream.h"
 #include "foundation/Format.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -508,6 +509,32 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(Bytes(Target), Old);
   EXPECT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(History().size(), Steps);
+  // A disk that changes what it was given (an onset's sign) leaves a new content that does not read back: the old
+  // one is put back and opened again, and the export says why.
+  Identified = QDialog::Accepted;
+  // Only the new content is changed, the first write of stages: the backup of the old one is written after it.
+  auto Changes = std::make_shared<int>(0);
+  SetDiskHook([Changes](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Write || Call.Count <= 0) return PerformDiskCall(Call);
+    std::string Written(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count));
+    if (const size_t At = Written.find("Sleep stage"); At != std::string::npos && (*Changes)++ == 0) {
+      const size_t Sign = Written.rfind('+', At);
+      if (Sign != std::string::npos) Written[Sign] = 'x';
+    }
+    TDiskCall Changed = Call;
+    Changed.Buffer = Written.data();
+    return PerformDiskCall(Changed);
+  });
+  const std::vector<std::string> Corrupted = Run({mrYes, mrOk});
+  SetDiskHook(nullptr);
+  EXPECT_EQ(Corrupted, (std::vector<std::string>{"Overwrite file confirmation", "Export error"}));
+  EXPECT_EQ(Prompts.Prompts.back().Text.rfind(
+                "There was an error during the export\n\r\n\rThe exported file " + Target + " does not read back: ", 0),
+            0u)
+      << Prompts.Prompts.back().Text;
+  EXPECT_EQ(Bytes(Target), Old);
+  ASSERT_EQ(Window->FilesList()->Count(), 3);
+  EXPECT_TRUE(Window->FilesList()->Files(2)->Active());
   for (const std::string& Name : FolderNames())
     EXPECT_TRUE(Name.find(".bak") == std::string::npos && Name.find(".partial") == std::string::npos) << Name;
 }
