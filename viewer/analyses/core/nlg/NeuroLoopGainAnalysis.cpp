@@ -19,6 +19,7 @@
 #include "foundation/NumberTexts.h"
 #include "foundation/NumericHelpers.h"
 #include "recording/edf/EDFFile.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/filters/FilterFactory.h"
 #include "recording/filters/IIRFilters.h"
 #include "recording/files/EDFFilesList.h"
@@ -463,7 +464,11 @@ bool TNeuroLoopGainAnalysis::Execute() {
     if (!Checked() && !IsValid()) return false;
     TEDFSamplesCombiSignal* Signal = InputSignal();
     if (Signal == nullptr) return false;
-    CombiArray().SetTimeWindow(Signal->GetStartTime(), Signal->GetEndTime());
+    // The output is plain EDF, whose start is a whole second: a signal that starts within a second is analysed from
+    // the next whole second on, so that the output's samples lie where its header says.
+    const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFirstSample(Signal->GetStartTime());
+    FStart = Base.Empty() || Base.Subsecond == 0 ? Signal->GetStartTime() : Base.TimeOf(1);
+    CombiArray().SetTimeWindow(FStart, Signal->GetEndTime());
     Progress("Creating output files...", 0);
     if (!CreateOutputFile()) return false;
     Ok = ComputeSUAndSS() && DetectPiB(30, 80);

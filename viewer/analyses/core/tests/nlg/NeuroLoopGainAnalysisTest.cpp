@@ -494,6 +494,29 @@ TEST_F(NeuroLoopGainNight, GainAndArtifactsFallInsidePlantedBursts) {
   EXPECT_EQ(HFOutside, 0);
 }
 
+// The output is plain EDF, which starts on a whole second: an EEG whose first sample lies at 22:00:00.5 is analysed
+// from 22:00:01 on, and the output says so; the same EEG starting on its second is analysed from its first sample.
+TEST(NeuroLoopGainRun, AnEEGStartingWithinASecondIsAnalysedFromTheNextWholeSecond) {
+  TTempFolder Dir;
+  testsupport::TEegScenario S = testsupport::SleepEegScenario(1);
+  S.Seconds = 3600;
+  for (const double Fraction : {0.0, 0.5}) {
+    SCOPED_TRACE(Fraction);
+    testsupport::EdfBuilder B = testsupport::MakeEegRecording(S);
+    std::vector<double> Onsets;
+    for (int32_t R = 0; R < 3600; ++R) Onsets.push_back(Fraction + R);
+    B.RecordOnsets(Onsets);
+    const std::string Eeg = Dir / "eeg.edf";
+    B.WriteTo(Eeg);
+    auto Run = PrepareRun(Eeg, Dir / "out.edf");
+    Run->Analysis->SetOverwrite(true);
+    ASSERT_TRUE(Run->Analysis->Run()) << Run->Analysis->Errors.GetText();
+    const TEdfBytes Output(Dir / "out.edf");
+    EXPECT_EQ(Output.Field(168, 16), Fraction == 0 ? "01.01.2422.00.00" : "01.01.2422.00.01");
+    EXPECT_EQ(testsupport::CheckerFindings(Dir / "out.edf"), std::vector<std::string>{});
+  }
+}
+
 TEST(NeuroLoopGainRun, CancelLeavesTheEarlierOutput) {
   TTempFolder Dir;
   testsupport::TEegScenario S = testsupport::SleepEegScenario(1);
