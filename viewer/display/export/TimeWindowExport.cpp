@@ -83,16 +83,21 @@ void AddFilesOf(const TEDFSourceDataToScreenSignalLink* Source, TEDFFileObjectsL
       Files.Add(Term->SourceFile());
 }
 
-// Why the export is not made: a file that an annotation source reads whose annotations were not read whole (the
-// export would leave out what its unread records hold); empty when every such file was read whole.
+// Why the export is not made: a file whose annotations were not read whole that an annotation source reads (the
+// export would leave out what its unread records hold) or a sampled source of an EDF+D file reads (its records
+// take their times from those annotations); empty when every such file was read whole.
 std::string UnreadAnnotationSourcesRefusal(const TDynLinkArray& Sources) {
-  TEDFFileObjectsList Files(false);
-  for (const TEDFSourceDataToScreenSignalLink* Source : Sources)
-    if (Source != nullptr && Source->IsAnnotationSource()) AddFilesOf(Source, Files);
-  for (int32_t I = 0; I < Files.Count(); ++I)
-    if (auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files.Files(I)))
-      if (std::string Refusal = UnreadAnnotationsRefusal(*Plus, TAnnotationsUse::Export, false); !Refusal.empty())
-        return Refusal;
+  TEDFFileObjectsList Files(false), Annotated(false);
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    AddFilesOf(Source, Files);
+    if (Source != nullptr && Source->IsAnnotationSource()) AddFilesOf(Source, Annotated);
+  }
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    auto* Plus = dynamic_cast<TCustomEDFPlusFile*>(Files.Files(I));
+    if (Plus == nullptr || (Annotated.IndexOf(Plus) < 0 && Plus->FileInfo().GetContinuous())) continue;
+    if (std::string Refusal = UnreadAnnotationsRefusal(*Plus, TAnnotationsUse::Export, false); !Refusal.empty())
+      return Refusal;
+  }
   return std::string();
 }
 

@@ -383,14 +383,19 @@ TEST(TimeWindowExport, AGappedSourceGivesEDFplusDWithItsGaps) {
 // row is refused as every reader refuses a file not read whole, naming the file and the record, and nothing is
 // written; an export of its samples alone reads no annotation and is written.
 TEST(TimeWindowExport, ARecordingWithAnUnreadableAnnotationRecordIsNotExportedWithItsAnnotations) {
+  // An EDF+D recording's records take their times from its annotations: its samples are not exported either.
   struct TCase {
     const char* Name;
+    tb::EdfFormat Format;
     bool WithAnnotations;
+    bool Refused;
   };
-  for (const TCase& C : {TCase{"the annotation row too", true}, TCase{"the EEG alone", false}}) {
+  for (const TCase& C : {TCase{"the annotation row too", tb::EdfFormat::EdfPlusC, true, true},
+                         TCase{"the EEG alone", tb::EdfFormat::EdfPlusC, false, false},
+                         TCase{"the EEG alone of an EDF+D recording", tb::EdfFormat::EdfPlusD, false, true}}) {
     SCOPED_TRACE(C.Name);
     TExportScreen Screen;
-    tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
+    tb::EdfBuilder B = TwoSignalNight(C.Format, 30);
     B.Annotate(5, "Apnea", 10).Annotate(12, "Arousal", 3).Annotate(20, "Snore", 2);
     const std::string Bytes = B.Bytes();
     const size_t At = Bytes.find("+12\x15", static_cast<size_t>(B.HeaderSize() + 12 * B.RecordSize()));
@@ -404,8 +409,8 @@ TEST(TimeWindowExport, ARecordingWithAnUnreadableAnnotationRecordIsNotExportedWi
     Prepare(E, Sources, Out, true);
     E.SetStartTime(ExportNight(0));
     E.SetEndTime(ExportNight(30));
-    EXPECT_EQ(E.Execute(), !C.WithAnnotations) << E.Messages;
-    if (C.WithAnnotations) {
+    EXPECT_EQ(E.Execute(), !C.Refused) << E.Messages;
+    if (C.Refused) {
       EXPECT_EQ(E.Messages, "No export is made from " + Source +
                                 ": its annotations were not read whole, so the export would leave out what they hold. "
                                 "Annotations of data record 12 cannot be read: an onset is malformed, has no sign or "
