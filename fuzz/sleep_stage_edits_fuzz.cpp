@@ -143,8 +143,7 @@ std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, int32_t
 
 void RequireReads(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin, const char* After) {
   std::string Refusal;
-  if (!SleepStagesReadOn(List, Epoch, Origin, kFile, Refusal))
-    Finding(After, Refusal + " in " + Describe(Lines(List)));
+  if (!SleepStagesReadOn(List, Epoch, Origin, kFile, Refusal)) Finding(After, Refusal + " in " + Describe(Lines(List)));
 }
 
 }  // namespace
@@ -180,15 +179,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   {
     std::string Refusal;
     TSleepStageEpochs Epochs;
-    if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) || !RequireSleepStageGridThrough(Epochs, Origin) ||
-        (!Epochs.Empty() && Epochs.Epoch != Epoch))
+    if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
+        !RequireSleepStageGridThrough(Epochs, Origin) || (!Epochs.Empty() && Epochs.Epoch != Epoch))
       return 0;
     const std::vector<TSleepStage> Before = EpochStages(List, Epoch, Origin, Span);
     const TSleepStageEditResult Login =
         EditSleepStages(List, Epoch, Origin, kFile, [](TCustomEDFplusAnnotationList&, bool) { return true; });
     if (!Login.Done()) Finding("the login snap refused a file the reading accepts", Login.Refusal);
     RequireReads(List, Epoch, Origin, "after the login snap");
-    if (EpochStages(List, Epoch, Origin, Span) != Before) Finding("the login snap changed a stage", Describe(Lines(List)));
+    if (EpochStages(List, Epoch, Origin, Span) != Before)
+      Finding("the login snap changed a stage", Describe(Lines(List)));
   }
 
   std::vector<std::vector<TLine>> Undo;

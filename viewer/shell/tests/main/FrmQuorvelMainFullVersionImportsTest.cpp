@@ -193,10 +193,10 @@ TEST_F(FullVersionImportsTest, ImportedStagesArePutOnTheEpochsOrRefused) {
 TEST_F(FullVersionImportsTest, ImportedStagesLieOnTheEpochsOfARecordingStartingAFractionOfASecondLate) {
   struct TCase {
     const char* Name;
-    bool Signal;               // a recorder's stage signal, else another recording's annotations
-    int Start;                 // the source's header start, seconds after 22:00
-    double Fraction;           // its first sample after that second
-    std::vector<TNote> Notes;  // the annotations (onsets from the source's header second)
+    bool Signal;                // a recorder's stage signal, else another recording's annotations
+    int Start;                  // the source's header start, seconds after 22:00
+    double Fraction;            // its first sample after that second
+    std::vector<TNote> Notes;   // the annotations (onsets from the source's header second)
     std::vector<double> Codes;  // the stage signal's values, one per 30 s
     // As EDFlib reads the scoring file: "text onset+duration" in its units of 100 ns from the first sample.
     std::vector<std::string> Stored;
@@ -278,7 +278,8 @@ TEST_F(FullVersionImportsTest, ImportedStagesLieOnTheEpochsOfARecordingStartingA
       EXPECT_EQ(Window->ImportAnnotations(), C.Refused.empty() ? static_cast<int32_t>(C.Notes.size()) : 0);
     }
     if (C.Refused.empty()) {
-      EXPECT_EQ(Prompts.Prompts.size(), C.Signal ? 1u : 0u) << PromptTexts();
+      EXPECT_EQ(PromptTexts(),
+                C.Signal ? "Import successfull: The marvek type hypnogram was successfully imported.\n" : "");
     } else {
       ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
       EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep stages not changed");
@@ -291,8 +292,7 @@ TEST_F(FullVersionImportsTest, ImportedStagesLieOnTheEpochsOfARecordingStartingA
     Window->StopManualAnalysis();
 #ifdef QUORVEL_HAVE_EDFLIB
     edf_hdr_struct Header{};
-    ASSERT_EQ(edfopen_file_readonly(ScoringPath().c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS), 0)
-        << Header.filetype;
+    ASSERT_EQ(edfopen_file_readonly(ScoringPath().c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS), 0) << Header.filetype;
     EXPECT_EQ(Header.starttime_subsecond, 6000000);
     std::vector<std::string> Stored;
     for (long long I = 0; I < Header.annotations_in_file; ++I) {
@@ -303,9 +303,9 @@ TEST_F(FullVersionImportsTest, ImportedStagesLieOnTheEpochsOfARecordingStartingA
     edfclose_file(Header.handle);
     EXPECT_EQ(Stored, C.Stored);
 #endif
-    // The next login reads the saved stages on the recording's epochs.
+    // The next login reads the saved stages on the recording's epochs (with two recordings open, it asks the name).
     Prompts.Prompts.clear();
-    Prompts.InputAnswers = {{true, "PSG01"}};
+    if (!C.Signal) Prompts.InputAnswers = {{true, "PSG01"}};
     Score();
     EXPECT_EQ(PromptTexts(), "");
     Window->StopManualAnalysis();
