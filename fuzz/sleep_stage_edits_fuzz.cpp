@@ -1,5 +1,7 @@
-// Fuzz target for the gate of stage edits. The input makes a scoring file's annotations (stages on, near and off the
-// grid of 20-s or 30-s epochs, in several annotation signals, with scorers' "@@" tags, beside other annotations),
+// Fuzz target for the gate of stage edits. The input chooses where the recording's first sample lies after the header's
+// start second (the origin of the epochs: on it, or a fraction of a second later) and makes a scoring file's
+// annotations (stages on, near and off the grid of 20-s or 30-s epochs through that origin, or on the header's
+// seconds, in several annotation signals, with scorers' "@@" tags, beside other annotations),
 // logs in as the scoring does (the one reading decides, the stages are put on the grid through the gate), then runs
 // a sequence of edits through the same functions the scoring screen calls: stage keys over whole epochs, a palette
 // item or typed text that is a stage over a selection, a text changed into or out of a stage, the annotation import
@@ -33,8 +35,6 @@ constexpr size_t kMaxInput = 2048;
 constexpr int32_t kMaxEpochs = 64;
 constexpr int32_t kMaxSteps = 48;
 const char* const kFile = "night.edf";
-// The lists stand for a recording whose first sample lies on the header's start second.
-constexpr long double kOrigin = 0;
 
 [[noreturn]] void Finding(const char* What, const std::string& Detail) {
   std::fprintf(stderr, "finding: %s: %s\n", What, Detail.c_str());
@@ -67,13 +67,34 @@ std::string StageText(TBytes& In) {
   return Text;
 }
 
-// Seconds near a grid line, or off it: on it, within the reading's half millisecond, or further off.
-long double Jitter(TBytes& In) {
+// A fraction of a second taken from two bytes.
+long double Fraction(TBytes& In) {
+  const auto High = static_cast<long double>(In.Next());
+  return (High * 256 + In.Next()) / 65536.0L;
+}
+
+// Where the first sample lies after the header's start second, in seconds: the origin of the epochs. On the
+// second, at the fractions of real recordings, within half a millisecond either side of a second, or anywhere.
+long double OriginOf(uint8_t Selector, TBytes& In) {
+  switch (Selector % 8) {
+    case 0: return 0;
+    case 1: return 0.4L;
+    case 2: return 0.6L;
+    case 3: return 0.3945312L;
+    case 4: return 0.0004L;
+    case 5: return 0.9996L;
+    default: return Fraction(In);
+  }
+}
+
+// Seconds near a grid line through Origin, or off it: on it, within the reading's half millisecond, further off, or
+// on the header's seconds (Origin earlier).
+long double Jitter(TBytes& In, long double Origin) {
   const uint8_t B = In.Next();
   switch (B % 8) {
     case 0:
-    case 1:
-    case 2: return 0;
+    case 1: return 0;
+    case 2: return -Origin;
     case 3: return 0.0001L * static_cast<long double>(1 + B / 8 % 4);   // 0.1 to 0.4 ms late
     case 4: return -0.0001L * static_cast<long double>(1 + B / 8 % 4);  // early
     case 5: return 0.0001L * static_cast<long double>(5 + B / 8 % 8);   // 0.5 to 1.2 ms
@@ -97,7 +118,7 @@ std::string Describe(const std::vector<TLine>& Lines) {
   std::string Text;
   char Buffer[160];
   for (const auto& [T, S, On, D] : Lines) {
-    std::snprintf(Buffer, sizeof Buffer, "[%s s%d %.9Lf+%.9Lf] ", T.c_str(), S, On, D);
+    std::snprintf(Buffer, sizeof Buffer, "[%s s%d %.21Lg+%.21Lg] ", T.c_str(), S, On, D);
     Text += Buffer;
   }
   return Text;
@@ -109,20 +130,20 @@ void Restore(TCustomEDFplusAnnotationList& List, const std::vector<TLine>& Lines
     if (List.Add(T, S, D, On) < 0) Finding("a saved state could not be restored", T);
 }
 
-// The stage of each epoch of Epoch seconds from 0 to Count epochs, as the one reading sees it.
-std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, int32_t Count) {
+// The stage of each of Count epochs of Epoch seconds from Origin, as the one reading sees it.
+std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+                                     int32_t Count) {
   TSleepStageEpochs Epochs;
   std::vector<TSleepStage> Stages(static_cast<size_t>(Count), TSleepStage::None);
   if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs)) return Stages;
   for (int32_t K = 0; K < Count; ++K)
-    Stages[static_cast<size_t>(K)] = Epochs.StageAt(static_cast<long double>(K) * Epoch + Epoch / 2.0L);
+    Stages[static_cast<size_t>(K)] = Epochs.StageAt(Origin + static_cast<long double>(K) * Epoch + Epoch / 2.0L);
   return Stages;
 }
 
-void RequireReads(TCustomEDFplusAnnotationList& List, int32_t Epoch, const char* After) {
+void RequireReads(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin, const char* After) {
   std::string Refusal;
-  if (!SleepStagesReadOn(List, Epoch, kOrigin, kFile, Refusal))
-    Finding(After, Refusal + " in " + Describe(Lines(List)));
+  if (!SleepStagesReadOn(List, Epoch, Origin, kFile, Refusal)) Finding(After, Refusal + " in " + Describe(Lines(List)));
 }
 
 }  // namespace
@@ -133,10 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const uint8_t Head = In.Next();
   const int32_t Epoch = (Head & 1) != 0 ? 20 : 30;
   const auto E = static_cast<long double>(Epoch);
-  // Records of one epoch over the night and some more, as a scoring file of the recording has them.
+  const long double Origin = OriginOf(Head >> 1, In);
+  // Records of one epoch over the night and some more from the first sample, as a scoring file of the recording
+  // has them.
   const int32_t Span = kMaxEpochs + 8;
   TCustomEDFplusAnnotationList List(E);
-  List.AddContinuousBlocks(0, Span, 0);
+  List.AddContinuousBlocks(0, Span, Origin);
 
   // The file as another program or an earlier scoring wrote it.
   const int32_t Initial = In.Next() % 24;
@@ -145,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int32_t Length = 1 + In.Next() % 4;
     const std::string Text = StageText(In);
     const int32_t Signal = In.Next() % 3 == 2 ? 1 : 0;
-    const long double Onset = At * E + Jitter(In);
-    const long double End = (At + Length) * E + Jitter(In);
+    const long double Onset = Origin + At * E + Jitter(In, Origin);
+    const long double End = Origin + (At + Length) * E + Jitter(In, Origin);
     List.Add(Text, Signal, End - Onset, Onset);
     if ((In.Next() & 3) == 0) List.Add(kOtherTexts[I % std::size(kOtherTexts)], 0, 5, Onset + 7.3L);
     At += Length + ((In.Next() & 7) == 0 ? 1 : 0);
@@ -156,21 +179,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   {
     std::string Refusal;
     TSleepStageEpochs Epochs;
-    if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) || !RequireSleepStageGridThrough(Epochs, 0) ||
-        (!Epochs.Empty() && Epochs.Epoch != Epoch))
+    if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
+        !RequireSleepStageGridThrough(Epochs, Origin) || (!Epochs.Empty() && Epochs.Epoch != Epoch))
       return 0;
-    const std::vector<TSleepStage> Before = EpochStages(List, Epoch, Span);
+    const std::vector<TSleepStage> Before = EpochStages(List, Epoch, Origin, Span);
     const TSleepStageEditResult Login =
-        EditSleepStages(List, Epoch, kOrigin, kFile, [](TCustomEDFplusAnnotationList&, bool) { return true; });
+        EditSleepStages(List, Epoch, Origin, kFile, [](TCustomEDFplusAnnotationList&, bool) { return true; });
     if (!Login.Done()) Finding("the login snap refused a file the reading accepts", Login.Refusal);
-    RequireReads(List, Epoch, "after the login snap");
-    if (EpochStages(List, Epoch, Span) != Before) Finding("the login snap changed a stage", Describe(Lines(List)));
+    RequireReads(List, Epoch, Origin, "after the login snap");
+    if (EpochStages(List, Epoch, Origin, Span) != Before)
+      Finding("the login snap changed a stage", Describe(Lines(List)));
   }
 
   std::vector<std::vector<TLine>> Undo;
   for (int32_t Step = 0; Step < kMaxSteps && !In.Done(); ++Step) {
     const std::vector<TLine> Before = Lines(List);
-    const std::vector<TSleepStage> StagesBefore = EpochStages(List, Epoch, Span);
+    const std::vector<TSleepStage> StagesBefore = EpochStages(List, Epoch, Origin, Span);
     // The epochs the edit may change, [First, Last]; the whole night for the hypnogram import.
     int32_t First = 0;
     int32_t Last = Span - 1;
@@ -184,24 +208,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Last = std::min(First + In.Next() % 4, kMaxEpochs - 1);
         const std::string Text = kStageTexts[In.Next() % 8];
         Written = SleepStageOfText(Text);
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
-          SetStageOverPeriod(L, Text, 0, (Last - First + 1) * E, First * E, Epoch);
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+          SetStageOverPeriod(L, Text, 0, (Last - First + 1) * E, Origin + First * E, Epoch);
           MergeAdjacentAnnotations(L);
           return true;
         });
         break;
       }
       case 1: {  // a palette item or typed text that is a stage, over a selection
-        const long double From = (In.Next() % kMaxEpochs) * E + In.Next() / 10.0L + Jitter(In);
-        const long double To = From + 0.5L + In.Next() / 4.0L + Jitter(In);
+        const long double From = Origin + (In.Next() % kMaxEpochs) * E + In.Next() / 10.0L + Jitter(In, Origin);
+        const long double To = From + 0.5L + In.Next() / 4.0L + Jitter(In, Origin);
         long double Onset = 0;
         long double Duration = 0;
-        WholeEpochsOf(std::max<long double>(From, 0), To, Epoch, kOrigin, Onset, Duration);
-        First = static_cast<int32_t>(std::lround(Onset / E));
+        // A selection lies in the recording: from its first sample on.
+        WholeEpochsOf(std::max(From, Origin), To, Epoch, Origin, Onset, Duration);
+        First = static_cast<int32_t>(std::lround((Onset - Origin) / E));
         Last = First + static_cast<int32_t>(std::lround(Duration / E)) - 1;
         const std::string Text = StripAnnotationTag(StageText(In));
         Written = SleepStageOfText(Text);
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           SetStageOverPeriod(L, Text, 0, Duration, Onset, Epoch);
           MergeAdjacentAnnotations(L);
           return true;
@@ -213,38 +238,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const int32_t Index = In.Next() % List.Count();
         const TEDFPlusAnnotation* A = List.Items(Index);
         const long double Onset = A->Onset();
-        First = std::max<int32_t>(0, static_cast<int32_t>(std::floor(Onset / E)) - 1);
-        Last = static_cast<int32_t>(std::ceil((Onset + std::max<long double>(A->Duration(), 0)) / E)) + 1;
+        First = std::max<int32_t>(0, static_cast<int32_t>(std::floor((Onset - Origin) / E)) - 1);
+        Last = static_cast<int32_t>(std::ceil((Onset - Origin + std::max<long double>(A->Duration(), 0)) / E)) + 1;
         const std::string Text =
             (In.Next() & 1) != 0 ? StageText(In) : std::string(kOtherTexts[In.Next() % std::size(kOtherTexts)]);
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           if (TEDFPlusAnnotation* Each = L.Items(Index)) Each->SetText(Text);
           return true;
         });
         break;
       }
       case 3: {  // the annotation import: copies of another recording's annotations, moved by the start difference
+        const uint8_t B = In.Next();
+        const int32_t Count = 1 + B % 4;
+        // The other recording starts the same fraction of a second after its header's second, or another.
+        const long double Others[] = {Origin, 0, 0.4L, 0.6L};
+        const long double SourceOrigin = Others[B / 4 % 4];
         TCustomEDFplusAnnotationList Source(E);
-        Source.AddContinuousBlocks(0, Span, 0);
-        const int32_t Count = 1 + In.Next() % 4;
+        Source.AddContinuousBlocks(0, Span, SourceOrigin);
         int32_t From = In.Next() % kMaxEpochs;
         First = From;
         for (int32_t I = 0; I < Count && From < kMaxEpochs; ++I) {
           const int32_t Length = 1 + In.Next() % 3;
-          Source.Add(StageText(In), 0, Length * E, From * E);
+          Source.Add(StageText(In), 0, Length * E, SourceOrigin + From * E);
           From += Length;
         }
-        const long double Shift = Jitter(In);
+        // Its stages on its own epochs move onto the scoring's, near them or off them.
+        const long double Shift = Origin - SourceOrigin + Jitter(In, Origin);
         Last = From + 1;
         std::vector<const TEDFPlusAnnotation*> Copies;
         for (int32_t I = 0; I < Source.Count(); ++I) Copies.push_back(Source.Items(I));
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           return AddAnnotationCopies(L, Copies, Shift) >= 0;
         });
         break;
       }
       case 4: {  // the hypnogram import: every stage replaced by the events, moved by the signal's offset
-        const long double Offset = Jitter(In);
+        const long double Offset = Origin + Jitter(In, Origin);
         std::vector<std::tuple<int32_t, int32_t, int32_t>> Events;  // code, first epoch, epochs
         int32_t From = In.Next() % 4;
         const int32_t Count = In.Next() % 8;
@@ -253,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           Events.emplace_back(1000 + In.Next() % 8, From, Length);
           From += Length;
         }
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [&](TCustomEDFplusAnnotationList& L, bool) {
           DeleteAnnotations(L, AnySleepStageExpression(), true);
           for (const auto& [Code, Start, Length] : Events) L.Add(TextOfCode(Code), 0, Length * E, Start * E + Offset);
           return true;
@@ -263,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 5: {  // touching annotations joined: no epoch changes its stage
         First = Span;
         Last = -1;
-        Result = EditSleepStages(List, Epoch, kOrigin, kFile, [](TCustomEDFplusAnnotationList& L, bool) {
+        Result = EditSleepStages(List, Epoch, Origin, kFile, [](TCustomEDFplusAnnotationList& L, bool) {
           MergeAdjacentAnnotations(L);
           return true;
         });
@@ -273,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (Undo.empty()) break;
         Restore(List, Undo.back());
         Undo.pop_back();
-        RequireReads(List, Epoch, "after an undo");
+        RequireReads(List, Epoch, Origin, "after an undo");
         continue;
       }
     }
@@ -284,8 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Finding("a refusal without words", "");
       continue;
     }
-    RequireReads(List, Epoch, "after an edit");
-    const std::vector<TSleepStage> StagesAfter = EpochStages(List, Epoch, Span);
+    RequireReads(List, Epoch, Origin, "after an edit");
+    const std::vector<TSleepStage> StagesAfter = EpochStages(List, Epoch, Origin, Span);
     for (int32_t K = 0; K < Span; ++K)
       if ((K < First || K > Last) && StagesAfter[static_cast<size_t>(K)] != StagesBefore[static_cast<size_t>(K)])
         Finding("an epoch outside the edit changed", std::to_string(K) + " after op " + std::to_string(Op % 7) + ": " +

@@ -213,20 +213,29 @@ bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch
   if (std::fabs(First - Epochs.Start) > SleepStageTimeTolerance) return false;
   const auto LineOf = [&](long double T) { return First + std::round((T - Epochs.Start) / E) * E; };
   bool Moved = false;
-  for (TEDFPlusAnnotation* A : Stages) {
-    const long double Onset = A->Onset();
-    const long double Duration = A->Duration();
-    const long double Line = LineOf(Onset);
-    const long double Length = LineOf(Onset + Duration) - Line;
-    if (Line != Onset) {
-      A->SetOnset(Line);
-      Moved = true;
+  // The moved stages are sorted in when the bracket closes, so that the list stands in onset order afterwards and a
+  // later edit's sort does not change which of two stages on one line comes later and counts.
+  List.BeginUpdate();
+  try {
+    for (TEDFPlusAnnotation* A : Stages) {
+      const long double Onset = A->Onset();
+      const long double Duration = A->Duration();
+      const long double Line = LineOf(Onset);
+      const long double Length = LineOf(Onset + Duration) - Line;
+      if (Line != Onset) {
+        A->SetOnset(Line);
+        Moved = true;
+      }
+      if (Length != Duration) {
+        A->SetDuration(Length);
+        Moved = true;
+      }
     }
-    if (Length != Duration) {
-      A->SetDuration(Length);
-      Moved = true;
-    }
+  } catch (...) {
+    List.EndUpdate();
+    throw;
   }
+  List.EndUpdate();
   return Moved;
 }
 

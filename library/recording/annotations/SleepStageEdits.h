@@ -41,7 +41,8 @@ bool MergeAdjacentAnnotations(TCustomEDFplusAnnotationList& List);
 // as the named epoch: each onset on the grid line the reading placed it on, each end on the line its end lies on,
 // counted on the grid through Origin (onsets such as 29.9996 s that other programs write, or stages jittering
 // either side of the lines, which the reading takes as on them). Nothing moves when the stages do not read, or their
-// grid does not pass within half a millisecond of Origin. Whether one moved.
+// grid does not pass within half a millisecond of Origin. The moved stages are sorted into the list before it returns.
+// Whether one moved.
 bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch, long double Origin);
 
 // The whole epochs of Epoch seconds from Origin a period [From, To] covers: from the epoch that holds From to the

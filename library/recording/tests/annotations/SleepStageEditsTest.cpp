@@ -305,5 +305,41 @@ TEST(SleepStageEdits, EpochsCountFromTheFirstSampleOfARecordingStartingWithinASe
   }
 }
 
+// On a grid through a fraction of a second, an epoch's line computed two ways may differ in its last bits, and two
+// stages that start there (an imported one over a scored one) are then one onset to the list but not exactly. The
+// stage of such an epoch, the later of the two in the list, stays what it is when a later edit adds a stage elsewhere.
+TEST(SleepStageEdits, AnEditElsewhereLeavesTheStageOfAnEpochWithTwoStagesAlone) {
+  const auto StageAt = [](TCustomEDFplusAnnotationList& List, long double Time) {
+    TSleepStageEpochs Epochs;
+    EXPECT_TRUE(ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs));
+    return Epochs.StageAt(Time);
+  };
+  for (const long double Origin : {0.4L, 0.6L, 0.3945312L}) {
+    for (const int32_t Scored : {17, 37, 61}) {
+      SCOPED_TRACE(std::to_string(static_cast<double>(Origin)) + " epoch " + std::to_string(Scored));
+      TScoring S(7200);
+      const long double At = Origin + Scored * 30.0L;
+      S.Add("Sleep stage 2", At, 60);
+      // The import: a stage six epochs earlier, from which the snap counts the lines, and one 0.4 ms early over the
+      // scored stage.
+      const TSleepStageEditResult Import =
+          EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool) {
+            return L.Add("Sleep stage 1", 0, 60, Origin + (Scored - 6) * 30.0L) >= 0 &&
+                   L.Add("Sleep stage 1", 0, 30, At - 0.0004L) >= 0;
+          });
+      ASSERT_TRUE(Import.Done()) << Import.Refusal;
+      const TSleepStage Before = StageAt(S.List, At + 15);
+      const TSleepStageEditResult Key =
+          EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool) {
+            SetStageOverPeriod(L, "Sleep stage R", 0, 30, Origin + 200 * 30.0L, Epoch);
+            return true;
+          });
+      ASSERT_TRUE(Key.Done()) << Key.Refusal;
+      EXPECT_EQ(StageAt(S.List, At + 15), Before);
+      EXPECT_EQ(StageAt(S.List, At + 45), TSleepStage::Stage2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -36,6 +36,10 @@
 #include "viewer/shell/files/FrmSelectPatientIds.h"
 #include "viewer/shell/main/ShellNames.h"
 
+#ifdef QUORVEL_HAVE_EDFLIB
+#include <edflib.h>
+#endif
+
 namespace quorvel::fullversiontest {
 namespace {
 
@@ -190,6 +194,132 @@ TEST_F(FullVersionImportsTest, ImportedStagesArePutOnTheEpochsOrRefused) {
   EXPECT_EQ(ListAnnotations(Scoring), (std::vector<std::string>{"Sleep stage 3 660+30", "Snore 661+2"}));
   EXPECT_EQ(Scoring.Items(0)->Onset(), 660);
   EXPECT_EQ(Scoring.Items(0)->Duration(), 30);
+}
+
+// A recording whose first sample lies 0.6 s after its header's second (22:00:00.6): the stages imported from another
+// recording (of the same fraction, or of another with its stages at the recording's pages) and from a recorder's
+// stage signal lie, as EDFlib reads the saved scoring file, on the epochs counted from the first sample, and the
+// next login reads them. Stages that would lie off those epochs are refused and nothing is added.
+TEST_F(FullVersionImportsTest, ImportedStagesLieOnTheEpochsOfARecordingStartingAFractionOfASecondLate) {
+  struct TCase {
+    const char* Name;
+    bool Signal;                // a recorder's stage signal, else another recording's annotations
+    int Start;                  // the source's header start, seconds after 22:00
+    double Fraction;            // its first sample after that second
+    std::vector<TNote> Notes;   // the annotations (onsets from the source's header second)
+    std::vector<double> Codes;  // the stage signal's values, one per 30 s
+    // As EDFlib reads the scoring file: "text onset+duration" in its units of 100 ns from the first sample.
+    std::vector<std::string> Stored;
+    std::string Refused;  // the refused stage's place (from the header's second), when the import is refused
+  };
+  const std::vector<TCase> Cases{
+      {"a recording of the same fraction",
+       false,
+       600,
+       0.6,
+       {{30.6, "Sleep stage 2", 30}, {60.6004, "Sleep stage 3", 30}},
+       {},
+       {"Sleep stage 2 6300000000+300000000", "Sleep stage 3 6600000000+300000000"},
+       ""},
+      {"a recording of another fraction with stages at the pages",
+       false,
+       600,
+       0.4,
+       {{30.6, "Sleep stage R", 60}, {31, "Snore", 2}},
+       {},
+       {"Sleep stage R 6300000000+600000000", "Snore 6304000000+20000000"},
+       ""},
+      {"a recording of another fraction with stages on its own epochs",
+       false,
+       600,
+       0.4,
+       {{30.4, "Sleep stage 2", 30}},
+       {},
+       {},
+       "00:10:30.400"},
+      {"a stage signal of the same fraction",
+       true,
+       60,
+       0.6,
+       {},
+       {0, 2, 2},
+       {"Sleep stage W 600000000+300000000", "Sleep stage 2 900000000+600000000"},
+       ""},
+      {"a stage signal starting on the header's second", true, 60, 0, {}, {2}, {}, "00:01:00"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Window->Container()->UndoRedoList().Modified = false;
+    ASSERT_TRUE(Window->CloseAllFiles()) << PromptTexts();
+    fs::remove_all(Tree / "scores");
+    OpenNight(0.6);
+    const std::string Source = Tree / "Source.edf";
+    if (C.Signal) {
+      testsupport::TStageScenario S;
+      S.Stages = C.Codes;
+      S.Year = 2024;
+      S.Month = 3;
+      S.Day = 1;
+      S.Minute = C.Start / 60;
+      S.Second = C.Start % 60;
+      std::vector<double> Onsets;
+      for (size_t R = 0; R < C.Codes.size(); ++R) Onsets.push_back(C.Fraction + 30.0 * static_cast<double>(R));
+      testsupport::MakeStageRecording(S).RecordOnsets(Onsets).WriteTo(Source);
+      OnDialog = [&Source](QDialog& D) {
+        auto* Import = dynamic_cast<TFrmSelectSignalToImport*>(&D);
+        if (Import == nullptr) return int(QDialog::Rejected);
+        Import->CBFileName->setEditText(QString::fromStdString(Source));
+        Import->CBFileNameChange();
+        Import->CBSignalLabel->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+      };
+    } else {
+      std::vector<std::string> Names{WriteNight("Source.edf", 10, C.Start, C.Notes, C.Fraction)};
+      ASSERT_TRUE(Window->AddFiles(Names, false));
+      Prompts.InputAnswers = {{true, "PSG01"}};
+      ImportFrom(Source);
+    }
+    Score();
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    if (C.Signal) {
+      EXPECT_EQ(Window->ImportMarvekHypnogram(), C.Refused.empty());
+    } else {
+      EXPECT_EQ(Window->ImportAnnotations(), C.Refused.empty() ? static_cast<int32_t>(C.Notes.size()) : 0);
+    }
+    if (C.Refused.empty()) {
+      EXPECT_EQ(PromptTexts(),
+                C.Signal ? "Import successfull: The marvek type hypnogram was successfully imported.\n" : "");
+    } else {
+      ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+      EXPECT_EQ(Prompts.Prompts[0].Caption, "Sleep stages not changed");
+      EXPECT_EQ(Prompts.Prompts[0].Text,
+                "The sleep stages were left as they were: after this change they could not be read again.\r\n\r\n"
+                "Sleep score not aligned to epoch: the sleep stage at " +
+                    C.Refused + " into the recording in " + ScoringPath() +
+                    " lies off the 30-s epochs that start at 00:00:00.600.");
+    }
+    Window->StopManualAnalysis();
+#ifdef QUORVEL_HAVE_EDFLIB
+    edf_hdr_struct Header{};
+    ASSERT_EQ(edfopen_file_readonly(ScoringPath().c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS), 0) << Header.filetype;
+    EXPECT_EQ(Header.starttime_subsecond, 6000000);
+    std::vector<std::string> Stored;
+    for (long long I = 0; I < Header.annotations_in_file; ++I) {
+      edf_annotation_struct A{};
+      edf_get_annotation(Header.handle, static_cast<int>(I), &A);
+      Stored.push_back(std::string(A.annotation) + " " + std::to_string(A.onset) + "+" + std::to_string(A.duration_l));
+    }
+    edfclose_file(Header.handle);
+    EXPECT_EQ(Stored, C.Stored);
+#endif
+    // The next login reads the saved stages on the recording's epochs (with two recordings open, it asks the name).
+    Prompts.Prompts.clear();
+    if (!C.Signal) Prompts.InputAnswers = {{true, "PSG01"}};
+    Score();
+    EXPECT_EQ(PromptTexts(), "");
+    Window->StopManualAnalysis();
+  }
 }
 
 // An import whose check runs past a second shows its progress; Cancel there leaves the scoring

@@ -70,13 +70,15 @@ class FullVersionWindowTest : public ::testing::Test {
   }
 
   // A recording of Minutes minutes from 22:00 plus Offset seconds with an EEG signal and the
-  // given annotations (onset, text, duration; none: written without one).
+  // given annotations (onset, text, duration; none: written without one). With Fraction, the
+  // first sample lies that many seconds after the header's start second.
   struct TNote {
     double Onset;
     std::string Text;
     std::optional<double> Duration;
   };
-  std::string WriteNight(const std::string& Name, int64_t Minutes, int Offset, const std::vector<TNote>& Notes) {
+  std::string WriteNight(const std::string& Name, int64_t Minutes, int Offset, const std::vector<TNote>& Notes,
+                         double Fraction = 0) {
     std::string Path = Tree / Name;
     testsupport::EdfBuilder B;
     B.Format(testsupport::EdfFormat::EdfPlusC)
@@ -84,6 +86,11 @@ class FullVersionWindowTest : public ::testing::Test {
         .Start(2024, 3, 1, 22, Offset / 60, Offset % 60)
         .RecordDuration(1);
     B.Records(Minutes * 60);
+    if (Fraction != 0) {
+      std::vector<double> Onsets;
+      for (int64_t R = 0; R < Minutes * 60; ++R) Onsets.push_back(Fraction + static_cast<double>(R));
+      B.RecordOnsets(Onsets);
+    }
     B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
         [](double T) { return 50 * std::sin(T); }));
     B.AddAnnotationSignal();
@@ -91,9 +98,10 @@ class FullVersionWindowTest : public ::testing::Test {
     B.WriteTo(Path);
     return Path;
   }
-  // PSG01, 20 minutes from 22:00, opened and shown in window 0 over its first 30 s.
-  std::string OpenNight() {
-    std::vector<std::string> Names{WriteNight("PSG01.edf", 20, 0, {})};
+  // PSG01, 20 minutes from 22:00 (its first sample Fraction seconds later), opened and shown in window 0 over
+  // its first 30 s.
+  std::string OpenNight(double Fraction = 0) {
+    std::vector<std::string> Names{WriteNight("PSG01.edf", 20, 0, {}, Fraction)};
     EXPECT_TRUE(Window->AddFiles(Names, false));
     Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
     Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
