@@ -332,7 +332,20 @@ bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t Annotation
   return ReadSleepStageEpochs(SleepStageMarksOf(List, AnnotationSignal), SettingsSleepStageEpoch(), Epochs);
 }
 
+bool RequireSleepStagesFrom(TSleepStageEpochs& Epochs, long double FirstSample) {
+  if (Epochs.Empty() || Epochs.Epoch <= 0 || !std::isfinite(FirstSample) || Epochs.Start >= FirstSample - GridTolerance)
+    return true;
+  const int32_t Epoch = Epochs.Epoch;
+  const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
+  Fail(Epochs, TSleepStageEpochsFault::BeforeFirstSample, &First);
+  // The epoch and the first sample, for the words.
+  Epochs.Epoch = Epoch;
+  Epochs.Start = FirstSample;
+  return false;
+}
+
 bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin) {
+  if (!RequireSleepStagesFrom(Epochs, Origin)) return false;
   if (Epochs.Empty() || Epochs.Epoch <= 0 || OnGrid(Epochs.Start, Origin, Epochs.Epoch)) return true;
   const int32_t Epoch = Epochs.Epoch;
   const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
@@ -367,6 +380,21 @@ std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std
              "-s epochs that start at " + SleepStageTimeText(Epochs.Start) + ".";
     case TSleepStageEpochsFault::TooManyEpochs:
       return "The sleep stages in " + FileName + " span more epochs than a hypnogram can hold.";
+    case TSleepStageEpochsFault::BeforeFirstSample: {
+      const std::string Before = DurationText(Epochs.Start - Epochs.FaultOnset);
+      const std::string Where = "Sleep score before the first sample: the first sleep stage in " + FileName + " lies " +
+                                Before + " before the recording's first sample (the stage at " +
+                                SleepStageTimeText(Epochs.FaultOnset) + " into the recording, the first sample at " +
+                                SleepStageTimeText(Epochs.Start) + ")";
+      // Stages on the epochs of the header's second, less than a second before a first sample that lies a fraction
+      // of a second after it: the file counts its epochs from the header's second.
+      if (Epochs.Epoch > 0 && Epochs.Start - Epochs.FaultOnset < 1 && OnGrid(Epochs.FaultOnset, 0, Epochs.Epoch))
+        return Where +
+               ": the file counts its epochs from the header's second, not from the first sample. Score the "
+               "recording in a new scoring file (move " +
+               FileName + " aside), or have its stages moved " + Before + " later.";
+      return Where + ". Remove the stages before the first sample, or move them into the recording.";
+    }
   }
   return {};
 }

@@ -22,6 +22,10 @@
 //   lie on (of the grids of the onsets and of the onsets on whole milliseconds) is taken when every onset lies
 //   within half a millisecond of it, as onsets jittering either side of the grid lines do (0.0004, 119.9996,
 //   180.0004 s); else the stage named is the first off that grid.
+// - Read for a file (RequireSleepStagesFrom, which RequireSleepStageGridThrough asks first): no stage begins before
+//   the file's first sample. A file that counts its stages from the header's second while its first sample lies a
+//   fraction of a second later (stages at 0, 30, ... s beside a first sample at 0.6 s) is refused so, not read with
+//   its first epoch cut off.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,8 @@ enum class TSleepStageEpochsFault : uint8_t {
   OffGrid,
   // More epochs than MaxSleepStageEpochs.
   TooManyEpochs,
+  // A stage that begins before the file's first sample (RequireSleepStagesFrom).
+  BeforeFirstSample,
 };
 
 // The most epochs a hypnogram may hold (at 20 s over ten years); onsets and durations come from files, and a
@@ -74,11 +80,12 @@ int32_t ScoringEpochOf(int32_t NamedEpoch);
 
 // The epochs of one file's hypnogram, from the first stage's onset to the latest stage end.
 struct TSleepStageEpochs {
-  // Seconds; 0 without any stage. After a fault: for OffGrid the grid the stage missed (with Start), for NoEpoch
-  // the epoch the durations fit though the caller named none of that length (20), else 0.
+  // Seconds; 0 without any stage. After a fault: for OffGrid the grid the stage missed (with Start), for
+  // BeforeFirstSample the epoch the stages were read on, for NoEpoch the epoch the durations fit though the caller
+  // named none of that length (20), else 0.
   int32_t Epoch = 0;
   // The onset of epoch 0 (the first stage's onset, or its line of the grid most stages lie on), on the stages' time
-  // base.
+  // base. After OffGrid the start of the grid the stage missed, after BeforeFirstSample the first sample.
   long double Start = 0;
   // One per epoch from Start; None where no stage lies.
   std::vector<TSleepStage> Stages;
@@ -139,9 +146,17 @@ int32_t SettingsSleepStageEpoch();
 // The reading of a file's annotation list, with the settings' epoch as the named epoch.
 bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t AnnotationSignal, TSleepStageEpochs& Epochs);
 
-// Whether the grid of Epochs passes through Origin (seconds on the stages' time base, such as 0: the start of the
-// file whose epochs are counted from its start). When it does not, Epochs is refused as OffGrid: its first stage
-// lies off the epochs that start at Origin, and SleepStageEpochsFaultText says so. True without stages.
+// Whether no stage of Epochs begins before FirstSample, the onset of the file's first sample (seconds on the stages'
+// time base, TEDFplusTimeBase::Subsecond of the file: 0.6 for a file whose first sample lies 0.6 s after its
+// header's second), within SleepStageTimeTolerance. When one does, Epochs is refused as BeforeFirstSample (the first
+// stage's onset in FaultOnset, the first sample in Start) and SleepStageEpochsFaultText says how far before it lies
+// and what can be done. The report and the start of scoring read a file's stages so. True without stages.
+bool RequireSleepStagesFrom(TSleepStageEpochs& Epochs, long double FirstSample);
+
+// Whether the stages of Epochs lie on the epochs that start at Origin, the file's first sample (seconds on the
+// stages' time base), on which scoring writes: none before it (RequireSleepStagesFrom, asked first) and the grid
+// through it. When the grid does not pass through Origin, Epochs is refused as OffGrid: its first stage lies off the
+// epochs that start at Origin, and SleepStageEpochsFaultText says so. True without stages.
 bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin);
 
 // Why the stages of the file FileName were refused, naming the file and the place; empty when they were not. For

@@ -11,6 +11,7 @@
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFFile.h"
+#include "recording/edf/EDFplusTimeBase.h"
 
 namespace quorvel {
 
@@ -94,8 +95,10 @@ bool TCustomHypnogramModule::ReadStageEpochs() {
   FStageEpochsRead = true;
   TCustomEDFplusAnnotationList* List = AnnotationList();
   if (List == nullptr) return true;
-  const bool Read = ReadSleepStageEpochs(SleepStageMarksOf(*List, -1, SleepScoreSetRegExpr(FSleepScoreSet)),
-                                         NamedEpoch(), FStageEpochs);
+  const bool Read =
+      ReadSleepStageEpochs(SleepStageMarksOf(*List, -1, SleepScoreSetRegExpr(FSleepScoreSet)), NamedEpoch(),
+                           FStageEpochs) &&
+      (EDFFile() == nullptr || RequireSleepStagesFrom(FStageEpochs, TEDFplusTimeBase::OfFile(*EDFFile()).Subsecond));
   const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
   // Overlaps are said also of stages refused for another reason: they may be why the stages fit no epoch.
   if (FStageEpochs.Fault != TSleepStageEpochsFault::NoDuration)

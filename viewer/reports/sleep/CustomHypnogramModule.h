@@ -57,7 +57,9 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   void SetEDFFile(TCustomBaseEDFFile* EDFFile) override;
 
   // Reads the stages of the annotation file (every annotation signal, the texts of the score set) into
-  // StageEpochs, with NamedEpoch as the epoch the settings name. False when they are refused, with the words of
+  // StageEpochs, with NamedEpoch as the epoch the settings name, as the start of scoring reads them: a stage before
+  // the file's first sample is refused (RequireSleepStagesFrom), not cut off with the epochs before the recording.
+  // False when they are refused, with the words of
   // SleepStageEpochsFaultText (naming the file and the place) in ErrorText; true without any stage. Where stages
   // overlap, StageNote says so (SleepStageOverlapText).
   bool ReadStageEpochs();

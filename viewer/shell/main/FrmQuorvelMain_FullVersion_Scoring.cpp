@@ -93,6 +93,13 @@ class TScoringResourceStream final : public TStream {
   int64_t FPosition = 0;
 };
 
+// The refusal of the scoring file's stages at the start of scoring, said in its own box already: entering manual
+// analysis ends without a second box.
+class EScoringFileStagesRefused final : public EQuorvel {
+ public:
+  using EQuorvel::EQuorvel;
+};
+
 // Whether a list kind's file may be written: it exists and is writable, or its folder is.
 bool ScoringListEditable(const std::string& FileName) {
   std::error_code Ec;
@@ -254,6 +261,9 @@ bool TFrmQuorvelMain_FullVersion::EnterManualAnalysis(const std::string& Name, u
     ReopenScoringFileReadOnly();
     SelectScorer(Name);
     SetManualAnalysisMode(Mode);
+  } catch (const EScoringFileStagesRefused&) {
+    SetManualAnalysisMode(0);
+    Ok = false;
   } catch (const std::exception& E) {
     MessageDlg(std::string("Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n") + E.what(),
                TMsgDlgType::mtError, mbOK, "Error");
@@ -562,9 +572,10 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     // writes its stages on epochs counted from the file's start, so the stages' grid must also pass through it.
     // Refused before the scoring tools and rows are made, so that the file's annotations stay as they are and its
     // row draws no stages of another length: stages without a duration with the error box of entering manual
-    // analysis alone, any other refusal with the epoch error box first, which names the file and the place.
-    // Overlapping stages are scored over (the later one counts, and a stage scored there replaces them); the
-    // scoring row says where they lie. The stages of every annotation signal are read, as the report reads them.
+    // analysis alone, any other refusal with the epoch error box alone, which names the file and the place and says
+    // what is off: the box blames the epoch duration only where the durations are at fault. Overlapping stages are
+    // scored over (the later one counts, and a stage scored there replaces them); the scoring row says where they lie.
+    // The stages of every annotation signal are read, as the report reads them.
     const int32_t Setting = GetEpochDuration();
     int32_t Epoch = 0;
     if (TCustomEDFPlusFile* File = ScoringFile()) {
@@ -579,20 +590,28 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
           !RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*File).Subsecond)) {
         const std::string Words = SleepStageEpochsFaultText(Epochs, File->FileName());
         if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Words);
+        // Stages off the epochs are said as not aligned, the rest as durations that fit no epoch. Stages before the
+        // first sample are not aligned either; their words say what can be done instead of the administrator.
+        const bool OffTheEpochs = Epochs.Fault == TSleepStageEpochsFault::OffGrid ||
+                                  Epochs.Fault == TSleepStageEpochsFault::BeforeFirstSample;
+        const std::string Contact = Epochs.Fault == TSleepStageEpochsFault::BeforeFirstSample
+                                        ? std::string()
+                                        : std::string("\r\n\r\nPlease contact your system administrator.");
         const std::string Text =
-            Epochs.Fault != TSleepStageEpochsFault::OffGrid
-                ? Format(
-                      "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe "
-                      "epoch duration should be %s.\r\n\r\n%s\r\n\r\nPlease contact your system administrator.",
-                      {EpochDurationChoicesText(ScoringEpochOf(Setting)), Words})
-                : "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+            OffTheEpochs
+                ? "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
                   "boundaries.\r\n\r\n" +
-                      Words + "\r\n\r\nPlease contact your system administrator.";
+                      Words + Contact
+                : Format(
+                      "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe "
+                      "epoch duration should be %s.\r\n\r\n%s",
+                      {EpochDurationChoicesText(ScoringEpochOf(Setting)), Words}) +
+                      Contact;
         MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
-        // Scoring over a file whose stages do not fit would write stages of another length: manual
-        // analysis ends altogether.
+        // Scoring over a file whose stages do not fit would write stages of another length or on other epochs:
+        // manual analysis ends altogether, with nothing more to say.
         C.SetAnalysisMode(0);
-        throw EQuorvel("The hypnogram epoch duration of the manual analysis file does not fit");
+        throw EScoringFileStagesRefused(Words);
       }
       Epoch = Epochs.Epoch;
       // The reading takes stages within half a millisecond of the grid (onsets such as 29.9996 s that other

@@ -319,30 +319,67 @@ TEST(SleepStageEpochs, ReadsAnAnnotationList) {
   EXPECT_DOUBLE_EQ(static_cast<double>(Epochs.Start), 60.0);
 }
 
-// The epochs scoring writes on are counted from its file's start: the grid must pass through it.
-TEST(SleepStageEpochs, AGridThroughTheFilesStart) {
+// The epochs scoring writes on are counted from its file's first sample (0.6 s after the header's second in a file
+// that starts a fraction of a second later): the grid must pass through it, and no stage may begin before it. The
+// report asks only the latter: stages before the first sample would lose their epochs to the recording's edge.
+TEST(SleepStageEpochs, AGridThroughTheFilesFirstSample) {
   struct TCase {
     const char* Name;
     std::vector<TNote> Notes;
+    long double FirstSample;
     std::string Refusal;
+    bool Before = false;  // refused as before the first sample, by the report too
   };
   const std::vector<TCase> Cases{
-      {"no stage", {}, ""},
-      {"stages from the start", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, ""},
-      {"stages from the third epoch", {{60, 30, "Sleep stage W"}}, ""},
-      {"an onset written to the millisecond", {{59.9996L, 30, "Sleep stage W"}}, ""},
+      {"no stage", {}, 0.6L, ""},
+      {"stages from the start", {{0, 30, "Sleep stage W"}, {30, 30, "Sleep stage 2"}}, 0, ""},
+      {"stages from the third epoch", {{60, 30, "Sleep stage W"}}, 0, ""},
+      {"an onset written to the millisecond", {{59.9996L, 30, "Sleep stage W"}}, 0, ""},
       {"stages 13.4 s into their epochs",
        {{13.4L, 30, "Sleep stage W"}, {43.4L, 30, "Sleep stage 2"}},
+       0,
        "Sleep score not aligned to epoch: the sleep stage at 00:00:13.400 into the recording in night.edf lies off "
        "the 30-s epochs that start at 00:00:00."},
+      {"stages from a first sample 0.6 s after the header's second",
+       {{0.6L, 30, "Sleep stage W"}, {30.6L, 30, "Sleep stage 2"}},
+       0.6L,
+       ""},
+      {"a first stage within half a millisecond before the first sample", {{0.5996L, 30, "Sleep stage W"}}, 0.6L, ""},
+      {"stages counted from the header's second, the first sample 0.6 s after it",
+       {{0, 30, "Sleep stage 1"}, {30, 30, "Sleep stage 2"}, {60, 60, "Sleep stage 2"}},
+       0.6L,
+       "Sleep score before the first sample: the first sleep stage in night.edf lies 0.6 s before the recording's "
+       "first sample (the stage at 00:00:00 into the recording, the first sample at 00:00:00.600): the file counts "
+       "its epochs from the header's second, not from the first sample. Score the recording in a new scoring file "
+       "(move night.edf aside), or have its stages moved 0.6 s later.",
+       true},
+      {"20-s stages counted from the header's second, the first sample 0.25 s after it",
+       {{0, 20, "Sleep stage W"}, {20, 20, "Sleep stage 2"}},
+       0.25L,
+       "Sleep score before the first sample: the first sleep stage in night.edf lies 0.25 s before the recording's "
+       "first sample (the stage at 00:00:00 into the recording, the first sample at 00:00:00.250): the file counts "
+       "its epochs from the header's second, not from the first sample. Score the recording in a new scoring file "
+       "(move night.edf aside), or have its stages moved 0.25 s later.",
+       true},
+      {"a stage an epoch before the first sample",
+       {{-29.4L, 30, "Sleep stage W"}, {0.6L, 30, "Sleep stage 2"}},
+       0.6L,
+       "Sleep score before the first sample: the first sleep stage in night.edf lies 30 s before the recording's "
+       "first sample (the stage at -00:00:29.400 into the recording, the first sample at 00:00:00.600). Remove the "
+       "stages before the first sample, or move them into the recording.",
+       true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TSleepStageEpochs Epochs;
-    ASSERT_TRUE(ReadSleepStageEpochs(MarksOf(C.Notes), 30, Epochs));
-    EXPECT_EQ(RequireSleepStageGridThrough(Epochs, 0), C.Refusal.empty());
+    TSleepStageEpochs Read;
+    ASSERT_TRUE(ReadSleepStageEpochs(MarksOf(C.Notes), 0, Read));
+    TSleepStageEpochs Epochs = Read;
+    EXPECT_EQ(RequireSleepStageGridThrough(Epochs, C.FirstSample), C.Refusal.empty());
     EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night.edf"), C.Refusal);
     EXPECT_EQ(Epochs.Empty(), C.Notes.empty() || !C.Refusal.empty());
+    Epochs = Read;
+    EXPECT_EQ(RequireSleepStagesFrom(Epochs, C.FirstSample), !C.Before);
+    EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night.edf"), C.Before ? C.Refusal : std::string());
   }
 }
 

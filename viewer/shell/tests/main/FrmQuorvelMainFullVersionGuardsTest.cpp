@@ -18,10 +18,13 @@
 
 #include "FullVersionTestSupport.h"
 #include "foundation/MessagePump.h"
+#include "foundation/Paths.h"
 #include "platform/qt/QtMessagePump.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/annotations/SleepStageFaults.h"
+#include "recording/files/EDFFilesList.h"
 #include "testkit/FileBytes.h"
+#include "viewer/reports/gui/generator/SleepReportExport.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 
 namespace quorvel::fullversiontest {
@@ -277,11 +280,12 @@ TEST_F(FullVersionGuardsTest, AScoringFileAnotherProgramWritesIsNotScored) {
 }
 
 // The start of scoring reads the scoring file's stages as the report does, and refuses what that reading refuses, in
-// its words, which name the file and the first stage at fault: durations that fit no epoch (25-s stages, 45-s stages
-// every 30 s, a 20-s scoring written as 40-s runs while the settings name 30) and stages off their epochs or off the
-// epochs counted from the file's start, on which scoring writes. Manual analysis then ends altogether, before any
-// scoring tool or row is made, and the file is left as it was. The file holds an EEG signal before its annotation
-// signal, so the scoring rows must find the latter. Where the stages fit, scoring starts on their epoch.
+// its words, which name the file and the first stage at fault, in one box: durations that fit no epoch (25-s stages,
+// 45-s stages every 30 s, a 20-s scoring written as 40-s runs while the settings name 30) and stages off their epochs
+// or off the epochs counted from the file's start, on which scoring writes. Manual analysis then ends altogether,
+// before any scoring tool or row is made, with no second box, and the file is left as it was. The file holds an EEG
+// signal before its annotation signal, so the scoring rows must find the latter. Where the stages fit, scoring starts
+// on their epoch.
 TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
   struct TCase {
     const char* Name;
@@ -355,12 +359,64 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
     Box.replace(Box.find("%s"), 2, ScoringPath());
     std::vector<std::string> Boxes;
     for (const TPrompt& P : Prompts.Prompts) Boxes.push_back(P.Caption + ": " + P.Text);
-    EXPECT_EQ(Boxes, (std::vector<std::string>{"Hypnogram epoch duration error: " + Box,
-                                               "Error: Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n"
-                                               "The hypnogram epoch duration of the manual analysis file does not "
-                                               "fit"}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Hypnogram epoch duration error: " + Box}));
     EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
   }
+}
+
+// A scoring file as an earlier version wrote it on a recording whose first sample lies 0.6 s after its header's
+// second: its time-keeping at the first sample, its stages counted from the header's second (the first at 0 s,
+// before the first sample). The login refuses it in one box whose words say what is off and what can be done, and
+// the report over the same files (the generator the report command runs) refuses it in the same words, instead of
+// leaving the first epoch out of its figures. Nothing is written: the scoring file keeps its bytes.
+TEST_F(FullVersionGuardsTest, AScoringFileCountedFromTheHeadersSecondIsRefusedByTheLoginAndTheReportAlike) {
+  OpenNight(0.6);
+  {
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    B.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).RecordOnsets({0.6});
+    B.AddAnnotationSignal(8192);
+    const std::string Stages = "12222";
+    for (size_t E = 0; E < Stages.size(); ++E)
+      B.Annotate(30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30.0);
+    fs::create_directories(Tree / "scores");
+    B.WriteTo(ScoringPath());
+  }
+  const std::string Before = testsupport::ReadWholeFile(ScoringPath());
+  const std::string Words =
+      "Sleep score before the first sample: the first sleep stage in " + ScoringPath() +
+      " lies 0.6 s before the recording's first sample (the stage at 00:00:00 into the recording, the first sample at "
+      "00:00:00.600): the file counts its epochs from the header's second, not from the first sample. Score the "
+      "recording in a new scoring file (move " +
+      ScoringPath() + " aside), or have its stages moved 0.6 s later.";
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrOk};
+  Window->StartManualScoring();
+  QApplication::processEvents();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  EXPECT_EQ(Window->Palette(), nullptr);
+  ASSERT_EQ(Prompts.Prompts.size(), 1U) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Hypnogram epoch duration error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch boundaries.\r\n\r\n" +
+                Words);
+
+  // The report over the files the login left open: the recording and the scoring file, read-only.
+  TEDFFilesList& Files = *Window->FilesList();
+  int32_t Scoring = -1;
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (Files.Files(I)->FileName() == ScoringPath()) Scoring = I;
+  ASSERT_GE(Scoring, 0);
+  TSleepReportRequest Request;
+  Request.TemplateFileName = PathJoin(GetExeFolder(), "ReportTemplates/QuorvelSleepReport.fr3");
+  Request.PdfFileName = Tree / "report.pdf";
+  Request.Scoring = {"J. Doe", 0};
+  std::string Error;
+  EXPECT_FALSE(ExportSleepReport(Files, Scoring, Request, Error));
+  EXPECT_EQ(Error, "The report cannot be made for this period: The sleep stages could not be computed: " + Words);
+  EXPECT_FALSE(fs::exists(Request.PdfFileName));
+  EXPECT_TRUE(Window->CloseAllFiles());
+  EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
 }
 
 // Stages another program wrote a hair off the grid (onsets such as 29.9996 s), which the one reading takes as on it:

@@ -749,6 +749,85 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
   }
 }
 
+// A recording whose first sample lies 0.6 s after its header's second, with a scoring file as an earlier version
+// wrote it: its time-keeping at the first sample, its stages counted from the header's second (the first at 0 s,
+// before the first sample). The command and the dialog refuse it in the words the login says, instead of leaving
+// the first epoch out of the figures; the same stages on the first sample's epochs are reported whole, every epoch
+// the test wrote counted.
+TEST_F(SleepReportPdf, AScoringCountedFromTheHeadersSecondIsRefusedAsTheLoginRefusesIt) {
+  const std::string Stages = "12222";
+  const auto Write = [&](const std::string& Name, double FirstStage) {
+    const std::string Recording = *Folder / (Name + ".edf");
+    testsupport::EdfBuilder B;
+    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    std::vector<double> Onsets;
+    for (int R = 0; R < 1200; ++R) Onsets.push_back(0.6 + R);
+    B.RecordDuration(1).RecordOnsets(Onsets);
+    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+        [](double T) { return 50 * std::sin(T); }));
+    B.AddAnnotationSignal().WriteTo(Recording);
+    testsupport::EdfBuilder S;
+    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+    S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).RecordOnsets({0.6});
+    S.AddAnnotationSignal(8192);
+    for (size_t E = 0; E < Stages.size(); ++E)
+      S.Annotate(FirstStage + 30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30.0);
+    S.WriteTo(*Folder / (Name + "_jd.edf"));
+    return std::make_pair(Recording, *Folder / (Name + "_jd.edf"));
+  };
+
+  const auto [Recording, Scoring] = Write("counted-from-the-header", 0);
+  const std::string Words =
+      "Sleep score before the first sample: the first sleep stage in " + Scoring +
+      " lies 0.6 s before the recording's first sample (the stage at 00:00:00 into the recording, the first sample at "
+      "00:00:00.600): the file counts its epochs from the header's second, not from the first sample. Score the "
+      "recording in a new scoring file (move " +
+      Scoring + " aside), or have its stages moved 0.6 s later.";
+  const std::string Refusal =
+      "The report cannot be made for this period: The sleep stages could not be computed: " + Words;
+  const std::string Command = *Folder / "counted-from-the-header-command.pdf";
+  std::string Errors;
+  EXPECT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
+                        QString::fromStdString(Recording), QString::fromStdString(Scoring)},
+                       Errors),
+            1);
+  EXPECT_NE(Errors.find("--report: " + Refusal + "\n"), std::string::npos) << Errors;
+  EXPECT_FALSE(std::filesystem::exists(Command));
+  {
+    TEDFFilesList Files;
+    ASSERT_EQ(Files.Add(Recording, false, true, false), 0);
+    ASSERT_EQ(Files.Add(Scoring, false, true, false), 1);
+    TScriptedPrompter Prompter;
+    const TScopedPrompter Scope(Prompter);
+    Prompter.Answers = {mrOk};
+    const std::string Dialog = *Folder / "counted-from-the-header-dialog.pdf";
+    double Start = 0;
+    double End = 0;
+    SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / "counted-from-the-header", Dialog, Start, End);
+    ASSERT_EQ(Prompter.Prompts.size(), 1U);
+    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Prompter.Prompts[0].Text, Refusal);
+    EXPECT_FALSE(std::filesystem::exists(Dialog));
+  }
+
+  // The same stages on the epochs of the first sample: every one of them is counted.
+  const auto [Whole, WholeScoring] = Write("counted-from-the-first-sample", 0.6);
+  const std::string Pdf = Out + "/counted-from-the-first-sample.pdf";
+  ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
+                        QString::fromStdString(Whole), QString::fromStdString(WholeScoring)},
+                       Errors),
+            0)
+      << Errors;
+  const auto Minutes = [](size_t Epochs) {
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "%.1f", static_cast<double>(Epochs) * 30 / 60);
+    return std::string(Text);
+  };
+  const size_t Sleep = Stages.size() - static_cast<size_t>(std::count(Stages.begin(), Stages.end(), 'W'));
+  const std::string Text = Look(Pdf);
+  EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)"), std::vector<std::string>{Minutes(Sleep)}) << Text;
+}
+
 // Nights another program scored: its stage texts in capitals, or a stage over two epochs written over the stages
 // already there. The command and the dialog both make the report from the stages as they are (the later stage
 // where two overlap), never "No sleep is scored", and say once where stages overlapped: the command on standard
