@@ -6,6 +6,8 @@
 #include "foundation/NumericHelpers.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace quorvel {
 
@@ -181,6 +183,41 @@ IHPDateTime CopyHPDateTime(const IHPDateTime& Value) {
 IHPDateTime CopyHPDateTimePlusSeconds(const IHPDateTime& Value, long double Seconds) {
   if (!Value) return nullptr;
   return THPDateTime::CreateOffset(Value, Seconds);
+}
+
+int64_t ClockSecondsOf(const IHPDateTime& Instant) {
+  if (!Instant || !std::isfinite(Instant->DatePart())) return 0;
+  const auto Days = static_cast<int64_t>(std::floor(Instant->DatePart()));
+  return Days * 86400 + (Instant->Picoseconds() + PicosecondsPerSecond / 2) / PicosecondsPerSecond;
+}
+
+double ClockSecondOfDateTime(double Value) {
+  if (!std::isfinite(Value) || Value < 0) return Value;
+  constexpr double SecondsPerDay = 86400;
+  const double Days = std::floor(Value);
+  const double Seconds = std::floor((Value - Days) * SecondsPerDay + 0.5);
+  return Days + Seconds / SecondsPerDay;
+}
+
+long double ClockDateTimeOf(const IHPDateTime& Instant) {
+  if (!Instant || !std::isfinite(Instant->DatePart())) return std::numeric_limits<long double>::quiet_NaN();
+  const long double Exact = static_cast<long double>(Instant->DatePart()) +
+                            static_cast<long double>(Instant->Picoseconds()) / (PicosecondsPerSecondL * 86400.0L);
+  // A double of a date in this century is exact to about 0.6 microseconds (1.3 after 2079), and the 18 digits of
+  // its text keep it: an instant further than this from a half second reads as its own second however it is carried.
+  constexpr int64_t NearHalf = 10'000'000;  // picoseconds
+  const int64_t IntoSecond = Instant->Picoseconds() % PicosecondsPerSecond;
+  if (Instant->DatePart() < 0 || std::llabs(IntoSecond - PicosecondsPerSecond / 2) > NearHalf) return Exact;
+  const int64_t Second = ClockSecondsOf(Instant);
+  const auto SecondOf = [](double Value) {
+    return std::llround(static_cast<long double>(ClockSecondOfDateTime(Value)) * 86400.0L);
+  };
+  const double Toward = IntoSecond >= PicosecondsPerSecond / 2 ? std::numeric_limits<double>::infinity()
+                                                               : -std::numeric_limits<double>::infinity();
+  auto Value = static_cast<double>(Exact);
+  // A few steps of a double at most: the rule's own arithmetic errs by far less than one.
+  for (int32_t Step = 0; Step < 64 && SecondOf(Value) != Second; ++Step) Value = std::nextafter(Value, Toward);
+  return Value;
 }
 
 std::string THPDateTime::ToString() const {

@@ -124,6 +124,21 @@ IHPDateTime CopyHPDateTime(const IHPDateTime& Value);
 // A new copy of Value moved by Seconds, or an empty handle for an empty Value.
 IHPDateTime CopyHPDateTimePlusSeconds(const IHPDateTime& Value, long double Seconds);
 
+// An instant as a clock reads it, to the second: the one rule of every instant a report prints. The second is
+// decided on the instant's exact value, its picoseconds: to the nearest second, half a second up (22:30:59.5 reads
+// 22:31:00, 22:30:59.5 less a picosecond 22:30:59).
+// - ClockSecondsOf: whole seconds since 1899-12-30 00:00:00 of that second; 0 for an empty handle.
+// - ClockSecondOfDateTime: a date-time (days since 1899-12-30) put on the second it reads as by the same rule, decided
+//   on its binary value (the report templates' FormatDateTime, which is given doubles); NaN, infinities and dates
+//   before day 0 as they are.
+// - ClockDateTimeOf: the date-time a report is given for an instant, so that ClockSecondOfDateTime puts it on the
+//   second ClockSecondsOf gives, however its binary fraction of a day falls: its value in extended precision, except
+//   within a few microseconds of a half second, where it is the double nearest to it on the side the instant lies
+//   on (a microsecond or so away). NaN for an empty handle.
+int64_t ClockSecondsOf(const IHPDateTime& Instant);
+double ClockSecondOfDateTime(double Value);
+long double ClockDateTimeOf(const IHPDateTime& Instant);
+
 // Texts of high-precision date-times with the date-time format letters ("dd-mmm-yyyy
 // hh:nn:ssss"). Decimals > 0 gives exactly that many fraction digits of the seconds
 // tokens; 0 or less gives up to 9 digits without trailing zeros (callers pass -1). An

@@ -2,6 +2,7 @@
 // midnight, picosecond rounding, the tolerant comparison and differences.
 #include "foundation/DateTime.h"
 #include "foundation/HPDateTime.h"
+#include "foundation/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,43 @@ TEST(HPDateTime, SecondsSince) {
   const long double Diff = At(40010, 5 * Sec + 1)->SecondsSince(At(40000, 7 * Sec));
   EXPECT_NEAR(static_cast<double>(Diff - (10 * 86400.0L - 2.0L)), 1e-12, 1e-13);
   EXPECT_EQ(At(5, int64_t{6} * 3600 * Sec)->SecondsSinceDateTime(5.0), 21600.0L);
+}
+
+// An instant reads as the second its exact value rounds to, half a second up, however its date-time is carried: the
+// date-time ClockDateTimeOf gives, as it is and as the 18 digits of a report's answer give it back, reads as that
+// second by the rule a report prints with, and lies within two microseconds of the instant. The seconds of the last
+// 20 minutes of two days (2024-03-01 and 2080-01-01, where a double resolves a coarser step; the last one reads as
+// the next day's midnight), a half second into each
+// and a picosecond either side of it, and instants just clear of it and further; half of the half seconds read as
+// the second before when their plain date-time is rounded.
+TEST(HPDateTime, AnInstantReadsAsTheSecondItsExactValueRoundsTo) {
+  const int64_t Half = Sec / 2;
+  const std::vector<int64_t> Offsets{Half, Half - 1, Half + 1, Half - 10'000'001, Half + 10'000'001, Half - 20'000'000,
+                                     0,    Sec - 1};
+  int64_t PlainMisread = 0;
+  for (const double Day : {45352.0, 65746.0}) {
+    for (int64_t S = 23 * 3600 + 40 * 60; S < 24 * 3600; ++S) {
+      for (const int64_t Offset : Offsets) {
+        const IHPDateTime Instant = At(Day, S * Sec + Offset);
+        const int64_t Expected = static_cast<int64_t>(Day) * 86400 + S + (Offset >= Half ? 1 : 0);
+        SCOPED_TRACE(::testing::Message() << Day << " " << S << " s + " << Offset << " ps");
+        ASSERT_EQ(ClockSecondsOf(Instant), Expected);
+        const long double Given = ClockDateTimeOf(Instant);
+        const auto SecondOf = [](double Value) {
+          return std::llround(static_cast<long double>(ClockSecondOfDateTime(Value)) * 86400.0L);
+        };
+        ASSERT_EQ(SecondOf(static_cast<double>(Given)), Expected);
+        double Read = 0;
+        ASSERT_TRUE(TryStrToFloat(FloatToStrF(Given, TFloatFormat::ffGeneral, 18, 0, EnglishFormatSettings()), Read,
+                                  EnglishFormatSettings()));
+        ASSERT_EQ(SecondOf(Read), Expected);
+        const long double Exact = Day + static_cast<long double>(S * Sec + Offset) / (86400.0L * Sec);
+        ASSERT_LT(std::fabs(static_cast<double>((Given - Exact) * 86400)), 2e-6);
+        if (SecondOf(Instant->AsDateTime()) != Expected) ++PlainMisread;
+      }
+    }
+  }
+  EXPECT_GT(PlainMisread, 100);
+  EXPECT_EQ(ClockSecondsOf(nullptr), 0);
+  EXPECT_TRUE(std::isnan(ClockDateTimeOf(nullptr)));
 }

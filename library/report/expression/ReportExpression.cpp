@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "foundation/DateTimeStringConvertor.h"
+#include "foundation/HPDateTime.h"
 #include "foundation/Locale.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/QuotedStretch.h"
@@ -554,11 +555,8 @@ std::vector<std::string> SplitFloatSections(const std::string& Pattern) {
 }  // namespace
 
 double ReportPrintedDateTime(const std::string& Pattern, double Value) {
-  if (!std::isfinite(Value) || Value < 0 || Pattern.find_first_of("zZ") != std::string::npos) return Value;
-  constexpr double SecondsPerDay = 86400;
-  const double Days = std::floor(Value);
-  const double Seconds = std::floor((Value - Days) * SecondsPerDay + 0.5);
-  return Days + Seconds / SecondsPerDay;
+  if (Pattern.find_first_of("zZ") != std::string::npos) return Value;
+  return ClockSecondOfDateTime(Value);
 }
 
 std::string ReportFormatFloat(const std::string& PatternText, double Value) {

@@ -45,10 +45,11 @@ std::string ReportValueToText(const TVariant& Value);
 bool ReportValueIsTrue(const TVariant& Value);
 
 // The instant a date-time (days since 1899-12-30) prints as, by FormatDateTime in every template: as the clock reads
-// it, to the nearest second (half a second up), so that every printed instant follows one rule whatever it was
-// computed from (22:30:59.6 prints 22:31, 22:29:59.8 prints 22:30 in hours and minutes, as 22:31:00 and 22:30:00 do).
-// A Pattern that prints milliseconds ("z") keeps the value as it is, and so do NaN, infinities and dates before 1899-
-// 12-30.
+// it, to the nearest second (half a second up, ClockSecondOfDateTime), so that every printed instant follows one rule
+// whatever it was computed from (22:30:59.6 prints 22:31, 22:29:59.8 prints 22:30 in hours and minutes, as 22:31:00
+// and 22:30:00 do). The report gives instants as ClockDateTimeOf makes them, so that one at a half second prints the
+// second its exact value rounds to. A Pattern that prints milliseconds ("z") keeps the value as it is, and so do NaN,
+// infinities and dates before 1899-12-30.
 double ReportPrintedDateTime(const std::string& Pattern, double Value);
 
 // FormatFloat's pattern language: sections "positive;negative;zero", digits 0 (always) and # (when

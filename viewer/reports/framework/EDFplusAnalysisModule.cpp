@@ -28,7 +28,10 @@ const char* const ReportDurationId = "20091029_Report_Duration";
 
 long double HPDateTimePlusSecondsToDateTime(const IHPDateTime& Start, long double Seconds) {
   if (!Start) return NaN;
-  return static_cast<long double>(Start->DatePart()) + (Start->SecondsOfDay() + Seconds) / 86400.0L;
+  // Seconds that are no number or lie beyond any date give no instant: their sum as it comes.
+  if (!std::isfinite(Seconds) || std::fabs(Seconds) > 1e15L)
+    return static_cast<long double>(Start->DatePart()) + (Start->SecondsOfDay() + Seconds) / 86400.0L;
+  return ClockDateTimeOf(CopyHPDateTimePlusSeconds(Start, Seconds));
 }
 
 std::string AnswerValueAttributeName(int32_t PeriodIndex) {

@@ -193,7 +193,9 @@ class TCustomEDFplusAnalysisModule : public TEDFplusAnalysisModuleBase {
 };
 
 // Seconds after a high-precision date-time as a TDateTime in extended precision (no rounding to
-// milliseconds); NaN for an empty Start.
+// milliseconds), as a report is given every instant it may print: the instant to the picosecond through
+// ClockDateTimeOf, so that one at a half second prints the second its exact value rounds to (a microsecond or so
+// off its exact value there). NaN for an empty Start.
 long double HPDateTimePlusSecondsToDateTime(const IHPDateTime& Start, long double Seconds);
 
 // The annotation list of an EDF+ file; nullptr for none or a plain EDF file.

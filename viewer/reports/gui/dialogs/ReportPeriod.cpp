@@ -26,11 +26,7 @@ int64_t WholeSecondsOf(const IHPDateTime& Value) {
   return Days * SecondsPerDay + Value->Picoseconds() / PicosecondsPerSecond;
 }
 
-int64_t NearestWholeSecondsOf(const IHPDateTime& Value) {
-  if (Value == nullptr || !std::isfinite(Value->DatePart())) return 0;
-  const auto Days = static_cast<int64_t>(std::floor(Value->DatePart()));
-  return Days * SecondsPerDay + (Value->Picoseconds() + PicosecondsPerSecond / 2) / PicosecondsPerSecond;
-}
+int64_t NearestWholeSecondsOf(const IHPDateTime& Value) { return ClockSecondsOf(Value); }
 
 IHPDateTime DateTimeOfWholeSeconds(int64_t Seconds) {
   const int64_t Days = Seconds >= 0 ? Seconds / SecondsPerDay : -((-Seconds + SecondsPerDay - 1) / SecondsPerDay);

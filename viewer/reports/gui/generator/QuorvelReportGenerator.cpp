@@ -70,7 +70,7 @@ bool AnsweredReportPeriod(TXMLTree& Answers, TCustomBaseEDFFile* File, TCustomED
   if (!Found[0] || !Found[1]) return false;
   const IHPDateTime FileStart = File->FileInfo().GetStartTime();
   if (!FileStart) return false;
-  const long double Origin = HPDateTimePlusSecondsToDateTime(FileStart, 0);
+  const long double Origin = static_cast<long double>(FileStart->DatePart()) + FileStart->SecondsOfDay() / 86400.0L;
   const long double Shift = FileStart->SecondsSince(List->StartDateTime());
   const long double From = (Values[0] - Origin) * 86400 + Shift;
   const long double To = (Values[1] - Origin) * 86400 + Shift;

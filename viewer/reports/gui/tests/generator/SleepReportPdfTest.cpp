@@ -941,7 +941,10 @@ TEST_F(SleepReportPdf, LightsMarkedAPixelBeforeTheEpochEdgesReportThoseEpochs) {
 // a split part that begins and ends in the same minute shows its seconds. Nights of one EDF+ file with its stages,
 // starting at 22:30:00 (or 0.2 s later, its first record's onset): stages from 29.6 s with lights 59.6 s and 359.6 s;
 // a night whose records and stages start at 0.2 s, reported whole; 20-s stages with lights at 40 s and 400 s and
-// split points at 60 s and 80 s, one epoch apart. The printed texts are worked out here from the seconds alone.
+// split points at 60 s and 80 s, one epoch apart; a night whose epochs start half a second after the second (at
+// 22:30:59.5, 22:31:59.5, ...), with lights, split points and a nap on its epoch edges, which print as the clock reads
+// them (22:31, 22:32, ...) though half of such instants are a hair below the half second as binary fractions of a day.
+// The printed texts are worked out here from the seconds alone.
 TEST_F(SleepReportPdf, EveryPrintedInstantFollowsOneRule) {
   // 22:30:00 plus Seconds as the clock reads it: "hh:mm", with Full "hh:mm:ss".
   const auto Clock = [](double Seconds, bool Full = false) {
@@ -960,12 +963,22 @@ TEST_F(SleepReportPdf, EveryPrintedInstantFollowsOneRule) {
     int Stages;    // how many
     std::optional<std::pair<double, double>> Lights;
     std::vector<double> Splits;
-    double From, To;  // the report period, seconds from 22:30:00
+    double From, To;                                // the report period, seconds from 22:30:00
+    std::vector<std::pair<double, double>> Naps{};  // "Nap starts" and "Nap ends" marks
   };
   const std::vector<TCase> Cases{
       {"lights-a-fraction-before-the-minute", 29.6, 30, 38, std::make_pair(59.6, 359.6), {}, 59.6, 359.6},
       {"a-start-0.2-s-after-the-second", 0.2, 30, 120, std::nullopt, {}, 0.2, 3600.2},
       {"a-split-part-of-one-epoch", 0, 20, 30, std::make_pair(40.0, 400.0), {60, 80}, 40, 400},
+      {"instants-at-half-seconds",
+       29.5,
+       30,
+       38,
+       std::make_pair(59.5, 359.5),
+       {119.5, 149.5},
+       59.5,
+       359.5,
+       {{239.5, 299.5}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -985,6 +998,7 @@ TEST_F(SleepReportPdf, EveryPrintedInstantFollowsOneRule) {
         B.Annotate(C.First + C.Epoch * E, std::string("Sleep stage ") + Stages[static_cast<size_t>(E % 3)], C.Epoch);
       if (C.Lights) B.Annotate(C.Lights->first, "Lights off").Annotate(C.Lights->second, "Lights on");
       for (const double T : C.Splits) B.Annotate(T, "Split report");
+      for (const auto& [Start, End] : C.Naps) B.Annotate(Start, "Nap starts").Annotate(End, "Nap ends");
       B.WriteTo(Night);
     }
     const std::string Pdf = Out + "/instants-" + C.Name + ".pdf";
@@ -1002,6 +1016,20 @@ TEST_F(SleepReportPdf, EveryPrintedInstantFollowsOneRule) {
     EXPECT_EQ(WordsAfter(Text, "Report period", 5),
               (std::vector<std::string>{"01-Mar", Clock(C.From), "to", "01-Mar", Clock(C.To)}))
         << Text;
+    if (!C.Naps.empty()) {
+      const size_t Heading = Text.find("Reported sleep");
+      ASSERT_NE(Heading, std::string::npos) << Text;
+      std::istringstream Lines(Text.substr(Heading));
+      std::string Line;
+      std::getline(Lines, Line);
+      for (const auto& [Start, End] : C.Naps) {
+        ASSERT_TRUE(std::getline(Lines, Line));
+        std::istringstream Words(Line);
+        std::string From, To;
+        Words >> From >> To;
+        EXPECT_EQ((std::vector<std::string>{From, To}), (std::vector<std::string>{Clock(Start), Clock(End)})) << Line;
+      }
+    }
     if (C.Splits.empty()) continue;
     std::vector<double> Bounds{C.From};
     Bounds.insert(Bounds.end(), C.Splits.begin(), C.Splits.end());
