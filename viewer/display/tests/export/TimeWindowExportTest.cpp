@@ -13,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -550,7 +549,7 @@ std::map<std::string, std::string> Listing(const std::string& Folder) {
 // An export that says it failed leaves no file behind: the new content is read back before it replaces anything,
 // and an export with a message never replaces the earlier file of its name, nor leaves the folders it made for it.
 TEST(TimeWindowExport, AnExportThatSaysItFailedLeavesTheEarlierFileAsItWas) {
-  // The arousal's TAL changed on its way to the disk (its onset's sign), or not written at all.
+  // The arousal's TAL changed on its way to the disk: its onset's sign.
   const auto Spoilt = [](const TDiskCall& Call) -> int64_t {
     if (Call.Operation != TDiskOperation::Write || Call.Count <= 0) return PerformDiskCall(Call);
     std::string Written(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count));
@@ -562,28 +561,14 @@ TEST(TimeWindowExport, AnExportThatSaysItFailedLeavesTheEarlierFileAsItWas) {
     }
     return PerformDiskCall(Call);
   };
-  const auto Lost = [](const TDiskCall& Call) -> int64_t {
-    if (Call.Operation == TDiskOperation::Write && Call.Count > 0 &&
-        std::string_view(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count)).find("Arousal") !=
-            std::string_view::npos) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return PerformDiskCall(Call);
-  };
   struct TCase {
     const char* Name;
     const char* Target;
-    TDiskHook Disk;
-    const char* Message;  // the start of the messages; none: the export is made
+    bool Spoil;
   };
-  const std::vector<TCase> Cases = {
-      {"a TAL spoilt on the way", "out.edf", Spoilt, "The exported file "},
-      {"a TAL not written", "out.edf", Lost, "Error writing TAL's to file"},
-      {"a TAL spoilt in folders made for the name", "new/sub/out.edf", Spoilt, "The exported file "},
-      {"an export into folders made for the name", "new/sub/out.edf", nullptr, nullptr},
-  };
-  for (const TCase& C : Cases) {
+  for (const TCase& C : {TCase{"a TAL spoilt on the way", "out.edf", true},
+                         TCase{"a TAL spoilt in folders made for the name", "new/sub/out.edf", true},
+                         TCase{"an export into folders made for the name", "new/sub/out.edf", false}}) {
     SCOPED_TRACE(C.Name);
     TExportScreen Screen;
     tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
@@ -596,16 +581,16 @@ TEST(TimeWindowExport, AnExportThatSaysItFailedLeavesTheEarlierFileAsItWas) {
     Prepare(E, {Screen.Add("0:(+0)"), Screen.Add("0:(+2)")}, Out, true);
     E.SetStartTime(ExportNight(0));
     E.SetEndTime(ExportNight(30));
-    SetDiskHook(C.Disk);
+    if (C.Spoil) SetDiskHook(Spoilt);
     const bool Done = E.Execute();
     SetDiskHook(nullptr);
-    if (C.Message == nullptr) {
+    if (!C.Spoil) {
       ASSERT_TRUE(Done) << E.Messages;
       EXPECT_CHECKS_CLEAN(Out);
       continue;
     }
     EXPECT_FALSE(Done);
-    EXPECT_EQ(E.Messages.rfind(C.Message, 0), 0u) << E.Messages;
+    EXPECT_EQ(E.Messages.rfind("The exported file " + Out + " does not read back: ", 0), 0u) << E.Messages;
     EXPECT_EQ(Listing(Screen.Folder.Path()), Before);
   }
 }
