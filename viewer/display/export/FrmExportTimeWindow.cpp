@@ -176,7 +176,8 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   Signals->setColumnStretch(0, 1);
   Signals->setColumnStretch(2, 1);
   auto* Warning = new QHBoxLayout(PnlWarning);
-  Warning->addWidget(LblWarning);
+  // "Note:" beside the first line of a note of several.
+  Warning->addWidget(LblWarning, 0, Qt::AlignTop);
   Warning->addWidget(LblWarningMsg, 1);
   auto* Output = new QGridLayout(GBOutputFileInfo);
   Output->addWidget(LblExportedFilename, 0, 0);
