@@ -305,6 +305,21 @@ std::string TExportTimeWindowToConsensusHypnogram::OutputRefusal(const std::stri
   return "The export cannot be saved as " + Target + ": that file is open in Quorvel";
 }
 
+std::string TExportTimeWindowToConsensusHypnogram::SourcesRefusal() const {
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    const TEDFAnnotationCombiSignalSelected* Signal =
+        Sources[S] != nullptr && Sources[S]->IsAnnotationSource() ? Sources[S]->GetAnnotationCombiSignal() : nullptr;
+    if (Signal == nullptr) continue;
+    try {
+      if (TCombiSleepStages Read; !ReadCombiSleepStages(*Signal, true, false, Read))
+        return "Unable to get hypnogram from annotation signal: " + Read.Refusal;
+    } catch (const std::exception& Error) {
+      return "Unable to get hypnogram from annotation signal: " + SourceFileNames(S, true) + ": " + Error.what();
+    }
+  }
+  return std::string();
+}
+
 bool TExportTimeWindowToConsensusHypnogram::Validate() {
   bool Valid = true;
   FileName = ConsensusTrim(FileName);
@@ -736,15 +751,16 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     Output = std::make_unique<TOutputFile>(FileName, Options);
     if (!Output->IsOpen()) throw EInOutError(Output->Error());
     WriteOutput(*Output);
+    // Done only when the program reads the new content back whole, before it replaces anything: a file that does
+    // not read back never takes the name, and an earlier file of that name stays as it was.
+    if (const std::string Fault = WrittenFileFault(Output->TemporaryName()); !Fault.empty())
+      throw EInOutError("The exported file " + FileName + " does not read back: " + Fault);
     if (KeepUncommitted) {
       PendingOutput = std::move(Output);
       return true;
     }
     std::string Error;
     if (!Output->Commit(Error)) throw EInOutError(Error);
-    // Done only when the program reads the file back whole.
-    if (const std::string Fault = WrittenFileFault(FileName); !Fault.empty())
-      throw EInOutError("The exported file " + FileName + " does not read back: " + Fault);
   } catch (const std::exception& Error) {
     // A failed write is said with the file and the system's reason, not in the stream's words.
     const std::string WriteError = Output ? Output->WriteError() : std::string();

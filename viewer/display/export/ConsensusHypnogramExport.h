@@ -44,6 +44,10 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   void SetHypnogramSources(TCustomEDFCalibrationLinksList* Rows);
 
   bool Validate() override;
+  // Why the sources give no hypnogram whatever the period: a scorer's file whose stages the one reading of stages
+  // refuses (ReadCombiSleepStages: annotations not read whole, stages off the grid...), as Execute would say it;
+  // empty when none is refused. Known once the files are open: the dialog says it before any other box.
+  std::string SourcesRefusal() const;
   // Why Target (trimmed) cannot take the consensus: it is one of the scorers' files, or another file open in
   // the program (the same file under any name), unless that file is an earlier consensus
   // (IsConsensusHypnogramFile) that Target names itself or through symbolic links: the main window replaces
@@ -55,9 +59,10 @@ class TExportTimeWindowToConsensusHypnogram : public TTimeWindowToEDFFileExport 
   // scorer's file and the cause.
   bool Execute() override;
 
-  // With KeepUncommitted, an Execute that succeeds with a file name leaves the written consensus in PendingOutput
-  // instead of renaming it over the target: the main window commits it once it has closed the earlier consensus
-  // of that name, or drops it.
+  // With KeepUncommitted, an Execute that succeeds with a file name leaves the written consensus, read back whole,
+  // in PendingOutput instead of renaming it over the target: the main window commits it once it has closed the
+  // earlier consensus of that name, or drops it. Without it, the consensus takes the name only once it reads back
+  // whole; a failed Execute leaves an existing file of that name as it was.
   bool KeepUncommitted = false;
   std::unique_ptr<TOutputFile> PendingOutput;
   // Rebuilt on every run.

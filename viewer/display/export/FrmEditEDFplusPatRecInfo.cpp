@@ -72,6 +72,13 @@ std::vector<std::string> DistinctPatients(const std::vector<const TCustomBaseEDF
   return Patients;
 }
 
+// Whether File holds signals besides annotations: a recording, not a scorer's file.
+bool HoldsSignals(const TCustomBaseEDFFile& File) {
+  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+  return static_cast<size_t>(File.SignalCount()) > Annotations;
+}
+
 std::vector<const TCustomBaseEDFFile*> FilesOf(const TEDFFileObjectsList& List) {
   std::vector<const TCustomBaseEDFFile*> Files;
   for (int32_t I = 0; I < List.Count(); ++I) Files.push_back(List.Files(I));
@@ -293,19 +300,25 @@ void TFrmEditEDFplusPatRecInfo::Fill() {
   } else {
     SelectPatientID(Patients.empty() ? FPatientText : Patients.front());
   }
-  // The recording field: an EDF+ one of the exported recordings, another of theirs, an EDF+
-  // one of the open recordings, the first.
-  const auto Exported = [&](size_t I) {
+  // The recording field: that of an exported file that holds signals (the recording, not a scorer's file of
+  // annotations, whose field names its own scoring), EDF+ first; else an EDF+ one of the exported files, another
+  // of theirs, an EDF+ one of the open recordings, the first.
+  const auto Exported = [&](size_t I, bool Recordings) {
     return std::any_of(FExported.begin(), FExported.end(), [&](const TCustomBaseEDFFile* File) {
-      return SameText(File->FileInfo().GetRecording(), FRecordingFields[I]);
+      return (!Recordings || HoldsSignals(*File)) && SameText(File->FileInfo().GetRecording(), FRecordingFields[I]);
     });
   };
   int Recording = -1;
-  for (int Pass = 0; Pass < 4 && Recording < 0; ++Pass)
+  for (int Pass = 0; Pass < 6 && Recording < 0; ++Pass)
     for (size_t I = 0; I < FRecordingFields.size() && Recording < 0; ++I) {
       const bool Plus = FRecordingFromEDFplus[I];
-      if (Pass == 0 ? Plus && Exported(I) : Pass == 1 ? Exported(I) : Pass == 2 ? Plus : true)
-        Recording = static_cast<int>(I);
+      const bool Chosen = Pass == 0   ? Plus && Exported(I, true)
+                          : Pass == 1 ? Exported(I, true)
+                          : Pass == 2 ? Plus && Exported(I, false)
+                          : Pass == 3 ? Exported(I, false)
+                          : Pass == 4 ? Plus
+                                      : true;
+      if (Chosen) Recording = static_cast<int>(I);
     }
   CBEDFRecId->setCurrentIndex(Recording);
   CBEDFPatientIdChange();

@@ -43,7 +43,8 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
   // The recordings the exported signals come from (the file objects must outlive the dialog).
   // Their fields join the lists; the patient proposed is theirs, and when they hold more than
   // one patient LblPatientsDiffer says so and none is proposed. Their recording field goes
-  // before the other recordings' fields.
+  // before the other recordings' fields, that of a file holding signals (the recording itself)
+  // before that of a file of annotations alone (a scorer's file).
   void SetExportedFiles(const TEDFFileObjectsList& Files);
   // TDateTime; NaN = unknown (the start-date edit is then the user's).
   void SetRecordingStartDate(double Date);

@@ -295,6 +295,12 @@ void TFrmExportConsensusHypnogram::BtnBrowseClick() {
 
 void TFrmExportConsensusHypnogram::BtnCalculateClick() {
   const std::string Name = GetExportFileName();
+  // A scorer's file that gives no hypnogram (its annotations not read whole...) is said before any other box: no
+  // identification or name makes a consensus of it.
+  if (const std::string Refusal = FProbe->SourcesRefusal(); !Refusal.empty()) {
+    MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Export error");
+    return;
+  }
   // EDF+ files end in ".edf"; the name is the user's to mend.
   if (FAsEDFplus && UpperCase(Trim(std::filesystem::path(Name).extension().string())) != ".EDF") {
     MessageDlg(

@@ -131,8 +131,7 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   PnlWarning = new QWidget(this);
   PnlWarning->setObjectName("PnlWarning");
   LblWarning = Label("LblWarning", "Note:", PnlWarning);
-  LblWarningMsg = Label("LblWarningMsg", "Signals are exported as shown: with their filters, in the unit of their row.",
-                        PnlWarning);
+  LblWarningMsg = Label("LblWarningMsg", SignalsAsShownText, PnlWarning);
   LblWarningMsg->setWordWrap(true);
   GBOutputFileInfo = new QGroupBox("Output file", this);
   GBOutputFileInfo->setObjectName("GBOutputFileInfo");
@@ -177,7 +176,8 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   Signals->setColumnStretch(0, 1);
   Signals->setColumnStretch(2, 1);
   auto* Warning = new QHBoxLayout(PnlWarning);
-  Warning->addWidget(LblWarning);
+  // "Note:" beside the first line of a note of several.
+  Warning->addWidget(LblWarning, 0, Qt::AlignTop);
   Warning->addWidget(LblWarningMsg, 1);
   auto* Output = new QGridLayout(GBOutputFileInfo);
   Output->addWidget(LblExportedFilename, 0, 0);
@@ -385,11 +385,39 @@ void TFrmExportTimeWindow::UpdateControls() {
   } else {
     LblDataBlockDuration->clear();
   }
+  UpdateNote();
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
   const std::string Name = GetExportFileName();
   BtnExport->setEnabled((!Sources.empty() || CBExportAnnotations->isChecked()) && FExportStart &&
                         !std::filesystem::path(Name).filename().empty());
   FUpdating = false;
+}
+
+void TFrmExportTimeWindow::UpdateNote() {
+  // The annotations written are those the window's annotation rows show, as the rows show them; where the export
+  // leaves annotations of its files out (a row's filter, a file no row shows), the note names them. A user who
+  // unticked the annotations exports none, as the box says.
+  const bool Annotations =
+      FExportStart && FExportEnd && !(!CBExportAnnotations->isHidden() && !CBExportAnnotations->isChecked());
+  const auto Same = [](const IHPDateTime& A, const IHPDateTime& B) {
+    return A && B ? A->Compare(B, opCmpEQ) : !A && !B;
+  };
+  if (FNoteMade && Annotations == FNoteAnnotations && FExport->Sources == FNoteSources &&
+      Same(FExportStart, FNoteStart) && Same(FExportEnd, FNoteEnd))
+    return;
+  FNoteMade = true;
+  FNoteAnnotations = Annotations;
+  FNoteSources = FExport->Sources;
+  FNoteStart = CopyHPDateTime(FExportStart);
+  FNoteEnd = CopyHPDateTime(FExportEnd);
+  std::string Note = SignalsAsShownText;
+  if (Annotations) {
+    if (std::any_of(FExport->Sources.begin(), FExport->Sources.end(),
+                    [](const auto* S) { return S != nullptr && S->IsAnnotationSource(); }))
+      Note += std::string(" ") + AnnotationsAsShownText;
+    if (const std::string LeftOut = FExport->AnnotationsLeftOutText(); !LeftOut.empty()) Note += " " + LeftOut;
+  }
+  LblWarningMsg->setText(QExp(Note));
 }
 
 void TFrmExportTimeWindow::ApplyDefaultFileName() {
@@ -493,6 +521,13 @@ void TFrmExportTimeWindow::BtnExportClick() {
     FNameEdited = true;
   };
   const auto Extension = [&] { return Trim(std::filesystem::path(Name).extension().string()); };
+  // A recording whose annotations were not read whole is refused before any other box: no name, identification or
+  // signal detail makes it exportable as it stands.
+  FExport->Sources = GetExportedSignals();
+  if (const std::string Refusal = FExport->SourcesRefusal(); !Refusal.empty()) {
+    MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Export error");
+    return;
+  }
   // 1. A name without an extension (or ending in ".") gets the format's.
   if (Extension().empty() || Extension() == ".") {
     if (!Name.empty() && Name.back() == '.') Name.pop_back();
@@ -505,7 +540,8 @@ void TFrmExportTimeWindow::BtnExportClick() {
     Question = "The exported period starts at " + HPDateTimeToStr("hh:nn:ssss", FExportStart, -1) +
                ", a fraction of a second after a whole second.\r\n\r\nA plain EDF file can only start at a whole "
                "second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file is exported to EDF, it starts at "
-               "the next whole second and the samples before it are left out.\r\n\r\nDo you want to export to EDF+?";
+               "the next whole second and the samples before it are left out; it ends with the last data record "
+               "that its samples fill whole.\r\n\r\nDo you want to export to EDF+?";
   else if (FRequiresEDFplus && FAllFilesPlainEDF)
     Question =
         "The combination of signals and duration you requested, requires\r\nthe output fileformat to be EDF+.\r\n\r\n"

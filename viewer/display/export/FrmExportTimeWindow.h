@@ -40,6 +40,14 @@ void ResetTimeWindowExportFolder();
 // RowCount + 1 needs, ". " and the row's label.
 std::string ExportSignalItemText(int32_t Row, int32_t RowCount, const std::string& Label);
 
+// The dialog's note (LblWarningMsg): how the signals are written, and, when annotations are exported, how they
+// are, followed by what the export leaves out of the annotations of its files
+// (TTimeWindowSignalsToEDFExport::AnnotationsLeftOutText).
+inline constexpr const char* SignalsAsShownText =
+    "Signals are exported as shown: with their filters, in the unit of their row.";
+inline constexpr const char* AnnotationsAsShownText =
+    "Annotations are exported as the window's annotation rows show them, through their filters.";
+
 // Made for one use. GUI thread only. The container and its rows must outlive it.
 class TFrmExportTimeWindow : public QDialog {
   Q_OBJECT
@@ -123,6 +131,8 @@ class TFrmExportTimeWindow : public QDialog {
   TCustomEDFCalibrationLinksList* Rows() const;
   void FillLists();
   void UpdateControls();
+  // LblWarningMsg for the sources and period now chosen (worked out again only when they change).
+  void UpdateNote();
   void ApplyDefaultFileName();
   void MoveItems(QListWidget* From, QListWidget* To);
   static TEDFSourceDataToScreenSignalLink* SourceOf(const QListWidgetItem* Item);
@@ -138,6 +148,12 @@ class TFrmExportTimeWindow : public QDialog {
   bool FNameEdited = false;
   bool FShown = false;
   bool FUpdating = false;
+  // The sources and period the note was made for, and whether it looked at annotations.
+  bool FNoteMade = false;
+  bool FNoteAnnotations = false;
+  TDynLinkArray FNoteSources;
+  IHPDateTime FNoteStart;
+  IHPDateTime FNoteEnd;
 };
 
 }  // namespace quorvel

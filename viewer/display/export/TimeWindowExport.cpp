@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "foundation/FileOperations.h"
@@ -14,12 +15,15 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberTexts.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/Paths.h"
 #include "foundation/PhysicalDimensions.h"
 #include "foundation/Prompter.h"
+#include "foundation/RegExprAnd.h"
 #include "foundation/TemporaryFile.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/annotations/PackAnnotations.h"
+#include "recording/annotations/SleepStage.h"
 #include "recording/edf/EDFFile.h"
 #include "recording/edf/EDFRecordDuration.h"
 #include "recording/edf/EDFplusFile.h"
@@ -28,6 +32,7 @@
 #include "recording/files/EDFFileObjectsList.h"
 #include "recording/files/EDFFilesList.h"
 #include "recording/files/EDFTools.h"
+#include "recording/signals/EDFAnnotationCombiSignal.h"
 #include "recording/signals/EDFCombiSignalSource.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ExportPump.h"
@@ -225,6 +230,48 @@ class TExportBusy {
 
  private:
   TQVCustomFilePanel* FPage;
+};
+
+// The folders a name leads through that are not there yet, made for an export that is about to write and removed
+// again (while they are empty) when it fails; they stay once the export has succeeded (Keep).
+class TExportFolders {
+ public:
+  TExportFolders() = default;
+  ~TExportFolders() {
+    if (FKept) return;
+    // The deepest first; a folder that anything was put in meanwhile stays.
+    for (auto It = FMade.rbegin(); It != FMade.rend(); ++It) {
+      std::error_code Error;
+      std::filesystem::remove(*It, Error);
+    }
+  }
+  TExportFolders(const TExportFolders&) = delete;
+  TExportFolders& operator=(const TExportFolders&) = delete;
+
+  // Makes the missing folders of FileName, outermost first; false with Error (the folder and the system's
+  // reason) when one cannot be made.
+  bool Make(const std::string& FileName, std::string& Error) {
+    const std::filesystem::path Folder = std::filesystem::path(FileName).parent_path();
+    if (Folder.empty()) return true;
+    std::filesystem::path Path;
+    for (const std::filesystem::path& Part : Folder) {
+      Path /= Part;
+      std::error_code Code;
+      if (std::filesystem::is_directory(Path, Code)) continue;
+      const bool Made = std::filesystem::create_directory(Path, Code);
+      if (Code) {
+        Error = "Cannot create folder \"" + Path.string() + "\": " + SystemErrorText(Code.value());
+        return false;
+      }
+      if (Made) FMade.push_back(Path);
+    }
+    return true;
+  }
+  void Keep() { FKept = true; }
+
+ private:
+  std::vector<std::filesystem::path> FMade;
+  bool FKept = false;
 };
 
 }  // namespace
@@ -654,11 +701,21 @@ void TTimeWindowSignalsToEDFExport::WriteAnnotations() {
     if (Annotations == nullptr) continue;
     for (int32_t I = 0; I < Annotations->CollectedCount(); ++I) {
       const TEDFPlusAnnotation* Annotation = Annotations->Collected(I);
-      const IHPDateTime Onset = Annotation->GetOnsetDateTime();
+      IHPDateTime Onset = Annotation->GetOnsetDateTime();
       if (!Onset || Onset->Compare(ExportEnd, opCmpGT)) continue;
-      // One that starts before the file cannot be placed in a record.
-      const long double Offset = Base.Onset(Onset);
-      if (Offset < Base.Subsecond || List.Add(Annotation->Text(), 0, Annotation->Duration(), Offset) < 0)
+      // One that overlaps the period (a stage begun before it, an event running past its end) is written for
+      // the part that lies in it: from the file's start, cut at the period's end.
+      long double Duration = Annotation->Duration();
+      if (Onset->Compare(ExportStart, opCmpLT)) {
+        const long double Before = ExportStart->SecondsSince(Onset);
+        // An instant, or one that ends before the period, has no part in it.
+        if (!(Duration > Before)) continue;
+        Duration -= Before;
+        Onset = CopyHPDateTime(ExportStart);
+      }
+      if (Duration > 0 && Onset->Compare(ExportEnd, opCmpLT))
+        Duration = std::min(Duration, ExportEnd->SecondsSince(Onset));
+      if (List.Add(Annotation->Text(), 0, Duration, Base.Onset(Onset)) < 0)
         ReportMessage("Error adding annotation to list");
     }
   }
@@ -840,7 +897,7 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
   ReportMessage(std::string());
   SampleSignalCount = SampleSourceCount();
   if (!Validate()) return false;
-  if (const std::string Refusal = UnreadAnnotationSourcesRefusal(Sources); !Refusal.empty()) {
+  if (const std::string Refusal = SourcesRefusal(); !Refusal.empty()) {
     bool Valid = true;
     AddMessage(Refusal, Valid);
     return false;
@@ -861,6 +918,7 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
           Valid);
       return false;
     }
+    EndAtLastWholeRecord();
   }
   if (!ExportStart || !ExportEnd || !ExportEnd->Compare(ExportStart, opCmpGT)) {
     bool Valid = true;
@@ -868,11 +926,22 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     return false;
   }
   ComputeUnitFactors();
-  // Written under a temporary name beside the target, which it takes once it is whole (a link at the target is
-  // followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
-  // own files.
-  TWriteOptions Options = ChosenNameOptions();
-  TOutputFile Output(FileName, Options);
+  // The name is the user's: never an open file nor one of the program's own files. Refused before anything is
+  // made, the folders it leads through too.
+  if (const std::string Reason = ChosenNameReason(FileName); !Reason.empty()) {
+    bool Valid = true;
+    AddMessage("Cannot write file \"" + FileName + "\": that file is " + Reason, Valid);
+    return false;
+  }
+  TExportFolders Folders;
+  if (std::string Error; !Folders.Make(FileName, Error)) {
+    bool Valid = true;
+    AddMessage(Error, Valid);
+    return false;
+  }
+  // Written under a temporary name beside the target, which it takes once it is whole and reads back (a link at
+  // the target is followed: the file it names is replaced).
+  TOutputFile Output(FileName, ChosenNameOptions());
   if (!Output.IsOpen()) {
     bool Valid = true;
     AddMessage(Output.Error(), Valid);
@@ -916,19 +985,108 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
   }
   OutputFile.reset();
-  std::string Error;
-  if (Written && !Output.Commit(Error)) {
-    bool Valid = true;
-    AddMessage(Error, Valid);
-  } else if (Written && Messages.empty()) {
-    // Done only when the program reads the file back whole.
-    if (const std::string Fault = WrittenFileFault(FileName); !Fault.empty()) {
+  // An export that says it failed leaves nothing: only a whole file without a message, which the program reads
+  // back whole before it replaces anything, takes the name.
+  if (Written && Messages.empty()) {
+    std::string Error;
+    if (const std::string Fault = WrittenFileFault(Output.TemporaryName()); !Fault.empty()) {
       bool Valid = true;
       AddMessage("The exported file " + FileName + " does not read back: " + Fault, Valid);
+    } else if (!Output.Commit(Error)) {
+      bool Valid = true;
+      AddMessage(Error, Valid);
     }
   }
-  // Without the commit the temporary file goes (only the file it made).
-  return Messages.empty();
+  if (!Messages.empty()) return false;
+  Folders.Keep();
+  // Without the commit the temporary file goes (only the file it made), and so do the folders made for it.
+  return true;
+}
+
+std::string TTimeWindowSignalsToEDFExport::SourcesRefusal() const { return UnreadAnnotationSourcesRefusal(Sources); }
+
+std::string TTimeWindowSignalsToEDFExport::AnnotationsLeftOutText() const {
+  if (!FStartTime || !FEndTime) return std::string();
+  // What each annotation source shows: the annotation signals of its terms, through its filter.
+  struct TShown {
+    const TCustomBaseEDFFile* File;
+    int32_t Signal;
+    const TRegExprAnd* Filter;  // null: every text
+  };
+  std::vector<std::unique_ptr<TRegExprAnd>> Filters;
+  std::vector<TShown> Shown;
+  for (const TEDFSourceDataToScreenSignalLink* Source : Sources) {
+    const TEDFAnnotationCombiSignal* Signal =
+        Source != nullptr && Source->IsAnnotationSource() ? Source->GetAnnotationCombiSignal() : nullptr;
+    if (Signal == nullptr) continue;
+    const TRegExprAnd* Filter = nullptr;
+    bool SelectsNothing = false;
+    if (!Signal->FilterText().empty()) {
+      Filters.push_back(std::make_unique<TRegExprAnd>());
+      try {
+        Filters.back()->SetPattern(Signal->FilterText());
+      } catch (const ERegularExpressionError&) {
+        SelectsNothing = true;
+      }
+      Filter = Filters.back().get();
+    }
+    if (SelectsNothing) continue;
+    for (int32_t I = 0; I < Signal->SourceCount(); ++I)
+      Shown.push_back({Signal->Source(I).SourceFile(), Signal->Source(I).AnnotationSignalNumber(), Filter});
+  }
+  const auto IsShown = [&](const TCustomBaseEDFFile* File, const TEDFPlusAnnotation& A) {
+    return std::any_of(Shown.begin(), Shown.end(), [&](const TShown& S) {
+      return S.File == File && S.Signal == A.AnnotationSignal() &&
+             (S.Filter == nullptr || AnnotationFilterSelects(*S.Filter, A.Text()));
+    });
+  };
+  // The annotations of the period as the window collects them: those that start in it or run into it.
+  constexpr size_t TextsNamed = 3;
+  std::string Parts;
+  const auto Files = SourceFiles();
+  for (int32_t F = 0; F < Files->Count(); ++F) {
+    auto* File = dynamic_cast<TCustomEDFPlusFile*>(Files->Files(F));
+    if (File == nullptr) continue;
+    const IHPDateTime FileStart = THPDateTime::Create(File->FileInfo().StartDateTime());
+    const long double Start = FStartTime->SecondsSince(FileStart);
+    const long double End = FEndTime->SecondsSince(FileStart);
+    TEDFplusAnnotationList& List = File->Annotations();
+    List.BlockIndexOfTime(End);
+    int64_t Count = 0;
+    std::vector<std::string> Texts;
+    TEDFPlusAnnotation* A = nullptr;
+    for (bool Found = List.FirstItemFrom(A, Start); Found && A != nullptr; Found = List.NextItem(A)) {
+      if (A->Onset() >= End) break;
+      if (A->Onset() < Start && !(Start < A->Onset() + A->Duration())) continue;
+      if (IsShown(File, *A)) continue;
+      ++Count;
+      if (Texts.size() <= TextsNamed && std::find(Texts.begin(), Texts.end(), A->Text()) == Texts.end())
+        Texts.push_back(A->Text());
+    }
+    if (Count == 0) continue;
+    std::string Named;
+    for (size_t I = 0; I < std::min(Texts.size(), TextsNamed); ++I) Named += (I == 0 ? "" : ", ") + Texts[I];
+    if (Texts.size() > TextsNamed) Named += ", ...";
+    Parts += (Parts.empty() ? "" : "; ") + std::to_string(Count) +
+             (Count == 1 ? " annotation of " : " annotations of ") + ExtractFileName(File->FileName()) + " (" + Named +
+             ")";
+  }
+  return Parts.empty() ? std::string() : "Left out, as no exported row shows them: " + Parts + ".";
+}
+
+void TTimeWindowSignalsToEDFExport::EndAtLastWholeRecord() {
+  if (!ExportStart || !ExportEnd) return;
+  const long double Shortest = MinimalRecordDuration(SampleFrequencies(), true, ContinuousRecordBytes);
+  const long double Period = ExportEnd->SecondsSince(ExportStart);
+  if (Shortest > 0 && Period > 0) {
+    // Within a nanosecond of a whole number of records it is one.
+    const auto Records = static_cast<int64_t>(std::floor(Period / Shortest + 1e-9L));
+    if (std::fabs(Period - static_cast<long double>(Records) * Shortest) >= 1e-9L)
+      ExportEnd = CopyHPDateTimePlusSeconds(ExportStart, static_cast<long double>(Records) * Shortest);
+  }
+  // The record duration is chosen for the period written: one that divides it.
+  SetStartTime(ExportStart);
+  SetEndTime(ExportEnd);
 }
 
 }  // namespace quorvel

@@ -149,10 +149,22 @@ class TTimeWindowToEDFFileExport : public TCustomTimeWindowExport {
 class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
  public:
   bool Validate() override;
-  // Writes under a temporary name beside FileName, renamed over it once every record and
-  // header is written; before that a failure removes the temporary file and leaves an
-  // existing file of that name as it was.
+  // Writes under a temporary name beside FileName and reads that file back (WrittenFileFault); only a whole
+  // file without a message is renamed over FileName. Any failure (a refusal, a write, an annotation that could
+  // not be added, a file that does not read back) removes the temporary file, leaves an existing file of that
+  // name as it was and the folders it made for the name gone again. Missing folders of the name are made only
+  // once every check before writing has passed.
   bool Execute() override;
+  // Why the sources are not exported as they stand: a file whose annotations were not read whole that an
+  // annotation source reads (the export would leave out what its unread records hold), or that a sampled source
+  // of an EDF+D file reads (its records take their times from those annotations); empty when none. Known from
+  // the opening of the files: the dialog says it before any other box, Execute refuses with it.
+  std::string SourcesRefusal() const;
+  // What the export leaves out of the annotations of the files it reads over the period: it writes the
+  // annotations the annotation sources among Sources show (a row's filter keeps the others out), so those of the
+  // files that no source shows are named, per file with their count and first texts: "Left out, as no exported
+  // row shows them: 12 annotations of night_jd.edf (Arousal, Note)." Empty when none is left out.
+  std::string AnnotationsLeftOutText() const;
 
   int32_t SampleSignalCount = 0;
   IHPDateTime ExportEnd;
@@ -160,6 +172,9 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
 
  private:
   void ComputeUnitFactors();
+  // A plain EDF export that starts at the next whole second ends at the last whole record of samples after it
+  // (the shortest record holding whole samples of every signal), so that no record is filled up after the data.
+  void EndAtLastWholeRecord();
   // The output file in Temporary with its headers; false (with messages) when refused.
   bool CreateOutputFile(TOutputFile& Output);
   // One pass over the period: onsets, annotations and samples.

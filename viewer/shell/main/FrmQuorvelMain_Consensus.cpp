@@ -26,7 +26,6 @@
 #include "recording/signals/EDFCombiSignal.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
-#include "viewer/display/export/TimeWindowExport.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
@@ -291,13 +290,14 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, TOutputFile& Ou
          E.what());
     return -1;
   }
-  // The output's temporary file lies in the same folder: the rename replaces the content at once.
+  // The output's temporary file lies in the same folder, and the export has read it back whole: the rename
+  // replaces the content at once.
   if (std::string Error; !Output.Commit(Error)) {
     Fail(Error);
     return -1;
   }
-  // New content that does not read back whole, or cannot be opened: the old one is renamed back into place and
-  // opened again; a backup that cannot be stays (the list keeps the old content open meanwhile).
+  // New content that cannot be opened: the old one is renamed back into place and opened again; a backup that
+  // cannot be stays (the list keeps the old content open meanwhile).
   const auto PutBack = [&](const std::string& Why) {
     std::string Restore;
     if (Backup->MoveTo(File, true, Restore))
@@ -306,10 +306,6 @@ int32_t TFrmQuorvelMain::ReplaceOpenConsensusFile(int32_t Index, TOutputFile& Ou
       Backup->Keep();
     Fail(Why);
   };
-  if (const std::string Fault = WrittenFileFault(File); !Fault.empty()) {
-    PutBack("The exported file " + File + " does not read back: " + Fault);
-    return -1;
-  }
   if (!FFilesList->Reopen(Index, true)) {
     PutBack("Unable to open \"" + Name + "\"\r\n\r\n" + FFilesList->Errors().GetText());
     return -1;

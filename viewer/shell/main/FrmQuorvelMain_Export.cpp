@@ -4,10 +4,8 @@
 #include <QCursor>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "foundation/DateTimeStringConvertor.h"
@@ -71,10 +69,7 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
   const TDynLinkArray Sources = Dialog.GetExportedSignals();
   const IHPDateTime Start = Dialog.GetExportStartTime();
   const IHPDateTime End = Dialog.GetExportEndTime();
-  // 2.
-  std::error_code Error;
-  const std::filesystem::path Folder = std::filesystem::path(FileName).parent_path();
-  if (!Folder.empty()) std::filesystem::create_directories(Folder, Error);
+  // 2. The export makes the folders of the name once every check before writing has passed: a refusal makes none.
   // 3. The default texts. The patient is that of the recordings the exported signals come
   // from, whichever patient the screen shows: their one patient ("X", unknown, for a blank
   // field); of several patients none, the identification box then asks.

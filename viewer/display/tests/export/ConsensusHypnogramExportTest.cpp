@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ExportTestSupport.h"
+#include "foundation/FileStream.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/signals/EDFCombiSignal.h"
@@ -118,6 +120,49 @@ TEST(ConsensusHypnogramExport, TwoScorersGiveTheirAgreementAsEDFplusAndEDF) {
   EXPECT_EQ(GotPlain.Signals[0].Label, "Hypnogram");
   EXPECT_EQ(GotPlain.Signals[0].Values, (std::vector<double>{0, 2, 9, 5}));
   EXPECT_DOUBLE_EQ(GotPlain.RecordDuration, 120);
+}
+
+// The consensus reads its new content back before it takes the name: one that a disk spoilt on its way (a stage's
+// onset) is said and never replaces an earlier consensus of that name, which stays byte for byte, with nothing
+// left beside it.
+TEST(ConsensusHypnogramExport, AConsensusThatDoesNotReadBackLeavesTheEarlierFileAsItWas) {
+  TExportScreen Screen;
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 3"}, {90, "Sleep stage R"}}),
+              "a.edf");
+  Screen.Open(ScorerNight({{0, "Sleep stage W"}, {30, "Sleep stage 2"}, {60, "Sleep stage 2"}, {90, "Sleep stage R"}}),
+              "b.edf");
+  const TDynLinkArray Sources{Screen.Add("0:(+1)"), Screen.Add("1:(+1)")};
+  const std::string Name = Screen.Folder / "consensus.edf";
+  {
+    TExportTimeWindowToConsensusHypnogram Earlier;
+    Prepare(Earlier, Sources, Name, true);
+    Earlier.RecordingText = "Startdate 01-JAN-2024 X X The_earlier_one";
+    ASSERT_TRUE(Earlier.Execute()) << Earlier.Messages;
+  }
+  const std::string Old = FileBytes(Name);
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Write || Call.Count <= 0) return PerformDiskCall(Call);
+    std::string Written(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count));
+    if (const size_t At = Written.find("Sleep stage 2"); At != std::string::npos) {
+      Written[Written.rfind('+', At)] = 'x';
+      TDiskCall Changed = Call;
+      Changed.Buffer = Written.data();
+      return PerformDiskCall(Changed);
+    }
+    return PerformDiskCall(Call);
+  });
+  TExportTimeWindowToConsensusHypnogram E;
+  Prepare(E, Sources, Name, true);
+  const bool Done = E.Execute();
+  SetDiskHook(nullptr);
+  EXPECT_FALSE(Done);
+  EXPECT_EQ(E.Messages.rfind("The exported file " + Name + " does not read back: ", 0), 0u) << E.Messages;
+  EXPECT_EQ(FileBytes(Name), Old);
+  std::vector<std::string> Names;
+  for (const auto& Entry : std::filesystem::directory_iterator(Screen.Folder.Path()))
+    Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"a.edf", "b.edf", "consensus.edf"}));
 }
 
 TEST(ConsensusHypnogramExport, SampledHypnogramAgainstAnnotationScorer) {

@@ -145,8 +145,8 @@ TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
     EXPECT_EQ(Prompts.Prompts[0].Text,
               "The exported period starts at 22:00:00.4, a fraction of a second after a whole second.\r\n\r\nA plain "
               "EDF file can only start at a whole second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file "
-              "is exported to EDF, it starts at the next whole second and the samples before it are left out.\r\n\r\n"
-              "Do you want to export to EDF+?");
+              "is exported to EDF, it starts at the next whole second and the samples before it are left out; it "
+              "ends with the last data record that its samples fill whole.\r\n\r\nDo you want to export to EDF+?");
   }
 }
 
@@ -183,6 +183,59 @@ TEST_F(TExportDialogTest, ExistingFilesAreAskedForAndOpenRecordingsRefused) {
   EXPECT_NE(D->result(), QDialog::Accepted);
   ASSERT_EQ(Prompts.Prompts.size(), 1u);
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file name");
+}
+
+// The export writes the annotations the window's annotation rows show: the note says so and names what the rows
+// leave out of the annotations of the files it reads (a scorer's row showing stages alone, a recording whose own
+// annotations no row shows); with the annotations unticked it names none.
+TEST_F(TExportDialogTest, TheNoteNamesTheAnnotationsTheRowsLeaveOut) {
+  tb::EdfBuilder Recording = Night(tb::EdfFormat::EdfPlusC, 60);
+  Recording.Annotate(1, "Lights off", 0).Annotate(20, "Snore", 2);
+  Screen.Open(Recording, "night.edf");
+  tb::EdfBuilder Scorer = ExportRecording(tb::EdfFormat::EdfPlusC, 1, 0);
+  Scorer.AddAnnotationSignal();
+  Scorer.Annotate(0, "Sleep stage W", 30).Annotate(30, "Sleep stage 2", 30);
+  Scorer.Annotate(35, "Arousal", 3).Annotate(40, "Note: cough", 0).Annotate(45, "Arousal", 4);
+  Screen.Open(Scorer, "night_jd.edf");
+  Screen.Add("0:(+0)");
+  Screen.Add("1:(+0)")->GetCombiSignal()->SetFilterText("Sleep stage");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(60));
+  auto D = Open();
+  ASSERT_TRUE(D->CBExportAnnotations->isChecked());
+  EXPECT_EQ(Q2S(D->LblWarningMsg->text()),
+            std::string(SignalsAsShownText) + " " + AnnotationsAsShownText +
+                " Left out, as no exported row shows them: 2 annotations of night.edf (Lights off, Snore); 3 "
+                "annotations of night_jd.edf (Arousal, Note: cough).");
+  D->CBExportAnnotations->setChecked(false);
+  D->CBExportAnnotationsClick();
+  EXPECT_EQ(Q2S(D->LblWarningMsg->text()), SignalsAsShownText);
+}
+
+// A recording whose annotations were not read whole is refused before any other box (the EDF+ question, the
+// overwrite question): nothing the user fills in later makes it exportable.
+TEST_F(TExportDialogTest, ARecordingNotReadWholeIsRefusedBeforeAnyQuestion) {
+  tb::EdfBuilder B = Night(tb::EdfFormat::EdfPlusC, 30);
+  B.Annotate(5, "Apnea", 10).Annotate(12, "Arousal", 3);
+  const std::string Bytes = B.Bytes();
+  const size_t At = Bytes.find("+12\x15", static_cast<size_t>(B.HeaderSize() + 12 * B.RecordSize()));
+  ASSERT_NE(At, std::string::npos);
+  B.PatchBytes(static_cast<int64_t>(At), "x");
+  const std::string Source = Screen.Open(B, "src.edf");
+  Screen.Add("0:(+0)");
+  Screen.Add("0:(+1)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(30));
+  const std::string Existing = Screen.Folder.MakeFile("out.edf", "old");
+  auto D = Open();
+  D->SetExportFileName(Existing);
+  Prompts.Answers = {mrOk};
+  D->BtnExportClick();
+  EXPECT_NE(D->result(), QDialog::Accepted);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Export error");
+  EXPECT_EQ(Prompts.Prompts[0].Text, "No export is made from " + Source +
+                                         ": its annotations were not read whole, so the export would leave out what "
+                                         "they hold. Annotations of data record 12 cannot be read: an onset is "
+                                         "malformed, has no sign or lies beyond any date");
 }
 
 TEST(ExportSignalItemText, PadsTheRowNumberToTheDigitsOfTheRowsPlusOne) {

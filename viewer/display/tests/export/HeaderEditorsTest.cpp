@@ -106,6 +106,38 @@ TEST(EDFplusPatRecInfo, TheExportedRecordingsIdentificationIsProposed) {
   EXPECT_TRUE(D.BtnOk->isEnabled());
 }
 
+// A scorer's file copies the recording's identification and names its own scoring in it: the identification of
+// the recording itself (a file of signals) is proposed, though the scorer's sorts first and is exported too; of
+// scorers' files alone (a consensus of them) theirs.
+TEST(EDFplusPatRecInfo, TheRecordingsOwnIdentificationIsProposedBeforeAScorersFile) {
+  TExportScreen Screen;
+  tb::EdfBuilder Recording = ExportRecording(tb::EdfFormat::EdfPlusC, 2);
+  Recording.Recording("Startdate 01-JAN-2024 PSG01 Tech Amp SleepScoring=R&K");
+  Recording.AddSignal(tb::EdfSignal("EEG").Physical(-1, 1).SamplesPerRecord(1)).AddAnnotationSignal();
+  Screen.Open(Recording, "night.edf");
+  tb::EdfBuilder Scorer = ExportRecording(tb::EdfFormat::EdfPlusC, 1, 0);
+  Scorer.Recording("Startdate 01-JAN-2024 PSG01 Tech Amp SleepScoring=AASM2007").AddAnnotationSignal();
+  Scorer.Annotate(0, "Sleep stage W", 30);
+  Screen.Open(Scorer, "night_jd.edf");
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Exported;
+    const char* Proposed;
+  };
+  for (const TCase& C : {TCase{"the recording's signals and the scorer's stages", {1, 0}, "SleepScoring=R&K"},
+                         TCase{"the scorer's stages alone", {1}, "SleepScoring=AASM2007"}}) {
+    SCOPED_TRACE(C.Name);
+    TEDFFileObjectsList Exported(false);
+    for (const int32_t F : C.Exported) Exported.Add(Screen.Files.Files(F));
+    TFrmEditEDFplusPatRecInfo D;
+    D.SetFilesList(&Screen.Files);
+    D.SetExportedFiles(Exported);
+    D.SetRecordingStartDate(EncodeDate(2024, 1, 1));
+    EXPECT_EQ(S(D.EdtRecordingOther->text()), C.Proposed);
+    EXPECT_EQ(D.GetRecordingIdentification(), std::string("Startdate 01-JAN-2024 PSG01 Tech Amp ") + C.Proposed);
+  }
+}
+
 // A plain EDF file's patient field fills the subfields where it follows the EDF+ form (the
 // Sleep-EDF nights carry "X F X Female_33yr"), and clears them otherwise.
 TEST(EDFplusPatRecInfo, APlainEDFPatientFieldIsReadAsEDFplusWhereItFollowsItsForm) {

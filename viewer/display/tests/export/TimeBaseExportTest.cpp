@@ -107,6 +107,11 @@ TEST(TimeBaseExport, EveryWriterPutsSamplesAnnotationsAndRecordsAtTheirInstants)
       const double Half = Got.Gain(0) / 2 * (1 + 1e-6);
       for (size_t K = 0; K < static_cast<size_t>(std::floor(Exported * Rate + 1e-9)); ++K)
         ASSERT_NEAR(V[K], Start + static_cast<double>(K) / Rate, Half) << "sample " << K;
+      // Plain EDF, starting at the next whole second, ends with the last data record its samples fill: no record is
+      // filled up with zeros after them.
+      if (!W.Plus) {
+        EXPECT_EQ(V.size(), static_cast<size_t>(std::floor(Exported * Rate + 1e-9)));
+      }
       // The annotation at its instant.
       if (W.Plus) {
         ASSERT_EQ(Got.Annotations.size(), 1u);

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ExportTestSupport.h"
@@ -422,25 +424,50 @@ TEST(TimeWindowExport, ARecordingWithAnUnreadableAnnotationRecordIsNotExportedWi
   }
 }
 
-TEST(TimeWindowExport, AnAnnotationBeforeTheStartIsReportedAndTheRestWritten) {
+// The window collects every annotation that overlaps it: one begun before the period or running past its end is
+// written for the part that lies in it, one that ends before the period not at all.
+TEST(TimeWindowExport, AnAnnotationOverlappingThePeriodIsWrittenForItsPartInIt) {
   TExportScreen Screen;
   tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
-  B.Annotate(5, "Long", 20).Annotate(15, "Inside", 1);
+  B.Annotate(2, "Before", 3).Annotate(5, "Sleep stage 3", 20).Annotate(15, "Inside", 1).Annotate(18, "Tail", 10);
+  B.Annotate(0, "Whole", 30);
   Screen.Open(B, "src.edf");
   TTimeWindowSignalsToEDFExport E;
   const std::string Out = Screen.Folder / "out.edf";
   Prepare(E, {Screen.Add("0:(+0)"), Screen.Add("0:(+2)")}, Out, true);
   E.SetStartTime(ExportNight(10));
   E.SetEndTime(ExportNight(20));
-  EXPECT_FALSE(E.Execute());
-  EXPECT_EQ(E.Messages, "Error adding annotation to list");
+  ASSERT_TRUE(E.Execute()) << E.Messages;
   EXPECT_CHECKS_CLEAN(Out);
+  struct TWritten {
+    std::string Text;
+    double Onset, Duration;
+    bool operator==(const TWritten&) const = default;
+  };
+  const auto ByOnset = [](const TWritten& X, const TWritten& Y) {
+    return std::tie(X.Onset, X.Text) < std::tie(Y.Onset, Y.Text);
+  };
+  const std::vector<TWritten> Expected = {{"Sleep stage 3", 0, 10}, {"Whole", 0, 10}, {"Inside", 5, 1}, {"Tail", 8, 2}};
+  TEDFplusFile Read;
+  Read.SetFileName(Out);
+  Read.SetReadOnly(true);
+  Read.Open();
+  ASSERT_TRUE(Read.Valid());
+  std::vector<TWritten> Ours;
+  for (int32_t I = 0; I < Read.Annotations().Count(); ++I) {
+    const TEDFPlusAnnotation* A = Read.Annotations().Items(I);
+    Ours.push_back({A->Text(), static_cast<double>(A->Onset()), static_cast<double>(A->Duration())});
+  }
+  Read.Close();
+  std::sort(Ours.begin(), Ours.end(), ByOnset);
+  EXPECT_EQ(Ours, Expected);
   if (!HaveEdfLib()) GTEST_SKIP() << "EDFlib is not installed";
   const TEdfLibFile Got = ReadWithEdfLib(Out);
   ASSERT_TRUE(Got.Opened);
-  ASSERT_EQ(Got.Annotations.size(), 1u);
-  EXPECT_EQ(Got.Annotations[0].Text, "Inside");
-  EXPECT_DOUBLE_EQ(Got.Annotations[0].Onset, 5);
+  std::vector<TWritten> Theirs;
+  for (const auto& A : Got.Annotations) Theirs.push_back({A.Text, A.Onset, A.Duration});
+  std::sort(Theirs.begin(), Theirs.end(), ByOnset);
+  EXPECT_EQ(Theirs, Expected);
 }
 
 TEST(TimeWindowExport, ManyAnnotationsArePackedIntoRecords) {
@@ -508,6 +535,64 @@ TEST(TimeWindowExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_FALSE(F.Messages.empty());
   EXPECT_TRUE(std::filesystem::is_empty(Locked));
   ::chmod(Locked.c_str(), 0755);
+}
+
+// Every name below Folder, folders too, with the bytes of each file.
+std::map<std::string, std::string> Listing(const std::string& Folder) {
+  std::map<std::string, std::string> Names;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder))
+    Names[std::filesystem::relative(Entry.path(), Folder).string()] =
+        Entry.is_regular_file() ? FileBytes(Entry.path().string()) : "<folder>";
+  return Names;
+}
+
+// An export that says it failed leaves no file behind: the new content is read back before it replaces anything,
+// and an export with a message never replaces the earlier file of its name, nor leaves the folders it made for it.
+TEST(TimeWindowExport, AnExportThatSaysItFailedLeavesTheEarlierFileAsItWas) {
+  // The arousal's TAL changed on its way to the disk: its onset's sign.
+  const auto Spoilt = [](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation != TDiskOperation::Write || Call.Count <= 0) return PerformDiskCall(Call);
+    std::string Written(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count));
+    if (const size_t At = Written.find("Arousal"); At != std::string::npos) {
+      Written[Written.rfind('+', At)] = 'x';
+      TDiskCall Changed = Call;
+      Changed.Buffer = Written.data();
+      return PerformDiskCall(Changed);
+    }
+    return PerformDiskCall(Call);
+  };
+  struct TCase {
+    const char* Name;
+    const char* Target;
+    bool Spoil;
+  };
+  for (const TCase& C : {TCase{"a TAL spoilt on the way", "out.edf", true},
+                         TCase{"a TAL spoilt in folders made for the name", "new/sub/out.edf", true},
+                         TCase{"an export into folders made for the name", "new/sub/out.edf", false}}) {
+    SCOPED_TRACE(C.Name);
+    TExportScreen Screen;
+    tb::EdfBuilder B = TwoSignalNight(tb::EdfFormat::EdfPlusC, 30);
+    B.Annotate(12, "Arousal", 3);
+    Screen.Open(B, "src.edf");
+    Screen.Folder.MakeFile("out.edf", "the earlier export");
+    const auto Before = Listing(Screen.Folder.Path());
+    TTimeWindowSignalsToEDFExport E;
+    const std::string Out = Screen.Folder / C.Target;
+    Prepare(E, {Screen.Add("0:(+0)"), Screen.Add("0:(+2)")}, Out, true);
+    E.SetStartTime(ExportNight(0));
+    E.SetEndTime(ExportNight(30));
+    if (C.Spoil) SetDiskHook(Spoilt);
+    const bool Done = E.Execute();
+    SetDiskHook(nullptr);
+    if (!C.Spoil) {
+      ASSERT_TRUE(Done) << E.Messages;
+      EXPECT_CHECKS_CLEAN(Out);
+      continue;
+    }
+    EXPECT_FALSE(Done);
+    EXPECT_EQ(E.Messages.rfind("The exported file " + Out + " does not read back: ", 0), 0u) << E.Messages;
+    EXPECT_EQ(Listing(Screen.Folder.Path()), Before);
+  }
 }
 
 // On a full disk every failure is a line of the messages of its own, however far the writing

@@ -321,11 +321,11 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
        {Full[0], {30, "Sleep stage 2", 29.5}, Full[2], Full[3]},
        false,
        false,
+       // Known from the files alone: the dialog says it, before any other box.
        "Export error",
-       Failed +
-           "Unable to get hypnogram from annotation signal: Sleep score duration is not an integer value: the sleep "
-           "stage at 00:00:30 into the recording in " +
-           Cd + " lasts 29.5 s.\n\r"},
+       "Unable to get hypnogram from annotation signal: Sleep score duration is not an integer value: the sleep "
+       "stage at 00:00:30 into the recording in " +
+           Cd + " lasts 29.5 s."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -343,6 +343,41 @@ TEST_F(FrmQuorvelMainConsensus, TheFinalBoxSaysWhatTheConsensusCoversOrWhyThereI
     EXPECT_EQ(Prompts.Prompts[0].Text, C.Text);
     EXPECT_EQ(std::filesystem::exists(Target), C.Caption != "Export error");
   }
+}
+
+// A scorer's file whose annotations were not read whole (one TAL byte changed) gives no hypnogram, whatever the
+// period and the identification: the dialog says so before the identification box and any question, and nothing
+// is written.
+TEST_F(FrmQuorvelMainConsensus, AScorersFileNotReadWholeIsRefusedBeforeAnyOtherBox) {
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Patient("X F 01-JAN-1970 Test").Start(2024, 1, 1, 22).RecordDuration(30);
+  B.Records(4).AddSignal(tb::EdfSignal("Pos").SamplesPerRecord(1)).AddAnnotationSignal();
+  for (int I = 0; I < 4; ++I) B.Annotate(30.0 * I, I == 2 ? "Sleep stage 3" : "Sleep stage 2", 30);
+  const std::string Content = B.Bytes();
+  const size_t At = Content.find("+60\x15", static_cast<size_t>(B.HeaderSize() + 2 * B.RecordSize()));
+  ASSERT_NE(At, std::string::npos);
+  B.PatchBytes(static_cast<int64_t>(At), "x");
+  const std::string Damaged = Tree / "d.edf";
+  B.WriteTo(Damaged);
+  // Opening it says so, once its annotations are read.
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  ASSERT_NO_FATAL_FAILURE(Show({Tree / "a.edf", Damaged}, true));
+  for (int I = 0; I < 500 && Prompts.Prompts.empty(); ++I) QTest::qWait(10);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "EDF+ annotation error");
+  Tree.File("c.edf");
+  const std::string Old = Bytes(Target);
+  bool Box = false;
+  OnIdentification = [&](TFrmEditEDFplusPatRecInfo&) { Box = true; };
+  EXPECT_EQ(Run({mrOk}), std::vector<std::string>{"Export error"});
+  EXPECT_EQ(Prompts.Prompts.back().Text,
+            "Unable to get hypnogram from annotation signal: No hypnogram is read from " + Damaged +
+                ": its annotations were not read whole, so the hypnogram would leave out the sleep stages they hold. "
+                "Annotations of data record 2 cannot be read: an onset is malformed, has no sign or lies beyond any "
+                "date");
+  EXPECT_FALSE(Box);
+  EXPECT_EQ(Bytes(Target), Old);
 }
 
 // A night opened without a layout shows the recording's own stages in its row of all its
@@ -509,10 +544,10 @@ TEST_F(FrmQuorvelMainConsensus, RefusalsAndFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(Bytes(Target), Old);
   EXPECT_EQ(Window->FilesList()->Count(), 3);
   EXPECT_EQ(History().size(), Steps);
-  // A disk that changes what it was given (an onset's sign) leaves a new content that does not read back: the old
-  // one is put back and opened again, and the export says why.
+  // A disk that changes what it was given (an onset's sign) leaves a new content that does not read back: it never
+  // replaces the old one, which stays open, and the export says why.
   Identified = QDialog::Accepted;
-  // Only the new content is changed, the first write of stages: the backup of the old one is written after it.
+  // Only the new content is changed, the first write of stages.
   auto Changes = std::make_shared<int>(0);
   SetDiskHook([Changes](const TDiskCall& Call) -> int64_t {
     if (Call.Operation != TDiskOperation::Write || Call.Count <= 0) return PerformDiskCall(Call);

@@ -2370,6 +2370,55 @@ TEST_F(FrmQuorvelMainTest, TheExportWritesThePatientOfTheExportedRecordings) {
   ResetTimeWindowExportFolder();
 }
 
+// A recording whose annotations were not read whole (one TAL byte changed) is refused by the export dialog before
+// the identification and signal boxes, and a name through folders that are not there makes none of them.
+TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRefusesARecordingNotReadWholeBeforeAnyBox) {
+  EdfBuilder B;
+  B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(30);
+  B.AddSignal(EdfSignal("EEG Fpz-Cz").Dimension("uV").Physical(-200, 200).SamplesPerRecord(32));
+  B.AddSignal(EdfSignal("Resp").Dimension("a.u.").Physical(-10, 10).SamplesPerRecord(4));
+  B.AddAnnotationSignal();
+  B.Annotate(12, "Arousal", 3);
+  const std::string Content = B.Bytes();
+  const size_t At = Content.find("+12\x15", static_cast<size_t>(B.HeaderSize() + 12 * B.RecordSize()));
+  ASSERT_NE(At, std::string::npos);
+  B.PatchBytes(static_cast<int64_t>(At), "x");
+  const std::string Night = Tree / "night.edf";
+  B.WriteTo(Night);
+  OnDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  std::vector<std::string> Names{Night};
+  // Opening it says so, once its annotations are read.
+  Prompts.Answers = {mrOk};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  for (int I = 0; I < 500 && Prompts.Prompts.empty(); ++I) QTest::qWait(10);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "EDF+ annotation error");
+  ShowSignals(0, 0);
+  Window->Container()->AddSignal(0, "0:(+2)", -1, 0);
+  ResetTimeWindowExportFolder();
+  OnDialog = [&](QDialog& D) {
+    if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+      Export->FormShow();
+      Export->SetExportFileName(Tree / "new/sub/window.edf");
+      Export->BtnExportClick();
+      return D.result();
+    }
+    return int(QDialog::Accepted);
+  };
+  Dialogs.clear();
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk};
+  Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+  EXPECT_EQ(Dialogs, std::vector<std::string>{"FrmExportTimeWindow"});
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Export error");
+  EXPECT_EQ(
+      Prompts.Prompts[0].Text.rfind("No export is made from " + Night + ": its annotations were not read whole", 0), 0u)
+      << Prompts.Prompts[0].Text;
+  EXPECT_FALSE(fs::exists(Tree / "new"));
+  ResetTimeWindowExportFolder();
+}
+
 TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRunsTheDialogsAndWritesTheFile) {
   std::vector<std::string> Names{Recording("night.edf")};
   ASSERT_TRUE(Window->AddFiles(Names, false));
