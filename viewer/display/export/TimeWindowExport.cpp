@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "foundation/FileOperations.h"
 #include "foundation/FileWriter.h"
 #include "foundation/Locale.h"
@@ -239,11 +241,9 @@ class TExportFolders {
   TExportFolders() = default;
   ~TExportFolders() {
     if (FKept) return;
-    // The deepest first; a folder that anything was put in meanwhile stays.
-    for (auto It = FMade.rbegin(); It != FMade.rend(); ++It) {
-      std::error_code Error;
-      std::filesystem::remove(*It, Error);
-    }
+    // The deepest first; a folder that anything was put in meanwhile stays, and so does whatever another program
+    // put at a folder's name meanwhile (rmdir removes nothing but an empty folder).
+    for (auto It = FMade.rbegin(); It != FMade.rend(); ++It) ::rmdir(It->c_str());
   }
   TExportFolders(const TExportFolders&) = delete;
   TExportFolders& operator=(const TExportFolders&) = delete;
