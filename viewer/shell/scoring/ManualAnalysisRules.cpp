@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/FileOperations.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/Paths.h"
@@ -53,6 +54,16 @@ std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& F
   if (ExtractFileName(ScoringFileNameFor("/", Stem, FileExt)).size() > MaxScoringFileNameBytes)
     return Refused(0, "the manual analysis file's name would be longer than " +
                           std::to_string(MaxScoringFileNameBytes) + " bytes");
+  return {};
+}
+
+std::string ScoringFileIdentityRefusal(const std::string& ScoringFile, const std::vector<TScoringFileOther>& Others) {
+  for (const TScoringFileOther& Other : Others) {
+    if (Other.FileName.empty() || !IsSameFile(ScoringFile, Other.FileName)) continue;
+    if (Other.ScorersFile && Other.FileName == ScoringFile) continue;
+    return "The manual analysis file " + ScoringFile + " is the same file as " + Other.What + " " + Other.FileName +
+           ": scoring would write into it.\r\n\r\nMove or rename " + ScoringFile + " to score this recording.";
+  }
   return {};
 }
 
