@@ -220,8 +220,8 @@ TEST(ChosenNameWriters, TheScanFindsEveryWayToWriteAFile) {
         "fs::create_directories(D)", "fs::copy_file(A, B)", "fs::create_symlink(A, B)"}},
       // Qt: files, pictures, PDF, printers, folders.
       {"QFile F(N); F.open(QIODevice::WriteOnly | QIODevice::Truncate); QFile R(N); R.open(QIODevice::ReadOnly); "
-       "QFile::remove(N); F.rename(M);",
-       {"F.open(QIODevice::WriteOnly | QIODevice::Truncate)", "QFile::remove(N)", "F.rename(M)"}},
+       "QFile::remove(N); F.rename(M); R.open(Mode);",
+       {"F.open(QIODevice::WriteOnly | QIODevice::Truncate)", "QFile::remove(N)", "F.rename(M)", "R.open(Mode)"}},
       {"Modal->grab().save(QString::fromStdString(Name)); Painter.save(); Pixmap.save(N, \"PNG\");",
        {"Modal->grab().save(QString::fromStdString(Name))", "Pixmap.save(N, \"PNG\")"}},
       {"QSaveFile Out(N); QPdfWriter Pdf(N); QPrinter Printer; Printer.setOutputFileName(N); QDir().mkpath(D); "

@@ -447,8 +447,11 @@ class TScanner {
     const auto Args = Arguments(Open, Close);
     bool Writes = false;
     if (F == "open") {
-      // A QIODevice opened for writing, a stream opened for output.
-      Writes = HasWord(Open, Close, {"WriteOnly", "ReadWrite", "Append", "Truncate", "NewOnly", "out", "app", "trunc"});
+      // A QIODevice opened for writing, a stream opened for output; where Qt's files are used, also a device opened
+      // with a mode that does not say ReadOnly (a mode held in a variable may write).
+      Writes =
+          HasWord(Open, Close, {"WriteOnly", "ReadWrite", "Append", "Truncate", "NewOnly", "out", "app", "trunc"}) ||
+          (FQtFiles && !Args.empty() && !HasWord(Open, Close, {"ReadOnly"}));
     } else if (F == "save") {
       // QImage, QPixmap, QPicture: save(name or device, ...); QPainter::save() takes none.
       Writes = !Args.empty();
