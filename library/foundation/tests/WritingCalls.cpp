@@ -115,18 +115,14 @@ std::vector<TSourceToken> Tokenize(const std::string& S, std::string& Clean) {
     }
     if (std::isdigit(static_cast<unsigned char>(C)) != 0 ||
         (C == '.' && I + 1 < S.size() && std::isdigit(static_cast<unsigned char>(S[I + 1])) != 0)) {
+      // Digits, letters, digit separators and points; a sign only right after an exponent's letter.
+      const auto InNumber = [&S](size_t At) {
+        const char D = S[At];
+        const bool Sign = (D == '+' || D == '-') && std::string_view("eEpP").find(S[At - 1]) != std::string_view::npos;
+        return IsWordPart(D) || D == '.' || D == '\'' || Sign;
+      };
       size_t J = I + 1;
-      while (J < S.size()) {
-        const char D = S[J];
-        if (IsWordPart(D) || D == '.' || D == '\'') {
-          ++J;
-        } else if ((D == '+' || D == '-') &&
-                   (S[J - 1] == 'e' || S[J - 1] == 'E' || S[J - 1] == 'p' || S[J - 1] == 'P')) {
-          ++J;
-        } else {
-          break;
-        }
-      }
+      while (J < S.size() && InNumber(J)) ++J;
       T.Kind = TTokenKind::Number;
       T.Value = Source.substr(I, J - I);
       T.End = J;

@@ -58,13 +58,13 @@ std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& F
 }
 
 std::string ScoringFileIdentityRefusal(const std::string& ScoringFile, const std::vector<TScoringFileOther>& Others) {
-  for (const TScoringFileOther& Other : Others) {
-    if (Other.FileName.empty() || !IsSameFile(ScoringFile, Other.FileName)) continue;
-    if (Other.ScorersFile && Other.FileName == ScoringFile) continue;
-    return "The manual analysis file " + ScoringFile + " is the same file as " + Other.What + " " + Other.FileName +
-           ": scoring would write into it.\r\n\r\nMove or rename " + ScoringFile + " to score this recording.";
-  }
-  return {};
+  const auto Same = std::find_if(Others.begin(), Others.end(), [&ScoringFile](const TScoringFileOther& Other) {
+    return !Other.FileName.empty() && IsSameFile(ScoringFile, Other.FileName) &&
+           !(Other.ScorersFile && Other.FileName == ScoringFile);
+  });
+  if (Same == Others.end()) return {};
+  return "The manual analysis file " + ScoringFile + " is the same file as " + Same->What + " " + Same->FileName +
+         ": scoring would write into it.\r\n\r\nMove or rename " + ScoringFile + " to score this recording.";
 }
 
 std::string EpochDurationChoicesText(int32_t Setting) {
