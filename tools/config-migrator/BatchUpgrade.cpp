@@ -38,6 +38,12 @@ std::string KindOf(std::filesystem::file_type Type) {
 
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook) {
   TBatchOutcome Outcome;
+  // An empty output name (a script's unset variable) names no file: refused, not read as the upgrade in place.
+  if (CommandLine.OutputNamed && CommandLine.OutputFileName.empty()) {
+    Outcome.Message = MsgOutputNameEmpty;
+    Outcome.Error = CommandLine.FileName + ": " + MsgOutputNameEmpty;
+    return Outcome;
+  }
   std::error_code Ec;
   // Looked at, never opened: a pipe at the name would hold the program.
   const std::filesystem::file_status Status = std::filesystem::status(CommandLine.FileName, Ec);

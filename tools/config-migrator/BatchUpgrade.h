@@ -19,6 +19,7 @@ inline constexpr char MsgFileDoesNotExist[] = "Configuration file does not exist
 inline constexpr char MsgFileNotRegular[] = "Configuration file is not a regular file: it is ";
 inline constexpr char MsgFileUpgraded[] = "Configuration file has been upgraded.";
 inline constexpr char MsgFileCurrent[] = "Configuration file is already up to date.";
+inline constexpr char MsgOutputNameEmpty[] = "Output file name is empty: nothing has been written.";
 
 // A new upgrade object of the kind: the program-file or the user-file upgrade (which stops at
 // an AutoPage that is no Boolean and refuses a program settings file).
@@ -37,8 +38,9 @@ struct TBatchOutcome {
 // before the file is replaced), else into the output file; an output file that is the
 // settings file itself (the same file by any name, a hard link included) is the upgrade in
 // place, written under the settings file's own name, with its ".bak". Nothing is written
-// when the file is already current (MsgFileCurrent), nor when the user upgrade meets a
-// program settings file (Error says so). Never throws: an exception of the upgrade becomes
+// when the file is already current (MsgFileCurrent), when the output file named is an empty
+// name (MsgOutputNameEmpty), nor when the user upgrade meets a program settings file (Error
+// says so). Never throws: an exception of the upgrade becomes
 // Error.
 TBatchOutcome RunBatchUpgrade(const TMigratorCommandLine& CommandLine, const TWriteHook& Hook = {});
 

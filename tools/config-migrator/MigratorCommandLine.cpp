@@ -25,8 +25,10 @@ TMigratorCommandLine ParseMigratorCommandLine(const std::vector<std::string>& Pa
       User = true;
     else if (IsMigratorSwitch(Parameters[I], "program"))
       Program = true;
-    else
+    else {
       Line.OutputFileName = Parameters[I];
+      Line.OutputNamed = true;
+    }
   }
   if (!User && !Program) return TMigratorCommandLine{};
   Line.Batch = true;

@@ -16,6 +16,9 @@ struct TMigratorCommandLine {
   TUpgradeKind Kind = TUpgradeKind::User;
   // Empty: the file is upgraded in place, after a ".bak" copy.
   std::string OutputFileName;
+  // An output file was named: an empty name then is refused (an unset variable of a script), never taken for the
+  // upgrade in place.
+  bool OutputNamed = false;
 };
 
 // Whether Parameter is the switch Name ("user" or "program") with "-" or "/" in front.

@@ -3,11 +3,14 @@
 // idle moment. With QUORVEL_SCREENSHOT set to a file name, the program saves the window's
 // picture there once the first page is drawn (its dialogs answered with their default
 // button), prints the name and ends (for machines without a display); a box that ends the
-// start before the window exists is pictured there instead, and answered the same way.
+// start before the window exists is pictured there instead, and answered the same way. Both
+// pictures go through the one writer of screen images, which refuses an open recording, a
+// file named on the command line and the program's own files; a refusal is said on standard
+// error.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QPixmap>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "platform/qt/QtPrompter.h"
 #include "viewer/display/controls/DragCursors.h"
 #include "viewer/shell/help/HelpPages.h"
+#include "viewer/shell/image/ScreenImageFile.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/main/ShellNames.h"
 #include "viewer/shell/options/AvailableOptionPages.h"
@@ -57,16 +62,43 @@ class TStartPrompter final : public quorvel::IPrompter {
   quorvel::IPrompter& FBoxes;
 };
 
+// The files named on the command line: the pictures of an unattended start never replace one, whether it is open
+// yet or not.
+quorvel::TProtectedFiles StartFiles(const std::vector<std::string>& Parameters) {
+  quorvel::TProtectedFiles Files;
+  for (const std::string& Parameter : Parameters) {
+    std::error_code Ec;
+    if (std::filesystem::is_regular_file(Parameter, Ec))
+      Files.push_back({Parameter, "one of the files Quorvel was started with"});
+  }
+  return Files;
+}
+
+// The picture of an unattended start, of a box or of the main window, written into FileName by the one writer of
+// screen images: its name printed on standard output, or why it could not be written on standard error (no box:
+// nobody would answer it).
+bool SavePicture(const QImage& Image, const std::string& FileName, const quorvel::TProtectedFiles& Inputs) {
+  std::string Error;
+  const bool Saved = quorvel::WriteScreenImage(Image, FileName, Error, Inputs);
+  if (Saved) {
+    std::printf("%s\n", FileName.c_str());
+  } else {
+    std::fprintf(stderr, "quorvel: %s\n", Error.c_str());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return Saved;
+}
+
 // Without a display nobody answers a box shown before the window exists: each one is
 // pictured into FileName (its name printed) and answered with its default button, as Enter
 // would. The timer goes with the returned object.
-std::unique_ptr<QTimer> AnswerStartBoxes(const std::string& FileName) {
+std::unique_ptr<QTimer> AnswerStartBoxes(const std::string& FileName, const quorvel::TProtectedFiles& Inputs) {
   auto Timer = std::make_unique<QTimer>();
-  QObject::connect(Timer.get(), &QTimer::timeout, [FileName] {
+  QObject::connect(Timer.get(), &QTimer::timeout, [FileName, Inputs] {
     QWidget* Modal = QApplication::activeModalWidget();
     if (Modal == nullptr) return;
-    if (Modal->grab().save(QString::fromStdString(FileName))) std::printf("%s\n", FileName.c_str());
-    std::fflush(stdout);
+    SavePicture(Modal->grab().toImage(), FileName, Inputs);
     QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Modal, &Enter);
   });
@@ -78,12 +110,13 @@ std::unique_ptr<QTimer> AnswerStartBoxes(const std::string& FileName) {
 // Nobody can answer the questions of opening recordings on a machine without a display (the
 // continuing recordings, the signals to show): a dialog open then takes its default button,
 // as Enter would, and the page it leads to gets its moment too.
-void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& FileName) {
+void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& FileName,
+                        const quorvel::TProtectedFiles& Inputs) {
   auto* Timer = new QTimer(&Window);
   auto* Clock = new QElapsedTimer;
   Clock->start();
   auto* Quiet = new qint64(0);
-  QObject::connect(Timer, &QTimer::timeout, &Window, [&Window, Timer, Clock, Quiet, FileName] {
+  QObject::connect(Timer, &QTimer::timeout, &Window, [&Window, Timer, Clock, Quiet, FileName, Inputs] {
     if (Clock->elapsed() - *Quiet < 3000) return;
     if (QWidget* Modal = QApplication::activeModalWidget(); Modal != nullptr && Clock->elapsed() < 60000) {
       QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -96,9 +129,8 @@ void ScheduleScreenshot(quorvel::TFrmQuorvelMain& Window, const std::string& Fil
     Timer->stop();
     delete Clock;
     delete Quiet;
-    if (Window.SaveScreenImage(FileName)) std::printf("%s\n", FileName.c_str());
-    std::fflush(stdout);
-    QApplication::exit(0);
+    // A picture that cannot be written ends the program with 1, having said why.
+    QApplication::exit(SavePicture(Window.FormImage(), FileName, Inputs) ? 0 : 1);
   });
   Timer->start(250);
 }
@@ -117,7 +149,9 @@ int main(int argc, char** argv) {
   quorvel::SetPrompter(&StartPrompter);
   const char* Shot = std::getenv("QUORVEL_SCREENSHOT");
   const std::string ShotName = Shot != nullptr ? Shot : "";
-  std::unique_ptr<QTimer> StartBoxes = ShotName.empty() ? nullptr : AnswerStartBoxes(ShotName);
+  const std::vector<std::string> Parameters(argv + 1, argv + argc);
+  const quorvel::TProtectedFiles ShotInputs = ShotName.empty() ? quorvel::TProtectedFiles() : StartFiles(Parameters);
+  std::unique_ptr<QTimer> StartBoxes = ShotName.empty() ? nullptr : AnswerStartBoxes(ShotName, ShotInputs);
   quorvel::InitializeSettings();
   quorvel::InitializeApplicationLog();
   quorvel::SetPrompter(&Prompter);
@@ -143,14 +177,14 @@ int main(int argc, char** argv) {
     }
     quorvel::TFrmQuorvelMain_FullVersion Window;
     Window.FormCreate();
-    Window.SetParameters(std::vector<std::string>(argv + 1, argv + argc));
+    Window.SetParameters(Parameters);
     Window.show();
     QObject::connect(
         ScreenSaver.get(), &quorvel::TDBusScreenSaverMonitor::Started, &Window,
         quorvel::Guarded("FrmQuorvelMain", "ApplicationEventsMessage", [&Window] { Window.ScreenSaveMessage(); }));
     if (!ShotName.empty()) {
       StartBoxes.reset();
-      ScheduleScreenshot(Window, ShotName);
+      ScheduleScreenshot(Window, ShotName, ShotInputs);
     }
     Result = QApplication::exec();
   } catch (const std::exception& E) {

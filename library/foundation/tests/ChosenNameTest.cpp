@@ -1,22 +1,19 @@
 // The writing module's entry for a name the user chose: whatever writer is used, a name that stands for a file open
 // in the program, one of the writer's inputs, the report template, a settings file of any layer, the site file, the
 // log or one of its parts (of this program or another of Quorvel) is refused before anything is made, by any
-// spelling (a symbolic link, a hard link, "dir/.."), also while that file is not there yet. And every writer of
-// the sources that takes a name is known here, with how its name is checked: a writer added later fails the guard
-// until it is placed.
+// spelling (a symbolic link, a hard link, "dir/.."), also while that file is not there yet. And every call of the
+// sources that creates, truncates, appends to, renames, copies, links or removes a file (WritingCalls.h) is judged
+// here one by one: a chosen name written through the module with ChosenNameOptions, or placed with the reason why its
+// name needs no such check; a writing call added later fails the guard until it is judged.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "foundation/FileWriter.h"
@@ -29,6 +26,7 @@
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
+#include "WritingCalls.h"
 
 namespace quorvel {
 namespace {
@@ -195,96 +193,307 @@ TEST_F(ChosenNames, AProcessWithoutSettingsKnowsTheProgramsOwnFilesAndEveryLog) 
   CreateSettings(Dir / "common/Quorvel/quorvel.ini");
 }
 
-// Every source file that uses the writing module's entries (TOutputFile, WriteWholeFile, TAppendFile,
-// SaveTextReplacing, TTemporaryFile), with how the names it writes are checked. A file missing here fails the test:
-// a writer added later is placed here, as a writer of chosen names (which then uses ChosenNameOptions, or hands
-// SaveTextReplacing its inputs) or with the reason why its names are the program's own.
+// What the scan of the sources finds: every way a file is created, truncated, appended to, renamed, copied, linked or
+// removed, with the text of its call; declarations, references, comments, texts and reads are no calls.
+TEST(ChosenNameWriters, TheScanFindsEveryWayToWriteAFile) {
+  struct TCase {
+    const char* Source;
+    std::vector<std::string> Calls;  // the texts found; "chosen: " in front when the module checks the name
+  };
+  const std::vector<TCase> Cases{
+      // The C and POSIX library: writes, and the forms that only read.
+      {"FILE* F = std::fopen(Name.c_str(), \"wb\"); FILE* G = fopen(Name.c_str(), \"r\");",
+       {"std::fopen(Name.c_str(), \"wb\")"}},
+      {"int A = ::open(N, O_WRONLY | O_CREAT, 0644); int B = ::open(N, O_RDONLY | O_CLOEXEC); int C = open(N, Flags);",
+       {"::open(N, O_WRONLY | O_CREAT, 0644)", "open(N, Flags)"}},
+      {"if (::rename(A, B) != 0) return ::unlink(A); ::link(A, B); symlink(A, B); ::truncate(A, 0); mkdir(D, 0700);",
+       {"::rename(A, B)", "::unlink(A)", "::link(A, B)", "symlink(A, B)", "::truncate(A, 0)", "mkdir(D, 0700)"}},
+      {"std::remove(Name.c_str()); Text.erase(std::remove(Text.begin(), Text.end(), '*'), Text.end());",
+       {"std::remove(Name.c_str())"}},
+      // The C++ library.
+      {"std::ofstream Out(Name, std::ios::trunc); std::ofstream(Other) << 1; std::ifstream In(Name);",
+       {"std::ofstream Out(Name, std::ios::trunc)", "std::ofstream(Other)"}},
+      {"namespace disk = std::filesystem; disk::copy(A, B); std::copy(A, B, C); fs::rename(A, B); "
+       "std::filesystem::remove(A); fs::remove_all(D); fs::create_directories(D); fs::copy_file(A, B); "
+       "fs::create_symlink(A, B);",
+       {"disk::copy(A, B)", "fs::rename(A, B)", "std::filesystem::remove(A)", "fs::remove_all(D)",
+        "fs::create_directories(D)", "fs::copy_file(A, B)", "fs::create_symlink(A, B)"}},
+      // Qt: files, pictures, PDF, printers, folders.
+      {"QFile F(N); F.open(QIODevice::WriteOnly | QIODevice::Truncate); QFile R(N); R.open(QIODevice::ReadOnly); "
+       "QFile::remove(N); F.rename(M); R.open(Mode);",
+       {"F.open(QIODevice::WriteOnly | QIODevice::Truncate)", "QFile::remove(N)", "F.rename(M)", "R.open(Mode)"}},
+      {"Modal->grab().save(QString::fromStdString(Name)); Painter.save(); Pixmap.save(N, \"PNG\");",
+       {"Modal->grab().save(QString::fromStdString(Name))", "Pixmap.save(N, \"PNG\")"}},
+      {"QSaveFile Out(N); QPdfWriter Pdf(N); QPrinter Printer; Printer.setOutputFileName(N); QDir().mkpath(D); "
+       "void Print(QPrinter& P); QImageWriter W(N);",
+       {"QSaveFile Out(N)", "QPdfWriter Pdf(N)", "QPrinter Printer", "Printer.setOutputFileName(N)", "QDir().mkpath(D)",
+        "QImageWriter W(N)"}},
+      // Our own: streams opened for writing, the module's entries, the disk calls.
+      {"TFileStream Out(Name, fmCreate); TFileStream In(Name, fmOpenRead);", {"TFileStream Out(Name, fmCreate)"}},
+      {"WriteWholeFile(N, T, E); if (!WriteWholeFile(N, T, E, ChosenNameOptions())) return; "
+       "WriteWholeFile(N, T, E, Chosen ? ChosenNameOptions() : TWriteOptions());",
+       {"WriteWholeFile(N, T, E)", "chosen: WriteWholeFile(N, T, E, ChosenNameOptions())",
+        "WriteWholeFile(N, T, E, Chosen ? ChosenNameOptions() : TWriteOptions())"}},
+      {"auto Out = std::make_unique<TOutputFile>(N, Options); TAppendFile Log(N, ChosenNameOptions(Inputs)); "
+       "TTemporaryFile Temporary(Name); RemoveFile(N, E); RenameFile(A, B, E); DiskCall(Call);",
+       {"std::make_unique<TOutputFile>(N, Options)", "chosen: TAppendFile Log(N, ChosenNameOptions(Inputs))",
+        "TTemporaryFile Temporary(Name)", "RemoveFile(N, E)", "RenameFile(A, B, E)", "DiskCall(Call)"}},
+      {"class TExport { TOutputFile FOutput; };", {"TOutputFile FOutput"}},
+      // No calls: declarations, references, pointers, comments, texts, a tool's own class of a module name.
+      {"bool WriteWholeFile(const std::string& N, std::string_view T, std::string& E); class TOutputFile; "
+       "void Write(TOutputFile& Out); std::unique_ptr<TAppendFile> FFile; int64_t DiskCall(const TDiskCall& Call);",
+       {}},
+      {"// WriteWholeFile(N, T, E);\n/* ::unlink(N); */ const char* T = \"std::ofstream Out(N);\"; "
+       "auto R = R\"x(QFile::remove(N))x\";\n#include <fstream>",
+       {}},
+      {"class TTemporaryFile { public: TTemporaryFile() = default; }; TTemporaryFile Temporary;", {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Source);
+    std::vector<std::string> Found;
+    for (const writingcalls::TWritingCall& Call : writingcalls::FindWritingCalls(C.Source))
+      Found.push_back((Call.Chosen ? "chosen: " : "") + Call.Text);
+    EXPECT_EQ(Found, C.Calls);
+  }
+}
+
+// Every call of the sources that writes a file, judged one by one. The writing module's entries given
+// ChosenNameOptions(...) as an argument are placed: the module checks the name. Every other call is placed here by
+// hand: the file, the start of the call's text (as FindWritingCalls gives it), how many calls of the file start so,
+// and why the name it writes needs no check of a chosen name (the program's own file, a name the program makes for
+// itself, options chosen above the call) or why it is no file of the user's. A call that is not placed fails the
+// test, as does a second call where one is placed, and a placed call that is gone.
 TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
-  constexpr const char* Chosen = "";
-  const std::map<std::string, const char*> Writers{
-      // The writing module itself.
-      {"library/foundation/FileWriter.cpp", "the writing module"},
-      {"library/foundation/FileWriter.h", "the writing module"},
-      {"library/foundation/TemporaryFile.cpp", "the writing module's temporary files"},
-      {"library/foundation/TemporaryFile.h", "the writing module's temporary files"},
-      // The program's own files.
-      {"library/foundation/log/LogClient.cpp", "the log, at its own name"},
-      {"library/foundation/log/LogClient.h", "the log, at its own name"},
-      {"library/foundation/settings/KeyValueStorage.cpp", "the settings layers, at their own names"},
-      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp", "the user settings upgraded in place"},
-      {"library/foundation/settings/SettingsFiles.h", "settings files; a chosen output passes its inputs"},
-      {"library/foundation/settings/SettingsFiles.cpp", Chosen},
-      {"library/recording/edf/EDFFile.cpp", "writes into an output its caller made"},
-      {"library/recording/edf/EDFFile.h", "writes into an output its caller made"},
-      {"tools/line-patcher/LinePatcher.cpp", "patches the file it was given in place"},
-      {"tools/config-migrator/FrmMain.cpp", "upgrades the file it was given in place"},
-      {"viewer/shell/main/FrmQuorvelMain_Consensus.cpp", "a backup of the open consensus file it replaces"},
-      {"viewer/shell/main/FrmQuorvelMain.h", "declares a writer of FrmQuorvelMain_Consensus.cpp"},
-      {"viewer/shell/main/FrmQuorvelMain_FullVersion.h", "declares the writers of the scoring files"},
-      {"viewer/analyses/core/framework/SignalAnalysis.h", "holds the outputs SignalAnalysis.cpp makes"},
-      {"viewer/analyses/core/nlg/NeuroLoopGainAnalysis.h", "holds the output NeuroLoopGainAnalysis.cpp makes"},
-      {"viewer/analyses/core/threshold/ThresholdResultFile.h", "declares the append ThresholdResultFile.cpp makes"},
-      {"viewer/display/export/ConsensusHypnogramExport.h", "holds the output ConsensusHypnogramExport.cpp makes"},
-      {"viewer/display/export/TimeWindowExport.h", "declares the output TimeWindowExport.cpp makes"},
-      // Writers of names the user chose.
-      {"library/foundation/xml/CustomXMLDOMDocument.cpp", Chosen},
-      {"library/platform/report/ReportOutput.cpp", Chosen},
-      {"library/platform/report/designer/ReportDesigner.cpp", Chosen},
-      {"library/report/template/ReportTemplate.cpp", Chosen},
-      {"tools/config-migrator/BatchUpgrade.cpp", Chosen},
-      {"viewer/analyses/core/framework/SignalAnalysis.cpp", Chosen},
-      {"viewer/analyses/core/nlg/NeuroLoopGainAnalysis.cpp", Chosen},
-      {"viewer/analyses/core/threshold/ThresholdResultFile.cpp", Chosen},
-      {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", Chosen},
-      {"viewer/analyses/dialogs/nlg/NeuroLoopGainController.cpp", Chosen},
-      {"viewer/display/export/ConsensusHypnogramExport.cpp", Chosen},
-      {"viewer/display/export/EDFASCIIExport.cpp", Chosen},
-      {"viewer/display/export/TimeWindowExport.cpp", Chosen},
-      {"viewer/display/helpers/video/VideoSync.cpp", Chosen},
-      {"viewer/display/spectrum/FrmShowFrequencyAnalysis.cpp", Chosen},
-      {"viewer/reports/sleep/LMAnalysisModule_Export.cpp", Chosen},
-      {"viewer/shell/main/FrmQuorvelMain_Commands.cpp", Chosen},
-      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp", Chosen},
-      {"viewer/shell/scoring/UserAnnotationList.cpp", Chosen},
+  struct TPlaced {
+    const char* File;
+    const char* Call;
+    const char* Why;
+    size_t Count = 1;
   };
-  // Whether Source names one of the entries as a word of its own.
-  const auto UsesEntry = [](const std::string& Source) {
-    const auto IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; };
-    for (const char* Word : {"TOutputFile", "TAppendFile", "TTemporaryFile", "WriteWholeFile", "SaveTextReplacing"}) {
-      const std::string_view W(Word);
-      for (size_t At = Source.find(W); At != std::string::npos; At = Source.find(W, At + 1)) {
-        const size_t End = At + W.size();
-        if ((At == 0 || !IsWordChar(Source[At - 1])) && (End == Source.size() || !IsWordChar(Source[End]))) return true;
-      }
-    }
-    return false;
+  // Reasons shared by several calls.
+  constexpr const char* Module = "the writing module itself";
+  constexpr const char* DiskCalls = "the disk calls under the module's entries, which a test may make fail";
+  constexpr const char* Stream =
+      "the file stream opens what its maker names: the makers are judged where they choose "
+      "a mode that writes";
+  constexpr const char* Journal = "a recording's in-place save and its rollback journal, at the open file's own name";
+  constexpr const char* OpenWritable = "an open file reopened for writing: a scoring file, checked at login";
+  constexpr const char* Memory =
+      "into a buffer in memory: the file is written from it by WriteWholeFile with "
+      "ChosenNameOptions";
+  constexpr const char* ChosenAbove = "its options are ChosenNameOptions, made just above the call";
+  constexpr const char* Printed =
+      "printed through PrintPages: a print into a file is written by WriteWholeFile with "
+      "ChosenNameOptions";
+  constexpr const char* OwnFolder = "makes a folder of the program's own (never a file)";
+  constexpr const char* Tool =
+      "a demo or build helper, no part of the program: writes its own scratch files or the "
+      "file its command line names";
+  constexpr const char* LinePatcher = "LinePatcher's own swap of the file it was given (it shares no code)";
+  const std::vector<TPlaced> Placed{
+      // The writing module.
+      {"library/foundation/FileStream.cpp", "::ftruncate(Call.Handle", DiskCalls},
+      {"library/foundation/FileStream.cpp", "::unlinkat(Folder, Path, 0)", DiskCalls, 2},
+      {"library/foundation/FileStream.cpp", "::open(Call.Path, O_RDWR", DiskCalls},
+      {"library/foundation/FileStream.cpp", "::renameat2(Folder, Path, Folder, Target, RENAME_NOREPLACE)", DiskCalls},
+      {"library/foundation/FileStream.cpp", "::linkat(Folder, Path, Folder, Target, 0)", DiskCalls},
+      {"library/foundation/FileStream.cpp", "::renameat(Folder, Path, Folder, Target)", DiskCalls},
+      {"library/foundation/FileStream.cpp", "::linkat(AT_FDCWD, Handle.c_str()", DiskCalls},
+      {"library/foundation/FileStream.cpp", "PerformDiskCall(Call)", DiskCalls},
+      {"library/foundation/FileStream.cpp", "DiskCall(Call)", DiskCalls, 3},
+      {"library/foundation/FileStream.cpp", "if (Mode == fmCreate)", Stream},
+      {"library/foundation/FileStream.cpp", "::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC", Stream},
+      {"library/foundation/FileStream.cpp", "if ((Mode & 3) == fmOpenWrite)", Stream},
+      {"library/foundation/FileStream.cpp", "if ((Mode & 3) == fmOpenReadWrite)", Stream},
+      {"library/foundation/FileStream.cpp", "OpenRegularFile(FileName, Flags, Reason)", Stream},
+      {"library/foundation/FileStream.cpp", "::open(FileName.c_str(), Flags | O_NONBLOCK", Stream},
+      {"library/foundation/FileWriter.cpp", "DiskCall(Call)", Module, 2},
+      {"library/foundation/FileWriter.cpp", "std::make_unique<TTemporaryFile>(PartialNameOf(FFileName))", Module},
+      {"library/foundation/FileWriter.cpp", "TOutputFile Out(FileName, Options)",
+       "WriteWholeFile: its caller's options"},
+      {"library/foundation/FileWriter.cpp", "::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_APPEND | O_CREAT",
+       "TAppendFile: a missing file made, the chosen name checked before"},
+      {"library/foundation/FileWriter.cpp", "::openat(Folder.Handle(), Leaf.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW",
+       "TAppendFile: the file opened where it stands, the chosen name checked before"},
+      {"library/foundation/FileWriter.cpp", "::renameat(FromFolder.Handle()", "RenameFile"},
+      {"library/foundation/FileWriter.cpp", "::linkat(AT_FDCWD, FileName.c_str()", "AddSecondName"},
+      {"library/foundation/TemporaryFile.cpp", "DiskCall(Call)", Module, 5},
+      {"library/foundation/TemporaryFile.cpp", "DiskCall(Sync)", Module},
+      {"library/foundation/TemporaryFile.cpp", "::openat(FFolder, Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL", Module},
+      {"library/foundation/TemporaryFile.cpp", "::unlinkat(FFolder, Leaf.c_str(), 0)", Module},
+      {"library/foundation/TemporaryFile.cpp", "::renameat(FFolder, FLeaf.c_str(), Folder, Leaf.c_str())", Module},
+      {"library/foundation/TemporaryFile.cpp", "::renameat2(FFolder, FLeaf.c_str()", Module},
+      {"library/foundation/TemporaryFile.cpp", "::open(FolderOf(FileName).c_str(), O_TMPFILE", Module},
+      {"library/foundation/TemporaryFile.cpp", "::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL", Module},
+      {"library/foundation/settings/SettingsFiles.cpp", "WriteWholeFile(FileName, Text, Error, Options)",
+       "SaveTextReplacing: ChosenNameOptions of the inputs its caller hands over for a chosen output, else the "
+       "settings file its caller upgrades"},
+      {"library/foundation/settings/SettingsFiles.cpp", "TOutputFile Out(Backup, Options)",
+       "CopyToBackup: a backup, never written through a link"},
+      {"library/foundation/settings/SettingsFiles.cpp", "AddSecondName(FileName, OldName, LinkError)",
+       "KeepAsOld: a second name of the file upgraded, only while that name is free"},
+      {"library/foundation/settings/SettingsFiles.cpp", "TOutputFile Out(OldName, Options)",
+       "KeepAsOld: a copy made only where nothing stands"},
+      // The program's own files, at their own names.
+      {"library/foundation/log/ApplicationLog.cpp", "std::filesystem::create_directories(ExtractFilePath(Path), Ec)",
+       OwnFolder},
+      {"library/foundation/log/LogClient.cpp", "RemoveFile(FPath, Ignored)", "the log's rotation"},
+      {"library/foundation/log/LogClient.cpp", "RemoveFile(PartName(FMaxParts - 1), Ignored)", "the log's rotation"},
+      {"library/foundation/log/LogClient.cpp", "RenameFile(PartName(I - 1), PartName(I), Ignored)",
+       "the log's rotation"},
+      {"library/foundation/log/LogClient.cpp", "std::make_unique<TAppendFile>(FPath)", "the log"},
+      {"library/foundation/settings/KeyValueStorage.cpp", "WriteWholeFile(FFileName, FIniDocument.Text(), FSaveError)",
+       "a settings layer, at its own name"},
+      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp", "std::filesystem::create_directories(Folder, Ec)",
+       OwnFolder},
+      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp",
+       "CopyToBackup(FileName, FileName + \".bak\", Error)", "the user settings' backup before their upgrade in place"},
+      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp",
+       "SaveTextReplacing(FileName, Upgrade.NewText(), Error)", "the user settings upgraded in place"},
+      {"library/recording/edf/EDFFile.cpp", "const uint16_t Mode = FReadOnly ?", Journal},
+      {"library/recording/edf/EDFFile.cpp", "if (Mode == fmOpenReadWrite", Journal},
+      {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Call)", Journal, 5},
+      {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Sync)", Journal, 2},
+      {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Opening)", Journal},
+      {"library/recording/files/EDFFilesList.cpp", "OpenRegularFile(FileName, ReadOnly ? O_RDONLY : O_RDWR, Reason)",
+       OpenWritable},
+      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp",
+       "OpenRegularFile(File.FileName(), ReadOnly ? O_RDONLY : O_RDWR, Reason)", OpenWritable},
+      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp",
+       "std::filesystem::create_directories(ExtractFilePath(FileName), DirError)", OwnFolder},
+      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp",
+       "TTemporaryFile Temporary(ScoringTemporaryName(FileName))",
+       "a new scoring file, made exclusively and linked into place only where nothing stands"},
+      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp", "TOutputFile Output(Target, Options)",
+       "a copy of a scoring file: ChosenNameOptions for Save As, else a recovery copy under a fresh name of its own"},
+      {"viewer/shell/main/FrmQuorvelMain_FullVersion_Scoring.cpp", "std::filesystem::create_directories(Folder, Ec)",
+       OwnFolder},
+      {"viewer/shell/main/FrmQuorvelMain_Consensus.cpp",
+       "std::make_unique<TTemporaryFile>(TTemporaryName{File + \".\", \".bak\", true})",
+       "the backup of the open consensus file that is replaced, under a fresh name"},
+      {"viewer/shell/main/FrmQuorvelMain.cpp", "RemoveFile(PathJoin(KrelFolder, \"krelparam.txt\"), Ignored)",
+       "the acquisition program's parameter file, removed at start"},
+      {"viewer/shell/FindFiles.cpp", "RemoveFile(Path, Message)",
+       "the trim of the layout folder: the user's old "
+       "layout files the program wrote"},
+      {"viewer/shell/main/ShellNames.cpp", "CopyToBackup(Source.string(), Target.string(), Error)",
+       "a demo layout renamed into the layout folders"},
+      {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(LayoutFolder, Ec)", OwnFolder},
+      {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(UserTemplateFolder, Ec)", OwnFolder},
+      {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(TemplateFolder, Ec)", OwnFolder},
+      {"viewer/shell/main/FrmQuorvelMain_Export.cpp", "std::filesystem::create_directories(Folder, Error)",
+       "the folder of the export's chosen name (a folder, never a file)"},
+      // Names the user chose, with options chosen above the call.
+      {"library/foundation/xml/CustomXMLDOMDocument.cpp",
+       "WriteWholeFile(FileName, Text.Text(), Error, FSavedAtChosenName ?",
+       "ChosenNameOptions for a document saved at a name the user chose, else the program's own document"},
+      {"library/platform/report/designer/ReportDesigner.cpp",
+       "WriteWholeFile(FileName, SaveReportTemplateToText(*Report()), Error, Chosen ?",
+       "ChosenNameOptions for Save As, else the template file the designer opened"},
+      {"tools/config-migrator/BatchUpgrade.cpp", "CopyToBackup(CommandLine.FileName, CommandLine.FileName + \".bak\"",
+       "the .bak of the file upgraded in place"},
+      {"tools/config-migrator/BatchUpgrade.cpp", "SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook, InPlace ?",
+       "the file upgraded in place, else the output file with its input handed over (checked as chosen)"},
+      {"tools/config-migrator/FrmMain.cpp", "SaveTextReplacing(Name, FNewText, Error)",
+       "the file upgraded in place, after its .old"},
+      {"tools/config-migrator/FrmMain.cpp", "RemoveFile(OldName, Ignored)",
+       "the .old the failed save made, removed again"},
+      {"viewer/display/export/ConsensusHypnogramExport.cpp", "std::make_unique<TOutputFile>(FileName, Options)",
+       "ChosenNameOptions, unless kept uncommitted for the open consensus file it replaces"},
+      {"viewer/display/export/EDFASCIIExport.cpp", "TOutputFile FOutput",
+       "made by TAsciiOutputFile with the export's ChosenNameOptions"},
+      {"viewer/display/export/TimeWindowExport.cpp", "TOutputFile Output(FileName, Options)", ChosenAbove},
+      // Outputs made in memory first.
+      {"library/platform/report/ReportOutput.cpp", "Buffer.open(QIODevice::WriteOnly)", Memory},
+      {"library/platform/report/ReportOutput.cpp", "QPdfWriter Writer(&Buffer)", Memory},
+      {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", "Buffer.open(QIODevice::WriteOnly)", Memory},
+      {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", "grab().save(&Buffer, \"BMP\")", Memory},
+      {"library/platform/report/PrinterOutput.cpp", "Buffer.open(QIODevice::WriteOnly)", Memory},
+      {"library/platform/report/PrinterOutput.cpp", "QPdfWriter Pdf(&Buffer)", Memory},
+      {"viewer/shell/image/ScreenImageFile.cpp", "Buffer.open(QIODevice::WriteOnly)", Memory},
+      {"viewer/shell/image/ScreenImageFile.cpp", "Image.save(&Buffer, Format)", Memory},
+      // Printers: a print into a file goes through PrintPages, which writes it as a name the user chose.
+      {"library/platform/report/ReportOutput.cpp", "QPrinter Printer(QPrinter::HighResolution)", Printed},
+      {"viewer/shell/main/FrmQuorvelMain_Commands.cpp", "QPrinter Printer", Printed},
+      {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", "QPrinter Printer(QPrinter::HighResolution)",
+       "the default printer, set up by no dialog: it prints into no file"},
+      // Tools that are no part of the program.
+      {"library/edf-builder/EdfBuilder.cpp", "std::fopen(Path.c_str(), \"wb\")",
+       "the test and demo recordings' own writer, at the name its caller makes"},
+      {"tools/demo-data/main.cpp", "std::filesystem::create_directories(Overview)", Tool},
+      {"tools/demo-data/main.cpp", "std::ofstream Out(Layout", Tool},
+      {"tools/display-demo/AnalysisDemo.cpp", "QTemporaryDir Folder", Tool, 2},
+      {"tools/display-demo/ImportThresholdDemo.cpp", "QTemporaryDir Folder", Tool, 2},
+      {"tools/display-demo/NeuroLoopGainDemo.cpp", "QTemporaryDir Folder", Tool},
+      {"tools/display-demo/RespiratoryAnalysisDemo.cpp", "QTemporaryDir Folder", Tool},
+      {"tools/display-demo/LabelColumnDemos.cpp", "std::filesystem::remove(FNightPath, Error)", Tool},
+      {"tools/display-demo/PageDemo.cpp", "std::filesystem::create_directories(Dir)", Tool},
+      {"tools/display-demo/PageDemo.cpp", "std::filesystem::rename(Partial, Path)", Tool},
+      {"tools/display-demo/main.cpp", "QDir().mkpath(Folder)", Tool},
+      {"tools/help-keys/main.cpp", "std::ofstream Out(Partial", Tool},
+      {"tools/help-keys/main.cpp", "std::rename(Partial.c_str(), argv[2])", Tool},
+      {"tools/options-demo/main.cpp", "std::filesystem::create_directories(Folder / Sub)", Tool},
+      {"tools/options-demo/main.cpp", "std::ofstream(ProgramIni)", Tool},
+      {"tools/options-demo/main.cpp", "std::filesystem::create_directories(Folder / \"config/Quorvel\")", Tool},
+      {"tools/options-demo/main.cpp", "std::ofstream((Folder / \"config/Quorvel/quorvel_user.ini\").string())", Tool},
+      {"tools/options-demo/main.cpp", "std::filesystem::remove_all(Folder)", Tool},
+      {"tools/report-demo/main.cpp", "fs::create_directories(Overview.parent_path())", Tool},
+      {"tools/report-demo/main.cpp", "fs::rename(Overview.string() + \".part\", Overview)", Tool},
+      {"tools/report-demo/main.cpp", "fs::rename(Path.string() + \".part\", Path)", Tool},
+      {"tools/report-demo/main.cpp", "fs::create_directories(Templates)", Tool},
+      {"tools/report-demo/main.cpp", "fs::copy_file(Shipped, Templates / TemplateName)", Tool},
+      {"tools/report-demo/main.cpp", "fs::create_directories(Folder / \"export\")", Tool},
+      {"tools/scoring-demo/main.cpp", "std::filesystem::create_directories(Folder)", Tool},
+      {"tools/line-patcher/LinePatcher.cpp", "::unlink(Name.c_str())", LinePatcher, 2},
+      {"tools/line-patcher/LinePatcher.cpp", "::mkostemp(Name.data(), O_CLOEXEC)", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::link(A.c_str(), B.c_str())", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::rename(A.c_str(), B.c_str())", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::open(OldName.c_str(), O_WRONLY | O_CREAT | O_EXCL", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::unlink(OldName.c_str())", LinePatcher},
   };
+  // The calls of every source of the program (its tests and their kit left out), by file.
   const fs::path Root = QUORVEL_SOURCE_DIR;
-  std::set<std::string> Found;
+  std::map<std::string, std::vector<writingcalls::TWritingCall>> Calls;
   for (const char* Top : {"library", "viewer", "tools"}) {
     for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Root / Top)) {
       const std::string Relative = fs::relative(Item.path(), Root).generic_string();
       const std::string Ext = Item.path().extension().string();
-      if (!Item.is_regular_file() || (Ext != ".cpp" && Ext != ".h")) continue;
+      if (!Item.is_regular_file() || (Ext != ".cpp" && Ext != ".h" && Ext != ".hpp" && Ext != ".cc")) continue;
       if (Relative.find("/tests/") != std::string::npos || Relative.rfind("library/testkit/", 0) == 0) continue;
       std::ifstream In(Item.path());
       std::stringstream Text;
       Text << In.rdbuf();
-      const std::string Source = Text.str();
-      if (!UsesEntry(Source)) continue;
-      Found.insert(Relative);
-      SCOPED_TRACE(Relative);
-      const auto Placed = Writers.find(Relative);
-      EXPECT_NE(Placed, Writers.end()) << "a writer that is not placed: is the name it writes one the user chose?";
-      if (Placed != Writers.end() && std::string(Placed->second).empty()) {
-        EXPECT_TRUE(Source.find("ChosenNameOptions") != std::string::npos ||
-                    Source.find("SaveTextReplacing(Target, Upgrade->NewText(), Error, Hook, InPlace ? nullptr") !=
-                        std::string::npos);
-      }
+      std::vector<writingcalls::TWritingCall> Found = writingcalls::FindWritingCalls(Text.str());
+      if (!Found.empty()) Calls.emplace(Relative, std::move(Found));
     }
   }
-  // A placed file that no longer writes is taken off the list.
-  for (const auto& [File, How] : Writers) EXPECT_TRUE(Found.contains(File)) << File;
+  // Each placed entry takes its calls; a call taken twice, or by no entry without ChosenNameOptions, fails.
+  std::map<std::pair<std::string, size_t>, size_t> TakenBy;
+  for (size_t P = 0; P < Placed.size(); ++P) {
+    const TPlaced& Entry = Placed[P];
+    SCOPED_TRACE(std::string(Entry.File) + ": " + Entry.Call);
+    size_t Matched = 0;
+    const auto Of = Calls.find(Entry.File);
+    if (Of != Calls.end()) {
+      for (size_t C = 0; C < Of->second.size(); ++C) {
+        if (Of->second[C].Chosen || Of->second[C].Text.rfind(Entry.Call, 0) != 0) continue;
+        ++Matched;
+        const auto [It, New] = TakenBy.emplace(std::make_pair(Entry.File, C), P);
+        EXPECT_TRUE(New) << "line " << Of->second[C].Line << " is placed twice";
+      }
+    }
+    EXPECT_EQ(Matched, Entry.Count) << (Matched == 0 ? "a placed call that is gone: take it off the list"
+                                                     : "calls that start so: each one must be judged");
+  }
+  for (const auto& [File, Found] : Calls) {
+    for (size_t C = 0; C < Found.size(); ++C) {
+      if (Found[C].Chosen || TakenBy.contains(std::make_pair(File, C))) continue;
+      ADD_FAILURE() << File << ":" << Found[C].Line << ": a call that writes a file (" << Found[C].Way
+                    << ") is not placed: " << Found[C].Text
+                    << "\nWrite a name the user chose through the writing module with ChosenNameOptions(...), or "
+                       "place the call in this list with the reason why its name needs no check.";
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "foundation/FileWriter.h"
+#include "platform/report/PrinterOutput.h"
 #include "platform/report/ReportRenderer.h"
 
 namespace quorvel {
@@ -81,17 +83,23 @@ bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std
   }
   Printer.setFullPage(true);
   Printer.setPageSize(PageSizeOf(Prepared.Pages()[static_cast<size_t>(First - 1)]));
-  QPainter Painter;
-  if (!Painter.begin(&Printer)) {
-    Error = "The printer cannot be used";
-    return false;
-  }
-  TReportRenderer Renderer;
-  for (int Page = First; Page <= Last; ++Page) {
-    if (Page > First) Printer.newPage();
-    Renderer.DrawPage(Painter, Prepared.Pages()[static_cast<size_t>(Page - 1)], Printer.resolution());
-  }
-  return Painter.end();
+  // A print into a file goes through the writing module (PrintPages).
+  return PrintPages(
+      Printer,
+      [&Prepared, First, Last](QPagedPaintDevice& Device, int Resolution, std::string& Why) {
+        QPainter Painter;
+        if (!Painter.begin(&Device)) {
+          Why = "The printer cannot be used";
+          return false;
+        }
+        TReportRenderer Renderer;
+        for (int Page = First; Page <= Last; ++Page) {
+          if (Page > First) Device.newPage();
+          Renderer.DrawPage(Painter, Prepared.Pages()[static_cast<size_t>(Page - 1)], Resolution);
+        }
+        return Painter.end();
+      },
+      Error);
 }
 
 bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error) {

@@ -78,6 +78,7 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
     std::string Said;
     bool Fails;
     bool Display = false;
+    std::optional<std::string> BackupBefore = std::nullopt;  // x.ini.bak before the run
   };
   const std::string Old = OldProgramIni(), New = NewProgramIni();
   const std::string Upgraded = "ConfigMigrator: {X}: Configuration file has been upgraded.\n";
@@ -125,6 +126,17 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
        {},
        "ConfigMigrator: Cannot write file \"{FIFO}\": not a regular file\n",
        true},
+      // An empty output name, as an unset variable of a script gives: no upgrade in place over the user's .bak.
+      {"an empty output name",
+       "[SleepScoring]\nAutoPage=1\n",
+       {"-user", ""},
+       "[SleepScoring]\nAutoPage=1\n",
+       "the user's own backup",
+       {},
+       "ConfigMigrator: {X}: Output file name is empty: nothing has been written.\n",
+       true,
+       false,
+       "the user's own backup"},
       {"the window, without a display",
        Old,
        {},
@@ -139,6 +151,7 @@ TEST(ConfigMigratorProgramTest, BatchRuns) {
     TTempFolder Dir;
     const std::string X = Dir / "x.ini", Fifo = Dir / "fifo";
     if (C.Before) WriteWholeFile(X, *C.Before);
+    if (C.BackupBefore) WriteWholeFile(X + ".bak", *C.BackupBefore);
     std::vector<std::string> Arguments{X};
     for (const auto& A : C.Arguments) Arguments.push_back(A == "OUT" ? Dir / "out.ini" : A == "FIFO" ? Fifo : A);
     if (!C.Arguments.empty() && C.Arguments.back() == "FIFO") {

@@ -42,7 +42,7 @@ class QImage;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPagedPaintDevice;
+class QPrinter;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -233,10 +233,12 @@ class TFrmQuorvelMain : public QWidget {
 
   // The window as a picture.
   QImage FormImage();
-  // Saves the window's picture in the format of the name's extension; false (reported)
-  // when it cannot be written.
+  // Saves the window's picture in the format of the name's extension (WriteScreenImage); false
+  // (reported) when it cannot be written.
   bool SaveScreenImage(const std::string& FileName);
-  void PrintScreen(QPagedPaintDevice& Device);
+  // Prints the window's picture on Printer, or into the file it prints into (PrintPages); false
+  // (reported) when it cannot be printed.
+  bool PrintScreen(QPrinter& Printer);
 
   // ---- Screen saver ----
 

@@ -3,7 +3,6 @@
 // screen image and its print, and the about box.
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
@@ -13,7 +12,6 @@
 #include <filesystem>
 
 #include "foundation/ExceptionGuard.h"
-#include "foundation/FileWriter.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/MessagePump.h"
 #include "foundation/Paths.h"
@@ -22,13 +20,14 @@
 #include "foundation/gui/forms/FrmShowErrorMsg.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/report/PrinterOutput.h"
 #include "viewer/display/container/PopupMenuItems.h"
 #include "viewer/display/dialogs/FrmSetCalibrations.h"
 #include "viewer/display/dialogs/FrmSetSignalFilters.h"
 #include "viewer/display/helpers/layout/LayoutStoredLabels.h"
 #include "viewer/shell/files/AddFilesError.h"
 #include "viewer/display/spectrum/FrmShowFrequencyAnalysis.h"
-#include "viewer/shell/image/GifWriter.h"
+#include "viewer/shell/image/ScreenImageFile.h"
 #include "viewer/shell/image/ScreenPrint.h"
 #include "viewer/shell/main/FrmAboutQuorvel.h"
 #include "viewer/shell/main/FrmQuorvelMain.h"
@@ -44,31 +43,6 @@ constexpr const char* LayoutFilter = "Layout files (*.xml)|*.xml|All files (*.*)
 constexpr const char* ImageFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|GIF Image File "
     "(*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
-
-// Writes Bytes over FileName, a name the user chose, through the file writer; false, with the reason in Error and in
-// the log, when it fails (also when the name is an open recording or one of the program's own files).
-bool WriteFileAtomically(const std::string& FileName, const QByteArray& Bytes, std::string& Error) {
-  if (WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
-                     ChosenNameOptions()))
-    return true;
-  ApplicationLog().LogMessage(Error, lcException);
-  return false;
-}
-
-QByteArray GifBytes(const QImage& Image) {
-  const QImage Indexed = Image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-  std::vector<uint32_t> Palette;
-  for (const QRgb C : Indexed.colorTable()) Palette.push_back(C & 0xFFFFFF);
-  if (Palette.empty()) Palette.push_back(0);
-  std::vector<uint8_t> Indices;
-  Indices.reserve(static_cast<size_t>(Indexed.width()) * static_cast<size_t>(Indexed.height()));
-  for (int Y = 0; Y < Indexed.height(); ++Y) {
-    const uchar* Line = Indexed.constScanLine(Y);
-    Indices.insert(Indices.end(), Line, Line + Indexed.width());
-  }
-  const std::vector<uint8_t> Bytes = EncodeGif(Indexed.width(), Indexed.height(), Palette, Indices);
-  return QByteArray(reinterpret_cast<const char*>(Bytes.data()), static_cast<qsizetype>(Bytes.size()));
-}
 
 }  // namespace
 
@@ -620,24 +594,9 @@ void TFrmQuorvelMain::MenuItem_RemoveAllTimeWindowsClick() {
 QImage TFrmQuorvelMain::FormImage() { return grab().toImage(); }
 
 bool TFrmQuorvelMain::SaveScreenImage(const std::string& FileName) {
-  const QImage Image = FormImage();
-  const std::string Ext = UpperCase(ExtractFileExt(FileName));
-  QByteArray Bytes;
-  bool Encoded = true;
-  try {
-    if (Ext == ".GIF") {
-      Bytes = GifBytes(Image);
-    } else {
-      const char* Format = Ext == ".JPG" || Ext == ".JPEG" ? "JPG" : Ext == ".BMP" ? "BMP" : "PNG";
-      QBuffer Buffer(&Bytes);
-      Buffer.open(QIODevice::WriteOnly);
-      Encoded = Image.save(&Buffer, Format);
-    }
-  } catch (const std::exception&) {
-    Encoded = false;
-  }
-  std::string Error = "the image could not be encoded";
-  if (Encoded && WriteFileAtomically(FileName, Bytes, Error)) return true;
+  std::string Error;
+  if (WriteScreenImage(FormImage(), FileName, Error)) return true;
+  ApplicationLog().LogMessage(Error, lcException);
   MessageDlg("The screen image could not be written to\r\n" + FileName + "\r\n\r\n" + Error, TMsgDlgType::mtError, mbOK,
              "Save image error");
   return false;
@@ -658,7 +617,19 @@ void TFrmQuorvelMain::MenuItem_ScreentoImageFileClick() {
   if (ChooseOne(R, Name)) SaveScreenImage(Name);
 }
 
-void TFrmQuorvelMain::PrintScreen(QPagedPaintDevice& Device) { PrintImage(FormImage(), Device); }
+bool TFrmQuorvelMain::PrintScreen(QPrinter& Printer) {
+  const QImage Image = FormImage();
+  std::string Error;
+  // A print into a file (the print dialog's "Print to File") is written as a name the user chose (PrintPages).
+  const auto Paint = [&Image](QPagedPaintDevice& Device, int, std::string&) {
+    PrintImage(Image, Device);
+    return true;
+  };
+  if (PrintPages(Printer, Paint, Error)) return true;
+  ApplicationLog().LogMessage(Error, lcException);
+  MessageDlg("The screen could not be printed.\r\n\r\n" + Error, TMsgDlgType::mtError, mbOK, "Print error");
+  return false;
+}
 
 void TFrmQuorvelMain::MenuItem_ScreentoPrinterClick() {
   QPrinter Printer;

@@ -27,6 +27,7 @@
 #include "viewer/shell/scoring/FrmAddUserAnnotationList.h"
 #include "viewer/shell/scoring/FrmShowSelectionPercentage.h"
 #include "viewer/shell/scoring/FrmSleepStaging.h"
+#include "viewer/shell/scoring/ManualAnalysisRules.h"
 #include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
 #include "viewer/shell/scoring/ScoringKeys.h"
 #include "viewer/shell/scoring/UserAnnotationList.h"
@@ -121,6 +122,9 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // The base name of the open scoring files (PSG01 for PSG01_jd.edf in the manual-analysis
   // folder, by the names they were opened by); empty when none is open.
   std::string ScoringBaseNameInUse() const;
+  // What the scoring file FScoringFileName must not be: the open recordings (files that hold signals) and the other
+  // scorers' files of its base name in the manual-analysis folder and those saved under another name.
+  std::vector<TScoringFileOther> ScoringFileOthers() const;
   // A new scoring file (the annotation signal alone) starting where the earliest open recording
   // with signals starts, so that its epochs lie on the recording's.
   bool CreateScoringFile(const std::string& FileName);

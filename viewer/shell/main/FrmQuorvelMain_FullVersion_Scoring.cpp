@@ -369,6 +369,31 @@ std::string TFrmQuorvelMain_FullVersion::ScoringBaseNameInUse() const {
   return {};
 }
 
+std::vector<TScoringFileOther> TFrmQuorvelMain_FullVersion::ScoringFileOthers() const {
+  std::vector<TScoringFileOther> Others;
+  TCustomEDFFilesList& Files = *FilesList();
+  for (int32_t I = 0; I < Files.Count(); ++I)
+    if (HoldsSignals(*Files.Files(I))) Others.push_back({Files.Files(I)->FileName(), "the open recording", false});
+  // The other scorers' names of the base name this scorer's file goes by (the name it was saved from, for a copy
+  // saved under another name).
+  const int32_t Own = FScorerList.IndexOfName(FScorerName);
+  const std::string OwnSuffix = "_" + (Own >= 0 ? FScorerList.GetUser(Own).FileExt() : std::string());
+  const std::string Base = ExtractFileBaseName(NameAsOpened(FScoringFileName));
+  const bool Named =
+      Base.size() > OwnSuffix.size() && Base.compare(Base.size() - OwnSuffix.size(), OwnSuffix.size(), OwnSuffix) == 0;
+  const std::string Stem = Named ? Base.substr(0, Base.size() - OwnSuffix.size()) : std::string();
+  const std::string Folder = GetManualAnalysisDirectory();
+  for (int32_t U = 0; U < FScorerList.Count(); ++U) {
+    const TManualAnalysisUser& Scorer = FScorerList.GetUser(U);
+    if (SameText(Scorer.Name(), FScorerName)) continue;
+    const std::string What = "the manual analysis file of " + Scorer.Name();
+    if (!Stem.empty()) Others.push_back({ScoringFileNameFor(Folder, Stem, Scorer.FileExt()), What, true});
+    for (const TSavedAsScoringFile& Saved : FSavedAsScoringFiles)
+      if (Saved.Scorer == Scorer.Name()) Others.push_back({Saved.Name, What, true});
+  }
+  return Others;
+}
+
 bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
   C.ScoringFileIndex = -1;
@@ -415,6 +440,10 @@ bool TFrmQuorvelMain_FullVersion::OpenScoringFile() {
     }
   }
   if (FScoringFileName.empty()) return false;
+  // The scorer's file is never an open recording nor another scorer's file under a second name (a link, a hard link):
+  // scoring would write into that file. Refused with the reason before anything is read or written.
+  if (const std::string Refusal = ScoringFileIdentityRefusal(FScoringFileName, ScoringFileOthers()); !Refusal.empty())
+    throw EQuorvel(Refusal);
   // The scorer's file may be open under any name that leads to it (a link, a hard link); one that only differs in
   // letter case is another file.
   int32_t Index = IndexOfSameFileOrName(FScoringFileName, Names);

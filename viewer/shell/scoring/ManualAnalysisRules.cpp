@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/FileOperations.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/Paths.h"
@@ -54,6 +55,16 @@ std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& F
     return Refused(0, "the manual analysis file's name would be longer than " +
                           std::to_string(MaxScoringFileNameBytes) + " bytes");
   return {};
+}
+
+std::string ScoringFileIdentityRefusal(const std::string& ScoringFile, const std::vector<TScoringFileOther>& Others) {
+  const auto Same = std::find_if(Others.begin(), Others.end(), [&ScoringFile](const TScoringFileOther& Other) {
+    return !Other.FileName.empty() && IsSameFile(ScoringFile, Other.FileName) &&
+           !(Other.ScorersFile && Other.FileName == ScoringFile);
+  });
+  if (Same == Others.end()) return {};
+  return "The manual analysis file " + ScoringFile + " is the same file as " + Same->What + " " + Same->FileName +
+         ": scoring would write into it.\r\n\r\nMove or rename " + ScoringFile + " to score this recording.";
 }
 
 std::string EpochDurationChoicesText(int32_t Setting) {

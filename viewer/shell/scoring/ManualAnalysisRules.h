@@ -36,6 +36,19 @@ std::string ScoringBaseNameRefusal(const std::string& Stem, const std::string& F
 // carry its name with some 30 bytes more, and a folder entry holds 255.
 inline constexpr size_t MaxScoringFileNameBytes = 200;
 
+// A file that a scorer's file must not be: an open recording or another scorer's file, with how the user knows it
+// ("the open recording", "the manual analysis file of ab").
+struct TScoringFileOther {
+  std::string FileName;
+  std::string What;
+  bool ScorersFile = false;  // another scorer's file (not a recording)
+};
+// Why ScoringFile cannot be taken as the scorer's file, in a sentence for the user: it is the same file (device and
+// inode: a symbolic link, a hard link, the same name) as one of Others, and scoring would write into that file;
+// empty when it is none of them. Another scorer's file under the very same name is no second file and is passed
+// over. A scoring file that does not exist yet is none of them.
+std::string ScoringFileIdentityRefusal(const std::string& ScoringFile, const std::vector<TScoringFileOther>& Others);
+
 // The epoch lengths a scoring file may use, for the error text: "20 or 30s", with the
 // setting and ", " in front when it is neither 20 nor 30 ("15, 20 or 30s").
 std::string EpochDurationChoicesText(int32_t Setting);

@@ -327,8 +327,7 @@ bool TCustomEDFSignalAnalysis::CreateOutputFile(const std::vector<TEDFAnalysisSa
     // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
     // is followed: the file it names is replaced). Why it cannot be made is said. The name is the user's: never an
     // open file nor one of the program's own files.
-    TWriteOptions Options = ChosenNameOptions();
-    Writer = std::make_unique<TOutputFile>(Info.FileName(), Options);
+    Writer = std::make_unique<TOutputFile>(Info.FileName(), ChosenNameOptions());
     if (!Writer->IsOpen()) {
       Errors.Add(Writer->Error());
       Writer.reset();

@@ -317,8 +317,7 @@ bool TCustomMCAnalysis::CreateOutputFile() {
   // Written under a temporary name beside the output, which takes its name once it is whole (a link at the name
   // is followed: the file it names is replaced). The name is the user's: never an open file nor one of the program's
   // own files.
-  TWriteOptions Options = ChosenNameOptions();
-  auto Output = std::make_unique<TOutputFile>(FOutputFileName, Options);
+  auto Output = std::make_unique<TOutputFile>(FOutputFileName, ChosenNameOptions());
   if (!Output->IsOpen()) {
     Errors.Add(Output->Error());
     return false;

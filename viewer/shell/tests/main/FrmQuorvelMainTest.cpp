@@ -64,6 +64,7 @@
 #include "foundation/gui/forms/FrmWait.h"
 #include "foundation/gui/forms/FrmShowMessageAgain.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/FileBytes.h"
 #include "testkit/FolderListing.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/log/LogCapture.h"
@@ -1096,11 +1097,23 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
     EXPECT_EQ(Prompts.Prompts.back().Caption, "Save image error");
   }
   EXPECT_EQ(testsupport::FolderListing(Tree / "open"), Before);
+  // Printed into a file, as the print dialog's "Print to File" leaves the printer: a PDF, but never over the open
+  // recording.
   QPrinter Printer(QPrinter::HighResolution);
   Printer.setOutputFormat(QPrinter::PdfFormat);
   Printer.setOutputFileName(QString::fromStdString(Tree / "screen.pdf"));
-  Window->PrintScreen(Printer);
+  EXPECT_TRUE(Window->PrintScreen(Printer));
   EXPECT_GT(fs::file_size(Tree / "screen.pdf"), 1000u);
+  EXPECT_EQ(testsupport::ReadWholeFile(Tree / "screen.pdf").rfind("%PDF", 0), 0u);
+  fs::create_symlink(Night, Tree / "open/night.pdf");
+  const auto WithLink = testsupport::FolderListing(Tree / "open");
+  Printer.setOutputFileName(QString::fromStdString(Tree / "open/night.pdf"));
+  Prompts.Answers = {mrOk};
+  EXPECT_FALSE(Window->PrintScreen(Printer));
+  EXPECT_EQ(Prompts.Prompts.back().Caption, "Print error");
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" +
+                                             Tree / "open/night.pdf" + "\": that file is open in Quorvel");
+  EXPECT_EQ(testsupport::FolderListing(Tree / "open"), WithLink);
 }
 
 TEST_F(FrmQuorvelMainTest, CommandLine) {

@@ -1,20 +1,64 @@
 // The program itself, started as a process without a display: a start that cannot read or
-// create its settings shows why in a box, says the same on standard error and ends with 1.
+// create its settings shows why in a box, says the same on standard error and ends with 1; the
+// box's picture is written as every screen picture is.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
 namespace quorvel {
 namespace {
 
 using testsupport::TTempFolder;
+
+// The program started without a display in Root/cwd, its settings folders below Root (the user's under a file when
+// BlockUserFolder), its pictures going to Picture.
+struct TStartRun {
+  int ExitCode = -1;
+  std::string Out, Errors;
+};
+TStartRun RunUnattended(const TTempFolder& Root, bool BlockUserFolder, const std::string& Picture,
+                        const QStringList& Arguments = {}) {
+  Root.MakeFile("blocked", "a file where a folder should be");
+  Root.MakeFolder("cwd");
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert("HOME", QString::fromStdString(Root / "home"));
+  Env.insert("XDG_CONFIG_HOME", QString::fromStdString(BlockUserFolder ? Root / "blocked/config" : Root / "config"));
+  Env.insert("XDG_DATA_HOME", QString::fromStdString(Root / "data"));
+  Env.remove("QUORVEL_COMMON_APPDATA");
+  Env.remove("APPDATA");
+  Env.insert("QT_QPA_PLATFORM", "offscreen");
+  // The font library's caches, left at this early end, are no finding of the program's.
+  Env.insert("ASAN_OPTIONS", Env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+  // Unattended: a box is pictured and answered with its default button.
+  Env.insert("QUORVEL_SCREENSHOT", QString::fromStdString(Picture));
+  QProcess Program;
+  Program.setProcessEnvironment(Env);
+  Program.setWorkingDirectory(QString::fromStdString(Root / "cwd"));
+  Program.start(QUORVEL_VIEWER_PROGRAM, Arguments);
+  TStartRun Run;
+  if (!Program.waitForStarted(30000)) return Run;
+  const bool Ended = Program.waitForFinished(120000);
+  if (!Ended) {
+    Program.kill();
+    Program.waitForFinished();
+    ADD_FAILURE() << "the start did not end";
+    return Run;
+  }
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  Run.ExitCode = Program.exitCode();
+  Run.Out = Program.readAllStandardOutput().toStdString();
+  Run.Errors = Program.readAllStandardError().toStdString();
+  return Run;
+}
 
 TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
   struct TCase {
@@ -31,42 +75,54 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const TTempFolder Root;
-    Root.MakeFile("blocked", "a file where a folder should be");
-    Root.MakeFolder("cwd");
     if (C.Name == "program file") Root.MakeFolder("cwd/quorvel.ini");
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert("HOME", QString::fromStdString(Root / "home"));
-    Env.insert("XDG_CONFIG_HOME",
-               QString::fromStdString(C.Name == "user folder" ? Root / "blocked/config" : Root / "config"));
-    Env.insert("XDG_DATA_HOME", QString::fromStdString(Root / "data"));
-    Env.remove("QUORVEL_COMMON_APPDATA");
-    Env.remove("APPDATA");
-    Env.insert("QT_QPA_PLATFORM", "offscreen");
-    // The font library's caches, left at this early end, are no finding of the program's.
-    Env.insert("ASAN_OPTIONS", Env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    // Unattended: the box is pictured here and answered with its default button.
     const std::string Picture = Root / "box.png";
-    Env.insert("QUORVEL_SCREENSHOT", QString::fromStdString(Picture));
-    QProcess Program;
-    Program.setProcessEnvironment(Env);
-    Program.setWorkingDirectory(QString::fromStdString(Root / "cwd"));
-    Program.start(QUORVEL_VIEWER_PROGRAM, {});
-    ASSERT_TRUE(Program.waitForStarted(30000));
-    const bool Ended = Program.waitForFinished(120000);
-    if (!Ended) Program.kill();
-    ASSERT_TRUE(Ended) << "the start did not end";
-    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Program.exitCode(), 1);
-    const std::string Errors = Program.readAllStandardError().toStdString();
-    EXPECT_NE(Errors.find("Error loading settings: Quorvel is unable to load the " + C.File), std::string::npos)
-        << Errors;
-    EXPECT_NE(Errors.find("Error: " + C.Reason), std::string::npos) << Errors;
+    const TStartRun Run = RunUnattended(Root, C.Name == "user folder", Picture);
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Errors.find("Error loading settings: Quorvel is unable to load the " + C.File), std::string::npos)
+        << Run.Errors;
+    EXPECT_NE(Run.Errors.find("Error: " + C.Reason), std::string::npos) << Run.Errors;
     // The box was shown: its picture was taken while it was open.
-    EXPECT_EQ(Program.readAllStandardOutput().toStdString(), Picture + "\n");
+    EXPECT_EQ(Run.Out, Picture + "\n");
     const QImage Box(QString::fromStdString(Picture));
     ASSERT_FALSE(Box.isNull());
     EXPECT_GT(Box.width(), 100);
     EXPECT_GT(Box.height(), 50);
+  }
+}
+
+// The picture of a box shown before the window exists is written as the main window's picture is: never over the
+// program settings (by their own name, without an image extension, or through a link named as a picture) nor over
+// a recording the program was started with. The refusal is said on standard error; the file keeps its bytes.
+TEST(ProgramStart, TheBoxPictureNeverReplacesTheProgramsFiles) {
+  struct TCase {
+    std::string Name;
+    std::string Picture;  // in Root
+    std::string Target;   // the file the picture's name stands for, in Root
+    std::string Reason;
+  };
+  const std::vector<TCase> Cases{
+      {"the program settings by their name", "data/Quorvel/quorvel.ini", "data/Quorvel/quorvel.ini",
+       "a settings file of Quorvel"},
+      {"a picture's name linked to the program settings", "shot.png", "data/Quorvel/quorvel.ini",
+       "a settings file of Quorvel"},
+      {"a picture's name linked to the recording", "shot.png", "night.edf",
+       "one of the files Quorvel was started with"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TTempFolder Root;
+    Root.MakeFile("data/Quorvel/quorvel.ini", "[Main]\r\n");
+    Root.MakeFile("night.edf", "a recording");
+    if (C.Picture != C.Target) std::filesystem::create_symlink(Root / C.Target, Root / C.Picture);
+    const std::string Kept = testsupport::ReadWholeFile(Root / C.Target);
+    const TStartRun Run = RunUnattended(Root, true, Root / C.Picture, {QString::fromStdString(Root / "night.edf")});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_NE(Run.Errors.find("quorvel: Cannot write file \"" + Root / C.Picture + "\": that file is " + C.Reason),
+              std::string::npos)
+        << Run.Errors;
+    EXPECT_EQ(testsupport::ReadWholeFile(Root / C.Target), Kept);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/Format.h"
 #include "foundation/Prompter.h"
+#include "foundation/accounts/ManualAnalysisUserList.h"
 #include "recording/edf/EDFplusFile.h"
 #include "testkit/FileBytes.h"
 #include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
@@ -303,6 +304,67 @@ TEST_F(SameFile, TheScorersFileIsTheFileItsNameLeadsTo) {
        Scores},
   };
   for (const TCase& C : Cases) Run(C);
+}
+
+// jd's file in the manual analysis folder that is the open recording or ab's file under a second name (a symbolic or
+// a hard link) is refused at the login, with the reason, before anything is read or written: scoring does not
+// start, nothing is opened, and the file keeps its bytes.
+TEST_F(SameFile, AScoringFileThatIsAnotherFileIsRefusedAtLogin) {
+  TManualAnalysisUserList Users;
+  Users.SetSettingsStore(&GetSettings());
+  Users.Load(slProgram);
+  TManualAnalysisUser& Ab = Users.GetUser(Users.Add("ab"));
+  Ab.SetPassword(TManualAnalysisUser::PasswordDigest("pw"));
+  Ab.SetFileExt("ab");
+  ASSERT_TRUE(Users.Save(slProgram));
+  const std::string Night = Tree / "PSG01.edf";
+  const std::string AbsName = Tree / "scores/PSG01_ab.edf";
+  const auto AbsFile = [&] { WriteStages(AbsName, 1, {"Sleep stage R", "Sleep stage 2"}, false); };
+  struct TLinkCase {
+    const char* Name;
+    std::function<void()> Link;  // makes jd's file
+    std::string Other;           // the file jd's file is
+    std::string What;
+  };
+  const std::vector<TLinkCase> Cases{
+      {"a symbolic link to the open recording", [&] { fs::create_symlink(Night, Scores); }, Night,
+       "the open recording"},
+      {"a hard link of the open recording", [&] { fs::create_hard_link(Night, Scores); }, Night, "the open recording"},
+      {"a symbolic link to ab's file",
+       [&] {
+         AbsFile();
+         fs::create_symlink(AbsName, Scores);
+       },
+       AbsName, "the manual analysis file of ab"},
+      {"a hard link of ab's file",
+       [&] {
+         AbsFile();
+         fs::create_hard_link(AbsName, Scores);
+       },
+       AbsName, "the manual analysis file of ab"},
+  };
+  for (const TLinkCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Renew();
+    OpenNight();
+    C.Link();
+    const std::string Bytes = tb::ReadWholeFile(C.Other);
+    Prompts.Answers = {mrOk};
+    Window->StartManualScoring();
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    EXPECT_EQ(Window->ScoringFile(), nullptr);
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Error"}) << PromptTexts();
+    if (!Prompts.Prompts.empty()) {
+      EXPECT_EQ(Prompts.Prompts.back().Text,
+                "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nThe manual analysis file " + Scores +
+                    " is the same file as " + C.What + " " + C.Other +
+                    ": scoring would write into it.\r\n\r\nMove or rename " + Scores + " to score this recording.");
+    }
+    // A stage typed now goes nowhere; only the night is open, as it was.
+    Stage(2);
+    EXPECT_EQ(Window->FilesList()->Count(), 1);
+    EXPECT_EQ(tb::ReadWholeFile(C.Other), Bytes);
+  }
 }
 
 // The consensus replaces no open file but an earlier consensus, known by what it holds, and that one where it lies
