@@ -469,6 +469,7 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
   ::close(Handle);
   // A file that could not go back to its name after it was moved aside is named where it is.
   const std::string Left = Aside.empty() ? std::string() : "; what stood there is now named \"" + Aside + "\"";
+  if (Removal == TRemoval::Gone && !Aside.empty()) return Refuse(SystemErrorText(RemoveError) + Left, RemoveError);
   if (Removal == TRemoval::Gone) return Refuse(SystemErrorText(ENOENT), ENOENT);
   if (Removal == TRemoval::Replaced) return Refuse("it was replaced by another program" + Left);
   if (Removal == TRemoval::Failed) return Refuse(SystemErrorText(RemoveError) + Left, RemoveError);

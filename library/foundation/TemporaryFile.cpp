@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -53,9 +54,14 @@ bool SyncHandle(int Handle, int& Error) {
 
 TTemporaryName PartialNameOf(const std::string& Target) { return {Target + ".partial", std::string()}; }
 
-TTemporaryName RemovingNameOf(const std::string& Name) { return {Name + ".removing", std::string()}; }
-
 namespace {
+
+// The next private name for Name while it is removed: "<Name>.removing-<process>-<count>", a name of
+// this process alone, so that one a crash left behind never stands in the way of another removal.
+std::string RemovingName(const std::string& Name) {
+  static std::atomic<uint64_t> Count{0};
+  return Name + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(Count++);
+}
 
 // The entry Leaf of Folder as lstat sees it; false with errno when nothing can be looked at.
 bool LookAt(int Folder, const std::string& Leaf, struct stat& Info) {
@@ -102,11 +108,10 @@ TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uin
 
   // The entry goes to a private name first, in one step that replaces nothing: whatever it leads to
   // there is what stood at Name at that instant, and no program puts anything under that name.
-  const TTemporaryName Private = RemovingNameOf(Name);
   std::string Moved;
   int64_t Result = -1;
   for (int32_t N = 0; N <= LastTemporaryNumber; ++N) {
-    Moved = Private.Prefix + (N > 0 ? std::to_string(N) : std::string()) + Private.Suffix;
+    Moved = RemovingName(Name);
     Result = MoveWithoutReplacing(Folder, Name, Moved);
     if (Result == 0 || errno != EEXIST) break;
   }
@@ -119,10 +124,12 @@ TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uin
     return errno == ENOENT ? TRemoval::Gone : Failed(errno);
   }
 
-  // Whatever is not removed goes back to Name, unless a file took that name meanwhile.
+  // Whatever is not removed goes back to Name, unless a file took that name meanwhile (or the disk
+  // refuses that too): it then stays aside, where Aside says, and nothing stands at Name for it.
   const auto MoveBack = [&](TRemoval Outcome) {
-    if (MoveWithoutReplacing(Folder, Moved, Name) != 0 && Aside != nullptr) *Aside = Moved;
-    return Outcome;
+    if (MoveWithoutReplacing(Folder, Moved, Name) == 0) return Outcome;
+    if (Aside != nullptr) *Aside = Moved;
+    return Outcome == TRemoval::Failed ? TRemoval::Gone : Outcome;
   };
   if (!LookAt(Folder, LeafOf(Moved), Info)) {
     if (errno == ENOENT) return TRemoval::Gone;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,9 @@ TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
     TDisk Disk;
     TRemoval Result;
     int Error;
-    TTempFolder::TListing Expected;  // every entry afterwards
-    std::string Aside;               // where a file was left that could not go back
-    bool InFolder = true;            // removed in the open folder, else by the whole name
+    // Every entry afterwards; "aside" stands for the private name a file was left under, which Aside names.
+    TTempFolder::TListing Expected;
+    bool InFolder = true;  // removed in the open folder, else by the whole name
   };
   const auto Failing = [](TDiskOperation Operation) -> TDisk {
     return [Operation](const TDiskCall& Call, const TTempFolder&) -> int64_t {
@@ -147,38 +148,54 @@ TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
       return -1;
     };
   };
+  const auto IsMoveBack = [](const TDiskCall& Call, const TTempFolder& Dir) {
+    return Call.Operation == TDiskOperation::Rename && std::string(Call.Target) == Dir / "made.tmp";
+  };
   // A third program makes a file at the name as the file aside is to go back there.
-  const TDisk TakenOnTheWayBack = [](const TDiskCall& Call, const TTempFolder& Dir) -> int64_t {
-    if (Call.Operation == TDiskOperation::Rename && std::string(Call.Target) == Dir / "made.tmp")
-      Dir.MakeFile("made.tmp", "a third program's");
+  const TDisk TakenOnTheWayBack = [IsMoveBack](const TDiskCall& Call, const TTempFolder& Dir) -> int64_t {
+    if (IsMoveBack(Call, Dir)) Dir.MakeFile("made.tmp", "a third program's");
     return PerformDiskCall(Call);
+  };
+  // A disk that refuses the removal, and then the way back.
+  const TDisk NoWayBack = [IsMoveBack](const TDiskCall& Call, const TTempFolder& Dir) -> int64_t {
+    if (Call.Operation != TDiskOperation::Remove && !IsMoveBack(Call, Dir)) return PerformDiskCall(Call);
+    errno = EIO;
+    return -1;
+  };
+  // The first private name tried is taken (a name of another process that happens to be the same).
+  const TDisk PrivateNameTaken = [Taken = std::make_shared<bool>(false)](const TDiskCall& Call,
+                                                                         const TTempFolder&) -> int64_t {
+    if (Call.Operation != TDiskOperation::Rename || *Taken) return PerformDiskCall(Call);
+    *Taken = true;
+    errno = EEXIST;
+    return -1;
   };
   const TChange Removed = [](const TTempFolder& Dir) { fs::remove(Dir / "made.tmp"); };
   const TChange LinkedOver = [](const TTempFolder& Dir) {
     fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
     fs::create_symlink("moved.tmp", Dir / "made.tmp");
   };
-  const TChange PrivateNameTaken = [](const TTempFolder& Dir) { Dir.MakeFile("made.tmp.removing", "a user's"); };
   const TTempFolder::TListing Theirs = {{"made.tmp", "someone else's"}, {"moved.tmp", "ours"}};
   const TTempFolder::TListing Linked = {{"made.tmp", "-> moved.tmp"}, {"moved.tmp", "ours"}};
   const TTempFolder::TListing Third = {
-      {"made.tmp", "a third program's"}, {"made.tmp.removing", "someone else's"}, {"moved.tmp", "ours"}};
+      {"made.tmp", "a third program's"}, {"aside", "someone else's"}, {"moved.tmp", "ours"}};
   const std::vector<TCase> Cases = {
-      {"still there", {}, {}, {}, TRemoval::Removed, 0, {}, ""},
-      {"still there, by name", {}, {}, {}, TRemoval::Removed, 0, {}, "", false},
-      {"removed meanwhile", Removed, {}, {}, TRemoval::Gone, 0, {}, ""},
-      {"another file put there", RenamedOver, {}, {}, TRemoval::Replaced, 0, Theirs, ""},
-      {"a link to it put there", LinkedOver, {}, {}, TRemoval::Replaced, 0, Linked, "", false},
+      {"still there", {}, {}, {}, TRemoval::Removed, 0, {}},
+      {"still there, by name", {}, {}, {}, TRemoval::Removed, 0, {}, false},
+      {"removed meanwhile", Removed, {}, {}, TRemoval::Gone, 0, {}},
+      {"another file put there", RenamedOver, {}, {}, TRemoval::Replaced, 0, Theirs},
+      {"a link to it put there", LinkedOver, {}, {}, TRemoval::Replaced, 0, Linked, false},
       // Another program renames its file over the name between the look and the removal: its file stays.
-      {"another file renamed over it during the removal", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs, ""},
-      {"the same, by name", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs, "", false},
+      {"another file renamed over it during the removal", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs},
+      {"the same, by name", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs, false},
       // ... and a third one takes the name while that file is aside: both stay, that one aside, which is said.
-      {"the name taken again", {}, RenamedOver, TakenOnTheWayBack, TRemoval::Replaced, 0, Third, "made.tmp.removing"},
-      // A removal that fails leaves the file at its name.
-      {"the removal fails", {}, {}, Failing(TDiskOperation::Remove), TRemoval::Failed, EIO, {{"made.tmp", "ours"}}, ""},
+      {"the name taken again", {}, RenamedOver, TakenOnTheWayBack, TRemoval::Replaced, 0, Third},
+      // A removal that fails leaves the file at its name; where the way back fails too, it is said where it is.
+      {"the removal fails", {}, {}, Failing(TDiskOperation::Remove), TRemoval::Failed, EIO, {{"made.tmp", "ours"}}},
+      {"the removal and the way back fail", {}, {}, NoWayBack, TRemoval::Gone, EIO, {{"aside", "ours"}}},
       // Where the name cannot be moved aside, it is removed by name after a second look.
-      {"no move aside", {}, {}, Failing(TDiskOperation::Rename), TRemoval::Removed, 0, {}, ""},
-      {"a private name taken", PrivateNameTaken, {}, {}, TRemoval::Removed, 0, {{"made.tmp.removing", "a user's"}}, ""},
+      {"no move aside", {}, {}, Failing(TDiskOperation::Rename), TRemoval::Removed, 0, {}},
+      {"a private name taken", {}, {}, PrivateNameTaken, TRemoval::Removed, 0, {}},
   };
   struct THookGuard {
     ~THookGuard() { SetDiskHook({}); }
@@ -209,8 +226,16 @@ TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
     ::close(Folder);
     EXPECT_EQ(Changed, static_cast<bool>(Case.During));
     EXPECT_EQ(Error, Case.Error);
-    EXPECT_EQ(Aside, Case.Aside.empty() ? "" : Dir / Case.Aside);
-    EXPECT_EQ(Dir.Listing(), Case.Expected);
+    TTempFolder::TListing Listing = Dir.Listing();
+    std::string Left;
+    if (const auto Private = Listing.lower_bound("made.tmp.removing-");
+        Private != Listing.end() && Private->first.starts_with("made.tmp.removing-")) {
+      Left = Dir / Private->first;
+      Listing["aside"] = Private->second;
+      Listing.erase(Private);
+    }
+    EXPECT_EQ(Aside, Left);
+    EXPECT_EQ(Listing, Case.Expected);
   }
 }
 
