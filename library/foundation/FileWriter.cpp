@@ -365,7 +365,10 @@ TFileStream& TAppendFile::Stream() {
 
 bool TAppendFile::TryLock() {
   if (!FStream) return Fail("Cannot write file", EBADF);
-  if (FStream->TryLockExclusive()) return true;
+  if (FStream->TryLockExclusive()) {
+    FLocked = true;
+    return true;
+  }
   const int Reason = FStream->LastError();
   Fail("Cannot write file", Reason);
   // Held by another writer of the program, in this process or another.
@@ -407,18 +410,22 @@ bool TAppendFile::Append(std::string_view Text, bool Flush) {
     Reason = FStream->LastError() != 0 ? FStream->LastError() : EIO;
   }
   if (Reason == 0) return true;
-  // What was written of it goes again: a line cut short by a full disk would stay in the file for
-  // good and the next append would carry it on. Only while the file ends with it: a writer that
-  // takes no lock (the log of another process) may have appended since. A cut that fails as well
-  // is said after the reason.
+  Fail("Cannot write file", Reason);
+  // Without the lock another writer may add to the file at any moment, also between a look at its
+  // size and a cut: a cut could take its line away. The file stays as the failed write left it.
+  if (!FLocked) {
+    if (Wrote > 0) FError += "; the part written stays in the file (it is appended to without the lock)";
+    return false;
+  }
+  // Under the lock every appending writer takes, what was written of it goes again: a line cut short
+  // by a full disk would stay in the file for good and the next append would carry it on. A cut
+  // that fails as well is said after the reason.
   try {
     if (FStream->Size() == Start + std::max<int64_t>(Wrote, 0)) FStream->SetSize(Start);
   } catch (const EStreamError&) {
-    Fail("Cannot write file", Reason);
     FError += " (and the part written could not be removed: " + SystemErrorText(FStream->LastError()) + ")";
-    return false;
   }
-  return Fail("Cannot write file", Reason);
+  return false;
 }
 
 // ---- RemoveFile ----
@@ -454,14 +461,18 @@ bool RemoveFile(const std::string& FileName, std::string& Error) {
   }
   // Kept open until the name is gone, so that its inode cannot pass to another file meanwhile.
   int RemoveError = 0;
+  std::string Aside;
   const TRemoval Removal = S_ISREG(Opened.st_mode) && SameFile(Opened, Looked)
                                ? RemoveIfStill(Folder.Handle(), FileName, static_cast<uint64_t>(Opened.st_dev),
-                                               static_cast<uint64_t>(Opened.st_ino), RemoveError)
+                                               static_cast<uint64_t>(Opened.st_ino), RemoveError, &Aside)
                                : TRemoval::Replaced;
   ::close(Handle);
+  // A file that could not go back to its name after it was moved aside is named where it is.
+  const std::string Left = Aside.empty() ? std::string() : "; what stood there is now named \"" + Aside + "\"";
+  if (Removal == TRemoval::Gone && !Aside.empty()) return Refuse(SystemErrorText(RemoveError) + Left, RemoveError);
   if (Removal == TRemoval::Gone) return Refuse(SystemErrorText(ENOENT), ENOENT);
-  if (Removal == TRemoval::Replaced) return Refuse("it was replaced by another program");
-  if (Removal == TRemoval::Failed) return Refuse(SystemErrorText(RemoveError), RemoveError);
+  if (Removal == TRemoval::Replaced) return Refuse("it was replaced by another program" + Left);
+  if (Removal == TRemoval::Failed) return Refuse(SystemErrorText(RemoveError) + Left, RemoveError);
   (void)Folder.Sync();
   Error.clear();
   return true;

@@ -9,7 +9,8 @@
 //   only while its name still leads to the file that was made (the open file's device and inode).
 // - An append (TAppendFile): the file is opened where it stands (made when missing), under an
 //   exclusive lock that every appending writer takes, written at its end and flushed; an append
-//   that fails is cut off again, so the file is as it was before it.
+//   that fails under the lock is cut off again, so the file is as it was before it (one written
+//   without the lock, the log, is left as the failed write left it, and the error says so).
 // - A removal (RemoveFile) or a rename (RenameFile): a plain file only; a link is never deleted,
 //   moved or replaced by them.
 //
@@ -201,8 +202,12 @@ class TAppendFile {
   bool ReadAll(std::string& Content);
   // Writes Text at the file's end (the file is open for appending: also past what another
   // program appended meanwhile) and, with Flush, flushes it to disk. False with Error when it fails
-  // ("Cannot write file "<name>": No space left on device"); the file is then cut back to where the
-  // append began, so that no part of Text stays in it.
+  // ("Cannot write file "<name>": No space left on device"). Under the lock (TryLock, Lock), which
+  // every appending writer of the file takes, the file is then cut back to where the append began,
+  // so that no part of Text stays in it. Without the lock (the log, which other processes append to
+  // without it) nothing is cut, since a cut could take another writer's line away: the file stays as
+  // the failed write left it, and Error says so when part of Text was written ("...; the part
+  // written stays in the file (it is appended to without the lock)").
   bool Append(std::string_view Text, bool Flush = true);
   // The stream on the open file (reads; writes go through Append).
   TFileStream& Stream();
@@ -216,13 +221,18 @@ class TAppendFile {
   std::string FError;
   int FErrorCode = 0;
   bool FCreated = false;
+  // Whether this object holds the file's lock (TryLock or Lock succeeded); kept until it is closed.
+  bool FLocked = false;
 };
 
 // Removes the file FileName names: a regular file only (a symbolic link, a folder, a pipe or a
-// device is refused unopened and left as it is), removed on its open folder just after it was found
-// still to be the file looked at (RemoveIfStill), then the folder flushed. Nothing is opened for
-// reading or writing: a file this process may not read can be removed where its folder allows. False with Error when it
-// is refused or fails, and errno set to the reason (ENOENT when nothing is there, EPERM for what is refused).
+// device is refused unopened and left as it is), removed on its open folder by RemoveIfStill (moved
+// aside to a private name, and removed there only when it is still the file looked at; a file
+// another program renamed over the name before that stays), then the folder flushed. Nothing is
+// opened for reading or writing: a file this process may not read can be removed where its folder
+// allows. False with Error when it is refused or fails ("it was replaced by another program"; a
+// file left under the private name is named: "...; what stood there is now named "<name>""), and
+// errno set to the reason (ENOENT when nothing is there, EPERM for what is refused).
 bool RemoveFile(const std::string& FileName, std::string& Error);
 
 // Gives the plain file From the name To (a plain file there is replaced), on the open folders, and

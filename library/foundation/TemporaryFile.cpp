@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -53,24 +54,91 @@ bool SyncHandle(int Handle, int& Error) {
 
 TTemporaryName PartialNameOf(const std::string& Target) { return {Target + ".partial", std::string()}; }
 
-TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error) {
-  const std::string Leaf = Folder >= 0 ? Name.substr(Name.find_last_of('/') + 1) : Name;
-  struct stat Info {};
-  if (::fstatat(Folder >= 0 ? Folder : AT_FDCWD, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return TRemoval::Gone;
-    Error = errno;
-    return TRemoval::Failed;
-  }
-  if (static_cast<uint64_t>(Info.st_dev) != Device || static_cast<uint64_t>(Info.st_ino) != Inode)
-    return TRemoval::Replaced;
+namespace {
+
+// The next private name for Name while it is removed: "<Name>.removing-<process>-<count>", a name of
+// this process alone, so that one a crash left behind never stands in the way of another removal.
+std::string RemovingName(const std::string& Name) {
+  static std::atomic<uint64_t> Count{0};
+  return Name + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(Count++);
+}
+
+// The entry Leaf of Folder as lstat sees it; false with errno when nothing can be looked at.
+bool LookAt(int Folder, const std::string& Leaf, struct stat& Info) {
+  return ::fstatat(Folder >= 0 ? Folder : AT_FDCWD, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Renames From to To in Folder only while nothing stands at To: 0, or -1 with errno.
+int64_t MoveWithoutReplacing(int Folder, const std::string& From, const std::string& To) {
+  TDiskCall Call;
+  Call.Operation = TDiskOperation::Rename;
+  Call.Folder = Folder;
+  Call.Path = From.c_str();
+  Call.Target = To.c_str();
+  return DiskCall(Call);
+}
+
+int64_t RemoveName(int Folder, const std::string& Name) {
   TDiskCall Call;
   Call.Operation = TDiskOperation::Remove;
   Call.Folder = Folder;
   Call.Path = Name.c_str();
-  if (DiskCall(Call) == 0) return TRemoval::Removed;
+  return DiskCall(Call);
+}
+
+}  // namespace
+
+TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error,
+                       std::string* Aside) {
+  if (Aside != nullptr) Aside->clear();
+  // In an open folder only the last component counts; without one, the names are taken whole.
+  const auto LeafOf = [Folder](const std::string& Whole) {
+    return Folder >= 0 ? Whole.substr(Whole.find_last_of('/') + 1) : Whole;
+  };
+  const auto IsTheFile = [Device, Inode](const struct stat& Info) {
+    return static_cast<uint64_t>(Info.st_dev) == Device && static_cast<uint64_t>(Info.st_ino) == Inode;
+  };
+  const auto Failed = [&Error](int Reason) {
+    Error = Reason;
+    return TRemoval::Failed;
+  };
+  struct stat Info {};
+  if (!LookAt(Folder, LeafOf(Name), Info)) return errno == ENOENT ? TRemoval::Gone : Failed(errno);
+  if (!IsTheFile(Info)) return TRemoval::Replaced;
+
+  // The entry goes to a private name first, in one step that replaces nothing: whatever it leads to
+  // there is what stood at Name at that instant, and no program puts anything under that name.
+  std::string Moved;
+  int64_t Result = -1;
+  for (int32_t N = 0; N <= LastTemporaryNumber; ++N) {
+    Moved = RemovingName(Name);
+    Result = MoveWithoutReplacing(Folder, Name, Moved);
+    if (Result == 0 || errno != EEXIST) break;
+  }
+  if (Result != 0) {
+    if (errno == ENOENT) return TRemoval::Gone;
+    // It cannot be moved aside here: removed by its name just after a second look.
+    if (!LookAt(Folder, LeafOf(Name), Info)) return errno == ENOENT ? TRemoval::Gone : Failed(errno);
+    if (!IsTheFile(Info)) return TRemoval::Replaced;
+    if (RemoveName(Folder, Name) == 0) return TRemoval::Removed;
+    return errno == ENOENT ? TRemoval::Gone : Failed(errno);
+  }
+
+  // Whatever is not removed goes back to Name, unless a file took that name meanwhile (or the disk
+  // refuses that too): it then stays aside, where Aside says, and nothing stands at Name for it.
+  const auto MoveBack = [&](TRemoval Outcome) {
+    if (MoveWithoutReplacing(Folder, Moved, Name) == 0) return Outcome;
+    if (Aside != nullptr) *Aside = Moved;
+    return Outcome == TRemoval::Failed ? TRemoval::Gone : Outcome;
+  };
+  if (!LookAt(Folder, LeafOf(Moved), Info)) {
+    if (errno == ENOENT) return TRemoval::Gone;
+    return MoveBack(Failed(errno));
+  }
+  if (!IsTheFile(Info)) return MoveBack(TRemoval::Replaced);
+  if (RemoveName(Folder, Moved) == 0) return TRemoval::Removed;
   if (errno == ENOENT) return TRemoval::Gone;
-  Error = errno;
-  return TRemoval::Failed;
+  return MoveBack(Failed(errno));
 }
 
 std::string TakenNamesText(const TTemporaryName& Name) {

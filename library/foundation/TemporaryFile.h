@@ -32,16 +32,44 @@ TTemporaryName PartialNameOf(const std::string& Target);
 // What RemoveIfStill found.
 enum class TRemoval {
   Removed,   // the file was there and is gone
-  Gone,      // nothing stands at the name any more
+  Gone,      // nothing stands at the name any more (see Aside)
   Replaced,  // another file (or a link) stands at the name: it stays
-  Failed,    // the removal failed (Error)
+  Failed,    // the removal failed (Error); the file is at its name
 };
 
 // Removes the name Name in the open folder Folder (-1: Name from the working folder) only while
-// it still leads to the file of Device and Inode itself (looked at just before, a link never
-// followed), so that a file another program put at the name meanwhile stays. The removal passes
-// DiskCall; the folder is not flushed. Error is the system's reason of a Failed removal.
-TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error);
+// it still leads to the file of Device and Inode itself (a link never followed), so that a file
+// another program put at the name meanwhile stays.
+//
+// How: the name is looked at; when it leads to that file, its entry is moved, replacing nothing,
+// to a private name beside it ("<Name>.removing-<process>-<count>", a name of this process alone),
+// and what was moved is looked at again there. The file itself is then removed under that private
+// name; anything else goes back to Name, again replacing nothing (Replaced). A file whose removal
+// fails goes back too (Failed).
+//
+// Guaranteed: the entry moved is the one that stood at Name at the instant of the move (a rename
+// is one step), and it is removed only when it is the file of Device and Inode. A file renamed
+// over Name at any moment before that instant is therefore never removed; it is back at Name
+// afterwards, unless Name was taken again meanwhile (below). Once the entry is aside, nothing
+// stands at Name for the file any more, whatever fails after that.
+// Not guaranteed, and why:
+// - While the entry is aside, Name is free: a file made there in that moment stays, and an entry
+//   that has to go back cannot replace it. It then stays under its private name, which Aside
+//   (when given) receives (otherwise Aside is emptied): another program's file with Replaced,
+//   the file itself, when its removal failed too, with Gone and the removal's reason in Error.
+//   A disk that refuses the way back as well leaves it there the same way.
+// - A crash between the move and the removal leaves the file under its private name.
+// - A program that renames a file onto the private name between the second look and the
+//   removal loses that file (no other program has a reason to use the name).
+// - On a file system that cannot rename without replacing, DiskCall's Rename makes a second name
+//   and removes the first: a file renamed over Name between these two is removed.
+// - Where the entry cannot be moved aside at all (the private name too long, every private name
+//   tried taken, the move refused), Name is removed directly just after a second look, and a
+//   file renamed over it between that look and the removal is removed.
+// The moves and the removal pass DiskCall; the folder is not flushed. Error is the system's
+// reason of a Failed removal.
+TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error,
+                       std::string* Aside = nullptr);
 
 // Why no temporary file could be made when every one of Name's names is taken: "every name for a temporary
 // file is taken (<first name> to <last name>)".
@@ -80,8 +108,8 @@ class TTemporaryFile {
   // opened, whatever its name leads to now).
   bool MoveWithin(const std::string& Leaf, bool Replace, std::string& Error);
   // Closes the file and removes it while its name still leads to it (the same device and
-  // inode, compared on the open folder just before): a file that another program put at that
-  // name stays. Does nothing the second time.
+  // inode, by RemoveIfStill on the open folder): a file that another program put at that name
+  // stays. Does nothing the second time.
   void Discard() noexcept;
   // Closes the file and leaves it at its name for good (a backup that could not be put back).
   void Keep() noexcept;

@@ -77,25 +77,42 @@ std::string TFileLogDestination::PartName(int32_t Index) const {
   return Folder + Stem + "." + std::to_string(Index) + Ext;
 }
 
-void TFileLogDestination::Rotate() {
-  FFile.reset();
-  // Only the plain files of the log move up or go: a link a user put at one of the names stays.
-  std::string Ignored;
-  if (FMaxParts == 1) {
-    RemoveFile(FPath, Ignored);
-    return;
+std::string TFileLogDestination::Rotate() {
+  // Only plain files move up or go: a link at any of the names (the log's own name too) stays, and so
+  // does every part, since moving the others past it would delete history while the file at the link
+  // keeps growing.
+  for (int32_t I = 0; I < FMaxParts; ++I) {
+    const std::string Name = PartName(I);
+    struct stat Info {};
+    if (::lstat(Name.c_str(), &Info) != 0) {
+      if (errno == ENOENT) continue;
+      return "\"" + Name + "\": " + SystemErrorText(errno);
+    }
+    if (S_ISLNK(Info.st_mode)) return "\"" + Name + "\" is a symbolic link";
+    if (!S_ISREG(Info.st_mode)) return "\"" + Name + "\" is " + NotRegularFileText;
   }
-  RemoveFile(PartName(FMaxParts - 1), Ignored);
-  for (int32_t I = FMaxParts - 1; I >= 1; --I) RenameFile(PartName(I - 1), PartName(I), Ignored);
+  FFile.reset();
+  // A step that fails stops the rest: what has not moved yet keeps its place.
+  std::string Error;
+  if (!RemoveFile(PartName(FMaxParts - 1), Error) && errno != ENOENT) return Error;
+  for (int32_t I = FMaxParts - 1; I >= 1; --I)
+    if (!RenameFile(PartName(I - 1), PartName(I), Error) && errno != ENOENT) return Error;
+  return {};
 }
 
 void TFileLogDestination::WriteLine(const std::string& Line) {
-  const std::string Data = Line + "\n";
+  std::string Data = Line + "\n";
   // Another program may share the file: its size is asked each time.
   struct stat St {};
-  if (FMaxBytes > 0 && ::stat(FPath.c_str(), &St) == 0 && St.st_size > 0 &&
+  if (FMaxBytes > 0 && FKeptBecause.empty() && ::stat(FPath.c_str(), &St) == 0 && St.st_size > 0 &&
       St.st_size + static_cast<int64_t>(Data.size()) > FMaxBytes) {
-    Rotate();
+    FKeptBecause = Rotate();
+    // Said once, in the log itself: from now on it grows past its size and its parts stay as they are.
+    if (!FKeptBecause.empty())
+      Data =
+          TLogClient::FormatLine(std::chrono::system_clock::now(), TLogMessageKind::Warning, 0,
+                                 "The log is not rotated any more, its parts are kept as they are: " + FKeptBecause) +
+          "\n" + Data;
   }
   if (FFile && (::fstat(FFile->Stream().Handle(), &St) != 0 || St.st_nlink == 0)) FFile.reset();
   // The log is the program's own document: a link at its name is followed; a pipe or a device there is

@@ -40,6 +40,10 @@ class TViewerLogDestination final : public TLogDestination {
 // A text file of at most MaxSizeKB kilobytes; when a line would make it larger, the
 // parts move one place up ("ApplicationLog.txt" becomes "ApplicationLog.1.txt", and
 // so on), keeping MaxParts files in all, and a new file starts. The folder must exist.
+// Only plain files are moved or removed: when any of the names is something else (the
+// log's name a link to a file elsewhere, a part a link or a folder) or a step of the
+// move fails, the parts are kept as they are from then on, the file at the log's name
+// grows past its size, and a warning line in it says why, once.
 class TFileLogDestination final : public TLogDestination {
  public:
   TFileLogDestination(std::string Path, int64_t MaxSizeKB, int32_t MaxParts);
@@ -53,11 +57,14 @@ class TFileLogDestination final : public TLogDestination {
   int32_t MaxParts() const { return FMaxParts; }
 
  private:
-  void Rotate();
+  // Moves the parts one place up; empty when done, else why nothing more moves.
+  std::string Rotate();
   std::string FPath;
   int64_t FMaxBytes;
   int32_t FMaxParts;
   std::unique_ptr<TAppendFile> FFile;
+  // Why the parts are kept as they are; empty while they move up.
+  std::string FKeptBecause;
 };
 
 // A TCP connection to Host:Port, opened on the first line and again after a failure

@@ -1,6 +1,7 @@
 // The settings object, its upgrade on loading, the program INI search and the accessors.
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,11 +23,31 @@ namespace {
 
 std::unique_ptr<TQuorvelSettingsINIStorage> Settings;
 
-// Creates Folder with its missing parents; false when it does not exist afterwards.
+// Creates Folder with its missing parents; false when it is no folder afterwards, with Reason in
+// the system's words (a read-only parent: "Permission denied"; a file in the way: "Not a directory").
+bool ForceFolder(const std::string& Folder, std::string& Reason) {
+  std::error_code Made;
+  std::filesystem::create_directories(Folder, Made);
+  std::error_code Looked;
+  if (std::filesystem::is_directory(Folder, Looked)) return true;
+  if (Made)
+    Reason = Made.message();
+  else if (Looked && Looked != std::errc::no_such_file_or_directory)
+    Reason = Looked.message();
+  else
+    Reason = SystemErrorText(ENOTDIR);
+  return false;
+}
+
 bool ForceFolder(const std::string& Folder) {
-  std::error_code Ec;
-  std::filesystem::create_directories(Folder, Ec);
-  return std::filesystem::is_directory(Folder, Ec);
+  std::string Ignored;
+  return ForceFolder(Folder, Ignored);
+}
+
+// "<folder>" as a message names it: without the trailing "/" of a folder path (the root aside).
+std::string QuotedFolder(std::string Folder) {
+  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+  return "\"" + Folder + "\"";
 }
 
 }  // namespace
@@ -57,8 +78,10 @@ void TQuorvelSettingsINIStorage::Load(const std::string& ProgramIniFileName) {
   }
   UserFile = ExpandPath(UserFile);
   try {
-    if (!UserFile.empty() && !ForceFolder(ExtractFilePath(UserFile))) {
-      throw ESettingsStorage("Unable to create user settings directory");
+    std::string Reason;
+    if (!UserFile.empty() && !ForceFolder(ExtractFilePath(UserFile), Reason)) {
+      throw ESettingsStorage("Unable to create user settings directory " + QuotedFolder(ExtractFilePath(UserFile)) +
+                             ": " + Reason);
     }
     if (!LoadLayerFromFile(UserFile, slUser, false)) throw ESettingsStorage("Unable to load user settings file");
   } catch (const ESettingsUserFile&) {
@@ -255,8 +278,10 @@ std::string GetUserSettingsFolder() {
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default) {
   std::string Value = ExpandPath(GetSettings().GetValue(Id, slAll, Default));
   if (Value.empty()) return Value;
-  if (!ForceFolder(Value)) {
-    throw EProgram("Error: Directory specified by key " + QuorvelKeyValueIdName(Id) + " does not exist");
+  std::string Reason;
+  if (!ForceFolder(Value, Reason)) {
+    throw EProgram("Error: Directory specified by key " + QuorvelKeyValueIdName(Id) +
+                   " does not exist: cannot create " + QuotedFolder(Value) + ": " + Reason);
   }
   return Value;
 }

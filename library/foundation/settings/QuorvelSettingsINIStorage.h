@@ -127,7 +127,9 @@ std::string GetUserSettingsFolder();
 
 // The expanded folder of a folder setting (Default when the setting has no value); it
 // is created when missing. An empty value is returned as it is. Raises EProgram "Error:
-// Directory specified by key <enumerator name> does not exist" when it cannot be made.
+// Directory specified by key <enumerator name> does not exist: cannot create "<folder>":
+// <reason>" (the system's words: "Permission denied", "Read-only file system", "Not a
+// directory") when it cannot be made.
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default);
 
 // Typed accessors of the global settings, read through all layers. The integer ones take

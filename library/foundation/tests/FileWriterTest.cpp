@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -328,6 +329,43 @@ TEST(FileWriter, AFailedAppendLeavesTheFileAsItWasAndSaysWhy) {
     EXPECT_TRUE(File.Append("9;10;11;12\r\n")) << File.Error();
     EXPECT_EQ(ReadWholeFile(Name), Before + "9;10;11;12\r\n");
   }
+}
+
+// Without the lock (the log, which other processes append to without it) a failed append is never cut back: a
+// line another writer adds between a look at the size and the cut would go with it (the hook adds one there, as
+// the cut reaches the disk). The file stays as the failed write left it, and the failure says so.
+TEST(FileWriter, AFailedAppendWithoutTheLockIsLeftAsItIsAndSaid) {
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
+  TTempFolder Dir;
+  const std::string Before = "first line\n";
+  const std::string Name = Dir.MakeFile("ApplicationLog.txt", Before);
+  TAppendFile File(Name);
+  ASSERT_TRUE(File.IsOpen()) << File.Error();
+  // The disk takes the first five bytes of the line, then is full.
+  SetDiskHook([&Name](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Write && Call.Count > 5) {
+      TDiskCall Part = Call;
+      Part.Count = 5;
+      return PerformDiskCall(Part);
+    }
+    if (Call.Operation == TDiskOperation::Write) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (Call.Operation == TDiskOperation::Truncate) {
+      std::ofstream Other(Name, std::ios::app | std::ios::binary);
+      Other << "another process's line\n";
+    }
+    return PerformDiskCall(Call);
+  });
+  EXPECT_FALSE(File.Append("our line\n", false));
+  SetDiskHook({});
+  EXPECT_EQ(File.ErrorCode(), ENOSPC);
+  EXPECT_EQ(File.Error(), "Cannot write file \"" + Name + "\": " + SystemErrorText(ENOSPC) +
+                              "; the part written stays in the file (it is appended to without the lock)");
+  EXPECT_EQ(ReadWholeFile(Name), Before + "our l");
 }
 
 // The same on a disk that is really full: every row is in the file whole or not at all.

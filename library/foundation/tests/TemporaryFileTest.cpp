@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,49 +119,123 @@ TEST(TemporaryFile, MovingGivesTheTargetItsContentAndTouchesNothingElse) {
   EXPECT_EQ(ReadWholeFile(Dir / "out.edf.partial"), "kept");
 }
 
-// The one removal of a file the program made: only while the name still leads to that file itself.
+// The one removal of a file the program made: only while the name still leads to that file itself. Changes
+// made before the call, and changes another program makes during it: a hook runs them as the first call that
+// touches "made.tmp" after its look (the move aside, or a removal by name) reaches the disk.
 TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
+  using TChange = std::function<void(const TTempFolder&)>;
+  // The disk's answer to a call (none: the system's).
+  using TDisk = std::function<int64_t(const TDiskCall&, const TTempFolder&)>;
+  const TChange RenamedOver = [](const TTempFolder& Dir) {
+    fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
+    Dir.MakeFile("made.tmp", "someone else's");
+  };
   struct TCase {
     const char* Name;
-    std::function<void(const TTempFolder&)> Change;  // what happens at "made.tmp" after it was made
+    TChange Before;  // what happens at "made.tmp" after it was made
+    TChange During;  // what happens as the removal starts to change the folder
+    TDisk Disk;
     TRemoval Result;
-    bool InFolder;  // removed in the open folder, else by the whole name
+    int Error;
+    // Every entry afterwards; "aside" stands for the private name a file was left under, which Aside names.
+    TTempFolder::TListing Expected;
+    bool InFolder = true;  // removed in the open folder, else by the whole name
   };
+  const auto Failing = [](TDiskOperation Operation) -> TDisk {
+    return [Operation](const TDiskCall& Call, const TTempFolder&) -> int64_t {
+      if (Call.Operation != Operation) return PerformDiskCall(Call);
+      errno = EIO;
+      return -1;
+    };
+  };
+  const auto IsMoveBack = [](const TDiskCall& Call, const TTempFolder& Dir) {
+    return Call.Operation == TDiskOperation::Rename && std::string(Call.Target) == Dir / "made.tmp";
+  };
+  // A third program makes a file at the name as the file aside is to go back there.
+  const TDisk TakenOnTheWayBack = [IsMoveBack](const TDiskCall& Call, const TTempFolder& Dir) -> int64_t {
+    if (IsMoveBack(Call, Dir)) Dir.MakeFile("made.tmp", "a third program's");
+    return PerformDiskCall(Call);
+  };
+  // A disk that refuses the removal, and then the way back.
+  const TDisk NoWayBack = [IsMoveBack](const TDiskCall& Call, const TTempFolder& Dir) -> int64_t {
+    if (Call.Operation != TDiskOperation::Remove && !IsMoveBack(Call, Dir)) return PerformDiskCall(Call);
+    errno = EIO;
+    return -1;
+  };
+  // The first private name tried is taken (a name of another process that happens to be the same).
+  const TDisk PrivateNameTaken = [Taken = std::make_shared<bool>(false)](const TDiskCall& Call,
+                                                                         const TTempFolder&) -> int64_t {
+    if (Call.Operation != TDiskOperation::Rename || *Taken) return PerformDiskCall(Call);
+    *Taken = true;
+    errno = EEXIST;
+    return -1;
+  };
+  const TChange Removed = [](const TTempFolder& Dir) { fs::remove(Dir / "made.tmp"); };
+  const TChange LinkedOver = [](const TTempFolder& Dir) {
+    fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
+    fs::create_symlink("moved.tmp", Dir / "made.tmp");
+  };
+  const TTempFolder::TListing Theirs = {{"made.tmp", "someone else's"}, {"moved.tmp", "ours"}};
+  const TTempFolder::TListing Linked = {{"made.tmp", "-> moved.tmp"}, {"moved.tmp", "ours"}};
+  const TTempFolder::TListing Third = {
+      {"made.tmp", "a third program's"}, {"aside", "someone else's"}, {"moved.tmp", "ours"}};
   const std::vector<TCase> Cases = {
-      {"still there", [](const TTempFolder&) {}, TRemoval::Removed, true},
-      {"still there, by name", [](const TTempFolder&) {}, TRemoval::Removed, false},
-      {"removed meanwhile", [](const TTempFolder& Dir) { fs::remove(Dir / "made.tmp"); }, TRemoval::Gone, true},
-      {"another file put there",
-       [](const TTempFolder& Dir) {
-         fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
-         Dir.MakeFile("made.tmp", "someone else's");
-       },
-       TRemoval::Replaced, true},
-      {"a link to it put there",
-       [](const TTempFolder& Dir) {
-         fs::rename(Dir / "made.tmp", Dir / "moved.tmp");
-         fs::create_symlink(Dir / "moved.tmp", Dir / "made.tmp");
-       },
-       TRemoval::Replaced, false},
+      {"still there", {}, {}, {}, TRemoval::Removed, 0, {}},
+      {"still there, by name", {}, {}, {}, TRemoval::Removed, 0, {}, false},
+      {"removed meanwhile", Removed, {}, {}, TRemoval::Gone, 0, {}},
+      {"another file put there", RenamedOver, {}, {}, TRemoval::Replaced, 0, Theirs},
+      {"a link to it put there", LinkedOver, {}, {}, TRemoval::Replaced, 0, Linked, false},
+      // Another program renames its file over the name between the look and the removal: its file stays.
+      {"another file renamed over it during the removal", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs},
+      {"the same, by name", {}, RenamedOver, {}, TRemoval::Replaced, 0, Theirs, false},
+      // ... and a third one takes the name while that file is aside: both stay, that one aside, which is said.
+      {"the name taken again", {}, RenamedOver, TakenOnTheWayBack, TRemoval::Replaced, 0, Third},
+      // A removal that fails leaves the file at its name; where the way back fails too, it is said where it is.
+      {"the removal fails", {}, {}, Failing(TDiskOperation::Remove), TRemoval::Failed, EIO, {{"made.tmp", "ours"}}},
+      {"the removal and the way back fail", {}, {}, NoWayBack, TRemoval::Gone, EIO, {{"aside", "ours"}}},
+      // Where the name cannot be moved aside, it is removed by name after a second look.
+      {"no move aside", {}, {}, Failing(TDiskOperation::Rename), TRemoval::Removed, 0, {}},
+      {"a private name taken", {}, {}, PrivateNameTaken, TRemoval::Removed, 0, {}},
   };
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TTempFolder Dir;
     const std::string Made = Dir.MakeFile("made.tmp", "ours");
     struct stat Info {};
     ASSERT_EQ(::lstat(Made.c_str(), &Info), 0);
-    Case.Change(Dir);
-    auto Expected = Dir.Listing();
+    if (Case.Before) Case.Before(Dir);
+    bool Changed = false;
+    SetDiskHook([&](const TDiskCall& Call) -> int64_t {
+      if (Case.During && !Changed && Call.Path != nullptr && std::string(Call.Path) == Made) {
+        Changed = true;
+        Case.During(Dir);
+      }
+      return Case.Disk ? Case.Disk(Call, Dir) : PerformDiskCall(Call);
+    });
     const int Folder = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(Folder, 0);
     int Error = 0;
+    std::string Aside = "not set";
     EXPECT_EQ(RemoveIfStill(Case.InFolder ? Folder : -1, Made, static_cast<uint64_t>(Info.st_dev),
-                            static_cast<uint64_t>(Info.st_ino), Error),
+                            static_cast<uint64_t>(Info.st_ino), Error, &Aside),
               Case.Result);
+    SetDiskHook({});
     ::close(Folder);
-    EXPECT_EQ(Error, 0);
-    if (Case.Result == TRemoval::Removed) Expected.erase("made.tmp");
-    EXPECT_EQ(Dir.Listing(), Expected);
+    EXPECT_EQ(Changed, static_cast<bool>(Case.During));
+    EXPECT_EQ(Error, Case.Error);
+    TTempFolder::TListing Listing = Dir.Listing();
+    std::string Left;
+    if (const auto Private = Listing.lower_bound("made.tmp.removing-");
+        Private != Listing.end() && Private->first.starts_with("made.tmp.removing-")) {
+      Left = Dir / Private->first;
+      Listing["aside"] = Private->second;
+      Listing.erase(Private);
+    }
+    EXPECT_EQ(Aside, Left);
+    EXPECT_EQ(Listing, Case.Expected);
   }
 }
 

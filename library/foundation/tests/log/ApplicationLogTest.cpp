@@ -192,29 +192,54 @@ TEST(ApplicationLog, TheFileIsKeptInSizeLimitedParts) {
   EXPECT_FALSE(std::filesystem::exists(File.PartName(3)));
 }
 
-TEST(ApplicationLog, TheLogFollowsALinkAtItsNameAndNeverDeletesOne) {
-  TTempFolder Tmp;
+// A log that cannot be rotated (its name a link to a file elsewhere, or a link at a part's name) keeps its parts as
+// they are: the lines go on into the file at the log's name, past its size, and a warning there says why, once.
+TEST(ApplicationLog, TheLogFollowsALinkAtItsNameAndKeepsItsPartsWhenItCannotRotate) {
+  struct TCase {
+    const char* Name;
+    const char* Linked;   // the name in the log's folder that is a link
+    const char* Target;   // the file it leads to
+    const char* Written;  // the file the lines go into
+  };
+  const std::vector<TCase> Cases = {
+      {"the log's name", "log/ApplicationLog.txt", "elsewhere/log.txt", "elsewhere/log.txt"},
+      {"the oldest part's name", "log/ApplicationLog.2.txt", "mine.txt", "log/ApplicationLog.txt"},
+  };
   const std::string Line(99, 'x');
-  // The log's name is a link to a file elsewhere, and a user's link stands at the oldest part's name.
-  Tmp.MakeFile("elsewhere/log.txt", "");
-  Tmp.MakeFile("mine.txt", "the user's");
-  std::filesystem::create_directories(Tmp / "log");
-  std::filesystem::create_symlink(Tmp / "elsewhere/log.txt", Tmp / "log/ApplicationLog.txt");
-  std::filesystem::create_symlink(Tmp / "mine.txt", Tmp / "log/ApplicationLog.2.txt");
-  const auto Before = Tmp.Listing();
-  {
-    TFileLogDestination File(Tmp / "log/ApplicationLog.txt", 1, 3);
-    for (int I = 0; I < 15; ++I) File.WriteLine(Line);
-  }
-  auto After = Tmp.Listing();
-  // Every line went to the file the link names, whole; the links are as they were.
-  EXPECT_EQ(After["elsewhere/log.txt"], [&] {
+  const auto Lines = [&Line](int Count) {
     std::string All;
-    for (int I = 0; I < 15; ++I) All += Line + "\n";
+    for (int I = 0; I < Count; ++I) All += Line + "\n";
     return All;
-  }());
-  After["elsewhere/log.txt"] = "";
-  EXPECT_EQ(After, Before);
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTempFolder Tmp;
+    Tmp.MakeFile("elsewhere/log.txt", "");
+    Tmp.MakeFile("mine.txt", "the user's");
+    Tmp.MakeFile("log/ApplicationLog.1.txt", "the history\n");
+    Tmp.MakeFile(Case.Written, "");
+    std::filesystem::create_symlink(Tmp / Case.Target, Tmp / Case.Linked);
+    const auto Before = Tmp.Listing();
+    {
+      TFileLogDestination File(Tmp / "log/ApplicationLog.txt", 1, 3);
+      for (int I = 0; I < 15; ++I) File.WriteLine(Line);
+    }
+    auto After = Tmp.Listing();
+    const std::string Written = After[Case.Written];
+    // Everything else, the history and the links, is as it was.
+    After[Case.Written] = "";
+    EXPECT_EQ(After, Before);
+    // Ten lines fill the kilobyte; the eleventh finds the parts cannot move, which is said before it.
+    if (Written.size() <= Lines(15).size()) {
+      ADD_FAILURE() << "no warning in " << Written.size() << " bytes";
+      continue;
+    }
+    EXPECT_EQ(Written.substr(0, Lines(10).size()), Lines(10));
+    EXPECT_EQ(Written.substr(Written.size() - Lines(5).size()), Lines(5));
+    EXPECT_EQ(WithoutTime(Written.substr(Lines(10).size(), Written.size() - Lines(15).size() - 1)),
+              "Warning The log is not rotated any more, its parts are kept as they are: \"" + Tmp / Case.Linked +
+                  "\" is a symbolic link");
+  }
 
   // A pipe at the log's name is never opened: the lines are dropped, nothing waits.
   TTempFolder Pipe;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -225,7 +226,9 @@ TEST_F(Settings, StartFailuresNameTheStep) {
     std::string Message;
   };
   const std::vector<TCase> Cases{
-      {"[Main]\nUserINIFileName=" + Root / "blocked/u.ini", "Unable to create user settings directory"},
+      // The folder and the system's reason: a file stands at its name.
+      {"[Main]\nUserINIFileName=" + Root / "blocked/u.ini",
+       "Unable to create user settings directory \"" + Root / "blocked" + "\": " + SystemErrorText(EEXIST)},
       {"[Main]\nUserINIFileName=" + Root.MakeFolder("folder.ini"), "Cannot open file " + Root / "folder.ini"},
   };
   for (const TCase& C : Cases) {
@@ -286,7 +289,9 @@ TEST_F(Settings, FolderSettingsAreCreatedWhenMissing) {
     GetLayoutDirectory();
     FAIL();
   } catch (const EProgram& E) {
-    EXPECT_STREQ(E.what(), "Error: Directory specified by key kvDirUserLayout does not exist");
+    EXPECT_EQ(std::string(E.what()),
+              "Error: Directory specified by key kvDirUserLayout does not exist: cannot create \"" +
+                  Root / "blocked/Layout" + "\": " + SystemErrorText(ENOTDIR));
   }
 
   EXPECT_EQ(GetAnnotationFontName(), "Tahoma");

@@ -35,7 +35,15 @@ class DBusScreenSaverMonitorTest : public ::testing::Test {
   }
   void TearDown() override {
     if (Service != nullptr) {
-      QMetaObject::invokeMethod(Service, "deleteLater");
+      // Deleted in its own thread, and done before the thread is told to end: a deleteLater posted
+      // there could still wait in the queue when the thread's loop ends, and the service would leak.
+      if (Thread.isRunning()) {
+        QMetaObject::invokeMethod(
+            Service, [Doomed = Service] { delete Doomed; }, Qt::BlockingQueuedConnection);
+      } else {
+        delete Service;
+      }
+      Service = nullptr;
       Thread.quit();
       Thread.wait();
     }
@@ -93,6 +101,14 @@ TEST_F(DBusScreenSaverMonitorTest, AsksTheServiceAndTellsOnceWhenItStarts) {
   EXPECT_EQ(Starts, 1);
   Service->Active = false;
   EXPECT_FALSE(Monitor.IsScreenSaverRunning());
+}
+
+// A service thread that starts its event loop only after the test has ended (a loaded machine): the service is
+// still deleted, in its thread, and nothing is left for the leak check at exit.
+TEST_F(DBusScreenSaverMonitorTest, TheServiceGoesAlsoWhenItsThreadStartsLate) {
+  QObject::connect(
+      &Thread, &QThread::started, &Thread, [] { QThread::msleep(200); }, Qt::DirectConnection);
+  StartService();
 }
 
 }  // namespace

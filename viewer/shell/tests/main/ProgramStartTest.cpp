@@ -33,6 +33,7 @@ TStartRun RunUnattended(const TTempFolder& Root, bool BlockUserFolder, const std
   Env.insert("HOME", QString::fromStdString(Root / "home"));
   Env.insert("XDG_CONFIG_HOME", QString::fromStdString(BlockUserFolder ? Root / "blocked/config" : Root / "config"));
   Env.insert("XDG_DATA_HOME", QString::fromStdString(Root / "data"));
+  Env.insert("XDG_STATE_HOME", QString::fromStdString(Root / "state"));
   Env.remove("QUORVEL_COMMON_APPDATA");
   Env.remove("APPDATA");
   Env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -63,25 +64,37 @@ TStartRun RunUnattended(const TTempFolder& Root, bool BlockUserFolder, const std
 TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
   struct TCase {
     std::string Name;
-    std::string File;    // the settings file the box names
-    std::string Reason;  // the end of the text, after "Error: "
+    // What the start says on standard error, as its box does; "<root>" stands for the test's folder.
+    std::string Said;
   };
+  // A folder that cannot be made is named, with the system's reason.
   const std::vector<TCase> Cases{
       // The user settings folder lies under a file.
-      {"user folder", "user settings file", "Unable to create user settings directory"},
+      {"user folder",
+       "Error loading settings: Quorvel is unable to load the user settings file\r\n\"<root>/blocked/config/Quorvel/"
+       "quorvel_user.ini\"\r\n\r\nError: Unable to create user settings directory \"<root>/blocked/config/Quorvel\": "
+       "Not a directory"},
       // The program settings file in the current folder is a folder.
-      {"program file", "program settings file", "Cannot open file "},
+      {"program file",
+       "Error loading settings: Quorvel is unable to load the program settings file\r\n\"<root>/cwd/quorvel.ini\"\r\n"
+       "\r\nError: Cannot open file "},
+      // The user's template folder cannot be made in the user settings folder (the start's last word).
+      {"template folder",
+       "quorvel: Error: Directory specified by key kvDirUserTemplate does not exist: cannot create "
+       "\"<root>/config/Quorvel/Template\": Not a directory"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const TTempFolder Root;
     if (C.Name == "program file") Root.MakeFolder("cwd/quorvel.ini");
+    if (C.Name == "template folder") Root.MakeFile("config/Quorvel/Template", "a file where a folder should be");
     const std::string Picture = Root / "box.png";
     const TStartRun Run = RunUnattended(Root, C.Name == "user folder", Picture);
     EXPECT_EQ(Run.ExitCode, 1);
-    EXPECT_NE(Run.Errors.find("Error loading settings: Quorvel is unable to load the " + C.File), std::string::npos)
-        << Run.Errors;
-    EXPECT_NE(Run.Errors.find("Error: " + C.Reason), std::string::npos) << Run.Errors;
+    std::string Said = C.Said;
+    Said.replace(Said.find("<root>"), 6, Root.Path());
+    if (const size_t Second = Said.find("<root>"); Second != std::string::npos) Said.replace(Second, 6, Root.Path());
+    EXPECT_NE(Run.Errors.find(Said), std::string::npos) << Run.Errors;
     // The box was shown: its picture was taken while it was open.
     EXPECT_EQ(Run.Out, Picture + "\n");
     const QImage Box(QString::fromStdString(Picture));
