@@ -66,16 +66,17 @@ void LayOutOneAfterTheOther(const TAnnotationRecordShape& Shape, const std::vect
   }
 }
 
-// Records with a duration: annotation signal K's annotations filled into the records from the last one back, each
+// Records with a duration: an annotation signal's annotations filled into the records from the last one back, each
 // record taking the latest annotations that may lie in it while they fit its budget. Own[i] is the record of
-// annotation Items[i]'s onset. False when some are left over.
+// annotation Items[i]'s onset; Taken[r] the bytes record r gives its time-keeping TAL on this signal. False when some
+// are left over.
 bool FillFromTheEnd(const TAnnotationRecordShape& Shape, const std::vector<TAnnotationPlace>& Annotations,
-                    const std::vector<size_t>& Items, const std::vector<int32_t>& Own, size_t K, int64_t Bytes,
-                    std::vector<int32_t>& Records) {
+                    const std::vector<size_t>& Items, const std::vector<int32_t>& Own, const std::vector<int64_t>& Taken,
+                    int64_t Bytes, std::vector<int32_t>& Records) {
   const int64_t Room = Budget(Bytes, Shape.ReservePercent);
   size_t Left = Items.size();
   for (auto R = static_cast<int32_t>(Shape.RecordOnsets.size()) - 1; R >= 0 && Left > 0; --R) {
-    int64_t Used = K == 0 ? TimeKeepingTALBytes(Shape.RecordOnsets[static_cast<size_t>(R)]) : 0;
+    int64_t Used = Taken[static_cast<size_t>(R)];
     while (Left > 0 && Own[Left - 1] >= R && Used + Annotations[Items[Left - 1]].Bytes <= Room) {
       Used += Annotations[Items[Left - 1]].Bytes;
       Records[Items[Left - 1]] = R;
@@ -139,18 +140,24 @@ bool LayOutAnnotationRecords(const TAnnotationRecordShape& Shape, const std::vec
       Items.swap(SortedItems);
       Own.swap(SortedOwn);
     }
+    // The time-keeping TALs lie on the first signal.
+    std::vector<int64_t> Taken(Onsets.size(), 0);
+    int64_t TimeKeeping = 0;
+    if (K == 0) {
+      for (size_t R = 0; R < Onsets.size(); ++R) {
+        Taken[R] = TimeKeepingTALBytes(Onsets[R]);
+        TimeKeeping = std::max(TimeKeeping, Taken[R]);
+      }
+    }
     // The records keep their annotation bytes when they hold them so, else grow until they do.
     int64_t Bytes = Shape.SignalBytes[K];
-    if (!FillFromTheEnd(Shape, Annotations, Items, Own, K, Bytes, Layout.Records)) {
-      int64_t TimeKeeping = 0;
-      if (K == 0)
-        for (const long double Onset : Onsets) TimeKeeping = std::max<int64_t>(TimeKeeping, TimeKeepingTALBytes(Onset));
+    if (!FillFromTheEnd(Shape, Annotations, Items, Own, Taken, Bytes, Layout.Records)) {
       // At least enough for the longest TAL beside any record's time-keeping TAL. Larger records never hold less,
       // so the fewest bytes that hold them all are found by halving: first a size that is too small and one that
       // holds them, then the least in between.
       Bytes = std::max(Bytes + 2, BytesForBudget(Longest + TimeKeeping, Shape.ReservePercent));
       int64_t Short = Bytes - 2;
-      while (!FillFromTheEnd(Shape, Annotations, Items, Own, K, Bytes, Layout.Records)) {
+      while (!FillFromTheEnd(Shape, Annotations, Items, Own, Taken, Bytes, Layout.Records)) {
         if (Bytes > MaxSignalBytes) {
           Error = "the annotations need more than " + std::to_string(MaxSignalBytes) + " bytes in a data record";
           return false;
@@ -161,27 +168,25 @@ bool LayOutAnnotationRecords(const TAnnotationRecordShape& Shape, const std::vec
       while (Bytes - Short > 2) {
         int64_t Middle = Short + (Bytes - Short) / 2;
         Middle += Middle % 2;
-        if (FillFromTheEnd(Shape, Annotations, Items, Own, K, Middle, Layout.Records))
+        if (FillFromTheEnd(Shape, Annotations, Items, Own, Taken, Middle, Layout.Records))
           Bytes = Middle;
         else
           Short = Middle;
       }
       // The layout of the size chosen (the last fill may have been of a size too small).
-      FillFromTheEnd(Shape, Annotations, Items, Own, K, Bytes, Layout.Records);
+      FillFromTheEnd(Shape, Annotations, Items, Own, Taken, Bytes, Layout.Records);
     }
     // Every annotation in its own record, where readers look for it first and the checker wants it, while that takes
-    // at most twice the bytes of the layout that spreads them back: records crowded beyond that (many events within
+    // at most OwnRecordsWithin times the bytes of the layout that spreads them back: records crowded beyond that (many events within
     // one record) keep the spread layout, so that the file stays bounded.
-    std::vector<int64_t> OwnBytes(Onsets.size(), 0);
-    if (K == 0)
-      for (size_t R = 0; R < Onsets.size(); ++R) OwnBytes[R] = TimeKeepingTALBytes(Onsets[R]);
+    std::vector<int64_t> OwnBytes = Taken;
     for (size_t I = 0; I < Items.size(); ++I) OwnBytes[static_cast<size_t>(Own[I])] += Annotations[Items[I]].Bytes;
     int64_t OwnRecords = Shape.SignalBytes[K];
     for (const int64_t Needed : OwnBytes) {
       if (Budget(OwnRecords, Shape.ReservePercent) < Needed)
         OwnRecords = std::max(OwnRecords, BytesForBudget(Needed, Shape.ReservePercent));
     }
-    if (OwnRecords <= 2 * Bytes) {
+    if (OwnRecords <= Shape.OwnRecordsWithin * Bytes) {
       Bytes = OwnRecords;
       for (size_t I = 0; I < Items.size(); ++I) Layout.Records[Items[I]] = Own[I];
     }

@@ -27,6 +27,9 @@ struct TAnnotationRecordShape {
   std::vector<int32_t> SignalBytes;
   // The share of a record's annotation bytes left free, so that later edits still fit in place.
   int32_t ReservePercent = 25;
+  // Records with a duration: annotations stay in their own records while that takes at most this many times the
+  // bytes per record of the spread layout (0: always spread).
+  int32_t OwnRecordsWithin = 2;
 };
 
 // One annotation to be placed: its annotation signal, its onset (seconds from the header's start second) and the
@@ -51,8 +54,8 @@ struct TAnnotationRecordLayout {
 // Records of duration 0: the annotations go into records one after the other in list order, as many records as
 // they need; an annotation signal is made larger only when one TAL does not fit an empty record.
 // Records with a duration: an annotation lies in its own record (the last one starting at or before its onset), and
-// the annotation signals grow as much as the fullest record needs, unless that is more than twice what the spread
-// layout needs: then an annotation may also lie in an earlier record, never a later one (readers that read records
+// the annotation signals grow as much as the fullest record needs, unless that is more than OwnRecordsWithin times
+// what the spread layout needs: then an annotation may also lie in an earlier record, never a later one (readers that read records
 // on demand expect no annotation before its record), as EDF+ allows. The spread layout fills the records from the
 // last one back, each taking the latest annotations that may lie in it, so that an annotation leaves its own record
 // only for room, and makes the signals larger, to the fewest bytes with which they hold them all, only when they

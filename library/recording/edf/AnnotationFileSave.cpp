@@ -2,14 +2,16 @@
 // file written from its annotations in memory.
 #include "recording/edf/AnnotationFileSave.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "foundation/FileWriter.h"
 #include "recording/annotations/AnnotationRecordLayout.h"
-#include "recording/annotations/TALCodec.h"
 #include "recording/edf/EDFHeader.h"
 #include "recording/edf/EDFplusFile.h"
 
@@ -19,21 +21,64 @@ namespace {
 
 constexpr const char* SaveFailed = "Saving the annotations failed";
 
-// The annotations of List as their TALs spell them (with the text trimmed as reading trims it), each with its
-// annotation signal, counted: a file read back must give the same.
-std::unordered_map<std::string, int64_t> SpelledAnnotations(TCustomEDFplusAnnotationList& List) {
-  std::unordered_map<std::string, int64_t> Spelled;
+// One annotation as a file read back gives it: the text without the blanks and control characters a TAL loses at
+// its ends, and no duration for one that is not positive (a TAL writes none).
+struct TReadBack {
+  int32_t Signal;
+  std::string_view Text;
+  long double Onset;
+  long double Duration;
+};
+
+std::vector<TReadBack> ReadBackOf(TCustomEDFplusAnnotationList& List) {
+  std::vector<TReadBack> Result;
   const int32_t Count = List.Count();
-  Spelled.reserve(static_cast<size_t>(Count));
+  Result.reserve(static_cast<size_t>(Count));
   for (int32_t I = 0; I < Count; ++I) {
     const TEDFPlusAnnotation* A = List.Items(I);
     if (A == nullptr) continue;
     std::string_view Text = A->Text();
     while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
     while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
-    ++Spelled[std::to_string(A->AnnotationSignal()) + ":" + FormatTAL(A->Onset(), A->Duration(), std::string(Text))];
+    Result.push_back({A->AnnotationSignal(), Text, A->Onset(), A->Duration() > 0 ? A->Duration() : 0});
   }
-  return Spelled;
+  // An onset changed in memory does not move its annotation until the list sorts again.
+  const auto Earlier = [](const TReadBack& X, const TReadBack& Y) { return X.Onset < Y.Onset; };
+  if (!std::is_sorted(Result.begin(), Result.end(), Earlier)) std::stable_sort(Result.begin(), Result.end(), Earlier);
+  return Result;
+}
+
+// Equal as TALs spell them: 18 significant digits read back lie within a relative 1e-16 of the value written.
+bool Spelled(long double A, long double B) {
+  return A == B || std::fabs(A - B) <= 1e-16L * std::max(std::fabs(A), std::fabs(B));
+}
+
+// Whether the file read back holds every annotation of the list in memory once: the same number, and, walking both
+// in onset order, the same annotations at each onset (in any order among themselves).
+bool SameAnnotations(TCustomEDFplusAnnotationList& Read, TCustomEDFplusAnnotationList& Memory) {
+  std::vector<TReadBack> Theirs = ReadBackOf(Read);
+  std::vector<TReadBack> Ours = ReadBackOf(Memory);
+  if (Theirs.size() != Ours.size()) return false;
+  const auto Before = [](const TReadBack& X, const TReadBack& Y) {
+    if (X.Signal != Y.Signal) return X.Signal < Y.Signal;
+    if (X.Text != Y.Text) return X.Text < Y.Text;
+    return X.Duration < Y.Duration;
+  };
+  for (size_t I = 0; I < Ours.size();) {
+    size_t End = I + 1;
+    while (End < Ours.size() && Spelled(Ours[End].Onset, Ours[I].Onset)) ++End;
+    if (End - I > 1) {
+      std::sort(Ours.begin() + static_cast<ptrdiff_t>(I), Ours.begin() + static_cast<ptrdiff_t>(End), Before);
+      std::sort(Theirs.begin() + static_cast<ptrdiff_t>(I), Theirs.begin() + static_cast<ptrdiff_t>(End), Before);
+    }
+    for (; I < End; ++I) {
+      const TReadBack& X = Theirs[I];
+      const TReadBack& Y = Ours[I];
+      if (X.Signal != Y.Signal || X.Text != Y.Text || !Spelled(X.Onset, Y.Onset) || !Spelled(X.Duration, Y.Duration))
+        return false;
+    }
+  }
+  return true;
 }
 
 // Records whose bytes exceed the size EDF+ recommends are accepted by lenient readings only.
@@ -69,7 +114,7 @@ TAnnotationRecordLayout WriteAndReadBack(TCustomEDFPlusFile& File, TOutputFile& 
       Faults.HasCode(AnnotationErrorLoading) || Faults.HasCode(AnnotationErrorDamagedRecord) ||
       !Written.RecordsLeftOut().empty())
     throw EDataFileWriteData(Unreadable);
-  if (SpelledAnnotations(Written.Annotations()) != SpelledAnnotations(File.Annotations()))
+  if (!SameAnnotations(Written.Annotations(), File.Annotations()))
     throw EDataFileWriteData(Unreadable + ": its annotations differ from those in memory");
   Written.Close();
   return Layout;

@@ -62,8 +62,11 @@ TAnnotationRecordLayout TCustomEDFPlusFile::WriteAnnotationFile(TStream& Out, in
     if (A == nullptr || A->AnnotationSignal() < 0 || A->AnnotationSignal() >= Signals)
       throw EDataFileWriteData("An annotation belongs to no annotation signal of \"" + FileName() + "\"");
     Items.push_back(A);
-    Places.push_back({A->AnnotationSignal(), A->Onset(), AnnotationTALBytes(*A)});
   }
+  // In onset order: an onset changed in memory does not move its annotation until the list sorts again.
+  const auto Earlier = [](const TEDFPlusAnnotation* X, const TEDFPlusAnnotation* Y) { return X->Onset() < Y->Onset(); };
+  if (!std::is_sorted(Items.begin(), Items.end(), Earlier)) std::stable_sort(Items.begin(), Items.end(), Earlier);
+  for (const TEDFPlusAnnotation* A : Items) Places.push_back({A->AnnotationSignal(), A->Onset(), AnnotationTALBytes(*A)});
 
   TAnnotationRecordShape Shape;
   Shape.RecordDuration = Info.RecordDuration();

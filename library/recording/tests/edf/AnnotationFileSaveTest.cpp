@@ -94,7 +94,9 @@ TAnnotationKeys ReadEDFlib(const std::string& Path) {
     EXPECT_EQ(edf_get_annotation(Header.handle, static_cast<int>(I), &A), 0);
     // A duration EDFlib calls "not present" is 0 to us.
     const long long Duration = A.duration_l < 0 ? 0 : A.duration_l;
-    Keys.insert("0|" + std::to_string(A.onset) + "|" + std::to_string(Duration) + "|" + A.annotation);
+    // EDFlib counts onsets from the first sample, we from the header's second.
+    Keys.insert("0|" + std::to_string(A.onset + Header.starttime_subsecond) + "|" + std::to_string(Duration) + "|" +
+                A.annotation);
   }
   edfclose_file(Header.handle);
   return Keys;
@@ -153,6 +155,25 @@ const std::vector<TShape>& Shapes() {
          return B;
        },
        true, false},
+      {"one record of duration 0, 498 bytes, starting 0.4 s after its header's second",
+       [] {
+         tb::EdfBuilder B = AnnotationsOnly(0);
+         B.RecordOnsets({0.4}).AddAnnotationSignal(249);
+         for (const TStored& S : Night) B.Annotate(S.Onset + 0.4, S.Text, DurationOf(S));
+         return B;
+       },
+       true, false},
+      {"records of duration 0, two annotation signals of 100 and 40 bytes",
+       [] {
+         tb::EdfBuilder B = AnnotationsOnly(0);
+         B.Records(static_cast<int64_t>(Night.size())).AddAnnotationSignal(50).AddAnnotationSignal(20);
+         for (size_t I = 0; I < Night.size(); ++I) {
+           B.AnnotateInRecord(static_cast<int64_t>(I), Night[I].Onset, Night[I].Text, DurationOf(Night[I]));
+           if (I % 4 == 0) B.AnnotateInRecord(static_cast<int64_t>(I), Night[I].Onset + 1, "Snore", std::nullopt, 1);
+         }
+         return B;
+       },
+       true, false},
       {"records of duration 0, 100 bytes each",
        [] {
          tb::EdfBuilder B = AnnotationsOnly(0);
@@ -193,6 +214,20 @@ const std::vector<TShape>& Shapes() {
          return B;
        },
        true, true},
+      {"EDF+D 1-s records with samples and a gap",
+       [] {
+         tb::EdfBuilder B = AnnotationsOnly(1);
+         B.Format(tb::EdfFormat::EdfPlusD);
+         std::vector<double> Onsets;
+         for (int R = 0; R < 1800; ++R) Onsets.push_back(R < 900 ? R : R + 60);
+         B.RecordOnsets(Onsets);
+         B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2).DigitalValues(
+             [](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddAnnotationSignal(50);
+         for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
+         return B;
+       },
+       false, true},
       {"1-s records with samples and two annotation signals",
        [] {
          tb::EdfBuilder B = AnnotationsOnly(1);
@@ -255,6 +290,13 @@ const std::vector<TEdit>& Edits() {
            ASSERT_GE(L.Add("Desaturation@@SaO2", 0, 20, Onset), 0);
        }},
       {"a stage", [](TCustomEDFplusAnnotationList& L) { ASSERT_GE(L.Add("Sleep stage 3", 0, 30, 1230), 0); }},
+      // A moved onset leaves the list out of order until it sorts again.
+      {"a long text, then lights off moved to the end",
+       [](TCustomEDFplusAnnotationList& L) {
+         ASSERT_GE(L.Add(std::string(700, 'n'), 0, 0, 5), 0);
+         for (int32_t I = 0; I < L.Count(); ++I)
+           if (L.Items(I)->Text() == "Lights off") L.Items(I)->SetOnset(1795);
+       }},
   };
   return List;
 }
@@ -340,12 +382,18 @@ TEST_P(AnnotationFileSave, EverySaveIsWholeOrNothing) {
         File.reset();
         EXPECT_EQ(ReadOurs(Path), Expected);
         // The checker finds nothing to say, but that a record larger than EDF+ recommends (the one record of a
-        // consensus that takes 2,000 events) is larger.
+        // consensus that takes 2,000 events) is larger, and that an annotation lies in a record before its own where
+        // its own was crowded (the events of a gap between records); never in a later one.
         std::vector<std::string> Findings;
         if (RecordBytesOf(Path) > EDFRecommendedRecordBytes)
           Findings = {"0: Extended file header errors and warnings:",
                       "1004: - The datarecord size is larger than the recommended maximum size (61440)", "0: "};
-        EXPECT_EQ(testsupport::CheckerFindings(Path), Findings) << Path;
+        std::vector<std::string> Said = testsupport::CheckerFindings(Path);
+        std::erase_if(Said, [](const std::string& Line) {
+          int In = 0, Own = 0;
+          return std::sscanf(Line.c_str(), "1012: Wrong datarecord (%d should be %d)", &In, &Own) == 2 && In < Own;
+        });
+        EXPECT_EQ(Said, Findings) << Path;
 #ifdef QUORVEL_HAVE_EDFLIB
         if (Shape.Continuous) {
           EXPECT_EQ(ReadEDFlib(Path), AsEDFlibReads(Expected));
