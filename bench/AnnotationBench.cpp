@@ -400,11 +400,7 @@ void BM_LayOutALongNight(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_RewriteScoringFile)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteScoringFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayOutALongNight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFileInOrder)
     ->ArgsProduct({{0, 1, 2}, {100000, 1000000}})

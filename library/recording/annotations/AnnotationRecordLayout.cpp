@@ -71,8 +71,8 @@ void LayOutOneAfterTheOther(const TAnnotationRecordShape& Shape, const std::vect
 // annotation Items[i]'s onset; Taken[r] the bytes record r gives its time-keeping TAL on this signal. False when some
 // are left over.
 bool FillFromTheEnd(const TAnnotationRecordShape& Shape, const std::vector<TAnnotationPlace>& Annotations,
-                    const std::vector<size_t>& Items, const std::vector<int32_t>& Own, const std::vector<int64_t>& Taken,
-                    int64_t Bytes, std::vector<int32_t>& Records) {
+                    const std::vector<size_t>& Items, const std::vector<int32_t>& Own,
+                    const std::vector<int64_t>& Taken, int64_t Bytes, std::vector<int32_t>& Records) {
   const int64_t Room = Budget(Bytes, Shape.ReservePercent);
   size_t Left = Items.size();
   for (auto R = static_cast<int32_t>(Shape.RecordOnsets.size()) - 1; R >= 0 && Left > 0; --R) {
@@ -177,8 +177,8 @@ bool LayOutAnnotationRecords(const TAnnotationRecordShape& Shape, const std::vec
       FillFromTheEnd(Shape, Annotations, Items, Own, Taken, Bytes, Layout.Records);
     }
     // Every annotation in its own record, where readers look for it first and the checker wants it, while that takes
-    // at most OwnRecordsWithin times the bytes of the layout that spreads them back: records crowded beyond that (many events within
-    // one record) keep the spread layout, so that the file stays bounded.
+    // at most OwnRecordsWithin times the bytes of the layout that spreads them back: records crowded beyond that (many
+    // events within one record) keep the spread layout, so that the file stays bounded.
     std::vector<int64_t> OwnBytes = Taken;
     for (size_t I = 0; I < Items.size(); ++I) OwnBytes[static_cast<size_t>(Own[I])] += Annotations[Items[I]].Bytes;
     int64_t OwnRecords = Shape.SignalBytes[K];

@@ -55,10 +55,10 @@ struct TAnnotationRecordLayout {
 // they need; an annotation signal is made larger only when one TAL does not fit an empty record.
 // Records with a duration: an annotation lies in its own record (the last one starting at or before its onset), and
 // the annotation signals grow as much as the fullest record needs, unless that is more than OwnRecordsWithin times
-// what the spread layout needs: then an annotation may also lie in an earlier record, never a later one (readers that read records
-// on demand expect no annotation before its record), as EDF+ allows. The spread layout fills the records from the
-// last one back, each taking the latest annotations that may lie in it, so that an annotation leaves its own record
-// only for room, and makes the signals larger, to the fewest bytes with which they hold them all, only when they
+// what the spread layout needs: then an annotation may also lie in an earlier record, never a later one (readers that
+// read records on demand expect no annotation before its record), as EDF+ allows. The spread layout fills the records
+// from the last one back, each taking the latest annotations that may lie in it, so that an annotation leaves its own
+// record only for room, and makes the signals larger, to the fewest bytes with which they hold them all, only when they
 // cannot. Either way the file grows by its number of records times the bytes added, which the spread layout bounds
 // by the longest TAL and by all the TALs shared evenly over the records: a crowded record (thousands of events in
 // one second) never makes every record that large.

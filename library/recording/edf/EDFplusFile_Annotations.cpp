@@ -535,7 +535,7 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
         // The list keeps every edit, still modified; LastError holds the TAL errors of the record that failed.
         PutHeaderBack();
         FAnnotations->SetLastError(Block != nullptr && Block->TALErrors() != 0 ? Block->TALErrors()
-                                                                                : AnnListErrNoBlock);
+                                                                               : AnnListErrNoBlock);
         Errors().Add("The annotations are not saved: " + Why);
         return false;
       }

@@ -66,7 +66,8 @@ TAnnotationRecordLayout TCustomEDFPlusFile::WriteAnnotationFile(TStream& Out, in
   // In onset order: an onset changed in memory does not move its annotation until the list sorts again.
   const auto Earlier = [](const TEDFPlusAnnotation* X, const TEDFPlusAnnotation* Y) { return X->Onset() < Y->Onset(); };
   if (!std::is_sorted(Items.begin(), Items.end(), Earlier)) std::stable_sort(Items.begin(), Items.end(), Earlier);
-  for (const TEDFPlusAnnotation* A : Items) Places.push_back({A->AnnotationSignal(), A->Onset(), AnnotationTALBytes(*A)});
+  for (const TEDFPlusAnnotation* A : Items)
+    Places.push_back({A->AnnotationSignal(), A->Onset(), AnnotationTALBytes(*A)});
 
   TAnnotationRecordShape Shape;
   Shape.RecordDuration = Info.RecordDuration();

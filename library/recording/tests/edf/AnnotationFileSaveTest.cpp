@@ -121,10 +121,10 @@ struct TStored {
   const char* Text;
 };
 const std::vector<TStored> Night = {
-    {0, 300, "Sleep stage W"},    {29.7, 0, "Lights off"},           {300, 300, "Sleep stage 1"},
-    {600, 600, "Sleep stage 2"},  {620.5, 12, "Obstructive apnea"},  {700, 15, "Hypopnea"},
-    {900, 0, "Split report"},     {1200, 600, "Sleep stage R"},      {1250, 20, "Central apnea"},
-    {1400, 12, "Hypopnea"},       {1500, 0, "!Split report"},        {1790, 0, "Lights on"},
+    {0, 300, "Sleep stage W"},   {29.7, 0, "Lights off"},          {300, 300, "Sleep stage 1"},
+    {600, 600, "Sleep stage 2"}, {620.5, 12, "Obstructive apnea"}, {700, 15, "Hypopnea"},
+    {900, 0, "Split report"},    {1200, 600, "Sleep stage R"},     {1250, 20, "Central apnea"},
+    {1400, 12, "Hypopnea"},      {1500, 0, "!Split report"},       {1790, 0, "Lights on"},
 };
 
 std::optional<double> DurationOf(const TStored& S) {
@@ -135,8 +135,8 @@ std::optional<double> DurationOf(const TStored& S) {
 struct TShape {
   const char* Name;
   std::function<tb::EdfBuilder()> Make;
-  bool Continuous;      // EDFlib reads EDF+C files only
-  bool SampledSignal;   // signal 0 holds samples, which a save must keep
+  bool Continuous;     // EDFlib reads EDF+C files only
+  bool SampledSignal;  // signal 0 holds samples, which a save must keep
 };
 
 tb::EdfBuilder AnnotationsOnly(double RecordDuration) {
@@ -207,8 +207,11 @@ const std::vector<TShape>& Shapes() {
        [] {
          tb::EdfBuilder B = AnnotationsOnly(1);
          B.Records(1800);
-         B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2).DigitalValues(
-             [](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(tb::EdfSignal("EEG C3")
+                         .Physical(-200, 200)
+                         .Digital(-2048, 2047)
+                         .SamplesPerRecord(2)
+                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
          B.AddAnnotationSignal(50);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          return B;
@@ -221,8 +224,11 @@ const std::vector<TShape>& Shapes() {
          std::vector<double> Onsets;
          for (int R = 0; R < 1800; ++R) Onsets.push_back(R < 900 ? R : R + 60);
          B.RecordOnsets(Onsets);
-         B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2).DigitalValues(
-             [](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(tb::EdfSignal("EEG C3")
+                         .Physical(-200, 200)
+                         .Digital(-2048, 2047)
+                         .SamplesPerRecord(2)
+                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
          B.AddAnnotationSignal(50);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          return B;
@@ -232,8 +238,11 @@ const std::vector<TShape>& Shapes() {
        [] {
          tb::EdfBuilder B = AnnotationsOnly(1);
          B.Records(1800);
-         B.AddSignal(tb::EdfSignal("EEG C3").Physical(-200, 200).Digital(-2048, 2047).SamplesPerRecord(2).DigitalValues(
-             [](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(tb::EdfSignal("EEG C3")
+                         .Physical(-200, 200)
+                         .Digital(-2048, 2047)
+                         .SamplesPerRecord(2)
+                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
          B.AddAnnotationSignal(32).AddAnnotationSignal(20);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          B.Annotate(100.5, "Snore", std::nullopt, 1).Annotate(1100.5, "Snore", 2.0, 1);
@@ -355,10 +364,9 @@ TEST_P(AnnotationFileSave, EverySaveIsWholeOrNothing) {
         if (Fault != TFault::None) {
           Writes() = 0;
           SetDiskHook([Fault, LastWrite](const TDiskCall& Call) -> int64_t {
-            const bool Fails =
-                Fault == TFault::FullDisk
-                    ? Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open
-                    : Call.Operation == TDiskOperation::Write && ++Writes() == LastWrite;
+            const bool Fails = Fault == TFault::FullDisk
+                                   ? Call.Operation == TDiskOperation::Write || Call.Operation == TDiskOperation::Open
+                                   : Call.Operation == TDiskOperation::Write && ++Writes() == LastWrite;
             if (!Fails) return PerformDiskCall(Call);
             errno = Fault == TFault::FullDisk ? ENOSPC : EIO;
             return -1;

@@ -45,10 +45,10 @@ struct TStored {
   const char* Text;
 };
 const std::vector<TStored> Night = {
-    {0, 300, "Sleep stage W"},    {29.7, 0, "Lights off"},          {300, 300, "Sleep stage 1"},
-    {450, 0, "Split report"},     {600, 300, "Sleep stage 2"},      {620.5, 12, "Obstructive apnea"},
-    {700, 15, "Hypopnea"},        {900, 300, "Sleep stage R"},      {950, 20, "Central apnea"},
-    {1050, 0, "!Split report"},   {1100, 12, "Hypopnea"},           {1190, 0, "Lights on"},
+    {0, 300, "Sleep stage W"},  {29.7, 0, "Lights off"},     {300, 300, "Sleep stage 1"},
+    {450, 0, "Split report"},   {600, 300, "Sleep stage 2"}, {620.5, 12, "Obstructive apnea"},
+    {700, 15, "Hypopnea"},      {900, 300, "Sleep stage R"}, {950, 20, "Central apnea"},
+    {1050, 0, "!Split report"}, {1100, 12, "Hypopnea"},      {1190, 0, "Lights on"},
 };
 
 std::optional<double> DurationOf(const TStored& S) {
@@ -125,9 +125,8 @@ std::string Trimmed(std::string Text) {
 
 // Sorted by text, then onset: equal onsets may come back in any order.
 std::vector<TRead> Sorted(std::vector<TRead> Reads) {
-  std::sort(Reads.begin(), Reads.end(), [](const TRead& A, const TRead& B) {
-    return A.Text != B.Text ? A.Text < B.Text : A.Onset < B.Onset;
-  });
+  std::sort(Reads.begin(), Reads.end(),
+            [](const TRead& A, const TRead& B) { return A.Text != B.Text ? A.Text < B.Text : A.Onset < B.Onset; });
   return Reads;
 }
 
@@ -337,8 +336,8 @@ TEST_F(ScoringFileOutgrownByAnAnalysis, TheResultAndTheNightAreSavedWhole) {
   Shapes()[0].Make(2024, 1).WriteTo(ScoringPath());
   std::vector<std::string> Names{Recording};
   ASSERT_TRUE(Window->AddFiles(Names, false));
-  for (int32_t S = 0; S < 4; ++S) ASSERT_NE(Window->Container()->AddSignal(0, "0:(" + std::to_string(S) + ")", -1, 0),
-                                            nullptr);
+  for (int32_t S = 0; S < 4; ++S)
+    ASSERT_NE(Window->Container()->AddSignal(0, "0:(" + std::to_string(S) + ")", -1, 0), nullptr);
   Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
   Window->UpdateMenus();
   Score();
@@ -356,9 +355,10 @@ TEST_F(ScoringFileOutgrownByAnAnalysis, TheResultAndTheNightAreSavedWhole) {
   const std::vector<TRead> Expected = ReadsOf(Window->ScoringFile()->Annotations());
   // The result document and the desaturations joined the night.
   EXPECT_GT(Expected.size(), Night.size() + 2);
-  EXPECT_EQ(std::count_if(Expected.begin(), Expected.end(),
-                          [](const TRead& R) { return R.Text.find("Oxygen Saturation histogram") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(Expected.begin(), Expected.end(),
+                    [](const TRead& R) { return R.Text.find("Oxygen Saturation histogram") != std::string::npos; }),
+      1);
   Prompts.Prompts.clear();
   Window->AutoSaveTimerTick();
   EXPECT_EQ(PromptTexts(), "");
