@@ -330,7 +330,7 @@ const std::string& ScoringFile(int64_t Count) {
   B.Records((Count + PerRecord - 1) / PerRecord).AddAnnotationSignal(8192);
   for (int64_t I = 0; I < Count; ++I) {
     const double Onset = static_cast<double>(I) * 28800.0 / static_cast<double>(Count);
-    B.AnnotateInRecord(I / PerRecord, Onset, Texts[I % 6], (I % 3) * 10.0);
+    B.AnnotateInRecord(I / PerRecord, Onset, Texts[I % 6], static_cast<double>(I % 3) * 10.0);
   }
   std::string Path = BenchFolder().File("scoring-" + std::to_string(Count) + ".edf");
   B.WriteTo(Path);

@@ -35,7 +35,6 @@ namespace {
 
 using testsupport::EdfBuilder;
 using testsupport::EdfFormat;
-using testsupport::EdfSignal;
 
 // A night of 20 minutes as the peer program stored it: four stages of five epochs, lights, two split marks and
 // four respiratory events.
