@@ -102,11 +102,11 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // the records are in time order (code 1000). Without Thread it runs on the caller's
   // thread and reports into AnnotationErrors directly.
   void LoadAllAnnotations(TSimpleThread* Thread);
-  // Writes the annotations of every modified record back into the file. Every modified
-  // record is tried; a record is written only when the TALs of all its annotation
-  // signals fit, never when the record failed to parse, and it stays modified when it
-  // could not be written. True when every record was written; on failure the list's
-  // LastError holds the TAL errors of the first record that failed. A continuous file
+  // Writes the annotations of every modified record back into the file, all of them or
+  // none: every record is made in memory first, and when one cannot be written (the TALs
+  // of an annotation signal do not fit, it failed to parse, its onset is unknown, it
+  // cannot be read) nothing is written, every record stays modified, Errors names that
+  // record and why, and the list's LastError holds its TAL errors. A continuous file
   // whose records to be written leave its time line (onset = sub-second start + record
   // x duration) is written as EDF+D; a changed header (the number of records with it) is
   // written in the same save. Everything is written in one in-place save through the
