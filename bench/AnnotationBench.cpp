@@ -9,8 +9,11 @@
 // than linearly shows in the reported complexity. Last, files whose records hold their
 // annotations in ascending, descending or shuffled onset order (50 to a 30-s record,
 // 100,000 and 1,000,000 of them), read at opening: sorting must cost n log n whatever
-// the order.
+// the order. And a save that outgrows the file's records: the whole rewrite of a scoring file of 10^3 to 10^5
+// annotations, and the sizes the layouts give a long night of 1-s records.
 #include "foundation/MessagePump.h"
+#include "recording/annotations/AnnotationRecordLayout.h"
+#include "recording/edf/AnnotationFileSave.h"
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
@@ -314,8 +317,91 @@ void BM_OpenFileInOrder(benchmark::State& State) {
   State.counters["sort_work"] = static_cast<double>(Work) / static_cast<double>(State.range(1));
 }
 
+// A scoring file as the program makes them (annotations only, records of duration 0 with 16 KB of annotations each)
+// holding Count annotations, 400 to a record.
+const std::string& ScoringFile(int64_t Count) {
+  static std::map<int64_t, std::string> Paths;
+  auto It = Paths.find(Count);
+  if (It != Paths.end()) return It->second;
+  namespace tb = quorvel::testsupport;
+  constexpr int64_t PerRecord = 400;
+  tb::EdfBuilder B;
+  B.Format(tb::EdfFormat::EdfPlusC).Start(2024, 1, 1, 22, 0, 0).RecordDuration(0);
+  B.Records((Count + PerRecord - 1) / PerRecord).AddAnnotationSignal(8192);
+  for (int64_t I = 0; I < Count; ++I) {
+    const double Onset = static_cast<double>(I) * 28800.0 / static_cast<double>(Count);
+    B.AnnotateInRecord(I / PerRecord, Onset, Texts[I % 6], static_cast<double>(I % 3) * 10.0);
+  }
+  std::string Path = BenchFolder().File("scoring-" + std::to_string(Count) + ".edf");
+  B.WriteTo(Path);
+  return Paths.emplace(Count, Path).first->second;
+}
+
+// A save whose annotations outgrow the file's records writes the file anew, whole (laid out, written beside it,
+// read back, renamed over it, read again by the file object): 10^3 to 10^5 annotations, on a memory file system
+// where there is one. The cost must grow linearly.
+void BM_RewriteScoringFile(benchmark::State& State) {
+  const std::string& Source = ScoringFile(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    const std::string Path = MemoryCopy(Source, "quorvel-annotation-bench-rewrite.edf");
+    {
+      TBufferedEDFplusFile File;
+      File.SetFileName(Path);
+      File.SetAnnotationLoadMode(AnnotationsAtOpening);
+      File.SetActive(true);
+      // One text longer than a record: no save in place can hold it.
+      if (File.Annotations().Add(std::string(20000, 'x'), 0, 0, 100) < 0) State.SkipWithError("not added");
+      State.ResumeTiming();
+      if (!SaveAnnotationFile(File)) State.SkipWithError("saving failed");
+      State.PauseTiming();
+      if (File.Annotations().Count() != State.range(0) + 1) State.SkipWithError("annotations missing");
+    }
+    std::filesystem::remove(Path);
+    State.ResumeTiming();
+  }
+  State.SetComplexityN(State.range(0));
+}
+
+// The annotation bytes that a long night of 1-s records (8 h) takes in each layout, with 2,000 events spread over
+// it and one analysis result of 4 KB (Arg 0), and with 2,000 more events all within one second besides (Arg 1, an
+// import at one instant): every annotation in its own record, spread back over earlier records, and the layout
+// chosen. Counters in KiB over the whole file; the time is the chosen layout's.
+void BM_LayOutALongNight(benchmark::State& State) {
+  constexpr int32_t Seconds = 28800;
+  TAnnotationRecordShape Shape;
+  Shape.RecordDuration = 1;
+  for (int32_t R = 0; R < Seconds; ++R) Shape.RecordOnsets.push_back(R);
+  Shape.SignalBytes = {120};
+  std::vector<TAnnotationPlace> Places;
+  for (int32_t I = 0; I < 2000; ++I) {
+    const long double Onset = 14.4L * I;
+    if (State.range(0) == 1 && I == 1000)
+      for (int32_t K = 0; K < 2000; ++K) Places.push_back({0, Onset, 28});
+    Places.push_back({0, Onset, 28});
+    if (I == 0) Places.push_back({0, 0, 4096});
+  }
+  std::sort(Places.begin(), Places.end(),
+            [](const TAnnotationPlace& A, const TAnnotationPlace& B) { return A.Onset < B.Onset; });
+  const auto KiB = [&](int32_t Within) {
+    TAnnotationRecordShape S = Shape;
+    S.OwnRecordsWithin = Within;
+    TAnnotationRecordLayout Layout;
+    std::string Error;
+    if (!LayOutAnnotationRecords(S, Places, Layout, Error)) return -1.0;
+    return static_cast<double>(Layout.SignalBytes[0]) * Seconds / 1024;
+  };
+  for (auto _ : State) benchmark::DoNotOptimize(KiB(2));
+  State.counters["own_records_kib"] = KiB(1 << 30);
+  State.counters["spread_kib"] = KiB(0);
+  State.counters["chosen_kib"] = KiB(2);
+  State.counters["before_kib"] = 120.0 * Seconds / 1024;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RewriteScoringFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutALongNight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFileInOrder)
     ->ArgsProduct({{0, 1, 2}, {100000, 1000000}})
     ->Unit(benchmark::kMillisecond)

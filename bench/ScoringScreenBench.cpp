@@ -5,7 +5,8 @@
 //  - a stage key (through the window's key route, autopage on) until every window it changed is
 //    painted, against a plain page forward of the same screen painted (target: at most 1.5 times);
 //  - saving the scoring file after one stage, against EDFlib writing the same annotations into a
-//    new annotation-only file (target: at most 1 times); a full repack of the file is printed too.
+//    new annotation-only file (target: at most 1 times); the file written anew whole (as a save whose
+//    annotations outgrow the file's records writes it) is printed too.
 // Offscreen, in a temporary settings tree with one scorer.
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
-#include "recording/annotations/PackAnnotations.h"
+#include "recording/edf/AnnotationFileSave.h"
 #include "recording/edf/EDFplusFile.h"
 #include "viewer/display/panels/QVCustomFilePanel.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
@@ -212,7 +213,7 @@ void BM_SaveAfterOneStage(benchmark::State& State) {
     Stage = Stage == '1' ? '2' : '1';
     E = (E + 97) % Epochs;
   };
-  std::vector<double> Ours, Repack, Yardstick;
+  std::vector<double> Ours, Rewrite, Yardstick;
   for (auto _ : State) {
     State.PauseTiming();
     OneStage();
@@ -223,17 +224,18 @@ void BM_SaveAfterOneStage(benchmark::State& State) {
     State.PauseTiming();
     OneStage();
     State.ResumeTiming();
-    Repack.push_back(bench::Seconds([&] {
-      const int32_t Signal = File.AnnotationSignals().front();
-      PackAnnotationsIntoRecords(File, 0, 2 * File.SignalInfo(Signal).SamplesPerRecord(), 25);
-      if (!File.SaveAnnotations()) std::abort();
+    Rewrite.push_back(bench::Seconds([&] {
+      // The screen lets go of the annotations the file object reads anew, and shows the new ones.
+      TQVEDFPanelXMLLayoutContainerGUI_FullVersion* C = S.Window->FullContainer();
+      if (!RewriteAnnotationFile(File, [C] { C->DropSelectedAnnotation(); })) std::abort();
+      C->RefreshScoringAnnotations();
     }));
 #ifdef QUORVEL_HAVE_EDFLIB
     Yardstick.push_back(bench::Seconds([&] { WriteWithEDFlib(File.Annotations(), Copy); }));
 #endif
   }
   State.counters["save_ms"] = bench::Median(Ours) * 1e3;
-  State.counters["repack_ms"] = bench::Median(Repack) * 1e3;
+  State.counters["rewrite_ms"] = bench::Median(Rewrite) * 1e3;
   State.counters["annotations"] = File.Annotations().Count();
 #ifdef QUORVEL_HAVE_EDFLIB
   State.counters["edflib_ms"] = bench::Median(Yardstick) * 1e3;

@@ -226,15 +226,13 @@ struct TTALWriteResult {
   bool Overflow = false;  // a TAL did not fit into the buffer
 };
 
-TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, int32_t Length, int32_t Signal) {
+// Writes (or, without Buffer, counts) the TALs of Annotations in the order given: for signal 0 the time-keeping
+// TAL of RecordOnset first, then one TAL per run of equal onset and duration. Fault(Text, Code) hears of every
+// TAL error.
+template <class TFault>
+TTALWriteResult WriteTALRun(const TEDFPlusAnnotation* const* Annotations, size_t Count, long double RecordOnset,
+                            uint8_t* Buffer, int32_t Length, int32_t Signal, TFault&& Fault) {
   TTALWriteResult R;
-  if (Buffer != nullptr && Signal == 0 && !Block.ParseFailed()) Block.ClearTALErrors();
-  if (Block.ParseFailed()) {
-    // The record holds TALs that could not be read; rewriting it would lose them.
-    R.Refused = true;
-    return R;
-  }
-  TCustomEDFplusAnnotationList* List = Block.List();
   int32_t Position = 0;
   bool Stopped = false;
   auto Emit = [&](const std::string& TAL) {
@@ -242,7 +240,7 @@ TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, i
     R.Count += Needed;
     if (Buffer == nullptr || Stopped) return;
     if (Needed > Length - Position) {
-      Block.AddTALError(Signal, TAL, TALErrNoRoom);
+      Fault(TAL, TALErrNoRoom);
       R.Overflow = true;
       Stopped = true;
       return;
@@ -260,47 +258,62 @@ TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, i
   long double LastOnset = -LDBL_MAX;
   long double LastDuration = 0;
   if (Signal == 0) {
-    if (!std::isfinite(Block.RecordOnset())) {
-      Block.AddTALError(Signal, std::string(), TALErrTimeKeeping);
+    if (!std::isfinite(RecordOnset)) {
+      Fault(std::string(), TALErrTimeKeeping);
       R.Refused = true;
       return R;
     }
-    Current = FormatTALOnset(Block.RecordOnset(), 15) + TALTextEnd + TALTextEnd;
+    Current = FormatTALOnset(RecordOnset, 15) + TALTextEnd + TALTextEnd;
     HaveCurrent = true;
-    LastOnset = Block.RecordOnset();
+    LastOnset = RecordOnset;
     // The time-keeping TAL spells its onset with 15 digits: an annotation joins it only
     // when that loses nothing of its onset.
     Joinable = FormatTALNumber(LastOnset, 15) == FormatTALNumber(LastOnset, 18);
   }
-  if (List != nullptr) {
-    std::lock_guard<std::recursive_mutex> Guard(List->AnnotationsLock());
-    for (const TEDFPlusAnnotation* A : List->AnnotationsOfRecordLocked(Block.DataRecord(), Signal)) {
-      if (!IsValidAnnotationText(A->Text())) {
-        Block.AddTALError(Signal, A->Text(), TALErrNotATAL);
-        R.Refused = true;
-        continue;
-      }
-      if (!std::isfinite(A->Onset()) || !std::isfinite(A->Duration())) {
-        Block.AddTALError(Signal, A->Text(), std::isfinite(A->Onset()) ? TALErrDuration : TALErrOnset);
-        R.Refused = true;
-        continue;
-      }
-      if (!Joinable || A->Onset() != LastOnset || A->Duration() != LastDuration) {
-        if (HaveCurrent) Emit(Current);
-        Current = FormatTAL(A->Onset(), A->Duration(), A->Text());
-        HaveCurrent = true;
-        Joinable = true;
-        LastOnset = A->Onset();
-        LastDuration = A->Duration();
-      } else {
-        Current += A->Text();
-        Current += TALTextEnd;
-      }
+  for (size_t I = 0; I < Count; ++I) {
+    const TEDFPlusAnnotation* A = Annotations[I];
+    if (!IsValidAnnotationText(A->Text())) {
+      Fault(A->Text(), TALErrNotATAL);
+      R.Refused = true;
+      continue;
+    }
+    if (!std::isfinite(A->Onset()) || !std::isfinite(A->Duration())) {
+      Fault(A->Text(), std::isfinite(A->Onset()) ? TALErrDuration : TALErrOnset);
+      R.Refused = true;
+      continue;
+    }
+    if (!Joinable || A->Onset() != LastOnset || A->Duration() != LastDuration) {
+      if (HaveCurrent) Emit(Current);
+      Current = FormatTAL(A->Onset(), A->Duration(), A->Text());
+      HaveCurrent = true;
+      Joinable = true;
+      LastOnset = A->Onset();
+      LastDuration = A->Duration();
+    } else {
+      Current += A->Text();
+      Current += TALTextEnd;
     }
   }
   if (HaveCurrent) Emit(Current);
   if (Buffer != nullptr && !Stopped && Position < Length) std::memset(Buffer + Position, 0, Length - Position);
   return R;
+}
+
+TTALWriteResult WriteTALs(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, int32_t Length, int32_t Signal) {
+  if (Buffer != nullptr && Signal == 0 && !Block.ParseFailed()) Block.ClearTALErrors();
+  if (Block.ParseFailed()) {
+    // The record holds TALs that could not be read; rewriting it would lose them.
+    TTALWriteResult R;
+    R.Refused = true;
+    return R;
+  }
+  const auto Fault = [&](const std::string& Text, int32_t Code) { Block.AddTALError(Signal, Text, Code); };
+  TCustomEDFplusAnnotationList* List = Block.List();
+  if (List == nullptr) return WriteTALRun(nullptr, 0, Block.RecordOnset(), Buffer, Length, Signal, Fault);
+  std::lock_guard<std::recursive_mutex> Guard(List->AnnotationsLock());
+  const std::vector<const TEDFPlusAnnotation*> Annotations =
+      List->AnnotationsOfRecordLocked(Block.DataRecord(), Signal);
+  return WriteTALRun(Annotations.data(), Annotations.size(), Block.RecordOnset(), Buffer, Length, Signal, Fault);
 }
 
 }  // namespace
@@ -355,6 +368,13 @@ bool WriteTALsToBuffer(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, int3
   if (Buffer == nullptr || Length < 0) return false;
   TTALWriteResult R = WriteTALs(Block, Buffer, Length, AnnotationSignal);
   return !R.Refused && !R.Overflow && R.Count <= Length;
+}
+
+int32_t WriteAnnotationTALs(std::span<const TEDFPlusAnnotation* const> Annotations, long double RecordOnset,
+                            uint8_t* Buffer, int32_t Length, int32_t AnnotationSignal) {
+  const TTALWriteResult R = WriteTALRun(Annotations.data(), Annotations.size(), RecordOnset, Buffer, Length,
+                                        AnnotationSignal, [](const std::string&, int32_t) {});
+  return R.Refused ? -1 : R.Count;
 }
 
 std::string FormatTALNumber(long double Value, int Digits) {

@@ -7,6 +7,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,15 @@ int32_t TALBytesNeeded(TEDFPlusAnnotationDataBlock& Block, int32_t AnnotationSig
 // True when the TALs were written whole into Buffer: they fit, and nothing in the block
 // prevents writing it.
 bool WriteTALsToBuffer(TEDFPlusAnnotationDataBlock& Block, uint8_t* Buffer, int32_t Length, int32_t AnnotationSignal);
+
+// The TALs of Annotations in the order given, as the bytes of one record's annotation signal: for signal 0 the
+// time-keeping TAL of RecordOnset first, then the annotations as WriteTALBlock writes a block's (equal onset and
+// duration sharing one TAL). Written into Buffer (Length bytes, the rest filled with 0) when it is given, else only
+// counted. Returns the bytes they need (more than Length when they do not fit: nothing is then written past the
+// last whole TAL), or -1 when one of them cannot be written at all (an invalid text, an onset or duration that is
+// not finite, an unknown record onset on signal 0). For writers that lay annotations out over records themselves.
+int32_t WriteAnnotationTALs(std::span<const TEDFPlusAnnotation* const> Annotations, long double RecordOnset,
+                            uint8_t* Buffer, int32_t Length, int32_t AnnotationSignal);
 
 // One TAL: the signed onset, byte 21 and the duration when it is positive, byte 20, the
 // text and byte 20 (no terminating 0).

@@ -148,6 +148,9 @@ class TCustomBaseEDFFile {
   bool InMemory() const { return FInMemory; }
   void SetInMemory(bool Value) { FInMemory = Value; }
   bool OwnsStream() const { return FOwnsStream; }
+  // Whether the object works on the file at its name itself (not on a memory copy or a stream supplied to it, such
+  // as a writer's temporary file): only such a file can be written anew under its name.
+  bool OnItsOwnFile() const { return !FInMemory && !FStreamSupplied; }
   TStream* Stream() const { return FStream; }
   std::recursive_mutex& StreamLock() const { return FStreamLock; }
   char DecimalSeparator() const { return FDecimalSeparator; }

@@ -35,6 +35,14 @@ constexpr int32_t AnnotationErrorDamagedRecord = 1001;
 constexpr int32_t AnnotationErrorNotContinuous = 1002;
 
 class TAnnotationLoaderLink;
+struct TAnnotationRecordLayout;
+
+// Whether the modified annotations of a file can be saved in place (AnnotationsFitInPlace).
+enum class TInPlaceFit {
+  Fits,     // every modified record's TALs fit its annotation signals
+  NoRoom,   // some do not fit: the annotations need other records
+  Refused,  // a save in place refuses a record whatever the room (not read whole, unknown onset), or cannot write
+};
 
 // A load of every annotation reads the records (of up to a read-ahead block each) in
 // chunks of about this many bytes, or, where the annotation signals take a small part of
@@ -94,11 +102,11 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // the records are in time order (code 1000). Without Thread it runs on the caller's
   // thread and reports into AnnotationErrors directly.
   void LoadAllAnnotations(TSimpleThread* Thread);
-  // Writes the annotations of every modified record back into the file. Every modified
-  // record is tried; a record is written only when the TALs of all its annotation
-  // signals fit, never when the record failed to parse, and it stays modified when it
-  // could not be written. True when every record was written; on failure the list's
-  // LastError holds the TAL errors of the first record that failed. A continuous file
+  // Writes the annotations of every modified record back into the file, all of them or
+  // none: every record is made in memory first, and when one cannot be written (the TALs
+  // of an annotation signal do not fit, it failed to parse, its onset is unknown, it
+  // cannot be read) nothing is written, every record stays modified, Errors names that
+  // record and why, and the list's LastError holds its TAL errors. A continuous file
   // whose records to be written leave its time line (onset = sub-second start + record
   // x duration) is written as EDF+D; a changed header (the number of records with it) is
   // written in the same save. Everything is written in one in-place save through the
@@ -107,6 +115,17 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // is AnnListErrWriteFailed and Errors says why in the system's words; false then. A
   // read-only file saves nothing (false when anything is modified).
   bool SaveAnnotations();
+  // Whether SaveAnnotations can write every modified record as it stands, judged without writing anything: the
+  // annotations of every record are sized as the save would write them.
+  TInPlaceFit AnnotationsFitInPlace();
+  // Writes the file whole into Out as a new file: its headers as they stand in memory, the samples of its ordinary
+  // signals as the file holds them, and every annotation of its list laid out over records that hold them
+  // (LayOutAnnotationRecords, with ReservePercent of each record free): records of duration 0 added as needed,
+  // annotation signals made larger only where they must; the new header gives the new number of records and
+  // samples per record. Every record's annotations are read first. Raises EDataFileWriteData with the reason when
+  // the annotations were not read whole, do not fit any layout, or the file or Out fails; nothing written into Out
+  // is then meant to be kept. Returns the layout written. GUI thread.
+  TAnnotationRecordLayout WriteAnnotationFile(TStream& Out, int32_t ReservePercent);
   // Rewrites the annotation signals of record Record (Record = the number of records
   // appends a record of zeros holding only annotations), as SaveAnnotations does.
   void RewriteAnnotationRecord(int32_t Record, bool& Ok);

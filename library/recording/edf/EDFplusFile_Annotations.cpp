@@ -489,55 +489,78 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
   const int32_t OldCount = Info.NumberOfRecords();
   const std::string OldReserved = Info.Reserved();
   const bool HeaderWasModified = Info.Modified();
+  const auto PutHeaderBack = [&] {
+    Info.SetNumberOfRecordsUnmodified(OldCount);
+    if (Info.Reserved() != OldReserved) Info.SetReserved(OldReserved);
+    Info.SetModified(HeaderWasModified);
+  };
   KeepRecordTimesSound();
 
-  const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
-  TInPlaceSave Save(*Stream(), JournalFileName());
+  // Every record is made in memory before a byte is written: a record that cannot be written whole (its TALs do not
+  // fit, it was not read whole, its onset is unknown, it cannot be read) makes the save write nothing at all, so
+  // that the file never holds part of the annotations.
   std::vector<std::pair<int32_t, TDynSmallIntArray>> Written;
-  bool Result = true;
-  uint16_t FirstError = 0;
+  std::vector<std::vector<std::vector<uint8_t>>> Signals;
   int32_t NewCount = OldCount;
   {
     std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
     for (int32_t Record : Records) {
       TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
-      // A record whose TALs could not all be read, or whose onset is unknown, would lose
-      // what the list does not hold: it is never rewritten. Records are appended in turn.
-      bool Ok = Block != nullptr && !Block->ParseFailed() && !std::isnan(Block->RecordOnset()) && Record >= 0 &&
-                Record <= NewCount;
+      std::string Why;
+      if (Block != nullptr && Block->ParseFailed()) {
+        Why = "those of data record " + std::to_string(Record) + " were not read whole (" +
+              DamageText(Block->ParseFailure()) + ")";
+      } else if (Block == nullptr || Record < 0 || Record > NewCount) {
+        Why = "data record " + std::to_string(Record) + " would not follow the last one, data record " +
+              std::to_string(NewCount - 1);
+      } else if (std::isnan(Block->RecordOnset())) {
+        Why = "the onset of data record " + std::to_string(Record) + " is unknown";
+      }
       TDynSmallIntArray Samples(static_cast<size_t>(FRecordSize), 0);
-      if (Ok && Record < OldCount) Ok = ReadRecord(Record, Samples);
+      if (Why.empty() && Record < OldCount && !ReadRecord(Record, Samples))
+        Why = "data record " + std::to_string(Record) + " cannot be read";
       std::vector<std::vector<uint8_t>> Bytes;
-      if (Ok) Ok = AnnotationSignalBytes(Record, Bytes);
-      if (!Ok) {
-        if (Result) FirstError = Block != nullptr ? Block->TALErrors() : AnnListErrNoBlock;
-        Result = false;
-        // The save says why, so that a failed save names its cause.
-        if (Block != nullptr && Block->ParseFailed())
-          Errors().Add("Annotations of data record " + std::to_string(Record) +
-                       " are not saved: they were not read whole (" + DamageText(Block->ParseFailure()) + ")");
-        else if (Block != nullptr && std::isnan(Block->RecordOnset()))
-          Errors().Add("Annotations of data record " + std::to_string(Record) + " are not saved: its onset is unknown");
-        else
-          Errors().Add("Annotations of data record " + std::to_string(Record) + " are not saved: it cannot be read");
-        continue;
-      }
-      const int64_t Start = Info.HeaderBytes() + static_cast<int64_t>(Record) * RecordBytes;
-      for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
-        const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
-        PutSignalBytes(Samples, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes[K]);
-        // Only the annotation bytes of a record that exists change.
-        if (Record < OldCount) {
-          Save.Write(Start + 2 * static_cast<int64_t>(Signal.RecordOffset()),
-                     std::string(Bytes[K].begin(), Bytes[K].end()));
+      if (Why.empty() && !AnnotationSignalBytes(Record, Bytes)) {
+        for (size_t K = 0; K < FAnnotationSignals.size() && Why.empty(); ++K) {
+          const int32_t Needed = TALBytesNeeded(*Block, static_cast<int32_t>(K));
+          if (Needed > static_cast<int32_t>(Bytes[K].size())) {
+            Why = "those of " + std::string(Record < OldCount ? "" : "a new ") + "data record " +
+                  std::to_string(Record) + " need " + std::to_string(Needed) + " bytes in annotation signal " +
+                  std::to_string(K + 1) + ", which holds " + std::to_string(Bytes[K].size());
+          }
         }
+        if (Why.empty()) Why = "those of data record " + std::to_string(Record) + " cannot be written";
       }
-      if (Record >= OldCount) {
-        const std::vector<uint8_t> Whole = SignalBytes(Samples, 0, FRecordSize);
-        Save.Write(Start, std::string(Whole.begin(), Whole.end()));
-        NewCount = Record + 1;
+      if (!Why.empty()) {
+        // The list keeps every edit, still modified; LastError holds the TAL errors of the record that failed.
+        PutHeaderBack();
+        FAnnotations->SetLastError(Block != nullptr && Block->TALErrors() != 0 ? Block->TALErrors()
+                                                                               : AnnListErrNoBlock);
+        Errors().Add("The annotations are not saved: " + Why);
+        return false;
       }
+      if (Record >= OldCount) NewCount = Record + 1;
       Written.emplace_back(Record, std::move(Samples));
+      Signals.push_back(std::move(Bytes));
+    }
+  }
+
+  const int64_t RecordBytes = static_cast<int64_t>(FRecordSize) * 2;
+  TInPlaceSave Save(*Stream(), JournalFileName());
+  for (size_t I = 0; I < Written.size(); ++I) {
+    auto& [Record, Samples] = Written[I];
+    const int64_t Start = Info.HeaderBytes() + static_cast<int64_t>(Record) * RecordBytes;
+    for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+      const TCustomEDFSignalInfo& Signal = SignalInfo(FAnnotationSignals[K]);
+      const std::vector<uint8_t>& Bytes = Signals[I][K];
+      PutSignalBytes(Samples, Signal.RecordOffset(), Signal.SamplesPerRecord(), Bytes);
+      // Only the annotation bytes of a record that exists change.
+      if (Record < OldCount)
+        Save.Write(Start + 2 * static_cast<int64_t>(Signal.RecordOffset()), std::string(Bytes.begin(), Bytes.end()));
+    }
+    if (Record >= OldCount) {
+      const std::vector<uint8_t> Whole = SignalBytes(Samples, 0, FRecordSize);
+      Save.Write(Start, std::string(Whole.begin(), Whole.end()));
     }
   }
   if (NewCount != OldCount) Info.SetNumberOfRecords(NewCount);
@@ -548,9 +571,7 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
   if (SignalsModified) Save.Write(EDFMainHeaderSize, SignalHeaderBytes());
 
   if (!CommitInPlace(Save, "Saving the annotations failed")) {
-    Info.SetNumberOfRecordsUnmodified(OldCount);
-    if (Info.Reserved() != OldReserved) Info.SetReserved(OldReserved);
-    Info.SetModified(HeaderWasModified);
+    PutHeaderBack();
     FAnnotations->SetLastError(AnnListErrWriteFailed);
     return false;
   }
@@ -561,7 +582,29 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
     RecordStored(Record, Samples);
     if (TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record)) Block->SetModified(false);
   }
-  if (!Result) FAnnotations->SetLastError(FirstError);
+  return true;
+}
+
+TInPlaceFit TCustomEDFPlusFile::AnnotationsFitInPlace() {
+  if (!FActive || FReadOnly || FRecordSize <= 0) return TInPlaceFit::Refused;
+  FinishAnnotationLoader();
+  std::lock_guard<std::recursive_mutex> Guard(FAnnotations->BlocksLock());
+  TInPlaceFit Result = TInPlaceFit::Fits;
+  int32_t Count = FileInfo().NumberOfRecords();
+  const int32_t Blocks = FAnnotations->BlockCount();
+  for (int32_t Record = 0; Record < Blocks; ++Record) {
+    if (!FAnnotations->BlockExists(Record)) continue;
+    TEDFPlusAnnotationDataBlock* Block = FAnnotations->GetBlock(Record);
+    if (Block == nullptr || !Block->IsModified()) continue;
+    // What a save in place refuses whatever the room (it says why), it refuses before any rewrite would.
+    if (Block->ParseFailed() || std::isnan(Block->RecordOnset()) || Record > Count) return TInPlaceFit::Refused;
+    if (Record == Count) ++Count;
+    for (size_t K = 0; K < FAnnotationSignals.size(); ++K) {
+      const int32_t Needed = TALBytesNeeded(*Block, static_cast<int32_t>(K));
+      if (Needed < 0) return TInPlaceFit::Refused;
+      if (Needed > 2 * SignalInfo(FAnnotationSignals[K]).SamplesPerRecord()) Result = TInPlaceFit::NoRoom;
+    }
+  }
   return Result;
 }
 

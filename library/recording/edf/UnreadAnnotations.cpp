@@ -50,6 +50,10 @@ std::string UnreadAnnotationsRefusal(TCustomEDFPlusFile& File, TAnnotationsUse U
       Lead = "No annotations are imported from ";
       Loss = "the import would leave out what they hold";
       break;
+    case TAnnotationsUse::Rewrite:
+      Lead = "No new file is written from ";
+      Loss = "the new file would leave out what they hold";
+      break;
   }
   return Lead + File.FileName() + ": its annotations were not read whole, so " + Loss + "." +
          (InLines ? "\r\n\r\n" : " ") + Records;

@@ -1,7 +1,8 @@
 // The one refusal of a reader that builds something from an EDF+ file's annotations when they were not all read
 // (AnnotationErrorDamagedRecord, or records the opening left out at the end): the report, the consensus hypnogram,
-// the time-window export, the start of scoring and the annotation import take nothing from such a file, so that what
-// the unread records hold is never taken as never marked. Every one names the file and the records alike.
+// the time-window export, the start of scoring, the annotation import and a file written anew take nothing from such
+// a file, so that what the unread records hold is never taken as never marked. Every one names the file and the
+// records alike.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ enum class TAnnotationsUse {
   Export,     // the time-window export
   Scoring,    // the start of scoring in the file
   Import,     // the annotation import from the file
+  Rewrite,    // the file written anew from its annotations (a save that needs other records, a copy)
 };
 
 // The data records of File whose annotations could not all be read, one line each: those the opening left out at

@@ -259,8 +259,6 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // Name and saves there from now on; nothing more is written at its old name. The scorer's
   // later logins open that file too.
   void AdoptScoringFileCopy(TCustomEDFPlusFile& File, const std::string& Name);
-  // The bytes of the file File has open (through its stream) into Out, an empty new file.
-  static void CopyOpenFileBytes(TCustomEDFPlusFile& File, TFileStream& Out);
   void WireFullCommands();
   // Time windows > Page > First page with the key that pages there in the present mode.
   void ShowFirstPageKey();

@@ -36,9 +36,9 @@
 #include "platform/os/PlatformOS.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
-#include "recording/annotations/PackAnnotations.h"
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageEpochs.h"
+#include "recording/edf/AnnotationFileSave.h"
 #include "recording/edf/EDFInfoString.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
@@ -1258,23 +1258,29 @@ void TFrmQuorvelMain_FullVersion::SetDeltaMode(bool On) {
 
 bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File, bool Quietly) {
   bool Ok = false;
+  bool ReadAnew = false;
   const size_t Known = File.Errors().Count();
   InScoringOperation([&] {
-    TCustomEDFplusAnnotationList& List = File.Annotations();
-    const int32_t Signal = File.AnnotationSignals().empty() ? -1 : File.AnnotationSignals().front();
-    if (Signal >= 0) {
-      const int32_t RecordBytes = 2 * File.SignalInfo(Signal).SamplesPerRecord();
-      const int32_t Needed = List.MaxTALBytes(0);
-      if (Needed >= 0 && RecordBytes < Needed + 50) PackAnnotationsIntoRecords(File, 0, RecordBytes, 25);
-    }
     try {
-      Ok = File.SaveAnnotations();
+      // The one save of an annotation file: in place when the annotations fit the file's records, else the file
+      // written anew with records that hold them, which File then reads: the screen lets go of the annotations it
+      // points at first.
+      Ok = SaveAnnotationFile(File, [&] {
+        if (FullContainer() != nullptr) FullContainer()->DropSelectedAnnotation();
+        ReadAnew = true;
+      });
     } catch (const std::exception& E) {
       // A disk that refuses the file (full, gone, not permitted) is a failed save like any other.
       File.Errors().Add(E.what());
       Ok = false;
     }
   });
+  if (ReadAnew) {
+    if (FullContainer() != nullptr && ScoringFile() == &File)
+      FullContainer()->RefreshScoringAnnotations();
+    else
+      RefreshAnnotationLinks();
+  }
   if (Ok) {
     if (FRescuedFile == &File) FRescuedFile = nullptr;
   } else if (!Quietly) {
@@ -1548,65 +1554,9 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFileCopy(TCustomEDFPlusFile& File, 
 }
 
 void TFrmQuorvelMain_FullVersion::WriteScoringFileCopy(TCustomEDFPlusFile& File, TOutputFile& Output) {
-  TCustomEDFplusAnnotationList& Source = File.Annotations();
-  const TCustomEDFFileInfo& Header = File.FileInfo();
-  const bool AnnotationsOnly = File.AnnotationSignals().size() == 1 &&
-                               static_cast<int32_t>(File.AnnotationSignals().size()) == File.SignalCount() &&
-                               Header.RecordDuration() == 0;
-  TEDFplusFile Copy;
-  Copy.UseOutputFile(Output);
-  if (AnnotationsOnly) {
-    // A scoring file is its headers and its annotations: the work in memory makes it whole,
-    // whatever became of the file on disk.
-    Copy.CreateNew(0, true);
-    TCustomEDFFileInfo& Info = Copy.FileInfo();
-    Info.SetPatient(Header.GetPatient());
-    Info.SetRecording(Header.GetRecording());
-    SetEDFStartTime(Copy, TEDFplusTimeBase::OfFile(File).FirstSample());
-    Info.SetRecordDuration(0);
-    Info.SetContinuous(Header.GetContinuous());
-    const int32_t Signal = File.AnnotationSignals().front();
-    Copy.SignalInfo(0).SetSamplesPerRecord(File.SignalInfo(Signal).SamplesPerRecord());
-    Copy.Flush();
-    Copy.WriteDataRecord(0);
-  } else {
-    // Samples come from the file the object has open (readable while it is open, even when
-    // another program deleted it), the annotations from memory.
-    CopyOpenFileBytes(File, Output.Stream());
-    Copy.SetReadOnly(false);
-    Copy.SetAnnotationLoadMode(AnnotationsAtOpening);
-    Copy.Open();
-  }
-  TCustomEDFplusAnnotationList& Into = Copy.Annotations();
-  while (Into.Count() > 0) Into.Delete(Into.Count() - 1);
-  // The copy keeps the file's time base: every onset stays as it is.
-  const TEDFplusTimeBase From = TEDFplusTimeBase::OfFile(File);
-  const TEDFplusTimeBase To = TEDFplusTimeBase::OfFile(Copy);
-  const long double Shift = From.Empty() || To.Empty() ? 0 : To.Onset(From.Origin);
-  for (int32_t I = 0; I < Source.Count(); ++I)
-    if (const TEDFPlusAnnotation* A = Source.Items(I); A != nullptr && Into.AddCopy(*A, Shift) < 0)
-      throw EQuorvel("an annotation could not be copied");
-  const int32_t Needed = Into.MaxTALBytes(0);
-  const int32_t Signal = Copy.AnnotationSignals().empty() ? -1 : Copy.AnnotationSignals().front();
-  if (Signal >= 0 && Needed >= 0 && 2 * Copy.SignalInfo(Signal).SamplesPerRecord() < Needed + 50)
-    PackAnnotationsIntoRecords(Copy, 0, 2 * Copy.SignalInfo(Signal).SamplesPerRecord(), 25);
-  if (!Copy.SaveAnnotations()) throw EQuorvel(Copy.Errors().GetText());
-  Copy.Close();
-}
-
-void TFrmQuorvelMain_FullVersion::CopyOpenFileBytes(TCustomEDFPlusFile& File, TFileStream& Out) {
-  std::lock_guard Lock(File.StreamLock());
-  TStream* In = File.Stream();
-  if (In == nullptr) throw EQuorvel("the file is not open");
-  const int64_t Size = In->Size();
-  std::string Chunk(size_t{1} << 20, '\0');
-  for (int64_t Done = 0; Done < Size;) {
-    const int64_t Want = std::min<int64_t>(static_cast<int64_t>(Chunk.size()), Size - Done);
-    In->SetPosition(Done);
-    if (In->Read(Chunk.data(), Want) != Want) throw EQuorvel("the open file could not be read");
-    if (Out.Write(Chunk.data(), Want) != Want) throw EQuorvel(SystemErrorText(Out.LastError()));
-    Done += Want;
-  }
+  // The work in memory makes the copy whole, with records that hold it, whatever became of the file on disk: the
+  // file's own annotation records are never copied (they may not hold the work), its samples are.
+  WriteAnnotationFileCopy(File, Output);
 }
 
 std::string TFrmQuorvelMain_FullVersion::WriteRecoveryCopy(TCustomEDFPlusFile& File) {

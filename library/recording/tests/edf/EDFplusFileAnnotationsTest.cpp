@@ -630,7 +630,9 @@ TEST(EDFplusFileAnnotations, EditSaveAndReadBack) {
   }
 }
 
-TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
+// A save in place writes every modified record or none: a record that cannot be written (its TALs do not fit, it was
+// not read whole) keeps the others from being written too, and the save names it.
+TEST(EDFplusFileAnnotations, SavingWritesEveryRecordOrNone) {
   TTempFolder Dir;
   // Two annotation signals: 40 and 10 bytes per record. Record 1's first signal holds a
   // TAL that cannot be read.
@@ -645,30 +647,38 @@ TEST(EDFplusFileAnnotations, SavingSkipsWhatCannotBeWrittenAndKeepsIt) {
   EXPECT_TRUE(L.GetBlock(1)->ParseFailed());
   ASSERT_EQ(Rows(L), (std::vector<TRow>{{1.5, 0, "ok", 0, 1}}));
 
-  // Record 0: fits on signal 0 but not on signal 1. Record 1: cannot be read whole.
+  // Record 2 fits; record 0 fits on signal 0 but not on signal 1: nothing is written, and the save says which
+  // record of which signal lacks room.
+  ASSERT_GE(L.Add("later", 0, 0, 2.5), 0);
   ASSERT_GE(L.Add("fits", 0, 0, 0.5), 0);
   ASSERT_GE(L.Add("far too long for ten bytes", 1, 0, 0.5), 0);
-  ASSERT_GE(L.Add("edit", 0, 0, 1.75), 0);
+  size_t Known = File->Errors().Count();
   EXPECT_FALSE(File->SaveAnnotations());
   EXPECT_TRUE(L.LastError() & (1u << TALErrNoRoom));
   EXPECT_EQ(ReadWholeFile(Path), Original);
-  EXPECT_TRUE(L.GetBlock(0)->IsModified());
-  EXPECT_TRUE(L.GetBlock(1)->IsModified());
+  ASSERT_EQ(File->Errors().Count(), Known + 1);
+  EXPECT_EQ(File->Errors().Message(Known).Text,
+            "The annotations are not saved: those of data record 0 need 33 bytes in annotation signal 2, which holds "
+            "10");
+  for (int32_t R : {0, 2}) EXPECT_TRUE(L.GetBlock(R)->IsModified()) << R;
 
-  // Record 2 is written although the records before it fail.
-  ASSERT_GE(L.Add("later", 0, 0, 2.5), 0);
-  EXPECT_FALSE(File->SaveAnnotations());
-  EXPECT_FALSE(L.GetBlock(2)->IsModified());
-  const std::string After = ReadWholeFile(Path);
-  const int64_t Record2 = B.HeaderSize() + 2 * B.RecordSize();
-  EXPECT_EQ(After.substr(0, static_cast<size_t>(Record2)), Original.substr(0, static_cast<size_t>(Record2)));
-  EXPECT_NE(After, Original);
-
-  // Shortening the long text lets record 0 go; record 1 never does.
+  // Record 1 was not read whole: it is never rewritten, and neither are the others with it.
   L.Items(L.IndexOfEqual(TEDFPlusAnnotation(nullptr, 1, "far too long for ten bytes", 0, 0.5, 0)))->SetText("ok");
+  ASSERT_GE(L.Add("edit", 0, 0, 1.75), 0);
+  Known = File->Errors().Count();
   EXPECT_FALSE(File->SaveAnnotations());
+  EXPECT_EQ(ReadWholeFile(Path), Original);
+  ASSERT_EQ(File->Errors().Count(), Known + 1);
+  EXPECT_EQ(File->Errors().Message(Known).Text,
+            "The annotations are not saved: those of data record 1 were not read whole (not a time-stamped annotation "
+            "list)");
+
+  // Without the edit of record 1 the others go, in one save.
+  ASSERT_GE(L.Remove(L.Items(L.IndexOfEqual(TEDFPlusAnnotation(nullptr, 0, "edit", 0, 1.75, 0)))), 0);
+  L.GetBlock(1)->SetModified(false);
+  EXPECT_TRUE(File->SaveAnnotations());
   EXPECT_FALSE(L.GetBlock(0)->IsModified());
-  EXPECT_TRUE(L.GetBlock(1)->IsModified());
+  EXPECT_FALSE(L.GetBlock(2)->IsModified());
   File.reset();
   auto Reread = OpenFile(Path, AnnotationsAtOpening, true);
   std::multiset<std::string> Texts;

@@ -128,8 +128,8 @@ TEST(UnreadAnnotations, ASaveOverARecordNotReadWholeNamesItsCause) {
   EXPECT_FALSE(File.SaveAnnotations());
   ASSERT_EQ(File.Errors().Count(), Known + 1);
   EXPECT_EQ(File.Errors().Message(Known).Text,
-            "Annotations of data record 2 are not saved: they were not read whole (an onset is malformed, has no sign "
-            "or lies beyond any date)");
+            "The annotations are not saved: those of data record 2 were not read whole (an onset is malformed, has no "
+            "sign or lies beyond any date)");
   EXPECT_EQ(testsupport::ReadWholeFile(Path), Before);
 }
 
