@@ -281,7 +281,6 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
   constexpr const char* Memory =
       "into a buffer in memory: the file is written from it by WriteWholeFile with "
       "ChosenNameOptions";
-  constexpr const char* ChosenAbove = "its options are ChosenNameOptions, made just above the call";
   constexpr const char* Printed =
       "printed through PrintPages: a print into a file is written by WriteWholeFile with "
       "ChosenNameOptions";
@@ -317,7 +316,7 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
        "TAppendFile: the file opened where it stands, the chosen name checked before"},
       {"library/foundation/FileWriter.cpp", "::renameat(FromFolder.Handle()", "RenameFile"},
       {"library/foundation/FileWriter.cpp", "::linkat(AT_FDCWD, FileName.c_str()", "AddSecondName"},
-      {"library/foundation/TemporaryFile.cpp", "DiskCall(Call)", Module, 5},
+      {"library/foundation/TemporaryFile.cpp", "DiskCall(Call)", Module, 6},
       {"library/foundation/TemporaryFile.cpp", "DiskCall(Sync)", Module},
       {"library/foundation/TemporaryFile.cpp", "::openat(FFolder, Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL", Module},
       {"library/foundation/TemporaryFile.cpp", "::unlinkat(FFolder, Leaf.c_str(), 0)", Module},
@@ -337,14 +336,13 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       // The program's own files, at their own names.
       {"library/foundation/log/ApplicationLog.cpp", "std::filesystem::create_directories(ExtractFilePath(Path), Ec)",
        OwnFolder},
-      {"library/foundation/log/LogClient.cpp", "RemoveFile(FPath, Ignored)", "the log's rotation"},
-      {"library/foundation/log/LogClient.cpp", "RemoveFile(PartName(FMaxParts - 1), Ignored)", "the log's rotation"},
-      {"library/foundation/log/LogClient.cpp", "RenameFile(PartName(I - 1), PartName(I), Ignored)",
+      {"library/foundation/log/LogClient.cpp", "RemoveFile(PartName(FMaxParts - 1), Error)", "the log's rotation"},
+      {"library/foundation/log/LogClient.cpp", "RenameFile(PartName(I - 1), PartName(I), Error)",
        "the log's rotation"},
       {"library/foundation/log/LogClient.cpp", "std::make_unique<TAppendFile>(FPath)", "the log"},
       {"library/foundation/settings/KeyValueStorage.cpp", "WriteWholeFile(FFileName, FIniDocument.Text(), FSaveError)",
        "a settings layer, at its own name"},
-      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp", "std::filesystem::create_directories(Folder, Ec)",
+      {"library/foundation/settings/QuorvelSettingsINIStorage.cpp", "std::filesystem::create_directories(Folder, Made)",
        OwnFolder},
       {"library/foundation/settings/QuorvelSettingsINIStorage.cpp",
        "CopyToBackup(FileName, FileName + \".bak\", Error)", "the user settings' backup before their upgrade in place"},
@@ -352,6 +350,9 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
        "SaveTextReplacing(FileName, Upgrade.NewText(), Error)", "the user settings upgraded in place"},
       {"library/recording/edf/EDFFile.cpp", "const uint16_t Mode = FReadOnly ?", Journal},
       {"library/recording/edf/EDFFile.cpp", "if (Mode == fmOpenReadWrite", Journal},
+      {"library/recording/edf/AnnotationFileSave.cpp", "TOutputFile Output(File.FileName())",
+       "an open annotation file written anew at its own name, which it was opened for writing at (a scoring file is "
+       "checked at login)"},
       {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Call)", Journal, 5},
       {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Sync)", Journal, 2},
       {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Opening)", Journal},
@@ -381,8 +382,10 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(LayoutFolder, Ec)", OwnFolder},
       {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(UserTemplateFolder, Ec)", OwnFolder},
       {"viewer/shell/main/ShellNames.cpp", "fs::create_directories(TemplateFolder, Ec)", OwnFolder},
-      {"viewer/shell/main/FrmQuorvelMain_Export.cpp", "std::filesystem::create_directories(Folder, Error)",
-       "the folder of the export's chosen name (a folder, never a file)"},
+      {"viewer/display/export/TimeWindowExport.cpp", "std::filesystem::create_directory(Path, Code)",
+       "the missing folders of the export's chosen name, made once every check passed (folders, never a file)"},
+      {"viewer/display/export/TimeWindowExport.cpp", "::rmdir(It->c_str())",
+       "an empty folder that a failed export made itself, removed again (rmdir removes nothing else)"},
       // Names the user chose, with options chosen above the call.
       {"library/foundation/xml/CustomXMLDOMDocument.cpp",
        "WriteWholeFile(FileName, Text.Text(), Error, FSavedAtChosenName ?",
@@ -402,7 +405,6 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
        "ChosenNameOptions, unless kept uncommitted for the open consensus file it replaces"},
       {"viewer/display/export/EDFASCIIExport.cpp", "TOutputFile FOutput",
        "made by TAsciiOutputFile with the export's ChosenNameOptions"},
-      {"viewer/display/export/TimeWindowExport.cpp", "TOutputFile Output(FileName, Options)", ChosenAbove},
       // Outputs made in memory first.
       {"library/platform/report/ReportOutput.cpp", "Buffer.open(QIODevice::WriteOnly)", Memory},
       {"library/platform/report/ReportOutput.cpp", "QPdfWriter Writer(&Buffer)", Memory},
