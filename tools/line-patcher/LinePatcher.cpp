@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 namespace quorvel::linepatcher {
@@ -100,11 +102,48 @@ bool WriteAll(int Fd, std::string_view Data) {
   return true;
 }
 
-// Removes Name only while it still leads to the file of Device and Inode (looked at just
-// before, a link never followed): a file another program put at the name meanwhile stays.
-void RemoveIfStill(const std::string& Name, dev_t Device, ino_t Inode) {
-  struct stat Info {};
-  if (::lstat(Name.c_str(), &Info) == 0 && Info.st_dev == Device && Info.st_ino == Inode) ::unlink(Name.c_str());
+// What became of a name the patch removes only while it leads to a file the patch made.
+enum class TRemoval { Removed, Gone, Replaced, Failed };
+
+// Removes Name only while it still leads to the file of Device and Inode, a link never followed: the entry is first
+// moved to a private name beside it in one step that replaces nothing, then looked at there and removed, or moved
+// back when it is not the patch's file (another program's file renamed over Name meanwhile stays at Name). Between
+// the two steps Name is free for an instant; a program that takes it then keeps it, and what was moved aside stays
+// there when it cannot go back (Failed, with errno). BeforeMove runs between the first look and the move (tests).
+TRemoval RemoveIfStill(const std::string& Name, dev_t Device, ino_t Inode,
+                       const std::function<void(const char*)>& BeforeMove = {}) {
+  // What stands at a name: the file (Removed stands for it here), nothing, or another file.
+  const auto LookAt = [&](const std::string& At) {
+    struct stat Info {};
+    if (::lstat(At.c_str(), &Info) != 0) return errno == ENOENT ? TRemoval::Gone : TRemoval::Failed;
+    return Info.st_dev == Device && Info.st_ino == Inode ? TRemoval::Removed : TRemoval::Replaced;
+  };
+  const auto IsTheFile = [&](const std::string& At) { return LookAt(At) == TRemoval::Removed; };
+  if (const TRemoval Found = LookAt(Name); Found != TRemoval::Removed) return Found;
+  if (BeforeMove) BeforeMove(Name.c_str());
+  std::string Aside;
+  int Moved = -1;
+  for (int N = 0; N < 100 && Moved != 0; ++N) {
+    Aside = Name + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(N);
+    Moved = static_cast<int>(::renameat2(AT_FDCWD, Name.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE));
+    if (Moved != 0 && errno != EEXIST) break;
+  }
+  if (Moved != 0) {
+    if (errno == ENOENT) return TRemoval::Gone;
+    // A file system that cannot rename without replacing: removed by name just after a second look.
+    if (const TRemoval Found = LookAt(Name); Found != TRemoval::Removed) return Found;
+    return ::unlink(Name.c_str()) == 0 ? TRemoval::Removed : TRemoval::Failed;
+  }
+  if (IsTheFile(Aside)) {
+    if (::unlink(Aside.c_str()) == 0) return TRemoval::Removed;
+    const int Error = errno;
+    (void)::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str(), RENAME_NOREPLACE);
+    errno = Error;
+    return TRemoval::Failed;
+  }
+  // Another program's file: back at its name, unless a third file took the name meanwhile.
+  if (::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str(), RENAME_NOREPLACE) == 0) return TRemoval::Replaced;
+  return TRemoval::Failed;
 }
 
 // Where the content of a fresh file comes from: it writes into Fd, and on failure says
@@ -433,14 +472,17 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   Result.Patched = true;
   Step(TPatchStep::Swapped);
 
-  struct stat Now {};
-  if (::lstat(OldName.c_str(), &Now) != 0 || Now.st_dev != Old.st_dev || Now.st_ino != Old.st_ino) {
-    Result.Error = "patched, but " + OldName + " was replaced by another program and stays";
-    return Result;
-  }
-  if (::unlink(OldName.c_str()) != 0) {
-    Result.Error = ErrnoText("patched, but cannot delete", OldName, errno);
-    return Result;
+  switch (RemoveIfStill(OldName, Old.st_dev, Old.st_ino, Environment.BeforeRemoval)) {
+    case TRemoval::Removed: break;
+    case TRemoval::Gone:
+      Result.Error = "patched, but " + OldName + " was removed by another program";
+      return Result;
+    case TRemoval::Replaced:
+      Result.Error = "patched, but " + OldName + " was replaced by another program and stays";
+      return Result;
+    case TRemoval::Failed:
+      Result.Error = ErrnoText("patched, but cannot delete", OldName, errno);
+      return Result;
   }
   Step(TPatchStep::OldRemoved);
   return Result;

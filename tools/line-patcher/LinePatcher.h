@@ -106,6 +106,8 @@ struct TPatchEnvironment {
   std::function<int(const char* From, const char* To)> Rename = {};
   std::function<int(int Fd)> Sync = {};
   std::function<void(TPatchStep)> OnStep = {};
+  // Runs when a file of the patch's own (F.old, the temporary file) is about to be removed, after it was looked at.
+  std::function<void(const char* Name)> BeforeRemoval = {};
 };
 
 struct TPatchResult {

@@ -451,7 +451,10 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"tools/line-patcher/LinePatcher.cpp", "::link(A.c_str(), B.c_str())", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::rename(A.c_str(), B.c_str())", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::open(OldName.c_str(), O_WRONLY | O_CREAT | O_EXCL", LinePatcher},
-      {"tools/line-patcher/LinePatcher.cpp", "::unlink(OldName.c_str())", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::renameat2(AT_FDCWD, Name.c_str(), AT_FDCWD, Aside.c_str()", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str()", LinePatcher,
+       2},
+      {"tools/line-patcher/LinePatcher.cpp", "::unlink(Aside.c_str())", LinePatcher},
   };
   // The calls of every source of the program (its tests and their kit left out), by file.
   const fs::path Root = QUORVEL_SOURCE_DIR;

@@ -453,6 +453,25 @@ TEST(LinePatcherTest, FilesPutAtItsOwnNamesMeanwhileStay) {
   EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's old");
 }
 
+// A file another program renames over F.old between the patch's look at it and its removal is not removed: the
+// patch moves what stands there aside first and puts another program's file back.
+TEST(LinePatcherTest, AFileRenamedOverTheOldNameJustBeforeItsRemovalStays) {
+  TTempFolder Dir;
+  const std::string F = Dir / "f.ini";
+  WriteWholeFile(F, "abc\r\n");
+  TPatchEnvironment Environment;
+  Environment.BeforeRemoval = [&](const char* Name) {
+    WriteWholeFile(Dir / "theirs", "someone else's");
+    std::filesystem::rename(Dir / "theirs", Name);
+  };
+  const TPatchResult Result = PatchFile(F, "ABC", "xyz", Environment);
+  EXPECT_TRUE(Result.Patched);
+  EXPECT_EQ(Result.Error, "patched, but " + F + ".old was replaced by another program and stays");
+  EXPECT_EQ(ReadFileIfPresent(F), "xyz\r\n");
+  EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's");
+  EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"f.ini", "f.ini.old"}));
+}
+
 // The process ends abruptly right after each step (with and without hard links): F is
 // never missing and holds the old content until the swap, the new one from then on.
 TEST(LinePatcherTest, StoppedAfterEachStep) {
