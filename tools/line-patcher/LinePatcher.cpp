@@ -474,15 +474,11 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
 
   switch (RemoveIfStill(OldName, Old.st_dev, Old.st_ino, Environment.BeforeRemoval)) {
     case TRemoval::Removed: break;
-    case TRemoval::Gone:
-      Result.Error = "patched, but " + OldName + " was removed by another program";
-      return Result;
+    case TRemoval::Gone: Result.Error = "patched, but " + OldName + " was removed by another program"; return Result;
     case TRemoval::Replaced:
       Result.Error = "patched, but " + OldName + " was replaced by another program and stays";
       return Result;
-    case TRemoval::Failed:
-      Result.Error = ErrnoText("patched, but cannot delete", OldName, errno);
-      return Result;
+    case TRemoval::Failed: Result.Error = ErrnoText("patched, but cannot delete", OldName, errno); return Result;
   }
   Step(TPatchStep::OldRemoved);
   return Result;
