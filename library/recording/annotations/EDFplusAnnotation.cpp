@@ -37,6 +37,11 @@ void TEDFPlusAnnotation::SetText(const std::string& Text) {
   if (!IsValidAnnotationText(Text)) {
     throw EEDFplusTAL("Annotation text contains a byte (0, 20 or 21) that a TAL cannot hold");
   }
+  if (FList != nullptr) {
+    // A text made a stage, or a stage's text changed, is a stage edit.
+    FList->RequireStageGate(FText, "renamed");
+    FList->RequireStageGate(Text, "made");
+  }
   FText = Text;
   FModified = true;
 }
@@ -45,6 +50,7 @@ void TEDFPlusAnnotation::SetOnset(long double Onset) {
   if (SameValue(Onset, FOnset)) return;
   if (!std::isfinite(Onset)) throw EEDFplusTAL("Invalid annotation onset");
   if (FList != nullptr) {
+    FList->RequireStageGate(FText, "moved");
     FList->OnsetChanging(this, Onset);
   } else {
     FOnset = Onset;
@@ -55,7 +61,10 @@ void TEDFPlusAnnotation::SetOnset(long double Onset) {
 void TEDFPlusAnnotation::SetDuration(long double Duration) {
   if (Duration == FDuration) return;
   if (!std::isfinite(Duration)) throw EEDFplusTAL("Invalid annotation duration");
-  if (FList != nullptr) FList->DurationChanging(Duration);
+  if (FList != nullptr) {
+    FList->RequireStageGate(FText, "resized");
+    FList->DurationChanging(Duration);
+  }
   FDuration = Duration;
   FModified = true;
 }

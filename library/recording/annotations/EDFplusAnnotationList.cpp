@@ -4,6 +4,7 @@
 // record by record and walking it stay linear.
 #include "recording/annotations/EDFplusAnnotationList.h"
 
+#include "recording/annotations/SleepStage.h"
 #include "recording/annotations/TALCodec.h"
 
 #include "foundation/NumericHelpers.h"
@@ -216,6 +217,7 @@ int32_t TCustomEDFplusAnnotationList::Add(const std::string& Text, int32_t Annot
 
 int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::string& Text, int32_t AnnotationSignal,
                                                  long double Duration, long double Onset) {
+  RequireStageGate(Text, "added");
   try {
     if (!IsValidAnnotationText(Text) || !IsTALTime(Onset) || !IsTALTime(Duration)) {
       FLastError = AnnListErrAddFailed;
@@ -248,6 +250,28 @@ int32_t TCustomEDFplusAnnotationList::AddCopy(const TEDFPlusAnnotation& Annotati
   return Add(Annotation.Text(), Annotation.AnnotationSignal(), Annotation.Duration(), Annotation.Onset() + Shift);
 }
 
+TEDFPlusAnnotation* TCustomEDFplusAnnotationList::AddExactCopy(const TEDFPlusAnnotation& Annotation) {
+  TEDFPlusAnnotation* Copy = nullptr;
+  // Inside a bracket the copy stands where it was appended until the key is set; the sort at the bracket's end
+  // places it by onset and key.
+  BeginUpdate();
+  try {
+    int32_t At = AddToBlock(Annotation.DataRecord(), Annotation.Text(), Annotation.AnnotationSignal(),
+                            Annotation.Duration(), Annotation.Onset());
+    if (At < 0) At = Add(Annotation.Text(), Annotation.AnnotationSignal(), Annotation.Duration(), Annotation.Onset());
+    if (At >= 0) {
+      TLock Guard(FAnnotationsLock);
+      Copy = FItems[static_cast<size_t>(At)].get();
+      Copy->FOrderKey = Annotation.OrderKey();
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return Copy;
+}
+
 int32_t TCustomEDFplusAnnotationList::EraseLocked(size_t Index) {
   TEDFPlusAnnotation* Gone = FItems[Index].get();
   int32_t Record = Gone->DataRecord();
@@ -268,6 +292,7 @@ void TCustomEDFplusAnnotationList::Delete(int32_t Index) {
     TLock Guard(FAnnotationsLock);
     SortParsedLocked();
     if (Index < 0 || static_cast<size_t>(Index) >= FItems.size()) return;
+    RequireStageGate(FItems[static_cast<size_t>(Index)]->Text(), "removed");
     Record = EraseLocked(static_cast<size_t>(Index));
   }
   MarkRecordsModified({Record});
@@ -281,6 +306,7 @@ int32_t TCustomEDFplusAnnotationList::Remove(const TEDFPlusAnnotation* Annotatio
     SortParsedLocked();
     Index = IndexOfLocked(Annotation);
     if (Index < 0) return -1;
+    RequireStageGate(Annotation->Text(), "removed");
     Record = EraseLocked(static_cast<size_t>(Index));
   }
   MarkRecordsModified({Record});
@@ -307,16 +333,24 @@ void TCustomEDFplusAnnotationList::RemoveDuplicates(bool IgnoreSignal) {
     TLock Guard(FAnnotationsLock);
     SortParsedLocked();
   }
+  const auto Duplicates = [IgnoreSignal](const TEDFPlusAnnotation& A, const TEDFPlusAnnotation& B) {
+    return SameValue(A.Duration(), B.Duration()) && A.Text() == B.Text() &&
+           (IgnoreSignal || A.AnnotationSignal() == B.AnnotationSignal());
+  };
+  if (FStagesGuarded && FStageGateOpen == 0) {
+    // A repeated stage would go: refused before anything goes.
+    TLock Guard(FAnnotationsLock);
+    for (size_t I = 0; I < FItems.size(); ++I)
+      for (size_t J = I + 1; J < FItems.size() && SameValue(FItems[J]->Onset(), FItems[I]->Onset()); ++J)
+        if (Duplicates(*FItems[I], *FItems[J])) RequireStageGate(FItems[J]->Text(), "removed");
+  }
   BeginUpdate();
   {
     TLock Guard(FAnnotationsLock);
     for (size_t I = 0; I < FItems.size(); ++I) {
       size_t J = I + 1;
       while (J < FItems.size() && SameValue(FItems[J]->Onset(), FItems[I]->Onset())) {
-        const TEDFPlusAnnotation& A = *FItems[I];
-        const TEDFPlusAnnotation& B = *FItems[J];
-        if (SameValue(A.Duration(), B.Duration()) && A.Text() == B.Text() &&
-            (IgnoreSignal || A.AnnotationSignal() == B.AnnotationSignal())) {
+        if (Duplicates(*FItems[I], *FItems[J])) {
           Records.push_back(EraseLocked(J));
         } else {
           ++J;
@@ -326,6 +360,12 @@ void TCustomEDFplusAnnotationList::RemoveDuplicates(bool IgnoreSignal) {
   }
   EndUpdate();
   MarkRecordsModified(Records);
+}
+
+void TCustomEDFplusAnnotationList::RequireStageGate(const std::string& Text, const char* What) const {
+  if (!FStagesGuarded || FStageGateOpen > 0 || SleepStageOfText(Text) == TSleepStage::None) return;
+  throw EProgram("The sleep stage \"" + Text + "\" was to be " + What +
+                 " outside the gate of sleep-stage edits; the scoring file's stages change only through it");
 }
 
 void TCustomEDFplusAnnotationList::BeginUpdate() { ++FUpdateCount; }
@@ -455,7 +495,10 @@ void TCustomEDFplusAnnotationList::SortLocked() {
   size_t J = Mid;
   size_t LastAdded = 0;
   while (I < Mid && J < N) {
-    if (ExactLess(FItems[J], FItems[I])) {
+    // An added annotation goes after every one of its run of near-equal onsets: the run stands in key order, not in
+    // exact order, and of annotations with one key the one added later stays later (the later of two stages with one
+    // onset counts).
+    if (ExactLess(FItems[J], FItems[I]) && !SameValue(FItems[J]->Onset(), FItems[I]->Onset())) {
       LastAdded = FScratch.size();
       FScratch.push_back(std::move(FItems[J++]));
     } else {

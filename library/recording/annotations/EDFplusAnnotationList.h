@@ -74,6 +74,10 @@ class TCustomEDFplusAnnotationList {
                      long double Onset);
   // Add of a copy of Annotation moved by Shift seconds.
   int32_t AddCopy(const TEDFPlusAnnotation& Annotation, long double Shift);
+  // A copy of Annotation (of another list) in the block of its data record, with its order key, so that the copy
+  // stands among annotations of the same onset where the original stands among theirs; null when the list refuses
+  // it. Copies added in the original list's order make a list in the same order.
+  TEDFPlusAnnotation* AddExactCopy(const TEDFPlusAnnotation& Annotation);
   // Removes and frees annotation Index; its block becomes modified.
   void Delete(int32_t Index);
   // Removes and frees Annotation; returns its former index, or -1 when it is not in
@@ -164,6 +168,18 @@ class TCustomEDFplusAnnotationList {
   // background loader included) while it holds the list's locks: a handler records
   // what it is told and calls nothing of the list.
   TTALErrorEvent OnTALError;
+
+  // ---- Sleep stages behind their gate ----
+  // A guarded list (the scoring file's) lets only the gate of stage edits (EditSleepStages,
+  // SleepStageEdits.h) change its sleep stages: adding or removing a stage, moving or resizing
+  // one, or changing a text into or out of a stage anywhere else raises EProgram before anything
+  // changes. Reading the file into the list, clearing it and moving annotations between records
+  // are no edits and pass. A list stays guarded once guarded.
+  void GuardSleepStages() { FStagesGuarded = true; }
+  bool SleepStagesGuarded() const { return FStagesGuarded; }
+  // Raises EProgram when the list is guarded, its gate is not open and Text is a sleep stage;
+  // What says what was done to it ("added", "removed", ...).
+  void RequireStageGate(const std::string& Text, const char* What) const;
 
   virtual void PushCursor();
   virtual void PopCursor();
@@ -281,6 +297,12 @@ class TCustomEDFplusAnnotationList {
   // Removes every annotation and gives back the slabs (caller holds the annotations lock).
   void DropAnnotations() noexcept;
   friend struct TAnnotationDelete;
+
+  // The gate of stage edits opens the list while it makes an edit (TSleepStageGateOpening,
+  // SleepStageEdits.cpp); nothing else can.
+  friend class TSleepStageGateOpening;
+  bool FStagesGuarded = false;
+  int32_t FStageGateOpen = 0;
 
   std::vector<TAnnotationPtr> FItems;
   std::recursive_mutex FAnnotationsLock;

@@ -53,24 +53,98 @@ bool JoinsAsStage(const TEDFPlusAnnotation& First, const TEDFPlusAnnotation& Lat
   return WholeSeconds(First.Duration()) && WholeSeconds(Later.Duration());
 }
 
-// A copy of From's records and annotations (in list order) in Into, which is empty.
-void CopyAnnotationList(TCustomEDFplusAnnotationList& From, TCustomEDFplusAnnotationList& Into) {
+// A copy of From's records and annotations in Into, which is empty: in From's order, annotations of one onset
+// included (each copy keeps its original's order key), so that the one reading takes the same stage of the two lists
+// where stages share an onset. Copies maps each annotation of From to its copy.
+void CopyAnnotationList(TCustomEDFplusAnnotationList& From, TCustomEDFplusAnnotationList& Into,
+                        TSleepStageEditPass::TCopies& Copies) {
   Into.SetStartDateTime(From.StartDateTime());
   const int32_t Blocks = From.BlockCount();
   for (int32_t R = 0; R < Blocks; ++R)
     if (const TEDFPlusAnnotationDataBlock* Block = From.GetBlock(R)) Into.SetBlockOnset(R, Block->RecordOnset());
   Into.BeginUpdate();
   const int32_t N = From.Count();
+  Copies.reserve(static_cast<size_t>(N));
   for (int32_t I = 0; I < N; ++I) {
     const TEDFPlusAnnotation* A = From.Items(I);
     if (A == nullptr) continue;
-    if (Into.AddToBlock(A->DataRecord(), A->Text(), A->AnnotationSignal(), A->Duration(), A->Onset()) < 0)
-      Into.Add(A->Text(), A->AnnotationSignal(), A->Duration(), A->Onset());
+    if (TEDFPlusAnnotation* Copy = Into.AddExactCopy(*A)) Copies.emplace(A, Copy);
   }
   Into.EndUpdate();
 }
 
+// What the one reading makes of List's stages on the grid: whether they read with its epoch named, on epochs through
+// its origin; Refusal says why not.
+bool ReadOnGrid(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin, const std::string& FileName,
+                TSleepStageEpochs& Epochs, std::string& Refusal) {
+  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
+      !RequireSleepStageGridThrough(Epochs, Origin)) {
+    Refusal = SleepStageEpochsFaultText(Epochs, FileName);
+    return false;
+  }
+  if (!Epochs.Empty() && Epochs.Epoch != Epoch) {
+    Refusal = "The sleep stages in " + FileName + " would fit " + std::to_string(Epochs.Epoch) + "-s epochs, not the " +
+              std::to_string(Epoch) + "-s epochs being scored.";
+    return false;
+  }
+  Refusal.clear();
+  return true;
+}
+
+// The first epoch of the grid outside the recording whose stage After holds and List (before the edit) did not, in
+// Epoch; false when there is none. List is read only when After holds a stage outside.
+bool ScoresOutside(TCustomEDFplusAnnotationList& List, const TSleepStageEpochs& After, const TScoringEpochGrid& Grid,
+                   int64_t& Epoch) {
+  if (After.Empty() || After.Epoch <= 0) return false;
+  const long double Half = static_cast<long double>(After.Epoch) / 2;
+  bool BeforeRead = false;
+  TSleepStageEpochs Before;
+  for (int64_t I = 0; I < After.Count(); ++I) {
+    const TSleepStage Stage = After.StageOfEpoch(I);
+    if (Stage == TSleepStage::None) continue;
+    const long double Middle = After.EpochStart(I) + Half;
+    const int64_t K = Grid.EpochAt(Middle);
+    if (Grid.Holds(K)) continue;
+    if (!BeforeRead) {
+      BeforeRead = true;
+      if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), After.Epoch, Before)) Before = TSleepStageEpochs{};
+    }
+    if (Before.Empty() || Before.StageAt(Middle) != Stage) {
+      Epoch = K;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string OutsideText(const TScoringEpochGrid& Grid, int64_t Epoch, const std::string& FileName) {
+  const std::string At = SleepStageTimeText(Grid.EpochStart(Epoch));
+  if (Epoch < 0)
+    return "A sleep stage would be scored on the epoch at " + At + " into the recording in " + FileName +
+           ", before the recording's first sample (at " + SleepStageTimeText(Grid.Origin) + ").";
+  return "A sleep stage would be scored on the epoch at " + At + " into the recording in " + FileName +
+         ", after the recording's last sample (the recording ends at " + SleepStageTimeText(Grid.End) + ").";
+}
+
 }  // namespace
+
+// Opens a guarded list to the gate's edit for as long as it lives (see TCustomEDFplusAnnotationList::GuardSleepStages).
+class TSleepStageGateOpening {
+ public:
+  explicit TSleepStageGateOpening(TCustomEDFplusAnnotationList& List) : FList(List) { ++FList.FStageGateOpen; }
+  ~TSleepStageGateOpening() { --FList.FStageGateOpen; }
+  TSleepStageGateOpening(const TSleepStageGateOpening&) = delete;
+  TSleepStageGateOpening& operator=(const TSleepStageGateOpening&) = delete;
+
+ private:
+  TCustomEDFplusAnnotationList& FList;
+};
+
+TEDFPlusAnnotation* TSleepStageEditPass::Find(const TEDFPlusAnnotation* Original) const {
+  const auto It = FCopies.find(Original);
+  if (It == FCopies.end()) return nullptr;
+  return Trial ? It->second : const_cast<TEDFPlusAnnotation*>(Original);
+}
 
 bool SameScoringTime(long double A, long double B) { return std::fabs(A - B) <= Tolerance(A, B); }
 
@@ -239,56 +313,41 @@ bool PutSleepStagesOnGrid(TCustomEDFplusAnnotationList& List, int32_t NamedEpoch
   return Moved;
 }
 
-void WholeEpochsOf(long double From, long double To, int32_t Epoch, long double Origin, long double& Onset,
-                   long double& Duration) {
-  const auto E = static_cast<long double>(std::max(Epoch, 1));
-  const long double First = std::floor((From - Origin + SleepStageTimeTolerance) / E);
-  long double Last = std::floor((To - Origin + SleepStageTimeTolerance) / E);
-  // An end on a line (within the tolerance) closes the epoch before it.
-  if (Origin + Last * E >= To - SleepStageTimeTolerance) Last -= 1;
-  Last = std::max(Last, First);
-  Onset = Origin + First * E;
-  Duration = (Last - First + 1) * E;
-}
-
 bool SleepStagesReadOn(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
                        const std::string& FileName, std::string& Refusal) {
   TSleepStageEpochs Epochs;
-  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
-      !RequireSleepStageGridThrough(Epochs, Origin)) {
-    Refusal = SleepStageEpochsFaultText(Epochs, FileName);
-    return false;
-  }
-  if (!Epochs.Empty() && Epochs.Epoch != Epoch) {
-    Refusal = "The sleep stages in " + FileName + " would fit " + std::to_string(Epochs.Epoch) + "-s epochs, not the " +
-              std::to_string(Epoch) + "-s epochs being scored.";
-    return false;
-  }
-  Refusal.clear();
-  return true;
+  return ReadOnGrid(List, Epoch, Origin, FileName, Epochs, Refusal);
 }
 
-TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin,
+TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, const TScoringEpochGrid& Grid,
                                       const std::string& FileName, const TSleepStageEdit& Edit) {
   TSleepStageEditResult Result;
+  TSleepStageEditPass::TCopies Copies;
   {
     TCustomEDFplusAnnotationList Trial(List.RecordDuration());
-    CopyAnnotationList(List, Trial);
-    if (!Edit(Trial, true)) {
+    CopyAnnotationList(List, Trial, Copies);
+    if (!Edit(Trial, TSleepStageEditPass(true, Copies))) {
       Result.Outcome = TSleepStageEditOutcome::Abandoned;
       return Result;
     }
-    PutSleepStagesOnGrid(Trial, Epoch, Origin);
-    if (!SleepStagesReadOn(Trial, Epoch, Origin, FileName, Result.Refusal)) {
+    PutSleepStagesOnGrid(Trial, Grid.Epoch, Grid.Origin);
+    TSleepStageEpochs After;
+    if (!ReadOnGrid(Trial, Grid.Epoch, Grid.Origin, FileName, After, Result.Refusal)) {
       Result.Outcome = TSleepStageEditOutcome::Refused;
       return Result;
     }
+    if (int64_t Epoch = 0; ScoresOutside(List, After, Grid, Epoch)) {
+      Result.Outcome = TSleepStageEditOutcome::Outside;
+      Result.Refusal = OutsideText(Grid, Epoch, FileName);
+      return Result;
+    }
   }
-  if (!Edit(List, false)) {
+  const TSleepStageGateOpening Open(List);
+  if (!Edit(List, TSleepStageEditPass(false, Copies))) {
     Result.Outcome = TSleepStageEditOutcome::Abandoned;
     return Result;
   }
-  PutSleepStagesOnGrid(List, Epoch, Origin);
+  PutSleepStagesOnGrid(List, Grid.Epoch, Grid.Origin);
   return Result;
 }
 

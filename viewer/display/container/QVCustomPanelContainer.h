@@ -224,8 +224,10 @@ class TQVCustomPanelContainer : public QWidget {
   // ---- Periods, paging and row moves ----
 
   void PageBackward(int32_t N) { PageForward(-N); }
-  void GotoFirstPage();
-  void GotoLastPage();
+  // The active window at the start or the end of the recordings, its duration kept (a screen that pages on epochs
+  // keeps its pages on them).
+  virtual void GotoFirstPage();
+  virtual void GotoLastPage();
   void SetTimeWindowDuration(int32_t W, long double Seconds);
   void SetTimeSynchronisationMode(uint8_t Mode);
   // Up moves the row up (down at the top); W -1 the active window, R -1 its active row.

@@ -23,6 +23,7 @@
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageEpochs.h"
+#include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusTimeBase.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
@@ -388,9 +389,16 @@ void TFrmQuorvelMain_FullVersion::RemoveAnnotationsMatching(const std::vector<st
   TCustomEDFPlusFile* File = ScoringFile();
   if (File == nullptr) return;
   bool Any = false;
+  // Removing stages is a stage edit: through the gate.
   InScoringOperation([&] {
-    for (const std::string& Pattern : Patterns)
-      if (DeleteAnnotations(File->Annotations(), Pattern, true)) Any = true;
+    Any = FullContainer()->StageEditDone(
+        RemoveScoringAnnotations(File->Annotations(), FullContainer()->EpochGrid(), File->FileName(),
+                                 [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
+                                   bool Removed = false;
+                                   for (const std::string& Pattern : Patterns)
+                                     if (DeleteAnnotations(L, Pattern, true)) Removed = true;
+                                   return Removed;
+                                 }));
   });
   if (Any) {
     FullContainer()->DropSelectedAnnotation();

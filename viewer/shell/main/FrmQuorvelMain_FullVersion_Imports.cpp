@@ -84,17 +84,16 @@ int32_t TFrmQuorvelMain_FullVersion::ImportAnnotations() {
   TSleepStageEditResult Result;
   InScoringOperation([&] {
     Result =
-        EditSleepStages(List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond,
-                        Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool Trial) {
+        EditSleepStages(List, FullContainer()->EpochGrid(), Scoring->FileName(),
+                        [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass& Pass) {
                           TAnnotationCopyProgress Asked;
-                          if (Trial)
+                          if (Pass.Trial)
                             Asked = [&Progress](int64_t Done, int64_t Total) { return Progress.Step(Done, Total); };
                           Added = AddAnnotationCopies(L, Checked, Shift, Asked);
                           return Added >= 0;
                         });
   });
-  if (Result.Outcome == TSleepStageEditOutcome::Refused)
-    MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
+  FullContainer()->StageEditDone(Result);
   if (!Result.Done() || Added < 0) return 0;
   if (Added > 0) RefreshAnnotationLinks();
   return Added;
@@ -141,8 +140,8 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
       TSleepStageEditResult Result;
       InScoringOperation([&] {
         Result =
-            EditSleepStages(List, FullContainer()->EpochDuration(), TEDFplusTimeBase::OfFile(*Scoring).Subsecond,
-                            Scoring->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
+            EditSleepStages(List, FullContainer()->EpochGrid(), Scoring->FileName(),
+                            [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
                               DeleteAnnotations(L, AnySleepStageExpression(), true);
                               for (int32_t I = 0; I < Convertor.EventCount(); ++I) {
                                 const TEDFSignalAnalysisDetectedEvent& Event = Convertor.GetEvent(I);
@@ -152,10 +151,7 @@ bool TFrmQuorvelMain_FullVersion::ImportMarvekHypnogram() {
                               return true;
                             });
       });
-      if (Result.Outcome == TSleepStageEditOutcome::Refused) {
-        MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
-        return false;
-      }
+      if (!FullContainer()->StageEditDone(Result)) return false;
       FullContainer()->DropSelectedAnnotation();
       RefreshAnnotationLinks();
     } else {

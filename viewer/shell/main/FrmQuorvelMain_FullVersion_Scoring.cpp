@@ -36,6 +36,7 @@
 #include "platform/os/PlatformOS.h"
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
+#include "recording/annotations/ScoringEpochGrid.h"
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/AnnotationFileSave.h"
@@ -170,21 +171,9 @@ bool HoldsSignals(const TCustomBaseEDFFile& File) {
 // list's own start also reaches back to the earliest annotation of any file, and a note of
 // another file at -500 s would put every epoch 20 s off the recording's.
 IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
-  IHPDateTime Earliest[2];  // of the files with signals, of all files
-  for (int32_t I = 0; I < Files.Count(); ++I) {
-    TCustomBaseEDFFile& File = *Files.Files(I);
-    IHPDateTime Start;
-    try {
-      Start = File.FileInfo().GetStartTime();
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (!Start) continue;
-    for (int K = HoldsSignals(File) ? 0 : 1; K < 2; ++K)
-      if (!Earliest[K] || Start->Compare(Earliest[K], opCmpLT)) Earliest[K] = CopyHPDateTime(Start);
-  }
-  if (Earliest[0]) return Earliest[0];
-  return Earliest[1] ? Earliest[1] : Files.GetStartTime();
+  IHPDateTime Start, End;
+  ScoredRecordingSpan(Files, Start, End);
+  return Start;
 }
 
 // The open file, first in list order, named as Default (a scorer's scoring file) in another
@@ -648,8 +637,8 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
       // line the reading placed it on, through the gate of every stage edit. Otherwise scoring an epoch beside one
       // would leave a sliver of it that no reader reads.
       if (Epoch > 0 && !File->ReadOnly())
-        EditSleepStages(File->Annotations(), Epoch, TEDFplusTimeBase::OfFile(*File).Subsecond, File->FileName(),
-                        [](TCustomEDFplusAnnotationList&, bool) { return true; });
+        EditSleepStages(File->Annotations(), ScoringEpochGrid(*File, FilesList(), Epoch), File->FileName(),
+                        [](TCustomEDFplusAnnotationList&, const TSleepStageEditPass&) { return true; });
     }
     StartScoringTools();
     // The page goes on the epochs of the file being opened, not on those of the scoring before
@@ -1108,29 +1097,14 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
   if (TSelectedAnnotation* Selected = C.SelectedAnnotation(); Selected != nullptr) {
     try {
-      TEDFPlusAnnotation* A = Selected->Annotation;
-      const std::string Tag = AnnotationTagOf(A->Text());
-      const std::string Text = Tag.empty() ? Item.Text : AddAnnotationTag(Item.Text, Tag);
-      if (SleepStageOfText(Text) != TSleepStage::None || SleepStageOfText(A->Text()) != TSleepStage::None) {
-        // A text that makes or unmakes a stage is a stage edit: the annotation is found again by its place in the
-        // list (the trial copy holds it at the same index).
-        TCustomEDFPlusFile* File = ScoringFile();
-        const int32_t Index = File != nullptr ? File->Annotations().IndexOf(A) : -1;
-        if (Index < 0) return;
-        const TSleepStageEditResult Result =
-            EditSleepStages(File->Annotations(), C.EpochDuration(), TEDFplusTimeBase::OfFile(*File).Subsecond,
-                            File->FileName(), [&](TCustomEDFplusAnnotationList& L, bool) {
-                              if (TEDFPlusAnnotation* Each = L.Items(Index)) Each->SetText(Text);
-                              return true;
-                            });
-        if (!Result.Done()) {
-          MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK,
-                     SleepStageEditRefusalCaption);
-          return;
-        }
-      } else {
-        A->SetText(Text);
-      }
+      // The text a used item gives the selected annotation, its tag kept; a text that makes or unmakes a stage passes
+      // the gate of stage edits, which finds the annotation in its trial copy by identity.
+      TCustomEDFPlusFile* File = ScoringFile();
+      if (File == nullptr) return;
+      TEDFPlusAnnotation& A = *Selected->Annotation;
+      if (!C.StageEditDone(ChangeAnnotationText(File->Annotations(), C.EpochGrid(), File->FileName(), A,
+                                                TextKeepingTag(Item.Text, A.Text()))))
+        return;
       C.AnnotationTextMRU.Add(Item.Text);
       C.ClearAnnotationSelection(C.ActiveTimeWindow());
       C.RefreshScoringAnnotations();

@@ -68,7 +68,16 @@ TEDFSourceDataToScreenSignalLink* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::
 TCustomEDFPlusFile* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GetScoringFile() const {
   const TCustomEDFFilesList* Files = FilesList();
   if (Files == nullptr || ScoringFileIndex < 0 || ScoringFileIndex >= Files->Count()) return nullptr;
-  return dynamic_cast<TCustomEDFPlusFile*>(Files->Files(ScoringFileIndex));
+  auto* File = dynamic_cast<TCustomEDFPlusFile*>(Files->Files(ScoringFileIndex));
+  // Whoever reaches the scoring file through the screen gets a list whose stages only the gate changes.
+  if (File != nullptr) File->Annotations().GuardSleepStages();
+  return File;
+}
+
+TScoringEpochGrid TQVEDFPanelXMLLayoutContainerGUI_FullVersion::EpochGrid() const {
+  TCustomEDFPlusFile* File = GetScoringFile();
+  if (File == nullptr) return {};
+  return ScoringEpochGrid(*File, FilesList(), FEpochDuration);
 }
 
 TCustomEDFplusAnnotationList* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoringAnnotations() const {

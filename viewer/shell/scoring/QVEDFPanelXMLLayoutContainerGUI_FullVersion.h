@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "foundation/gui/controls/MenuMRUList.h"
+#include "recording/annotations/ScoringEpochGrid.h"
+#include "recording/annotations/SleepStageEdits.h"
 #include "viewer/display/layout/QVEDFPanelXMLLayoutContainerGUI.h"
 #include "viewer/shell/scoring/ScoringKeys.h"
 #include "viewer/shell/scoring/SelectedAnnotation.h"
@@ -74,8 +76,13 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   void SetScoringRow(TEDFSourceDataToScreenSignalLink* Source) { FScoringRow = Source; }
   // The scoring row while its source is still on the screen; null otherwise.
   TEDFSourceDataToScreenSignalLink* ScoringRow() const;
-  // The scoring file, when ScoringFileIndex names an EDF+ file of the open files.
+  // The scoring file, when ScoringFileIndex names an EDF+ file of the open files. Its list is guarded: its sleep
+  // stages change only through the gate of stage edits (EditSleepStages).
   TCustomEDFPlusFile* GetScoringFile() const;
+  // The one epoch grid of the scoring (ScoringEpochGrid: EpochDuration seconds from the recording's first sample, to
+  // the end of its data); an invalid grid without a scoring file. Every page move, alignment, key, palette item and
+  // selection of scoring takes its epochs from it.
+  TScoringEpochGrid EpochGrid() const;
 
   // The index of the scoring file in the open files; -1 none.
   int32_t ScoringFileIndex = -1;
@@ -109,8 +116,11 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   void DropSelectedAnnotation();
   // Removes the selected annotation from the scoring file; whether it was removed.
   bool DeleteSelectedAnnotation();
-  // Asks for a new text ("Enter new annotation text"); the old tag stays.
+  // Asks for a new text ("Enter new annotation text"); the old tag stays. A text made a stage, or a stage's text
+  // changed, passes the gate of stage edits (an error box when it refuses).
   void EditSelectedAnnotationText();
+  // Shows the error box of a stage edit the gate refused (or one outside the recording); whether Result was done.
+  bool StageEditDone(const TSleepStageEditResult& Result);
   // Every source showing the scoring file is read again, their windows repainted, then
   // OnAnnotationsChanged.
   void RefreshScoringAnnotations();
@@ -118,27 +128,26 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   // ---- Scoring ----
 
   // Writes the stage of Character ("W", "1" .. "4", "R", "?", "M" for movement time) over the
-  // whole epochs of the active window (asking first for a window above
-  // StageWithoutQuestionSeconds).
+  // whole epochs of the active window that hold some of the recording (asking first for a window above
+  // StageWithoutQuestionSeconds); a window off the epochs gets nothing (the caller asks to align it).
   void AssignSleepStage(char Character);
   // Writes the stage text Text (a palette item or a typed text that is a stage; its "@@" tag left out) over the
-  // whole epochs the period [From, To] (seconds from the scoring file's start) covers. Every stage edit passes
-  // EditSleepStages: an edit that would leave stages no reader reads is refused with an error box and changes
-  // nothing (false).
+  // epochs of the grid the selection [From, To] (onsets in the scoring file) scores (SelectionEpochs). Every stage
+  // edit passes EditSleepStages: an edit that would leave stages no reader reads, or score an epoch outside the
+  // recording, is refused with an error box and changes nothing (false).
   bool AssignSleepStageText(const std::string& Text, long double From, long double To);
   // Moves the active window to the first unscored epoch (its duration kept).
   void GoToFirstUnscored();
   // Lights off and on of the scoring file (analysis mode) or of the first EDF+ file that has
   // exactly both; false when none.
   bool FindLightsOffOn(IHPDateTime& LightsOff, IHPDateTime& LightsOn);
-  // Whether T lies on an epoch boundary of the scoring file; false without either.
-  bool IsEpochAligned(const IHPDateTime& T) const;
+  // Whether the page lies on whole epochs of the grid (PageOnEpochs); false without a scoring file.
   bool IsWindowEpochAligned(TQVCustomFilePanel* Page) const;
-  // Step "Align to epoch(s)": the window's period on whole epochs.
+  // Step "Align to epoch(s)": the window's period on whole epochs (AlignPageToEpochs).
   void AlignWindowToEpoch(int32_t W);
-  // Where scoring starts: a page (no longer than StageWithoutQuestionSeconds) becomes the one epoch that holds its
-  // start, so that each stage key scores one epoch whatever epoch the scoring before had; a longer window is aligned
-  // to whole epochs.
+  // Where scoring starts: a page (no longer than StageWithoutQuestionSeconds) becomes the one epoch its alignment
+  // starts with (LoginPageOnEpochs), so that each stage key scores one epoch whatever epoch the scoring before had;
+  // a longer window is aligned to whole epochs.
   void AlignScoringPage(int32_t W);
   // The first row of window W whose bottom lies below Y; -1 none.
   int32_t RowAtY(int32_t W, int32_t Y) const;
@@ -157,6 +166,10 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
                         bool Visible) override;
   void RemovePane(int32_t W, int32_t R) override;
   void SetTimeWindowPeriod(int32_t W, const IHPDateTime& Start, const IHPDateTime& End) override;
+  // In sleep analysis the first page begins at the recording's first sample and the last page ends with its last
+  // epoch, on the grid.
+  void GotoFirstPage() override;
+  void GotoLastPage() override;
   void DoCommand(int32_t CommandId, TUserEventInfo& EventInfo) override;
   std::unique_ptr<QMenu> BuildPopupMenu(TQVCustomPanel* Panel, TPanelArea AreaCode, TUserEventInfo& EventInfo) override;
   void ReleasePopupMenu(std::unique_ptr<QMenu>& Menu) override;
@@ -192,9 +205,6 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
  private:
   // The scoring file's annotation list; null without a scoring file.
   TCustomEDFplusAnnotationList* ScoringAnnotations() const;
-  // Writes Stage over [Onset, Onset + Duration] and joins touching stages, through the gate of stage edits; false
-  // (after the error box) when the gate refused it.
-  bool ScoreStageOverPeriod(const std::string& Stage, long double Onset, long double Duration);
   // Whether Source is still a source of a row on the screen.
   bool IsScreenSource(const TEDFSourceDataToScreenSignalLink* Source) const;
   // Whether Source is an annotation source showing the scoring file's annotation signal.

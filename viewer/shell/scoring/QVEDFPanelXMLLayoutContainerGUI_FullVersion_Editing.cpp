@@ -3,6 +3,7 @@
 // period (see QVEDFPanelXMLLayoutContainerGUI_FullVersion.h).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/UndoRedo.h"
+#include "recording/annotations/ScoringEpochGrid.h"
 #include "recording/annotations/SleepStage.h"
+#include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/edf/EDFplusTimeBase.h"
@@ -119,7 +122,14 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteSelectedAnnotation() {
   TCustomEDFplusAnnotationList* List = ScoringAnnotations();
   if (Selected == nullptr || List == nullptr) return false;
   const int32_t W = IndexOfPanel(Selected->Source->GetFilePanel());
-  if (List->Remove(Selected->Annotation) < 0) return false;
+  const TEDFPlusAnnotation* Doomed = Selected->Annotation;
+  // Removing a stage is a stage edit: it passes the gate like every other.
+  const TSleepStageEditResult Result =
+      RemoveScoringAnnotations(*List, EpochGrid(), GetScoringFile()->FileName(),
+                               [Doomed](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass& Pass) {
+                                 return L.Remove(Pass.Find(Doomed)) >= 0;
+                               });
+  if (!StageEditDone(Result)) return false;
   FSelectedAnnotation.reset();
   if (IsValidWindow(W)) ClearAnnotationSelection(W);
   RefreshScoringAnnotations();
@@ -135,9 +145,18 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::EditSelectedAnnotationText() 
   if (!Prompter().InputQuery("Enter new annotation text", "Annotation", Text) || Trim(Text).empty()) return;
   // The question let events run: the annotation may have gone meanwhile.
   Selected = SelectedAnnotation();
-  if (Selected == nullptr || Selected->Annotation != Before) return;
-  Selected->Annotation->SetText(HasAnnotationTag(Old) ? AddAnnotationTag(Text, AnnotationTagOf(Old)) : Text);
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  if (Selected == nullptr || Selected->Annotation != Before || List == nullptr) return;
+  if (!StageEditDone(ChangeAnnotationText(*List, EpochGrid(), GetScoringFile()->FileName(), *Selected->Annotation,
+                                          TextKeepingTag(Text, Old))))
+    return;
   RefreshScoringAnnotations();
+}
+
+bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::StageEditDone(const TSleepStageEditResult& Result) {
+  if (Result.Outcome == TSleepStageEditOutcome::Refused || Result.Outcome == TSleepStageEditOutcome::Outside)
+    MessageDlg(SleepStageEditRefusalText(Result), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
+  return Result.Done();
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RefreshScoringAnnotations() {
@@ -441,7 +460,14 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteRowAnnotationsInRange(i
     if (!Source->IsAnnotationSource() || Combination == nullptr ||
         !SameCombination(Combination->Definition(), ScoringCombination, FilesList()))
       continue;
-    if (DeleteAnnotationsInRange(*List, Combination->FilterText(), FromOffset, ToOffset)) {
+    // Erasing stages is a stage edit: through the gate.
+    const std::string Filter = Combination->FilterText();
+    const TSleepStageEditResult Result =
+        RemoveScoringAnnotations(*List, EpochGrid(), GetScoringFile()->FileName(),
+                                 [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
+                                   return DeleteAnnotationsInRange(L, Filter, FromOffset, ToOffset);
+                                 });
+    if (StageEditDone(Result)) {
       Source->SetNeedsReload(true);
       Deleted = true;
     }
@@ -452,57 +478,77 @@ bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::DeleteRowAnnotationsInRange(i
 
 // ---- Epochs, stages and lights ----
 
-bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsEpochAligned(const IHPDateTime& T) const {
-  // Epochs count from the scoring file's first sample.
-  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
-  if (!T || Base.Empty()) return false;
-  return ::quorvel::IsEpochAligned(T->SecondsSince(Base.FirstSample()), FEpochDuration);
-}
-
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::IsWindowEpochAligned(TQVCustomFilePanel* Page) const {
-  return Page != nullptr && IsEpochAligned(Page->PageStart()) && IsEpochAligned(Page->PageEnd());
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (Page == nullptr || !Grid.Valid() || !Page->PageStart() || !Page->PageEnd()) return false;
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  return PageOnEpochs(Grid, Base.Onset(Page->PageStart()), Base.Onset(Page->PageEnd()));
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignWindowToEpoch(int32_t W) {
-  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
-  if (!IsValidWindow(W) || Base.Empty()) return;
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (!IsValidWindow(W) || !Grid.Valid()) return;
   TQVCustomFilePanel& Page = *GetFilePanel(W);
   if (!Page.PageStart()) return;
   TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
-  const IHPDateTime T0 = Base.FirstSample();
-  long double Start = Page.PageStart()->SecondsSince(T0);
-  long double End = Page.PageEnd() ? Page.PageEnd()->SecondsSince(T0) : 0;
-  if (EpochAlignPeriod(Start, End, static_cast<bool>(Page.PageEnd()), Page.GetDuration(), FEpochDuration)) {
-    SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(T0, Start), CopyHPDateTimePlusSeconds(T0, End));
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  long double Start = Base.Onset(Page.PageStart());
+  long double End = Page.PageEnd() ? Base.Onset(Page.PageEnd()) : Start + Page.GetDuration();
+  if (AlignPageToEpochs(Grid, Start, End)) {
+    SetTimeWindowPeriod(W, Base.TimeOf(Start), Base.TimeOf(End));
   } else {
     Step.Cancel();
   }
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AlignScoringPage(int32_t W) {
-  const TCustomEDFplusAnnotationList* List = ScoringAnnotations();
-  if (!IsValidWindow(W) || List == nullptr || !List->StartDateTime() || FEpochDuration <= 0) return;
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (!IsValidWindow(W) || !Grid.Valid()) return;
   TQVCustomFilePanel& Page = *GetFilePanel(W);
   if (!Page.PageStart() || !Page.PageEnd()) return;
-  if (Page.GetDuration() > StageWithoutQuestionSeconds) {
-    AlignWindowToEpoch(W);
+  const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
+  const long double WasStart = Base.Onset(Page.PageStart());
+  const long double WasEnd = Base.Onset(Page.PageEnd());
+  long double Start = WasStart;
+  long double End = WasEnd;
+  LoginPageOnEpochs(Grid, Start, End, StageWithoutQuestionSeconds);
+  if (Start == WasStart && End == WasEnd) return;
+  TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
+  SetTimeWindowPeriod(W, Base.TimeOf(Start), Base.TimeOf(End));
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GotoFirstPage() {
+  const TScoringEpochGrid Grid = EpochGrid();
+  TQVCustomFilePanel* Page = GetActiveFilePanel();
+  if (FAnalysisMode != 1 || !Grid.Valid() || Page == nullptr) {
+    TQVEDFPanelXMLLayoutContainerGUI::GotoFirstPage();
     return;
   }
-  const IHPDateTime& T0 = List->StartDateTime();
-  long double Start = Page.PageStart()->SecondsSince(T0);
-  long double End = 0;
-  // The epoch that holds the page's start: its whole-epoch period over one epoch's length.
-  EpochAlignPeriod(Start, End, false, FEpochDuration, FEpochDuration);
-  End = Start + FEpochDuration;
-  if (Page.PageStart()->SecondsSince(T0) == Start && Page.PageEnd()->SecondsSince(T0) == End) return;
-  TUndoStep Step(UndoRedoList(), "Align to epoch(s)", true);
-  SetTimeWindowPeriod(W, CopyHPDateTimePlusSeconds(T0, Start), CopyHPDateTimePlusSeconds(T0, End));
+  const TUndoStep Step(UndoRedoList(), "Goto first page", true);
+  SetTimeWindowPeriod(ActiveTimeWindow(), ScoringTimeBase(GetScoringFile()).TimeOf(Grid.EpochStart(0)), nullptr);
+}
+
+void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GotoLastPage() {
+  const TScoringEpochGrid Grid = EpochGrid();
+  TQVCustomFilePanel* Page = GetActiveFilePanel();
+  if (FAnalysisMode != 1 || !Grid.Valid() || Page == nullptr ||
+      !(Grid.End < std::numeric_limits<long double>::infinity())) {
+    TQVEDFPanelXMLLayoutContainerGUI::GotoLastPage();
+    return;
+  }
+  const TUndoStep Step(UndoRedoList(), "Goto last page", true);
+  // The page ends with the recording's last epoch.
+  const long double Start = std::max(Grid.EpochStart(0), Grid.EpochStart(Grid.LastEpoch() + 1) - Page->GetDuration());
+  SetTimeWindowPeriod(ActiveTimeWindow(), ScoringTimeBase(GetScoringFile()).TimeOf(Start), nullptr);
 }
 
 void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Character) {
   TCustomEDFplusAnnotationList* List = ScoringAnnotations();
   TQVCustomFilePanel* Page = GetActiveFilePanel();
-  if (List == nullptr || !List->StartDateTime() || Page == nullptr || !Page->PageStart() || !Page->PageEnd()) return;
+  if (List == nullptr || Page == nullptr || !Page->PageStart() || !Page->PageEnd()) return;
+  if (FEpochDuration <= 0) throw EQuorvel("Invalid epoch duration");
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (!Grid.Valid()) return;
   {
     const TUpdateScope Update(*this);
     const long double Length = Page->GetDuration();
@@ -513,47 +559,26 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStage(char Charact
                                HPDateTimeToStr("dd-mm-yyyy hh:nn:ss", Page->PageEnd(), -1);
       if (MessageDlg(Text, TMsgDlgType::mtWarning, mbYesNo, "Warning") != mrYes) return;
     }
-    const std::string Stage = Character == 'M' ? "Movement time" : "Sleep stage " + std::string(1, Character);
-    const long double E = FEpochDuration;
-    // Epochs count from the scoring file's first sample; onsets from its header's second.
     const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
-    if (Base.Empty()) return;
-    const long double Onset = Base.Subsecond + std::trunc(Page->PageStart()->SecondsSince(Base.FirstSample()) / E) * E;
-    const long double Duration = std::trunc(Length / E) * E;
     FSelectedAnnotation.reset();
-    if (!ScoreStageOverPeriod(Stage, Onset, Duration)) return;
+    if (!StageEditDone(ScoreStageOnPage(*List, Grid, GetScoringFile()->FileName(), StageKeyText(Character),
+                                        Base.Onset(Page->PageStart()), Base.Onset(Page->PageEnd()))))
+      return;
     if (Autopage) PageForward(1);
   }
   RefreshScoringAnnotations();
 }
 
-bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoreStageOverPeriod(const std::string& Stage, long double Onset,
-                                                                        long double Duration) {
-  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
-  if (List == nullptr) return false;
-  const TSleepStageEditResult Result =
-      EditSleepStages(*List, FEpochDuration, ScoringTimeBase(GetScoringFile()).Subsecond, GetScoringFile()->FileName(),
-                      [&](TCustomEDFplusAnnotationList& L, bool) {
-                        SetStageOverPeriod(L, Stage, 0, Duration, Onset, FEpochDuration);
-                        MergeAdjacentAnnotations(L);
-                        return true;
-                      });
-  if (Result.Done()) return true;
-  MessageDlg(SleepStageEditRefusalText(Result.Refusal), TMsgDlgType::mtError, mbOK, SleepStageEditRefusalCaption);
-  return false;
-}
-
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::AssignSleepStageText(const std::string& Text, long double From,
                                                                         long double To) {
-  if (ScoringAnnotations() == nullptr || FEpochDuration <= 0) return false;
-  long double Onset = 0;
-  long double Duration = 0;
-  WholeEpochsOf(From, To, FEpochDuration, ScoringTimeBase(GetScoringFile()).Subsecond, Onset, Duration);
+  TCustomEDFplusAnnotationList* List = ScoringAnnotations();
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (List == nullptr || !Grid.Valid()) return false;
   bool Done = false;
   {
     const TUpdateScope Update(*this);
     FSelectedAnnotation.reset();
-    Done = ScoreStageOverPeriod(StripAnnotationTag(Text), Onset, Duration);
+    Done = StageEditDone(ScoreStageOverSelection(*List, Grid, GetScoringFile()->FileName(), Text, From, To));
   }
   if (Done) RefreshScoringAnnotations();
   return Done;
@@ -564,8 +589,9 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GoToFirstUnscored() {
   const int32_t W = ActiveTimeWindow();
   if (List == nullptr || !List->StartDateTime() || !IsValidWindow(W)) return;
   const TEDFplusTimeBase Base = ScoringTimeBase(GetScoringFile());
-  if (Base.Empty()) return;
-  if (const std::optional<long double> X = FirstUnscoredOffset(*List, Base.Subsecond))
+  const TScoringEpochGrid Grid = EpochGrid();
+  if (Base.Empty() || !Grid.Valid()) return;
+  if (const std::optional<long double> X = FirstUnscoredOffset(*List, Grid.Origin))
     SetTimeWindowPeriod(W, Base.TimeOf(*X), nullptr);
 }
 

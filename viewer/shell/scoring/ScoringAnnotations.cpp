@@ -27,32 +27,6 @@ std::vector<TEDFPlusAnnotation*> Collect(TEDFplusAnnotationListIterator& It) {
 
 }  // namespace
 
-std::string SleepStageEditRefusalText(const std::string& Refusal) {
-  return "The sleep stages were left as they were: after this change they could not be read "
-         "again.\r\n\r\n" +
-         Refusal;
-}
-
-bool IsEpochAligned(long double T, int32_t EpochDuration) {
-  if (EpochDuration <= 0 || !std::isfinite(T)) return false;
-  return RoundAwayFromZero(T) % EpochDuration == 0;
-}
-
-bool EpochAlignPeriod(long double& Start, long double& End, bool HasEnd, long double WindowDuration,
-                      int32_t EpochDuration) {
-  if (EpochDuration <= 0 || !std::isfinite(Start)) return false;
-  const int64_t E = EpochDuration;
-  const int64_t S0 = std::max<int64_t>(0, RoundAwayFromZero(Start));
-  const int64_t S = S0 / E * E;
-  int64_t E0 = HasEnd ? RoundAwayFromZero(End) : RoundAwayFromZero(WindowDuration) + S;
-  E0 = std::max(S, E0);
-  int64_t EndAligned = S + static_cast<int64_t>(std::ceil(static_cast<long double>(E0 - S0) / E)) * E;
-  if (EndAligned == S) EndAligned = S + E;
-  Start = static_cast<long double>(S);
-  End = static_cast<long double>(EndAligned);
-  return !(S == S0 && EndAligned == E0);
-}
-
 std::optional<long double> FirstUnscoredOffset(TCustomEDFplusAnnotationList& List, long double Start) {
   // Nothing scored yet: scoring starts at the first epoch.
   if (List.Count() == 0) return Start;

@@ -1,9 +1,9 @@
-// What manual scoring does to the scoring file's annotation list, free of any window: a sleep
-// stage written over whole epochs (earlier stages there cut back, split or removed), touching
-// equal annotations joined, periods aligned to epochs, the first unscored epoch, the
-// lights-off period and the erasing of a range. Times are seconds from the list start and
-// epochs are counted from it; two times are the same when they differ by at most the larger
-// of 1e-16 and 1e-16 times the smaller magnitude. GUI thread only, as the list's walks are.
+// What manual scoring does to the scoring file's annotation list, free of any window: the first unscored epoch, the
+// lights-off period and the erasing of a range. The stage edits, the epoch grid and the scoring screen's keys,
+// palette, text edits and selections live in the recording library (SleepStageEdits.h, ScoringEpochGrid.h,
+// SleepStageScoring.h), which the fuzz target of stage edits calls too. Times are seconds from the list start; two
+// times are the same when they differ by at most the larger of 1e-16 and 1e-16 times the smaller magnitude. GUI
+// thread only, as the list's walks are.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,13 @@
 
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "recording/annotations/SleepStageEdits.h"
+#include "recording/annotations/SleepStageScoring.h"
 
 namespace quorvel {
 
 // The stage edits (SetStageOverPeriod, MergeAdjacentAnnotations, PutSleepStagesOnGrid) and the gate they pass,
-// EditSleepStages, live beside the one reading of stages: "recording/annotations/SleepStageEdits.h".
-
-// The error box of a stage edit the gate refused (Refusal: its words, naming the file and the stage).
-inline constexpr const char* SleepStageEditRefusalCaption = "Sleep stages not changed";
-std::string SleepStageEditRefusalText(const std::string& Refusal);
-
-// Whether the offset T lies on an epoch boundary (rounded to whole seconds).
-bool IsEpochAligned(long double T, int32_t EpochDuration);
-
-// Aligns a period to whole epochs: its start goes back to the boundary at or before it (not
-// before 0), its end to the start plus the unaligned length rounded up to whole epochs (at
-// least one). Without an end, the start plus WindowDuration stands for it. False only when
-// both were on the boundaries already; Start and End hold the aligned offsets in any case.
-bool EpochAlignPeriod(long double& Start, long double& End, bool HasEnd, long double WindowDuration,
-                      int32_t EpochDuration);
+// EditSleepStages, live beside the one reading of stages: "recording/annotations/SleepStageEdits.h"; the scoring
+// screen's edits and their error box in "recording/annotations/SleepStageScoring.h".
 
 // The offset of the first unscored time: the end of the unbroken run of sleep stages that
 // starts at Start, the onset of the first epoch (Start when the list holds no annotation yet).

@@ -81,6 +81,24 @@ TEST(EDFplusAnnotationList, OnsetsWithinToleranceOrderByKey) {
   }
 }
 
+// Annotations added one by one at the onset of a keyed one read a hair later (one onset to the list) stand after it
+// in the order they were added, the later added later: of two stages with one onset the later counts. Copies made
+// with AddExactCopy in list order keep that order.
+TEST(EDFplusAnnotationList, AnnotationsAddedAtAReadOnsetKeepTheirOrder) {
+  TCustomEDFplusAnnotationList List(1);
+  AddRecords(List, 20, 1);
+  std::string T = std::string("+10\x14\x14") + '\0' + "+10.000000000000000001\x14" + "keyed\x14" + '\0';
+  const std::vector<uint8_t> Keyed(T.begin(), T.end());
+  List.ParseBlockTALs(10, Keyed.data(), 0, static_cast<int32_t>(Keyed.size()));
+  for (const char* Text : {"first", "second", "third"}) ASSERT_GE(List.Add(Text, 0, 0, 10), 0);
+  ASSERT_EQ(Texts(List), (std::vector<std::string>{"keyed", "first", "second", "third"}));
+  TCustomEDFplusAnnotationList Copy(1);
+  AddRecords(Copy, 20, 1);
+  for (int32_t I = 0; I < List.Count(); ++I) ASSERT_NE(Copy.AddExactCopy(*List.Items(I)), nullptr);
+  EXPECT_EQ(Texts(Copy), Texts(List));
+  EXPECT_EQ(Copy.Items(0)->OrderKey(), List.Items(0)->OrderKey());
+}
+
 TEST(EDFplusAnnotationList, RecordsReadInTimeOrderKeepKeyOrderAcrossTheirBoundary) {
   // Annotations parsed after those before them in time are appended without sorting;
   // one onset split within the tolerance over two parses still goes by key: c (key 0,

@@ -1,16 +1,19 @@
 // The gate of stage edits: stages put on the grid line the one reading assigns them, edits that would leave stages
-// no reader reads refused without a change, touching stages joined only in whole seconds, and a stage text scored
-// over whole epochs. Times are compared exactly.
+// no reader reads refused without a change, touching stages joined only in whole seconds, the edited annotation found
+// in the trial by identity, no stage scored outside the recording, and a guarded list whose stages change in the gate
+// alone. Times are compared exactly.
 #include "recording/annotations/SleepStageEdits.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "recording/annotations/EDFplusAnnotation.h"
+#include "foundation/Exceptions.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
 #include "recording/annotations/SleepStageEpochs.h"
 
@@ -42,7 +45,15 @@ struct TScoring {
   TCustomEDFplusAnnotationList List;
 };
 
-const TSleepStageEdit NoChange = [](TCustomEDFplusAnnotationList&, bool) { return true; };
+const TSleepStageEdit NoChange = [](TCustomEDFplusAnnotationList&, const TSleepStageEditPass&) { return true; };
+
+// The grid of Epoch-second epochs from Origin, the recording without an end.
+TScoringEpochGrid Grid(long double Origin = 0) {
+  TScoringEpochGrid G;
+  G.Epoch = Epoch;
+  G.Origin = Origin;
+  return G;
+}
 
 TEST(SleepStageEdits, TheLoginSnapPutsEachStageOnTheLineTheReadingAssignsIt) {
   struct TCase {
@@ -70,7 +81,7 @@ TEST(SleepStageEdits, TheLoginSnapPutsEachStageOnTheLineTheReadingAssignsIt) {
     SCOPED_TRACE(C.Name);
     TScoring S;
     for (const auto& [Text, Onset, Duration] : C.Before) S.Add(Text, Onset, Duration);
-    const TSleepStageEditResult Result = EditSleepStages(S.List, Epoch, 0, "night.edf", NoChange);
+    const TSleepStageEditResult Result = EditSleepStages(S.List, Grid(), "night.edf", NoChange);
     EXPECT_EQ(S.Lines(), C.After);
     if (C.Before != C.After) {
       EXPECT_TRUE(Result.Done()) << Result.Refusal;
@@ -126,9 +137,9 @@ TEST(SleepStageEdits, AddedStagesArePutOnTheGridOrTheEditIsRefusedWithoutAChange
     S.Add("Sleep stage 2", 30, 30);
     const std::vector<TLine> Before = S.Lines();
     int32_t Runs = 0;
-    const TSleepStageEditResult Result =
-        EditSleepStages(S.List, Epoch, 0, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool Trial) {
-          EXPECT_EQ(Trial, Runs == 0);
+    const TSleepStageEditResult Result = EditSleepStages(
+        S.List, Grid(), "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass& Pass) {
+          EXPECT_EQ(Pass.Trial, Runs == 0);
           ++Runs;
           for (const auto& [Text, Onset, Duration] : C.Added) EXPECT_GE(L.Add(Text, 0, Duration, Onset), 0);
           return true;
@@ -151,14 +162,15 @@ TEST(SleepStageEdits, AnAbandonedOrFailingEditChangesNothing) {
   TScoring S;
   S.Add("Sleep stage W", 0.0004L, 30);
   const std::vector<TLine> Before = S.Lines();
-  const TSleepStageEditResult Abandoned = EditSleepStages(S.List, Epoch, 0, "night.edf", [](auto& L, bool) {
-    L.Add("Sleep stage 2", 0, 30, 30);
-    return false;
-  });
+  const TSleepStageEditResult Abandoned =
+      EditSleepStages(S.List, Grid(), "night.edf", [](auto& L, const TSleepStageEditPass&) {
+        L.Add("Sleep stage 2", 0, 30, 30);
+        return false;
+      });
   EXPECT_EQ(Abandoned.Outcome, TSleepStageEditOutcome::Abandoned);
   EXPECT_EQ(S.Lines(), Before);
-  EXPECT_THROW(EditSleepStages(S.List, Epoch, 0, "night.edf",
-                               [](TCustomEDFplusAnnotationList& L, bool) -> bool {
+  EXPECT_THROW(EditSleepStages(S.List, Grid(), "night.edf",
+                               [](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) -> bool {
                                  SetStageOverPeriod(L, "Sleep stage 2", 0, 20, 30, Epoch);
                                  return true;
                                }),
@@ -170,11 +182,12 @@ TEST(SleepStageEdits, KeysAfterAnImportLeaveNoSliver) {
   TScoring S;
   S.Add("Sleep stage 2", 0, 60);
   // Imported 0.4 ms late: put on the grid by the gate, so the key beside it cuts it on the line.
-  ASSERT_TRUE(EditSleepStages(S.List, Epoch, 0, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
-                return L.Add("Sleep stage 3", 0, 60, 60.0004L) >= 0;
-              }).Done());
+  ASSERT_TRUE(
+      EditSleepStages(S.List, Grid(), "night.edf", [](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
+        return L.Add("Sleep stage 3", 0, 60, 60.0004L) >= 0;
+      }).Done());
   const TSleepStageEditResult Key =
-      EditSleepStages(S.List, Epoch, 0, "night.edf", [](TCustomEDFplusAnnotationList& L, bool) {
+      EditSleepStages(S.List, Grid(), "night.edf", [](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
         SetStageOverPeriod(L, "Sleep stage 2", 0, 30, 60, Epoch);
         MergeAdjacentAnnotations(L);
         return true;
@@ -249,25 +262,6 @@ TEST(SleepStageEdits, AStageOverOverlappingStagesChangesItsEpochsAlone) {
   }
 }
 
-TEST(SleepStageEdits, AStageTextCoversTheWholeEpochsOfItsSelection) {
-  struct TCase {
-    long double From, To;
-    int32_t Epoch;
-    long double Onset, Duration;
-  };
-  const TCase Cases[] = {
-      {5.2265L, 15.7365L, 30, 0, 30}, {29.9996L, 60.0004L, 30, 30, 30}, {25, 65, 30, 0, 90}, {40, 40, 20, 40, 20},
-      {0, 120, 30, 0, 120},           {59.9, 60.1L, 20, 40, 40},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<double>(C.From) << " to " << static_cast<double>(C.To));
-    long double Onset = -1, Duration = -1;
-    WholeEpochsOf(C.From, C.To, C.Epoch, 0, Onset, Duration);
-    EXPECT_EQ(Onset, C.Onset);
-    EXPECT_EQ(Duration, C.Duration);
-  }
-}
-
 // A recording whose first sample lies a fraction of a second after the header's start second scores epochs from
 // that sample: its stages are put on, and read on, the grid through the fraction, and a list on the whole-second
 // grid is refused there, as the login refuses it. Times are compared to a nanosecond: the fraction itself has no
@@ -286,17 +280,18 @@ TEST(SleepStageEdits, EpochsCountFromTheFirstSampleOfARecordingStartingWithinASe
     TScoring S;
     S.Add("Sleep stage W", Origin + 0.0002L, 30);
     S.Add("Sleep stage 1", Origin + 29.9998L, 30.0002L);
-    const TSleepStageEditResult Snap = EditSleepStages(S.List, Epoch, Origin, "night.edf", NoChange);
+    const TSleepStageEditResult Snap = EditSleepStages(S.List, Grid(Origin), "night.edf", NoChange);
     EXPECT_TRUE(Snap.Done()) << Snap.Refusal;
     ExpectLines(S.Lines(), {{"Sleep stage W", Origin, 30}, {"Sleep stage 1", Origin + 30, 30}});
     long double Onset = -1, Duration = -1;
-    WholeEpochsOf(Origin + 35, Origin + 70, Epoch, Origin, Onset, Duration);
+    ASSERT_TRUE(SelectionEpochs(Grid(Origin), Origin + 35, Origin + 70, Onset, Duration));
     EXPECT_NEAR(static_cast<double>(Onset - Origin), 30, 1e-9);
     EXPECT_EQ(Duration, 60);
-    const TSleepStageEditResult Key = EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](auto& L, bool) {
-      SetStageOverPeriod(L, "Sleep stage 2", 0, Duration, Onset, Epoch);
-      return true;
-    });
+    const TSleepStageEditResult Key =
+        EditSleepStages(S.List, Grid(Origin), "night.edf", [&](auto& L, const TSleepStageEditPass&) {
+          SetStageOverPeriod(L, "Sleep stage 2", 0, Duration, Onset, Epoch);
+          return true;
+        });
     EXPECT_TRUE(Key.Done()) << Key.Refusal;
     ExpectLines(S.Lines(), {{"Sleep stage W", Origin, 30}, {"Sleep stage 2", Origin + 30, 60}});
     std::string Refusal;
@@ -322,15 +317,15 @@ TEST(SleepStageEdits, AnEditElsewhereLeavesTheStageOfAnEpochWithTwoStagesAlone) 
       S.Add("Sleep stage 2", At, 60);
       // The import: a stage six epochs earlier, from which the snap counts the lines, and one 0.4 ms early over the
       // scored stage.
-      const TSleepStageEditResult Import =
-          EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool) {
+      const TSleepStageEditResult Import = EditSleepStages(
+          S.List, Grid(Origin), "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
             return L.Add("Sleep stage 1", 0, 60, Origin + (Scored - 6) * 30.0L) >= 0 &&
                    L.Add("Sleep stage 1", 0, 30, At - 0.0004L) >= 0;
           });
       ASSERT_TRUE(Import.Done()) << Import.Refusal;
       const TSleepStage Before = StageAt(S.List, At + 15);
-      const TSleepStageEditResult Key =
-          EditSleepStages(S.List, Epoch, Origin, "night.edf", [&](TCustomEDFplusAnnotationList& L, bool) {
+      const TSleepStageEditResult Key = EditSleepStages(
+          S.List, Grid(Origin), "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
             SetStageOverPeriod(L, "Sleep stage R", 0, 30, Origin + 200 * 30.0L, Epoch);
             return true;
           });
@@ -338,6 +333,141 @@ TEST(SleepStageEdits, AnEditElsewhereLeavesTheStageOfAnEpochWithTwoStagesAlone) 
       EXPECT_EQ(StageAt(S.List, At + 15), Before);
       EXPECT_EQ(StageAt(S.List, At + 45), TSleepStage::Stage2);
     }
+  }
+}
+
+// The edit finds the annotation it changes by identity: its copy on the trial, itself on the list, nothing for an
+// annotation the list does not hold. Annotations with one onset are told apart.
+TEST(SleepStageEdits, AnEditFindsItsAnnotationByIdentityOnBothPasses) {
+  TScoring S;
+  S.Add("Arousal", 30, 30);
+  S.Add("Sleep stage 2", 30, 30);
+  S.Add("Apnea", 30, 30);
+  TCustomEDFplusAnnotationList Other(Epoch);
+  Other.AddContinuousBlocks(0, 2, 0);
+  ASSERT_GE(Other.Add("Arousal", 0, 30, 30), 0);
+  for (int32_t I = 0; I < S.List.Count(); ++I) {
+    const TEDFPlusAnnotation* A = S.List.Items(I);
+    SCOPED_TRACE(A->Text());
+    int32_t Runs = 0;
+    const TSleepStageEditResult Result = EditSleepStages(
+        S.List, Grid(), "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass& P) {
+          ++Runs;
+          const TEDFPlusAnnotation* Found = P.Find(A);
+          EXPECT_NE(Found, nullptr);
+          if (Found == nullptr) return false;
+          EXPECT_EQ(Found->Text(), A->Text());
+          EXPECT_EQ(Found->List(), &L);
+          EXPECT_EQ(Found == A, !P.Trial);
+          EXPECT_EQ(P.Find(Other.Items(0)), nullptr);
+          return true;
+        });
+    EXPECT_TRUE(Result.Done()) << Result.Refusal;
+    EXPECT_EQ(Runs, 2);
+  }
+}
+
+// No stage is scored on an epoch before the recording's first sample or after its last; a stage that reached past the
+// end before (a hypnogram's last "?" of another program) may be cut by scoring inside the recording.
+TEST(SleepStageEdits, NoStageIsScoredOutsideTheRecording) {
+  constexpr long double Origin = 0.6L;
+  TScoringEpochGrid G = Grid(Origin);
+  G.End = Origin + 600;  // 20 epochs
+  struct TCase {
+    const char* Name;
+    long double Onset, Duration;
+    std::string Refusal;  // empty: scored
+  };
+  const std::vector<TCase> Cases{
+      {"the epoch before the first sample", Origin - 30, 60,
+       "A sleep stage would be scored on the epoch at -00:00:29.400 into the recording in night.edf, before the "
+       "recording's first sample (at 00:00:00.600)."},
+      {"the epoch after the last", Origin + 570, 60,
+       "A sleep stage would be scored on the epoch at 00:10:00.600 into the recording in night.edf, after the "
+       "recording's last sample (the recording ends at 00:10:00.600)."},
+      {"the first epoch", Origin, 30, ""},
+      {"the last epoch, inside the stage that reaches past the end", Origin + 570, 30, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScoring S;
+    S.Add("Sleep stage ?", Origin + 540, 300);
+    ASSERT_TRUE(EditSleepStages(S.List, G, "night.edf", NoChange).Done());
+    const std::vector<TLine> Before = S.Lines();
+    const TSleepStageEditResult Result =
+        EditSleepStages(S.List, G, "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
+          SetStageOverPeriod(L, "Sleep stage W", 0, C.Duration, C.Onset, Epoch);
+          return true;
+        });
+    if (C.Refusal.empty()) {
+      EXPECT_TRUE(Result.Done()) << Result.Refusal;
+    } else {
+      EXPECT_EQ(Result.Outcome, TSleepStageEditOutcome::Outside);
+      EXPECT_EQ(Result.Refusal, C.Refusal);
+      EXPECT_EQ(S.Lines(), Before);
+    }
+  }
+}
+
+// A guarded list (the scoring file's) refuses every change of its stages made outside the gate, before anything
+// changes; other annotations change as ever, and the gate's edits go through.
+TEST(SleepStageEdits, AGuardedListChangesItsStagesInTheGateAlone) {
+  using TRoute = std::function<void(TCustomEDFplusAnnotationList&)>;
+  const auto Item = [](TCustomEDFplusAnnotationList& L, const std::string& Text) {
+    for (int32_t I = 0; I < L.Count(); ++I)
+      if (L.Items(I)->Text() == Text) return L.Items(I);
+    ADD_FAILURE() << Text;
+    return L.Items(0);
+  };
+  struct TCase {
+    const char* Name;
+    TRoute Route;
+    bool Stage;  // changes a stage: refused outside the gate
+  };
+  const std::vector<TCase> Cases{
+      {"a stage added", [](auto& L) { L.Add("Sleep stage R", 0, 30, 60); }, true},
+      {"a stage added to a record", [](auto& L) { L.AddToBlock(0, "sleep stage n2", 0, 30, 60); }, true},
+      {"a text made a stage", [&](auto& L) { Item(L, "Apnea@@EEG")->SetText("Sleep stage R@@EEG"); }, true},
+      {"a stage renamed", [&](auto& L) { Item(L, "Sleep stage 2")->SetText("Arousal"); }, true},
+      {"a stage moved", [&](auto& L) { Item(L, "Sleep stage 2")->SetOnset(60); }, true},
+      {"a stage resized", [&](auto& L) { Item(L, "Sleep stage 2")->SetDuration(60); }, true},
+      {"a stage removed", [&](auto& L) { L.Remove(Item(L, "Sleep stage 2")); }, true},
+      {"a stage deleted", [&](auto& L) { L.Delete(L.IndexOf(Item(L, "Sleep stage 2"))); }, true},
+      {"a repeated stage removed", [](auto& L) { L.RemoveDuplicates(false); }, true},
+      {"another text changed", [&](auto& L) { Item(L, "Apnea@@EEG")->SetText("Hypopnea@@EEG"); }, false},
+      {"another annotation moved and removed",
+       [&](auto& L) {
+         Item(L, "Apnea@@EEG")->SetOnset(40);
+         L.Remove(Item(L, "Apnea@@EEG"));
+       },
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // A stage written twice, as another program may have.
+    TScoring S;
+    S.Add("Sleep stage 2", 30, 30);
+    S.Add("Sleep stage 2", 30, 30);
+    S.Add("Apnea@@EEG", 35, 10);
+    S.List.GuardSleepStages();
+    const std::vector<TLine> Before = S.Lines();
+    if (C.Stage) {
+      EXPECT_THROW(C.Route(S.List), EProgram);
+      EXPECT_EQ(S.Lines(), Before);
+    } else {
+      EXPECT_NO_THROW(C.Route(S.List));
+    }
+    // Inside the gate every route goes (the gate then judges what it leaves).
+    TScoring T;
+    T.Add("Sleep stage 2", 30, 30);
+    T.Add("Sleep stage 2", 30, 30);
+    T.Add("Apnea@@EEG", 35, 10);
+    T.List.GuardSleepStages();
+    EXPECT_NO_THROW(
+        EditSleepStages(T.List, Grid(), "night.edf", [&](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
+          C.Route(L);
+          return true;
+        }));
   }
 }
 

@@ -130,16 +130,18 @@ class FrmQuorvelMainFullVersionTest : public ::testing::Test {
     Env.Restore();
   }
 
-  // A night of Minutes minutes from 22:00 with an EEG signal, opened and shown in window 0.
+  // A night of Minutes minutes (and ExtraSeconds) from 22:00 with an EEG signal, opened and shown in window 0.
   // With Fraction, the first sample lies that many seconds after 22:00:00.
-  std::string OpenNight(const std::string& Name = "PSG01.edf", int64_t Minutes = 20, double Fraction = 0) {
+  std::string OpenNight(const std::string& Name = "PSG01.edf", int64_t Minutes = 20, double Fraction = 0,
+                        int64_t ExtraSeconds = 0) {
     std::string Path = Tree / Name;
     EdfBuilder B;
     B.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
-    B.Records(Minutes * 60);
+    const int64_t Records = Minutes * 60 + ExtraSeconds;
+    B.Records(Records);
     if (Fraction != 0) {
       std::vector<double> Onsets;
-      for (int64_t R = 0; R < Minutes * 60; ++R) Onsets.push_back(Fraction + static_cast<double>(R));
+      for (int64_t R = 0; R < Records; ++R) Onsets.push_back(Fraction + static_cast<double>(R));
       B.RecordOnsets(Onsets);
     }
     B.AddSignal(EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
@@ -336,44 +338,112 @@ TEST_F(FrmQuorvelMainFullVersionTest, LoginCreatesTheScoringFileAndStagesAreSave
   EXPECT_EQ(Window->FilesList()->Count(), 2);
 }
 
-// A recording whose first sample lies a fraction of a second after its header's second: the stages scored on its
-// pages lie, as EDFlib reads the scoring file, at the pages' instants, and the next login reads them again.
-class FrmQuorvelMainFractionalStartTest : public FrmQuorvelMainFullVersionTest,
-                                          public ::testing::WithParamInterface<double> {};
-
-TEST_P(FrmQuorvelMainFractionalStartTest, StagesLieAtThePagesTheyWereScoredOn) {
-  const double Fraction = GetParam();
-  OpenNight("PSG01.edf", 20, Fraction);
-  Score();
-  const int32_t Keys[] = {1, 2, 2, 3, 3};
-  for (int32_t K = 0; K < 5; ++K) {
-    Window->Container()->SetTimeWindowPeriod(0, At(30.0L * K), At(30.0L * K + 30));
-    Stage(Keys[K]);
-  }
-  EXPECT_EQ(PromptTexts(), "");
-  Window->StopManualAnalysis();
 #ifdef QUORVEL_HAVE_EDFLIB
-  // EDFlib: the file's first sample is the recording's, and each stage's onset counts from it.
+// The annotations of the file Path as EDFlib reads them: "text onset+duration", both in EDFlib's units of 100 ns
+// counted from the file's first sample.
+std::vector<std::string> EDFlibAnnotations(const std::string& Path) {
+  std::vector<std::string> Result;
   edf_hdr_struct Header{};
-  ASSERT_EQ(edfopen_file_readonly(ScoringPath().c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS), 0) << Header.filetype;
-  EXPECT_NEAR(static_cast<double>(Header.starttime_subsecond) / EDFLIB_TIME_DIMENSION, Fraction, 1e-7);
-  EXPECT_EQ(Header.starttime_second, 0);
-  std::vector<std::string> Stages;
+  if (edfopen_file_readonly(Path.c_str(), &Header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+    ADD_FAILURE() << "EDFlib cannot open " << Path << ": " << Header.filetype;
+    return Result;
+  }
   for (long long I = 0; I < Header.annotations_in_file; ++I) {
     edf_annotation_struct A{};
     edf_get_annotation(Header.handle, static_cast<int>(I), &A);
-    Stages.push_back(std::string(A.annotation) + " " + std::to_string(A.onset) + "+" + std::to_string(A.duration_l));
+    Result.push_back(std::string(A.annotation) + " " + std::to_string(A.onset) + "+" + std::to_string(A.duration_l));
   }
   edfclose_file(Header.handle);
-  EXPECT_EQ(Stages, (std::vector<std::string>{"Sleep stage 1 0+300000000", "Sleep stage 2 300000000+600000000",
-                                              "Sleep stage 3 900000000+600000000"}));
-#endif
-  // The next login reads the stages on the grid through the first sample.
-  Score();
-  EXPECT_EQ(PromptTexts(), "");
+  return Result;
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, FrmQuorvelMainFractionalStartTest, ::testing::Values(0.0, 0.4, 0.6, 0.3945312));
+std::string EDFlibLine(const std::string& Text, long double Onset, long double Duration) {
+  return Text + " " + std::to_string(std::llround(Onset * EDFLIB_TIME_DIMENSION)) + "+" +
+         std::to_string(std::llround(Duration * EDFLIB_TIME_DIMENSION));
+}
+#endif
+
+// Recordings whose first sample lies on the header's second or a fraction of a second after it, scored on 20-s and
+// 30-s epochs through the real logins, keys and commands: the login leaves the page on the first epoch, each key
+// scores the page shown (on the first page, after automatic paging, after a second login, which reads the stages
+// scored, and on the last page, whose epoch the recording's end cuts short), no box asks to align, and EDFlib reads
+// each stage at the first sample of the page it was given on.
+TEST_F(FrmQuorvelMainFullVersionTest, KeysScoreThePageShownFromTheLogin) {
+  const fs::path Real = fs::path(QUORVEL_TESTDATA_DIR) / "edf" / "pyedflib_test_utf8_subsecond.edf";
+  struct TCase {
+    const char* Name;
+    double Fraction;  // -1: the real recording (698 s from 0.3945312 s)
+    int32_t Epoch;
+  };
+  const std::vector<TCase> Cases{
+      {"on the second, 30 s", 0, 30},
+      {"0.4 s, 20 s", 0.4, 20},
+      {"0.6 s, 30 s", 0.6, 30},
+      {"0.7 s, 20 s", 0.7, 20},
+      {"0.3945312 s (the real recording), 30 s", -1, 30},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::error_code Ec;
+    if (C.Fraction < 0 && !fs::exists(Real, Ec)) continue;
+    Window.reset();
+    fs::remove_all(Tree / "scores", Ec);
+    fs::create_directories(Tree / "scores");
+    GetSettings().SetValue(kvSleepAnalysisEpochDuration, std::to_string(C.Epoch), slUser);
+    Start();
+    // The recording is 20 min 10 s long (the real one 698 s): its last epoch holds less than an epoch.
+    long double Length = 1210;
+    if (C.Fraction < 0) {
+      fs::copy_file(Real, Tree / "PSG01.edf", fs::copy_options::overwrite_existing);
+      std::vector<std::string> Names{Tree / "PSG01.edf"};
+      ASSERT_TRUE(Window->AddFiles(Names, false));
+      Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+      Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+      Length = 698;
+    } else {
+      OpenNight("PSG01.edf", 20, C.Fraction, 10);
+    }
+    const auto E = static_cast<long double>(C.Epoch);
+    const long double LastEpoch = std::floor((Length - 0.5L) / E) * E;
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion& Screen = *Window->FullContainer();
+    // Each key on the page shown, with the page's start from the first sample.
+    std::vector<std::pair<std::string, long double>> Scored;
+    const auto Key = [&](int32_t Action, const char* Text) {
+      TQVCustomFilePanel* Page = Screen.GetActiveFilePanel();
+      ASSERT_NE(Page, nullptr);
+      Scored.emplace_back(Text, Page->PageStart()->SecondsSince(Window->FilesList()->GetStartTime()));
+      EXPECT_NEAR(static_cast<double>(Page->GetDuration()), static_cast<double>(E), 1e-9);
+      Stage(Action);
+    };
+    Score();
+    Stage(11);  // automatic paging
+    Key(0, "Sleep stage W");
+    Key(1, "Sleep stage 1");
+    Key(2, "Sleep stage 2");
+    Window->StopManualAnalysis();
+    Score();
+    Key(5, "Sleep stage R");
+    Window->Action("MenuItem_LastPage")->trigger();
+    Key(3, "Sleep stage 3");
+    EXPECT_EQ(PromptTexts(), "");
+    Window->StopManualAnalysis();
+    const std::vector<std::pair<std::string, long double>> Pages{{"Sleep stage W", 0},
+                                                                 {"Sleep stage 1", E},
+                                                                 {"Sleep stage 2", 2 * E},
+                                                                 {"Sleep stage R", 3 * E},
+                                                                 {"Sleep stage 3", LastEpoch}};
+    ASSERT_EQ(Scored.size(), Pages.size());
+    for (size_t I = 0; I < Pages.size(); ++I) {
+      EXPECT_EQ(Scored[I].first, Pages[I].first);
+      EXPECT_NEAR(static_cast<double>(Scored[I].second), static_cast<double>(Pages[I].second), 1e-6) << I;
+    }
+#ifdef QUORVEL_HAVE_EDFLIB
+    std::vector<std::string> Expected;
+    for (const auto& [Text, At] : Pages) Expected.push_back(EDFlibLine(Text, At, E));
+    EXPECT_EQ(EDFlibAnnotations(ScoringPath()), Expected);
+#endif
+  }
+}
 
 // The new scoring file is made under a temporary name and renamed into place: a rename that fails is said and
 // leaves nothing behind, and the next login makes the file.
@@ -742,25 +812,43 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsLeavesAUsersFileAtTheCopysJournalNam
 }
 
 // A palette item or typed text that is a stage, applied over a selection, scores the whole epochs the selection
-// covers, as a stage key does: no stage of the selection's length, no row tag.
+// covers, as a stage key does: no stage of the selection's length, no row tag. A selection from the page's left edge
+// after the login starts at the recording's first sample, never an epoch before it.
 TEST_F(FrmQuorvelMainFullVersionTest, AStageTextOverASelectionScoresWholeEpochs) {
-  OpenNight();
-  Score();
-  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
-  TQVCustomFilePanel& Page = *C.GetFilePanel(0);
-  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();  // the EEG row
-  TRect Area;
-  Page.GetDataAreaRect(Area);
-  Page.Selections().Add(TQVCustomFilePanelSelection::CreateWithRect(Area.Left + 60, Row.Top + 1, Area.Left + 90,
-                                                                    Row.Bottom - 1, clYellow, 100));
-  Prompts.Prompts.clear();
-  TUserAnnotationListItem Item;
-  Item.Text = "Sleep stage R";
-  Window->ApplyUserAnnotation(&Item);
-  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
-  EXPECT_EQ(test::ListAnnotations(Window->ScoringFile()->Annotations()),
-            (std::vector<std::string>{"Sleep stage R 0+30"}));
-  EXPECT_EQ(Page.Selections().Count(), 0);
+  struct TCase {
+    const char* Name;
+    double Fraction;
+    int32_t From, To;  // pixels from the data area's left edge
+  };
+  const std::vector<TCase> Cases{{"inside the page", 0, 60, 90}, {"from the page's left edge", 0.6, 0, 90}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Window->CloseAllFiles();
+    std::error_code Ec;
+    fs::remove_all(Tree / "scores", Ec);
+    fs::create_directories(Tree / "scores");
+    OpenNight("PSG01.edf", 20, Case.Fraction);
+    Score();
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+    TQVCustomFilePanel& Page = *C.GetFilePanel(0);
+    const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();  // the EEG row
+    TRect Area;
+    Page.GetDataAreaRect(Area);
+    Page.Selections().Add(TQVCustomFilePanelSelection::CreateWithRect(
+        Area.Left + Case.From, Row.Top + 1, Area.Left + Case.To, Row.Bottom - 1, clYellow, 100));
+    Prompts.Prompts.clear();
+    TUserAnnotationListItem Item;
+    Item.Text = "Sleep stage R";
+    Window->ApplyUserAnnotation(&Item);
+    EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+    ASSERT_EQ(Window->ScoringFile()->Annotations().Count(), 1);
+    EXPECT_EQ(Window->ScoringFile()->Annotations().Items(0)->Duration(), 30);
+    EXPECT_EQ(Page.Selections().Count(), 0);
+    Window->StopManualAnalysis();
+#ifdef QUORVEL_HAVE_EDFLIB
+    EXPECT_EQ(EDFlibAnnotations(ScoringPath()), std::vector<std::string>{"Sleep stage R 0+300000000"});
+#endif
+  }
 }
 
 TEST_F(FrmQuorvelMainFullVersionTest, SelectionsBecomeAnnotationsDeltaMarksAndRemovals) {

@@ -1,11 +1,10 @@
 // The scoring operations on an annotation list: stages written over epochs checked against a
 // plain one-stage-per-epoch model after every step, the joining of touching annotations,
-// epoch alignment, the first unscored epoch, the lights period and erasing a range.
+// the first unscored epoch, the lights period and erasing a range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -151,37 +150,6 @@ TEST(ScoringAnnotationsTest, MergeJoinsChainsOfTheSameTextAndSignal) {
   TScoring One;
   One.Add("A", 0, 10);
   EXPECT_FALSE(MergeAdjacentAnnotations(One.List));
-}
-
-TEST(ScoringAnnotationsTest, PeriodsAlignToEpochs) {
-  const struct {
-    long double Start, End;
-    bool HasEnd;
-    long double WindowDuration;
-    long double WantStart, WantEnd;
-    bool Changed;
-  } Cases[] = {
-      {47.2L, 82.2L, true, 0, 30, 90, true}, {47.2L, 77.2L, true, 0, 30, 60, true},
-      {30, 90, true, 0, 30, 90, false},      {30.4L, 89.6L, true, 0, 30, 90, false},
-      {-100, -50, true, 0, 0, 30, true},     {47.2L, 0, false, 35, 30, 60, true},
-      {0, 0, true, 0, 0, 30, true},          {600, 630, true, 0, 600, 630, false},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(testing::Message() << Case.Start << " .. " << Case.End);
-    long double Start = Case.Start, End = Case.End;
-    EXPECT_EQ(EpochAlignPeriod(Start, End, Case.HasEnd, Case.WindowDuration, Epoch), Case.Changed);
-    EXPECT_EQ(Start, Case.WantStart);
-    EXPECT_EQ(End, Case.WantEnd);
-  }
-  long double Start = std::numeric_limits<long double>::quiet_NaN(), End = 10;
-  EXPECT_FALSE(EpochAlignPeriod(Start, End, true, 0, Epoch));
-
-  const struct {
-    long double T;
-    bool Aligned;
-  } Points[] = {{0, true}, {30, true}, {29.6L, true}, {30.5L, false}, {31, false}, {-30, true}, {-31, false}};
-  for (const auto& Point : Points) EXPECT_EQ(IsEpochAligned(Point.T, Epoch), Point.Aligned) << Point.T;
-  EXPECT_FALSE(IsEpochAligned(0, 0));
 }
 
 TEST(ScoringAnnotationsTest, FirstUnscoredIsTheEndOfTheRunFromZero) {
