@@ -73,12 +73,11 @@ void CopyAnnotationList(TCustomEDFplusAnnotationList& From, TCustomEDFplusAnnota
   Into.EndUpdate();
 }
 
-// What the one reading makes of List's stages on the grid: whether they read with its epoch named, on epochs through
-// its origin; Refusal says why not.
-bool ReadOnGrid(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin, const std::string& FileName,
-                TSleepStageEpochs& Epochs, std::string& Refusal) {
-  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs) ||
-      !RequireSleepStageGridThrough(Epochs, Origin)) {
+// Whether epochs the one reading made (Read: whether it took them) lie on the grid with its epoch named, through its
+// origin; Refusal says why not.
+bool OnGrid(bool Read, int32_t Epoch, long double Origin, const std::string& FileName, TSleepStageEpochs& Epochs,
+            std::string& Refusal) {
+  if (!Read || !RequireSleepStageGridThrough(Epochs, Origin)) {
     Refusal = SleepStageEpochsFaultText(Epochs, FileName);
     return false;
   }
@@ -89,6 +88,13 @@ bool ReadOnGrid(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double O
   }
   Refusal.clear();
   return true;
+}
+
+// What the one reading makes of List's stages on the grid (OnGrid).
+bool ReadOnGrid(TCustomEDFplusAnnotationList& List, int32_t Epoch, long double Origin, const std::string& FileName,
+                TSleepStageEpochs& Epochs, std::string& Refusal) {
+  return OnGrid(ReadSleepStageEpochs(SleepStageMarksOf(List, -1), Epoch, Epochs), Epoch, Origin, FileName, Epochs,
+                Refusal);
 }
 
 // The first epoch of the grid outside the recording whose stage After holds and List (before the edit) did not, in
@@ -331,14 +337,17 @@ TSleepStageEditResult EditSleepStages(TCustomEDFplusAnnotationList& List, const 
       return Result;
     }
     PutSleepStagesOnGrid(Trial, Grid.Epoch, Grid.Origin);
+    // A stage the edit would put outside the recording is said as such, before the reading's own refusal of a
+    // stage before the first sample.
     TSleepStageEpochs After;
-    if (!ReadOnGrid(Trial, Grid.Epoch, Grid.Origin, FileName, After, Result.Refusal)) {
-      Result.Outcome = TSleepStageEditOutcome::Refused;
-      return Result;
-    }
-    if (int64_t Epoch = 0; ScoresOutside(List, After, Grid, Epoch)) {
+    const bool Read = ReadSleepStageEpochs(SleepStageMarksOf(Trial, -1), Grid.Epoch, After);
+    if (int64_t Epoch = 0; Read && ScoresOutside(List, After, Grid, Epoch)) {
       Result.Outcome = TSleepStageEditOutcome::Outside;
       Result.Refusal = OutsideText(Grid, Epoch, FileName);
+      return Result;
+    }
+    if (!OnGrid(Read, Grid.Epoch, Grid.Origin, FileName, After, Result.Refusal)) {
+      Result.Outcome = TSleepStageEditOutcome::Refused;
       return Result;
     }
   }
