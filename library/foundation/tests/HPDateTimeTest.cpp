@@ -241,7 +241,7 @@ TEST(HPDateTime, AnInstantReadsAsTheSecondItsExactValueRoundsTo) {
                                      0,    Sec - 1};
   int64_t PlainMisread = 0;
   for (const double Day : {45352.0, 65746.0}) {
-    for (int64_t S = 23 * 3600 + 40 * 60; S < 24 * 3600; ++S) {
+    for (int64_t S = int64_t{23} * 3600 + int64_t{40} * 60; S < int64_t{24} * 3600; ++S) {
       for (const int64_t Offset : Offsets) {
         const IHPDateTime Instant = At(Day, S * Sec + Offset);
         const int64_t Expected = static_cast<int64_t>(Day) * 86400 + S + (Offset >= Half ? 1 : 0);
