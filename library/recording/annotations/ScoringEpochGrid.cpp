@@ -25,13 +25,6 @@ int64_t ClampedIndex(long double X) {
       std::clamp<long double>(X, -static_cast<long double>(FarEpoch), static_cast<long double>(FarEpoch)));
 }
 
-// Whether File holds signals besides annotations (a recording, not a scorer's file).
-bool HoldsSignals(const TCustomBaseEDFFile& File) {
-  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
-  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-  return static_cast<size_t>(File.SignalCount()) > Annotations;
-}
-
 }  // namespace
 
 bool TScoringEpochGrid::Valid() const { return Epoch > 0 && std::isfinite(Origin) && !std::isnan(End); }

@@ -319,4 +319,10 @@ void TEDFplusFile::WriteBuffer(int32_t Record) {
   AnnotationSignalsWritten(Record);
 }
 
+bool HoldsSignals(const TCustomBaseEDFFile& File) {
+  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
+  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
+  return File.SignalCount() > 0 && static_cast<size_t>(File.SignalCount()) > Annotations;
+}
+
 }  // namespace quorvel

@@ -296,4 +296,8 @@ class TEDFplusFile : public TCustomEDFPlusFile {
   TDynSmallIntArray FRecordBuffer;
 };
 
+// Whether File holds signals besides annotations: a recording, not an annotation file such as a
+// scorer's (a plain EDF file with signals holds them; one without signals does not).
+bool HoldsSignals(const TCustomBaseEDFFile& File);
+
 }  // namespace quorvel

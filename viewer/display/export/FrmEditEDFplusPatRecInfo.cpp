@@ -72,13 +72,6 @@ std::vector<std::string> DistinctPatients(const std::vector<const TCustomBaseEDF
   return Patients;
 }
 
-// Whether File holds signals besides annotations: a recording, not a scorer's file.
-bool HoldsSignals(const TCustomBaseEDFFile& File) {
-  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
-  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-  return static_cast<size_t>(File.SignalCount()) > Annotations;
-}
-
 std::vector<const TCustomBaseEDFFile*> FilesOf(const TEDFFileObjectsList& List) {
   std::vector<const TCustomBaseEDFFile*> Files;
   for (int32_t I = 0; I < List.Count(); ++I) Files.push_back(List.Files(I));

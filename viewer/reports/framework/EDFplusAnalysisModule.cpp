@@ -57,9 +57,7 @@ bool RecordedSpanOf(TEDFFilesList* Files, TCustomBaseEDFFile* AnnotationFile, lo
   // signals (an annotation file) holds no sample, whatever its records last: none of its time was recorded.
   const auto Add = [&](TCustomBaseEDFFile* File) {
     if (File == nullptr) return;
-    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
-    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-    if (static_cast<size_t>(std::max(File->SignalCount(), 0)) <= Annotations) return;
+    if (!HoldsSignals(*File)) return;
     try {
       const TCustomEDFFileInfo& Info = File->FileInfo();
       if (!(Info.RecordDuration() > 0) || Info.NumberOfRecords() <= 0) return;

@@ -49,9 +49,7 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
   for (int32_t I = 0; I < FilesList()->Count(); ++I) {
     TCustomBaseEDFFile* File = FilesList()->Files(I);
     if (File == Scoring) continue;
-    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(File);
-    const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-    (static_cast<size_t>(File->SignalCount()) > Annotations ? Recordings : AnnotationFiles).push_back(File->FileName());
+    (HoldsSignals(*File) ? Recordings : AnnotationFiles).push_back(File->FileName());
   }
   if (Recordings.empty()) Recordings = AnnotationFiles;
   const std::string RecordingName = Recordings.empty() ? std::string() : quorvel::DefaultLayoutName(Recordings);

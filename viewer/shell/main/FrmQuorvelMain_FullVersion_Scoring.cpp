@@ -159,13 +159,6 @@ class TScoringScreenUpdate {
   TQVCustomPanelContainer& FScreen;
 };
 
-// Whether File holds signals besides annotations (a recording, not a scorer's file).
-bool HoldsSignals(const TCustomBaseEDFFile& File) {
-  const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(&File);
-  const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
-  return static_cast<size_t>(File.SignalCount()) > Annotations;
-}
-
 // Where a new scoring file starts, and so where its epochs count from: the earliest start of
 // the open recordings that hold signals (of any open file when none does). The open-files
 // list's own start also reaches back to the earliest annotation of any file, and a note of
