@@ -145,6 +145,15 @@ tb::EdfBuilder AnnotationsOnly(double RecordDuration) {
   return B;
 }
 
+// Two samples a record whose values a save must leave as they were.
+tb::EdfSignal SampledEeg() {
+  return tb::EdfSignal("EEG C3")
+      .Physical(-200, 200)
+      .Digital(-2048, 2047)
+      .SamplesPerRecord(2)
+      .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; });
+}
+
 const std::vector<TShape>& Shapes() {
   static const std::vector<TShape> List = {
       {"one record of duration 0, 498 bytes",
@@ -207,11 +216,7 @@ const std::vector<TShape>& Shapes() {
        [] {
          tb::EdfBuilder B = AnnotationsOnly(1);
          B.Records(1800);
-         B.AddSignal(tb::EdfSignal("EEG C3")
-                         .Physical(-200, 200)
-                         .Digital(-2048, 2047)
-                         .SamplesPerRecord(2)
-                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(SampledEeg());
          B.AddAnnotationSignal(50);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          return B;
@@ -224,11 +229,7 @@ const std::vector<TShape>& Shapes() {
          std::vector<double> Onsets;
          for (int R = 0; R < 1800; ++R) Onsets.push_back(R < 900 ? R : R + 60);
          B.RecordOnsets(Onsets);
-         B.AddSignal(tb::EdfSignal("EEG C3")
-                         .Physical(-200, 200)
-                         .Digital(-2048, 2047)
-                         .SamplesPerRecord(2)
-                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(SampledEeg());
          B.AddAnnotationSignal(50);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          return B;
@@ -238,11 +239,7 @@ const std::vector<TShape>& Shapes() {
        [] {
          tb::EdfBuilder B = AnnotationsOnly(1);
          B.Records(1800);
-         B.AddSignal(tb::EdfSignal("EEG C3")
-                         .Physical(-200, 200)
-                         .Digital(-2048, 2047)
-                         .SamplesPerRecord(2)
-                         .DigitalValues([](int64_t I) { return static_cast<int>(I * 37 % 4000) - 2000; }));
+         B.AddSignal(SampledEeg());
          B.AddAnnotationSignal(32).AddAnnotationSignal(20);
          for (const TStored& S : Night) B.Annotate(S.Onset, S.Text, DurationOf(S));
          B.Annotate(100.5, "Snore", std::nullopt, 1).Annotate(1100.5, "Snore", 2.0, 1);
