@@ -332,28 +332,31 @@ bool ReadSleepStageEpochs(TCustomEDFplusAnnotationList& List, int32_t Annotation
   return ReadSleepStageEpochs(SleepStageMarksOf(List, AnnotationSignal), SettingsSleepStageEpoch(), Epochs);
 }
 
+namespace {
+
+// Fails a reading at its first stage, keeping its epoch and the instant the first stage missed (the first sample, or
+// the grid's origin) for the words.
+bool FailAtFirstStage(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, long double Missed) {
+  const int32_t Epoch = Epochs.Epoch;
+  const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
+  Fail(Epochs, Fault, &First);
+  Epochs.Epoch = Epoch;
+  Epochs.Start = Missed;
+  return false;
+}
+
+}  // namespace
+
 bool RequireSleepStagesFrom(TSleepStageEpochs& Epochs, long double FirstSample) {
   if (Epochs.Empty() || Epochs.Epoch <= 0 || !std::isfinite(FirstSample) || Epochs.Start >= FirstSample - GridTolerance)
     return true;
-  const int32_t Epoch = Epochs.Epoch;
-  const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
-  Fail(Epochs, TSleepStageEpochsFault::BeforeFirstSample, &First);
-  // The epoch and the first sample, for the words.
-  Epochs.Epoch = Epoch;
-  Epochs.Start = FirstSample;
-  return false;
+  return FailAtFirstStage(Epochs, TSleepStageEpochsFault::BeforeFirstSample, FirstSample);
 }
 
 bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin) {
   if (!RequireSleepStagesFrom(Epochs, Origin)) return false;
   if (Epochs.Empty() || Epochs.Epoch <= 0 || OnGrid(Epochs.Start, Origin, Epochs.Epoch)) return true;
-  const int32_t Epoch = Epochs.Epoch;
-  const TSleepStageMark First{Epochs.Start, 0, TSleepStage::None};
-  Fail(Epochs, TSleepStageEpochsFault::OffGrid, &First);
-  // The grid the first stage missed, for the words.
-  Epochs.Epoch = Epoch;
-  Epochs.Start = Origin;
-  return false;
+  return FailAtFirstStage(Epochs, TSleepStageEpochsFault::OffGrid, Origin);
 }
 
 std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName) {
