@@ -33,6 +33,9 @@ quorvel_layering_probe(quorvel_foundation HIDES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_foundation HIDES "tools/edf-inspect/EdfInspect.h")
 quorvel_layering_probe(quorvel_foundation HIDES "foundation/gui/MultiCastTTabSheetValue.h")
 quorvel_layering_probe(quorvel_os HIDES "foundation/Root.h")
+# The removal shared by the writing module and LinePatcher links nothing; LinePatcher sees nothing else of ours.
+quorvel_layering_probe(quorvel_names HIDES "foundation/Root.h")
+quorvel_layering_probe(quorvel_line_patcher HIDES "foundation/Root.h")
 # The reader stays independent of the test-side builder, and the recording core of its windows.
 quorvel_layering_probe(quorvel_recording HIDES "edf-builder/EdfBuilder.h")
 quorvel_layering_probe(quorvel_recording HIDES "recording/gui/FrmSequentialFiles.h")
@@ -64,6 +67,7 @@ quorvel_layering_probe(quorvel_analyses HIDES "QWidget")
 quorvel_layering_probe(quorvel_analyses HIDES "edf-builder/EdfBuilder.h")
 # Controls: a target sees its own headers and those of the targets it links.
 quorvel_layering_probe(quorvel_foundation SEES "foundation/Root.h")
+quorvel_layering_probe(quorvel_line_patcher SEES "platform/names/RemoveIfStill.h")
 quorvel_layering_probe(quorvel_recording SEES "foundation/Root.h")
 quorvel_layering_probe(quorvel_recording_gui SEES "recording/edf/EDFFile.h")
 quorvel_layering_probe(quorvel_display SEES "platform/raster/RasterBuffer.h")

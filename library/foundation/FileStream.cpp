@@ -45,12 +45,9 @@ int64_t PerformDiskCall(const TDiskCall& Call) {
     case TDiskOperation::Sync: return ::fsync(Call.Handle);
     case TDiskOperation::Remove: return ::unlinkat(Folder, Path, 0);
     case TDiskOperation::Open: return ::open(Call.Path, O_RDWR | O_CLOEXEC);
-    case TDiskOperation::Rename:
-      // Without overwriting: a file system that cannot refuse it that way gets a link.
-      if (::renameat2(Folder, Path, Folder, Target, RENAME_NOREPLACE) == 0) return 0;
-      if (errno != EINVAL || ::linkat(Folder, Path, Folder, Target, 0) != 0) return -1;
-      return ::unlinkat(Folder, Path, 0);
+    case TDiskOperation::Rename: return ::renameat2(Folder, Path, Folder, Target, RENAME_NOREPLACE);
     case TDiskOperation::Replace: return ::renameat(Folder, Path, Folder, Target);
+    case TDiskOperation::SecondName: return ::linkat(Folder, Path, Folder, Target, 0);
     case TDiskOperation::Link: {
       // Through the process's view of its handle: linking by the handle itself (AT_EMPTY_PATH)
       // needs a privilege.

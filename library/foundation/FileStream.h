@@ -34,16 +34,20 @@ enum class TDiskOperation {
   Sync,      // fsync of Handle (a file or a folder): 0
   Remove,    // unlink of Path: 0
   Open,      // open of Path for reading and writing (an existing file): the handle
-  Rename,    // rename of Path to Target, which must not exist yet (link, then unlink): 0
-  Link,      // the unnamed file open on Handle (O_TMPFILE) gets the name Path, which must not exist yet: 0
-  Replace,   // rename of Path to Target over whatever stands there: 0
+  // rename of Path to Target, which must not exist yet (renameat2 with RENAME_NOREPLACE): 0; EINVAL where the file
+  // system cannot refuse to replace (NFS, CIFS): MoveIfStill and RemoveIfStill (TemporaryFile.h) then take other
+  // steps
+  Rename,
+  Link,        // the unnamed file open on Handle (O_TMPFILE) gets the name Path, which must not exist yet: 0
+  Replace,     // rename of Path to Target over whatever stands there: 0
+  SecondName,  // the entry Path (a link not followed) gets the second name Target, which must not exist yet: 0
 };
 struct TDiskCall {
   TDiskOperation Operation = TDiskOperation::Write;
   int Handle = -1;
   const char* Path = nullptr;
   const char* Target = nullptr;
-  // The open folder that Remove, Rename and Replace work in: the last components of Path and
+  // The open folder that Remove, Rename, Replace and SecondName work in: the last components of Path and
   // Target name the entries there (the whole names are for hooks to look at); -1 for names
   // taken as they stand.
   int Folder = -1;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -56,89 +55,62 @@ TTemporaryName PartialNameOf(const std::string& Target) { return {Target + ".par
 
 namespace {
 
-// The next private name for Name while it is removed: "<Name>.removing-<process>-<count>", a name of
-// this process alone, so that one a crash left behind never stands in the way of another removal.
-std::string RemovingName(const std::string& Name) {
-  static std::atomic<uint64_t> Count{0};
-  return Name + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(Count++);
+// The calls of a removal or a move in the open folder Folder (-1: names taken whole) as DiskCalls, so that a test
+// can make them fail or act between them. The shared steps name the entries by their last components in an open
+// folder; the calls hand them on whole (Prefix, the folder part of the caller's name, in front) for hooks to look at.
+names::TNameCalls DiskCalls(int Folder, const std::string& Prefix) {
+  const auto Moving = [Folder, Prefix](TDiskOperation Operation) {
+    return [Folder, Prefix, Operation](int, const char* From, int, const char* To) {
+      const std::string Path = Prefix + From;
+      const std::string Target = Prefix + To;
+      TDiskCall Call;
+      Call.Operation = Operation;
+      Call.Folder = Folder;
+      Call.Path = Path.c_str();
+      Call.Target = Target.c_str();
+      return static_cast<int>(DiskCall(Call));
+    };
+  };
+  names::TNameCalls Calls;
+  Calls.MoveNoReplace = Moving(TDiskOperation::Rename);
+  Calls.Move = Moving(TDiskOperation::Replace);
+  Calls.Link = Moving(TDiskOperation::SecondName);
+  Calls.Unlink = [Folder, Prefix](int, const char* Name) {
+    const std::string Path = Prefix + Name;
+    TDiskCall Call;
+    Call.Operation = TDiskOperation::Remove;
+    Call.Folder = Folder;
+    Call.Path = Path.c_str();
+    return static_cast<int>(DiskCall(Call));
+  };
+  return Calls;
 }
 
-// The entry Leaf of Folder as lstat sees it; false with errno when nothing can be looked at.
-bool LookAt(int Folder, const std::string& Leaf, struct stat& Info) {
-  return ::fstatat(Folder >= 0 ? Folder : AT_FDCWD, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// Renames From to To in Folder only while nothing stands at To: 0, or -1 with errno.
-int64_t MoveWithoutReplacing(int Folder, const std::string& From, const std::string& To) {
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Rename;
-  Call.Folder = Folder;
-  Call.Path = From.c_str();
-  Call.Target = To.c_str();
-  return DiskCall(Call);
-}
-
-int64_t RemoveName(int Folder, const std::string& Name) {
-  TDiskCall Call;
-  Call.Operation = TDiskOperation::Remove;
-  Call.Folder = Folder;
-  Call.Path = Name.c_str();
-  return DiskCall(Call);
+// Where the last component of Name starts in the open folder Folder (0 for names taken whole).
+size_t LeafStart(int Folder, const std::string& Name) {
+  const size_t Slash = Name.find_last_of('/');
+  return Folder < 0 || Slash == std::string::npos ? 0 : Slash + 1;
 }
 
 }  // namespace
 
 TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error,
                        std::string* Aside) {
-  if (Aside != nullptr) Aside->clear();
-  // In an open folder only the last component counts; without one, the names are taken whole.
-  const auto LeafOf = [Folder](const std::string& Whole) {
-    return Folder >= 0 ? Whole.substr(Whole.find_last_of('/') + 1) : Whole;
-  };
-  const auto IsTheFile = [Device, Inode](const struct stat& Info) {
-    return static_cast<uint64_t>(Info.st_dev) == Device && static_cast<uint64_t>(Info.st_ino) == Inode;
-  };
-  const auto Failed = [&Error](int Reason) {
-    Error = Reason;
-    return TRemoval::Failed;
-  };
-  struct stat Info {};
-  if (!LookAt(Folder, LeafOf(Name), Info)) return errno == ENOENT ? TRemoval::Gone : Failed(errno);
-  if (!IsTheFile(Info)) return TRemoval::Replaced;
+  const size_t Leaf = LeafStart(Folder, Name);
+  const std::string Prefix = Name.substr(0, Leaf);
+  std::string Left;
+  const TRemoval Removal = names::RemoveIfStill(Folder >= 0 ? Folder : AT_FDCWD, Name.substr(Leaf), Device, Inode,
+                                                Error, Left, DiskCalls(Folder, Prefix));
+  if (Aside != nullptr) *Aside = Left.empty() ? std::string() : Prefix + Left;
+  return Removal;
+}
 
-  // The entry goes to a private name first, in one step that replaces nothing: whatever it leads to
-  // there is what stood at Name at that instant, and no program puts anything under that name.
-  std::string Moved;
-  int64_t Result = -1;
-  for (int32_t N = 0; N <= LastTemporaryNumber; ++N) {
-    Moved = RemovingName(Name);
-    Result = MoveWithoutReplacing(Folder, Name, Moved);
-    if (Result == 0 || errno != EEXIST) break;
-  }
-  if (Result != 0) {
-    if (errno == ENOENT) return TRemoval::Gone;
-    // It cannot be moved aside here: removed by its name just after a second look.
-    if (!LookAt(Folder, LeafOf(Name), Info)) return errno == ENOENT ? TRemoval::Gone : Failed(errno);
-    if (!IsTheFile(Info)) return TRemoval::Replaced;
-    if (RemoveName(Folder, Name) == 0) return TRemoval::Removed;
-    return errno == ENOENT ? TRemoval::Gone : Failed(errno);
-  }
-
-  // Whatever is not removed goes back to Name, unless a file took that name meanwhile (or the disk
-  // refuses that too): it then stays aside, where Aside says, and nothing stands at Name for it.
-  const auto MoveBack = [&](TRemoval Outcome) {
-    if (MoveWithoutReplacing(Folder, Moved, Name) == 0) return Outcome;
-    if (Aside != nullptr) *Aside = Moved;
-    return Outcome == TRemoval::Failed ? TRemoval::Gone : Outcome;
-  };
-  if (!LookAt(Folder, LeafOf(Moved), Info)) {
-    if (errno == ENOENT) return TRemoval::Gone;
-    return MoveBack(Failed(errno));
-  }
-  if (!IsTheFile(Info)) return MoveBack(TRemoval::Replaced);
-  if (RemoveName(Folder, Moved) == 0) return TRemoval::Removed;
-  if (errno == ENOENT) return TRemoval::Gone;
-  return MoveBack(Failed(errno));
+bool MoveIfStill(int Folder, const std::string& From, const std::string& To, uint64_t Device, uint64_t Inode,
+                 int& Error) {
+  const size_t Leaf = LeafStart(Folder, From);
+  const int In = Folder >= 0 ? Folder : AT_FDCWD;
+  return names::MoveIfStill(In, From.substr(Leaf), In, To.substr(LeafStart(Folder, To)), Device, Inode, Error,
+                            DiskCalls(Folder, From.substr(0, Leaf)));
 }
 
 std::string TakenNamesText(const TTemporaryName& Name) {
@@ -237,21 +209,27 @@ bool TTemporaryFile::MoveInto(int Folder, const std::string& Leaf, bool Replace,
     errno = ENOENT;
     return false;
   }
-  int Result = 0;
-  if (Folder == FFolder) {
+  bool Moved = false;
+  int Reason = 0;
+  if (Folder == FFolder && Replace) {
     TDiskCall Call;
-    Call.Operation = Replace ? TDiskOperation::Replace : TDiskOperation::Rename;
+    Call.Operation = TDiskOperation::Replace;
     Call.Folder = FFolder;
     Call.Path = FFileName.c_str();
     Call.Target = Leaf.c_str();
-    Result = static_cast<int>(DiskCall(Call));
-  } else {
+    Moved = DiskCall(Call) == 0;
+    Reason = errno;
+  } else if (Folder == FFolder) {
+    Moved = MoveIfStill(FFolder, FFileName, FFileName.substr(0, FFileName.size() - FLeaf.size()) + Leaf, FDevice,
+                        FInode, Reason);
+  } else if (Replace) {
     // Another folder of the same file system (a rename across file systems fails as it should).
-    Result = Replace ? ::renameat(FFolder, FLeaf.c_str(), Folder, Leaf.c_str())
-                     : ::renameat2(FFolder, FLeaf.c_str(), Folder, Leaf.c_str(), RENAME_NOREPLACE);
+    Moved = ::renameat(FFolder, FLeaf.c_str(), Folder, Leaf.c_str()) == 0;
+    Reason = errno;
+  } else {
+    Moved = names::MoveIfStill(FFolder, FLeaf, Folder, Leaf, FDevice, FInode, Reason);
   }
-  if (Result != 0) {
-    const int Reason = errno;
+  if (!Moved) {
     Error = SystemErrorText(Reason);
     errno = Reason;
     return false;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/FileStream.h"
+#include "platform/names/RemoveIfStill.h"
 
 namespace quorvel {
 
@@ -29,47 +30,40 @@ struct TTemporaryName {
 // for a recording (or any other document) of its kind, and they name the file they were for.
 TTemporaryName PartialNameOf(const std::string& Target);
 
-// What RemoveIfStill found.
-enum class TRemoval {
-  Removed,   // the file was there and is gone
-  Gone,      // nothing stands at the name any more (see Aside)
-  Replaced,  // another file (or a link) stands at the name: it stays
-  Failed,    // the removal failed (Error); the file is at its name
-};
+// What RemoveIfStill found: Removed, Gone, Replaced or Failed.
+using TRemoval = names::TRemoval;
 
 // Removes the name Name in the open folder Folder (-1: Name from the working folder) only while
 // it still leads to the file of Device and Inode itself (a link never followed), so that a file
-// another program put at the name meanwhile stays.
+// another program put at the name meanwhile stays: the one removal of a file the program made,
+// which LinePatcher shares (platform/names/RemoveIfStill.h says each step and what another
+// program may do between them).
 //
-// How: the name is looked at; when it leads to that file, its entry is moved, replacing nothing,
-// to a private name beside it ("<Name>.removing-<process>-<count>", a name of this process alone),
-// and what was moved is looked at again there. The file itself is then removed under that private
-// name; anything else goes back to Name, again replacing nothing (Replaced). A file whose removal
-// fails goes back too (Failed).
-//
-// Guaranteed: the entry moved is the one that stood at Name at the instant of the move (a rename
-// is one step), and it is removed only when it is the file of Device and Inode. A file renamed
-// over Name at any moment before that instant is therefore never removed; it is back at Name
-// afterwards, unless Name was taken again meanwhile (below). Once the entry is aside, nothing
-// stands at Name for the file any more, whatever fails after that.
-// Not guaranteed, and why:
-// - While the entry is aside, Name is free: a file made there in that moment stays, and an entry
-//   that has to go back cannot replace it. It then stays under its private name, which Aside
-//   (when given) receives (otherwise Aside is emptied): another program's file with Replaced,
-//   the file itself, when its removal failed too, with Gone and the removal's reason in Error.
-//   A disk that refuses the way back as well leaves it there the same way.
-// - A crash between the move and the removal leaves the file under its private name.
-// - A program that renames a file onto the private name between the second look and the
-//   removal loses that file (no other program has a reason to use the name).
-// - On a file system that cannot rename without replacing, DiskCall's Rename makes a second name
-//   and removes the first: a file renamed over Name between these two is removed.
-// - Where the entry cannot be moved aside at all (the private name too long, every private name
-//   tried taken, the move refused), Name is removed directly just after a second look, and a
-//   file renamed over it between that look and the removal is removed.
-// The moves and the removal pass DiskCall; the folder is not flushed. Error is the system's
-// reason of a Failed removal.
+// In short: when Name leads to the file, whatever stands there is moved in one step to a private
+// name beside it ("<Name>.removing-<process>-<count>", a name of this process and call alone), by a
+// rename that replaces nothing or, where the file system cannot refuse to replace (NFS, CIFS), by
+// a plain rename onto a private name at which nothing stood. What was moved is looked at there: the
+// file itself is removed under that name; anything else goes back to Name, again replacing
+// nothing (Replaced). A file whose removal fails goes back too (Failed). Where nothing can be
+// moved aside the result is Failed with the reason, and Name is not removed by its own name.
+// What cannot go back (Name taken again meanwhile, no second names, a disk that refuses) stays
+// under its private name, which Aside (when given) receives (otherwise Aside is emptied):
+// another program's file with Replaced, the file itself, when its removal failed too, with Gone
+// and the removal's reason in Error.
+// The moves and the removal pass DiskCall (Rename, Replace, SecondName, Remove, with the names
+// whole); the folder is not flushed. Error is the system's reason of a Failed removal.
 TRemoval RemoveIfStill(int Folder, const std::string& Name, uint64_t Device, uint64_t Inode, int& Error,
                        std::string* Aside = nullptr);
+
+// Gives the file of Device and Inode at From the name To in the same open folder Folder (-1: names
+// from the working folder), replacing nothing, only while From still leads to that file: one
+// rename that refuses to replace, or, where the file system cannot refuse (NFS, CIFS), a second
+// name at To and the removal of From by RemoveIfStill, so that a file another program renames
+// over From at any step is neither moved nor removed (platform/names/RemoveIfStill.h). False with
+// Error: EEXIST when To is taken, ENOENT when From no longer leads to the file, else the system's
+// reason. The steps pass DiskCall; the folder is not flushed.
+bool MoveIfStill(int Folder, const std::string& From, const std::string& To, uint64_t Device, uint64_t Inode,
+                 int& Error);
 
 // Why no temporary file could be made when every one of Name's names is taken: "every name for a temporary
 // file is taken (<first name> to <last name>)".

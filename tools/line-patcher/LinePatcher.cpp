@@ -102,48 +102,28 @@ bool WriteAll(int Fd, std::string_view Data) {
   return true;
 }
 
-// What became of a name the patch removes only while it leads to a file the patch made.
-enum class TRemoval { Removed, Gone, Replaced, Failed };
-
-// Removes Name only while it still leads to the file of Device and Inode, a link never followed: the entry is first
-// moved to a private name beside it in one step that replaces nothing, then looked at there and removed, or moved
-// back when it is not the patch's file (another program's file renamed over Name meanwhile stays at Name). Between
-// the two steps Name is free for an instant; a program that takes it then keeps it, and what was moved aside stays
-// there when it cannot go back (Failed, with errno). BeforeMove runs between the first look and the move (tests).
-TRemoval RemoveIfStill(const std::string& Name, dev_t Device, ino_t Inode,
-                       const std::function<void(const char*)>& BeforeMove = {}) {
-  // What stands at a name: the file (Removed stands for it here), nothing, or another file.
-  const auto LookAt = [&](const std::string& At) {
-    struct stat Info {};
-    if (::lstat(At.c_str(), &Info) != 0) return errno == ENOENT ? TRemoval::Gone : TRemoval::Failed;
-    return Info.st_dev == Device && Info.st_ino == Inode ? TRemoval::Removed : TRemoval::Replaced;
-  };
-  const auto IsTheFile = [&](const std::string& At) { return LookAt(At) == TRemoval::Removed; };
-  if (const TRemoval Found = LookAt(Name); Found != TRemoval::Removed) return Found;
-  if (BeforeMove) BeforeMove(Name.c_str());
+// Removes Name only while it still leads to the file of Device and Inode, which the patch made (names::RemoveIfStill:
+// a file another program put there meanwhile stays): empty, or what remains to be said.
+std::string RemoveOwn(const std::string& Name, const struct stat& Made, const TPatchEnvironment& Environment) {
+  int Error = 0;
   std::string Aside;
-  int Moved = -1;
-  for (int N = 0; N < 100 && Moved != 0; ++N) {
-    Aside = Name + ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(N);
-    Moved = static_cast<int>(::renameat2(AT_FDCWD, Name.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE));
-    if (Moved != 0 && errno != EEXIST) break;
+  const names::TRemoval Removal =
+      names::RemoveIfStill(AT_FDCWD, Name, static_cast<uint64_t>(Made.st_dev), static_cast<uint64_t>(Made.st_ino),
+                           Error, Aside, Environment.Removal);
+  const std::string Named = Aside.empty() ? "" : "; what stood there is now named " + Aside;
+  switch (Removal) {
+    case names::TRemoval::Removed: return {};
+    case names::TRemoval::Gone:
+      return Aside.empty() ? Name + " was removed by another program" : ErrnoText("cannot delete", Name, Error) + Named;
+    case names::TRemoval::Replaced: return Name + " was replaced by another program and stays" + Named;
+    case names::TRemoval::Failed: break;
   }
-  if (Moved != 0) {
-    if (errno == ENOENT) return TRemoval::Gone;
-    // A file system that cannot rename without replacing: removed by name just after a second look.
-    if (const TRemoval Found = LookAt(Name); Found != TRemoval::Removed) return Found;
-    return ::unlink(Name.c_str()) == 0 ? TRemoval::Removed : TRemoval::Failed;
-  }
-  if (IsTheFile(Aside)) {
-    if (::unlink(Aside.c_str()) == 0) return TRemoval::Removed;
-    const int Error = errno;
-    (void)::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str(), RENAME_NOREPLACE);
-    errno = Error;
-    return TRemoval::Failed;
-  }
-  // Another program's file: back at its name, unless a third file took the name meanwhile.
-  if (::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str(), RENAME_NOREPLACE) == 0) return TRemoval::Replaced;
-  return TRemoval::Failed;
+  return ErrnoText("cannot delete", Name, Error) + Named;
+}
+
+// Appends Note, a further thing to say, to Error.
+void Append(std::string& Error, const std::string& Note) {
+  if (!Note.empty()) Error += (Error.empty() ? "" : "; ") + Note;
 }
 
 // Where the content of a fresh file comes from: it writes into Fd, and on failure says
@@ -195,7 +175,7 @@ bool WriteTemporaryFile(const std::string& Beside, std::string& Name, struct sta
     Error = ErrnoText("cannot write", Name, errno);
   }
   if (!Ok) {
-    RemoveIfStill(Name, Made.st_dev, Made.st_ino);
+    Append(Error, RemoveOwn(Name, Made, Environment));
     Name.clear();
   }
   return Ok;
@@ -205,9 +185,9 @@ bool WriteTemporaryFile(const std::string& Beside, std::string& Name, struct sta
 // renamed into place, and only while its name still leads to the file that was made.
 class TTemporaryFile {
  public:
-  TTemporaryFile() = default;
+  explicit TTemporaryFile(const TPatchEnvironment& Environment) : FEnvironment(Environment) {}
   ~TTemporaryFile() {
-    if (!FName.empty()) RemoveIfStill(FName, FMade.st_dev, FMade.st_ino);
+    if (!FName.empty()) (void)RemoveOwn(FName, FMade, FEnvironment);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -218,8 +198,15 @@ class TTemporaryFile {
   }
   // The file now has its final name: nothing to remove.
   void Placed() { FName.clear(); }
+  // Removes the file now: empty, or what remains to be said.
+  std::string Remove() {
+    std::string Note = RemoveOwn(FName, FMade, FEnvironment);
+    FName.clear();
+    return Note;
+  }
 
  private:
+  const TPatchEnvironment& FEnvironment;
   std::string FName;
   struct stat FMade {};
 };
@@ -416,7 +403,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   const auto Patch = [&](int Out, std::string& Error) {
     return WritePatchedLines(In, FileName, Out, Search, Replacement, Error);
   };
-  TTemporaryFile Temporary;
+  TTemporaryFile Temporary(Environment);
   if (!WriteTemporaryFile(FileName, Temporary.Name(), Temporary.Made(), Patch, Info, Environment, Result.Error))
     return Result;
   const std::string NewName = Temporary.Name();
@@ -430,6 +417,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
     const int LinkError = errno;
     if (!LinksRefused(LinkError)) {
       Result.Error = ErrnoText("cannot keep the old content as", OldName, LinkError);
+      Append(Result.Error, Temporary.Remove());
       return Result;
     }
     // No hard links on this file system: a copy of the file that was read (the same open
@@ -437,6 +425,7 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
     const int Fd = ::open(OldName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) {
       Result.Error = ErrnoText("cannot keep the old content as", OldName, errno);
+      Append(Result.Error, Temporary.Remove());
       return Result;
     }
     std::string CopyError;
@@ -453,8 +442,9 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
       CopyError = ErrnoText("cannot write", OldName, errno);
     }
     if (!Ok) {
-      RemoveIfStill(OldName, Old.st_dev, Old.st_ino);
       Result.Error = CopyError;
+      Append(Result.Error, RemoveOwn(OldName, Old, Environment));
+      Append(Result.Error, Temporary.Remove());
       return Result;
     }
   }
@@ -464,7 +454,8 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   if (Rename(NewName, FileName) != 0) {
     // The rename either happened whole or not at all: F still has its old content.
     Result.Error = ErrnoText("cannot rename " + NewName + " to", FileName, errno);
-    RemoveIfStill(OldName, Old.st_dev, Old.st_ino);
+    Append(Result.Error, RemoveOwn(OldName, Old, Environment));
+    Append(Result.Error, Temporary.Remove());
     return Result;
   }
   Temporary.Placed();
@@ -472,13 +463,9 @@ TPatchResult PatchFile(const std::string& Given, std::string_view Search, std::s
   Result.Patched = true;
   Step(TPatchStep::Swapped);
 
-  switch (RemoveIfStill(OldName, Old.st_dev, Old.st_ino, Environment.BeforeRemoval)) {
-    case TRemoval::Removed: break;
-    case TRemoval::Gone: Result.Error = "patched, but " + OldName + " was removed by another program"; return Result;
-    case TRemoval::Replaced:
-      Result.Error = "patched, but " + OldName + " was replaced by another program and stays";
-      return Result;
-    case TRemoval::Failed: Result.Error = ErrnoText("patched, but cannot delete", OldName, errno); return Result;
+  if (const std::string Note = RemoveOwn(OldName, Old, Environment); !Note.empty()) {
+    Result.Error = "patched, but " + Note;
+    return Result;
   }
   Step(TPatchStep::OldRemoved);
   return Result;

@@ -4,7 +4,8 @@
 // which is synced; the old content is kept under F.old (a hard link, or a copy where the
 // file system has no links) and the temporary file is then renamed over F in one step, so
 // F always holds either its old or its new content. Its memory does not grow with the file, its lines or their number:
-// a line is never held whole. Standard C++ and POSIX only: it shares no code with the rest of Quorvel.
+// a line is never held whole. Standard C++ and POSIX only; of the rest of Quorvel it shares only the removal of a
+// name while it still leads to the file it removes (platform/names), the one the writing module uses too.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/names/RemoveIfStill.h"
 
 namespace quorvel::linepatcher {
 
@@ -106,8 +109,9 @@ struct TPatchEnvironment {
   std::function<int(const char* From, const char* To)> Rename = {};
   std::function<int(int Fd)> Sync = {};
   std::function<void(TPatchStep)> OnStep = {};
-  // Runs when a file of the patch's own (F.old, the temporary file) is about to be removed, after it was looked at.
-  std::function<void(const char* Name)> BeforeRemoval = {};
+  // The calls by which the patch's own files (F.old, the temporary file) are removed only while their names lead to
+  // them (names::RemoveIfStill); empty ones are the system's.
+  names::TNameCalls Removal = {};
 };
 
 struct TPatchResult {

@@ -247,6 +247,34 @@ TEST(ChosenNameWriters, TheScanFindsEveryWayToWriteAFile) {
        "auto R = R\"x(QFile::remove(N))x\";\n#include <fstream>",
        {}},
       {"class TTemporaryFile { public: TTemporaryFile() = default; }; TTemporaryFile Temporary;", {}},
+      // A stream made by make_unique or make_shared under its qualified name, or under a name of the source's own.
+      {"auto Out = std::make_unique<std::ofstream>(Name, std::ios::binary); "
+       "auto Both = std::make_shared<std::fstream>(Name); std::unique_ptr<std::ofstream> Held;",
+       {"std::make_unique<std::ofstream>(Name, std::ios::binary)", "std::make_shared<std::fstream>(Name)"}},
+      {"using TLog = std::ofstream; typedef std::basic_fstream<char> TBoth; using TAgain = TLog; "
+       "using TRef = std::ofstream&; TLog Log(Name); TBoth B{Name}; auto P = std::make_unique<TAgain>(Name); "
+       "void Write(TLog& To); TRef R = Log;",
+       {"TLog Log(Name)", "TBoth B{Name}", "std::make_unique<TAgain>(Name)"}},
+      // A file cut or grown through its Qt object, a generator that writes at the name it is given.
+      {"QFile File(N); File.open(QIODevice::ReadOnly); File.resize(0); QFile* Other = &File; Other->resize(10); "
+       "Lines.resize(3); QFile::resize(N, 0);",
+       {"File.resize(0)", "Other->resize(10)", "QFile::resize(N, 0)"}},
+      {"QSvgGenerator Svg; Svg.setFileName(QString::fromStdString(Name)); QFile F; F.setFileName(N); "
+       "Writer->setFileName(N);",
+       {"Svg.setFileName(QString::fromStdString(Name))", "Writer->setFileName(N)"}},
+      // Another program run: whatever it writes is beyond the module's reach.
+      {"std::system((\"rm \" + N).c_str()); ::system(Command); QProcess::execute(\"cp\", Args); "
+       "QProcess::startDetached(P, Args); auto* Run = new QProcess(Parent); QProcess Child; QLocale::system(); "
+       "popen(C, \"r\"); execvp(P, Argv); posix_spawn(&Pid, P, nullptr, nullptr, Argv, environ); "
+       "void Ended(QProcess::ExitStatus Status); connect(Run, &QProcess::finished, Done);",
+       {"std::system((\"rm \" + N).c_str())", "::system(Command)", "QProcess::execute(\"cp\", Args)",
+        "QProcess::startDetached(P, Args)", "new QProcess(Parent)", "QProcess Child", "popen(C, \"r\")",
+        "execvp(P, Argv)", "posix_spawn(&Pid, P, nullptr, nullptr, Argv, environ)"}},
+      // The removal and the move of a name that the module and LinePatcher share.
+      {"RemoveIfStill(Folder, Name, D, I, E); names::RemoveIfStill(AT_FDCWD, N, D, I, E, A); "
+       "MoveIfStill(Folder, From, To, D, I, E);",
+       {"RemoveIfStill(Folder, Name, D, I, E)", "names::RemoveIfStill(AT_FDCWD, N, D, I, E, A)",
+        "MoveIfStill(Folder, From, To, D, I, E)"}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Source);
@@ -255,6 +283,18 @@ TEST(ChosenNameWriters, TheScanFindsEveryWayToWriteAFile) {
       Found.push_back((Call.Chosen ? "chosen: " : "") + Call.Text);
     EXPECT_EQ(Found, C.Calls);
   }
+  // Names a header declares for its source: an alias of a stream, a member that is a Qt file (whose resize writes,
+  // and whose setFileName only names it); without them, an unknown object's setFileName is judged.
+  const std::string Header = "using TLog = std::ofstream; class TWriter { QFile FFile; };";
+  const std::string Body = "TLog Out(Name); FFile.resize(0); FFile.setFileName(N);";
+  const auto Texts = [](const std::vector<writingcalls::TWritingCall>& Calls) {
+    std::vector<std::string> Found;
+    for (const writingcalls::TWritingCall& Call : Calls) Found.push_back(Call.Text);
+    return Found;
+  };
+  EXPECT_EQ(Texts(writingcalls::FindWritingCalls(Body, writingcalls::LearnNames({Header, Body}))),
+            (std::vector<std::string>{"TLog Out(Name)", "FFile.resize(0)"}));
+  EXPECT_EQ(Texts(writingcalls::FindWritingCalls(Body)), (std::vector<std::string>{"FFile.setFileName(N)"}));
 }
 
 // Every call of the sources that writes a file, judged one by one. The writing module's entries given
@@ -288,11 +328,14 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
   constexpr const char* Tool =
       "a demo or build helper, no part of the program: writes its own scratch files or the "
       "file its command line names";
-  constexpr const char* LinePatcher = "LinePatcher's own swap of the file it was given (it shares no code)";
+  constexpr const char* LinePatcher =
+      "LinePatcher's own swap of the file it was given (it shares no code but the removal of its own files)";
+  constexpr const char* SharedRemoval =
+      "the removal of a name only while it leads to the file its caller made, under the writing module and LinePatcher";
   const std::vector<TPlaced> Placed{
       // The writing module.
       {"library/foundation/FileStream.cpp", "::ftruncate(Call.Handle", DiskCalls},
-      {"library/foundation/FileStream.cpp", "::unlinkat(Folder, Path, 0)", DiskCalls, 2},
+      {"library/foundation/FileStream.cpp", "::unlinkat(Folder, Path, 0)", DiskCalls},
       {"library/foundation/FileStream.cpp", "::open(Call.Path, O_RDWR", DiskCalls},
       {"library/foundation/FileStream.cpp", "::renameat2(Folder, Path, Folder, Target, RENAME_NOREPLACE)", DiskCalls},
       {"library/foundation/FileStream.cpp", "::linkat(Folder, Path, Folder, Target, 0)", DiskCalls},
@@ -321,7 +364,22 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"library/foundation/TemporaryFile.cpp", "::openat(FFolder, Leaf.c_str(), O_RDWR | O_CREAT | O_EXCL", Module},
       {"library/foundation/TemporaryFile.cpp", "::unlinkat(FFolder, Leaf.c_str(), 0)", Module},
       {"library/foundation/TemporaryFile.cpp", "::renameat(FFolder, FLeaf.c_str(), Folder, Leaf.c_str())", Module},
-      {"library/foundation/TemporaryFile.cpp", "::renameat2(FFolder, FLeaf.c_str()", Module},
+      {"library/foundation/TemporaryFile.cpp", "names::RemoveIfStill(Folder >= 0 ? Folder : AT_FDCWD", Module},
+      {"library/foundation/TemporaryFile.cpp", "names::MoveIfStill(In, From.substr(Leaf)", Module},
+      {"library/foundation/TemporaryFile.cpp", "MoveIfStill(FFolder, FFileName", Module},
+      {"library/foundation/TemporaryFile.cpp", "names::MoveIfStill(FFolder, FLeaf, Folder, Leaf", Module},
+      {"library/foundation/TemporaryFile.cpp", "RemoveIfStill(FFolder, FFileName, FDevice, FInode, Ignored)", Module},
+      {"library/foundation/TemporaryFile.cpp", "RemoveIfStill(-1, FileName", Module},
+      {"library/foundation/FileWriter.cpp", "RemoveIfStill(Folder.Handle(), FileName",
+       "RemoveFile: the name it was asked to remove, checked to be a plain file"},
+      // The one removal of a name while it leads to a given file, and the move of such a file, that the module and
+      // LinePatcher share.
+      {"library/platform/names/RemoveIfStill.cpp", "::renameat2(FromFolder, From.c_str()", SharedRemoval},
+      {"library/platform/names/RemoveIfStill.cpp", "::renameat(FromFolder, From.c_str()", SharedRemoval},
+      {"library/platform/names/RemoveIfStill.cpp", "::linkat(FromFolder, From.c_str()", SharedRemoval},
+      {"library/platform/names/RemoveIfStill.cpp", "::unlinkat(Folder, Name.c_str(), 0)", SharedRemoval},
+      {"library/platform/names/RemoveIfStill.cpp", "RemoveIfStill(ToFolder, To", SharedRemoval, 3},
+      {"library/platform/names/RemoveIfStill.cpp", "RemoveIfStill(FromFolder, From, Device, Inode", SharedRemoval},
       {"library/foundation/TemporaryFile.cpp", "::open(FolderOf(FileName).c_str(), O_TMPFILE", Module},
       {"library/foundation/TemporaryFile.cpp", "::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL", Module},
       {"library/foundation/settings/SettingsFiles.cpp", "WriteWholeFile(FileName, Text, Error, Options)",
@@ -352,7 +410,10 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"library/recording/edf/AnnotationFileSave.cpp", "TOutputFile Output(File.FileName())",
        "an open annotation file written anew at its own name, which it was opened for writing at (a scoring file is "
        "checked at login)"},
-      {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Call)", Journal, 5},
+      {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Call)", Journal, 4},
+      {"library/recording/edf/RollbackJournal.cpp", "RemoveIfStill(Folder, Path", Journal},
+      {"library/recording/edf/RollbackJournal.cpp", "MoveIfStill(Folder, Journal, Target",
+       "a journal that does not fit its file, kept aside under a free name of its own"},
       {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Sync)", Journal, 2},
       {"library/recording/edf/RollbackJournal.cpp", "DiskCall(Opening)", Journal},
       {"library/recording/files/EDFFilesList.cpp", "OpenRegularFile(FileName, ReadOnly ? O_RDONLY : O_RDWR, Reason)",
@@ -418,6 +479,10 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"viewer/shell/main/FrmQuorvelMain_Commands.cpp", "QPrinter Printer", Printed},
       {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", "QPrinter Printer(QPrinter::HighResolution)",
        "the default printer, set up by no dialog: it prints into no file"},
+      // Another program run.
+      {"library/platform/qt/HelpFolderControl.cpp", "new QProcess(QCoreApplication::instance())",
+       "the desktop's launcher (xdg-open) given the URL of a help page: it opens the page in a browser and writes no "
+       "file the program names"},
       // Tools that are no part of the program.
       {"library/edf-builder/EdfBuilder.cpp", "std::fopen(Path.c_str(), \"wb\")",
        "the test and demo recordings' own writer, at the name its caller makes"},
@@ -445,20 +510,17 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       {"tools/report-demo/main.cpp", "fs::copy_file(Shipped, Templates / TemplateName)", Tool},
       {"tools/report-demo/main.cpp", "fs::create_directories(Folder / \"export\")", Tool},
       {"tools/scoring-demo/main.cpp", "std::filesystem::create_directories(Folder)", Tool},
-      {"tools/line-patcher/LinePatcher.cpp", "::unlink(Name.c_str())", LinePatcher, 2},
+      {"tools/line-patcher/LinePatcher.cpp", "::unlink(Name.c_str())", LinePatcher},
+      {"tools/line-patcher/LinePatcher.cpp", "names::RemoveIfStill(AT_FDCWD, Name", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::mkostemp(Name.data(), O_CLOEXEC)", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::link(A.c_str(), B.c_str())", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::rename(A.c_str(), B.c_str())", LinePatcher},
       {"tools/line-patcher/LinePatcher.cpp", "::open(OldName.c_str(), O_WRONLY | O_CREAT | O_EXCL", LinePatcher},
-      {"tools/line-patcher/LinePatcher.cpp", "::renameat2(AT_FDCWD, Name.c_str(), AT_FDCWD, Aside.c_str()",
-       LinePatcher},
-      {"tools/line-patcher/LinePatcher.cpp", "::renameat2(AT_FDCWD, Aside.c_str(), AT_FDCWD, Name.c_str()", LinePatcher,
-       2},
-      {"tools/line-patcher/LinePatcher.cpp", "::unlink(Aside.c_str())", LinePatcher},
   };
-  // The calls of every source of the program (its tests and their kit left out), by file.
+  // The calls of every source of the program (its tests and their kit left out), by file, with the names all of
+  // them declare (an alias or a member declared in a header, used in its source).
   const fs::path Root = QUORVEL_SOURCE_DIR;
-  std::map<std::string, std::vector<writingcalls::TWritingCall>> Calls;
+  std::map<std::string, std::string> Sources;
   for (const char* Top : {"library", "viewer", "tools"}) {
     for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Root / Top)) {
       const std::string Relative = fs::relative(Item.path(), Root).generic_string();
@@ -468,9 +530,16 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       std::ifstream In(Item.path());
       std::stringstream Text;
       Text << In.rdbuf();
-      std::vector<writingcalls::TWritingCall> Found = writingcalls::FindWritingCalls(Text.str());
-      if (!Found.empty()) Calls.emplace(Relative, std::move(Found));
+      Sources.emplace(Relative, Text.str());
     }
+  }
+  std::vector<std::string> Texts;
+  for (const auto& [File, Text] : Sources) Texts.push_back(Text);
+  const writingcalls::TKnownNames Known = writingcalls::LearnNames(Texts);
+  std::map<std::string, std::vector<writingcalls::TWritingCall>> Calls;
+  for (const auto& [File, Text] : Sources) {
+    std::vector<writingcalls::TWritingCall> Found = writingcalls::FindWritingCalls(Text, Known);
+    if (!Found.empty()) Calls.emplace(File, std::move(Found));
   }
   // Each placed entry takes its calls; a call taken twice, or by no entry without ChosenNameOptions, fails.
   std::map<std::pair<std::string, size_t>, size_t> TakenBy;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileWriter.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempFolder.h"
 
@@ -43,6 +44,20 @@ const std::vector<TTakenName>& TakenNames() {
       {"a folder", [](const TTempFolder&, const std::string& At) { fs::create_directory(At); }},
   };
   return Cases;
+}
+
+// The listing of Dir with the private name a removal left a file under shown as "aside"; Left receives that name
+// (empty when there is none).
+TTempFolder::TListing ListingWithAside(const TTempFolder& Dir, std::string& Left) {
+  TTempFolder::TListing Listing = Dir.Listing();
+  Left.clear();
+  if (const auto Private = Listing.lower_bound("made.tmp.removing-");
+      Private != Listing.end() && Private->first.starts_with("made.tmp.removing-")) {
+    Left = Dir / Private->first;
+    Listing["aside"] = Private->second;
+    Listing.erase(Private);
+  }
+  return Listing;
 }
 
 }  // namespace
@@ -193,8 +208,8 @@ TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
       // A removal that fails leaves the file at its name; where the way back fails too, it is said where it is.
       {"the removal fails", {}, {}, Failing(TDiskOperation::Remove), TRemoval::Failed, EIO, {{"made.tmp", "ours"}}},
       {"the removal and the way back fail", {}, {}, NoWayBack, TRemoval::Gone, EIO, {{"aside", "ours"}}},
-      // Where the name cannot be moved aside, it is removed by name after a second look.
-      {"no move aside", {}, {}, Failing(TDiskOperation::Rename), TRemoval::Removed, 0, {}},
+      // Where the name cannot be moved aside it stays, with the reason: it is never removed by its own name.
+      {"no move aside", {}, {}, Failing(TDiskOperation::Rename), TRemoval::Failed, EIO, {{"made.tmp", "ours"}}},
       {"a private name taken", {}, {}, PrivateNameTaken, TRemoval::Removed, 0, {}},
   };
   struct THookGuard {
@@ -226,16 +241,142 @@ TEST(TemporaryFile, ANameIsRemovedOnlyWhileItLeadsToTheFileMade) {
     ::close(Folder);
     EXPECT_EQ(Changed, static_cast<bool>(Case.During));
     EXPECT_EQ(Error, Case.Error);
-    TTempFolder::TListing Listing = Dir.Listing();
     std::string Left;
-    if (const auto Private = Listing.lower_bound("made.tmp.removing-");
-        Private != Listing.end() && Private->first.starts_with("made.tmp.removing-")) {
-      Left = Dir / Private->first;
-      Listing["aside"] = Private->second;
-      Listing.erase(Private);
-    }
+    EXPECT_EQ(ListingWithAside(Dir, Left), Case.Expected);
     EXPECT_EQ(Aside, Left);
-    EXPECT_EQ(Listing, Case.Expected);
+  }
+}
+
+// Where the file system cannot refuse to replace (renameat2 with RENAME_NOREPLACE answers EINVAL, as on NFS and
+// CIFS), the removal moves the name aside by a plain rename onto its private name and puts a file that is not its own
+// back by a second name. Another program renames its file over the name just before one call that changes the folder
+// after the other (and a third program does so again while that file is aside): a file is lost only where the next
+// program's rename replaced it at the name, as it would have without the removal; what could not go back is said.
+// The call numbers count the disk calls of the removal (the folder's flushes left out): 0 the move aside that answers
+// EINVAL, 1 the plain move aside, 2 the removal of the private name, or, for another's file, 2 the way back that
+// answers EINVAL, 3 the second name at the name, 4 the removal of the private name.
+TEST(TemporaryFile, WithoutANoReplaceRenameAFileRenamedOverTheNameAtAnyStepStays) {
+  struct TCase {
+    std::vector<size_t> RacesAt;  // the calls before which a file is renamed over the name, in turn
+    TRemoval Result;
+    // Every entry afterwards; "aside" stands for the private name a file was left under.
+    TTempFolder::TListing Expected;
+  };
+  const std::vector<TCase> Cases = {
+      {{}, TRemoval::Removed, {}},
+      {{0}, TRemoval::Replaced, {{"made.tmp", "program 1's"}}},
+      {{1}, TRemoval::Replaced, {{"made.tmp", "program 1's"}}},
+      {{2}, TRemoval::Removed, {{"made.tmp", "program 1's"}}},
+      {{0, 2}, TRemoval::Replaced, {{"made.tmp", "program 2's"}, {"aside", "program 1's"}}},
+      {{0, 3}, TRemoval::Replaced, {{"made.tmp", "program 2's"}, {"aside", "program 1's"}}},
+      {{0, 4}, TRemoval::Replaced, {{"made.tmp", "program 2's"}}},
+  };
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
+  for (const bool ByRemoveFile : {false, true}) {
+    for (const TCase& Case : Cases) {
+      std::string Races;
+      for (const size_t At : Case.RacesAt) Races += " " + std::to_string(At);
+      SCOPED_TRACE((ByRemoveFile ? "RemoveFile, races before calls" : "RemoveIfStill, races before calls") + Races);
+      TTempFolder Dir;
+      const std::string Made = Dir.MakeFile("made.tmp", "ours");
+      struct stat Info {};
+      ASSERT_EQ(::lstat(Made.c_str(), &Info), 0);
+      size_t Calls = 0;
+      size_t Raced = 0;
+      SetDiskHook([&](const TDiskCall& Call) -> int64_t {
+        if (Call.Operation == TDiskOperation::Sync) return PerformDiskCall(Call);
+        if (Raced < Case.RacesAt.size() && Case.RacesAt[Raced] == Calls) {
+          ++Raced;
+          const std::string Theirs = "program " + std::to_string(Raced) + "'s";
+          fs::rename(Dir.MakeFile("theirs", Theirs), Made);
+        }
+        ++Calls;
+        if (Call.Operation == TDiskOperation::Rename) {
+          errno = EINVAL;
+          return -1;
+        }
+        return PerformDiskCall(Call);
+      });
+      int Error = 0;
+      std::string Aside;
+      std::string Said;
+      TRemoval Result = TRemoval::Failed;
+      if (ByRemoveFile) {
+        Result = RemoveFile(Made, Said) ? TRemoval::Removed : TRemoval::Replaced;
+      } else {
+        const int Folder = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(Folder, 0);
+        Result = RemoveIfStill(Folder, Made, static_cast<uint64_t>(Info.st_dev), static_cast<uint64_t>(Info.st_ino),
+                               Error, &Aside);
+        ::close(Folder);
+      }
+      SetDiskHook({});
+      EXPECT_EQ(Raced, Case.RacesAt.size()) << "a race whose call never came";
+      EXPECT_EQ(Result, Case.Result);
+      std::string Left;
+      EXPECT_EQ(ListingWithAside(Dir, Left), Case.Expected);
+      if (ByRemoveFile) {
+        const std::string Named = Left.empty() ? "" : "; what stood there is now named \"" + Left + "\"";
+        EXPECT_EQ(Said, Result == TRemoval::Removed
+                            ? ""
+                            : "Cannot delete file \"" + Made + "\": it was replaced by another program" + Named);
+      } else {
+        EXPECT_EQ(Aside, Left);
+        EXPECT_EQ(Error, 0);
+      }
+    }
+  }
+}
+
+// A temporary file given its target's name without replacing, where the file system cannot refuse to replace: the
+// target gets the temporary file itself or nothing, and another program's file put at either name just before any
+// step stays as it is. The calls: 0 the rename that answers EINVAL, 1 the second name at the target, then the removal
+// of the temporary name: 2 the move aside that answers EINVAL, 3 the plain move aside, 4 the removal of the private
+// name.
+TEST(TemporaryFile, WithoutANoReplaceRenameATemporaryFileTakesItsTargetsNameAndNothingElse) {
+  struct TCase {
+    size_t RaceAt;
+    bool AtTarget;  // the other program's file is put at the target, else renamed over the temporary name
+    bool Moved;
+    TTempFolder::TListing Expected;
+  };
+  const TTempFolder::TListing Both = {{"out.txt", "ours"}, {"out.txt.partial", "someone else's"}};
+  const std::vector<TCase> Cases = {
+      {0, false, false, {{"out.txt.partial", "someone else's"}}},
+      {1, false, false, {{"out.txt.partial", "someone else's"}}},
+      {2, false, true, Both},
+      {3, false, true, Both},
+      {4, false, true, Both},
+      {1, true, false, {{"out.txt", "someone else's"}}},
+      {5, false, true, {{"out.txt", "ours"}}},  // no race: no such call
+  };
+  struct THookGuard {
+    ~THookGuard() { SetDiskHook({}); }
+  } Guard;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(testing::Message() << (Case.AtTarget ? "at the target" : "over the temporary name") << ", before call "
+                                    << Case.RaceAt);
+    TTempFolder Dir;
+    auto Temporary = std::make_unique<TTemporaryFile>(PartialNameOf(Dir / "out.txt"));
+    Temporary->Stream().WriteBuffer("ours", 4);
+    size_t Calls = 0;
+    SetDiskHook([&](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation == TDiskOperation::Sync) return PerformDiskCall(Call);
+      if (Calls++ == Case.RaceAt)
+        fs::rename(Dir.MakeFile("theirs", "someone else's"), Case.AtTarget ? Dir / "out.txt" : Temporary->FileName());
+      if (Call.Operation == TDiskOperation::Rename) {
+        errno = EINVAL;
+        return -1;
+      }
+      return PerformDiskCall(Call);
+    });
+    std::string Error;
+    EXPECT_EQ(Temporary->MoveTo(Dir / "out.txt", false, Error), Case.Moved) << Error;
+    Temporary.reset();
+    SetDiskHook({});
+    EXPECT_EQ(Dir.Listing(), Case.Expected);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -187,9 +188,38 @@ std::string Folded(const std::string& Clean, size_t From, size_t To) {
   return Out;
 }
 
+// The types whose object writes a file when it is made (or runs another program).
+const std::set<std::string, std::less<>>& WritingTypes() {
+  static const std::set<std::string, std::less<>> Types{
+      "TOutputFile",         "TAppendFile",   "TTemporaryFile", "ofstream",   "fstream",
+      "basic_ofstream",      "basic_fstream", "wofstream",      "wfstream",   "QSaveFile",
+      "QTemporaryFile",      "QLockFile",     "QTemporaryDir",  "QPdfWriter", "QImageWriter",
+      "QTextDocumentWriter", "QSettings",     "QPrinter",       "QProcess"};
+  return Types;
+}
+
+// Qt's classes whose objects are told apart by their names: those of a file (resize cuts or grows it) and those
+// that read or write the file they are given a name of.
+const std::set<std::string, std::less<>>& QtFileClasses() {
+  static const std::set<std::string, std::less<>> Classes{"QFile", "QSaveFile", "QTemporaryFile"};
+  return Classes;
+}
+const std::set<std::string, std::less<>>& QtNamedClasses() {
+  static const std::set<std::string, std::less<>> Classes{
+      "QFile",      "QSaveFile", "QTemporaryFile", "QSvgGenerator", "QImageWriter", "QTextDocumentWriter",
+      "QPdfWriter", "QPrinter",  "QImageReader",   "QMovie",        "QLibrary",     "QPluginLoader"};
+  return Classes;
+}
+// The classes whose setFileName only names the file they read, or one whose opening is judged where it is opened.
+const std::set<std::string, std::less<>>& QtNameOnlyClasses() {
+  static const std::set<std::string, std::less<>> Classes{"QFile",  "QSaveFile", "QTemporaryFile", "QImageReader",
+                                                          "QMovie", "QLibrary",  "QPluginLoader"};
+  return Classes;
+}
+
 class TScanner {
  public:
-  explicit TScanner(const std::string& Source) : FTokens(Tokenize(Source, FClean)) {
+  TScanner(const std::string& Source, const TKnownNames& Known) : FTokens(Tokenize(Source, FClean)), FKnown(Known) {
     // The names this source gives std::filesystem ("namespace fs = std::filesystem;").
     for (size_t I = 0; I + 5 < FTokens.size(); ++I)
       if (Is(I, "namespace") && Is(I + 2, "=") && Word(I + 1)) {
@@ -208,6 +238,41 @@ class TScanner {
       if (T.Kind == TTokenKind::Word &&
           (T.Value == "QFile" || T.Value == "QSaveFile" || T.Value == "QTemporaryFile" || T.Value == "QDir"))
         FQtFiles = true;
+    LearnAliases(FKnown);
+    LearnObjects(FKnown);
+  }
+
+  // The aliases this source declares: "using X = Type;" and "typedef Type X;", with the type's own name (the last of
+  // its qualified name, its template arguments left out); an alias of a pointer, a reference or a function is none.
+  void LearnAliases(TKnownNames& Names) const {
+    for (size_t I = 0; I + 3 < FTokens.size(); ++I) {
+      size_t End = 0;
+      if (Is(I, "using") && Word(I + 1) && Is(I + 2, "=")) {
+        const std::string Head = TypeAt(I + 3, End);
+        if (!Head.empty() && Is(End, ";")) Names.Aliases[std::string(FTokens[I + 1].Value)] = Head;
+      } else if (Is(I, "typedef")) {
+        const std::string Head = TypeAt(I + 1, End);
+        if (!Head.empty() && Word(End) && Is(End + 1, ";")) Names.Aliases[std::string(FTokens[End].Value)] = Head;
+      }
+    }
+  }
+
+  // The objects this source declares of Qt's classes in QtNamedClasses (or an alias of one): "QFile F(N)",
+  // "QFile* P", "const QFile& R", "std::unique_ptr<QFile> M", "X = new QFile(N)", "X = std::make_unique<QFile>(N)".
+  void LearnObjects(TKnownNames& Names) const {
+    for (size_t I = 0; I < FTokens.size(); ++I) {
+      if (!Word(I) || Is(I + 1, "::")) continue;
+      const std::string Class = Resolved(FTokens[I].Value, Names);
+      if (!QtNamedClasses().contains(Class)) continue;
+      size_t J = I + 1;
+      while (IsOneOf(J, {"*", "&", "&&", ">", "const"})) ++J;
+      if (Word(J) && !Keyword(J)) Names.Objects[std::string(FTokens[J].Value)].insert(Class);
+      size_t Made = I;
+      if (I > 0 && Is(I - 1, "new")) Made = I - 1;
+      if (I > 1 && Is(I - 1, "<") && IsOneOf(I - 2, {"make_unique", "make_shared"})) Made = ObjectStart(I - 2);
+      if (Made != I && Made > 1 && Is(Made - 1, "=") && Word(Made - 2))
+        Names.Objects[std::string(FTokens[Made - 2].Value)].insert(Class);
+    }
   }
 
   std::vector<TWritingCall> Run() {
@@ -238,6 +303,56 @@ class TScanner {
     return std::any_of(Values.begin(), Values.end(), [&](std::string_view V) { return Is(I, V); });
   }
 
+  // The type named from Start on: its own name (after "typename", "const", a qualified name's namespaces and
+  // classes), with End after its template arguments and a trailing "const"; empty for a pointer, a reference or a
+  // function type, and for what is no type.
+  std::string TypeAt(size_t Start, size_t& End) const {
+    size_t I = Start;
+    while (IsOneOf(I, {"typename", "const", "volatile", "struct", "class"})) ++I;
+    if (Is(I, "::")) ++I;
+    if (!Word(I)) return {};
+    while (Word(I) && Is(I + 1, "::") && Word(I + 2)) I += 2;
+    const std::string Head(FTokens[I].Value);
+    End = I + 1;
+    if (Is(End, "<")) {
+      int Depth = 0;
+      for (; End < FTokens.size(); ++End) {
+        if (Is(End, "<")) ++Depth;
+        if (Is(End, ">") && --Depth == 0) break;
+      }
+      ++End;
+    }
+    while (IsOneOf(End, {"const", "volatile"})) ++End;
+    if (IsOneOf(End, {"*", "&", "&&", "("})) return {};
+    return Head;
+  }
+  // The type an alias stands for, through aliases of aliases; any other name as it is.
+  static std::string Resolved(std::string_view Name, const TKnownNames& Names) {
+    std::string Type(Name);
+    for (int Step = 0; Step < 16; ++Step) {
+      const auto It = Names.Aliases.find(Type);
+      if (It == Names.Aliases.end() || It->second == Type) break;
+      Type = It->second;
+    }
+    return Type;
+  }
+  // The classes of the object whose member is named at Name (after "." or "->"): its class where it is made right
+  // there ("QFile(N).resize(0)"), else those it was declared with (none when it is not known).
+  std::set<std::string, std::less<>> ObjectClasses(size_t Name) const {
+    if (Name < 2) return {};
+    size_t J = Name - 2;
+    if (IsOneOf(J, {")", "]"})) {
+      J = Opening(J);
+      if (J == 0) return {};
+      --J;
+    }
+    if (!Word(J)) return {};
+    const std::string Class = Resolved(FTokens[J].Value, FKnown);
+    if (QtNamedClasses().contains(Class)) return {Class};
+    const auto It = FKnown.Objects.find(FTokens[J].Value);
+    return It == FKnown.Objects.end() ? std::set<std::string, std::less<>>{} : It->second;
+  }
+
   // The index of the bracket that closes the one at Open (or the last token).
   size_t Closing(size_t Open) const {
     int Depth = 0;
@@ -246,6 +361,15 @@ class TScanner {
       if (IsOneOf(I, {")", "]", "}"}) && --Depth == 0) return I;
     }
     return FTokens.size() - 1;
+  }
+  // The index of the bracket that opens the one at Close (0 when none does).
+  size_t Opening(size_t Close) const {
+    int Depth = 0;
+    for (size_t J = Close;; --J) {
+      if (IsOneOf(J, {")", "]"})) ++Depth;
+      if (IsOneOf(J, {"(", "["}) && --Depth == 0) return J;
+      if (J == 0) return 0;
+    }
   }
   // The arguments between the brackets at Open and Close: the token ranges between commas outside brackets.
   std::vector<std::pair<size_t, size_t>> Arguments(size_t Open, size_t Close) const {
@@ -290,12 +414,7 @@ class TScanner {
       if (!IsOneOf(I - 1, {".", "->"})) break;
       size_t J = I - 2;
       if (IsOneOf(J, {")", "]"})) {
-        int Depth = 0;
-        for (;; --J) {
-          if (IsOneOf(J, {")", "]"})) ++Depth;
-          if (IsOneOf(J, {"(", "["}) && --Depth == 0) break;
-          if (J == 0) break;
-        }
+        J = Opening(J);
         if (J > 0 && Word(J - 1)) --J;
       } else if (!Word(J) || Keyword(J)) {
         break;
@@ -341,27 +460,28 @@ class TScanner {
   // made by make_unique or new) is a call; a reference, a pointer, a forward declaration or the type's own
   // definition is not.
   bool TypeUse(size_t I) {
-    static const std::set<std::string, std::less<>> Types{
-        "TOutputFile",         "TAppendFile",   "TTemporaryFile", "ofstream",   "fstream",
-        "basic_ofstream",      "basic_fstream", "wofstream",      "wfstream",   "QSaveFile",
-        "QTemporaryFile",      "QLockFile",     "QTemporaryDir",  "QPdfWriter", "QImageWriter",
-        "QTextDocumentWriter", "QSettings",     "QPrinter"};
-    if (!Types.contains(FTokens[I].Value)) return false;
+    if (!WritingTypes().contains(FTokens[I].Value) &&
+        (!FKnown.Aliases.contains(FTokens[I].Value) || !WritingTypes().contains(Resolved(FTokens[I].Value, FKnown))))
+      return false;
     if (FDefined.contains(FTokens[I].Value)) return true;
     if (I > 0 && IsOneOf(I - 1, {"class", "struct", "friend", "~", "enum"})) return true;
     // A constructor's definition: TOutputFile::TOutputFile(...).
     if (I >= 2 && Is(I - 1, "::") && Is(I - 2, FTokens[I].Value)) return true;
     size_t From = ObjectStart(I);
     size_t To = 0;
-    if (I >= 2 && Is(I - 1, "<") && Is(I + 1, ">") && Is(I + 2, "(")) {
-      // std::make_unique<TOutputFile>(...), std::make_shared<...>(...)
-      if (!IsOneOf(I - 2, {"make_unique", "make_shared"})) return true;
-      From = ObjectStart(I - 2);
+    // Where the type's qualified name starts ("std" of std::ofstream).
+    size_t Start = I;
+    while (Start >= 2 && Is(Start - 1, "::") && Word(Start - 2)) Start -= 2;
+    if (Start >= 1 && Is(Start - 1, "::")) --Start;
+    if (Start >= 2 && Is(Start - 1, "<") && Is(I + 1, ">") && Is(I + 2, "(")) {
+      // std::make_unique<TOutputFile>(...), std::make_shared<std::ofstream>(...)
+      if (!IsOneOf(Start - 2, {"make_unique", "make_shared"})) return true;
+      From = ObjectStart(Start - 2);
       To = Closing(I + 2);
       Add(FTokens[I].Value, From, To, WritingModuleEntry(I) && PassesChosenOptions(I + 2));
       return true;
     }
-    if (I > 0 && Is(I - 1, "new")) From = I - 1;
+    if (Start > 0 && Is(Start - 1, "new")) From = Start - 1;
     size_t Open = 0;
     if (IsOneOf(I + 1, {"(", "{"})) {
       Open = I + 1;
@@ -396,9 +516,12 @@ class TScanner {
         // std::filesystem (and Qt's QFile statics of the same names).
         "copy", "copy_file", "copy_symlink", "remove_all", "create_directory", "create_directories", "create_hard_link",
         "create_symlink", "create_directory_symlink", "resize_file", "moveToTrash", "resize",
-        // The writing module and the disk calls under it.
+        // Another program run, which writes what it will.
+        "system", "popen", "execl", "execle", "execlp", "execv", "execve", "execvp", "execvpe", "fexecve", "execveat",
+        "posix_spawn", "posix_spawnp", "execute", "startDetached",
+        // The writing module, the removal it shares and the disk calls under it.
         "WriteWholeFile", "RemoveFile", "RenameFile", "AddSecondName", "SaveTextReplacing", "CopyToBackup", "DiskCall",
-        "PerformDiskCall", "OpenRegularFile"};
+        "PerformDiskCall", "OpenRegularFile", "RemoveIfStill", "MoveIfStill"};
     if (!Functions.contains(F)) return;
     // A declaration or definition: a type right before the name ("bool RemoveFile(", "int64_t DiskCall(").
     if (Name > 0 && !Is(Name - 1, "::")) {
@@ -429,6 +552,9 @@ class TScanner {
       if (F == "copy") return Filesystem || QtFile;
       if (F == "link" || F == "symlink") return Args.size() == 2 || QtFile;
       if (F == "moveToTrash" || F == "resize") return QtFile;
+      // std::system, not QLocale::system().
+      if (F == "system") return (Q.empty() || Q == "std") && Args.size() == 1;
+      if (F == "execute" || F == "startDetached") return Q == "QProcess";
       return true;
     };
     if (!Writes()) return;
@@ -454,6 +580,18 @@ class TScanner {
     } else if (F == "mkdir" || F == "mkpath" || F == "rmdir" || F == "rmpath" || F == "removeRecursively" ||
                F == "moveToTrash" || F == "setOutputFileName" || F == "copyFile") {
       Writes = true;
+    } else if (F == "resize") {
+      // A Qt file cut or grown; other objects' resize is theirs (a string's, a widget's).
+      const auto Classes = ObjectClasses(Name);
+      Writes = std::any_of(Classes.begin(), Classes.end(),
+                           [](const std::string& Class) { return QtFileClasses().contains(Class); });
+    } else if (F == "setFileName") {
+      // A generator or writer writes at the name it is given (QSvgGenerator, QImageWriter): judged unless the object
+      // is known to be one that only names the file it reads or opens.
+      const auto Classes = ObjectClasses(Name);
+      Writes = Classes.empty() || std::any_of(Classes.begin(), Classes.end(), [](const std::string& Class) {
+                 return !QtNameOnlyClasses().contains(Class);
+               });
     } else if (FQtFiles && (F == "rename" || F == "copy" || F == "link" || F == "remove")) {
       // QFile::rename, copy, link and remove() of the file; QDir::rename and remove(name).
       Writes = F != "remove" || Args.size() <= 1;
@@ -463,6 +601,7 @@ class TScanner {
 
   std::string FClean;
   std::vector<TSourceToken> FTokens;
+  TKnownNames FKnown;
   std::set<std::string, std::less<>> FFilesystem{"fs"};
   std::set<std::string, std::less<>> FDefined;
   bool FQtFiles = false;
@@ -471,6 +610,20 @@ class TScanner {
 
 }  // namespace
 
-std::vector<TWritingCall> FindWritingCalls(const std::string& Source) { return TScanner(Source).Run(); }
+TKnownNames LearnNames(const std::vector<std::string>& Sources) {
+  // The aliases of every source first: an object may be declared with an alias another source declares.
+  TKnownNames Names;
+  std::vector<std::unique_ptr<TScanner>> Scanners;
+  for (const std::string& Source : Sources) {
+    Scanners.push_back(std::make_unique<TScanner>(Source, TKnownNames{}));
+    Scanners.back()->LearnAliases(Names);
+  }
+  for (const auto& Scanner : Scanners) Scanner->LearnObjects(Names);
+  return Names;
+}
+
+std::vector<TWritingCall> FindWritingCalls(const std::string& Source, const TKnownNames& Known) {
+  return TScanner(Source, Known).Run();
+}
 
 }  // namespace quorvel::writingcalls

@@ -341,31 +341,19 @@ std::string KeepAside(const std::string& Journal, const TOpenedJournal& Opened, 
     int Handle;
     ~TCloser() { ::close(Handle); }
   } Closer{Folder};
-  const std::string Leaf = Journal.substr(Journal.find_last_of('/') + 1);
   for (int N = 1; N < 1000; ++N) {
     std::string Target = Journal + ".unmatched" + (N == 1 ? std::string() : "-" + std::to_string(N));
     // Only the journal that was read moves: a file put at its name meanwhile stays.
-    struct stat Info {};
-    if (::fstatat(Folder, Leaf.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0 || Info.st_dev != Opened.Device ||
-        Info.st_ino != Opened.Inode) {
-      Error = ENOENT;
-      return {};
-    }
-    TDiskCall Call;
-    Call.Operation = TDiskOperation::Rename;
-    Call.Folder = Folder;
-    Call.Path = Journal.c_str();
-    Call.Target = Target.c_str();
-    if (DiskCall(Call) == 0) {
+    if (MoveIfStill(Folder, Journal, Target, static_cast<uint64_t>(Opened.Device), static_cast<uint64_t>(Opened.Inode),
+                    Error)) {
       TDiskCall Sync;
       Sync.Operation = TDiskOperation::Sync;
       Sync.Handle = Folder;
       DiskCall(Sync);
       return Target;
     }
-    if (errno != EEXIST) break;
+    if (Error != EEXIST) return {};
   }
-  Error = errno;
   return {};
 }
 

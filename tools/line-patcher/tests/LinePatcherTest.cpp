@@ -453,23 +453,60 @@ TEST(LinePatcherTest, FilesPutAtItsOwnNamesMeanwhileStay) {
   EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's old");
 }
 
-// A file another program renames over F.old between the patch's look at it and its removal is not removed: the
-// patch moves what stands there aside first and puts another program's file back.
-TEST(LinePatcherTest, AFileRenamedOverTheOldNameJustBeforeItsRemovalStays) {
-  TTempFolder Dir;
-  const std::string F = Dir / "f.ini";
-  WriteWholeFile(F, "abc\r\n");
-  TPatchEnvironment Environment;
-  Environment.BeforeRemoval = [&](const char* Name) {
-    WriteWholeFile(Dir / "theirs", "someone else's");
-    std::filesystem::rename(Dir / "theirs", Name);
+// A file another program renames over F.old just before any step of the removal of F.old stays, on a file system
+// that refuses to replace (RENAME_NOREPLACE) and on one that cannot (it answers EINVAL, as NFS and CIFS do): the
+// removal moves whatever stands at F.old aside in one step and puts another program's file back. The calls count
+// the removal's: with RENAME_NOREPLACE 0 the move aside, 1 the removal of the private name; without it 0 the move
+// that answers EINVAL, 1 the plain move aside, 2 the removal of the private name.
+TEST(LinePatcherTest, AFileRenamedOverTheOldNameAtAnyStepOfItsRemovalStays) {
+  struct TCase {
+    bool NoReplace;  // the file system refuses to replace
+    size_t RaceAt;
+    bool Stays;  // the patch's F.old had not been moved aside yet: the other program's file is said to stay
   };
-  const TPatchResult Result = PatchFile(F, "ABC", "xyz", Environment);
-  EXPECT_TRUE(Result.Patched);
-  EXPECT_EQ(Result.Error, "patched, but " + F + ".old was replaced by another program and stays");
-  EXPECT_EQ(ReadFileIfPresent(F), "xyz\r\n");
-  EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's");
-  EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"f.ini", "f.ini.old"}));
+  const std::vector<TCase> Cases = {
+      {true, 0, true}, {true, 1, false}, {false, 0, true}, {false, 1, true}, {false, 2, false}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(testing::Message() << (Case.NoReplace ? "RENAME_NOREPLACE" : "no RENAME_NOREPLACE") << ", before call "
+                                    << Case.RaceAt);
+    TTempFolder Dir;
+    const std::string F = Dir / "f.ini";
+    WriteWholeFile(F, "abc\r\n");
+    size_t Calls = 0;
+    bool Raced = false;
+    const auto Step = [&] {
+      if (Calls++ != Case.RaceAt) return;
+      Raced = true;
+      WriteWholeFile(Dir / "theirs", "someone else's");
+      fs::rename(Dir / "theirs", F + ".old");
+    };
+    TPatchEnvironment Environment;
+    Environment.Removal.MoveNoReplace = [&](int FromFolder, const char* From, int ToFolder, const char* To) {
+      Step();
+      if (Case.NoReplace) return ::renameat2(FromFolder, From, ToFolder, To, RENAME_NOREPLACE);
+      errno = EINVAL;
+      return -1;
+    };
+    Environment.Removal.Move = [&](int FromFolder, const char* From, int ToFolder, const char* To) {
+      Step();
+      return ::renameat(FromFolder, From, ToFolder, To);
+    };
+    Environment.Removal.Link = [&](int FromFolder, const char* From, int ToFolder, const char* To) {
+      Step();
+      return ::linkat(FromFolder, From, ToFolder, To, 0);
+    };
+    Environment.Removal.Unlink = [&](int Folder, const char* Name) {
+      Step();
+      return ::unlinkat(Folder, Name, 0);
+    };
+    const TPatchResult Result = PatchFile(F, "ABC", "xyz", Environment);
+    EXPECT_TRUE(Raced) << "the race's call never came";
+    EXPECT_TRUE(Result.Patched);
+    EXPECT_EQ(Result.Error, Case.Stays ? "patched, but " + F + ".old was replaced by another program and stays" : "");
+    EXPECT_EQ(ReadFileIfPresent(F), "xyz\r\n");
+    EXPECT_EQ(ReadFileIfPresent(F + ".old"), "someone else's");
+    EXPECT_EQ(Entries(Dir.Path()), (std::vector<std::string>{"f.ini", "f.ini.old"}));
+  }
 }
 
 // The process ends abruptly right after each step (with and without hard links): F is
