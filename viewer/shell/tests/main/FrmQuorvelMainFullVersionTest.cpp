@@ -445,12 +445,12 @@ TEST_F(FrmQuorvelMainFullVersionTest, KeysScoreThePageShownFromTheLogin) {
   }
 }
 
-// The new scoring file is made under a temporary name and renamed into place: a rename that fails is said and
-// leaves nothing behind, and the next login makes the file.
+// The new scoring file is made under a temporary name and renamed into place: a rename into place that fails is
+// said and leaves nothing behind (the temporary file goes by its own steps), and the next login makes the file.
 TEST_F(FrmQuorvelMainFullVersionTest, ANewScoringFileThatCannotTakeItsNameIsSaid) {
   OpenNight();
-  SetDiskHook([](const TDiskCall& Call) -> int64_t {
-    if (Call.Operation == TDiskOperation::Rename) {
+  SetDiskHook([this](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Rename && Call.Target == ScoringPath()) {
       errno = EIO;
       return -1;
     }
