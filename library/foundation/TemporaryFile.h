@@ -94,9 +94,10 @@ class TTemporaryFile {
   // name taken meanwhile gives false with "File exists"; where the file system cannot refuse
   // to replace, MoveIfStill's steps). The rename is made on the open folders, just after the
   // open file was found still at its name (its device and inode), so that a file another
-  // program put there meanwhile is never moved, and the folder is flushed after it. False, with Error in the system's words and errno set to the reason, when the
-  // temporary file no longer stands at its name or the rename fails; the temporary file then
-  // stays where it is until it is discarded or kept.
+  // program put there meanwhile is never moved, and the folder is flushed after it. False,
+  // with Error in the system's words and errno set to the reason, when the temporary file no
+  // longer stands at its name or the rename fails; the temporary file then stays where it is
+  // until it is discarded or kept.
   bool MoveTo(const std::string& Target, bool Replace, std::string& Error);
   // MoveTo for a Target named by Leaf in the temporary file's own folder (the folder as it was
   // opened, whatever its name leads to now).
