@@ -319,9 +319,10 @@ TEST(TemporaryFile, WithoutANoReplaceRenameAFileRenamedOverTheNameAtAnyStepStays
       EXPECT_EQ(ListingWithAside(Dir, Left), Case.Expected);
       if (ByRemoveFile) {
         const std::string Named = Left.empty() ? "" : "; what stood there is now named \"" + Left + "\"";
-        EXPECT_EQ(Said, Result == TRemoval::Removed
-                            ? ""
-                            : "Cannot delete file \"" + Made + "\": it was replaced by another program" + Named);
+        const std::string Message = Result == TRemoval::Removed ? ""
+                                                                : "Cannot delete file \"" + Made +
+                                                                      "\": it was replaced by another program" + Named;
+        EXPECT_EQ(Said, Message);
       } else {
         EXPECT_EQ(Aside, Left);
         EXPECT_EQ(Error, 0);

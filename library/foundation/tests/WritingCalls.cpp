@@ -312,7 +312,7 @@ class TScanner {
     if (Is(I, "::")) ++I;
     if (!Word(I)) return {};
     while (Word(I) && Is(I + 1, "::") && Word(I + 2)) I += 2;
-    const std::string Head(FTokens[I].Value);
+    std::string Head(FTokens[I].Value);
     End = I + 1;
     if (Is(End, "<")) {
       int Depth = 0;
