@@ -294,7 +294,9 @@ TEST(ApplicationLog, ALineCutByAFullDiskIsSaidOnceAndTheNextStartsOnItsOwnLine) 
     const std::string Kept =
         Budget > 0 ? "; the part written stays in the file (it is appended to without the lock)" : "";
     const std::string Then = ". Lines are lost until the log can be written again.\n";
-    EXPECT_EQ(Said, Line + Kept + Then + Line + Then);
+    std::string Twice = Line;
+    Twice.append(Kept).append(Then).append(Line).append(Then);
+    EXPECT_EQ(Said, Twice);
   }
 }
 
