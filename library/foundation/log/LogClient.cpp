@@ -118,11 +118,40 @@ void TFileLogDestination::WriteLine(const std::string& Line) {
   // The log is the program's own document: a link at its name is followed; a pipe or a device there is
   // never opened. A line is not flushed to disk on its own.
   if (!FFile) FFile = std::make_unique<TAppendFile>(FPath);
-  if (FFile->IsOpen()) {
-    FFile->Append(Data, false);
-  } else {
+  if (!FFile->IsOpen()) {
+    SayLost(FFile->Error());
     FFile.reset();
+    return;
   }
+  // What a failed append left of its line stays (a cut could take another writer's line away): the next line
+  // starts on a line of its own, also when the file was written since.
+  if (FLastCut && EndsInsideALine()) Data.insert(0, "\n");
+  FLastCut = !FFile->Append(Data, false);
+  if (FLastCut) {
+    SayLost(FFile->Error());
+  } else {
+    FLossSaid = false;
+  }
+}
+
+bool TFileLogDestination::EndsInsideALine() {
+  const int Handle = FFile->Stream().Handle();
+  struct stat St {};
+  if (::fstat(Handle, &St) != 0 || St.st_size <= 0) return false;
+  char Last = '\n';
+  ssize_t N;
+  do {
+    N = ::pread(Handle, &Last, 1, St.st_size - 1);
+  } while (N < 0 && errno == EINTR);
+  // A file that cannot be read at its end gets the line break: an empty line is the lesser harm.
+  return N != 1 || Last != '\n';
+}
+
+void TFileLogDestination::SayLost(const std::string& Error) {
+  if (FLossSaid) return;
+  FLossSaid = true;
+  WriteAll(STDERR_FILENO,
+           "The application log lost a line: " + Error + ". Lines are lost until the log can be written again.\n");
 }
 
 TTcpLogDestination::TTcpLogDestination(std::string Host, uint16_t Port) : FHost(std::move(Host)), FPort(Port) {}

@@ -3,7 +3,8 @@
 //   "Viewer,File[Path=/x/ApplicationLog.txt;MaxSize=100;MaxParts=5],TCP[Host=h;Port=p]"
 // "Viewer" is the live view (standard error), "File" a text file kept in size-limited
 // parts, "TCP" a connection that receives the lines. Writing never fails towards the
-// caller: a destination that cannot be written drops the line.
+// caller: a destination that cannot be written drops the line (the file says so on
+// standard error).
 #pragma once
 
 #include <atomic>
@@ -44,6 +45,10 @@ class TViewerLogDestination final : public TLogDestination {
 // log's name a link to a file elsewhere, a part a link or a folder) or a step of the
 // move fails, the parts are kept as they are from then on, the file at the log's name
 // grows past its size, and a warning line in it says why, once.
+// A line that cannot be written (a full disk, a file that cannot be opened) is said on
+// standard error, once until a line is written again. A line the disk cut short stays
+// as it is (other programs append to the file without a lock, so nothing is cut off
+// again); the next line then starts with a line break of its own.
 class TFileLogDestination final : public TLogDestination {
  public:
   TFileLogDestination(std::string Path, int64_t MaxSizeKB, int32_t MaxParts);
@@ -59,12 +64,20 @@ class TFileLogDestination final : public TLogDestination {
  private:
   // Moves the parts one place up; empty when done, else why nothing more moves.
   std::string Rotate();
+  // Whether the open file ends inside a line (its last byte is no line break).
+  bool EndsInsideALine();
+  // Says on standard error that lines are lost, once until a line is written again.
+  void SayLost(const std::string& Error);
   std::string FPath;
   int64_t FMaxBytes;
   int32_t FMaxParts;
   std::unique_ptr<TAppendFile> FFile;
   // Why the parts are kept as they are; empty while they move up.
   std::string FKeptBecause;
+  // The last append failed: it may have left part of its line at the file's end.
+  bool FLastCut = false;
+  // A failure was said on standard error and no line has been written since.
+  bool FLossSaid = false;
 };
 
 // A TCP connection to Host:Port, opened on the first line and again after a failure

@@ -14,12 +14,25 @@
 #include "recording/annotations/AnnotationRecordLayout.h"
 #include "recording/edf/EDFHeader.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr const char* SaveFailed = "Saving the annotations failed";
+// A save of File that fails for Why: said in Errors, and the list's LastError says the write failed.
+bool SaveRefused(TCustomEDFPlusFile& File, const std::string& Why) {
+  File.Errors().Add(std::string(AnnotationsSaveFailedText) + ": " + Why, EDFErrorSaveFailed);
+  File.Annotations().SetLastError(AnnListErrWriteFailed);
+  return false;
+}
+
+// Why no save of File goes ahead while something that is not its rollback journal stands at the journal's name (the
+// login has named it): in place or written anew alike, in the words of the in-place save's refusal. Empty when the
+// name is free, or when File does not work on its file itself (it keeps no journal).
+std::string JournalNameRefusal(const TCustomEDFPlusFile& File) {
+  return File.OnItsOwnFile() ? JournalNameTakenBy(File.FileName()) : std::string();
+}
 
 // One annotation as a file read back gives it: the text without the blanks and control characters a TAL loses at
 // its ends, and no duration for one that is not positive (a TAL writes none).
@@ -140,24 +153,24 @@ void ReadAnew(TCustomEDFPlusFile& File, const TAnnotationRecordLayout& Layout) {
 }  // namespace
 
 bool SaveAnnotationFile(TCustomEDFPlusFile& File, const std::function<void()>& BeforeReopen) {
-  if (File.Active() && !File.ReadOnly() && File.AnnotationsFitInPlace() == TInPlaceFit::NoRoom)
-    return RewriteAnnotationFile(File, BeforeReopen);
+  if (File.Active() && !File.ReadOnly()) {
+    if (File.AnnotationsFitInPlace() == TInPlaceFit::NoRoom) return RewriteAnnotationFile(File, BeforeReopen);
+    if (const std::string Taken = JournalNameRefusal(File); !Taken.empty()) return SaveRefused(File, Taken);
+  }
   return File.SaveAnnotations();
 }
 
 bool RewriteAnnotationFile(TCustomEDFPlusFile& File, const std::function<void()>& BeforeReopen) {
-  const auto Fail = [&File](const std::string& Why) {
-    File.Errors().Add(std::string(SaveFailed) + ": " + Why, EDFErrorSaveFailed);
-    File.Annotations().SetLastError(AnnListErrWriteFailed);
-    return false;
-  };
+  const auto Fail = [&File](const std::string& Why) { return SaveRefused(File, Why); };
   const std::string Quoted = "\"" + File.FileName() + "\"";
   if (!File.Active() || File.ReadOnly()) return Fail(Quoted + " is not open for writing");
   if (!File.OnItsOwnFile()) return Fail(Quoted + " cannot be written anew under its name");
+  // The rewrite keeps no journal, but the file is saved by one rule: not while its journal's name is taken.
+  if (const std::string Taken = JournalNameRefusal(File); !Taken.empty()) return Fail(Taken);
   // Another program's file, or another program's writes, are never replaced by this one.
   if (const std::string Left = File.LeftItsName(); !Left.empty()) return Fail(Left);
   switch (File.CheckFileOnDisk()) {
-    case TFileOnDisk::Changed: return Fail(Quoted + " was changed by another program while it was open");
+    case TFileOnDisk::Changed: return Fail(File.ChangedWhileOpen());
     case TFileOnDisk::Grown: return Fail(Quoted + " grew while it was open (another program is still writing it)");
     case TFileOnDisk::CutShort: return Fail(Quoted + " was cut short by another program while it was open");
     case TFileOnDisk::Unchanged: break;

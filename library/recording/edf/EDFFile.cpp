@@ -212,12 +212,16 @@ std::string TCustomBaseEDFFile::LeftItsName() const {
   return FileLeftItsName(*FStream, FFileName);
 }
 
+bool TCustomBaseEDFFile::RefuseSaveIntoChangedFile(const std::string& What) {
+  std::lock_guard Lock(FStreamLock);
+  if (CheckFileOnDisk() != TFileOnDisk::Changed) return false;
+  FErrors.Add(What + ": " + ChangedWhileOpen(), EDFErrorSaveFailed);
+  return true;
+}
+
 bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& What) {
   std::lock_guard Lock(FStreamLock);
-  if (CheckFileOnDisk() == TFileOnDisk::Changed) {
-    FErrors.Add(What + ": \"" + FFileName + "\" was changed by another program while it was open", EDFErrorSaveFailed);
-    return false;
-  }
+  if (RefuseSaveIntoChangedFile(What)) return false;
   // Another program is writing records after those this object knows: a save would write over them.
   if (FGrewOnDisk) {
     FErrors.Add(What + ": \"" + FFileName + "\" grew while it was open (another program is still writing it)",
@@ -240,6 +244,10 @@ bool TCustomBaseEDFFile::CommitInPlace(TInPlaceSave& Save, const std::string& Wh
 std::string TCustomBaseEDFFile::ChangedOnDiskReason() {
   return "The file was changed by another program after it was opened. Nothing more is read from it, so that "
          "no signal is drawn under the label of another: close the file and open it again.";
+}
+
+std::string TCustomBaseEDFFile::ChangedWhileOpen() const {
+  return "\"" + FFileName + "\" was changed by another program while it was open";
 }
 
 bool TCustomBaseEDFFile::ReadHeaderFromDisk(int64_t Count, std::string& Out) const {

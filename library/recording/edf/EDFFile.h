@@ -188,6 +188,8 @@ class TCustomBaseEDFFile {
   void MarkChangedOnDisk();
   // What the user is told of a file that another program changed while it was open.
   static std::string ChangedOnDiskReason();
+  // What a save into such a file says as its reason: "<name>" was changed by another program while it was open.
+  std::string ChangedWhileOpen() const;
   // How long ago (2 s) the file's last status change must lie before CheckFileOnDisk trusts it and stops
   // reading the header; returns the margin before. Tests set less, to reach that path at once.
   static int64_t SetStatusTimeMargin(int64_t Seconds);
@@ -286,6 +288,10 @@ class TCustomBaseEDFFile {
   // the header read at opening puts them). What the save wrote is the file's own: it does
   // not count as a change.
   bool CommitInPlace(TInPlaceSave& Save, const std::string& What);
+  // Whether a save must not write into the file because another program changed it since it was opened
+  // (CheckFileOnDisk): then Errors gets What with that reason (ChangedWhileOpen, code EDFErrorSaveFailed), the
+  // save's one reason, and the save ends before it reads or builds anything. Holds the stream lock.
+  bool RefuseSaveIntoChangedFile(const std::string& What);
   // A write of the file's bytes failed since it was opened or created (the disk full, the device gone): what the
   // object holds may no longer match the file, so closing writes nothing more.
   bool WriteFailed() const { return FWriteFailed; }

@@ -34,6 +34,9 @@ constexpr int32_t AnnotationErrorDamagedRecord = 1001;
 // A warning: the onsets of an EDF+C file's records do not follow one another.
 constexpr int32_t AnnotationErrorNotContinuous = 1002;
 
+// How every save of annotations that fails begins its reason in Errors ("...: " and why).
+inline constexpr const char* AnnotationsSaveFailedText = "Saving the annotations failed";
+
 class TAnnotationLoaderLink;
 struct TAnnotationRecordLayout;
 
@@ -113,7 +116,9 @@ class TCustomEDFPlusFile : public TCustomBaseEDFFile {
   // rollback journal: when the disk refuses it (full, failing, not permitted) the file is
   // left byte for byte as it was, the edits stay modified in memory, the list's LastError
   // is AnnListErrWriteFailed and Errors says why in the system's words; false then. A
-  // read-only file saves nothing (false when anything is modified).
+  // file that another program changed since it was opened is not written, and that is the
+  // one reason said (RefuseSaveIntoChangedFile). A read-only file saves nothing (false when
+  // anything is modified).
   bool SaveAnnotations();
   // Whether SaveAnnotations can write every modified record as it stands, judged without writing anything: the
   // annotations of every record are sized as the save would write them.

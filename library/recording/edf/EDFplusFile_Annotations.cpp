@@ -494,6 +494,12 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
     if (Info.Reserved() != OldReserved) Info.SetReserved(OldReserved);
     Info.SetModified(HeaderWasModified);
   };
+  // A file another program changed is not saved into, and that alone is said: its records are no longer read (a
+  // read would only add that it cannot be).
+  if (RefuseSaveIntoChangedFile(AnnotationsSaveFailedText)) {
+    FAnnotations->SetLastError(AnnListErrWriteFailed);
+    return false;
+  }
   KeepRecordTimesSound();
 
   // Every record is made in memory before a byte is written: a record that cannot be written whole (its TALs do not
@@ -570,7 +576,7 @@ bool TCustomEDFPlusFile::SaveRecords(const std::vector<int32_t>& Records) {
   if (Info.Modified()) Save.Write(0, MainHeaderBytes());
   if (SignalsModified) Save.Write(EDFMainHeaderSize, SignalHeaderBytes());
 
-  if (!CommitInPlace(Save, "Saving the annotations failed")) {
+  if (!CommitInPlace(Save, AnnotationsSaveFailedText)) {
     PutHeaderBack();
     FAnnotations->SetLastError(AnnListErrWriteFailed);
     return false;

@@ -116,7 +116,8 @@ TOpenedJournal OpenJournal(const std::string& Path) {
 
 std::string NameTakenText(const std::string& Journal, const std::string& FileName) {
   return "\"" + Journal + "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + FileName +
-         "\" cannot be saved while that file takes the name of its rollback journal";
+         "\" cannot be saved while that file takes the name of its rollback journal: move that file away or rename "
+         "it before saving";
 }
 
 uint64_t Checksum(std::string_view Bytes) {
@@ -470,6 +471,12 @@ void TInPlaceSave::Fail(const std::string& What, int Error) {
   }
 }
 
+void TInPlaceSave::FailNameTaken() {
+  if (FError != 0) return;
+  FError = EEXIST;
+  FMessage = NameTakenText(FJournalPath, FFileName);
+}
+
 bool TInPlaceSave::ReadOriginals(int64_t OldLength) {
   for (TRange& R : FRanges) {
     const int64_t Count = std::clamp<int64_t>(OldLength - R.Offset, 0, static_cast<int64_t>(R.Bytes.size()));
@@ -553,7 +560,7 @@ bool TInPlaceSave::WriteJournal(int64_t OldLength) {
   int Error = 0;
   if (!WriteNewFile(FJournalPath, Out, Error)) {
     if (Error == EEXIST && JournalNameState(FJournalPath) == TJournalName::Foreign) {
-      Fail(NameTakenText(FJournalPath, FFileName), EEXIST);
+      FailNameTaken();
     } else {
       Fail(What, Error);
     }
@@ -618,7 +625,7 @@ bool TInPlaceSave::RestoreLeftover() {
     case TJournalName::Free: return true;
     case TJournalName::Foreign:
       // Not ours: it stays, and so does the file as it is.
-      Fail(NameTakenText(FJournalPath, FFileName), EEXIST);
+      FailNameTaken();
       return false;
     case TJournalName::Ours: break;
   }

@@ -21,8 +21,9 @@ std::string RollbackJournalPath(const std::string& FileName);
 
 // When something that is not a rollback journal (it lacks the journal's signature: a user's
 // file, a link, a folder) stands at the journal name of FileName: a sentence that names it,
-// says it was left as it is and that FileName cannot be saved while it stands there. Empty
-// when the name is free or holds a journal (complete or cut short).
+// says it was left as it is, that FileName cannot be saved while it stands there and what to
+// do. Empty when the name is free or holds a journal (complete or cut short). Every refusal
+// of a save for that reason uses these words.
 std::string JournalNameTakenBy(const std::string& FileName);
 
 // Why the file open on Stream no longer stands at FileName, in words for the user: deleted
@@ -76,6 +77,8 @@ class TInPlaceSave {
   // RollBack after a failed step; when even that fails, Message says what it means.
   void RollBackAfterFailure(int64_t OldLength);
   void Fail(const std::string& What, int Error);
+  // Fails with the words of JournalNameTakenBy alone (the system's "File exists" would say nothing more).
+  void FailNameTaken();
 
   TStream& FStream;
   TFileStream* FFile;

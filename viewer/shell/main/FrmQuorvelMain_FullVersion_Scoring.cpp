@@ -1254,10 +1254,13 @@ bool TFrmQuorvelMain_FullVersion::SaveScoringFile(TCustomEDFPlusFile& File, bool
     std::string Text = "There was an error while saving the manual analysis file";
     if ((File.Annotations().LastError() & (1u << TALErrNoRoom)) != 0)
       Text += "\r\n\r\n- Buffer to small to store all data";
-    // Why, in the system's words (a full disk, a file another program deleted, ...).
+    // Why, in the system's words (a full disk, a file another program deleted, ...). A change by another program
+    // that the save found also marks the file with the readers' notice (close and open it again, which would lose
+    // the work): the save's own reason says it, with the question that follows.
     std::string Cause;
     for (size_t I = Known; I < File.Errors().Count(); ++I)
-      Cause += (Cause.empty() ? "" : "\r\n") + File.Errors().Message(I).Text;
+      if (File.Errors().Message(I).Code != EDFErrorChangedOnDisk)
+        Cause += (Cause.empty() ? "" : "\r\n") + File.Errors().Message(I).Text;
     if (!Cause.empty()) Text += "\r\n\r\n" + Cause;
     MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
   }

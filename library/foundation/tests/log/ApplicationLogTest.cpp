@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,6 +249,55 @@ TEST(ApplicationLog, TheLogFollowsALinkAtItsNameAndKeepsItsPartsWhenItCannotRota
   TFileLogDestination ToPipe(Pipe / "ApplicationLog.txt", 1, 3);
   ToPipe.WriteLine(Line);
   EXPECT_EQ(Pipe.Listing(), (TTempFolder::TListing{{"ApplicationLog.txt", "<fifo>"}}));
+}
+
+// A full disk that cuts a line anywhere (before its first byte, inside it, before its line break): what was written
+// stays, the next line that reaches the file starts on a line of its own, and standard error says it once while the
+// disk stays full and again at the next failure after a line was written.
+TEST(ApplicationLog, ALineCutByAFullDiskIsSaidOnceAndTheNextStartsOnItsOwnLine) {
+  const std::string Cut = "second line, cut";
+  for (const size_t Budget : {size_t{0}, size_t{7}, Cut.size()}) {
+    SCOPED_TRACE("cut after " + std::to_string(Budget) + " bytes");
+    TTempFolder Tmp;
+    const std::string Path = Tmp.MakeFile("ApplicationLog.txt", "");
+    TFileLogDestination File(Path, 0, 1);
+    // The disk takes Left more bytes, then is full.
+    int64_t Left = -1;
+    SetDiskHook([&Left](const TDiskCall& Call) -> int64_t {
+      if (Call.Operation != TDiskOperation::Write || Left < 0) return PerformDiskCall(Call);
+      if (Left == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      TDiskCall Part = Call;
+      Part.Count = std::min(Call.Count, Left);
+      const int64_t Done = PerformDiskCall(Part);
+      if (Done > 0) Left -= Done;
+      return Done;
+    });
+    testing::internal::CaptureStderr();
+    File.WriteLine("first");
+    Left = static_cast<int64_t>(Budget);
+    File.WriteLine(Cut);
+    File.WriteLine("lost while the disk is full");
+    Left = -1;
+    File.WriteLine("fourth");
+    Left = 0;
+    File.WriteLine("lost again");
+    Left = -1;
+    File.WriteLine("sixth");
+    const std::string Said = testing::internal::GetCapturedStderr();
+    SetDiskHook(nullptr);
+    EXPECT_EQ(ReadWholeFile(Path), "first\n" + Cut.substr(0, Budget) + (Budget > 0 ? "\n" : "") + "fourth\nsixth\n");
+    const std::string Line =
+        "The application log lost a line: Cannot write file \"" + Path + "\": " + SystemErrorText(ENOSPC);
+    const std::string Kept =
+        Budget > 0 ? "; the part written stays in the file (it is appended to without the lock)" : "";
+    const std::string Then = ". Lines are lost until the log can be written again.\n";
+    std::string Twice = Line;
+    Twice.append(Kept).append(Then).append(Line).append(Then);
+    EXPECT_EQ(Said, Twice);
+  }
 }
 
 TEST(ApplicationLog, TheTcpDestinationSendsLinesToItsPeer) {

@@ -29,6 +29,7 @@
 #include "recording/edf/BufferedEDFFile.h"
 #include "recording/edf/EDFHeader.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "testkit/recording/CheckerFindings.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
@@ -417,6 +418,87 @@ TEST_P(AnnotationFileSave, EverySaveIsWholeOrNothing) {
         std::filesystem::remove_all(Dir.File("scores"));
         std::filesystem::remove_all(Dir.File("dry"));
       }
+    }
+  }
+}
+
+// What stops every save of a file, in place or written anew alike, with one reason in the same words: a file that is
+// no rollback journal at the journal's name (a user's file, a link, a folder; left as it is), and a file that another
+// program changed while it was open (left as that program wrote it). Nothing is written, the edit waits in memory,
+// and once the name is free again the save goes ahead.
+TEST(AnnotationFileSaveRefused, NoSaveGoesAheadWhileTheJournalsNameIsTakenOrTheFileWasChanged) {
+  struct TSave {
+    const char* Name;
+    size_t Shape;
+    size_t Edit;
+    TInPlaceFit Fit;
+  };
+  const std::vector<TSave> Saves = {
+      {"a save in place", 5, 3, TInPlaceFit::Fits},
+      {"a save that writes the file anew", 0, 0, TInPlaceFit::NoRoom},
+  };
+  struct TObstacle {
+    const char* Name;
+    std::function<void(const TTempFolder& Dir, const std::string& Path)> Make;
+    bool Change;  // made after the file was opened
+  };
+  const std::vector<TObstacle> Obstacles = {
+      {"a user's file at the journal's name",
+       [](const TTempFolder&, const std::string& Path) { WriteWholeFile(RollbackJournalPath(Path), "my notes"); },
+       false},
+      {"a link at the journal's name",
+       [](const TTempFolder& Dir, const std::string& Path) {
+         std::filesystem::create_symlink(Dir.MakeFile("scores/notes.txt", "my notes"), RollbackJournalPath(Path));
+       },
+       false},
+      {"a folder at the journal's name",
+       [](const TTempFolder&, const std::string& Path) {
+         std::filesystem::create_directory(RollbackJournalPath(Path));
+       },
+       false},
+      {"another program's change",
+       [](const TTempFolder&, const std::string& Path) {
+         std::string Bytes = ReadWholeFile(Path);
+         Bytes[8] = Bytes[8] == 'Y' ? 'Z' : 'Y';
+         RewriteInPlace(Path, Bytes, true);
+       },
+       true},
+  };
+  for (const TSave& Save : Saves) {
+    for (const TObstacle& Obstacle : Obstacles) {
+      SCOPED_TRACE(std::string(Save.Name) + ", " + Obstacle.Name);
+      TTempFolder Dir;
+      const std::string Path = Place(Dir, "scores/PSG01_jd.edf", Shapes()[Save.Shape].Make());
+      const bool Changed = Obstacle.Change;
+      if (!Changed) Obstacle.Make(Dir, Path);
+      auto File = OpenForWriting(Path);
+      ASSERT_TRUE(File->Valid());
+      if (Changed) Obstacle.Make(Dir, Path);
+      Edits()[Save.Edit].Apply(File->Annotations());
+      ASSERT_EQ(File->AnnotationsFitInPlace(), Save.Fit);
+      const TAnnotationKeys Edited = KeysOf(File->Annotations());
+      const auto Before = testsupport::FolderListing(Dir.File("scores"));
+      const size_t Known = File->Errors().Count();
+      const std::string Refusal = JournalNameTakenBy(Path);
+      EXPECT_EQ(Refusal.empty(), Changed);
+      EXPECT_FALSE(SaveAnnotationFile(*File));
+      // The save's one reason; the change, when the save found it, also marks the file (its own code).
+      std::vector<std::string> Said;
+      for (size_t I = Known; I < File->Errors().Count(); ++I)
+        if (File->Errors().Message(I).Code != EDFErrorChangedOnDisk) Said.push_back(File->Errors().Message(I).Text);
+      EXPECT_EQ(Said, std::vector<std::string>{
+                          "Saving the annotations failed: " +
+                          (Changed ? "\"" + Path + "\" was changed by another program while it was open" : Refusal)});
+      EXPECT_TRUE(File->Errors().HasCode(EDFErrorSaveFailed));
+      EXPECT_EQ(testsupport::FolderListing(Dir.File("scores")), Before);
+      EXPECT_TRUE(File->Annotations().IsModified());
+      EXPECT_EQ(KeysOf(File->Annotations()), Edited);
+      if (Changed) continue;
+      // The name free again, the same object saves the edit.
+      std::filesystem::remove_all(RollbackJournalPath(Path));
+      ASSERT_TRUE(SaveAnnotationFile(*File)) << File->Errors().GetText();
+      File.reset();
+      EXPECT_EQ(ReadOurs(Path), Edited);
     }
   }
 }

@@ -640,7 +640,9 @@ TEST(InPlaceSave, AFileThatIsNotAJournalAtTheJournalsNameIsKeptAndNamed) {
   const std::string Path = Dir.File("night.edf");
   const std::string Journal = RollbackJournalPath(Path);
   const std::string Said = "\"" + Journal + "\" is not a rollback journal of Quorvel: it was left as it is, and \"" +
-                           Path + "\" cannot be saved while that file takes the name of its rollback journal";
+                           Path +
+                           "\" cannot be saved while that file takes the name of its rollback journal: move that file "
+                           "away or rename it before saving";
   // What a user may keep at that name: none of it carries a journal's signature.
   struct TCase {
     const char* Name;

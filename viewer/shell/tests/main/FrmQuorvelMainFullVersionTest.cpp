@@ -805,8 +805,8 @@ TEST_F(FrmQuorvelMainFullVersionTest, SaveAsLeavesAUsersFileAtTheCopysJournalNam
   EXPECT_EQ(Prompts.Prompts[2].Text,
             "The manual analysis cannot be saved as " + Taken + ": \"" + RollbackJournalPath(Taken) +
                 "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + Taken +
-                "\" cannot be saved while that file takes the name of its rollback "
-                "journal.\r\n\r\nPlease choose another name.");
+                "\" cannot be saved while that file takes the name of its rollback journal: move that file away "
+                "or rename it before saving.\r\n\r\nPlease choose another name.");
   EXPECT_EQ(testsupport::FolderListing(Tree / "copy"), Before);
   EXPECT_EQ(StoredAnnotations(ScoringPath()), (std::vector<std::string>{"Sleep stage 4 0+30"}));
 }

@@ -62,6 +62,40 @@ class ScoringFileGone : public FullVersionWindowTest {
     return "There was an error while saving the manual analysis file\r\n\r\nSaving the annotations failed: \"" +
            ScoringPath() + "\" " + Cause;
   }
+  // Another program changes the scoring file in place (a byte of its header) while a stage waits unsaved; with
+  // SavedFirst the session saved the file before (its record is in memory), else not (it is read from the file).
+  // The autosave, which finds the change, and Stop after it say that alone; Save As... at Stop keeps the work, and
+  // the file stays as that program left it.
+  void ExpectAChangedFileSaidOnce(bool SavedFirst) {
+    OpenNight();
+    Score();
+    Stage(1);
+    if (SavedFirst) {
+      ASSERT_TRUE(Window->AutoSaveScoringFile());
+      Stage(2);
+    }
+    const std::vector<std::string> Work = ListAnnotations(Window->ScoringFile()->Annotations());
+    std::string Other = testsupport::ReadWholeFile(ScoringPath());
+    Other[8] = Other[8] == 'Y' ? 'Z' : 'Y';
+    testsupport::RewriteInPlace(ScoringPath(), Other, true);
+    const std::string Copy = Tree / "rescued.edf";
+    Window->ChooseFiles = [&Copy](const TFileDialogRequest&, std::vector<std::string>& Chosen) {
+      Chosen = {Copy};
+      return true;
+    };
+    Prompts.Answers = {mrOk, mrCancel};
+    Window->AutoSaveTimerTick();
+    Prompts.Answers = {mrOk, mrYes};
+    Window->StopManualAnalysis();
+    ASSERT_EQ(Prompts.Prompts.size(), 4u) << PromptTexts();
+    for (size_t I : {size_t{0}, size_t{2}}) {
+      EXPECT_EQ(Prompts.Prompts[I].Text, FailedSaveText("was changed by another program while it was open"));
+      EXPECT_EQ(Prompts.Prompts[I + 1].Caption, "Manual analysis not saved");
+    }
+    EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+    EXPECT_EQ(FileAnnotations(Copy), Work);
+    EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Other);
+  }
 };
 
 // Deleted from a shell while scoring: Exit no longer quits at once. The error names the cause,
@@ -406,6 +440,10 @@ TEST_F(ScoringFileGone, RetryWritesADeletedFileAgain) {
   EXPECT_TRUE(RecoveryCopies().empty());
   EXPECT_EQ(FileAnnotations(ScoringPath()), Epochs());
 }
+
+TEST_F(ScoringFileGone, AFileChangedByAnotherProgramBeforeTheFirstSaveIsSaidOnce) { ExpectAChangedFileSaidOnce(false); }
+
+TEST_F(ScoringFileGone, AFileChangedByAnotherProgramAfterASaveIsSaidOnce) { ExpectAChangedFileSaidOnce(true); }
 
 // Another file put in its place is never written over: Retry fails again with the cause, and
 // Save As... makes the copy the scoring file, so Stop needs no recovery copy and a new login

@@ -21,6 +21,7 @@
 #include "ShellTestSupport.h"
 #include "edf-builder/EdfBuilder.h"
 #include "foundation/FileStream.h"
+#include "foundation/HPDateTime.h"
 #include "foundation/Prompter.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/annotations/EDFplusAnnotation.h"
@@ -33,6 +34,7 @@
 #include "viewer/display/controls/QVUnicodeHintWindow.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/scoring/FrmEnterScorerUsername.h"
+#include "viewer/shell/scoring/UserAnnotationList.h"
 
 namespace quorvel {
 namespace {
@@ -104,7 +106,8 @@ class ScoringFileOpeningNotes : public ::testing::Test {
   }
   // Scoring starts with a file that is no journal at the scoring file's journal name (made by
   // Make): the login opens the scoring file, leaves that file as it is and names it once in the
-  // result window of opening and in the log.
+  // result window of opening and in the log. A stage is then not saved while that file stands
+  // there (the autosave says why, in the same words), and is once it has gone.
   void ExpectForeignJournalNamed(bool OpenedBefore, const std::function<void(const std::string& Journal)>& Make) {
     WriteNightAndScoring(false);
     const std::string Journal = RollbackJournalPath(ScoringPath());
@@ -114,11 +117,34 @@ class ScoringFileOpeningNotes : public ::testing::Test {
     EXPECT_EQ(testsupport::FolderListing(Tree / "scores"), Listing);
     const std::string Named = ScoringPath() + ": \"" + Journal +
                               "\" is not a rollback journal of Quorvel: it was left as it is, and \"" + ScoringPath() +
-                              "\" cannot be saved while that file takes the name of its rollback journal";
+                              "\" cannot be saved while that file takes the name of its rollback journal: move that "
+                              "file away or rename it before saving";
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].rfind("FrmAddFilesResult\n", 0), 0u) << Shown[0];
     EXPECT_NE(Shown[0].find("Notes on opening\n- " + Named), std::string::npos) << Shown[0];
     EXPECT_TRUE(Log.Contains("Opening " + Named));
+
+    const IHPDateTime Start = Window->FilesList()->GetStartTime();
+    Window->Container()->SetTimeWindowPeriod(0, CopyHPDateTimePlusSeconds(Start, 30),
+                                             CopyHPDateTimePlusSeconds(Start, 60));
+    TUserAnnotationListItem Stage;
+    Stage.ActionId = 3;
+    Stage.ListKind = ualtTemporary;
+    Window->ApplyUserAnnotation(&Stage);
+    ASSERT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+    Prompts.Answers = {mrOk, mrCancel};
+    Window->AutoSaveTimerTick();
+    ASSERT_EQ(Prompts.Prompts.size(), 2u);
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "There was an error while saving the manual analysis file\r\n\r\nSaving the "
+              "annotations failed: " +
+                  JournalNameTakenBy(ScoringPath()));
+    EXPECT_EQ(testsupport::FolderListing(Tree / "scores"), Listing);
+    fs::remove(Journal);
+    Prompts.Prompts.clear();
+    Window->StopManualAnalysis();
+    EXPECT_TRUE(Prompts.Prompts.empty());
+    EXPECT_NE(testsupport::ReadWholeFile(ScoringPath()), Before);
   }
   // Scoring starts over the night; OpenedBefore: the scoring file was opened read-only with
   // the night first. The save is rolled back, said once in the result window of opening

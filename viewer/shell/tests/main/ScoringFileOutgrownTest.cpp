@@ -20,6 +20,7 @@
 #include "FullVersionTestSupport.h"
 #include "foundation/Prompter.h"
 #include "recording/edf/EDFplusFile.h"
+#include "recording/edf/RollbackJournal.h"
 #include "testkit/FileBytes.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "testkit/scenarios/RespiratoryScenarios.h"
@@ -315,6 +316,29 @@ TEST_P(ScoringFileOutgrown, AFailedWriteAtStopIsRetried) {
     }
   }
   EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  ExpectWhole(ScoringPath(), Expected);
+}
+
+// A file at the journal's name that is no journal (the login names it) stops the save that would write the file anew
+// as it stops one in place, in the same words: the folder stays as it was and the work waits in memory; once that
+// file has gone, Stop saves the work whole.
+TEST_P(ScoringFileOutgrown, AFileAtTheJournalsNameStopsTheWholeRewrite) {
+  fs::create_directories(Tree / "scores");
+  testsupport::WriteWholeFile(RollbackJournalPath(ScoringPath()), "my notes");
+  LogInOverThePeersFile();
+  ScoreAndNote();
+  const std::vector<TRead> Expected = Work();
+  const auto Before = testsupport::FolderListing(Tree / "scores");
+  Prompts.Answers = {mrOk, mrCancel};
+  Window->AutoSaveTimerTick();
+  ASSERT_EQ(Prompts.Prompts.size(), 2u) << PromptTexts();
+  EXPECT_EQ(Prompts.Prompts[0].Text, Failed("Saving the annotations failed: " + JournalNameTakenBy(ScoringPath())));
+  EXPECT_EQ(testsupport::FolderListing(Tree / "scores"), Before);
+  EXPECT_EQ(Work(), Expected);
+  fs::remove(RollbackJournalPath(ScoringPath()));
+  Prompts.Prompts.clear();
+  Window->StopManualAnalysis();
+  EXPECT_EQ(PromptTexts(), "");
   ExpectWhole(ScoringPath(), Expected);
 }
 
