@@ -1127,7 +1127,7 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   EXPECT_FALSE(Window->PrintScreen(Printer));
   EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" + Template +
                                              "\": that file is a report template");
-  EXPECT_EQ(testsupport::FolderListing(GetReportTemplateDirectory()), Templates);
+  EXPECT_TRUE(testsupport::FolderListing(GetReportTemplateDirectory()) == Templates) << "a template was replaced";
 }
 
 TEST_F(FrmQuorvelMainTest, CommandLine) {

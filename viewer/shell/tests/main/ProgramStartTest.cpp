@@ -195,7 +195,8 @@ TEST(ProgramStart, ThePicturesNeverReplaceTheProgramsFiles) {
     EXPECT_NE(Run.Errors.find("quorvel: Cannot write file \"" + Root / C.Picture + "\": that file is " + C.Reason),
               std::string::npos)
         << Run.Errors;
-    EXPECT_EQ(testsupport::ReadWholeFile(Root / C.Target), Kept);
+    // Compared whole, not printed: a picture written over it would fill the log.
+    EXPECT_TRUE(testsupport::ReadWholeFile(Root / C.Target) == Kept) << C.Target << " was replaced";
   }
 }
 
