@@ -96,7 +96,9 @@ bool PathExists(const std::string& Name) {
 std::string ReadSettingsFileText(const std::string& FileName) {
   std::string Reason;
   const int Fd = OpenRegularFile(FileName, O_RDONLY, Reason);
-  if (Fd < 0) throw EFOpenError("Cannot open file " + FileName + (Reason == NotRegularFileText ? ": " + Reason : ""));
+  // The reason in the system's words ("Is a directory", "not a regular file", "Permission denied"): the start's box
+  // over settings that cannot be read says why.
+  if (Fd < 0) throw EFOpenError("Cannot open file " + FileName + ": " + Reason);
   std::string Text;
   // Room for the whole file at once: growing by doubling would copy it and hold both copies.
   struct stat Info {};
@@ -106,8 +108,9 @@ std::string ReadSettingsFileText(const std::string& FileName) {
     const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
+      const int Error = errno;
       ::close(Fd);
-      if (N < 0) throw EFOpenError("Cannot open file " + FileName);
+      if (N < 0) throw EFOpenError("Cannot open file " + FileName + ": " + SystemErrorText(Error));
       return Text;
     }
     Text.append(Buffer, static_cast<size_t>(N));

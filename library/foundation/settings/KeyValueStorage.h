@@ -128,8 +128,9 @@ class TKeyValueStorageIniFile : public TCustomKeyValueStorageINI {
   using TCustomKeyValueStorageINI::TCustomKeyValueStorageINI;
 };
 
-// The whole text of a settings file. Raises EFOpenError "Cannot open file %s" when the
-// file cannot be read (or is not a regular file).
+// The whole text of a settings file. Raises EFOpenError "Cannot open file %s: <reason>" when
+// the file cannot be read (or is not a regular file: a folder, a FIFO), the reason in the
+// system's words.
 std::string ReadSettingsFileText(const std::string& FileName);
 
 // Reads a whole INI file into a document. Raises EFOpenError "Cannot open file %s" when

@@ -1,14 +1,17 @@
-// The program's own files: the settings layers in use, the names the program INI is looked for under, the site and
-// program-file INI files, both places of the file that names the program INI, and every part of the application
-// log; and the check of a writer's target against them.
+// The program's own files: the settings files (every place a layer is looked for or named), the report templates
+// (every template folder's templates and the default template, as the defaults, the loaded settings and the settings
+// files that can be read name them, and the shipped ones), and every part of the application log; and the check of a
+// writer's target against them.
 #include "foundation/settings/QuorvelOwnFiles.h"
 
-#include <exception>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "foundation/FileMask.h"
 #include "foundation/Paths.h"
 #include "foundation/log/ApplicINI.h"
 #include "foundation/log/ApplicationLog.h"
@@ -18,45 +21,90 @@ namespace quorvel {
 
 namespace {
 
-// The user INI that the program INI ProgramIni names (the built-in default when it names none), read without
-// creating or writing anything; empty when it cannot be read.
-std::string UserIniNamedBy(const std::string& ProgramIni) {
-  try {
-    TQuorvelSettingsINIStorage Settings("");
-    Settings.LoadLayerFromFile(ProgramIni, slProgram, true);
-    return ExpandPath(Settings.GetValue(kvUserIniFilename, slAll, ""));
-  } catch (const std::exception&) {
-    return std::string();
+// The names the settings and templates are found under, collected from every source before they are listed.
+struct TOwnNames {
+  std::vector<std::string> Settings;
+  std::vector<std::string> DefaultTemplates;
+  std::vector<std::string> TemplateFolders;
+
+  // What Source names through the layers of Mask: the user INI, the default report template and the template
+  // folder (an empty value names nothing: ExpandPath would make it the current folder).
+  void NamedBy(const TQuorvelSettingsINIStorage& Source, TSettingsLayerMask Mask) {
+    const auto Named = [&](TQuorvelKeyValueId Id, std::vector<std::string>& Names) {
+      if (const std::string Value = Source.GetValue(Id, Mask, ""); !Value.empty()) Names.push_back(ExpandPath(Value));
+    };
+    Named(kvUserIniFilename, Settings);
+    Named(kvSleepAnalysisDefaultReportTemplate, DefaultTemplates);
+    Named(kvDirReportTemplate, TemplateFolders);
   }
+};
+
+// Every name a start looks for the program INI under (FindProgramIniFileName), and its default place: a file
+// written there, also where none stands now, would be the settings a start reads.
+std::vector<std::string> ProgramIniPlaces() {
+  std::error_code Ec;
+  std::vector<std::string> Places{PathJoin(std::filesystem::current_path(Ec).string(), ProgramIniName),
+                                  ExpandPath(GetConfiguredProgramIniFileName()),
+                                  PathJoin(GetExeFolder(), ProgramIniName), ExpandPath(DefaultProgramIniFileName)};
+  // The configured file is mostly the default one: each is read once.
+  std::sort(Places.begin(), Places.end());
+  Places.erase(std::unique(Places.begin(), Places.end()), Places.end());
+  return Places;
 }
 
 }  // namespace
 
-TProtectedFiles QuorvelOwnFiles() {
-  std::vector<std::string> Settings;
-  if (HasSettings()) {
-    Settings.push_back(GetSettings().GetLayerFileName(slProgram));
-    Settings.push_back(GetSettings().GetLayerFileName(slUser));
-    // The user INI the settings name, also where settings read only (a tool's) have no user layer because it is not
-    // there yet.
-    Settings.push_back(ExpandPath(GetSettings().GetValue(kvUserIniFilename, slAll, "")));
-  } else {
-    Settings.push_back(UserIniNamedBy(FindProgramIniFileName()));
-  }
-  // Every name the next start looks for the program INI under (FindProgramIniFileName): a file written there, also
-  // where none stands now, would be the settings that start reads.
+std::vector<std::string> ReportTemplateFiles(const std::string& Folder) {
+  std::vector<std::string> Files;
+  if (Folder.empty()) return Files;
   std::error_code Ec;
-  Settings.push_back(PathJoin(std::filesystem::current_path(Ec).string(), ProgramIniName));
-  Settings.push_back(ExpandPath(GetConfiguredProgramIniFileName()));
-  Settings.push_back(PathJoin(GetExeFolder(), ProgramIniName));
-  Settings.push_back(ApplicINIFileName());
-  Settings.push_back(ExeINIFileName());
-  Settings.push_back(PathJoin(GetExeFolder(), ConfigurationFileLocationName));
-  Settings.push_back(ExpandPath(std::string("%COMMON_APPDATA%\\Quorvel\\") + ConfigurationFileLocationName));
+  for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    std::error_code Looked;
+    if (MatchesMask(It->path().filename().string(), ReportTemplateMask) && It->is_regular_file(Looked))
+      Files.push_back(It->path().string());
+  }
+  return Files;
+}
+
+TProtectedFiles QuorvelOwnFiles() {
+  TOwnNames Names;
+  // The loaded settings, when there are any: the files they are kept in and what they name.
+  if (HasSettings()) {
+    const TQuorvelSettingsINIStorage& Loaded = GetSettings();
+    Names.Settings.push_back(Loaded.GetLayerFileName(slProgram));
+    Names.Settings.push_back(Loaded.GetLayerFileName(slUser));
+    Names.NamedBy(Loaded, slAll);
+  }
+  // Never only those: each program INI a start could read, and the user INI that one names, read on its own as far
+  // as it can be read, so that what a layer names is known also while another layer cannot be read (a folder or a
+  // FIFO at its name) or the settings have not loaded at all. The defaults give each layer's default place.
+  for (const std::string& Program : ProgramIniPlaces()) {
+    Names.Settings.push_back(Program);
+    std::string User;
+    const std::unique_ptr<TQuorvelSettingsINIStorage> Read = ReadSettingsLayersThatCanBeRead(Program, User);
+    Names.Settings.push_back(User);
+    Names.NamedBy(*Read, slAll);
+    Names.NamedBy(*Read, slDefaults);
+  }
+  // The site INI wherever a start looks for it, the program file's INI, and the files that say where the program
+  // INI is.
+  Names.Settings.push_back(ApplicINIFileName());
+  for (const char* Site : {SiteININame, SiteINIDebugName}) {
+    Names.Settings.push_back(std::string(SiteINIFolder) + Site);
+    Names.Settings.push_back(std::string("/") + Site);
+  }
+  Names.Settings.push_back(ExeINIFileName());
+  Names.Settings.push_back(PathJoin(GetExeFolder(), ConfigurationFileLocationName));
+  Names.Settings.push_back(ExpandPath(std::string("%COMMON_APPDATA%\\Quorvel\\") + ConfigurationFileLocationName));
+
   TProtectedFiles Files;
-  // The default report template the settings name: an output whose name a user set never takes it either.
-  if (HasSettings()) AddProtectedFiles(Files, {ExpandPath(GetDefaultReportTemplate())}, ReportTemplateReason);
-  AddProtectedFiles(Files, Settings, SettingsFileReason);
+  // The default report template first (its reason is the more telling one), then every template of every template
+  // folder and the templates shipped beside the program, which the start copies into the folder.
+  AddProtectedFiles(Files, Names.DefaultTemplates, ReportTemplateReason);
+  Names.TemplateFolders.push_back(PathJoin(GetExeFolder(), ShippedReportTemplateFolder));
+  for (const std::string& Folder : Names.TemplateFolders)
+    AddProtectedFiles(Files, ReportTemplateFiles(Folder), ListedReportTemplateReason);
+  AddProtectedFiles(Files, Names.Settings, SettingsFileReason);
   // The log this process writes, where it goes by default also before it is made (looking makes nothing), and the
   // logs of the other programs of Quorvel: a tool that writes none of its own never takes the viewer's.
   AddProtectedFiles(Files, ApplicationLogFileNamesInUse(), LogFileReason);

@@ -1,8 +1,8 @@
-// What an output whose name a user can set may never replace. The program's own files: the default report
-// template, the settings files (the program and user INI in use, every name the next start looks for the program
-// INI under, the site INI, the program file's INI, the files that say where the program INI is) and the
-// application log with its parts. And the one check every writer given a name makes: those files, the files open
-// in the program and the writer's own inputs.
+// What an output whose name a user can set may never replace. The program's own files: the settings files (of every
+// layer, where a start looks for them and where the settings that can be read name them, the site INI, the program
+// file's INI, the files that say where the program INI is), the report templates the program lists or uses, and the
+// application log with its parts. And the one check every writer given a name makes: those files, the files open in
+// the program and the writer's own inputs.
 #pragma once
 
 #include <string>
@@ -16,11 +16,27 @@ namespace quorvel {
 inline constexpr const char* SettingsFileReason = "a settings file of Quorvel";
 inline constexpr const char* LogFileReason = "the log file of Quorvel";
 inline constexpr const char* ReportTemplateReason = "the report template";
+inline constexpr const char* ListedReportTemplateReason = "a report template";
 inline constexpr const char* OpenFileReason = "open in Quorvel";
 
-// The files as they stand now. Names that do not exist yet are listed too (the program settings before their first
-// save, the log's later parts): ProtectedTargetRefusal refuses every name that would make them (FileIdentityKey).
-// Without the global settings (a tool), the user INI is the one the program INI names.
+// Report templates are the files of a template folder that match this mask (any letter case). The program ships its
+// templates in this folder beside it; the sleep report there is the default template while no default is set.
+inline constexpr const char* ReportTemplateMask = "*.fr3";
+inline constexpr const char* ShippedReportTemplateFolder = "ReportTemplates";
+inline constexpr const char* ShippedReportTemplateName = "QuorvelSleepReport.fr3";
+
+// The report templates of Folder: its own files (not those of sub-folders) that match ReportTemplateMask and are
+// regular files, links to them included, by full name in no order. None for an empty name or a folder that cannot
+// be read.
+std::vector<std::string> ReportTemplateFiles(const std::string& Folder);
+
+// The files as they stand now, known whether or not the settings have loaded: the default place of every settings
+// layer and of the template folder, and what the loaded settings and every settings file a start could read name
+// (each layer read on its own, so that one that cannot be read hides nothing the others name). The report templates
+// are every template of those template folders, the default template they name and the shipped ones. Names that do
+// not exist yet are listed too (the program settings before their first save, the log's later parts):
+// ProtectedTargetRefusal refuses every name that would make them (FileIdentityKey). Layouts are no own files: they
+// are the user's documents, saved at names the user chose and over one another.
 TProtectedFiles QuorvelOwnFiles();
 
 // Everything a writer given a name may not write over, each with why: its own Inputs (with their reasons), the files

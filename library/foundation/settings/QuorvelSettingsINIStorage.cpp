@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "foundation/FileOperations.h"
 #include "foundation/NumberFormat.h"
@@ -205,37 +206,60 @@ void FreeSettings() { Settings.reset(); }
 
 namespace {
 
+// The layers read as a start reads them, writing nothing. Strict: a layer that cannot be read raises. Lenient: it
+// stays empty, and the layers that can be read are read all the same.
 class TReadOnlyQuorvelSettingsINIStorage final : public TQuorvelSettingsINIStorage {
  public:
-  explicit TReadOnlyQuorvelSettingsINIStorage(const std::string& ProgramIniFileName)
+  TReadOnlyQuorvelSettingsINIStorage(const std::string& ProgramIniFileName, bool Lenient)
       : TQuorvelSettingsINIStorage(TDeferLoad{}) {
     SetKeyConverter(std::make_unique<TQuorvelSettingsKeyIdConverter>());
     if (!LoadLayerFromStrings(QuorvelDefaultSettingsLines(), slDefaults))
       throw ESettingsStorage("Unable to load default settings");
-    if (!LoadLayerFromFile(ProgramIniFileName, slProgram, true))
+    if (!ReadLayer(Lenient, slProgram, [&] { return LoadLayerFromFile(ProgramIniFileName, slProgram, true); }))
       throw ESettingsStorage("Unable to load program settings file");
     std::string User;
     if (ProgramIniFileName.empty() || !TryGetValue(kvUserIniFilename, User, slAll)) return;
     UserFile = ExpandPath(User);
     if (UserFile.empty() || !PathExists(UserFile)) return;
-    TQVUserINIUpgradeV0toV2 Upgrade;
-    Upgrade.Upgrade(UserFile);
-    const bool Loaded = Upgrade.IsChanged() ? LoadLayerFromStrings(Upgrade.NewLines(), slUser)
-                                            : LoadLayerFromFile(UserFile, slUser, true);
+    const bool Loaded = ReadLayer(Lenient, slUser, [&] {
+      TQVUserINIUpgradeV0toV2 Upgrade;
+      Upgrade.Upgrade(UserFile);
+      return Upgrade.IsChanged() ? LoadLayerFromStrings(Upgrade.NewLines(), slUser)
+                                 : LoadLayerFromFile(UserFile, slUser, true);
+    });
     if (!Loaded) throw ESettingsStorage("Unable to load user settings file");
   }
 
   std::string UserFile;
+
+ private:
+  // Read: what it gives, or what it raises. Lenient: a layer that cannot be read is an empty one.
+  bool ReadLayer(bool Lenient, TSettingsLayer Layer, const std::function<bool()>& Read) {
+    if (!Lenient) return Read();
+    try {
+      if (Read()) return true;
+    } catch (const std::exception&) {
+      // Left empty below.
+    }
+    return LoadLayerFromStrings({}, Layer);
+  }
 };
 
 }  // namespace
 
 std::string CreateReadOnlySettings(const std::string& ProgramIniFileName) {
   FreeSettings();
-  auto New = std::make_unique<TReadOnlyQuorvelSettingsINIStorage>(ProgramIniFileName);
+  auto New = std::make_unique<TReadOnlyQuorvelSettingsINIStorage>(ProgramIniFileName, false);
   std::string User = New->UserFile;
   Settings = std::move(New);
   return User;
+}
+
+std::unique_ptr<TQuorvelSettingsINIStorage> ReadSettingsLayersThatCanBeRead(const std::string& ProgramIniFileName,
+                                                                            std::string& UserIniFileName) {
+  auto Read = std::make_unique<TReadOnlyQuorvelSettingsINIStorage>(ProgramIniFileName, true);
+  UserIniFileName = Read->UserFile;
+  return Read;
 }
 
 std::string GetExeFolder() { return ExtractFilePath(os::ExecutablePath()); }

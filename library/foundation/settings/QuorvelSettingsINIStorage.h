@@ -109,6 +109,12 @@ void FreeSettings();
 // and writes nothing: no folder is made, no file written, no value stored. For tools that read the program's
 // settings beside it. Returns the user INI's name (empty when none is named). Errors go to the caller.
 std::string CreateReadOnlySettings(const std::string& ProgramIniFileName);
+// The settings read as CreateReadOnlySettings reads them, but not made the global object, and with every layer that
+// cannot be read (a folder or a FIFO at its name, a file that cannot be opened) left empty instead of raised: what
+// the layers that can be read say is known also while another cannot be read, as when a start fails on it.
+// UserIniFileName: the user INI the defaults and the program INI name, expanded (read or not; empty when none).
+std::unique_ptr<TQuorvelSettingsINIStorage> ReadSettingsLayersThatCanBeRead(const std::string& ProgramIniFileName,
+                                                                            std::string& UserIniFileName);
 // Looks for the program INI: "quorvel.ini" in the current folder, the configured file
 // (GetConfiguredProgramIniFileName, expanded), "quorvel.ini" beside the program, else
 // the configured file (created by its first save).

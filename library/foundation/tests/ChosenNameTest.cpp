@@ -6,6 +6,7 @@
 // here one by one: a chosen name written through the module with ChosenNameOptions, or placed with the reason why its
 // name needs no such check; a writing call added later fails the guard until it is judged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,7 @@ class ChosenNames : public ::testing::Test {
                  "[Files]\r\nConfigurationFilename=" + (Dir / "common/Quorvel/quorvel.ini") + "\r\n");
     Dir.MakeFile("Applic.INI", "[ApplicationLogging]\r\nCodeSiteWriteToFile=1\r\n");
     Dir.MakeFile("sleep.fr3", "<?xml version=\"1.0\"?><QVReport/>");
+    Dir.MakeFile("common/Quorvel/ReportTemplate/Other.FR3", "<?xml version=\"1.0\"?><QVReport/>");
     Dir.MakeFile("night.edf", "a recording");
     Dir.MakeFile("input.edf", "an input");
     InitializeApplicINI();
@@ -114,11 +116,15 @@ TEST_F(ChosenNames, EveryProtectedFileIsRefusedUnderEveryNameByEveryWriter) {
     const char* What;
     std::string File;
     std::string Reason;
+    // A file that is one of them only while it is there (a template of the template folder).
+    bool OnlyWhileThere = false;
   };
   const std::vector<TKind> Kinds{
       {"open recording", Dir / "night.edf", OpenFileReason},
       {"input", Dir / "input.edf", InputReason},
       {"report template", Dir / "sleep.fr3", ReportTemplateReason},
+      {"another template of the template folder", Dir / "common/Quorvel/ReportTemplate/Other.FR3",
+       ListedReportTemplateReason, true},
       {"program settings", GetSettings().GetLayerFileName(slProgram), SettingsFileReason},
       {"user settings", GetSettings().GetLayerFileName(slUser), SettingsFileReason},
       {"site file", ApplicINIFileName(), SettingsFileReason},
@@ -134,6 +140,7 @@ TEST_F(ChosenNames, EveryProtectedFileIsRefusedUnderEveryNameByEveryWriter) {
                                                          {"as dir/..", TForm::UpAndBack}};
   for (const TKind& Kind : Kinds) {
     for (const auto& [FormName, Form] : Forms) {
+      if (Kind.OnlyWhileThere && Form == TForm::Missing) continue;
       // The protected file as the case needs it: there (with its bytes) or not.
       std::error_code Ec;
       fs::create_directories(fs::path(Kind.File).parent_path(), Ec);
@@ -191,6 +198,75 @@ TEST_F(ChosenNames, AProcessWithoutSettingsKnowsTheProgramsOwnFilesAndEveryLog) 
     EXPECT_FALSE(fs::exists(fs::symlink_status(Name)) && tb::ReadWholeFile(Name) == "new");
   }
   CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+}
+
+// The program's own files are known also where a settings layer cannot be read, as when the start has failed on it
+// and shows its box: the user settings at their default place while the program settings cannot be read, and what
+// the program settings name while the user settings cannot be read. Every writer of a chosen name refuses them, by
+// their name and through a link, and they keep their bytes.
+TEST_F(ChosenNames, TheOwnFilesAreKnownWhileASettingsLayerCannotBeRead) {
+  const std::string Program = Dir / "common/Quorvel/quorvel.ini";
+  const std::string User = Dir / "config/Quorvel/quorvel_user.ini";
+  const std::string Named = Dir / "named/Mine.fr3";
+  const std::string InFolder = Dir / "named/templates/Lab.fr3";
+  const auto UserAFolder = [&] {
+    fs::remove(User);
+    Dir.MakeFolder(User);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Break;
+    std::string Target;
+    std::string Reason;
+  };
+  const std::vector<TCase> Cases{
+      {"the program settings a folder: the user settings' default place",
+       [&] {
+         fs::remove(Program);
+         Dir.MakeFolder(Program);
+       },
+       User, SettingsFileReason},
+      {"the program settings a FIFO: the user settings' default place",
+       [&] {
+         fs::remove(Program);
+         ASSERT_EQ(::mkfifo(Program.c_str(), 0600), 0);
+       },
+       User, SettingsFileReason},
+      {"the user settings a folder: the template the program settings name", UserAFolder, Named, ReportTemplateReason},
+      {"the user settings a folder: a template of the folder the program settings name", UserAFolder, InFolder,
+       ListedReportTemplateReason},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    FreeSettings();
+    fs::remove_all(Program);
+    fs::remove_all(User);
+    Dir.MakeFile(Program, "[SleepAnalysis]\r\nDefaultReportTemplate=" + Named +
+                              "\r\n[Directories]\r\nReportTemplate=" + Dir / "named/templates" + "\r\n");
+    Dir.MakeFile(User, "[Main]\r\nFileVersion=2\r\n");
+    if (!fs::exists(Named)) Dir.MakeFile(Named, "the named template");
+    if (!fs::exists(InFolder)) Dir.MakeFile(InFolder, "a template of the folder");
+    C.Break();
+    // The start fails on that layer: no settings.
+    EXPECT_ANY_THROW(CreateSettings(FindProgramIniFileName()));
+    ASSERT_FALSE(HasSettings());
+    const std::string Kept = tb::ReadWholeFile(C.Target);
+    fs::remove(Dir / "out/shot.png");
+    fs::create_symlink(C.Target, Dir / "out/shot.png");
+    for (const std::string& Name : {C.Target, Dir / "out/shot.png"}) {
+      for (const auto& [WriterName, Writer] : ChosenWriters()) {
+        SCOPED_TRACE(std::string(WriterName) + ": " + Name);
+        EXPECT_EQ(ChosenNameReason(Name), C.Reason);
+        const std::string Error = Writer(Name, {});
+        EXPECT_NE(Error.find("that file is " + C.Reason), std::string::npos) << Error;
+        EXPECT_EQ(tb::ReadWholeFile(C.Target), Kept);
+      }
+    }
+  }
+  fs::remove_all(Program);
+  fs::remove_all(User);
+  Dir.MakeFile(Program, "[Main]\r\n");
+  CreateSettings(Program);
 }
 
 // What the scan of the sources finds: every way a file is created, truncated, appended to, renamed, copied, linked or
@@ -477,6 +553,8 @@ TEST(ChosenNameWriters, EveryWriterOfTheSourcesIsPlaced) {
       // Printers: a print into a file goes through PrintPages, which writes it as a name the user chose.
       {"library/platform/report/ReportOutput.cpp", "QPrinter Printer(QPrinter::HighResolution)", Printed},
       {"viewer/shell/main/FrmQuorvelMain_Commands.cpp", "QPrinter Printer", Printed},
+      {"viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.cpp",
+       "QPrinter Printer(QPrinter::HighResolution)", Printed},
       {"viewer/analyses/dialogs/nlg/FrmShowSSSUhistogramPiB.cpp", "QPrinter Printer(QPrinter::HighResolution)",
        "the default printer, set up by no dialog: it prints into no file"},
       // Another program run.

@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-bool PrintPages(QPrinter& Printer, const TPrintPages& Paint, std::string& Error) {
+bool PrintPages(QPrinter& Printer, const TPrintPages& Paint, std::string& Error, const TProtectedFiles& Inputs) {
   Error.clear();
   const std::string FileName = Printer.outputFileName().toStdString();
   if (FileName.empty()) return Paint(Printer, Printer.resolution(), Error);
@@ -34,7 +34,7 @@ bool PrintPages(QPrinter& Printer, const TPrintPages& Paint, std::string& Error)
     }
   }
   return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
-                        ChosenNameOptions());
+                        ChosenNameOptions(Inputs));
 }
 
 }  // namespace quorvel

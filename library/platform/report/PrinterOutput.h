@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/FileOperations.h"
+
 class QPagedPaintDevice;
 class QPrinter;
 
@@ -16,7 +18,9 @@ namespace quorvel {
 using TPrintPages = std::function<bool(QPagedPaintDevice& Device, int Resolution, std::string& Error)>;
 
 // Paint on Printer, or, when Printer prints into a file, on a PDF of Printer's page layout, resolution and document
-// name, written to that file by WriteWholeFile with ChosenNameOptions. False with Error when nothing was printed.
-bool PrintPages(QPrinter& Printer, const TPrintPages& Paint, std::string& Error);
+// name, written to that file by WriteWholeFile with ChosenNameOptions(Inputs): the file is refused, as every name the
+// user chose is, when it stands for one of Inputs (what the printed pages were made from), a file open in the
+// program or one of the program's own files. False with Error when nothing was printed.
+bool PrintPages(QPrinter& Printer, const TPrintPages& Paint, std::string& Error, const TProtectedFiles& Inputs = {});
 
 }  // namespace quorvel

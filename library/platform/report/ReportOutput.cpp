@@ -33,7 +33,8 @@ QPageSize PageSizeOf(const TPreparedPage& Page) {
 
 }  // namespace
 
-bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileName, std::string& Error) {
+bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileName, std::string& Error,
+                       const TProtectedFiles& Inputs) {
   Error.clear();
   if (Prepared.Pages().empty()) {
     Error = "The report has no pages";
@@ -64,12 +65,13 @@ bool ExportReportToPdf(const TPreparedReport& Prepared, const std::string& FileN
     }
     Painter.end();
   }
-  // The PDF's name is the user's: never an open recording nor one of the program's own files.
+  // The PDF's name is the user's: never an input, an open recording nor one of the program's own files.
   return WriteWholeFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), Error,
-                        ChosenNameOptions());
+                        ChosenNameOptions(Inputs));
 }
 
-bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error) {
+bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std::string& Error,
+                         const TProtectedFiles& Inputs) {
   Error.clear();
   if (Prepared.Pages().empty()) {
     Error = "The report has no pages";
@@ -99,15 +101,20 @@ bool PrintPreparedReport(const TPreparedReport& Prepared, QPrinter& Printer, std
         }
         return Painter.end();
       },
-      Error);
+      Error, Inputs);
 }
 
-bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error) {
-  QPrinter Printer(QPrinter::HighResolution);
+bool ChooseReportPrinter(const TPreparedReport& Prepared, QPrinter& Printer, QWidget* Parent) {
   QPrintDialog Dialog(&Printer, Parent);
   Dialog.setMinMax(1, std::max(1, Prepared.PageCount()));
-  if (Dialog.exec() != QDialog::Accepted) return false;
-  return PrintPreparedReport(Prepared, Printer, Error);
+  return Dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintPreparedReportWithDialog(const TPreparedReport& Prepared, QWidget* Parent, std::string& Error,
+                                   const TProtectedFiles& Inputs) {
+  QPrinter Printer(QPrinter::HighResolution);
+  if (!ChooseReportPrinter(Prepared, Printer, Parent)) return false;
+  return PrintPreparedReport(Prepared, Printer, Error, Inputs);
 }
 
 }  // namespace quorvel

@@ -138,16 +138,13 @@ int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::
   int32_t Copies = 0;
   try {
     std::error_code Ec;
-    const fs::path Shipped = fs::path(ProgramFolder) / ShippedReportTemplateFolder;
-    if (!fs::is_directory(Shipped, Ec)) return 0;
-    for (const fs::directory_entry& Entry : fs::directory_iterator(Shipped, Ec)) {
-      if (!Entry.is_regular_file(Ec) || !SameText(Entry.path().extension().string(), ".fr3")) continue;
-      const fs::path Target = fs::path(TemplateFolder) / Entry.path().filename();
+    for (const std::string& Source : ReportTemplateFiles(PathJoin(ProgramFolder, ShippedReportTemplateFolder))) {
+      const fs::path Target = fs::path(TemplateFolder) / fs::path(Source).filename();
       // A template of that name in the folder, the user's own or an edited copy, stays as it is.
       std::error_code Unused;
       if (fs::symlink_status(Target, Unused).type() != fs::file_type::not_found) continue;
       fs::create_directories(TemplateFolder, Ec);
-      if (CopyKeepingDate(Entry.path(), Target)) ++Copies;
+      if (CopyKeepingDate(Source, Target)) ++Copies;
     }
   } catch (...) {
     // A failed copy of the shipped templates never stops the start.

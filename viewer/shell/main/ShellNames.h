@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/settings/QuorvelOwnFiles.h"
+
 namespace quorvel {
 
 // "no files" without files; else the common file-name pattern of the names as a base name
@@ -41,13 +43,9 @@ int32_t CopyDemoLayoutFiles(const std::string& ProgramFolder, const std::string&
 // FileName is the file LayoutFolder joined with a demo layout's target name stands for (IsSameFileOrName).
 bool IsDemoLayoutFile(const std::string& FileName, const std::string& LayoutFolder);
 
-// The report templates the program ships lie in this folder below the program folder; the sleep report there is
-// the default template while no default is set.
-inline constexpr const char* ShippedReportTemplateFolder = "ReportTemplates";
-inline constexpr const char* ShippedReportTemplateName = "QuorvelSleepReport.fr3";
-// Copies each report template (*.fr3) below ProgramFolder into TemplateFolder when that folder has no file of its
-// name, so that a user's edited copy is never overwritten. Nothing when TemplateFolder is empty. Never raises;
-// the number of copies made.
+// Copies each report template (ReportTemplateFiles) of ShippedReportTemplateFolder below ProgramFolder into
+// TemplateFolder when that folder has no file of its name, so that a user's edited copy is never overwritten. Nothing
+// when TemplateFolder is empty. Never raises; the number of copies made.
 int32_t CopyShippedReportTemplates(const std::string& ProgramFolder, const std::string& TemplateFolder);
 // The default report template: Stored (the setting) when it is set, else the shipped sleep report in
 // TemplateFolder when it is there, else empty.

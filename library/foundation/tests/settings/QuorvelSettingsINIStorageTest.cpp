@@ -229,7 +229,8 @@ TEST_F(Settings, StartFailuresNameTheStep) {
       // The folder and the system's reason: a file stands at its name.
       {"[Main]\nUserINIFileName=" + Root / "blocked/u.ini",
        "Unable to create user settings directory \"" + Root / "blocked" + "\": " + SystemErrorText(EEXIST)},
-      {"[Main]\nUserINIFileName=" + Root.MakeFolder("folder.ini"), "Cannot open file " + Root / "folder.ini"},
+      {"[Main]\nUserINIFileName=" + Root.MakeFolder("folder.ini"),
+       "Cannot open file " + Root / "folder.ini" + ": " + SystemErrorText(EISDIR)},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Message);
@@ -250,7 +251,8 @@ TEST_F(Settings, AnUnreadableProgramFileEndsTheProgram) {
   Root.MakeFolder("cwd/quorvel.ini");
   EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
               "Error loading settings: Quorvel is unable to load the program settings file\r\n\".*/cwd/quorvel.ini\""
-              "\r\n\r\nError: Cannot open file .*/cwd/quorvel.ini");
+              "\r\n\r\nError: Cannot open file .*/cwd/quorvel.ini: " +
+                  SystemErrorText(EISDIR));
 }
 
 // A folder or a FIFO where the user settings file should be: the start's box names the user settings file and why,
@@ -266,9 +268,11 @@ TEST_F(Settings, AUserFileThatCannotBeReadIsNamedInTheBox) {
     } else {
       Root.MakeFolder("config/Quorvel/quorvel_user.ini");
     }
+    // And why, in the system's words.
     EXPECT_EXIT(InitializeSettings(), ::testing::ExitedWithCode(1),
                 "Error loading settings: Quorvel is unable to load the user settings file\r\n\".*/config/Quorvel/"
-                "quorvel_user.ini\"\r\n\r\nError: .+");
+                "quorvel_user.ini\"\r\n\r\nError: Cannot open file .*/config/Quorvel/quorvel_user.ini: " +
+                    (Fifo ? std::string(NotRegularFileText) : SystemErrorText(EISDIR)));
   }
 }
 

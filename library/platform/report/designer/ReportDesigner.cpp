@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/ExceptionGuard.h"
+#include "foundation/FileOperations.h"
 #include "foundation/HtmlHelp.h"
 #include "foundation/Prompter.h"
 #include "foundation/FileWriter.h"
@@ -524,7 +525,9 @@ void TReportDesigner::DefaultNewReport() {
 
 bool TReportDesigner::SaveTo(const std::string& FileName, bool Chosen) {
   // A name chosen under Save As is checked as every chosen name is: never a recording open in the program nor
-  // one of its own files (the default report template among them). Save writes the template where it was read.
+  // one of its own files (every other report template among them). Save writes the template where it was read, and
+  // so does Save As at that file.
+  if (Chosen && !Report()->FileName().empty() && IsSameFileOrName(FileName, Report()->FileName())) Chosen = false;
   if (const std::string Reason = Chosen ? ChosenNameReason(FileName) : std::string(); !Reason.empty()) {
     MessageDlg("The report could not be saved to \"" + FileName + "\": that file is " + Reason + ".",
                TMsgDlgType::mtError, mbOK);

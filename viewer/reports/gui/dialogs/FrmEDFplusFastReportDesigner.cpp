@@ -221,13 +221,10 @@ void TFrmEDFplusFastReportDesigner::ShowPreview() {
   }
   FPreview = new TFrmReportPreview(FReporter->PreparedReport(), frxPreview);
   FPreview->setWindowFlags(Qt::Widget);
-  if (FReporter->PrintFunction) {
-    FPreview->SetOnPrint([this] {
-      std::string Error;
-      if (!FReporter->PrintFunction(FReporter->PreparedReport(), Error) && !Error.empty())
-        MessageDlg(Error, TMsgDlgType::mtError, mbOK);
-    });
-  }
+  FPreview->SetOnPrint([this] {
+    std::string Error;
+    if (!FReporter->PrintPrepared(FPreview, Error) && !Error.empty()) MessageDlg(Error, TMsgDlgType::mtError, mbOK);
+  });
   frxPreview->layout()->addWidget(FPreview);
   FPreview->show();
 }

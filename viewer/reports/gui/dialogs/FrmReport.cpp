@@ -25,6 +25,7 @@
 
 #include "foundation/ExceptionGuard.h"
 #include "foundation/FileOperations.h"
+#include "foundation/FileWriter.h"
 #include "foundation/Format.h"
 #include "foundation/OutputNameCheck.h"
 #include "foundation/Prompter.h"
@@ -321,11 +322,10 @@ void TFrmReport::RefreshTemplates() {
   FTemplateFiles.clear();
   FDefaultIndex = -1;
   if (!FTemplateFolder.empty()) {
-    QDir Folder(QString::fromStdString(FTemplateFolder));
-    // Name filters of QDir ignore case unless told otherwise.
-    const QFileInfoList Found =
-        Folder.entryInfoList({"*.fr3"}, QDir::Files | QDir::Hidden | QDir::System | QDir::Readable, QDir::NoSort);
-    for (const QFileInfo& File : Found) FTemplateFiles.push_back(File.absoluteFilePath().toStdString());
+    // The templates the program counts as its own (ReportTemplateFiles), those that can be read.
+    for (const std::string& File :
+         ReportTemplateFiles(QDir(QString::fromStdString(FTemplateFolder)).absolutePath().toStdString()))
+      if (QFileInfo(QString::fromStdString(File)).isReadable()) FTemplateFiles.push_back(File);
     std::sort(FTemplateFiles.begin(), FTemplateFiles.end(), [](const std::string& A, const std::string& B) {
       const std::string UpperA = UpperCase(A);
       const std::string UpperB = UpperCase(B);
@@ -554,14 +554,24 @@ void TFrmReport::ProtectReportFiles() {
   if (Generator == nullptr) return;
   TProtectedFiles Files;
   AddProtectedFiles(Files, {FTemplateFileName}, ReportTemplateReason);
-  AddProtectedFiles(Files, FTemplateFiles, "a report template");
+  AddProtectedFiles(Files, FTemplateFiles, ListedReportTemplateReason);
   Files.insert(Files.end(), FProtectedFiles.begin(), FProtectedFiles.end());
   Generator->ModuleList().SetProtectedFiles(std::move(Files));
+}
+
+TProtectedFiles TFrmReport::ReportInputs() const {
+  TProtectedFiles Inputs;
+  AddProtectedFiles(Inputs, FTemplateFiles, ListedReportTemplateReason);
+  AddProtectedFiles(Inputs, {FTemplateFileName}, ListedReportTemplateReason);
+  Inputs.insert(Inputs.end(), FProtectedFiles.begin(), FProtectedFiles.end());
+  return Inputs;
 }
 
 bool TFrmReport::ApplyPeriod() {
   TCustomEDFplusAnalysisXMLReportGenerator* Generator = FReporter->XMLReportGenerator();
   ProtectReportFiles();
+  // A print into a file, from here, the preview or the designer, refuses what Save as PDF refuses.
+  FReporter->SetOutputInputs(ReportInputs());
   if (Generator != nullptr && !Generator->HasRun()) {
     // The generator counts from the annotation file's start, which need not be the start of the files list
     // (recordings added beside it may start earlier).
@@ -638,6 +648,7 @@ void TFrmReport::BtnSavePDFClick() {
     return;
   }
   frxPDFExport.SetFileName(FileName);
+  frxPDFExport.SetInputs(ReportInputs());
   // A preparation the user cancelled is no failure to report.
   if (!DoExportReport(frxPDFExport) && FReporter != nullptr && !FReporter->PreparationCancelled()) {
     MessageDlg(Format("The report could not be saved as \"%s\":\r\n%s", {FileName, FReporter->LastError()}),
@@ -649,16 +660,9 @@ std::string TFrmReport::PdfTargetRefusal(const std::string& Target) const {
   const auto Refusal = [&Target](const char* Why) {
     return "The report cannot be saved as " + Target + ": that file is " + Why + ".\r\n\r\nPlease choose another name.";
   };
-  const TCustomEDFplusAnalysisXMLReportGenerator* Generator =
-      FReporter == nullptr ? nullptr : FReporter->XMLReportGenerator();
-  const TEDFFilesList* Files = Generator == nullptr ? nullptr : Generator->GetFilesList();
-  // The report's inputs beside the files open in the program and the program's own files.
-  TProtectedFiles Inputs;
-  AddProtectedFiles(Inputs, FTemplateFiles, "a report template");
-  AddProtectedFiles(Inputs, {FTemplateFileName}, "a report template");
-  Inputs.insert(Inputs.end(), FProtectedFiles.begin(), FProtectedFiles.end());
-  const std::string Reason =
-      ForbiddenOutputReason(Target, Inputs, Files != nullptr ? Files->FileNames() : std::vector<std::string>());
+  // The report's inputs beside the files open in the program (the report's recordings among them) and the program's
+  // own files: the check the writing module makes of the PDF and of a print into a file.
+  const std::string Reason = ChosenNameReason(Target, ReportInputs());
   return Reason.empty() ? Reason : Refusal(Reason.c_str());
 }
 

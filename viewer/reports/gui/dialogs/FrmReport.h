@@ -105,10 +105,13 @@ class TFrmReport : public QDialog {
   // The error box of analyses that failed: which module failed and why.
   void ShowRunFailure() const;
   void OpenDesigner();
-  // Why Target cannot take the PDF (ForbiddenOutputReason): it is a report template, a file the report reads (open
-  // in Quorvel: the recordings, the annotation file, the overview recordings) or one of the program's own files
-  // (its settings and log, also where they are not there yet), the same file by device and inode, links followed.
-  // Empty when it may be written.
+  // What the report is made from: the listed templates and the one in use, and the protected files. Neither the
+  // PDF nor a print into a file may replace one of them.
+  TProtectedFiles ReportInputs() const;
+  // Why Target cannot take the PDF (ChosenNameReason with ReportInputs): it is a report template, a file the report
+  // reads (open in Quorvel: the recordings, the annotation file, the overview recordings) or one of the program's own
+  // files (its settings and log, also where they are not there yet), the same file by device and inode, links
+  // followed. Empty when it may be written.
   std::string PdfTargetRefusal(const std::string& Target) const;
   // Prepares the report when it is not prepared for the template and period, then exports it through Filter.
   bool DoExportReport(TReportExportFilter& Filter);

@@ -145,6 +145,7 @@ bool ExportSleepReport(TEDFFilesList& Files, int32_t AnnotationFile, const TSlee
       return false;
     }
     TReportPdfExportFilter Filter(Request.PdfFileName);
+    Filter.SetInputs(Inputs);
     Report.SetExportFilter(&Filter);
     const bool Exported = Report.DoExport();
     Report.SetExportFilter(nullptr);

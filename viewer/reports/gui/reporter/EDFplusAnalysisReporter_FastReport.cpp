@@ -3,6 +3,7 @@
 #include "viewer/reports/gui/reporter/EDFplusAnalysisReporter_FastReport.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <cmath>
 
 #include "foundation/Exceptions.h"
@@ -389,13 +390,10 @@ bool TEDFplusAnalysisReporter_FastReport::DoPreview() {
       return false;
     }
     TFrmReportPreview Preview(FPrepared);
-    if (PrintFunction) {
-      Preview.SetOnPrint([this] {
-        if (!PrintFunction(FPrepared, FLastError) && !FLastError.empty()) {
-          MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
-        }
-      });
-    }
+    Preview.SetOnPrint([this, &Preview] {
+      if (!PrintPrepared(&Preview, FLastError) && !FLastError.empty())
+        MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
+    });
     if (ShowModal) {
       ShowModal(Preview);
     } else {
@@ -408,15 +406,21 @@ bool TEDFplusAnalysisReporter_FastReport::DoPreview() {
   }
 }
 
+bool TEDFplusAnalysisReporter_FastReport::PrintPrepared(QWidget* Parent, std::string& Error) {
+  Error.clear();
+  if (PrintFunction) return PrintFunction(FPrepared, Error);
+  QPrinter Printer(QPrinter::HighResolution);
+  if (!(ChoosePrinter ? ChoosePrinter(Printer) : ChooseReportPrinter(FPrepared, Printer, Parent))) return false;
+  return PrintPreparedReport(FPrepared, Printer, Error, FOutputInputs);
+}
+
 bool TEDFplusAnalysisReporter_FastReport::DoPrint() {
   try {
     if (!DoPrepareReport(true)) {
       if (!FPreparationCancelled) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
       return false;
     }
-    FLastError.clear();
-    const bool Printed = PrintFunction ? PrintFunction(FPrepared, FLastError)
-                                       : PrintPreparedReportWithDialog(FPrepared, nullptr, FLastError);
+    const bool Printed = PrintPrepared(nullptr, FLastError);
     if (!Printed && !FLastError.empty()) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
     return Printed;
   } catch (const std::exception& E) {

@@ -9,11 +9,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "foundation/FileOperations.h"
 #include "foundation/xml/XMLTree.h"
 #include "report/engine/PreparedReport.h"
 #include "report/model/Report.h"
 #include "viewer/reports/gui/reporter/CustomEDFplusAnalysisReporter.h"
+
+class QPrinter;
+class QWidget;
 
 namespace quorvel {
 
@@ -36,11 +41,21 @@ class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporte
   const std::string& LastError() const { return FLastError; }
   // The user stopped the last preparation (LastError is then ReportPreparationCancelled): nothing to report.
   bool PreparationCancelled() const { return FPreparationCancelled; }
+  // What the report is made from (its template, the templates listed beside it): a print into a file never
+  // replaces one of them, nor a file open in the program or one of the program's own files (PrintPages).
+  void SetOutputInputs(TProtectedFiles Inputs) { FOutputInputs = std::move(Inputs); }
+  const TProtectedFiles& OutputInputs() const { return FOutputInputs; }
+  // Prints the prepared report: PrintFunction when set, else on the printer chosen (ChoosePrinter, else the print
+  // dialog over Parent) with OutputInputs. False with Error when it did not print (Error empty when the user
+  // cancelled).
+  bool PrintPrepared(QWidget* Parent, std::string& Error);
 
-  // How the preview window is shown (exec() when empty), how a prepared report is printed (the print dialog
-  // when empty) and the designer (none yet: design then fails); tests and the report dialog set them.
+  // How the preview window is shown (exec() when empty), how a prepared report is printed (PrintPrepared when
+  // empty), how the printer is chosen (the print dialog when empty; tests choose as a user would, a file to print
+  // into too) and the designer (none yet: design then fails); tests and the report dialog set them.
   std::function<int(QDialog&)> ShowModal;
   std::function<bool(const TPreparedReport&, std::string&)> PrintFunction;
+  std::function<bool(QPrinter&)> ChoosePrinter;
   std::function<bool(TReport&)> Designer;
   // The clock of the preparation's progress window (a steady clock when empty); tests give their own.
   std::function<double()> ProgressClock;
@@ -86,6 +101,7 @@ class TEDFplusAnalysisReporter_FastReport : public TCustomEDFplusAnalysisReporte
   TPreparedReport FPrepared;
   std::string FLastError;
   bool FPreparationCancelled = false;
+  TProtectedFiles FOutputInputs;
   std::map<std::string, std::unique_ptr<TReportDataSetLink>> FDataSetLinks;
 };
 

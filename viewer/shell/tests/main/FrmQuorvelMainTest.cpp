@@ -1114,6 +1114,20 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" +
                                              Tree / "open/night.pdf" + "\": that file is open in Quorvel");
   EXPECT_EQ(testsupport::FolderListing(Tree / "open"), WithLink);
+  // Nor over a report template of the template folder, as a picture or printed into a file.
+  const std::string Template = PathJoin(GetReportTemplateDirectory(), "Lab.fr3");
+  testsupport::WriteWholeFile(Template, "<QVReport/>");
+  const auto Templates = testsupport::FolderListing(GetReportTemplateDirectory());
+  Prompts.Answers = {mrOk, mrOk};
+  EXPECT_FALSE(Window->SaveScreenImage(Template));
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen image could not be written to\r\n" + Template +
+                                             "\r\n\r\nCannot write file \"" + Template +
+                                             "\": that file is a report template");
+  Printer.setOutputFileName(QString::fromStdString(Template));
+  EXPECT_FALSE(Window->PrintScreen(Printer));
+  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" + Template +
+                                             "\": that file is a report template");
+  EXPECT_TRUE(testsupport::FolderListing(GetReportTemplateDirectory()) == Templates) << "a template was replaced";
 }
 
 TEST_F(FrmQuorvelMainTest, CommandLine) {

@@ -2,12 +2,14 @@
 // create its settings shows why in a box, says the same on standard error and ends with 1; the
 // box's picture is written as every screen picture is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,11 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
       // The program settings file in the current folder is a folder.
       {"program file",
        "Error loading settings: Quorvel is unable to load the program settings file\r\n\"<root>/cwd/quorvel.ini\"\r\n"
-       "\r\nError: Cannot open file "},
+       "\r\nError: Cannot open file <root>/cwd/quorvel.ini: Is a directory"},
+      // The user settings file is a folder.
+      {"user file",
+       "Error loading settings: Quorvel is unable to load the user settings file\r\n\"<root>/config/Quorvel/"
+       "quorvel_user.ini\"\r\n\r\nError: Cannot open file <root>/config/Quorvel/quorvel_user.ini: Is a directory"},
       // The user's template folder cannot be made in the user settings folder (the start's last word).
       {"template folder",
        "quorvel: Error: Directory specified by key kvDirUserTemplate does not exist: cannot create "
@@ -87,13 +93,14 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
     SCOPED_TRACE(C.Name);
     const TTempFolder Root;
     if (C.Name == "program file") Root.MakeFolder("cwd/quorvel.ini");
+    if (C.Name == "user file") Root.MakeFolder("config/Quorvel/quorvel_user.ini");
     if (C.Name == "template folder") Root.MakeFile("config/Quorvel/Template", "a file where a folder should be");
     const std::string Picture = Root / "box.png";
     const TStartRun Run = RunUnattended(Root, C.Name == "user folder", Picture);
     EXPECT_EQ(Run.ExitCode, 1);
     std::string Said = C.Said;
-    Said.replace(Said.find("<root>"), 6, Root.Path());
-    if (const size_t Second = Said.find("<root>"); Second != std::string::npos) Said.replace(Second, 6, Root.Path());
+    for (size_t At = Said.find("<root>"); At != std::string::npos; At = Said.find("<root>"))
+      Said.replace(At, 6, Root.Path());
     EXPECT_NE(Run.Errors.find(Said), std::string::npos) << Run.Errors;
     // The box was shown: its picture was taken while it was open.
     EXPECT_EQ(Run.Out, Picture + "\n");
@@ -105,37 +112,91 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
 }
 
 // The picture of a box shown before the window exists is written as the main window's picture is: never over the
-// program settings (by their own name, without an image extension, or through a link named as a picture) nor over
-// a recording the program was started with. The refusal is said on standard error; the file keeps its bytes.
-TEST(ProgramStart, TheBoxPictureNeverReplacesTheProgramsFiles) {
+// program's own files nor over a recording the program was started with, by their own name, without an image
+// extension, or through a link named as a picture. The own files are known also when the start failed on a settings
+// layer: the user settings at their default place while the program settings cannot be read (a folder, a FIFO), the
+// template the program settings name while the user settings cannot be read. And the window's picture never
+// replaces a report template, the one the report dialog lists as the default while the settings name none. The
+// refusal is said on standard error, the program ends with 1, and the file keeps its bytes.
+TEST(ProgramStart, ThePicturesNeverReplaceTheProgramsFiles) {
   struct TCase {
     std::string Name;
     std::string Picture;  // in Root
     std::string Target;   // the file the picture's name stands for, in Root
     std::string Reason;
+    // The user settings folder under a file (the start fails on it), and what else the case puts in Root.
+    bool BlockUserFolder = false;
+    std::function<void(const TTempFolder&)> Setup;
+  };
+  const auto ProgramSettingsAFolder = [](const TTempFolder& Root) { Root.MakeFolder("cwd/quorvel.ini"); };
+  const auto ProgramSettingsAFifo = [](const TTempFolder& Root) {
+    ASSERT_EQ(::mkfifo((Root / "cwd/quorvel.ini").c_str(), 0600), 0);
+  };
+  const auto UserSettingsAFolder = [](const TTempFolder& Root) {
+    std::filesystem::remove(Root / "config/Quorvel/quorvel_user.ini");
+    Root.MakeFolder("config/Quorvel/quorvel_user.ini");
+    Root.MakeFile("data/Quorvel/quorvel.ini",
+                  "[SleepAnalysis]\r\nDefaultReportTemplate=" + Root / "named/Mine.fr3" + "\r\n");
   };
   const std::vector<TCase> Cases{
-      {"the program settings by their name", "data/Quorvel/quorvel.ini", "data/Quorvel/quorvel.ini",
-       "a settings file of Quorvel"},
-      {"a picture's name linked to the program settings", "shot.png", "data/Quorvel/quorvel.ini",
-       "a settings file of Quorvel"},
-      {"a picture's name linked to the recording", "shot.png", "night.edf",
-       "one of the files Quorvel was started with"},
+      {"the program settings by their name",
+       "data/Quorvel/quorvel.ini",
+       "data/Quorvel/quorvel.ini",
+       "a settings file of Quorvel",
+       true,
+       {}},
+      {"a picture's name linked to the program settings",
+       "shot.png",
+       "data/Quorvel/quorvel.ini",
+       "a settings file of Quorvel",
+       true,
+       {}},
+      {"a picture's name linked to the recording",
+       "shot.png",
+       "night.edf",
+       "one of the files Quorvel was started with",
+       true,
+       {}},
+      {"the user settings by their name, the program settings a folder", "config/Quorvel/quorvel_user.ini",
+       "config/Quorvel/quorvel_user.ini", "a settings file of Quorvel", false, ProgramSettingsAFolder},
+      {"a picture's name linked to the user settings, the program settings a FIFO", "shot.png",
+       "config/Quorvel/quorvel_user.ini", "a settings file of Quorvel", false, ProgramSettingsAFifo},
+      {"the template the program settings name, the user settings a folder", "named/Mine.fr3", "named/Mine.fr3",
+       "the report template", false, UserSettingsAFolder},
+      // The start succeeds: the window's picture, at the sleep report the start copies into the template folder.
+      {"the window's picture at the default template",
+       "data/Quorvel/ReportTemplate/QuorvelSleepReport.fr3",
+       "data/Quorvel/ReportTemplate/QuorvelSleepReport.fr3",
+       "a report template",
+       false,
+       {}},
   };
+  const std::string Shipped = testsupport::ReadWholeFile(
+      (std::filesystem::path(QUORVEL_VIEWER_PROGRAM).parent_path() / "ReportTemplates/QuorvelSleepReport.fr3")
+          .string());
+  ASSERT_FALSE(Shipped.empty());
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const TTempFolder Root;
     Root.MakeFile("data/Quorvel/quorvel.ini", "[Main]\r\n");
+    Root.MakeFile("config/Quorvel/quorvel_user.ini", "[Main]\r\nFileVersion=2\r\n");
+    Root.MakeFile("named/Mine.fr3", "the template the settings name");
     Root.MakeFile("night.edf", "a recording");
+    Root.MakeFolder("cwd");
+    if (C.Setup) C.Setup(Root);
     if (C.Picture != C.Target) std::filesystem::create_symlink(Root / C.Target, Root / C.Picture);
-    const std::string Kept = testsupport::ReadWholeFile(Root / C.Target);
-    const TStartRun Run = RunUnattended(Root, true, Root / C.Picture, {QString::fromStdString(Root / "night.edf")});
+    // A file the start makes (the template it copies) is kept as it made it.
+    const std::string Kept =
+        std::filesystem::exists(Root / C.Target) ? testsupport::ReadWholeFile(Root / C.Target) : Shipped;
+    const TStartRun Run =
+        RunUnattended(Root, C.BlockUserFolder, Root / C.Picture, {QString::fromStdString(Root / "night.edf")});
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Out, "");
     EXPECT_NE(Run.Errors.find("quorvel: Cannot write file \"" + Root / C.Picture + "\": that file is " + C.Reason),
               std::string::npos)
         << Run.Errors;
-    EXPECT_EQ(testsupport::ReadWholeFile(Root / C.Target), Kept);
+    // Compared whole, not printed: a picture written over it would fill the log.
+    EXPECT_TRUE(testsupport::ReadWholeFile(Root / C.Target) == Kept) << C.Target << " was replaced";
   }
 }
 

@@ -29,6 +29,7 @@
 #include "platform/report/designer/ReportDesignerDialogs.h"
 #include "report/engine/ReportEngine.h"
 #include "testkit/FileBytes.h"
+#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 
 namespace quorvel {
@@ -465,6 +466,37 @@ TEST(ReportDesigner, SaveAsNeverTakesAnOpenRecording) {
             "The report could not be saved to \"" + F.FileName + "\": that file is open in Quorvel.");
   EXPECT_EQ(testsupport::ReadWholeFile(Night), "a recording");
   EXPECT_TRUE(std::filesystem::is_symlink(F.FileName));
+  EXPECT_TRUE(F.Designer.Document().Modified());
+}
+
+// Every report template of the template folder is one of the program's own files: Save As... never takes another
+// one, which keeps its bytes, but takes the template's own file, as Save does.
+TEST(ReportDesigner, SaveAsTakesTheTemplatesOwnFileButNoOtherTemplate) {
+  testsupport::TTempFolder Tmp;
+  testsupport::TScopedEnvironment Env;
+  for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "QUORVEL_COMMON_APPDATA"})
+    Env.Set(Name, Tmp / Name);
+  const std::string Folder = Tmp.MakeFolder("QUORVEL_COMMON_APPDATA/Quorvel/ReportTemplate");
+  const std::string Other = Tmp.MakeFile("QUORVEL_COMMON_APPDATA/Quorvel/ReportTemplate/Other.fr3", "another");
+  TDesignerFixture F;
+  TScriptedPrompter Prompter;
+  TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  F.FileName = Folder + "/Mine.fr3";
+  F.Trigger("SaveAs");
+  F.Designer.Document().SelectObject(&F.Object("Count"));
+  F.Trigger("Delete");
+  F.Trigger("SaveAs");
+  EXPECT_TRUE(Prompter.Prompts.empty());
+  EXPECT_FALSE(F.Designer.Document().Modified());
+  F.Designer.Document().SelectObject(&F.Object("Title"));
+  F.Trigger("Delete");
+  F.FileName = Other;
+  F.Trigger("SaveAs");
+  ASSERT_EQ(Prompter.Prompts.size(), 1U);
+  EXPECT_EQ(Prompter.Prompts[0].Text,
+            "The report could not be saved to \"" + Other + "\": that file is a report template.");
+  EXPECT_EQ(testsupport::ReadWholeFile(Other), "another");
   EXPECT_TRUE(F.Designer.Document().Modified());
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimeEdit>
 #include <QFileDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelKeyValueId.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "platform/report/FrmReportPreview.h"
 #include "recording/files/EDFFilesList.h"
 #include "report/template/ReportTemplate.h"
 #include "testkit/FileBytes.h"
@@ -403,6 +405,70 @@ TEST_F(IntervalHistogramReport, AnotherRecordingIsRefusedAndKeepsItsBytes) {
                                        Target + ": that file is not an LM interval histogram"});
   });
   EXPECT_EQ(ReportTargetListing(Folder.Path()), Before);
+}
+
+// Every template the dialog lists is one of the report's inputs for every writer of the report: Save as PDF, Print
+// into a file and the preview's print into a file refuse the template in use (the shipped one, the default while the
+// settings name none) and another template of the template folder, by name and through a link, with a box that says
+// why; the templates keep their bytes. A free name takes the print.
+TEST_F(IntervalHistogramReport, NoWriterOfTheReportReplacesATemplate) {
+  ASSERT_TRUE(GetSettings().SetValue(kvDirReportTemplate, Templates, slUser));
+  const std::string Other = Templates + "/Lab.fr3";
+  fs::copy_file(Template, Other);
+  fs::create_symlink(Other, Folder / "lab.pdf");
+  const std::map<std::string, std::string> Before = ReportTargetListing(Templates);
+  // Each writer writes Target, as its dialogs would have it chosen; the boxes it shows.
+  using TWriter = std::function<std::vector<std::string>(TFrmReport & Form, const std::string& Target)>;
+  const auto Boxes = [](const std::function<void()>& Run) {
+    TScriptedPrompter Prompts;
+    TScopedPrompter Installed(Prompts);
+    Prompts.Answers = {mrOk, mrOk};
+    Run();
+    std::vector<std::string> Texts;
+    for (const TPrompt& P : Prompts.Prompts) Texts.push_back(P.Text);
+    return Texts;
+  };
+  const auto PrintInto = [](TFrmReport& Form, const std::string& Target) {
+    Form.Reporter()->ChoosePrinter = [Target](QPrinter& Printer) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString(Target));
+      return true;
+    };
+  };
+  const std::vector<std::pair<const char*, TWriter>> Writers{
+      {"Save as PDF", [&](TFrmReport& Form, const std::string& Target) { return SavePdf(Form, Target); }},
+      {"Print into a file",
+       [&](TFrmReport& Form, const std::string& Target) {
+         PrintInto(Form, Target);
+         return Boxes([&] { Form.BtnPrintClick(); });
+       }},
+      {"the preview's print into a file",
+       [&](TFrmReport& Form, const std::string& Target) {
+         PrintInto(Form, Target);
+         Form.Reporter()->ShowModal = [](QDialog& Preview) {
+           dynamic_cast<TFrmReportPreview&>(Preview).BtnPrintClick();
+           return 0;
+         };
+         return Boxes([&] { Form.BtnPreviewClick(); });
+       }},
+  };
+  WithReport("", [&](TFrmReport& Form) {
+    ASSERT_EQ(Form.TemplateFiles(), (std::vector<std::string>{Other, Template}));
+    for (const auto& [Name, Write] : Writers) {
+      for (const std::string& Target : {Template, Other, Folder / "lab.pdf"}) {
+        SCOPED_TRACE(std::string(Name) + " " + Target);
+        const std::string Said = std::string(Name) == "Save as PDF"
+                                     ? "The report cannot be saved as " + Target +
+                                           ": that file is a report template.\r\n\r\nPlease choose another name."
+                                     : "Cannot write file \"" + Target + "\": that file is a report template";
+        EXPECT_EQ(Write(Form, Target), std::vector<std::string>{Said});
+        EXPECT_EQ(ReportTargetListing(Templates), Before);
+        EXPECT_TRUE(fs::is_symlink(Folder / "lab.pdf"));
+      }
+    }
+    EXPECT_EQ(Writers[1].second(Form, Folder / "printed.pdf"), std::vector<std::string>{});
+    EXPECT_EQ(ReportTargetBytes(Folder / "printed.pdf").rfind("%PDF", 0), 0U);
+  });
 }
 
 }  // namespace
