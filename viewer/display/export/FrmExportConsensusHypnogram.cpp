@@ -48,10 +48,6 @@ QString QConsensus(const std::string& Text) {
   return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-std::string ConsensusPeriodText(const IHPDateTime& Time) {
-  return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
-}
-
 }  // namespace
 
 std::string ConsensusHypnogramFolder() {
@@ -215,8 +211,7 @@ void TFrmExportConsensusHypnogram::UpdateControls() {
   if (!Valid) {
     Label9->setText("No valid timewindow selected");
   } else if (FExportStart) {
-    Label9->setText(QConsensus("Actually exported period is " + ConsensusPeriodText(FExportStart) + " till " +
-                               ConsensusPeriodText(FExportEnd)));
+    Label9->setText(QConsensus(ExportedPeriodText(FExportStart, FExportEnd)));
     Palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
   } else {
     Label9->setText(HaveSources ? "Unable to export this combination of files" : "");

@@ -70,6 +70,10 @@ TEST_F(TConsensusDialogTest, PeriodAndDefaultNameFollowTheChoices) {
   EXPECT_NE(TextColor(D->Label9), clRed);
   EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "consensus/night1_consensus.edf");
   EXPECT_TRUE(D->BtnCalculate->isEnabled());
+  // Instants within a second are printed to the tenth.
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(30.4), ExportNight(60.6));
+  D->SetTimeWindowIndex(0);
+  EXPECT_EQ(Q2S(D->Label9->text()), "Actually exported period is 01-JAN-2024 22.00.30.4 till 01-JAN-2024 22.01.00.6");
   // The whole recording: the files' common period.
   D->RBWholeRecording->setChecked(true);
   EXPECT_EQ(Q2S(D->Label9->text()), "Actually exported period is 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00");

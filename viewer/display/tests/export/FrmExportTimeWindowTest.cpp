@@ -114,6 +114,48 @@ TEST_F(TExportDialogTest, GapsAndAnnotationsChooseEDFplus) {
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file extension");
 }
 
+// The period the file will hold, in the format the dialog shows: EDF+ keeps a start and an end within a second, a
+// plain EDF recording from a whole second may end within one. Each instant to the tenth where it has a fraction.
+TEST_F(TExportDialogTest, ThePeriodShownIsThePeriodTheFileHoldsToTheTenth) {
+  struct TCase {
+    const char* Name;
+    double Fraction;  // of the first sample after 22:00:00 (EDF+), or none (plain EDF)
+    double From, Till;
+    bool Plus;
+    const char* Period;
+  };
+  const TCase Cases[] = {
+      {"on the second", 0.0, 0, 30, false, "22.00.00 till 01-JAN-2024 22.00.30"},
+      {"at .4", 0.4, 0.4, 30.4, true, "22.00.00.4 till 01-JAN-2024 22.00.30.4"},
+      {"at .6", 0.6, 0.6, 30.6, true, "22.00.00.6 till 01-JAN-2024 22.00.30.6"},
+      {"plain EDF from the next second", -1, 0, 40, false, "22.00.01 till 01-JAN-2024 22.00.30.6"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TExportScreen Fresh;
+    tb::EdfBuilder B = ExportRecording(C.Fraction < 0 ? tb::EdfFormat::Edf : tb::EdfFormat::EdfPlusC, 60);
+    if (C.Fraction < 0) {
+      // 22:00:01 .. 22:00:30.6 in records of 0.2 s.
+      B.Start(2024, 1, 1, 22, 0, 1).RecordDuration(0.2).Records(148);
+      B.AddSignal(tb::EdfSignal("EEG").Physical(-100, 100).SamplesPerRecord(2));
+    } else {
+      std::vector<double> Onsets;
+      for (int R = 0; R < 60; ++R) Onsets.push_back(C.Fraction + R);
+      B.RecordOnsets(Onsets);
+      B.AddSignal(tb::EdfSignal("EEG").Physical(-100, 100).SamplesPerRecord(10)).AddAnnotationSignal();
+    }
+    Fresh.Open(B, "night.edf");
+    Fresh.Add("0:(+0)");
+    Fresh.C->SetWindowPeriodNoSync(0, ExportNight(C.From), ExportNight(C.Till));
+    TFrmExportTimeWindow D;
+    D.SetContainer(Fresh.C);
+    D.SetTimeWindowIndex(0);
+    D.FormShow();
+    EXPECT_EQ(D.ExportAsEDFplus(), C.Plus);
+    EXPECT_EQ(Q2S(D.LblExportPeriod->text()), std::string("Actually exported period is 01-JAN-2024 ") + C.Period);
+  }
+}
+
 // A period starting within a second: the dialog chooses EDF+ and says why; No exports plain EDF from the next whole
 // second, Cancel nothing.
 TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
@@ -146,7 +188,8 @@ TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
               "The exported period starts at 22:00:00.4, a fraction of a second after a whole second.\r\n\r\nA plain "
               "EDF file can only start at a whole second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file "
               "is exported to EDF, it starts at the next whole second and the samples before it are left out; it "
-              "ends with the last data record that its samples fill whole.\r\n\r\nDo you want to export to EDF+?");
+              "ends with the last data record that its samples fill whole: it holds 22:00:01 till 22:00:30.4.\r\n"
+              "\r\nDo you want to export to EDF+?");
   }
 }
 
