@@ -55,9 +55,17 @@ std::string WithSlash(std::string Folder) {
 
 }  // namespace
 
-std::string TimeWindowExportFolder() {
-  if (ExportFolderOfRun().empty()) ExportFolderOfRun() = GetSettingsDirectory(kvDirEDFExport, "");
-  return ExportFolderOfRun();
+std::string TimeWindowExportFolder(std::string* Problem) {
+  if (Problem != nullptr) Problem->clear();
+  if (!ExportFolderOfRun().empty()) return ExportFolderOfRun();
+  std::string Folder;
+  std::string Reason;
+  if (TryGetSettingsDirectory(kvDirEDFExport, "", Folder, Reason)) {
+    ExportFolderOfRun() = Folder;
+  } else if (Problem != nullptr) {
+    *Problem = SettingsDirectoryProblem("export folder", Folder, Reason);
+  }
+  return Folder;
 }
 
 void SetTimeWindowExportFolder(const std::string& Folder) { ExportFolderOfRun() = Folder; }
@@ -136,6 +144,14 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   EdtExportedFileName->setObjectName("EdtExportedFileName");
   BtnBrowse = Button("BtnBrowse", "...", GBOutputFileInfo);
   LblDataBlockDuration = Label("LblDataBlockDuration", "", GBOutputFileInfo);
+  LblFolderProblem = Label("LblFolderProblem", "", GBOutputFileInfo);
+  LblFolderProblem->setWordWrap(true);
+  {
+    QPalette Red = LblFolderProblem->palette();
+    Red.setColor(QPalette::WindowText, ToQColor(clRed));
+    LblFolderProblem->setPalette(Red);
+  }
+  LblFolderProblem->setVisible(false);
   PnlBottom = new QWidget(this);
   PnlBottom->setObjectName("PnlBottom");
   BtnExport = Button("BtnExport", "Export", PnlBottom);
@@ -180,6 +196,7 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   Output->addWidget(EdtExportedFileName, 0, 1);
   Output->addWidget(BtnBrowse, 0, 2);
   Output->addWidget(LblDataBlockDuration, 1, 1);
+  Output->addWidget(LblFolderProblem, 2, 0, 1, 3);
   Output->setColumnStretch(1, 1);
   auto* Bottom = new QHBoxLayout(PnlBottom);
   Bottom->addStretch(1);
@@ -388,8 +405,15 @@ void TFrmExportTimeWindow::UpdateControls() {
   UpdateNote();
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
   const std::string Name = GetExportFileName();
+  // A name in an export folder that cannot be made is refused until another folder is chosen.
+  const bool InProblemFolder =
+      !FFolderProblem.empty() && std::filesystem::path(Name).parent_path().lexically_normal() ==
+                                     std::filesystem::path(FProblemFolder).lexically_normal();
+  LblFolderProblem->setText(InProblemFolder ? QExp(FFolderProblem + ". Please choose another folder for the file.")
+                                            : QString());
+  LblFolderProblem->setVisible(InProblemFolder);
   BtnExport->setEnabled((!Sources.empty() || CBExportAnnotations->isChecked()) && FExportStart &&
-                        !std::filesystem::path(Name).filename().empty());
+                        !std::filesystem::path(Name).filename().empty() && !InProblemFolder);
   FUpdating = false;
 }
 
@@ -431,7 +455,8 @@ void TFrmExportTimeWindow::ApplyDefaultFileName() {
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   const std::string Pattern = Names.empty() ? std::string() : CommonFileNamePatternOfList(Names, 2, false);
-  const std::string Folder = WithSlash(TimeWindowExportFolder());
+  const std::string Folder = WithSlash(TimeWindowExportFolder(&FFolderProblem));
+  FProblemFolder = FFolderProblem.empty() ? std::string() : Folder.substr(0, Folder.size() - 1);
   std::string Name = Folder;
   if (!Pattern.empty()) {
     std::string Base = std::filesystem::path(Pattern).stem().string();

@@ -17,6 +17,8 @@
 
 #include "ExportTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/FrmExportTimeWindow.h"
 
@@ -279,6 +281,54 @@ TEST_F(TExportDialogTest, ARecordingNotReadWholeIsRefusedBeforeAnyQuestion) {
                                          ": its annotations were not read whole, so the export would leave out what "
                                          "they hold. Annotations of data record 12 cannot be read: an onset is "
                                          "malformed, has no sign or lies beyond any date");
+}
+
+// An export folder that cannot be made (a file stands in its place) does not keep the dialog from opening: it
+// proposes the name there, says why the folder cannot be made and refuses to export into it; another folder chosen
+// with the browse button exports. The setting's folder is made again at the next use, once it can be.
+TEST_F(TExportDialogTest, AnExportFolderThatCannotBeMadeIsSaidAndAnotherOneChosen) {
+  tb::TScopedEnvironment Env;
+  struct TRestore {
+    ~TRestore() { FreeSettings(); }
+  } Restore;
+  const tb::TTempFolder& Dir = Screen.Folder;
+  Env.Set("XDG_CONFIG_HOME", Dir / "config");
+  Env.Set("XDG_STATE_HOME", Dir / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+  Dir.MakeFile("blocked", "a file where a folder should be");
+  GetSettings().SetValue(kvDirEDFExport, Dir / "blocked/Export", slProgram);
+  ResetTimeWindowExportFolder();
+  Screen.Open(Night(tb::EdfFormat::Edf, 60), "night.rec");
+  Screen.Add("0:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(30));
+  auto D = Open();
+  EXPECT_EQ(D->GetExportFileName(), Dir / "blocked/Export/night_001.rec");
+  EXPECT_TRUE(D->LblFolderProblem->isVisibleTo(D.get()));
+  EXPECT_EQ(Q2S(D->LblFolderProblem->text()), "The export folder \"" + Dir / "blocked/Export" +
+                                                  "\" cannot be made: Not a directory. Please choose another "
+                                                  "folder for the file.");
+  EXPECT_FALSE(D->BtnExport->isEnabled());
+  const std::string Other = Dir.MakeFolder("other") + "/window.rec";
+  D->ChooseFileName = [&](std::string& Name) {
+    EXPECT_EQ(Name, Dir / "blocked/Export/night_001.rec");
+    Name = Other;
+    return true;
+  };
+  D->BtnBrowseClick();
+  EXPECT_FALSE(D->LblFolderProblem->isVisibleTo(D.get()));
+  ASSERT_TRUE(D->BtnExport->isEnabled());
+  D->BtnExportClick();
+  EXPECT_EQ(D->result(), QDialog::Accepted);
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  // Mended, the setting's folder is made and proposed.
+  std::filesystem::remove(Dir / "blocked");
+  ResetTimeWindowExportFolder();
+  auto Again = Open();
+  EXPECT_EQ(Again->GetExportFileName(), Dir / "blocked/Export/night_001.rec");
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "blocked/Export"));
+  EXPECT_FALSE(Again->LblFolderProblem->isVisibleTo(Again.get()));
+  EXPECT_TRUE(Again->BtnExport->isEnabled());
 }
 
 TEST(ExportSignalItemText, PadsTheRowNumberToTheDigitsOfTheRowsPlusOne) {
