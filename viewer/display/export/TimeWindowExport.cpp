@@ -933,7 +933,7 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     AddMessage(Output.Error(), Valid);
     return false;
   }
-  if (!CreateOutputFile(Output)) return false;
+  if (!CreateOutputFile(Output)) return SayUnwritten(Output);
   TCustomEDFCalibrationLinksList* Rows = RowList();
   TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
   bool Written = false;
@@ -983,10 +983,21 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
       AddMessage(Error, Valid);
     }
   }
-  if (!Messages.empty()) return false;
+  if (!Messages.empty()) return SayUnwritten(Output);
   Folders.Keep();
   // Without the commit the temporary file goes (only the file it made), and so do the folders made for it.
   return true;
+}
+
+bool TTimeWindowSignalsToEDFExport::SayUnwritten(const TOutputFile& Output) {
+  bool Valid = true;
+  // A write that failed under a message in other words ("Error writing TAL's to file") is said with the file and
+  // the system's reason.
+  if (const std::string WriteError = Output.WriteError();
+      !WriteError.empty() && Messages.find(WriteError) == std::string::npos)
+    AddMessage(WriteError, Valid);
+  AddMessage(UnwrittenOutputText(Output, FileName), Valid);
+  return false;
 }
 
 std::string TTimeWindowSignalsToEDFExport::SourcesRefusal() const { return UnreadAnnotationSourcesRefusal(Sources); }
@@ -1090,6 +1101,11 @@ IHPDateTime TTimeWindowSignalsToEDFExport::LastWholeRecordEnd(const IHPDateTime&
   const auto Records = static_cast<int64_t>(std::floor(Period / Shortest + 1e-9L));
   if (std::fabs(Period - static_cast<long double>(Records) * Shortest) < 1e-9L) return End;
   return CopyHPDateTimePlusSeconds(Start, static_cast<long double>(Records) * Shortest);
+}
+
+std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& FileName) {
+  return Output.Replaces() ? "The earlier file \"" + FileName + "\" is left as it was."
+                           : "No file \"" + FileName + "\" was made.";
 }
 
 std::string ExportedPeriodText(const IHPDateTime& Start, const IHPDateTime& End) {

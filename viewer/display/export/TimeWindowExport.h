@@ -184,6 +184,9 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
   IHPDateTime LastWholeRecordEnd(const IHPDateTime& Start, const IHPDateTime& End) const;
   // The output file in Temporary with its headers; false (with messages) when refused.
   bool CreateOutputFile(TOutputFile& Output);
+  // Ends a failed Execute once its output was opened: the write error with the file and the system's reason
+  // where the messages do not say it yet, then what is left at the name (UnwrittenOutputText). False.
+  bool SayUnwritten(const TOutputFile& Output);
   // One pass over the period: onsets, annotations and samples.
   void WriteEverything();
   void WriteRecordOnsets();
@@ -203,6 +206,11 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
 // Why the program's reader does not read the written file FileName whole (its header and size, and
 // for EDF+ every data record's annotations and time-keeping in order); empty when it does.
 std::string WrittenFileFault(const std::string& FileName);
+
+// The last line of the messages of an export that failed once it had opened its output (a temporary file beside
+// FileName, gone again): what is left at FileName, "The earlier file "<FileName>" is left as it was." when a file
+// stood there, else "No file "<FileName>" was made.".
+std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& FileName);
 
 // "Actually exported period is <start> till <end>": the period the export dialogs print, each instant as
 // "dd-mmm-yyyy hh.nn.ss" (English month names in upper case) with a tenth of a second where it has one.
