@@ -56,13 +56,7 @@ class TExportDemoWindow final : public QWidget {
     if (FFiles.Add(Recording, false, true, false) < 0) throw std::runtime_error("cannot open " + Recording);
     FContainer->SetFilesList(&FFiles);
     if (BlockedFolder) {
-      // Settings of the demo's own, whose export folder lies under a file.
-      ::setenv("XDG_CONFIG_HOME", (Folder + "/config").c_str(), 1);
-      ::setenv("XDG_STATE_HOME", (Folder + "/state").c_str(), 1);
-      ::setenv("QUORVEL_COMMON_APPDATA", (Folder + "/common").c_str(), 1);
-      std::ofstream(Folder + "/blocked") << "a file where a folder should be";
-      CreateSettings(Folder + "/common/Quorvel/quorvel.ini");
-      GetSettings().SetValue(kvDirEDFExport, Folder + "/blocked/Export", slProgram);
+      UseSettingsWithBlockedFolder(Folder, kvDirEDFExport, "Export");
       ResetTimeWindowExportFolder();
       FSettings = true;
     } else {
@@ -103,6 +97,15 @@ class TExportDemoWindow final : public QWidget {
 };
 
 }  // namespace
+
+void UseSettingsWithBlockedFolder(const std::string& Folder, TQuorvelKeyValueId Key, const std::string& Name) {
+  ::setenv("XDG_CONFIG_HOME", (Folder + "/config").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (Folder + "/state").c_str(), 1);
+  ::setenv("QUORVEL_COMMON_APPDATA", (Folder + "/common").c_str(), 1);
+  std::ofstream(Folder + "/blocked") << "a file where a folder should be";
+  CreateSettings(Folder + "/common/Quorvel/quorvel.ini");
+  GetSettings().SetValue(Key, Folder + "/blocked/" + Name, slProgram);
+}
 
 std::unique_ptr<QWidget> MakeExportDemo(const std::string& Folder, bool BlockedFolder) {
   auto Window = std::make_unique<TExportDemoWindow>(Folder, BlockedFolder);

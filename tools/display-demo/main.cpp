@@ -28,7 +28,7 @@
 // annotations; "consensus" two scorers' hypnograms with their consensus below them and the consensus dialog
 // beside the screen; "identification FILE..." the EDF+ identification dialog over recordings (the patient and
 // recording fields of the first one chosen); "export" the export dialog over a window of a recording that starts 0.4
-// s after the second ("export-blocked": with an export folder that cannot be made).
+// s after the second ("export-blocked", "consensus-blocked": with an export or consensus folder that cannot be made).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -75,7 +75,7 @@ const char* const DisplayDemoUsage =
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row|-spectrum|-spectrum-zoom|-ascii|-details]|"
     "template|undo|analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|"
-    "consensus|identification FILE...|export|export-blocked]\n";
+    "consensus[-blocked]|identification FILE...|export|export-blocked]\n";
 
 }  // namespace
 
@@ -148,11 +148,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (Mode == "consensus") {
+  if (Mode == "consensus" || Mode == "consensus-blocked") {
     try {
       const QString Folder = QDir::tempPath() + "/quorvel-consensus-demo";
       QDir().mkpath(Folder);
-      const auto Demo = quorvel::demo::MakeConsensusDemo(Folder.toStdString());
+      const auto Demo = quorvel::demo::MakeConsensusDemo(Folder.toStdString(), Mode == "consensus-blocked");
       Demo->setWindowTitle("Consensus hypnogram of two scorers");
       return App.exec();
     } catch (const std::exception& E) {

@@ -406,9 +406,7 @@ void TFrmExportTimeWindow::UpdateControls() {
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
   const std::string Name = GetExportFileName();
   // A name in an export folder that cannot be made is refused until another folder is chosen.
-  const bool InProblemFolder =
-      !FFolderProblem.empty() && std::filesystem::path(Name).parent_path().lexically_normal() ==
-                                     std::filesystem::path(FProblemFolder).lexically_normal();
+  const bool InProblemFolder = !FFolderProblem.empty() && NameInFolder(Name, FProblemFolder);
   LblFolderProblem->setText(InProblemFolder ? QExp(FFolderProblem + ". Please choose another folder for the file.")
                                             : QString());
   LblFolderProblem->setVisible(InProblemFolder);
@@ -456,7 +454,7 @@ void TFrmExportTimeWindow::ApplyDefaultFileName() {
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   const std::string Pattern = Names.empty() ? std::string() : CommonFileNamePatternOfList(Names, 2, false);
   const std::string Folder = WithSlash(TimeWindowExportFolder(&FFolderProblem));
-  FProblemFolder = FFolderProblem.empty() ? std::string() : Folder.substr(0, Folder.size() - 1);
+  FProblemFolder = FFolderProblem.empty() ? std::string() : Folder;
   std::string Name = Folder;
   if (!Pattern.empty()) {
     std::string Base = std::filesystem::path(Pattern).stem().string();

@@ -149,7 +149,7 @@ class TFrmExportTimeWindow : public QDialog {
   bool FRequiresEDFplus = false;
   bool FAllFilesPlainEDF = false;
   bool FNameEdited = false;
-  // Why the export folder the default name was proposed in cannot be made, and that folder (no trailing "/").
+  // Why the export folder the default name was proposed in cannot be made, and that folder.
   std::string FFolderProblem;
   std::string FProblemFolder;
   bool FShown = false;

@@ -1108,6 +1108,12 @@ std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& Fi
                            : "No file \"" + FileName + "\" was made.";
 }
 
+bool NameInFolder(const std::string& FileName, const std::string& Folder) {
+  std::string Spelt = Folder;
+  while (Spelt.size() > 1 && Spelt.back() == '/') Spelt.pop_back();
+  return !Spelt.empty() && FolderOfName(FileName) == Spelt;
+}
+
 std::string ExportedPeriodText(const IHPDateTime& Start, const IHPDateTime& End) {
   const auto Text = [](const IHPDateTime& Time) {
     return UpperCase(HPDateTimeToTenthsStrLCID("dd-mmm-yyyy hh.nn.ssss", Time, EnglishLCID));

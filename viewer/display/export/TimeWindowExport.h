@@ -212,6 +212,10 @@ std::string WrittenFileFault(const std::string& FileName);
 // stood there, else "No file "<FileName>" was made.".
 std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& FileName);
 
+// Whether FileName lies in Folder as both are spelt (the folder of the name, FolderOfName; a trailing "/" of Folder
+// ignored): a name the export dialogs proposed in a folder that cannot be made, and the user has not moved yet.
+bool NameInFolder(const std::string& FileName, const std::string& Folder);
+
 // "Actually exported period is <start> till <end>": the period the export dialogs print, each instant as
 // "dd-mmm-yyyy hh.nn.ss" (English month names in upper case) with a tenth of a second where it has one.
 std::string ExportedPeriodText(const IHPDateTime& Start, const IHPDateTime& End);
