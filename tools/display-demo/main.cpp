@@ -139,7 +139,6 @@ int main(int argc, char** argv) {
   if (Mode == "export" || Mode == "export-blocked") {
     try {
       const QString Folder = QDir::tempPath() + "/quorvel-export-demo";
-      QDir(Folder).removeRecursively();
       QDir().mkpath(Folder);
       const auto Demo = quorvel::demo::MakeExportDemo(Folder.toStdString(), Mode == "export-blocked");
       return App.exec();
