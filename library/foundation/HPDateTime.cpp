@@ -247,6 +247,17 @@ std::string HPDateTimeToStrFS(const std::string& Format, const IHPDateTime& Valu
   return C.Text();
 }
 
+std::string HPDateTimeToTenthsStrLCID(const std::string& Format, const IHPDateTime& Value, TLCID LCID) {
+  THPDateTimeStringConvertor C;
+  C.SetFormatSettings(LocaleFormatSettings(LangIDFromLCID(LCID)));
+  C.SetFormat(Format);
+  // Up to one digit without a trailing zero: the value is rounded to the tenth once, a whole second shows none.
+  C.SetDecimals(0);
+  C.SetMaxDecimals(1);
+  C.SetHPDateTime(Value);
+  return C.Text();
+}
+
 bool IsValidHPDateTimeStrLCID(const std::string& Text, const std::string& Format, TLCID LCID) {
   return IsValidHPDateTimeStrFS(Text, Format, LocaleFormatSettings(LangIDFromLCID(LCID)));
 }

@@ -147,6 +147,11 @@ std::string HPDateTimeToStr(const std::string& Format, const IHPDateTime& Value,
 std::string HPDateTimeToStrLCID(const std::string& Format, const IHPDateTime& Value, TLCID LCID, int32_t Decimals);
 std::string HPDateTimeToStrFS(const std::string& Format, const IHPDateTime& Value, const TFormatSettings& FS,
                               int32_t Decimals);
+// An instant to the tenth of a second, as the dialogs print the periods a file or a report will hold: the exact
+// value rounded to the nearest tenth (half up, on its picoseconds, carrying into the next second, minute and day),
+// the seconds tokens of Format ("ssss") with one fraction digit where that tenth is not a whole second and none
+// where it is ("22:00:00.4", "22:00:01" for 22:00:00.96).
+std::string HPDateTimeToTenthsStrLCID(const std::string& Format, const IHPDateTime& Value, TLCID LCID);
 
 // Whether Text parses with Format.
 bool IsValidHPDateTimeStrLCID(const std::string& Text, const std::string& Format, TLCID LCID);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "edf-builder/EdfBuilder.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "recording/files/EDFFilesList.h"
+#include "tools/display-demo/ExportDemo.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 #include "viewer/display/export/FrmExportConsensusHypnogram.h"
@@ -74,7 +76,7 @@ void WriteSampledScorer(const std::string& Path) {
 
 class TConsensusDemoWindow final : public QWidget {
  public:
-  explicit TConsensusDemoWindow(const std::string& Folder) {
+  TConsensusDemoWindow(const std::string& Folder, bool BlockedFolder) : FBlocked(BlockedFolder) {
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     FContainer = new TQVEDFPanelXMLLayoutContainerGUI;
@@ -90,12 +92,18 @@ class TConsensusDemoWindow final : public QWidget {
       throw std::runtime_error("cannot open the scorers' recordings");
     FContainer->SetFilesList(&FFiles);
     FOutput = Folder + "/scorers_consensus.rec";
-    // The demo runs without the program's settings: its folder stands for the key's.
-    SetConsensusHypnogramFolder(Folder);
+    if (FBlocked) {
+      UseSettingsWithBlockedFolder(Folder, kvDirConsensusHypnogram, "Consensus");
+      ResetConsensusHypnogramFolder();
+    } else {
+      // The demo runs without the program's settings: its folder stands for the key's.
+      SetConsensusHypnogramFolder(Folder);
+    }
   }
   ~TConsensusDemoWindow() override {
     FDialog.reset();
     ResetConsensusHypnogramFolder();
+    if (FBlocked) FreeSettings();
     delete FContainer;
     FFiles.Clear();
   }
@@ -115,7 +123,7 @@ class TConsensusDemoWindow final : public QWidget {
     FDialog->SetContainer(FContainer);
     FDialog->SetTimeWindowIndex(0);
     FDialog->SetSources(Export.Sources);
-    FDialog->SetExportFileName(FOutput);
+    if (!FBlocked) FDialog->SetExportFileName(FOutput);
     FDialog->RBEDFClick();
     Export.FileName = FOutput;
     Export.AsEDFplus = false;
@@ -145,12 +153,13 @@ class TConsensusDemoWindow final : public QWidget {
   TQVEDFPanelXMLLayoutContainerGUI* FContainer = nullptr;
   std::unique_ptr<TFrmExportConsensusHypnogram> FDialog;
   std::string FOutput;
+  bool FBlocked = false;
 };
 
 }  // namespace
 
-std::unique_ptr<QWidget> MakeConsensusDemo(const std::string& Folder) {
-  auto Window = std::make_unique<TConsensusDemoWindow>(Folder);
+std::unique_ptr<QWidget> MakeConsensusDemo(const std::string& Folder, bool BlockedFolder) {
+  auto Window = std::make_unique<TConsensusDemoWindow>(Folder, BlockedFolder);
   Window->show();
   Window->Fill();
   return Window;

@@ -12,7 +12,8 @@
 namespace quorvel::demo {
 
 // Writes the two scorers' recordings into Folder, runs the consensus into it and returns
-// the window with the screen (the dialog is its child window). Raises when the export fails.
-std::unique_ptr<QWidget> MakeConsensusDemo(const std::string& Folder);
+// the window with the screen (the dialog is its child window). Raises when the export fails. With BlockedFolder
+// the dialog proposes its name in a consensus folder that cannot be made (settings of the demo's own).
+std::unique_ptr<QWidget> MakeConsensusDemo(const std::string& Folder, bool BlockedFolder = false);
 
 }  // namespace quorvel::demo

@@ -27,7 +27,8 @@
 // threshold dialog beside a screen of the recording; "analyses-import" the annotation import dialog over its
 // annotations; "consensus" two scorers' hypnograms with their consensus below them and the consensus dialog
 // beside the screen; "identification FILE..." the EDF+ identification dialog over recordings (the patient and
-// recording fields of the first one chosen).
+// recording fields of the first one chosen); "export" the export dialog over a window of a recording that starts 0.4
+// s after the second ("export-blocked", "consensus-blocked": with an export or consensus folder that cannot be made).
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -50,6 +51,7 @@
 #include "tools/display-demo/RespiratoryAnalysisDemo.h"
 #include "tools/display-demo/ConsensusDemo.h"
 #include "tools/display-demo/ContainerDemo.h"
+#include "tools/display-demo/ExportDemo.h"
 #include "tools/display-demo/AnnotationDemos.h"
 #include "tools/display-demo/DisplayDemo.h"
 #include "tools/display-demo/ImportThresholdDemo.h"
@@ -73,7 +75,7 @@ const char* const DisplayDemoUsage =
     "annotations FILE...|addsignal[-added|-compose|-info|-properties|-remove|-filter|-bars|-enter] "
     "FILE...|screen[-hint|-measure|-menu-duration|-menu-row|-spectrum|-spectrum-zoom|-ascii|-details]|"
     "template|undo|analyses[-chooser|-respiratory|-tonic|-nlg|-nlg-histogram|-threshold|-import] [recording.edf]|"
-    "consensus|identification FILE...]\n";
+    "consensus[-blocked]|identification FILE...|export|export-blocked]\n";
 
 }  // namespace
 
@@ -134,11 +136,22 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (Mode == "consensus") {
+  if (Mode == "export" || Mode == "export-blocked") {
+    try {
+      const QString Folder = QDir::tempPath() + "/quorvel-export-demo";
+      QDir().mkpath(Folder);
+      const auto Demo = quorvel::demo::MakeExportDemo(Folder.toStdString(), Mode == "export-blocked");
+      return App.exec();
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "display-demo: %s\n", E.what());
+      return 1;
+    }
+  }
+  if (Mode == "consensus" || Mode == "consensus-blocked") {
     try {
       const QString Folder = QDir::tempPath() + "/quorvel-consensus-demo";
       QDir().mkpath(Folder);
-      const auto Demo = quorvel::demo::MakeConsensusDemo(Folder.toStdString());
+      const auto Demo = quorvel::demo::MakeConsensusDemo(Folder.toStdString(), Mode == "consensus-blocked");
       Demo->setWindowTitle("Consensus hypnogram of two scorers");
       return App.exec();
     } catch (const std::exception& E) {

@@ -9,6 +9,7 @@
 //   preview   the preview of the default template over lights off - lights on, at page width
 //   designer  the designer window on the default template
 //   pdf       the save dialog of "Save as PDF" with its proposed file in the folder export/ beside the night
+// A recording named after the mode is reported in place of the night (its own annotations as the scoring).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -39,7 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvel;
 
-constexpr const char* Usage = "usage: report-demo [preview|designer|pdf]\n";
+constexpr const char* Usage = "usage: report-demo [preview|designer|pdf] [recording.edf]\n";
 constexpr const char* TemplateName = "QuorvelSleepReport.fr3";
 
 fs::path DemoFolder() {
@@ -86,12 +87,24 @@ int ShowPreviewAtPageWidth(QDialog& Dialog) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string Mode = argc > 1 ? argv[1] : "";
+  std::string Mode = argc > 1 ? argv[1] : "";
   if (Mode == "--help" || Mode == "-h") {
     std::printf("%s", Usage);
     return 0;
   }
-  if (argc > 2 || (!Mode.empty() && Mode != "preview" && Mode != "designer" && Mode != "pdf")) {
+  const auto IsMode = [](const std::string& Text) { return Text == "preview" || Text == "designer" || Text == "pdf"; };
+  const auto IsRecording = [](const std::string& Text) {
+    const std::string Extension = fs::path(Text).extension().string();
+    return Extension == ".edf" || Extension == ".EDF" || Extension == ".rec" || Extension == ".REC";
+  };
+  std::string Recording;
+  if (!Mode.empty() && !IsMode(Mode)) {
+    Recording = Mode;
+    Mode.clear();
+  } else if (argc > 2) {
+    Recording = argv[2];
+  }
+  if (argc > 3 || (argc > 2 && !IsMode(argv[1])) || (!Recording.empty() && !IsRecording(Recording))) {
     std::fprintf(stderr, "%s", Usage);
     return 2;
   }
@@ -103,7 +116,7 @@ int main(int argc, char** argv) {
   int Result = 0;
   try {
     const fs::path Folder = DemoFolder();
-    const fs::path Night = ReportNight(Folder);
+    const fs::path Night = Recording.empty() ? ReportNight(Folder) : fs::path(Recording);
     const fs::path Templates = TemplateFolder(Folder);
     const std::string Default = (Templates / TemplateName).string();
     TEDFFilesList Files;

@@ -299,11 +299,25 @@ std::string GetUserSettingsFolder() {
   return ExtractFilePath(ExpandPath(GetSettings().GetValue(kvUserIniFilename, slAll, "")));
 }
 
+std::string SettingsDirectoryName(TQuorvelKeyValueId Id, const std::string& Default) {
+  return ExpandPath(GetSettings().GetValue(Id, slAll, Default));
+}
+
+bool TryGetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default, std::string& Folder,
+                             std::string& Reason) {
+  Folder = SettingsDirectoryName(Id, Default);
+  Reason.clear();
+  return Folder.empty() || ForceFolder(Folder, Reason);
+}
+
+std::string SettingsDirectoryProblem(const std::string& What, const std::string& Folder, const std::string& Reason) {
+  return "The " + What + " " + QuotedFolder(Folder) + " cannot be made: " + Reason;
+}
+
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default) {
-  std::string Value = ExpandPath(GetSettings().GetValue(Id, slAll, Default));
-  if (Value.empty()) return Value;
+  std::string Value;
   std::string Reason;
-  if (!ForceFolder(Value, Reason)) {
+  if (!TryGetSettingsDirectory(Id, Default, Value, Reason)) {
     throw EProgram("Error: Directory specified by key " + QuorvelKeyValueIdName(Id) +
                    " does not exist: cannot create " + QuotedFolder(Value) + ": " + Reason);
   }

@@ -137,6 +137,16 @@ std::string GetUserSettingsFolder();
 // <reason>" (the system's words: "Permission denied", "Read-only file system", "Not a
 // directory") when it cannot be made.
 std::string GetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default);
+// The same without raising, for a folder that only some commands need (the program starts without it and says it
+// when a command needs it): true with Folder made (or the empty value); false with Folder the expanded name that
+// cannot be made and Reason the system's words.
+bool TryGetSettingsDirectory(TQuorvelKeyValueId Id, const std::string& Default, std::string& Folder,
+                             std::string& Reason);
+// The expanded folder a folder setting names, as the two above take it, without making it.
+std::string SettingsDirectoryName(TQuorvelKeyValueId Id, const std::string& Default);
+// How a command that needs such a folder says that it cannot be made: "The <What> "<Folder>" cannot be made:
+// <Reason>" (the folder without a trailing "/").
+std::string SettingsDirectoryProblem(const std::string& What, const std::string& Folder, const std::string& Reason);
 
 // Typed accessors of the global settings, read through all layers. The integer ones take
 // a value that is no integer or lies outside its option page's range as the built-in

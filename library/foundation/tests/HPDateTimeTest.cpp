@@ -266,3 +266,27 @@ TEST(HPDateTime, AnInstantReadsAsTheSecondItsExactValueRoundsTo) {
   EXPECT_EQ(ClockSecondsOf(nullptr), 0);
   EXPECT_TRUE(std::isnan(ClockDateTimeOf(nullptr)));
 }
+
+TEST(HPDateTime, TenthsTextsShowAFractionDigitOnlyWhereTheTenthHasOne) {
+  struct TCase {
+    int64_t Ps;  // after midnight of 2024-01-01
+    const char* Text;
+  };
+  const int64_t Ten = int64_t{22} * 3600 * Sec;
+  const std::vector<TCase> Cases{
+      {Ten, "01-Jan-2024 22:00:00"},
+      {Ten + 4 * Sec / 10, "01-Jan-2024 22:00:00.4"},
+      {Ten + 6 * Sec / 10, "01-Jan-2024 22:00:00.6"},
+      // Rounded to the nearest tenth, half up, on the picoseconds.
+      {Ten + 3945312 * Sec / 10000000, "01-Jan-2024 22:00:00.4"},
+      {Ten + Sec / 20, "01-Jan-2024 22:00:00.1"},
+      {Ten + Sec / 20 - 1, "01-Jan-2024 22:00:00"},
+      {Ten + 96 * Sec / 100, "01-Jan-2024 22:00:01"},
+      {int64_t{86400} * Sec - Sec / 50, "02-Jan-2024 00:00:00"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(HPDateTimeToTenthsStrLCID("dd-mmm-yyyy hh:nn:ssss", At(EncodeDate(2024, 1, 1), C.Ps), EnglishLCID),
+              C.Text);
+  }
+}

@@ -744,12 +744,14 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
   // existing file of that name as it was; the temporary file goes unless it took the name. A
   // link at the target is followed: the file it names is replaced.
   std::unique_ptr<TOutputFile> Output;
+  bool Opened = false;
   try {
     // The name is the user's: never an open file nor one of the program's own files, unless the output is kept
     // uncommitted for the open consensus file it replaces (OutputRefusal said which ones may be).
     TWriteOptions Options = KeepUncommitted ? TWriteOptions() : ChosenNameOptions();
     Output = std::make_unique<TOutputFile>(FileName, Options);
     if (!Output->IsOpen()) throw EInOutError(Output->Error());
+    Opened = true;
     WriteOutput(*Output);
     // Done only when the program reads the new content back whole, before it replaces anything: a file that does
     // not read back never takes the name, and an earlier file of that name stays as it was.
@@ -762,9 +764,11 @@ bool TExportTimeWindowToConsensusHypnogram::Execute() {
     std::string Error;
     if (!Output->Commit(Error)) throw EInOutError(Error);
   } catch (const std::exception& Error) {
-    // A failed write is said with the file and the system's reason, not in the stream's words.
+    // A failed write is said with the file and the system's reason, not in the stream's words, and with what is left
+    // at the name once writing began.
     const std::string WriteError = Output ? Output->WriteError() : std::string();
     AddMessage(WriteError.empty() ? Error.what() : WriteError, Valid);
+    if (Opened) AddMessage(UnwrittenOutputText(*Output, FileName), Valid);
     return false;
   }
   return true;

@@ -48,19 +48,21 @@ QString QConsensus(const std::string& Text) {
   return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-std::string ConsensusPeriodText(const IHPDateTime& Time) {
-  return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
-}
-
 }  // namespace
 
-std::string ConsensusHypnogramFolder() {
+std::string ConsensusHypnogramFolder(std::string* Problem) {
+  if (Problem != nullptr) Problem->clear();
   TConsensusFolderOfRun& Run = ConsensusFolderOfRun();
-  if (!Run.Read) {
-    Run.Folder = GetConsensusHypnogramDirectory();
+  if (Run.Read) return Run.Folder;
+  std::string Folder;
+  std::string Reason;
+  if (TryGetSettingsDirectory(kvDirConsensusHypnogram, "", Folder, Reason)) {
+    Run.Folder = Folder;
     Run.Read = true;
+  } else if (Problem != nullptr) {
+    *Problem = SettingsDirectoryProblem("consensus folder", Folder, Reason);
   }
-  return Run.Folder;
+  return Folder;
 }
 
 void SetConsensusHypnogramFolder(const std::string& Folder) {
@@ -215,17 +217,22 @@ void TFrmExportConsensusHypnogram::UpdateControls() {
   if (!Valid) {
     Label9->setText("No valid timewindow selected");
   } else if (FExportStart) {
-    Label9->setText(QConsensus("Actually exported period is " + ConsensusPeriodText(FExportStart) + " till " +
-                               ConsensusPeriodText(FExportEnd)));
+    Label9->setText(QConsensus(ExportedPeriodText(FExportStart, FExportEnd)));
     Palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
   } else {
     Label9->setText(HaveSources ? "Unable to export this combination of files" : "");
   }
   Label9->setPalette(Palette);
-  // Without a hypnogram row nothing can be compared: the line beside the button says so.
-  LblCalculateReason->setText(Valid && !HaveSources ? "The active time window has no hypnogram row." : "");
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
-  BtnCalculate->setEnabled(FExportStart && !std::filesystem::path(GetExportFileName()).filename().empty());
+  // Without a hypnogram row nothing can be compared, and a name in a consensus folder that cannot be made cannot be
+  // written: the line beside the button says so.
+  const bool InProblemFolder = !FFolderProblem.empty() && NameInFolder(GetExportFileName(), FProblemFolder);
+  LblCalculateReason->setText(Valid && !HaveSources ? QString("The active time window has no hypnogram row.")
+                              : InProblemFolder
+                                  ? QConsensus(FFolderProblem + ".\nPlease choose another folder for the file.")
+                                  : QString());
+  BtnCalculate->setEnabled(FExportStart && !std::filesystem::path(GetExportFileName()).filename().empty() &&
+                           !InProblemFolder);
   FUpdating = false;
 }
 
@@ -241,8 +248,9 @@ void TFrmExportConsensusHypnogram::ApplyDefaultFileName() {
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   const std::string Pattern = Names.empty() ? std::string() : CommonFileNamePatternOfList(Names, 2, false);
-  std::string Folder = ConsensusHypnogramFolder();
+  std::string Folder = ConsensusHypnogramFolder(&FFolderProblem);
   if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+  FProblemFolder = FFolderProblem.empty() ? std::string() : Folder;
   std::string Name = Folder;
   if (!Pattern.empty()) {
     std::string Base = std::filesystem::path(Pattern).stem().string();

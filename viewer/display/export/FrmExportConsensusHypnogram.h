@@ -27,8 +27,10 @@ class TQVEDFPanelContainer;
 class TExportTimeWindowToConsensusHypnogram;
 
 // The folder consensus hypnograms go to: the folder of the settings key
-// Directories/ConsensusHypnogram, read once while the program runs.
-std::string ConsensusHypnogramFolder();
+// Directories/ConsensusHypnogram (made when missing), read once while the program runs. With Problem: why the
+// key's folder cannot be made (SettingsDirectoryProblem), empty when it can; that folder is still given, and made
+// again at the next use.
+std::string ConsensusHypnogramFolder(std::string* Problem = nullptr);
 // Sets the folder in place of the key's (tests).
 void SetConsensusHypnogramFolder(const std::string& Folder);
 // Reads the key again at the next use (tests).
@@ -100,6 +102,9 @@ class TFrmExportConsensusHypnogram : public QDialog {
   bool FAsEDFplus = true;
   bool FNameEdited = false;
   bool FUpdating = false;
+  // Why the consensus folder the default name was proposed in cannot be made, and that folder.
+  std::string FFolderProblem;
+  std::string FProblemFolder;
 };
 
 }  // namespace quorvel

@@ -48,10 +48,6 @@ std::string& ExportFolderOfRun() {
 
 QString QExp(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
-std::string PeriodText(const IHPDateTime& Time) {
-  return UpperCase(DateTimeToStrFmt("dd-mmm-yyyy hh.nn.ss", EnglishLCID, Time->AsDateTime()));
-}
-
 std::string WithSlash(std::string Folder) {
   if (!Folder.empty() && Folder.back() != '/') Folder += '/';
   return Folder;
@@ -59,9 +55,17 @@ std::string WithSlash(std::string Folder) {
 
 }  // namespace
 
-std::string TimeWindowExportFolder() {
-  if (ExportFolderOfRun().empty()) ExportFolderOfRun() = GetSettingsDirectory(kvDirEDFExport, "");
-  return ExportFolderOfRun();
+std::string TimeWindowExportFolder(std::string* Problem) {
+  if (Problem != nullptr) Problem->clear();
+  if (!ExportFolderOfRun().empty()) return ExportFolderOfRun();
+  std::string Folder;
+  std::string Reason;
+  if (TryGetSettingsDirectory(kvDirEDFExport, "", Folder, Reason)) {
+    ExportFolderOfRun() = Folder;
+  } else if (Problem != nullptr) {
+    *Problem = SettingsDirectoryProblem("export folder", Folder, Reason);
+  }
+  return Folder;
 }
 
 void SetTimeWindowExportFolder(const std::string& Folder) { ExportFolderOfRun() = Folder; }
@@ -140,6 +144,14 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   EdtExportedFileName->setObjectName("EdtExportedFileName");
   BtnBrowse = Button("BtnBrowse", "...", GBOutputFileInfo);
   LblDataBlockDuration = Label("LblDataBlockDuration", "", GBOutputFileInfo);
+  LblFolderProblem = Label("LblFolderProblem", "", GBOutputFileInfo);
+  LblFolderProblem->setWordWrap(true);
+  {
+    QPalette Red = LblFolderProblem->palette();
+    Red.setColor(QPalette::WindowText, ToQColor(clRed));
+    LblFolderProblem->setPalette(Red);
+  }
+  LblFolderProblem->setVisible(false);
   PnlBottom = new QWidget(this);
   PnlBottom->setObjectName("PnlBottom");
   BtnExport = Button("BtnExport", "Export", PnlBottom);
@@ -184,6 +196,7 @@ TFrmExportTimeWindow::TFrmExportTimeWindow(QWidget* Parent)
   Output->addWidget(EdtExportedFileName, 0, 1);
   Output->addWidget(BtnBrowse, 0, 2);
   Output->addWidget(LblDataBlockDuration, 1, 1);
+  Output->addWidget(LblFolderProblem, 2, 0, 1, 3);
   Output->setColumnStretch(1, 1);
   auto* Bottom = new QHBoxLayout(PnlBottom);
   Bottom->addStretch(1);
@@ -362,12 +375,21 @@ void TFrmExportTimeWindow::UpdateControls() {
       FExportEnd = End;
     }
   }
-  QPalette Palette = LblExportPeriod->palette();
   if (FExportStart && FExportEnd) {
     FExport->SetStartTime(FExportStart);
     FExport->SetEndTime(FExportEnd);
-    LblExportPeriod->setText(
-        QExp("Actually exported period is " + PeriodText(FExportStart) + " till " + PeriodText(FExportEnd)));
+  }
+  const int32_t Format = FExportStart && FExportEnd ? FExport->FormatCheck() : 0;
+  FRequiresEDFplus = Format == 2;
+  SetExportAsEDFplus(FRequiresEDFplus);
+  // The period the file will hold in the format shown, as the export takes it.
+  IHPDateTime WrittenStart, WrittenEnd;
+  std::string Refusal;
+  FExport->AsEDFplus = FAsEDFplus;
+  const bool Written = FExportStart && FExportEnd && FExport->WrittenPeriod(WrittenStart, WrittenEnd, Refusal);
+  QPalette Palette = LblExportPeriod->palette();
+  if (Written) {
+    LblExportPeriod->setText(QExp(ExportedPeriodText(WrittenStart, WrittenEnd)));
     Palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
     LblExportPeriod->setVisible(true);
   } else {
@@ -376,20 +398,20 @@ void TFrmExportTimeWindow::UpdateControls() {
     LblExportPeriod->setVisible(!Sources.empty());
   }
   LblExportPeriod->setPalette(Palette);
-  const int32_t Format = FExportStart && FExportEnd ? FExport->FormatCheck() : 0;
-  FRequiresEDFplus = Format == 2;
-  SetExportAsEDFplus(FRequiresEDFplus);
-  if (FExportStart && FExportEnd) {
-    FExport->AsEDFplus = FAsEDFplus;
+  if (FExportStart && FExportEnd)
     LblDataBlockDuration->setText(QExp(FormatFloatG(FExport->GetRecordDuration(), EnglishFormatSettings()) + " s"));
-  } else {
+  else
     LblDataBlockDuration->clear();
-  }
   UpdateNote();
   if (!FNameEdited || (Trim(GetExportFileName()).empty() && !EdtExportedFileName->hasFocus())) ApplyDefaultFileName();
   const std::string Name = GetExportFileName();
+  // A name in an export folder that cannot be made is refused until another folder is chosen.
+  const bool InProblemFolder = !FFolderProblem.empty() && NameInFolder(Name, FProblemFolder);
+  LblFolderProblem->setText(InProblemFolder ? QExp(FFolderProblem + ". Please choose another folder for the file.")
+                                            : QString());
+  LblFolderProblem->setVisible(InProblemFolder);
   BtnExport->setEnabled((!Sources.empty() || CBExportAnnotations->isChecked()) && FExportStart &&
-                        !std::filesystem::path(Name).filename().empty());
+                        !std::filesystem::path(Name).filename().empty() && !InProblemFolder);
   FUpdating = false;
 }
 
@@ -431,7 +453,8 @@ void TFrmExportTimeWindow::ApplyDefaultFileName() {
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   const std::string Pattern = Names.empty() ? std::string() : CommonFileNamePatternOfList(Names, 2, false);
-  const std::string Folder = WithSlash(TimeWindowExportFolder());
+  const std::string Folder = WithSlash(TimeWindowExportFolder(&FFolderProblem));
+  FProblemFolder = FFolderProblem.empty() ? std::string() : Folder;
   std::string Name = Folder;
   if (!Pattern.empty()) {
     std::string Base = std::filesystem::path(Pattern).stem().string();
@@ -536,13 +559,23 @@ void TFrmExportTimeWindow::BtnExportClick() {
   // 2. A period that starts within a second: EDF+ keeps the start, plain EDF starts at the next whole second. Plain
   // EDF recordings whose export needs EDF+: the user may export to EDF instead.
   std::string Question;
-  if (FRequiresEDFplus && FExport->RequiresEDFplusForStartAlone() && FExportStart)
+  if (FRequiresEDFplus && FExport->RequiresEDFplusForStartAlone() && FExportStart) {
+    // The period the plain EDF file would hold, as the export takes it.
+    IHPDateTime PlainStart, PlainEnd;
+    std::string Refusal;
+    FExport->AsEDFplus = false;
+    const bool Plain = FExport->WrittenPeriod(PlainStart, PlainEnd, Refusal);
+    FExport->AsEDFplus = FAsEDFplus;
+    const std::string Holds = Plain ? ": it holds " + HPDateTimeToTenthsStrLCID("hh:nn:ssss", PlainStart, EnglishLCID) +
+                                          " till " + HPDateTimeToTenthsStrLCID("hh:nn:ssss", PlainEnd, EnglishLCID)
+                                    : std::string();
     Question = "The exported period starts at " + HPDateTimeToStr("hh:nn:ssss", FExportStart, -1) +
                ", a fraction of a second after a whole second.\r\n\r\nA plain EDF file can only start at a whole "
                "second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file is exported to EDF, it starts at "
                "the next whole second and the samples before it are left out; it ends with the last data record "
-               "that its samples fill whole.\r\n\r\nDo you want to export to EDF+?";
-  else if (FRequiresEDFplus && FAllFilesPlainEDF)
+               "that its samples fill whole" +
+               Holds + ".\r\n\r\nDo you want to export to EDF+?";
+  } else if (FRequiresEDFplus && FAllFilesPlainEDF)
     Question =
         "The combination of signals and duration you requested, requires\r\nthe output fileformat to be EDF+.\r\n\r\n"
         "WARNING\r\nIf the file is exported to EDF, the exported time period will be larger \r\nthan the one you "

@@ -29,9 +29,10 @@ namespace quorvel {
 class TQVEDFPanelContainer;
 class TTimeWindowSignalsToEDFExport;
 
-// The folder exports go to: on first use the folder of the settings key Directories/Export,
-// afterwards the folder of the last export of this program run.
-std::string TimeWindowExportFolder();
+// The folder exports go to: on first use the folder of the settings key Directories/Export (made when missing),
+// afterwards the folder of the last export of this program run. With Problem: why the key's folder cannot be made
+// (SettingsDirectoryProblem), empty when it can; that folder is still given, and made again at the next use.
+std::string TimeWindowExportFolder(std::string* Problem = nullptr);
 void SetTimeWindowExportFolder(const std::string& Folder);
 // Forgets the folder of the last export (tests).
 void ResetTimeWindowExportFolder();
@@ -120,6 +121,8 @@ class TFrmExportTimeWindow : public QDialog {
   QLineEdit* EdtExportedFileName;
   QPushButton* BtnBrowse;
   QLabel* LblDataBlockDuration;
+  // Why the export folder cannot be made, while the file name lies in it (the export is refused there).
+  QLabel* LblFolderProblem;
   QWidget* PnlBottom;
   QPushButton* BtnExport;
   QPushButton* BtnCancel;
@@ -146,6 +149,9 @@ class TFrmExportTimeWindow : public QDialog {
   bool FRequiresEDFplus = false;
   bool FAllFilesPlainEDF = false;
   bool FNameEdited = false;
+  // Why the export folder the default name was proposed in cannot be made, and that folder.
+  std::string FFolderProblem;
+  std::string FProblemFolder;
   bool FShown = false;
   bool FUpdating = false;
   // The sources and period the note was made for, and whether it looked at annotations.

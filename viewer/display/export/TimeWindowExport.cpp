@@ -903,28 +903,14 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     return false;
   }
   if (!NarrowPeriod()) return false;
-  // The file starts where the data do: the period narrowed to the files' common time.
-  ExportStart = GetStartTime();
-  ExportEnd = GetEndTime();
-  // Plain EDF holds whole seconds: its samples start at the next one, never earlier than asked, and only
-  // where they lie on it (else the file would put them at other instants).
-  if (!AsEDFplus && ExportStart && !PlainEDFCanStartAt(ExportStart)) {
-    ExportStart = TEDFplusTimeBase::OfFirstSample(ExportStart).TimeOf(1);
-    if (!SampleGridFault(ExportStart).empty()) {
-      bool Valid = true;
-      AddMessage(
-          "A plain EDF file starts at a whole second, and the samples of these recordings lie between whole "
-          "seconds.\r\n\r\nExport to EDF+, which keeps the start as it is.",
-          Valid);
-      return false;
-    }
-    EndAtLastWholeRecord();
-  }
-  if (!ExportStart || !ExportEnd || !ExportEnd->Compare(ExportStart, opCmpGT)) {
+  if (std::string Refusal; !WrittenPeriod(ExportStart, ExportEnd, Refusal)) {
     bool Valid = true;
-    AddMessage("Unable to get common export time range", Valid);
+    AddMessage(Refusal.empty() ? "Unable to get common export time range" : Refusal, Valid);
     return false;
   }
+  // The record duration is chosen for the period written: one that divides it.
+  SetStartTime(ExportStart);
+  SetEndTime(ExportEnd);
   ComputeUnitFactors();
   // The name is the user's: never an open file nor one of the program's own files. Refused before anything is
   // made, the folders it leads through too.
@@ -947,7 +933,7 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
     AddMessage(Output.Error(), Valid);
     return false;
   }
-  if (!CreateOutputFile(Output)) return false;
+  if (!CreateOutputFile(Output)) return SayUnwritten(Output);
   TCustomEDFCalibrationLinksList* Rows = RowList();
   TQVCustomFilePanel* Page = Rows != nullptr ? Rows->GetFilePanel() : nullptr;
   bool Written = false;
@@ -997,10 +983,21 @@ bool TTimeWindowSignalsToEDFExport::Execute() {
       AddMessage(Error, Valid);
     }
   }
-  if (!Messages.empty()) return false;
+  if (!Messages.empty()) return SayUnwritten(Output);
   Folders.Keep();
   // Without the commit the temporary file goes (only the file it made), and so do the folders made for it.
   return true;
+}
+
+bool TTimeWindowSignalsToEDFExport::SayUnwritten(const TOutputFile& Output) {
+  bool Valid = true;
+  // A write that failed under a message in other words ("Error writing TAL's to file") is said with the file and
+  // the system's reason.
+  if (const std::string WriteError = Output.WriteError();
+      !WriteError.empty() && Messages.find(WriteError) == std::string::npos)
+    AddMessage(WriteError, Valid);
+  AddMessage(UnwrittenOutputText(Output, FileName), Valid);
+  return false;
 }
 
 std::string TTimeWindowSignalsToEDFExport::SourcesRefusal() const { return UnreadAnnotationSourcesRefusal(Sources); }
@@ -1074,19 +1071,54 @@ std::string TTimeWindowSignalsToEDFExport::AnnotationsLeftOutText() const {
   return Parts.empty() ? std::string() : "Left out, as no exported row shows them: " + Parts + ".";
 }
 
-void TTimeWindowSignalsToEDFExport::EndAtLastWholeRecord() {
-  if (!ExportStart || !ExportEnd) return;
-  const long double Shortest = MinimalRecordDuration(SampleFrequencies(), true, ContinuousRecordBytes);
-  const long double Period = ExportEnd->SecondsSince(ExportStart);
-  if (Shortest > 0 && Period > 0) {
-    // Within a nanosecond of a whole number of records it is one.
-    const auto Records = static_cast<int64_t>(std::floor(Period / Shortest + 1e-9L));
-    if (std::fabs(Period - static_cast<long double>(Records) * Shortest) >= 1e-9L)
-      ExportEnd = CopyHPDateTimePlusSeconds(ExportStart, static_cast<long double>(Records) * Shortest);
+bool TTimeWindowSignalsToEDFExport::WrittenPeriod(IHPDateTime& Start, IHPDateTime& End, std::string& Refusal) const {
+  Refusal.clear();
+  // The file starts where the data do: the period narrowed to the files' common time.
+  Start = GetStartTime();
+  End = GetEndTime();
+  if (!GetCommonRange(Start, End)) return false;
+  // Plain EDF holds whole seconds: its samples start at the next one, never earlier than asked, and only where
+  // they lie on it (else the file would put them at other instants).
+  if (!AsEDFplus && Start && !PlainEDFCanStartAt(Start)) {
+    Start = TEDFplusTimeBase::OfFirstSample(Start).TimeOf(1);
+    if (!SampleGridFault(Start).empty()) {
+      Refusal =
+          "A plain EDF file starts at a whole second, and the samples of these recordings lie between whole "
+          "seconds.\r\n\r\nExport to EDF+, which keeps the start as it is.";
+      return false;
+    }
+    End = LastWholeRecordEnd(Start, End);
   }
-  // The record duration is chosen for the period written: one that divides it.
-  SetStartTime(ExportStart);
-  SetEndTime(ExportEnd);
+  return Start && End && End->Compare(Start, opCmpGT);
+}
+
+IHPDateTime TTimeWindowSignalsToEDFExport::LastWholeRecordEnd(const IHPDateTime& Start, const IHPDateTime& End) const {
+  if (!Start || !End) return End;
+  const long double Shortest = MinimalRecordDuration(SampleFrequencies(), true, ContinuousRecordBytes);
+  const long double Period = End->SecondsSince(Start);
+  if (!(Shortest > 0) || !(Period > 0)) return End;
+  // Within a nanosecond of a whole number of records it is one.
+  const auto Records = static_cast<int64_t>(std::floor(Period / Shortest + 1e-9L));
+  if (std::fabs(Period - static_cast<long double>(Records) * Shortest) < 1e-9L) return End;
+  return CopyHPDateTimePlusSeconds(Start, static_cast<long double>(Records) * Shortest);
+}
+
+std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& FileName) {
+  return Output.Replaces() ? "The earlier file \"" + FileName + "\" is left as it was."
+                           : "No file \"" + FileName + "\" was made.";
+}
+
+bool NameInFolder(const std::string& FileName, const std::string& Folder) {
+  std::string Spelt = Folder;
+  while (Spelt.size() > 1 && Spelt.back() == '/') Spelt.pop_back();
+  return !Spelt.empty() && FolderOfName(FileName) == Spelt;
+}
+
+std::string ExportedPeriodText(const IHPDateTime& Start, const IHPDateTime& End) {
+  const auto Text = [](const IHPDateTime& Time) {
+    return UpperCase(HPDateTimeToTenthsStrLCID("dd-mmm-yyyy hh.nn.ssss", Time, EnglishLCID));
+  };
+  return "Actually exported period is " + Text(Start) + " till " + Text(End);
 }
 
 }  // namespace quorvel

@@ -160,6 +160,12 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
   // of an EDF+D file reads (its records take their times from those annotations); empty when none. Known from
   // the opening of the files: the dialog says it before any other box, Execute refuses with it.
   std::string SourcesRefusal() const;
+  // The first and last instant of the file Execute writes for the period set (StartTime .. EndTime narrowed to
+  // the time the files share) in the format set (AsEDFplus): EDF+ keeps them; plain EDF, which holds whole
+  // seconds, starts at the next whole second when the period starts within one and then ends at the last whole
+  // record of samples after it. False when there is none, with Refusal when the format cannot hold the period
+  // (plain EDF over samples that lie between whole seconds).
+  bool WrittenPeriod(IHPDateTime& Start, IHPDateTime& End, std::string& Refusal) const;
   // What the export leaves out of the annotations of the files it reads over the period: it writes the
   // annotations the annotation sources among Sources show (a row's filter keeps the others out), so those of the
   // files that no source shows are named, per file with their count and first texts: "Left out, as no exported
@@ -172,11 +178,15 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
 
  private:
   void ComputeUnitFactors();
-  // A plain EDF export that starts at the next whole second ends at the last whole record of samples after it
-  // (the shortest record holding whole samples of every signal), so that no record is filled up after the data.
-  void EndAtLastWholeRecord();
+  // The end of a plain EDF export that starts at the next whole second, Start: the last whole record of samples
+  // before End (the shortest record holding whole samples of every signal), so that no record is filled up after
+  // the data.
+  IHPDateTime LastWholeRecordEnd(const IHPDateTime& Start, const IHPDateTime& End) const;
   // The output file in Temporary with its headers; false (with messages) when refused.
   bool CreateOutputFile(TOutputFile& Output);
+  // Ends a failed Execute once its output was opened: the write error with the file and the system's reason
+  // where the messages do not say it yet, then what is left at the name (UnwrittenOutputText). False.
+  bool SayUnwritten(const TOutputFile& Output);
   // One pass over the period: onsets, annotations and samples.
   void WriteEverything();
   void WriteRecordOnsets();
@@ -196,6 +206,19 @@ class TTimeWindowSignalsToEDFExport : public TTimeWindowToEDFFileExport {
 // Why the program's reader does not read the written file FileName whole (its header and size, and
 // for EDF+ every data record's annotations and time-keeping in order); empty when it does.
 std::string WrittenFileFault(const std::string& FileName);
+
+// The last line of the messages of an export that failed once it had opened its output (a temporary file beside
+// FileName, gone again): what is left at FileName, "The earlier file "<FileName>" is left as it was." when a file
+// stood there, else "No file "<FileName>" was made.".
+std::string UnwrittenOutputText(const TOutputFile& Output, const std::string& FileName);
+
+// Whether FileName lies in Folder as both are spelt (the folder of the name, FolderOfName; a trailing "/" of Folder
+// ignored): a name the export dialogs proposed in a folder that cannot be made, and the user has not moved yet.
+bool NameInFolder(const std::string& FileName, const std::string& Folder);
+
+// "Actually exported period is <start> till <end>": the period the export dialogs print, each instant as
+// "dd-mmm-yyyy hh.nn.ss" (English month names in upper case) with a tenth of a second where it has one.
+std::string ExportedPeriodText(const IHPDateTime& Start, const IHPDateTime& End);
 
 // The header number an EDF header field of 8 characters holds for Value: the value its
 // text reads back as, so that digitising uses the gain every reader computes.

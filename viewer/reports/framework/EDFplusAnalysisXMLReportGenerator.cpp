@@ -85,12 +85,7 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long doubl
     AddFailure("The report period must end after it starts");
     return false;
   }
-  // A period picked in whole seconds starts before the first sample of a recording that starts at a fraction of
-  // one; what lies outside the recordings was never recorded and is not reported.
-  if (long double First = 0, Last = 0; RecordedSpanOf(FModuleList->FilesList(), FModuleList->EDFFile(), First, Last)) {
-    Start = std::max(Start, First);
-    End = std::min(End, Last);
-  }
+  HoldToRecordings(Start, End);
   FReportStart = Start;
   FReportEnd = End;
   if (!(End - Start > 0)) {
@@ -101,6 +96,16 @@ bool TCustomEDFplusAnalysisXMLReportGenerator::Run(long double Start, long doubl
   FModuleList->ForgetAnswerIndex();
   FindSplitPoints();
   return Execute();
+}
+
+void TCustomEDFplusAnalysisXMLReportGenerator::HoldToRecordings(long double& Start, long double& End) const {
+  // A period picked in whole seconds starts before the first sample of a recording that starts at a fraction of
+  // one (and ends after the last of one that ends at a fraction); what lies outside the recordings was never
+  // recorded and is not reported.
+  if (long double First = 0, Last = 0; RecordedSpanOf(FModuleList->FilesList(), FModuleList->EDFFile(), First, Last)) {
+    Start = std::max(Start, First);
+    End = std::min(End, Last);
+  }
 }
 
 bool TCustomEDFplusAnalysisXMLReportGenerator::Execute() {

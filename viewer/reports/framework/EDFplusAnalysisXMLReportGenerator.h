@@ -73,6 +73,9 @@ class TCustomEDFplusAnalysisXMLReportGenerator : public TObject {
   // period is empty or reversed, or lies outside the recordings; otherwise the document is rebuilt from nothing, the
   // split points are found and Execute runs. Failures are collected anew.
   bool Run(long double Start, long double End);
+  // Start and End (seconds from the annotation file start) held to the recorded period as Run holds them, when
+  // that is known: the period a report over them covers.
+  void HoldToRecordings(long double& Start, long double& End) const;
   // Every period while the result is true: DoAnalysis, then WriteXML. HasRun := the result.
   virtual bool Execute();
   // Runs the modules over one period; the base stops at the first module that fails. A module that fails, or an

@@ -170,7 +170,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowConsensusHypnogramClick() {
   // beyond the narrowed period tells what the consensus leaves out.
   Export.SetStartTime(Dialog.AskedStart());
   Export.SetEndTime(Dialog.AskedEnd());
-  Export.ShowErrors = true;
+  // The export's messages are said in the one box of the failure, never in boxes of their own before it.
+  Export.ShowErrors = false;
   // 5. An open consensus is replaced only by a file of its own kind; the export's output then waits, written but
   // not yet renamed over it, until that file is closed.
   const int32_t Open = FContainer->OpenFileIndex(FileName);

@@ -131,7 +131,8 @@ void TFrmQuorvelMain::MenuItem_ActiveTimeWindowToEDFClick() {
   Export.RecordingText = RecordingText;
   Export.SetStartTime(Start);
   Export.SetEndTime(End);
-  Export.ShowErrors = true;
+  // The export's messages are said in the one box below, never in boxes of their own before it.
+  Export.ShowErrors = false;
   Export.Prefilters = Prefilters;
   Export.Labels = Labels;
   Export.PhysicalDimensions = Dimensions;

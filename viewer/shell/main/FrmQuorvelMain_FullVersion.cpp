@@ -173,7 +173,8 @@ void TFrmQuorvelMain_FullVersion::CreateDisplayContainer() {
   TFrmQuorvelMain::CreateDisplayContainer();
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
   C.SetHypnogramLabelMode(FScoringMethod);
-  C.ManualAnalysisFolder = GetManualAnalysisDirectory();
+  // The folder's name only: the program starts without the folder, and the login says when it cannot be made.
+  C.ManualAnalysisFolder = [] { return SettingsDirectoryName(kvDirManualAnalysis, ""); };
   C.OnSelectionsChange = [this](TQVCustomFilePanelSelectionList*, int32_t W) {
     GuardCall("FrmQuorvelMain_FullVersion", "WindowSelectionsChanged", [&] { WindowSelectionsChanged(W); });
   };

@@ -119,6 +119,10 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // files have no common name, or one of a single letter, the base name is asked for, proposing
   // the one in use; an answer that makes no file name is refused with the reason.
   std::string GetScoringFileName();
+  // The folder of the scoring files (Directories/ManualAnalysis), made when missing. The program starts without it:
+  // raises EQuorvel naming the folder, the system's reason and where to choose another when it cannot be made, so
+  // that the login says it.
+  static std::string ManualAnalysisFolder();
   // The base name of the open scoring files (PSG01 for PSG01_jd.edf in the manual-analysis
   // folder, by the names they were opened by); empty when none is open.
   std::string ScoringBaseNameInUse() const;

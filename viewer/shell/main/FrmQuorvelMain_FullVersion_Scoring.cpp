@@ -325,7 +325,16 @@ std::string TFrmQuorvelMain_FullVersion::GetScoringFileName() {
       MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Invalid basefilename");
     }
   }
-  return ScoringFileNameFor(GetManualAnalysisDirectory(), Stem, Ext);
+  return ScoringFileNameFor(ManualAnalysisFolder(), Stem, Ext);
+}
+
+std::string TFrmQuorvelMain_FullVersion::ManualAnalysisFolder() {
+  std::string Folder;
+  std::string Reason;
+  if (!TryGetSettingsDirectory(kvDirManualAnalysis, "", Folder, Reason))
+    throw EQuorvel(SettingsDirectoryProblem("manual analysis folder", Folder, Reason) +
+                   ".\r\n\r\nAn administrator chooses another folder in Tools > Options..., page System/Folders.");
+  return Folder;
 }
 
 std::string TFrmQuorvelMain_FullVersion::NameAsOpened(const std::string& FileName) const {
@@ -335,7 +344,7 @@ std::string TFrmQuorvelMain_FullVersion::NameAsOpened(const std::string& FileNam
 }
 
 std::string TFrmQuorvelMain_FullVersion::ScoringBaseNameInUse() const {
-  const std::string Folder = GetManualAnalysisDirectory();
+  const std::string Folder = ManualAnalysisFolder();
   for (const std::string& Open : FilesList()->FileNames()) {
     const std::string Name = NameAsOpened(Open);
     const std::string Base = ExtractFileBaseName(Name);
@@ -364,7 +373,7 @@ std::vector<TScoringFileOther> TFrmQuorvelMain_FullVersion::ScoringFileOthers() 
   const bool Named =
       Base.size() > OwnSuffix.size() && Base.compare(Base.size() - OwnSuffix.size(), OwnSuffix.size(), OwnSuffix) == 0;
   const std::string Stem = Named ? Base.substr(0, Base.size() - OwnSuffix.size()) : std::string();
-  const std::string Folder = GetManualAnalysisDirectory();
+  const std::string Folder = ManualAnalysisFolder();
   for (int32_t U = 0; U < FScorerList.Count(); ++U) {
     const TManualAnalysisUser& Scorer = FScorerList.GetUser(U);
     if (SameText(Scorer.Name(), FScorerName)) continue;

@@ -215,7 +215,8 @@ void TQVEDFPanelXMLLayoutContainerGUI_FullVersion::RedirectLayoutScoringFile(TQV
   if (Scoring == nullptr) return;
   TQVXMLLayout Current;
   WriteLayout(Current, false);
-  ::quorvel::RedirectLayoutScoringFile(Incoming, Current, Scoring->FileName(), ScoringFileIndex, ManualAnalysisFolder);
+  ::quorvel::RedirectLayoutScoringFile(Incoming, Current, Scoring->FileName(), ScoringFileIndex,
+                                       ManualAnalysisFolder ? ManualAnalysisFolder() : std::string());
 }
 
 bool TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ConfirmLayoutChange(TQVXMLLayout& Document, TLayoutChange Change) {

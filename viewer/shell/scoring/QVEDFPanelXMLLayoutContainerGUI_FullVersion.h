@@ -189,8 +189,9 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   std::unique_ptr<TCustomUndoRedoListItem> CreateUndoItem() override;
   void RestoreUndoItem(TObject* Item) override;
 
-  // The folder of the scoring files, for keeping the scoring file in an applied layout.
-  std::string ManualAnalysisFolder;
+  // The folder of the scoring files (as the settings name it now), for keeping the scoring file in an applied
+  // layout.
+  std::function<std::string()> ManualAnalysisFolder;
 
  protected:
   bool ConfirmLayoutChange(TQVXMLLayout& Document, TLayoutChange Change) override;

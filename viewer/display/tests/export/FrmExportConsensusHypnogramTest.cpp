@@ -17,6 +17,8 @@
 #include "foundation/Colors.h"
 #include "foundation/Prompter.h"
 #include "foundation/gui/graphics/ColorConversion.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
 #include "viewer/display/export/ConsensusHypnogramExport.h"
 
 namespace quorvel::test {
@@ -70,6 +72,10 @@ TEST_F(TConsensusDialogTest, PeriodAndDefaultNameFollowTheChoices) {
   EXPECT_NE(TextColor(D->Label9), clRed);
   EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "consensus/night1_consensus.edf");
   EXPECT_TRUE(D->BtnCalculate->isEnabled());
+  // Instants within a second are printed to the tenth.
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(30.4), ExportNight(60.6));
+  D->SetTimeWindowIndex(0);
+  EXPECT_EQ(Q2S(D->Label9->text()), "Actually exported period is 01-JAN-2024 22.00.30.4 till 01-JAN-2024 22.01.00.6");
   // The whole recording: the files' common period.
   D->RBWholeRecording->setChecked(true);
   EXPECT_EQ(Q2S(D->Label9->text()), "Actually exported period is 01-JAN-2024 22.00.00 till 01-JAN-2024 22.02.00");
@@ -91,6 +97,37 @@ TEST_F(TConsensusDialogTest, PeriodAndDefaultNameFollowTheChoices) {
   D->EdtExportedFileNameChange();
   EXPECT_EQ(D->GetExportFileName(), Screen.Folder / "consensus/night1_consensus.edf");
   EXPECT_TRUE(Prompts.Prompts.empty());
+}
+
+// A consensus folder that cannot be made (a file stands in its place) does not keep the dialog from opening: the line
+// beside Calculate says why and Calculate waits for another folder.
+TEST_F(TConsensusDialogTest, AConsensusFolderThatCannotBeMadeIsSaidAndAnotherOneChosen) {
+  tb::TScopedEnvironment Env;
+  struct TRestore {
+    ~TRestore() { FreeSettings(); }
+  } Restore;
+  const tb::TTempFolder& Dir = Screen.Folder;
+  Env.Set("XDG_CONFIG_HOME", Dir / "config");
+  Env.Set("XDG_STATE_HOME", Dir / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+  Dir.MakeFile("blocked", "a file where a folder should be");
+  GetSettings().SetValue(kvDirConsensusHypnogram, Dir / "blocked/Consensus", slProgram);
+  ResetConsensusHypnogramFolder();
+  Screen.Open(Scorer(4), "night1a.edf");
+  Screen.Open(Scorer(4), "night1b.edf");
+  Screen.Add("0:(+1)");
+  Screen.Add("1:(+1)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(60));
+  auto D = Open();
+  EXPECT_EQ(D->GetExportFileName(), Dir / "blocked/Consensus/night1_consensus.edf");
+  EXPECT_EQ(Q2S(D->LblCalculateReason->text()), "The consensus folder \"" + Dir / "blocked/Consensus" +
+                                                    "\" cannot be made: Not a directory.\nPlease choose another "
+                                                    "folder for the file.");
+  EXPECT_FALSE(D->BtnCalculate->isEnabled());
+  D->SetExportFileName(Dir / "night1_consensus.edf");
+  EXPECT_EQ(Q2S(D->LblCalculateReason->text()), "");
+  EXPECT_TRUE(D->BtnCalculate->isEnabled());
 }
 
 // Scorers' files named after the recording with the scorer after an underscore: the default

@@ -17,6 +17,8 @@
 
 #include "ExportTestSupport.h"
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/export/FrmExportTimeWindow.h"
 
@@ -114,6 +116,48 @@ TEST_F(TExportDialogTest, GapsAndAnnotationsChooseEDFplus) {
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Invalid file extension");
 }
 
+// The period the file will hold, in the format the dialog shows: EDF+ keeps a start and an end within a second, a
+// plain EDF recording from a whole second may end within one. Each instant to the tenth where it has a fraction.
+TEST_F(TExportDialogTest, ThePeriodShownIsThePeriodTheFileHoldsToTheTenth) {
+  struct TCase {
+    const char* Name;
+    double Fraction;  // of the first sample after 22:00:00 (EDF+), or none (plain EDF)
+    double From, Till;
+    bool Plus;
+    const char* Period;
+  };
+  const TCase Cases[] = {
+      {"on the second", 0.0, 0, 30, false, "22.00.00 till 01-JAN-2024 22.00.30"},
+      {"at .4", 0.4, 0.4, 30.4, true, "22.00.00.4 till 01-JAN-2024 22.00.30.4"},
+      {"at .6", 0.6, 0.6, 30.6, true, "22.00.00.6 till 01-JAN-2024 22.00.30.6"},
+      {"plain EDF from the next second", -1, 0, 40, false, "22.00.01 till 01-JAN-2024 22.00.30.6"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TExportScreen Fresh;
+    tb::EdfBuilder B = ExportRecording(C.Fraction < 0 ? tb::EdfFormat::Edf : tb::EdfFormat::EdfPlusC, 60);
+    if (C.Fraction < 0) {
+      // 22:00:01 .. 22:00:30.6 in records of 0.2 s.
+      B.Start(2024, 1, 1, 22, 0, 1).RecordDuration(0.2).Records(148);
+      B.AddSignal(tb::EdfSignal("EEG").Physical(-100, 100).SamplesPerRecord(2));
+    } else {
+      std::vector<double> Onsets;
+      for (int R = 0; R < 60; ++R) Onsets.push_back(C.Fraction + R);
+      B.RecordOnsets(Onsets);
+      B.AddSignal(tb::EdfSignal("EEG").Physical(-100, 100).SamplesPerRecord(10)).AddAnnotationSignal();
+    }
+    Fresh.Open(B, "night.edf");
+    Fresh.Add("0:(+0)");
+    Fresh.C->SetWindowPeriodNoSync(0, ExportNight(C.From), ExportNight(C.Till));
+    TFrmExportTimeWindow D;
+    D.SetContainer(Fresh.C);
+    D.SetTimeWindowIndex(0);
+    D.FormShow();
+    EXPECT_EQ(D.ExportAsEDFplus(), C.Plus);
+    EXPECT_EQ(Q2S(D.LblExportPeriod->text()), std::string("Actually exported period is 01-JAN-2024 ") + C.Period);
+  }
+}
+
 // A period starting within a second: the dialog chooses EDF+ and says why; No exports plain EDF from the next whole
 // second, Cancel nothing.
 TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
@@ -146,7 +190,8 @@ TEST_F(TExportDialogTest, AStartWithinASecondOffersEDFplusSayingWhy) {
               "The exported period starts at 22:00:00.4, a fraction of a second after a whole second.\r\n\r\nA plain "
               "EDF file can only start at a whole second. An EDF+ file keeps the start as it is.\r\n\r\nIf the file "
               "is exported to EDF, it starts at the next whole second and the samples before it are left out; it "
-              "ends with the last data record that its samples fill whole.\r\n\r\nDo you want to export to EDF+?");
+              "ends with the last data record that its samples fill whole: it holds 22:00:01 till 22:00:30.4.\r\n"
+              "\r\nDo you want to export to EDF+?");
   }
 }
 
@@ -236,6 +281,54 @@ TEST_F(TExportDialogTest, ARecordingNotReadWholeIsRefusedBeforeAnyQuestion) {
                                          ": its annotations were not read whole, so the export would leave out what "
                                          "they hold. Annotations of data record 12 cannot be read: an onset is "
                                          "malformed, has no sign or lies beyond any date");
+}
+
+// An export folder that cannot be made (a file stands in its place) does not keep the dialog from opening: it
+// proposes the name there, says why the folder cannot be made and refuses to export into it; another folder chosen
+// with the browse button exports. The setting's folder is made again at the next use, once it can be.
+TEST_F(TExportDialogTest, AnExportFolderThatCannotBeMadeIsSaidAndAnotherOneChosen) {
+  tb::TScopedEnvironment Env;
+  struct TRestore {
+    ~TRestore() { FreeSettings(); }
+  } Restore;
+  const tb::TTempFolder& Dir = Screen.Folder;
+  Env.Set("XDG_CONFIG_HOME", Dir / "config");
+  Env.Set("XDG_STATE_HOME", Dir / "state");
+  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+  Dir.MakeFile("blocked", "a file where a folder should be");
+  GetSettings().SetValue(kvDirEDFExport, Dir / "blocked/Export", slProgram);
+  ResetTimeWindowExportFolder();
+  Screen.Open(Night(tb::EdfFormat::Edf, 60), "night.rec");
+  Screen.Add("0:(+0)");
+  Screen.C->SetWindowPeriodNoSync(0, ExportNight(0), ExportNight(30));
+  auto D = Open();
+  EXPECT_EQ(D->GetExportFileName(), Dir / "blocked/Export/night_001.rec");
+  EXPECT_TRUE(D->LblFolderProblem->isVisibleTo(D.get()));
+  EXPECT_EQ(Q2S(D->LblFolderProblem->text()), "The export folder \"" + Dir / "blocked/Export" +
+                                                  "\" cannot be made: Not a directory. Please choose another "
+                                                  "folder for the file.");
+  EXPECT_FALSE(D->BtnExport->isEnabled());
+  const std::string Other = Dir.MakeFolder("other") + "/window.rec";
+  D->ChooseFileName = [&](std::string& Name) {
+    EXPECT_EQ(Name, Dir / "blocked/Export/night_001.rec");
+    Name = Other;
+    return true;
+  };
+  D->BtnBrowseClick();
+  EXPECT_FALSE(D->LblFolderProblem->isVisibleTo(D.get()));
+  ASSERT_TRUE(D->BtnExport->isEnabled());
+  D->BtnExportClick();
+  EXPECT_EQ(D->result(), QDialog::Accepted);
+  EXPECT_TRUE(Prompts.Prompts.empty());
+  // Mended, the setting's folder is made and proposed.
+  std::filesystem::remove(Dir / "blocked");
+  ResetTimeWindowExportFolder();
+  auto Again = Open();
+  EXPECT_EQ(Again->GetExportFileName(), Dir / "blocked/Export/night_001.rec");
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "blocked/Export"));
+  EXPECT_FALSE(Again->LblFolderProblem->isVisibleTo(Again.get()));
+  EXPECT_TRUE(Again->BtnExport->isEnabled());
 }
 
 TEST(ExportSignalItemText, PadsTheRowNumberToTheDigitsOfTheRowsPlusOne) {

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimeEdit>
@@ -27,6 +26,8 @@
 #include "foundation/FileOperations.h"
 #include "foundation/FileWriter.h"
 #include "foundation/Format.h"
+#include "foundation/HPDateTime.h"
+#include "foundation/Locale.h"
 #include "foundation/OutputNameCheck.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextHelpers.h"
@@ -71,11 +72,6 @@ QDateTime QtDateTimeOf(int64_t Seconds) {
 
 int64_t SecondsOfQt(const QDate& Date, const QTime& Time) {
   return static_cast<int64_t>(QDate(1899, 12, 30).daysTo(Date)) * 86400 + QTime(0, 0).secsTo(Time);
-}
-
-// "dd-MMM-yyyy hh:mm:ss" with English month names.
-std::string EnglishDateTimeText(int64_t Seconds) {
-  return QLocale::c().toString(QtDateTimeOf(Seconds), "dd-MMM-yyyy hh:mm:ss").toStdString();
 }
 
 // Whether anything stands at the name: a link counts, also one that leads nowhere.
@@ -381,10 +377,40 @@ bool TFrmReport::RecordedPeriod(int64_t& Start, int64_t& End) const {
   const IHPDateTime First = Files->GetStartTime();
   const IHPDateTime Last = Files->GetEndTime();
   if (First == nullptr || Last == nullptr) return false;
-  // The pickers hold whole seconds: a start at a fraction of a second is reached by its whole second.
+  // The pickers hold whole seconds: a start at a fraction of a second is reached by its whole second, an end by the
+  // next one (the report holds both to the recordings).
   Start = WholeSecondsOf(First);
-  End = WholeSecondsOf(Last);
+  End = WholeSecondsUpOf(Last);
   return true;
+}
+
+IHPDateTime TFrmReport::PeriodOrigin() const {
+  TCustomEDFplusAnalysisXMLReportGenerator* Generator =
+      FReporter != nullptr ? FReporter->XMLReportGenerator() : nullptr;
+  if (Generator == nullptr) return nullptr;
+  TCustomEDFplusAnnotationList* List = AnnotationListOfFile(Generator->GetEDFFile());
+  IHPDateTime Origin = List != nullptr ? List->StartDateTime() : nullptr;
+  if (Origin == nullptr && Generator->GetFilesList() != nullptr) Origin = Generator->GetFilesList()->GetStartTime();
+  return Origin;
+}
+
+std::string TFrmReport::RecordedPeriodText() const {
+  int64_t Start = 0;
+  int64_t End = 0;
+  if (!RecordedPeriod(Start, End)) return {};
+  IHPDateTime First = DateTimeOfWholeSeconds(Start);
+  IHPDateTime Last = DateTimeOfWholeSeconds(End);
+  if (const IHPDateTime Origin = PeriodOrigin(); Origin != nullptr) {
+    long double From = First->SecondsSince(Origin);
+    long double To = Last->SecondsSince(Origin);
+    FReporter->XMLReportGenerator()->HoldToRecordings(From, To);
+    First = CopyHPDateTimePlusSeconds(Origin, From);
+    Last = CopyHPDateTimePlusSeconds(Origin, To);
+  }
+  const auto Text = [](const IHPDateTime& Instant) {
+    return HPDateTimeToTenthsStrLCID("dd-mmm-yyyy hh:nn:ssss", Instant, EnglishLCID);
+  };
+  return Format("Select a period between %s and %s", {Text(First), Text(Last)});
 }
 
 int64_t TFrmReport::PeriodStart() const { return SecondsOfQt(EdtStartDate->date(), EdtStartTime->time()); }
@@ -431,8 +457,7 @@ void TFrmReport::SetReporter(TEDFplusAnalysisReporter_FastReport* Reporter) {
   int64_t Start = 0;
   int64_t End = 0;
   if (RecordedPeriod(Start, End)) {
-    LblRecordedPeriod->setText(QString::fromStdString(
-        Format("Select a period between %s and %s", {EnglishDateTimeText(Start), EnglishDateTimeText(End)})));
+    LblRecordedPeriod->setText(QString::fromStdString(RecordedPeriodText()));
     SetPeriodStart(Start);
     SetPeriodEnd(End);
   } else {
@@ -573,12 +598,7 @@ bool TFrmReport::ApplyPeriod() {
   // A print into a file, from here, the preview or the designer, refuses what Save as PDF refuses.
   FReporter->SetOutputInputs(ReportInputs());
   if (Generator != nullptr && !Generator->HasRun()) {
-    // The generator counts from the annotation file's start, which need not be the start of the files list
-    // (recordings added beside it may start earlier).
-    TCustomEDFplusAnnotationList* List = AnnotationListOfFile(Generator->GetEDFFile());
-    IHPDateTime Origin = List != nullptr ? List->StartDateTime() : nullptr;
-    if (Origin == nullptr && Generator->GetFilesList() != nullptr) Origin = Generator->GetFilesList()->GetStartTime();
-    if (Origin != nullptr) {
+    if (const IHPDateTime Origin = PeriodOrigin(); Origin != nullptr) {
       // The marks the pickers show count at their own instants; the generator holds the period to the recordings.
       Generator->Run(PeriodStartInstant()->SecondsSince(Origin), PeriodEndInstant()->SecondsSince(Origin));
       // Said once per run, beside the period it applies to.

@@ -172,8 +172,15 @@ class TFrmReport : public QDialog {
   class TBusy;
   void SetBusy(bool Busy);
   int32_t Exec(QDialog& Dialog);
-  // The recording's overall start and end in whole seconds (false without a files list or times).
+  // The recording's overall start and end in whole seconds, the end's next second where it lies within one, so that
+  // the pickers reach the whole recording (false without a files list or times).
   bool RecordedPeriod(int64_t& Start, int64_t& End) const;
+  // The instant the generator counts the report period from: the annotation file's start, else the files list's
+  // (recordings added beside the annotation file may start earlier); null when neither is known.
+  IHPDateTime PeriodOrigin() const;
+  // "Select a period between <first> and <last>": the instants a report over the whole recorded period covers, as
+  // the generator holds the pickers' bounds to the recordings, to the tenth of a second where they have a fraction.
+  std::string RecordedPeriodText() const;
   void ShowTemplateName();
   // Hands the generator's modules the files their outputs may not replace: the protected files, the template in
   // use and the listed templates.

@@ -26,6 +26,11 @@ int64_t WholeSecondsOf(const IHPDateTime& Value) {
   return Days * SecondsPerDay + Value->Picoseconds() / PicosecondsPerSecond;
 }
 
+int64_t WholeSecondsUpOf(const IHPDateTime& Value) {
+  if (Value == nullptr || !std::isfinite(Value->DatePart())) return 0;
+  return WholeSecondsOf(Value) + (Value->Picoseconds() % PicosecondsPerSecond != 0 ? 1 : 0);
+}
+
 int64_t NearestWholeSecondsOf(const IHPDateTime& Value) { return ClockSecondsOf(Value); }
 
 IHPDateTime DateTimeOfWholeSeconds(int64_t Seconds) {

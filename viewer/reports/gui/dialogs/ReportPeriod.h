@@ -18,6 +18,8 @@ class TEDFPlusAnnotation;
 
 // Seconds since 1899-12-30 00:00:00, the fraction of a second dropped; 0 for an empty handle.
 int64_t WholeSecondsOf(const IHPDateTime& Value);
+// The same to the next whole second where Value lies within one: the whole-second bound that reaches it.
+int64_t WholeSecondsUpOf(const IHPDateTime& Value);
 // The same to the nearest second (half a second up, on the picoseconds: ClockSecondsOf, the rule of every instant
 // a report prints): an instant as the clock reads it. Marks placed on the screen may lie a few milliseconds off the
 // second meant (22:30:59.973 for 22:31:00), so the report takes the lights and the annotations it offers as period

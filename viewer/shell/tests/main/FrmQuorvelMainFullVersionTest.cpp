@@ -531,6 +531,36 @@ TEST_F(FrmQuorvelMainFullVersionTest, ScoringRowsShowEventsAsPiledBarsWithoutTex
   EXPECT_EQ(Hypnogram->GetCalibration()->Orientation(), aoPiled);
 }
 
+// A manual analysis folder that cannot be made (a file stands in its place) keeps neither the window from being made
+// nor a recording from being opened: the login says it, naming the folder and the reason, and scoring runs once
+// another folder is chosen in the options.
+TEST_F(FrmQuorvelMainFullVersionTest, AManualAnalysisFolderThatCannotBeMadeIsSaidAtTheLogin) {
+  Window.reset();
+  Tree.File("blocked");
+  GetSettings().SetValue(kvDirManualAnalysis, Tree / "blocked/scores", slProgram);
+  Start();
+  OpenNight();
+  Prompts.Answers = {mrOk};
+  LoginAs = "jd";
+  Window->StartManualScoring();
+  EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
+  EXPECT_EQ(Prompts.Prompts[0].Text,
+            "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\nThe manual analysis "
+            "folder \"" +
+                Tree / "blocked/scores" +
+                "\" cannot be made: Not a directory.\r\n\r\nAn administrator chooses another "
+                "folder in Tools > Options..., page System/Folders.");
+  EXPECT_FALSE(fs::exists(Tree / "PSG01_jd.edf"));
+  // Mended as the options page writes it.
+  GetSettings().SetValue(kvDirManualAnalysis, Tree / "mended", slUser);
+  Window->SettingsApplication()->ApplyChangedSettings(OnlyId(kvDirManualAnalysis), false);
+  Score();
+  EXPECT_EQ(Window->ScoringFileName(), Tree / "mended/PSG01_jd.edf");
+  EXPECT_TRUE(fs::exists(Tree / "mended/PSG01_jd.edf"));
+}
+
 TEST_F(FrmQuorvelMainFullVersionTest, NamesThatCannotBeMadeEndInTheEntryError) {
   struct TCase {
     const char* Name;

@@ -40,6 +40,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -2443,6 +2444,58 @@ TEST_F(FrmQuorvelMainTest, ActiveTimeWindowToEDFRefusesARecordingNotReadWholeBef
       Prompts.Prompts[0].Text.rfind("No export is made from " + Night + ": its annotations were not read whole", 0), 0u)
       << Prompts.Prompts[0].Text;
   EXPECT_FALSE(fs::exists(Tree / "new"));
+  ResetTimeWindowExportFolder();
+}
+
+// A disk that fills while the export writes its annotations: one box says that the export failed, with the file, the
+// system's reason and that the earlier file of that name is left as it was; it is, byte for byte, and nothing else
+// is left beside it.
+TEST_F(FrmQuorvelMainTest, AFailedExportIsSaidInOneBoxAndLeavesTheEarlierFile) {
+  std::vector<std::string> Names{Recording("night.edf")};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  ShowSignals(0, 0);
+  Window->Container()->AddSignal(0, "0:(+2)", -1, 0);
+  ResetTimeWindowExportFolder();
+  fs::create_directories(Tree / "exports");
+  const std::string Target = Tree / "exports/window.edf";
+  std::ofstream(Target, std::ios::binary) << "the earlier export";
+  OnDialog = [&](QDialog& D) {
+    if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+      Export->FormShow();
+      Export->SetExportFileName(Target);
+      Export->BtnExportClick();
+      return D.result();
+    }
+    if (auto* Wizard = dynamic_cast<TFrmEditEDFplusSignalInfo*>(&D)) {
+      while (Wizard->BtnNext->isEnabled()) Wizard->BtnNextClick();
+      Wizard->BtnOkClick();
+      return D.result();
+    }
+    return int(QDialog::Accepted);
+  };
+  // Every write of a data record's annotations fails as on a full disk.
+  SetDiskHook([](const TDiskCall& Call) -> int64_t {
+    if (Call.Operation == TDiskOperation::Write && Call.Count > 0 &&
+        std::string_view(static_cast<const char*>(Call.Buffer), static_cast<size_t>(Call.Count)).find("\x14\x14") !=
+            std::string_view::npos) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PerformDiskCall(Call);
+  });
+  Prompts.Answers = {mrYes, mrOk, mrOk};
+  Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+  SetDiskHook(nullptr);
+  ASSERT_EQ(Prompts.Prompts.size(), 2u) << Prompts.Prompts.back().Text;
+  EXPECT_EQ(Prompts.Prompts[0].Caption, "Overwrite file");
+  EXPECT_EQ(Prompts.Prompts[1].Caption, "Export error");
+  EXPECT_EQ(Prompts.Prompts[1].Text,
+            "There was an error during the export\n\r\n\rError writing TAL's to file\n\rCannot "
+            "write file \"" +
+                Target + "\": " + SystemErrorText(ENOSPC) + "\n\rThe earlier file \"" + Target +
+                "\" is left as it was.\n\r");
+  EXPECT_EQ(testsupport::FolderListing(Tree / "exports"),
+            (testsupport::TFolderListing{{"window.edf", "the earlier export"}}));
   ResetTimeWindowExportFolder();
 }
 

@@ -111,6 +111,22 @@ TEST(ProgramStart, SettingsThatCannotBeMadeAreShownInABoxAndOnStandardError) {
   }
 }
 
+// A manual analysis folder that cannot be made (a file stands in its place) does not end the start: the program
+// runs to its window (its picture written) and ends with 0, having said nothing of that folder, which the login
+// says once scoring needs it.
+TEST(ProgramStart, AManualAnalysisFolderThatCannotBeMadeDoesNotEndTheStart) {
+  const TTempFolder Root;
+  Root.MakeFile("data/Quorvel/ManualAnalysis", "a file where a folder should be");
+  const std::string Picture = Root / "window.png";
+  const TStartRun Run = RunUnattended(Root, false, Picture);
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Errors;
+  EXPECT_EQ(Run.Out, Picture + "\n");
+  EXPECT_EQ(Run.Errors.find("ManualAnalysis"), std::string::npos) << Run.Errors;
+  const QImage Window(QString::fromStdString(Picture));
+  ASSERT_FALSE(Window.isNull());
+  EXPECT_GT(Window.width(), 400);
+}
+
 // The picture of a box shown before the window exists is written as the main window's picture is: never over the
 // program's own files nor over a recording the program was started with, by their own name, without an image
 // extension, or through a link named as a picture. The own files are known also when the start failed on a settings

@@ -102,17 +102,34 @@ TEST(FrmReport, RecordedPeriodAndTheLightsPreset) {
   EXPECT_TRUE(Form.PeriodValid());
 }
 
-TEST(FrmReport, AStartAtAFractionOfASecondKeepsTheWholeRecordingUsable) {
-  TReportNight Night({}, 0.4);
-  TFrmReport& Form = Night.Open(Night.AddTemplate("Night.fr3"));
-  EXPECT_EQ(Form.PeriodStart(), NightStart);
-  EXPECT_TRUE(Form.PeriodValid());
-  EXPECT_EQ(Night.Buttons(), "111110");
-  // The report runs from the first sample: what lies before it was never recorded.
-  Form.BtnPreviewClick();
-  ASSERT_FALSE(Night.Runs.empty());
-  EXPECT_NEAR(static_cast<double>(Night.Runs.front().Start), 0.4, 1e-9);
-  EXPECT_NEAR(static_cast<double>(Night.Runs.front().End), 7200, 1e-9);
+// A recording whose samples start and end a fraction of a second after the second: the label says the period a
+// report over the whole recording covers, to the tenth of a second, and the pickers' whole seconds reach all of it
+// (the report holds them to the recording).
+TEST(FrmReport, TheRecordedPeriodIsSaidAsTheReportTakesItAndReachedWhole) {
+  struct TCase {
+    double Fraction;
+    const char* Said;
+  };
+  const TCase Cases[] = {
+      {0.0, "Select a period between 01-Jan-2024 22:00:00 and 02-Jan-2024 00:00:00"},
+      {0.4, "Select a period between 01-Jan-2024 22:00:00.4 and 02-Jan-2024 00:00:00.4"},
+      {0.6, "Select a period between 01-Jan-2024 22:00:00.6 and 02-Jan-2024 00:00:00.6"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Fraction);
+    TReportNight Night({}, C.Fraction);
+    TFrmReport& Form = Night.Open(Night.AddTemplate("Night.fr3"));
+    EXPECT_EQ(Form.LblRecordedPeriod->text().toStdString(), C.Said);
+    EXPECT_EQ(Form.PeriodStart(), NightStart);
+    EXPECT_EQ(Form.PeriodEnd(), NightStart + 7200 + (C.Fraction > 0 ? 1 : 0));
+    EXPECT_TRUE(Form.PeriodValid());
+    EXPECT_EQ(Night.Buttons(), "111110");
+    // The report runs from the first sample to the last: what lies outside was never recorded.
+    Form.BtnPreviewClick();
+    ASSERT_FALSE(Night.Runs.empty());
+    EXPECT_NEAR(static_cast<double>(Night.Runs.front().Start), C.Fraction, 1e-9);
+    EXPECT_NEAR(static_cast<double>(Night.Runs.front().End), 7200 + C.Fraction, 1e-9);
+  }
 }
 
 // The pickers show marks to the second, while the report runs from the marks' own instants (on a recording that
