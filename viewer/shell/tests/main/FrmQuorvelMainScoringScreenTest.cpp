@@ -27,6 +27,7 @@
 #include "FullVersionTestSupport.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
 #include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 #include "recording/signals/CombinationDefinition.h"
@@ -444,6 +445,45 @@ TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
     EXPECT_EQ(Mark->Onset(), Case.Start);
     EXPECT_EQ(Mark->Onset() + Mark->Duration(), Case.Start + 30);
   }
+}
+
+// An event marked over the EEG and renamed " Sleep stage 2" with "Edit text...": the file would hold a stage of a few
+// seconds, so the box says why and nothing changes. An event renamed with blanks about its text holds it as the file
+// will: what Stop saves reads back as the list held it, and the next login takes the file without a word.
+TEST_F(ScoringScreenTest, ATypedTextMeansInMemoryWhatItWillMeanInTheFile) {
+  OpenNight();
+  ShowActive();
+  Window->Action("MenuItem_SleepScoring")->trigger();
+  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  C.Autopage = false;
+  Key(Qt::Key_2);
+  TEDFPlusAnnotation* Event = MarkOverEEG(100, 300, "Hypopnea");
+  ASSERT_NE(Event, nullptr);
+  const auto EditText = [&](const std::string& Typed) {
+    TRect Bar;
+    ASSERT_TRUE(DrawnBar(Event, Bar));
+    Click((Bar.Left + Bar.Right) / 2, (Bar.Top + Bar.Bottom) / 2);
+    ASSERT_NE(C.SelectedAnnotation(), nullptr);
+    ASSERT_EQ(C.SelectedAnnotation()->Annotation, Event);
+    Prompts.InputAnswers = {{true, Typed}};
+    C.EditSelectedAnnotationText();
+    WaitIdle();
+  };
+  const std::vector<std::string> Before = ListAnnotations(Scoring());
+  Prompts.Answers = {mrOk};
+  EditText(" Sleep stage 2");
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, SleepStageEditRefusalCaption);
+  EXPECT_EQ(ListAnnotations(Scoring()), Before);
+  EditText("  Central apnea");
+  EXPECT_EQ(Event->Text(), "Central apnea@@EEG");
+  const std::vector<std::string> Scored = ListAnnotations(Scoring());
+  Window->Action("MenuItem_StopManualAnalysis")->trigger();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), Scored);
+  Prompts.Prompts.clear();
+  Score();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
 }
 
 TEST_F(ScoringScreenTest, TheFirstLoginHasTheOneScorerChosenAndEnterLogsIn) {
