@@ -1130,10 +1130,12 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
     if (const TEDFSourceDataToScreenSignalLink* Sampled = Rows->GetItem(R)->GetFirstSamplesSource())
       if (const TCustomEDFCombiSignal* Combination = Sampled->GetCombiSignal(); Combination != nullptr)
         Text = ItemText + "@@" + Combination->DerivedLabel();
-  const long double Onset = TEDFplusTimeBase::OfFile(*File).Onset(Start);
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*File);
+  const long double Onset = Base.Onset(Start);
   if (SleepStageOfText(ItemText) != TSleepStage::None) {
-    // A stage is scored over the whole epochs the selection covers, as a stage key scores the page's.
-    if (!C.AssignSleepStageText(ItemText, Onset, Onset + Duration)) return;
+    // A stage is scored over the whole epochs the selection covers, as a stage key scores the page's: the item's
+    // durations, which size events, stretch it over no epoch the selection does not touch.
+    if (!C.AssignSleepStageText(ItemText, Onset, Base.Onset(End))) return;
   } else {
     RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
     if (List.Add(Text, 0, Duration, Onset) < 0)

@@ -30,6 +30,7 @@
 #include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -484,6 +485,61 @@ TEST_F(ScoringScreenTest, ATypedTextMeansInMemoryWhatItWillMeanInTheFile) {
   Prompts.Prompts.clear();
   Score();
   EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+}
+
+// A stage item applied to a stretch dragged in the left side panel of the first page, wholly before the recording's
+// first sample, is refused with the box of a selection outside the recording and scores nothing, whatever duration
+// the item gives; over the page the same item scores the one epoch the stretch lies in, its duration reaching into
+// no other.
+TEST_F(ScoringScreenTest, AStageOverAStretchBeforeTheFirstSampleIsRefused) {
+  OpenNight(0.6);
+  ShowActive();
+  Window->Action("MenuItem_SleepScoring")->trigger();
+  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  C.Autopage = false;
+  Key(Qt::Key_Home);
+  TRect Area, Signal;
+  Page().GetDataAreaRect(Area);
+  Page().GetSignalAreaRect(Signal);
+  ASSERT_GT(Area.Left - Signal.Left, 10);
+  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();
+  const int32_t Y = (Row.Top + Row.Bottom) / 2;
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*Window->ScoringFile());
+  struct TCase {
+    const char* Name;
+    double Duration, DurationMin;
+  };
+  const TCase Cases[] = {{"an item of 30 s", 30, -1}, {"an item of at least 10 s", -1, 10}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Drag(Signal.Left + 2, Area.Left - 3, Y);
+    ASSERT_EQ(Page().Selections().Count(), 1);
+    ASSERT_LT(Base.Onset(Page().PixelToTime(Page().Selections().GetItem(0)->Right, false)), 0.6L);
+    TUserAnnotationListItem Item;
+    Item.Text = "Sleep stage 2";
+    Item.Duration = Case.Duration;
+    Item.DurationMin = Case.DurationMin;
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Window->ApplyUserAnnotation(&Item);
+    WaitIdle();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, SleepStageEditRefusalCaption);
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The sleep stages were left as they were: no sleep stage is scored outside the recording.\r\n\r\n"
+              "The selection lies outside the recording: none of its epochs holds a sample.");
+    EXPECT_EQ(Scoring().Count(), 0);
+  }
+  Drag(Area.Left + 100, Area.Left + 200, Y);
+  TUserAnnotationListItem Item;
+  Item.Text = "Sleep stage 2";
+  Item.Duration = 30;
+  Prompts.Prompts.clear();
+  Window->ApplyUserAnnotation(&Item);
+  WaitIdle();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_EQ(ListAnnotations(Scoring()), (std::vector<std::string>{"Sleep stage 2 0.6+30"}));
 }
 
 TEST_F(ScoringScreenTest, TheFirstLoginHasTheOneScorerChosenAndEnterLogsIn) {
