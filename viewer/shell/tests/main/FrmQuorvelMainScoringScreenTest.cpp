@@ -72,6 +72,15 @@ class ScoringScreenTest : public FullVersionWindowTest {
     }
     QApplication::processEvents();
   }
+  // PSG01 opened (its first sample Fraction seconds after its header's second), the window shown and scoring entered
+  // through the menu, without automatic paging.
+  void ScoreThroughTheMenu(double Fraction = 0) {
+    OpenNight(Fraction);
+    ShowActive();
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    Window->FullContainer()->Autopage = false;
+  }
   TQVCustomFilePanel& Page() const { return *Window->Container()->GetFilePanel(0); }
   long double PageStart() const { return Page().PageStart()->SecondsSince(At(0)); }
   void Key(Qt::Key K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
@@ -410,12 +419,8 @@ TEST_F(ScoringScreenTest, EventsMarkedOnThePageShowThereAndAreSelectedDeletedAnd
 // A mark dragged on the page from its left edge to its right edge (the pointer on the page's first and last
 // columns) and given a palette text spans the page exactly, with side panels and without.
 TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
-  OpenNight();
-  ShowActive();
-  Window->Action("MenuItem_SleepScoring")->trigger();
-  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu());
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
-  C.Autopage = false;
   struct TCase {
     double SidePanels;
     const char* Text;
@@ -452,12 +457,8 @@ TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
 // seconds, so the box says why and nothing changes. An event renamed with blanks about its text holds it as the file
 // will: what Stop saves reads back as the list held it, and the next login takes the file without a word.
 TEST_F(ScoringScreenTest, ATypedTextMeansInMemoryWhatItWillMeanInTheFile) {
-  OpenNight();
-  ShowActive();
-  Window->Action("MenuItem_SleepScoring")->trigger();
-  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu());
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
-  C.Autopage = false;
   Key(Qt::Key_2);
   TEDFPlusAnnotation* Event = MarkOverEEG(100, 300, "Hypopnea");
   ASSERT_NE(Event, nullptr);
@@ -492,12 +493,8 @@ TEST_F(ScoringScreenTest, ATypedTextMeansInMemoryWhatItWillMeanInTheFile) {
 // the item gives; over the page the same item scores the one epoch the stretch lies in, its duration reaching into
 // no other.
 TEST_F(ScoringScreenTest, AStageOverAStretchBeforeTheFirstSampleIsRefused) {
-  OpenNight(0.6);
-  ShowActive();
-  Window->Action("MenuItem_SleepScoring")->trigger();
-  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu(0.6));
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
-  C.Autopage = false;
   Key(Qt::Key_Home);
   TRect Area, Signal;
   Page().GetDataAreaRect(Area);
