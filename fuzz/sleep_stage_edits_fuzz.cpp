@@ -14,8 +14,13 @@
 // the recording's epochs are those that begin before its end), not from the functions under test: a key writes the
 // epochs the page shows and no other, an alignment moves the page onto the epoch it showed at least a second of, a
 // selection scores from the epoch that holds its start to the last that begins before its end within the recording, a
-// text change changes that annotation alone, a refused edit changes nothing, no epoch outside the recording gains a
-// stage, every stage lies exactly on the grid and the stages always read through the one reading. The scoring list is
+// text change changes that annotation alone (to the text the file will read back), a refused edit changes nothing, no
+// epoch outside the recording gains a stage, every stage lies exactly on the grid and the stages always read through
+// the one reading. An edit that nothing forbids (a key or a selection over epochs of the recording, a change that
+// touches no stage, the removal of every stage, the joining of touching annotations) must be done: a refusal of it
+// is a finding. Texts come spelled as scorers and other programs spell them (blanks and control characters about
+// them, a blank before the tag, another letter case), and after every step the list is written into the TALs of its
+// record and read back: the file must hold the list, text for text, and read to the same stages. The scoring list is
 // guarded as the window's is, so an edit that goes around the gate ends the run.
 #include <algorithm>
 #include <cmath>
@@ -36,6 +41,7 @@
 #include "recording/annotations/SleepStageEdits.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/annotations/SleepStageScoring.h"
+#include "recording/annotations/TALCodec.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 
 namespace {
@@ -77,12 +83,33 @@ const char* const kStageTexts[] = {"Sleep stage W",  "Sleep stage 1", "Sleep sta
 const char* const kOtherTexts[] = {"Apnea", "Lights off", "Arousal", "Hypopnea"};
 const char kKeys[] = {'W', '1', '2', '3', '4', 'R', 'M', '?'};
 
+// Text as a scorer types it or another program writes it (Spelling 0 to 7): as it is (half the time), with a blank
+// before it, a blank after it, a tab before and a line end after it, or (when Tag follows) a blank between it and
+// the tag, which makes it another text in memory and in the file alike.
+std::string Spelled(const std::string& Text, uint8_t Spelling, const std::string& Tag) {
+  switch (Spelling % 8) {
+    case 4: return " " + Text + Tag;
+    case 5: return Text + Tag + " ";
+    case 6: return "\t" + Text + Tag + "\r\n";
+    case 7: return Text + " " + Tag;
+    default: return Text + Tag;
+  }
+}
+
 std::string StageText(TBytes& In) {
   const uint8_t B = In.Next();
-  std::string Text = kStageTexts[B % std::size(kStageTexts)];
   // A scorer's tag now and then.
-  if ((B & 0x80) != 0) Text += (B & 0x40) != 0 ? "@@jd" : "@@EEG";
-  return Text;
+  const std::string Tag = (B & 0x80) == 0 ? "" : (B & 0x40) != 0 ? "@@jd" : "@@EEG";
+  return Spelled(kStageTexts[B % std::size(kStageTexts)], B / 10, Tag);
+}
+
+// Text as the file reads it back once written: without the bytes up to 32 at its ends (worked out here, apart from
+// the program's own normalisation, which this checks).
+std::string AsFileReads(const std::string& Text) {
+  size_t B = 0, E = Text.size();
+  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+  return Text.substr(B, E - B);
 }
 
 // A fraction of a second taken from two bytes.
@@ -166,26 +193,56 @@ std::string Describe(const std::vector<TLine>& Lines) {
   return Text;
 }
 
-// Whether two lists hold the same annotations (in any order); stages may lie up to the tolerance apart (the snap
-// moves a text made a stage onto the grid).
-bool SameLines(std::vector<TLine> A, std::vector<TLine> B) {
+// Whether two lists hold the same annotations (in any order): each line of A pairs with a line of its own in B of the
+// same text and signal whose onset and duration lie within the slack of its own, StageSlack for stages (the snap
+// moves a text made a stage onto the grid), Slack for the others. The pairs are found as a matching (augmenting
+// paths, the nearest candidates tried first), not by sorting both lists: two stages a hair apart in onset sort in
+// either order, and equal lists always pass.
+bool SameLines(const std::vector<TLine>& A, const std::vector<TLine>& B, long double Slack = 0,
+               long double StageSlack = kTol) {
   if (A.size() != B.size()) return false;
-  std::sort(A.begin(), A.end());
-  std::sort(B.begin(), B.end());
-  for (size_t I = 0; I < A.size(); ++I) {
+  const size_t N = A.size();
+  // The lines of B each line of A may pair with, nearest first.
+  std::vector<std::vector<size_t>> Candidates(N);
+  for (size_t I = 0; I < N; ++I) {
     const auto& [TA, SA, OA, DA] = A[I];
-    const auto& [TB, SB, OB, DB] = B[I];
-    const long double Slack = SleepStageOfText(TA) != TSleepStage::None ? kTol : 0;
-    if (TA != TB || SA != SB || std::fabs(OA - OB) > Slack || std::fabs(DA - DB) > 2 * Slack) return false;
+    const long double Within = SleepStageOfText(TA) != TSleepStage::None ? StageSlack : Slack;
+    std::vector<std::pair<long double, size_t>> Near;
+    for (size_t J = 0; J < N; ++J) {
+      const auto& [TB, SB, OB, DB] = B[J];
+      if (TA != TB || SA != SB) continue;
+      const long double Off = std::fabs(OA - OB), Longer = std::fabs(DA - DB);
+      if (Off <= Within && Longer <= 2 * Within) Near.emplace_back(Off + Longer, J);
+    }
+    std::stable_sort(Near.begin(), Near.end(), [](const auto& X, const auto& Y) { return X.first < Y.first; });
+    for (const auto& [Distance, J] : Near) Candidates[I].push_back(J);
+    if (Candidates[I].empty()) return false;
+  }
+  std::vector<size_t> Owner(N, N);  // the line of A paired with each line of B; N: none
+  std::vector<bool> Seen;
+  const auto Pair = [&](auto&& Self, size_t I) -> bool {
+    for (const size_t J : Candidates[I]) {
+      if (Seen[J]) continue;
+      Seen[J] = true;
+      if (Owner[J] == N || Self(Self, Owner[J])) {
+        Owner[J] = I;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t I = 0; I < N; ++I) {
+    Seen.assign(N, false);
+    if (!Pair(Pair, I)) return false;
   }
   return true;
 }
 
-// The stage of each compared epoch, as the one reading sees it.
-std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, const TNight& N) {
+// The stage of each compared epoch, as the one reading sees the stages of Signal (-1: of every annotation signal).
+std::vector<TSleepStage> EpochStages(TCustomEDFplusAnnotationList& List, const TNight& N, int32_t Signal = -1) {
   TSleepStageEpochs Epochs;
   std::vector<TSleepStage> Stages(static_cast<size_t>(kCompared - kFirstCompared), TSleepStage::None);
-  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, -1), N.Epoch, Epochs)) return Stages;
+  if (!ReadSleepStageEpochs(SleepStageMarksOf(List, Signal), N.Epoch, Epochs)) return Stages;
   for (int64_t K = kFirstCompared; K < kCompared; ++K)
     Stages[static_cast<size_t>(K - kFirstCompared)] = Epochs.StageAt(N.Line(K) + N.E / 2);
   return Stages;
@@ -202,6 +259,36 @@ void RequireReads(TCustomEDFplusAnnotationList& List, const TNight& N, const std
     if (std::fabs(On - N.Line(static_cast<int64_t>(K))) > kOnGrid || std::fabs(D - L * N.E) > kOnGrid)
       Finding("a stage lies off the grid", After + ": " + Describe(Lines(List)));
   }
+}
+
+// How far an onset or a duration may move on its way through the file: its 18 significant digits.
+constexpr long double kReadBack = 1e-9L;
+
+// The list as its file holds it: the annotations of each signal written into the TALs of its one record in list
+// order, as a save writes them, and read back by the reader. The file must hold every text as the list holds it,
+// every time within kReadBack, and the stages of each annotation signal must read the same. (Which of two stages of
+// different signals with one onset comes later is not compared: the file keeps each signal's annotations apart,
+// and the list orders them by onset and order key alone.)
+void RequireTheFileHoldsIt(TCustomEDFplusAnnotationList& List, const TNight& N, const std::string& After) {
+  TCustomEDFplusAnnotationList Back(0);
+  const long double RecordOnset = List.GetBlock(0)->RecordOnset();
+  for (int32_t Signal = 0; Signal < 2; ++Signal) {
+    std::vector<const TEDFPlusAnnotation*> Of;
+    for (int32_t I = 0; I < List.Count(); ++I)
+      if (List.Items(I)->AnnotationSignal() == Signal) Of.push_back(List.Items(I));
+    const int32_t Needed = WriteAnnotationTALs(Of, RecordOnset, nullptr, 0, Signal);
+    if (Needed < 0) Finding("the file cannot hold the list", After + ": " + Describe(Lines(List)));
+    std::vector<uint8_t> Bytes(static_cast<size_t>(Needed) + 1, 0);
+    if (WriteAnnotationTALs(Of, RecordOnset, Bytes.data(), Needed + 1, Signal) != Needed)
+      Finding("the TALs were not written as counted", After);
+    Back.ParseBlockTALs(0, Bytes.data(), Signal, Needed + 1);
+  }
+  if (!SameLines(Lines(List), Lines(Back), kReadBack, kReadBack))
+    Finding("the file reads back another list",
+            After + ": the list " + Describe(Lines(List)) + " the file " + Describe(Lines(Back)));
+  for (int32_t Signal = 0; Signal < 2; ++Signal)
+    if (EpochStages(Back, N, Signal) != EpochStages(List, N, Signal))
+      Finding("the file reads to other stages than the list", After + ": " + Describe(Lines(List)));
 }
 
 // The page the screen shows, as onsets.
@@ -278,6 +365,7 @@ bool LogIn(TCustomEDFplusAnnotationList& List, const TNight& N, const TScoringEp
       List, Grid, kFile, [](TCustomEDFplusAnnotationList&, const TSleepStageEditPass&) { return true; });
   if (!Snap.Done()) Finding("the login snap refused a file the reading accepts", Snap.Refusal);
   RequireReads(List, N, "after the login snap");
+  RequireTheFileHoldsIt(List, N, "after the login snap");
   if (EpochStages(List, N) != Before) Finding("the login snap changed a stage", Describe(Lines(List)));
   const TPage Was = Page;
   LoginPageOnEpochs(Grid, Page.Start, Page.End, kLoginPage);
@@ -409,7 +497,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           Last = -1;
           break;
         }
-        if (Result.Outcome == TSleepStageEditOutcome::Abandoned) Finding("a key on the epochs wrote nothing", OpText);
+        // Epochs of the recording on the page: nothing forbids the key.
+        if (!Result.Done()) Finding("a key on the recording's epochs wrote nothing", OpText + ": " + Result.Refusal);
         Written = SleepStageOfText(StageKeyText(Key));
         if (Result.Done() && Autopage) Page = {Page.End, Page.End + (Page.End - Page.Start)};
         break;
@@ -451,27 +540,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           Last = -1;
           break;
         }
-        Written = SleepStageOfText(Text);
+        if (!Result.Done())
+          Finding("a stage over the recording's epochs was not scored", OpText + ": " + Result.Refusal);
+        // The stage the text is once its tag is left out and the file has read it.
+        Written = SleepStageOfText(AsFileReads(StripAnnotationTag(Text)));
         break;
       }
       case 4: {  // a text changed on an annotation ("Edit text...", a palette item or a used text)
         if (List.Count() == 0) break;
         const int32_t Index = In.Next() % List.Count();
         TEDFPlusAnnotation* A = List.Items(Index);
-        const std::string Text = TextKeepingTag(
-            (In.Next() & 1) != 0 ? StripAnnotationTag(StageText(In)) : kOtherTexts[In.Next() % std::size(kOtherTexts)],
-            A->Text());
+        std::string Typed;
+        if ((In.Next() & 1) != 0) {
+          Typed = StripAnnotationTag(StageText(In));
+        } else {
+          const uint8_t B = In.Next();
+          Typed = Spelled(kOtherTexts[B % std::size(kOtherTexts)], B / 4, "");
+        }
+        const std::string Text = TextKeepingTag(Typed, A->Text());
+        // The annotation holds the text as its file will read it back.
         Expected = Before;
-        std::get<0>(Expected[static_cast<size_t>(Index)]) = Text;
+        std::get<0>(Expected[static_cast<size_t>(Index)]) = AsFileReads(Text);
         ExpectLines = true;
+        const bool TouchesStages = SleepStageOfText(AsFileReads(Text)) != TSleepStage::None ||
+                                   SleepStageOfText(A->Text()) != TSleepStage::None;
         Result = ChangeAnnotationText(List, Grid, kFile, *A, Text);
         if (Result.Outcome == TSleepStageEditOutcome::Abandoned) Finding("a text change was abandoned", OpText);
+        if (!TouchesStages && !Result.Done())
+          Finding("a text change that touches no stage was refused", OpText + ": " + Result.Refusal);
         break;
       }
       case 5: {  // an annotation removed (Delete, a right-to-left drag)
         if (List.Count() == 0) break;
         const int32_t Index = In.Next() % List.Count();
         const TEDFPlusAnnotation* A = List.Items(Index);
+        const bool Stage = SleepStageOfText(A->Text()) != TSleepStage::None;
         Expected = Before;
         Expected.erase(Expected.begin() + Index);
         ExpectLines = true;
@@ -479,13 +582,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                           [A](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass& Pass) {
                                             return L.Remove(Pass.Find(A)) >= 0;
                                           });
+        if (!Stage && !Result.Done()) Finding("the removal of an annotation that is no stage was refused", OpText);
         break;
       }
       case 6: {  // every stage removed
+        const bool AnyStage = std::any_of(Before.begin(), Before.end(), [](const TLine& L) {
+          return SleepStageOfText(std::get<0>(L)) != TSleepStage::None;
+        });
         Result = RemoveScoringAnnotations(List, Grid, kFile,
                                           [](TCustomEDFplusAnnotationList& L, const TSleepStageEditPass&) {
                                             return DeleteAnnotations(L, AnySleepStageExpression(), true);
                                           });
+        if (AnyStage && !Result.Done())
+          Finding("the removal of every stage was refused", OpText + ": " + Result.Refusal);
         if (Result.Done())
           for (const auto& [T, S, On, D] : Lines(List))
             if (SleepStageOfText(T) != TSleepStage::None) Finding("a stage outlived their removal", T);
@@ -539,6 +648,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           MergeAdjacentAnnotations(L);
           return true;
         });
+        if (!Result.Done()) Finding("the joining of touching annotations was refused", OpText + ": " + Result.Refusal);
         break;
       }
       default: {  // automatic paging switched, or another login on the page the scorer left
@@ -561,6 +671,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       continue;
     }
     RequireReads(List, N, "after " + OpText);
+    RequireTheFileHoldsIt(List, N, "after " + OpText);
     if (ExpectLines && !SameLines(After, Expected))
       Finding("an edit changed other annotations than its own",
               OpText + ": expected " + Describe(Expected) + " got " + Describe(After));

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -23,9 +26,29 @@ bool IsValidAnnotationText(std::string_view Text) {
   return Text.find_first_of(std::string_view("\0\x14\x15", 3)) == std::string_view::npos;
 }
 
+std::string_view AnnotationTextAsRead(std::string_view Text) {
+  size_t B = 0;
+  size_t E = Text.size();
+  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+  return Text.substr(B, E - B);
+}
+
+namespace {
+
+// Text as AnnotationTextAsRead gives it; one that needs no trimming (every text the reader gives) is kept without a
+// copy.
+std::string AsRead(std::string Text) {
+  const std::string_view Read = AnnotationTextAsRead(Text);
+  if (Read.size() == Text.size()) return Text;
+  return std::string(Read);
+}
+
+}  // namespace
+
 TEDFPlusAnnotation::TEDFPlusAnnotation(TCustomEDFplusAnnotationList* List, int32_t AnnotationSignal, std::string Text,
                                        long double Duration, long double Onset, int32_t DataRecord)
-    : FText(std::move(Text)),
+    : FText(AsRead(std::move(Text))),
       FAnnotationSignal(AnnotationSignal),
       FDataRecord(DataRecord),
       FDuration(Duration),
@@ -37,12 +60,15 @@ void TEDFPlusAnnotation::SetText(const std::string& Text) {
   if (!IsValidAnnotationText(Text)) {
     throw EEDFplusTAL("Annotation text contains a byte (0, 20 or 21) that a TAL cannot hold");
   }
+  // The text the file will hold is the one that counts: " Sleep stage 2" is a stage there.
+  const std::string_view Read = AnnotationTextAsRead(Text);
+  if (Read == FText) return;
   if (FList != nullptr) {
     // A text made a stage, or a stage's text changed, is a stage edit.
     FList->RequireStageGate(FText, "renamed");
-    FList->RequireStageGate(Text, "made");
+    FList->RequireStageGate(Read, "made");
   }
-  FText = Text;
+  FText = std::string(Read);
   FModified = true;
 }
 

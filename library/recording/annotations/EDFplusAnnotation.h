@@ -39,6 +39,13 @@ constexpr char TALDurationMark = '\x15';  // byte 21: introduces the duration
 // True when Text can stand in a TAL: it holds none of the bytes 0, 20 and 21.
 bool IsValidAnnotationText(std::string_view Text);
 
+// Text as a TAL reader reads it back once it is written: without the blanks and control characters (bytes up to 32)
+// at either end; letter case, a "@@" tag and every byte inside are kept. The one normalisation of annotation texts:
+// the TAL parser reads each text through it, and an annotation and its list take every text through it (made, added,
+// changed), so that a text means in memory, and to every check made on it, what it will mean in the file. A text
+// holding byte 0, 20 or 21 (IsValidAnnotationText) is refused where it enters, never trimmed into another.
+std::string_view AnnotationTextAsRead(std::string_view Text);
+
 // The largest onset or duration in seconds (either sign) that an annotation or a data
 // record may have: about 31.7 million years, beyond any recording and far enough inside
 // the range of the date-times that every time computed from onsets and durations stays
@@ -50,7 +57,8 @@ inline constexpr long double MaxTALSeconds = 1e15L;
 inline bool IsTALTime(long double Seconds) { return std::isfinite(Seconds) && std::fabs(Seconds) <= MaxTALSeconds; }
 
 // One annotation: a text at an onset (seconds from the list start) with an optional
-// duration, in one annotation signal, kept in the block of one data record.
+// duration, in one annotation signal, kept in the block of one data record. Its text is
+// held as the file will hold it (AnnotationTextAsRead), from its construction on.
 // Setters mark the annotation modified; they never re-sort the list (the list re-sorts
 // at its next addition or at the end of an update bracket). Annotations are changed on
 // the GUI thread only; the setters of onset and duration hold the list's annotations
@@ -73,8 +81,9 @@ class TEDFPlusAnnotation {
   long double Onset() const { return FOnset; }
   TCustomEDFplusAnnotationList* List() const { return FList; }
 
-  // Marks the annotation modified when the text changes. A text holding byte 0, 20
-  // or 21 cannot be written into a TAL and raises EEDFplusTAL (nothing changes).
+  // Takes Text as the file will hold it (AnnotationTextAsRead) and marks the annotation
+  // modified when that differs. A text holding byte 0, 20 or 21 cannot be written into a
+  // TAL and raises EEDFplusTAL (nothing changes).
   void SetText(const std::string& Text);
   // Marks it modified when the value differs by more than the extended tolerance.
   void SetOnset(long double Onset);

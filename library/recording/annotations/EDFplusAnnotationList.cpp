@@ -217,9 +217,14 @@ int32_t TCustomEDFplusAnnotationList::Add(const std::string& Text, int32_t Annot
 
 int32_t TCustomEDFplusAnnotationList::AddToBlock(int32_t DataRecord, const std::string& Text, int32_t AnnotationSignal,
                                                  long double Duration, long double Onset) {
-  RequireStageGate(Text, "added");
+  if (!IsValidAnnotationText(Text)) {
+    FLastError = AnnListErrAddFailed;
+    return -1;
+  }
+  // The gate judges the text the annotation will hold, which the file will read back.
+  RequireStageGate(AnnotationTextAsRead(Text), "added");
   try {
-    if (!IsValidAnnotationText(Text) || !IsTALTime(Onset) || !IsTALTime(Duration)) {
+    if (!IsTALTime(Onset) || !IsTALTime(Duration)) {
       FLastError = AnnListErrAddFailed;
       return -1;
     }
@@ -362,9 +367,9 @@ void TCustomEDFplusAnnotationList::RemoveDuplicates(bool IgnoreSignal) {
   MarkRecordsModified(Records);
 }
 
-void TCustomEDFplusAnnotationList::RequireStageGate(const std::string& Text, const char* What) const {
+void TCustomEDFplusAnnotationList::RequireStageGate(std::string_view Text, const char* What) const {
   if (!FStagesGuarded || FStageGateOpen > 0 || SleepStageOfText(Text) == TSleepStage::None) return;
-  throw EProgram("The sleep stage \"" + Text + "\" was to be " + What +
+  throw EProgram("The sleep stage \"" + std::string(Text) + "\" was to be " + What +
                  " outside the gate of sleep-stage edits; the scoring file's stages change only through it");
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -69,7 +70,8 @@ class TCustomEDFplusAnnotationList {
   int32_t Add(const std::string& Text, int32_t AnnotationSignal, long double Duration, long double Onset);
   // Adds an annotation to the block of DataRecord, which becomes modified. Returns its
   // index (the position it was appended at while an update bracket is open), or -1 with
-  // LastError 128 when the record has no block or the annotation is refused.
+  // LastError 128 when the record has no block or the annotation is refused. The text is
+  // held, and judged, as the file will hold it (AnnotationTextAsRead).
   int32_t AddToBlock(int32_t DataRecord, const std::string& Text, int32_t AnnotationSignal, long double Duration,
                      long double Onset);
   // Add of a copy of Annotation moved by Shift seconds.
@@ -179,7 +181,7 @@ class TCustomEDFplusAnnotationList {
   bool SleepStagesGuarded() const { return FStagesGuarded; }
   // Raises EProgram when the list is guarded, its gate is not open and Text is a sleep stage;
   // What says what was done to it ("added", "removed", ...).
-  void RequireStageGate(const std::string& Text, const char* What) const;
+  void RequireStageGate(std::string_view Text, const char* What) const;
 
   virtual void PushCursor();
   virtual void PopCursor();

@@ -67,7 +67,9 @@ TSleepStageEditResult ChangeAnnotationText(TCustomEDFplusAnnotationList& List, c
                                            const std::string& FileName, TEDFPlusAnnotation& A,
                                            const std::string& Text) {
   if (List.IndexOf(&A) < 0) return {TSleepStageEditOutcome::Abandoned, {}};
-  if (SleepStageOfText(Text) == TSleepStage::None && SleepStageOfText(A.Text()) == TSleepStage::None) {
+  // Whether the text touches a stage is the file's answer: " Sleep stage 2" is one there.
+  if (SleepStageOfText(AnnotationTextAsRead(Text)) == TSleepStage::None &&
+      SleepStageOfText(A.Text()) == TSleepStage::None) {
     A.SetText(Text);
     return {};
   }

@@ -45,8 +45,9 @@ TSleepStageEditResult ScoreStageOverSelection(TCustomEDFplusAnnotationList& List
 // The text an annotation gets when Text replaces its text Old: Text, followed by "@@" and Old's tag when Old has one.
 std::string TextKeepingTag(const std::string& Text, const std::string& Old);
 
-// Changes the text of A (an annotation of List) to Text: through the gate when the old or the new text is a sleep
-// stage (the gate finds A in its trial copy by identity), else at once. Abandoned when A is not in List.
+// Changes the text of A (an annotation of List) to Text, as the file will hold it (AnnotationTextAsRead): through the
+// gate when the old or that new text is a sleep stage (the gate finds A in its trial copy by identity), else at once.
+// Abandoned when A is not in List.
 TSleepStageEditResult ChangeAnnotationText(TCustomEDFplusAnnotationList& List, const TScoringEpochGrid& Grid,
                                            const std::string& FileName, TEDFPlusAnnotation& A, const std::string& Text);
 

@@ -46,14 +46,8 @@ size_t OnsetEnd(std::string_view T) {
   return std::string_view::npos;
 }
 
-// Removes blanks and control characters (bytes up to 32) at both ends.
-std::string_view TrimView(std::string_view S) {
-  size_t B = 0;
-  size_t E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return S.substr(B, E - B);
-}
+// The onset and duration of a TAL are read without blanks and control characters at their ends, as its texts are.
+std::string_view TrimView(std::string_view S) { return AnnotationTextAsRead(S); }
 
 // Powers of ten that extended precision holds exactly (5^27 < 2^64).
 constexpr int ExactPowersOfTen = 27;
@@ -195,7 +189,8 @@ bool TTALCodec::ParseTAL(TEDFPlusAnnotationDataBlock& Block, TCustomEDFplusAnnot
   bool FirstText = true;
   while (!Rest.empty()) {
     size_t Q = Rest.find(TALTextEnd);
-    std::string_view AnnotationText = TrimView(Rest.substr(0, Q));
+    // Each text as the one normalisation of annotation texts reads it, which the annotations in memory hold too.
+    std::string_view AnnotationText = AnnotationTextAsRead(Rest.substr(0, Q));
     Rest.remove_prefix(Q + 1);
     if (First && FirstText && Signal == 0) {
       if (!AnnotationText.empty() || HasDuration) {

@@ -1129,18 +1129,22 @@ void TFrmQuorvelMain_FullVersion::ApplyPlainAnnotation(TUserAnnotationListItem& 
   int32_t Decimals = 0;
   const long double Selected = RoundToPixelResolution(*Page, Decimals, End->SecondsSince(Start));
   const long double Duration = AppliedAnnotationDuration(Item.Duration, Item.DurationMin, Item.DurationMax, Selected);
-  std::string Text = Item.Text;
+  // The item's text as the scoring file will hold it: " Sleep stage 2" is a stage there.
+  const std::string ItemText(AnnotationTextAsRead(Item.Text));
+  std::string Text = ItemText;
   const int32_t W = C.ActiveTimeWindow();
   const int32_t R = C.RowAtY(W, (Selection.Top + Selection.Bottom) / 2);
   if (const TEDFCalibrationLinksList* Rows = C.GetCalibrationLinks(W);
       Rows != nullptr && R >= 0 && R < Rows->GetCount())
     if (const TEDFSourceDataToScreenSignalLink* Sampled = Rows->GetItem(R)->GetFirstSamplesSource())
       if (const TCustomEDFCombiSignal* Combination = Sampled->GetCombiSignal(); Combination != nullptr)
-        Text = Item.Text + "@@" + Combination->DerivedLabel();
-  const long double Onset = TEDFplusTimeBase::OfFile(*File).Onset(Start);
-  if (SleepStageOfText(Item.Text) != TSleepStage::None) {
-    // A stage is scored over the whole epochs the selection covers, as a stage key scores the page's.
-    if (!C.AssignSleepStageText(Item.Text, Onset, Onset + Duration)) return;
+        Text = ItemText + "@@" + Combination->DerivedLabel();
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*File);
+  const long double Onset = Base.Onset(Start);
+  if (SleepStageOfText(ItemText) != TSleepStage::None) {
+    // A stage is scored over the whole epochs the selection covers, as a stage key scores the page's: the item's
+    // durations, which size events, stretch it over no epoch the selection does not touch.
+    if (!C.AssignSleepStageText(ItemText, Onset, Base.Onset(End))) return;
   } else {
     RemoveOverlappingAnnotations(List, Text, 0, Duration, Onset);
     if (List.Add(Text, 0, Duration, Onset) < 0)

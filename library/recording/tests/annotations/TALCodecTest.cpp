@@ -346,11 +346,15 @@ TEST(TALCodec, NumbersIgnoreTheUserLocale) {
 TEST(TALCodec, TextsATALCannotHoldAreRefused) {
   TCustomEDFplusAnnotationList List(1);
   Parse(List, Bytes(S("+0\x14\x14\0")));
+  // Also at a text's end, where the reader would trim them: the text is refused, not trimmed into another.
   for (const std::string& Bad : {S("a\0b"),
                                  S("a\x14"
                                    "b"),
                                  S("a\x15"
-                                   "b")}) {
+                                   "b"),
+                                 S("Apnea\x14"),
+                                 S("\x15"
+                                   "Apnea")}) {
     EXPECT_EQ(List.AddToBlock(0, Bad, 0, 0, 1), -1);
     EXPECT_EQ(List.LastError(), AnnListErrAddFailed);
   }
@@ -358,4 +362,45 @@ TEST(TALCodec, TextsATALCannotHoldAreRefused) {
   TEDFPlusAnnotation* A = List.Items(0);
   EXPECT_THROW(A->SetText(S("x\x14y")), EEDFplusTAL);
   EXPECT_EQ(A->Text(), "fine");
+}
+
+// A text is held as the file will read it back, however it enters the list (added, changed, made for a search):
+// blanks and control characters at its ends go, as the reader drops them; what lies inside (a blank before a tag, a
+// tab), letter case and UTF-8 stay. Written and read again, every text is the one the list held.
+TEST(TALCodec, TextsAreHeldAsTheFileReadsThemBack) {
+  struct TCase {
+    const char* Name;
+    std::string Given;
+    std::string Held;
+  };
+  const std::vector<TCase> Cases = {
+      {"a leading blank", " Sleep stage 2", "Sleep stage 2"},
+      {"blanks about a tagged text", "  Sleep stage 2@@Resp nasal flow ", "Sleep stage 2@@Resp nasal flow"},
+      {"control characters at the ends", "\tApnea\r\n", "Apnea"},
+      {"bytes 1 and 31",
+       "\x01"
+       "Arousal\x1f",
+       "Arousal"},
+      {"a blank before the tag and a tab inside", "Obstructive apnea \t@@EEG", "Obstructive apnea \t@@EEG"},
+      {"letter case and UTF-8", "SLEEP STAGE W 仰卧", "SLEEP STAGE W 仰卧"},
+      {"blanks only", "   ", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(TEDFPlusAnnotation(nullptr, 0, C.Given, 0, 0, 0).Text(), C.Held);
+    TCustomEDFplusAnnotationList List(1);
+    Parse(List, Bytes(S("+0\x14\x14\0")));
+    ASSERT_GE(List.Add(C.Given, 0, 30, 60), 0);
+    ASSERT_GE(List.Add("Hypopnea", 0, 10.65L, 64.59L), 0);
+    List.Items(1)->SetText(C.Given);
+    ASSERT_EQ(List.Count(), 2);
+    EXPECT_EQ(List.Items(0)->Text(), C.Held);
+    EXPECT_EQ(List.Items(1)->Text(), C.Held);
+    std::vector<uint8_t> Record(256);
+    ASSERT_TRUE(List.WriteBlockTALs(0, Record.data(), 0, static_cast<int32_t>(Record.size())));
+    TCustomEDFplusAnnotationList Read(1);
+    EXPECT_TRUE(Parse(Read, Record).Ok);
+    ASSERT_EQ(Read.Count(), 2);
+    for (int32_t I = 0; I < 2; ++I) EXPECT_EQ(Read.Items(I)->Text(), List.Items(I)->Text()) << I;
+  }
 }

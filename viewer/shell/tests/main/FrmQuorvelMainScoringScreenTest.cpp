@@ -27,8 +27,10 @@
 #include "FullVersionTestSupport.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
 #include "recording/annotations/EDFplusAnnotation.h"
+#include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/edf/EDFplusStandardTexts.h"
+#include "recording/edf/EDFplusTimeBase.h"
 #include "recording/signals/CombinationDefinition.h"
 #include "viewer/display/calibration/QVCustomCalibration.h"
 #include "viewer/display/calibration/QVCustomSignalCalibrationPanel.h"
@@ -69,6 +71,15 @@ class ScoringScreenTest : public FullVersionWindowTest {
       QThread::msleep(1);
     }
     QApplication::processEvents();
+  }
+  // PSG01 opened (its first sample Fraction seconds after its header's second), the window shown and scoring entered
+  // through the menu, without automatic paging.
+  void ScoreThroughTheMenu(double Fraction = 0) {
+    OpenNight(Fraction);
+    ShowActive();
+    Window->Action("MenuItem_SleepScoring")->trigger();
+    ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+    Window->FullContainer()->Autopage = false;
   }
   TQVCustomFilePanel& Page() const { return *Window->Container()->GetFilePanel(0); }
   long double PageStart() const { return Page().PageStart()->SecondsSince(At(0)); }
@@ -408,12 +419,8 @@ TEST_F(ScoringScreenTest, EventsMarkedOnThePageShowThereAndAreSelectedDeletedAnd
 // A mark dragged on the page from its left edge to its right edge (the pointer on the page's first and last
 // columns) and given a palette text spans the page exactly, with side panels and without.
 TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
-  OpenNight();
-  ShowActive();
-  Window->Action("MenuItem_SleepScoring")->trigger();
-  ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu());
   TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
-  C.Autopage = false;
   struct TCase {
     double SidePanels;
     const char* Text;
@@ -444,6 +451,92 @@ TEST_F(ScoringScreenTest, AMarkDraggedFromEdgeToEdgeOfThePageSpansThePage) {
     EXPECT_EQ(Mark->Onset(), Case.Start);
     EXPECT_EQ(Mark->Onset() + Mark->Duration(), Case.Start + 30);
   }
+}
+
+// An event marked over the EEG and renamed " Sleep stage 2" with "Edit text...": the file would hold a stage of a few
+// seconds, so the box says why and nothing changes. An event renamed with blanks about its text holds it as the file
+// will: what Stop saves reads back as the list held it, and the next login takes the file without a word.
+TEST_F(ScoringScreenTest, ATypedTextMeansInMemoryWhatItWillMeanInTheFile) {
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu());
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  Key(Qt::Key_2);
+  TEDFPlusAnnotation* Event = MarkOverEEG(100, 300, "Hypopnea");
+  ASSERT_NE(Event, nullptr);
+  const auto EditText = [&](const std::string& Typed) {
+    TRect Bar;
+    ASSERT_TRUE(DrawnBar(Event, Bar));
+    Click((Bar.Left + Bar.Right) / 2, (Bar.Top + Bar.Bottom) / 2);
+    ASSERT_NE(C.SelectedAnnotation(), nullptr);
+    ASSERT_EQ(C.SelectedAnnotation()->Annotation, Event);
+    Prompts.InputAnswers = {{true, Typed}};
+    C.EditSelectedAnnotationText();
+    WaitIdle();
+  };
+  const std::vector<std::string> Before = ListAnnotations(Scoring());
+  Prompts.Answers = {mrOk};
+  EditText(" Sleep stage 2");
+  ASSERT_EQ(Prompts.Prompts.size(), 1u);
+  EXPECT_EQ(Prompts.Prompts[0].Caption, SleepStageEditRefusalCaption);
+  EXPECT_EQ(ListAnnotations(Scoring()), Before);
+  EditText("  Central apnea");
+  EXPECT_EQ(Event->Text(), "Central apnea@@EEG");
+  const std::vector<std::string> Scored = ListAnnotations(Scoring());
+  Window->Action("MenuItem_StopManualAnalysis")->trigger();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), Scored);
+  Prompts.Prompts.clear();
+  Score();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+}
+
+// A stage item applied to a stretch dragged in the left side panel of the first page, wholly before the recording's
+// first sample, is refused with the box of a selection outside the recording and scores nothing, whatever duration
+// the item gives; over the page the same item scores the one epoch the stretch lies in, its duration reaching into
+// no other.
+TEST_F(ScoringScreenTest, AStageOverAStretchBeforeTheFirstSampleIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(ScoreThroughTheMenu(0.6));
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *Window->FullContainer();
+  Key(Qt::Key_Home);
+  TRect Area, Signal;
+  Page().GetDataAreaRect(Area);
+  Page().GetSignalAreaRect(Signal);
+  ASSERT_GT(Area.Left - Signal.Left, 10);
+  const TRect Row = C.GetCalibrationPanel(0)->GetCalibration(0)->RowRect();
+  const int32_t Y = (Row.Top + Row.Bottom) / 2;
+  const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(*Window->ScoringFile());
+  struct TCase {
+    const char* Name;
+    double Duration, DurationMin;
+  };
+  const TCase Cases[] = {{"an item of 30 s", 30, -1}, {"an item of at least 10 s", -1, 10}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Drag(Signal.Left + 2, Area.Left - 3, Y);
+    ASSERT_EQ(Page().Selections().Count(), 1);
+    ASSERT_LT(Base.Onset(Page().PixelToTime(Page().Selections().GetItem(0)->Right, false)), 0.6L);
+    TUserAnnotationListItem Item;
+    Item.Text = "Sleep stage 2";
+    Item.Duration = Case.Duration;
+    Item.DurationMin = Case.DurationMin;
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Window->ApplyUserAnnotation(&Item);
+    WaitIdle();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, SleepStageEditRefusalCaption);
+    EXPECT_EQ(Prompts.Prompts[0].Text,
+              "The sleep stages were left as they were: no sleep stage is scored outside the recording.\r\n\r\n"
+              "The selection lies outside the recording: none of its epochs holds a sample.");
+    EXPECT_EQ(Scoring().Count(), 0);
+  }
+  Drag(Area.Left + 100, Area.Left + 200, Y);
+  TUserAnnotationListItem Item;
+  Item.Text = "Sleep stage 2";
+  Item.Duration = 30;
+  Prompts.Prompts.clear();
+  Window->ApplyUserAnnotation(&Item);
+  WaitIdle();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  EXPECT_EQ(ListAnnotations(Scoring()), (std::vector<std::string>{"Sleep stage 2 0.6+30"}));
 }
 
 TEST_F(ScoringScreenTest, TheFirstLoginHasTheOneScorerChosenAndEnterLogsIn) {

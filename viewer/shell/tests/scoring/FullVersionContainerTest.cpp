@@ -222,30 +222,40 @@ TEST(FullVersionContainerTest, DeleteAndRenameTheSelectedAnnotation) {
 
 // "Edit text..." that would make an event a stage, or a stage something else, passes the gate of stage edits: an
 // event of 10 s is no stage of the 30-s epochs, so the box says why and nothing changes; a stage renamed to another
-// stage goes through. No route around the gate is left: the scoring file's list refuses a stage changed elsewhere.
+// stage goes through. A typed text is judged and held as the file will hold it, blanks at its ends gone: " Sleep
+// stage R" is the stage the file would read. No route around the gate is left: the scoring file's list refuses a
+// stage changed elsewhere.
 TEST(FullVersionContainerTest, TextEditsThatTouchStagesPassTheGate) {
   TScoringScreen S;
   TScriptedPrompter Prompter;
   const TScopedPrompter Installed(Prompter);
   const std::vector<std::string> Before = S.Texts();
-  S.Select("Apnea@@EEG");
-  Prompter.InputAnswers = {{true, "Sleep stage R"}};
-  Prompter.Answers = {mrOk};
-  S->EditSelectedAnnotationText();
-  ASSERT_EQ(Prompter.Prompts.size(), 1U);
-  EXPECT_EQ(Prompter.Prompts[0].Caption, "Sleep stages not changed");
-  EXPECT_EQ(Prompter.Prompts[0].Text,
-            "The sleep stages were left as they were: after this change they could not be read again.\r\n\r\n"
-            "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:02:30 into the recording "
-            "in " +
-                (S.Folder / "psg_jd.edf").string() + " lasts 10 s.");
-  EXPECT_EQ(S.Texts(), Before);
+  for (const char* Typed : {"Sleep stage R", " Sleep stage R", "\tSLEEP STAGE R"}) {
+    SCOPED_TRACE(Typed);
+    S.Select("Apnea@@EEG");
+    Prompter.Prompts.clear();
+    Prompter.InputAnswers = {{true, Typed}};
+    Prompter.Answers = {mrOk};
+    S->EditSelectedAnnotationText();
+    ASSERT_EQ(Prompter.Prompts.size(), 1U);
+    EXPECT_EQ(Prompter.Prompts[0].Caption, "Sleep stages not changed");
+    EXPECT_EQ(Prompter.Prompts[0].Text,
+              "The sleep stages were left as they were: after this change they could not be read again.\r\n\r\n"
+              "Sleep score durations fit no epoch of 20 or 30 seconds: the sleep stage at 00:02:30 into the recording "
+              "in " +
+                  (S.Folder / "psg_jd.edf").string() + " lasts 10 s.");
+    EXPECT_EQ(S.Texts(), Before);
+  }
 
   S.Select("Sleep stage 2");
-  Prompter.InputAnswers = {{true, "Sleep stage 3"}};
+  Prompter.InputAnswers = {{true, " Sleep stage 3 "}};
+  S->EditSelectedAnnotationText();
+  S.Select("Hypopnea");
+  Prompter.InputAnswers = {{true, "\tCentral apnea"}};
   S->EditSelectedAnnotationText();
   EXPECT_EQ(Prompter.Prompts.size(), 1U);
-  EXPECT_EQ(S.Texts()[1], "Sleep stage 3");
+  EXPECT_EQ(S.Texts(), (std::vector<std::string>{"Sleep stage W", "Sleep stage 3", "Apnea@@EEG", "Central apnea",
+                                                 "Sleep stage 2"}));
 
   TCustomEDFplusAnnotationList& List = S->GetScoringFile()->Annotations();
   EXPECT_THROW(List.Items(0)->SetText("Arousal"), EProgram);

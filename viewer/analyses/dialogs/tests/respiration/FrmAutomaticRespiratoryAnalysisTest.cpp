@@ -217,7 +217,10 @@ TEST_F(RespiratoryDialogTest, RemoveDeletesTheApneaFamilyAndOnlySaO2Histograms) 
     H.SetPeriodEnd(THPDateTime::Create(45000));
     H.SetDimensions("XY");
     H.SetData("[]");
-    return H.AsXMLText();
+    // As an annotation holds it: without the line end at its end, which its file would not read back.
+    std::string Text = H.AsXMLText();
+    while (!Text.empty() && Text.back() == '\n') Text.pop_back();
+    return Text;
   };
   const std::vector<std::string> Written = {"Obstructive apnea@@Resp oro-nasal",
                                             "Hypopnea",
