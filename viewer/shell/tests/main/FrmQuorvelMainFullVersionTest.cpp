@@ -503,18 +503,23 @@ TEST_F(FrmQuorvelMainFullVersionTest, ScoringFilesAreReadOnTheRecordingsEpochsWh
           ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
           EXPECT_EQ(Prompts.Prompts[0].Caption, "Hypnogram epoch duration error");
           const std::string Fr = Seconds(Fraction).substr(1);
-          EXPECT_EQ(Prompts.Prompts[0].Text,
-                    "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
-                    "boundaries.\r\n\r\nSleep score before the first sample: the first sleep stage in " +
-                        ScoringPath() + " lies 0" + Fr +
-                        " s before the recording's first sample (the stage at "
-                        "00:00:00 into the recording, the first sample at 00:00:00" +
-                        (Fr.size() < 4 ? Fr + std::string(4 - Fr.size(), '0') : Fr) +
-                        "): the file counts its epochs from the header's second, not from the first sample.\r\n\r\n"
-                        "To score the recording, move " +
-                        ScoringPath() +
-                        " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring "
-                        "then starts a new scoring file on the recording's epochs.");
+          std::string Box =
+              "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+              "boundaries.\r\n\r\nSleep score before the first sample: the first sleep stage in ";
+          Box.append(ScoringPath()).append(" lies 0").append(Fr);
+          Box.append(
+              " s before the recording's first sample (the stage at 00:00:00 into the recording, the first "
+              "sample at 00:00:00");
+          Box.append(Fr).append(Fr.size() < 4 ? 4 - Fr.size() : 0, '0');
+          Box.append(
+              "): the file counts its epochs from the header's second, not from the first sample.\r\n\r\nTo score the "
+              "recording, move ");
+          Box.append(ScoringPath())
+              .append(
+                  " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then "
+                  "starts a "
+                  "new scoring file on the recording's epochs.");
+          EXPECT_EQ(Prompts.Prompts[0].Text, Box);
           EXPECT_EQ(test::FileAnnotations(ScoringPath()), Written);
           continue;
         }

@@ -835,18 +835,19 @@ TEST_F(SleepReportPdf, ScoringFilesAreReportedOnTheRecordingsEpochsWhateverTheir
       std::snprintf(Fraction, sizeof Fraction, "%.7g", C.Fraction);
       std::string Digits = std::string(Fraction).substr(1);
       if (Digits.size() < 4) Digits += std::string(4 - Digits.size(), '0');
-      const std::string Refusal =
+      std::string Refusal =
           "The report cannot be made for this period: The sleep stages could not be computed: Sleep score before the "
-          "first sample: the first sleep stage in " +
-          Scoring + " lies " + Fraction +
-          " s before the recording's first sample (the stage at 00:00:00 into the "
-          "recording, the first sample at 00:00:00" +
-          Digits +
+          "first sample: the first sleep stage in ";
+      Refusal.append(Scoring).append(" lies ").append(Fraction);
+      Refusal.append(
+          " s before the recording's first sample (the stage at 00:00:00 into the recording, the first "
+          "sample at 00:00:00");
+      Refusal.append(Digits).append(
           "): the file counts its epochs from the header's second, not from the first sample. To score the recording, "
-          "move " +
-          Scoring +
+          "move ");
+      Refusal.append(Scoring).append(
           " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then starts a "
-          "new scoring file on the recording's epochs.";
+          "new scoring file on the recording's epochs.");
       EXPECT_EQ(Code, 1);
       EXPECT_NE(Errors.find("--report: " + Refusal + "\n"), std::string::npos) << Errors;
       EXPECT_FALSE(std::filesystem::exists(Pdf));
