@@ -49,7 +49,19 @@ int64_t TScoringEpochGrid::LastEpoch() const {
   return OnLine(End) ? K - 1 : K;
 }
 
-TScoringEpochGrid ScoringEpochGrid(TCustomEDFPlusFile& File, TCustomEDFFilesList* Files, int32_t Epoch) {
+TCustomBaseEDFFile* ScoredRecordingOf(const TCustomEDFFilesList& Files, const TCustomBaseEDFFile* Chosen) {
+  TCustomBaseEDFFile* First = nullptr;
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    TCustomBaseEDFFile* File = Files.Files(I);
+    if (File == nullptr || !HoldsSignals(*File)) continue;
+    if (File == Chosen) return File;
+    if (First == nullptr) First = File;
+  }
+  return First;
+}
+
+TScoringEpochGrid ScoringEpochGrid(const TCustomEDFPlusFile& File, const TCustomBaseEDFFile* Recording,
+                                   const TCustomEDFFilesList* Files, int32_t Epoch) {
   TScoringEpochGrid Grid;
   Grid.Epoch = Epoch;
   const TEDFplusTimeBase Base = TEDFplusTimeBase::OfFile(File);
@@ -57,37 +69,37 @@ TScoringEpochGrid ScoringEpochGrid(TCustomEDFPlusFile& File, TCustomEDFFilesList
     Grid.Epoch = 0;
     return Grid;
   }
-  Grid.Origin = Base.Subsecond;
-  if (Files != nullptr) {
-    IHPDateTime Start, End;
-    ScoredRecordingSpan(*Files, Start, End);
-    if (End) Grid.End = Base.Onset(End);
+  if (Recording == nullptr) {
+    Grid.Origin = Base.Subsecond;
+    return Grid;
   }
-  return Grid;
-}
-
-void ScoredRecordingSpan(TCustomEDFFilesList& Files, IHPDateTime& Start, IHPDateTime& End) {
-  IHPDateTime Earliest[2];  // of the files with signals, of all files
-  End = nullptr;
-  for (int32_t I = 0; I < Files.Count(); ++I) {
-    TCustomBaseEDFFile& File = *Files.Files(I);
-    IHPDateTime From, To;
+  const IHPDateTime First = TEDFplusTimeBase::OfFile(*Recording).FirstSample();
+  if (!First) {
+    // A recording without a start places no epoch: no grid, rather than one on another file's clock.
+    Grid.Epoch = 0;
+    return Grid;
+  }
+  Grid.Origin = Base.Onset(First);
+  // The end of the night's data: the scored recording's, or a later one of a recording of its patient. A header whose
+  // fields give no end ends nothing.
+  IHPDateTime End;
+  const std::string Patient = Recording->FileInfo().GetPatient();
+  const auto Later = [&End](const TCustomBaseEDFFile& Other) {
     try {
-      From = File.FileInfo().GetStartTime();
-      if (HoldsSignals(File)) To = File.FileInfo().GetRecordsEndTime();
+      const IHPDateTime To = Other.FileInfo().GetRecordsEndTime();
+      if (To && (!End || To->Compare(End, opCmpGT))) End = To;
     } catch (const std::exception&) {
-      continue;
     }
-    if (From)
-      for (int K = HoldsSignals(File) ? 0 : 1; K < 2; ++K)
-        if (!Earliest[K] || From->Compare(Earliest[K], opCmpLT)) Earliest[K] = CopyHPDateTime(From);
-    if (To && (!End || To->Compare(End, opCmpGT))) End = CopyHPDateTime(To);
+  };
+  Later(*Recording);
+  for (int32_t I = 0; Files != nullptr && I < Files->Count(); ++I) {
+    const TCustomBaseEDFFile* Other = Files->Files(I);
+    if (Other != nullptr && Other != Recording && HoldsSignals(*Other) &&
+        SamePatientField(Other->FileInfo().GetPatient(), Patient))
+      Later(*Other);
   }
-  if (Earliest[0]) {
-    Start = Earliest[0];
-  } else {
-    Start = Earliest[1] ? Earliest[1] : Files.GetStartTime();
-  }
+  if (End) Grid.End = Base.Onset(End);
+  return Grid;
 }
 
 bool PageOnEpochs(const TScoringEpochGrid& Grid, long double Start, long double End) {

@@ -14,6 +14,7 @@
 
 namespace quorvel {
 
+class TCustomBaseEDFFile;
 class TCustomEDFFilesList;
 class TCustomEDFPlusFile;
 
@@ -39,15 +40,19 @@ struct TScoringEpochGrid {
   bool Holds(int64_t K) const { return K >= 0 && K <= LastEpoch(); }
 };
 
-// The one grid of a scoring in File (the scoring file, an annotation-only EDF+ file made with the recording's start)
-// on epochs of Epoch seconds: from its first sample, to the end of the data of Files' recordings (the open files
-// that hold signals; an open end without any).
-TScoringEpochGrid ScoringEpochGrid(TCustomEDFPlusFile& File, TCustomEDFFilesList* Files, int32_t Epoch);
+// The recording a scoring is of (the scored recording): Chosen when it is one of Files and holds signals (the
+// recording whose signals the scoring page showed at login, or the one a report is given with); else the first file
+// of Files, in list order, that holds signals; nullptr when none does.
+TCustomBaseEDFFile* ScoredRecordingOf(const TCustomEDFFilesList& Files, const TCustomBaseEDFFile* Chosen = nullptr);
 
-// The recording a scoring is of: the earliest start and the latest end of the data of Files that hold signals. Start
-// falls back to the earliest start of any file, then to the list's own start; End stays empty without a file that
-// holds signals.
-void ScoredRecordingSpan(TCustomEDFFilesList& Files, IHPDateTime& Start, IHPDateTime& End);
+// The one grid of a scoring in File (the scoring file) on epochs of Epoch seconds, of the scored recording Recording
+// (ScoredRecordingOf Files): from Recording's first sample, to the end of the data of Recording and of the other
+// recordings of its patient in Files (a night recorded in several files). Both headers' start times place the first
+// sample on File's onsets; File's own time-keeping (where its records start) does not set the grid. Without a
+// recording, File's own first record stands for the first sample, and the end is open. No grid (Epoch 0) for a
+// File without a start.
+TScoringEpochGrid ScoringEpochGrid(const TCustomEDFPlusFile& File, const TCustomBaseEDFFile* Recording,
+                                   const TCustomEDFFilesList* Files, int32_t Epoch);
 
 // ---- Pages on the grid (their start and end as onsets) ----
 

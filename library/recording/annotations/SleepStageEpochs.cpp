@@ -92,6 +92,7 @@ bool Fail(TSleepStageEpochs& Epochs, TSleepStageEpochsFault Fault, const TSleepS
   if (At != nullptr) {
     Epochs.FaultOnset = At->Onset;
     Epochs.FaultDuration = At->Duration;
+    Epochs.FaultTag = At->Tag;
   }
   return false;
 }
@@ -359,9 +360,15 @@ bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin)
   return FailAtFirstStage(Epochs, TSleepStageEpochsFault::OffGrid, Origin);
 }
 
-std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName) {
-  const std::string Stage =
-      "the sleep stage at " + SleepStageTimeText(Epochs.FaultOnset) + " into the recording in " + FileName;
+std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName,
+                                      const std::vector<std::string>* Texts) {
+  // A stage whose duration is no whole number of seconds is named by its text too: the text tells which edit (and
+  // which version of which program) made it.
+  const bool Named = Epochs.Fault == TSleepStageEpochsFault::NotWholeSeconds && Texts != nullptr &&
+                     Epochs.FaultTag >= 0 && static_cast<size_t>(Epochs.FaultTag) < Texts->size();
+  const std::string Stage = "the sleep stage " +
+                            (Named ? "\"" + (*Texts)[static_cast<size_t>(Epochs.FaultTag)] + "\" " : std::string()) +
+                            "at " + SleepStageTimeText(Epochs.FaultOnset) + " into the recording in " + FileName;
   switch (Epochs.Fault) {
     case TSleepStageEpochsFault::None: return {};
     case TSleepStageEpochsFault::NotFinite:
@@ -392,14 +399,17 @@ std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std
       // Stages on the epochs of the header's second, less than a second before a first sample that lies a fraction
       // of a second after it: the file counts its epochs from the header's second.
       if (Epochs.Epoch > 0 && Epochs.Start - Epochs.FaultOnset < 1 && OnGrid(Epochs.FaultOnset, 0, Epochs.Epoch))
-        return Where +
-               ": the file counts its epochs from the header's second, not from the first sample. Score the "
-               "recording in a new scoring file (move " +
-               FileName + " aside), or have its stages moved " + Before + " later.";
-      return Where + ". Remove the stages before the first sample, or move them into the recording.";
+        return Where + ": the file counts its epochs from the header's second, not from the first sample.";
+      return Where + ".";
     }
   }
   return {};
+}
+
+std::string SleepStageRefusalAdvice(const std::string& FileName) {
+  return "To score the recording, move " + FileName +
+         " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then starts a "
+         "new scoring file on the recording's epochs.";
 }
 
 }  // namespace quorvel

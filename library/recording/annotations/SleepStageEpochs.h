@@ -98,6 +98,8 @@ struct TSleepStageEpochs {
   // The onset of the first stage at fault, and its duration.
   long double FaultOnset = 0;
   long double FaultDuration = 0;
+  // The Tag of the mark of that stage; -1 for none.
+  int32_t FaultTag = -1;
 
   bool Empty() const { return Stages.empty(); }
   int64_t Count() const { return static_cast<int64_t>(Stages.size()); }
@@ -161,7 +163,14 @@ bool RequireSleepStageGridThrough(TSleepStageEpochs& Epochs, long double Origin)
 
 // Why the stages of the file FileName were refused, naming the file and the place; empty when they were not. For
 // example "Sleep score not aligned to epoch: the sleep stage at 00:01:13.400 into the recording in night.edf lies
-// off the 30-s epochs that start at 00:00:00."
-std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName);
+// off the 30-s epochs that start at 00:00:00." With Texts (the texts the marks' tags index, SleepStageMarksOf), a
+// stage whose duration is no whole number of seconds is named by its text too: "the sleep stage \"Sleep stage
+// 2@@Resp nasal flow\" at 00:01:04.590 ... lasts 10.65 s."
+std::string SleepStageEpochsFaultText(const TSleepStageEpochs& Epochs, const std::string& FileName,
+                                      const std::vector<std::string>* Texts = nullptr);
+
+// What can be done about a scoring file FileName whose stages scoring and the report refuse: score the recording in
+// a new scoring file, after moving this one aside. The words the login and the report add to a refusal.
+std::string SleepStageRefusalAdvice(const std::string& FileName);
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/TextHelpers.h"
 #include "recording/annotations/TALCodec.h"
 
 namespace quorvel {
@@ -324,5 +325,7 @@ bool HoldsSignals(const TCustomBaseEDFFile& File) {
   const size_t Annotations = Plus != nullptr ? Plus->AnnotationSignals().size() : 0;
   return File.SignalCount() > 0 && static_cast<size_t>(File.SignalCount()) > Annotations;
 }
+
+bool SamePatientField(std::string_view A, std::string_view B) { return SameText(TrimRight(A), TrimRight(B)); }
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -304,5 +305,9 @@ class TEDFplusFile : public TCustomEDFPlusFile {
 // Whether File holds signals besides annotations: a recording, not an annotation file such as a
 // scorer's (a plain EDF file with signals holds them; one without signals does not).
 bool HoldsSignals(const TCustomBaseEDFFile& File);
+
+// Whether two patient fields name one patient: equal without their trailing blanks, letter case ignored (as the
+// open recordings' patient ids are told apart).
+bool SamePatientField(std::string_view A, std::string_view B);
 
 }  // namespace quorvel

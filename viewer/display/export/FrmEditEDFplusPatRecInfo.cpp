@@ -60,13 +60,15 @@ void CollectFields(const std::vector<const TCustomBaseEDFFile*>& Files, bool Pat
   }
 }
 
-bool SamePatient(const std::string& A, const std::string& B) { return SameText(TrimRight(A), TrimRight(B)); }
-
 std::vector<std::string> DistinctPatients(const std::vector<const TCustomBaseEDFFile*>& Files) {
+  const bool Recordings =
+      std::any_of(Files.begin(), Files.end(), [](const TCustomBaseEDFFile* File) { return HoldsSignals(*File); });
   std::vector<std::string> Patients;
   for (const TCustomBaseEDFFile* File : Files) {
+    if (Recordings && !HoldsSignals(*File)) continue;
     std::string Patient = TrimRight(File->FileInfo().GetPatient());
-    if (std::none_of(Patients.begin(), Patients.end(), [&](const std::string& P) { return SamePatient(P, Patient); }))
+    if (std::none_of(Patients.begin(), Patients.end(),
+                     [&](const std::string& P) { return SamePatientField(P, Patient); }))
       Patients.push_back(std::move(Patient));
   }
   return Patients;
@@ -103,8 +105,6 @@ bool CheckASCII(QLineEdit* Edit) {
 }  // namespace
 
 std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files) { return DistinctPatients(FilesOf(Files)); }
-
-bool SamePatientField(const std::string& A, const std::string& B) { return SamePatient(A, B); }
 
 TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(Parent), FStartDate(UnknownDate) {
   setObjectName("FrmEditEDFplusPatRecInfo");
@@ -257,6 +257,20 @@ TFrmEditEDFplusPatRecInfo::TFrmEditEDFplusPatRecInfo(QWidget* Parent) : QDialog(
   OnRecordingIdChange();
 }
 
+void TFrmEditEDFplusPatRecInfo::SetTask(TIdentificationTask Task) {
+  FTask = Task;
+  const bool Scoring = Task == TIdentificationTask::ScoringFile;
+  LblManual->setText(Scoring ? "The new scoring file identifies the patient and the recording by EDF+ subfields, which "
+                               "the scored recording does not hold. Choose the identification of an open recording, "
+                               "or fill in the subfields."
+                             : "EDF+ identifies the patient and the recording by subfields. Choose the identification "
+                               "of an open recording, or fill in the subfields.");
+  LblExportPatId->setText(Scoring ? "Patient identification of the scoring file:" : "Exported patient identification:");
+  LblExportRecId->setText(Scoring ? "Recording identification of the scoring file:"
+                                  : "Exported recording identification:");
+  Fill();
+}
+
 void TFrmEditEDFplusPatRecInfo::SetFilesList(TCustomEDFFilesList* List) {
   FFiles = List;
   Fill();
@@ -284,10 +298,13 @@ void TFrmEditEDFplusPatRecInfo::Fill() {
   const std::vector<std::string> Patients = DistinctPatients(FExported);
   LblPatientsDiffer->setVisible(Patients.size() > 1);
   if (Patients.size() > 1) {
-    LblPatientsDiffer->setText(
-        QId(Format("The exported signals come from the recordings of %d patients, so no patient identification is "
-                   "proposed: choose one or fill in the subfields.",
-                   {static_cast<int32_t>(Patients.size())})));
+    LblPatientsDiffer->setText(QId(Format(FTask == TIdentificationTask::ScoringFile
+                                              ? "The scored recordings are of %d patients, so no patient "
+                                                "identification is proposed: choose one or fill in the subfields."
+                                              : "The exported signals come from the recordings of %d patients, so no "
+                                                "patient identification is proposed: choose one or fill in the "
+                                                "subfields.",
+                                          {static_cast<int32_t>(Patients.size())})));
     FPatientText.clear();
     CBEDFPatientId->setCurrentIndex(-1);
   } else {
@@ -321,7 +338,7 @@ void TFrmEditEDFplusPatRecInfo::Fill() {
 void TFrmEditEDFplusPatRecInfo::SelectPatientID(const std::string& Text) {
   FPatientText = Text;
   const auto Found = std::find_if(FPatientFields.begin(), FPatientFields.end(),
-                                  [&](const std::string& Field) { return SamePatient(Field, Text); });
+                                  [&](const std::string& Field) { return SamePatientField(Field, Text); });
   CBEDFPatientId->setCurrentIndex(FPatientFields.empty()          ? -1
                                   : Found == FPatientFields.end() ? 0
                                                                   : static_cast<int>(Found - FPatientFields.begin()));

@@ -22,11 +22,18 @@ class TCustomBaseEDFFile;
 class TCustomEDFFilesList;
 class TEDFFileObjectsList;
 
-// The patients of Files: each patient field without its trailing blanks, once (letter case
-// ignored, as the open recordings' patient ids are told apart), in the order of the files.
+// The patients of Files: each patient field without its trailing blanks, once (SamePatientField), in the order of
+// the files; of the files that hold signals (the recordings), so that a scorer's file of annotations beside them,
+// whatever patient it names, adds none; of every file when none holds signals.
 std::vector<std::string> PatientsOf(const TEDFFileObjectsList& Files);
-// Whether two patient fields name one patient by that rule.
-bool SamePatientField(const std::string& A, const std::string& B);
+
+// What the identification is for; the dialog's texts speak of it.
+enum class TIdentificationTask : uint8_t {
+  // The header of an exported file (time window, consensus).
+  Export,
+  // The header of a new scoring file, whose scored recording holds no EDF+ fields.
+  ScoringFile,
+};
 
 // Made for one use. GUI thread only. Callers: SetFilesList, SetExportedFiles (or
 // SelectPatientID), SetRecordingStartDate, show it, then the two identification texts.
@@ -36,12 +43,14 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
  public:
   explicit TFrmEditEDFplusPatRecInfo(QWidget* Parent = nullptr);
 
+  // Export at creation; the texts of the dialog follow it.
+  void SetTask(TIdentificationTask Task);
   // The open recordings (not owned; null empties both lists).
   void SetFilesList(TCustomEDFFilesList* List);
   // Chooses the patient entry equal to Text, else the first.
   void SelectPatientID(const std::string& Text);
-  // The recordings the exported signals come from (the file objects must outlive the dialog).
-  // Their fields join the lists; the patient proposed is theirs, and when they hold more than
+  // The recordings the exported signals come from, or the scored recording (the file objects must outlive the
+  // dialog). Their fields join the lists; the patient proposed is theirs (PatientsOf), and when they hold more than
   // one patient LblPatientsDiffer says so and none is proposed. Their recording field goes
   // before the other recordings' fields, that of a file holding signals (the recording itself)
   // before that of a file of annotations alone (a scorer's file).
@@ -111,6 +120,7 @@ class TFrmEditEDFplusPatRecInfo : public QDialog {
   // Fills both lists from the open and the exported recordings and proposes an entry of each.
   void Fill();
 
+  TIdentificationTask FTask = TIdentificationTask::Export;
   TCustomEDFFilesList* FFiles = nullptr;
   std::vector<const TCustomBaseEDFFile*> FExported;
   std::vector<std::string> FPatientFields;

@@ -6,6 +6,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/TextHelpers.h"
+#include "recording/annotations/ScoringEpochGrid.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
 
 namespace quorvel {
 
@@ -42,6 +45,17 @@ void TCustomEDFplusAnalysisModuleList::SetFilesList(TEDFFilesList* FilesList) {
 void TCustomEDFplusAnalysisModuleList::SetEDFFile(TCustomBaseEDFFile* EDFFile) {
   FEDFFile = EDFFile;
   for (const auto& Module : FModules) Module->SetEDFFile(EDFFile);
+}
+
+TCustomBaseEDFFile* TCustomEDFplusAnalysisModuleList::ScoredRecording() const {
+  if (FScoredRecordingSet) {
+    if (FScoredRecording == FEDFFile) return FScoredRecording;
+    for (int32_t I = 0; FFilesList != nullptr && I < FFilesList->Count(); ++I)
+      if (FFilesList->Files(I) == FScoredRecording) return FScoredRecording;
+    return nullptr;
+  }
+  if (TCustomBaseEDFFile* First = FFilesList != nullptr ? ScoredRecordingOf(*FFilesList) : nullptr) return First;
+  return FEDFFile != nullptr && HoldsSignals(*FEDFFile) ? FEDFFile : nullptr;
 }
 
 void TCustomEDFplusAnalysisModuleList::SetDocument(TXMLTree* Document) {

@@ -49,6 +49,16 @@ class TCustomEDFplusAnalysisModuleList : public TObject {
   void SetFilesList(TEDFFilesList* FilesList);
   void SetEDFFile(TCustomBaseEDFFile* EDFFile);
   void SetDocument(TXMLTree* Document);
+  // The recording the report is given with its annotation (scoring) file: its first sample starts the scoring's
+  // epochs (ScoringEpochGrid). Whoever runs the report names it (ScoredRecordingOf: the recording scored, else the
+  // first of the files that holds signals; null for none), before the overview recordings join the files list.
+  void SetScoredRecording(TCustomBaseEDFFile* Recording) {
+    FScoredRecording = Recording;
+    FScoredRecordingSet = true;
+  }
+  // The recording named, while it is one of the files list's; while none is named, the first file of the list that
+  // holds signals, else the annotation file when it holds signals itself. Null when there is none.
+  TCustomBaseEDFFile* ScoredRecording() const;
   // The files that no module's output may replace besides the open recordings, each with why: the report
   // template, the program's own files. Whoever runs the report sets them.
   const TProtectedFiles& ProtectedFiles() const { return FProtectedFiles; }
@@ -68,6 +78,8 @@ class TCustomEDFplusAnalysisModuleList : public TObject {
   std::vector<std::unique_ptr<TCustomEDFplusAnalysisModule>> FModules;
   TEDFFilesList* FFilesList = nullptr;
   TCustomBaseEDFFile* FEDFFile = nullptr;
+  TCustomBaseEDFFile* FScoredRecording = nullptr;
+  bool FScoredRecordingSet = false;
   TXMLTree* FDocument = nullptr;
   TProtectedFiles FProtectedFiles;
   TXMLNode FIndexedRoot = nullptr;

@@ -11,7 +11,9 @@
 #include "recording/annotations/SleepStage.h"
 #include "recording/annotations/SleepStageFaults.h"
 #include "recording/edf/EDFFile.h"
-#include "recording/edf/EDFplusTimeBase.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
+#include "viewer/reports/framework/EDFplusAnalysisModuleList.h"
 
 namespace quorvel {
 
@@ -89,22 +91,50 @@ int32_t TCustomHypnogramModule::NamedEpoch() const {
   return FNamedEpoch >= 0 ? FNamedEpoch : SettingsSleepStageEpoch();
 }
 
+const TCustomBaseEDFFile* TCustomHypnogramModule::ScoredRecording() const {
+  if (ModuleList() != nullptr) return ModuleList()->ScoredRecording();
+  if (FilesList() != nullptr)
+    if (const TCustomBaseEDFFile* First = ScoredRecordingOf(*FilesList())) return First;
+  return EDFFile() != nullptr && HoldsSignals(*EDFFile()) ? EDFFile() : nullptr;
+}
+
+TScoringEpochGrid TCustomHypnogramModule::ScoringGrid(int32_t Epoch) const {
+  const auto* File = dynamic_cast<const TCustomEDFPlusFile*>(EDFFile());
+  if (File == nullptr) return {};
+  return ScoringEpochGrid(*File, ScoredRecording(), FilesList(), Epoch);
+}
+
 bool TCustomHypnogramModule::ReadStageEpochs() {
   FStageNote.clear();
+  FNoRecordingNote.clear();
   FStageEpochs = TSleepStageEpochs{};
   FStageEpochsRead = true;
   TCustomEDFplusAnnotationList* List = AnnotationList();
   if (List == nullptr) return true;
-  const bool Read =
-      ReadSleepStageEpochs(SleepStageMarksOf(*List, -1, SleepScoreSetRegExpr(FSleepScoreSet)), NamedEpoch(),
-                           FStageEpochs) &&
-      (EDFFile() == nullptr || RequireSleepStagesFrom(FStageEpochs, TEDFplusTimeBase::OfFile(*EDFFile()).Subsecond));
+  // No stage before the recording's first sample, placed on the annotation file's onsets by both headers' starts.
+  const long double FirstSample = ScoringGrid().Origin;
+  const bool Read = ReadSleepStageEpochs(SleepStageMarksOf(*List, -1, SleepScoreSetRegExpr(FSleepScoreSet)),
+                                         NamedEpoch(), FStageEpochs) &&
+                    RequireSleepStagesFrom(FStageEpochs, FirstSample);
   const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
   // Overlaps are said also of stages refused for another reason: they may be why the stages fit no epoch.
   if (FStageEpochs.Fault != TSleepStageEpochsFault::NoDuration)
     FStageNote = SleepStageOverlapText(FStageEpochs.Faults, FileName);
-  if (!Read) SetErrorText(SleepStageEpochsFaultText(FStageEpochs, FileName));
+  if (!Read) SetErrorText(ReportStageRefusalText(FStageEpochs, FileName));
+  if (Read && !FStageEpochs.Empty() && ScoredRecording() == nullptr)
+    FNoRecordingNote = "No recording is given with " + FileName + ": its epochs are read from its own start, at " +
+                       SleepStageTimeText(FirstSample) +
+                       " (where its first data record begins), not from the first sample of the recording it scores.";
   return Read;
+}
+
+std::string TCustomHypnogramModule::EpochNote() const {
+  if (FNoRecordingNote.empty() || FLeftOutNote.empty()) return FNoRecordingNote + FLeftOutNote;
+  return FNoRecordingNote + " " + FLeftOutNote;
+}
+
+std::string ReportStageRefusalText(const TSleepStageEpochs& Epochs, const std::string& FileName) {
+  return SleepStageEpochsFaultText(Epochs, FileName) + " " + SleepStageRefusalAdvice(FileName);
 }
 
 long double GridLineAtOrBefore(long double Time, long double Phase, long double Epoch) {
@@ -135,6 +165,7 @@ int32_t TCustomHypnogramModule::StageClassAt(long double Seconds) const {
 
 bool TCustomHypnogramModule::DetermineEpochGrid() {
   FGridStart = FGridEnd = GridNaN;
+  FLeftOutNote.clear();
   if (!FStageEpochsRead || FStageEpochs.Fault != TSleepStageEpochsFault::None) {
     if (!ReadStageEpochs()) return false;
   }
@@ -146,14 +177,47 @@ bool TCustomHypnogramModule::DetermineEpochGrid() {
   // is reported whole, so every event inside the period lies inside the grid the other modules are given.
   long double Start = GridLineAtOrBefore(Iterator().StartTime(), Phase, Epoch);
   long double End = GridLineAtOrAfter(Iterator().EndTime(), Phase, Epoch);
-  // No epoch begins before the first sample or ends after the last: those were never recorded.
-  if (long double First = 0, Last = 0; RecordedSpan(First, Last)) {
+  const long double Reached = End;
+  // No epoch begins before the first sample or ends after the last: those were never recorded. The recording is
+  // the one scored; without one, the recorded period of the files.
+  long double First = 0, Last = std::numeric_limits<long double>::infinity();
+  bool Known = false;
+  if (ScoredRecording() != nullptr) {
+    const TScoringEpochGrid Grid = ScoringGrid();
+    First = Grid.Origin;
+    Last = Grid.End;
+    Known = true;
+  } else {
+    Known = RecordedSpan(First, Last);
+  }
+  if (Known) {
     Start = std::max(Start, GridLineAtOrAfter(First, Phase, Epoch));
-    End = std::min(End, GridLineAtOrBefore(Last, Phase, Epoch));
+    if (std::isfinite(Last)) End = std::min(End, GridLineAtOrBefore(Last, Phase, Epoch));
   }
   if (!(End >= Start)) End = Start;
   FGridStart = Start;
   FGridEnd = End;
+  // Scored epochs the period reaches into past the last whole epoch of the recording (the one its end cuts short):
+  // left out, and said.
+  const int64_t From = std::max<int64_t>(FStageEpochs.EpochIndexAt(End), 0);
+  const int64_t To = std::min(FStageEpochs.EpochIndexAt(Reached), FStageEpochs.Count());
+  int64_t LeftOut = 0;
+  int64_t FirstLeftOut = -1;
+  for (int64_t I = From; I < To; ++I) {
+    if (FStageEpochs.StageOfEpoch(I) == TSleepStage::None) continue;
+    if (FirstLeftOut < 0) FirstLeftOut = I;
+    ++LeftOut;
+  }
+  if (LeftOut > 0) {
+    const long double At = FStageEpochs.EpochStart(FirstLeftOut);
+    const std::string Ends = "the recording ends at " + SleepStageTimeText(Last) +
+                             ", and the report counts only the epochs the recording holds whole.";
+    FLeftOutNote = LeftOut == 1
+                       ? "The last scored epoch, from " + SleepStageTimeText(At) + " to " +
+                             SleepStageTimeText(At + Epoch) + " into the recording, is left out of the report: " + Ends
+                       : std::to_string(LeftOut) + " scored epochs from " + SleepStageTimeText(At) +
+                             " into the recording on are left out of the report: " + Ends;
+  }
   return true;
 }
 

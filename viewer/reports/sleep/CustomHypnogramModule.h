@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/DynamicArray.h"
+#include "recording/annotations/ScoringEpochGrid.h"
 #include "recording/annotations/SleepStageEpochs.h"
 #include "viewer/reports/sleep/SleepModule.h"
 
@@ -56,12 +57,20 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   // The base's; the stages are read anew from the new file.
   void SetEDFFile(TCustomBaseEDFFile* EDFFile) override;
 
+  // The scoring's epoch grid of the report (ScoringEpochGrid of the annotation file and the recording scored, the
+  // module list's ScoredRecording, on Epoch): where the recording's first sample and the end of its data lie on the
+  // annotation file's onsets. Without a recording its origin is the annotation file's own first record.
+  TScoringEpochGrid ScoringGrid(int32_t Epoch = 0) const;
+  // The recording the report is given with the annotation file: the module list's ScoredRecording (outside a list,
+  // the first file of the files list that holds signals, else the annotation file when it holds signals itself).
+  const TCustomBaseEDFFile* ScoredRecording() const;
   // Reads the stages of the annotation file (every annotation signal, the texts of the score set) into
   // StageEpochs, with NamedEpoch as the epoch the settings name, as the start of scoring reads them: a stage before
-  // the file's first sample is refused (RequireSleepStagesFrom), not cut off with the epochs before the recording.
-  // False when they are refused, with the words of
-  // SleepStageEpochsFaultText (naming the file and the place) in ErrorText; true without any stage. Where stages
-  // overlap, StageNote says so (SleepStageOverlapText).
+  // the recording's first sample (ScoringGrid's origin) is refused (RequireSleepStagesFrom), not cut off with the
+  // epochs before the recording. False when they are refused, with the words of SleepStageEpochsFaultText (naming
+  // the file and the place) and what can be done (SleepStageRefusalAdvice) in ErrorText; true without any stage.
+  // Where stages overlap, StageNote says so (SleepStageOverlapText); without a recording, EpochNote says that the
+  // epochs are read from the annotation file's own start.
   bool ReadStageEpochs();
   // The stages of the last ReadStageEpochs.
   const TSleepStageEpochs& StageEpochs() const { return FStageEpochs; }
@@ -69,12 +78,18 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   bool StageEpochsRead() const { return FStageEpochsRead; }
   // The epochs of the module's period (its iterator's span) on the grid of StageEpochs: from the grid line at or
   // before the period's start to the one at or after its end (GridLineAtOrBefore, GridLineAtOrAfter), held to the
-  // grid lines inside the recorded period (RecordedSpan; a line within ReportEdgeTolerance of its edge counts as
-  // inside). A period on grid lines keeps them, an empty one has no epoch. False, with the grid NaN, when the file
-  // holds no stage (no ErrorText) or its stages were refused (the reason in ErrorText).
+  // grid lines inside the recording (from ScoringGrid's first sample to the end of its data; without a recording,
+  // RecordedSpan; a line within ReportEdgeTolerance of its edge counts as inside). A period on grid lines keeps them,
+  // an empty one has no epoch. Scored epochs the period reaches into that the recording's end cuts short are left
+  // out, and EpochNote says so. False, with the grid NaN, when the file holds no stage (no ErrorText) or its stages
+  // were refused (the reason in ErrorText).
   virtual bool DetermineEpochGrid();
   // After ReadStageEpochs: where stages of the file overlap, so that the later one counts; empty when none do.
   const std::string& StageNote() const { return FStageNote; }
+  // After DetermineEpochGrid: what the report's epochs leave out or are read from, in words for the report's page
+  // (scored epochs at the recording's end that the report leaves out; epochs read from the annotation file's own
+  // start for want of a recording); empty when there is nothing to say.
+  std::string EpochNote() const;
   virtual void SetTSPIncludesStage1(bool Value) { FTSPIncludesStage1 = Value; }
   virtual void SetSleepOnsetIncludesStage1(bool Value) { FSleepOnsetIncludesStage1 = Value; }
   virtual void SetTSTIncludesStage1(bool Value) { FTSTIncludesStage1 = Value; }
@@ -163,6 +178,14 @@ class TCustomHypnogramModule : public TCustomSleepModule {
   TSleepStageEpochs FStageEpochs;
   bool FStageEpochsRead = false;
   std::string FStageNote;
+  // The parts of EpochNote: the reading without a recording (ReadStageEpochs), the epochs left out (the last
+  // DetermineEpochGrid).
+  std::string FNoRecordingNote;
+  std::string FLeftOutNote;
 };
+
+// The report's refusal of the stages of FileName: the reading's words (SleepStageEpochsFaultText) and what can be
+// done (SleepStageRefusalAdvice).
+std::string ReportStageRefusalText(const TSleepStageEpochs& Epochs, const std::string& FileName);
 
 }  // namespace quorvel

@@ -109,6 +109,7 @@ bool TCustomHypnogramAnalysisModule::WriteXML() {
   SetIntegerAnswer(C, "20081021_PSGHyp_SOLAT", FSOLAT);
   SetIntegerAnswer(C, "20081021_PSGHyp_REMLAT", FREMLAT);
   SetIntegerAnswer(C, "20100116_PSGHyp_WASO", FWASO);
+  SetStringAnswer(C, "PSGHyp_EpochNote", EpochNote());
   SetStringAnswer(C, "20081021_PSGHyp_Count_SleepStage", CountsText(FStageCount));
   SetStringAnswer(C, "20081021_PSGHyp_TSP_StagesCount", CountsText(T));
   TDynIntegerArrayArray Shifts;

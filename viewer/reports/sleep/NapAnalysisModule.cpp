@@ -101,7 +101,7 @@ bool TNapAnalysisModule::AnalyseNap(long double Start, long double End) {
   if (FStages == nullptr || FStages->Fault != TSleepStageEpochsFault::None) {
     if (FStages != nullptr && ErrorText().empty()) {
       const std::string FileName = EDFFile() != nullptr ? EDFFile()->FileName() : std::string("the annotation file");
-      SetErrorText(SleepStageEpochsFaultText(*FStages, FileName));
+      SetErrorText(ReportStageRefusalText(*FStages, FileName));
     }
     return false;
   }

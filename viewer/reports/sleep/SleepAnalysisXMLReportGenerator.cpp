@@ -65,7 +65,10 @@ bool TEDFplusSleepAnalysisXMLReportGenerator::DoAnalysis(int32_t PeriodIndex, lo
       Running = Hypnogram;
       const bool Executed = Hypnogram->SetPeriodAndExecute(Start, End);
       // Said for the report period, which holds every split period.
-      if (PeriodIndex == 0) AddNote(Hypnogram->StageNote());
+      if (PeriodIndex == 0) {
+        AddNote(Hypnogram->StageNote());
+        AddNote(Hypnogram->EpochNote());
+      }
       if (Executed) {
         Start = Hypnogram->GetIteratorStart();
         End = Hypnogram->GetIteratorEnd();

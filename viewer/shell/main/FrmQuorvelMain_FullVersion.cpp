@@ -25,7 +25,6 @@
 #include "recording/annotations/SleepStageEpochs.h"
 #include "recording/annotations/SleepStageScoring.h"
 #include "recording/edf/EDFplusFile.h"
-#include "recording/edf/EDFplusTimeBase.h"
 #include "viewer/analyses/core/framework/AnnotationImport.h"
 #include "viewer/analyses/dialogs/respiration/SaO2Parameters.h"
 #include "recording/files/EDFFileObjectsList.h"
@@ -85,13 +84,13 @@ class TFrmQuorvelMain_FullVersion::TFullSettingsApplication final : public TSett
       bool Keep = false;
       if (Scoring != nullptr && C->EpochDuration() != Setting) {
         // The stages scored so far must be read on epochs of the new length (the one reading, with the new setting
-        // as the epoch it names), on the grid from the file's start that scoring writes on.
+        // as the epoch it names), on the grid from the scored recording's first sample that scoring writes on.
         // Scoring writes only epochs a scoring may have (20 or 30 s), which every reader reads again.
         TSleepStageEpochs Epochs;
         const bool Fits = IsScoringEpoch(Setting) &&
                           ReadSleepStageEpochs(SleepStageMarksOf(Scoring->Annotations(), -1), Setting, Epochs) &&
                           (Epochs.Empty() || Epochs.Epoch == Setting) &&
-                          RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*Scoring).Subsecond);
+                          RequireSleepStageGridThrough(Epochs, C->EpochGrid().Origin);
         if (!Fits) {
           Keep = true;
           MessageDlg(
@@ -131,10 +130,15 @@ TFrmQuorvelMain_FullVersion::TFrmQuorvelMain_FullVersion() {
   };
   AskPatientRecording = [this](std::string& Patient, std::string& Recording) {
     TFrmEditEDFplusPatRecInfo Dialog(this);
+    Dialog.SetTask(TIdentificationTask::ScoringFile);
     Dialog.SetFilesList(FilesList());
-    // The scored recordings' patient is proposed; of several patients none, and the dialog says why.
-    Dialog.SetExportedFiles(*ScoredRecordings());
-    if (const IHPDateTime Start = FilesList()->GetStartTime()) Dialog.SetRecordingStartDate(Start->AsDateTime());
+    // The scored recording's patient is proposed, and its start date is the scoring file's.
+    TEDFFileObjectsList Scored(false);
+    if (TCustomBaseEDFFile* File = FullContainer()->ScoredRecording()) Scored.Add(File);
+    Dialog.SetExportedFiles(Scored);
+    IHPDateTime Start = Scored.Count() > 0 ? Scored.Files(0)->FileInfo().GetStartTime() : nullptr;
+    if (!Start) Start = FilesList()->GetStartTime();
+    if (Start) Dialog.SetRecordingStartDate(Start->AsDateTime());
     if (ExecDialog(Dialog) != QDialog::Accepted) return false;
     Patient = Dialog.GetPatientIdentification();
     Recording = Dialog.GetRecordingIdentification();

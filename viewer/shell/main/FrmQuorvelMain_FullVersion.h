@@ -129,12 +129,17 @@ class TFrmQuorvelMain_FullVersion : public TFrmQuorvelMain {
   // What the scoring file FScoringFileName must not be: the open recordings (files that hold signals) and the other
   // scorers' files of its base name in the manual-analysis folder and those saved under another name.
   std::vector<TScoringFileOther> ScoringFileOthers() const;
-  // A new scoring file (the annotation signal alone) starting where the earliest open recording
-  // with signals starts, so that its epochs lie on the recording's.
+  // A new scoring file (the annotation signal alone) starting at the scored recording's first sample, so that its
+  // clock agrees with the epochs it is scored on, with the scored recording's patient.
   bool CreateScoringFile(const std::string& FileName);
-  // The recordings a new scoring file scores, not owned: the open files that hold signals besides annotations (every
-  // open file when none does), in list order; of several patients', those of the patient the screen shows.
-  std::unique_ptr<TEDFFileObjectsList> ScoredRecordings() const;
+  // Names the scored recording to the screen at login: the recording whose signals the scoring page shows (the file
+  // of the first sampled row of the page's window, else of the active window); when those windows show no signal,
+  // the first recording of the patient the screen names; else none (the screen's fallback).
+  void ChooseScoredRecording();
+  // The EDF+ file whose patient and recording fields a new scoring file takes: the scored recording, or for a plain
+  // EDF one an EDF+ recording of its patient; without a recording, the EDF+ file of the open files when they name
+  // one patient. Null when there is none (the fields are asked for).
+  const TCustomEDFPlusFile* ScoredPatientFile() const;
   void SetManualAnalysisMode(uint8_t Mode);
   void CheckScoringMethod();
   void SetScoringMethod(uint8_t Method);

@@ -18,6 +18,7 @@
 #include "viewer/reports/sleep/ReportScoring.h"
 #include "viewer/shell/main/FrmQuorvelMain_FullVersion.h"
 #include "viewer/shell/main/ShellNames.h"
+#include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
 
 namespace quorvel {
 
@@ -66,7 +67,11 @@ void TFrmQuorvelMain_FullVersion::ShowReport() {
   const std::string Scorer = Scoring != nullptr && Scoring == ScoringFile() ? FScorerName : std::string();
   const TReportScoring Found = Scoring != nullptr ? ReportScoringOfFile(*Scoring, Users, Scorer, FScoringMethod)
                                                   : TReportScoring{"Unknown", FScoringMethod};
-  Generator.SetUp(FilesList(), Scoring, Found, GetOverviewDirectory());
+  // The scoring being scored is reported on the recording its login chose, whose epochs it was scored on; another
+  // on the first open file that holds signals.
+  const TCustomBaseEDFFile* Recording =
+      Scoring != nullptr && Scoring == ScoringFile() ? FullContainer()->ScoredRecording() : nullptr;
+  Generator.SetUp(FilesList(), Scoring, Found, GetOverviewDirectory(), Recording);
   // Without a default of the user's, the sleep report the program ships; it is written to the settings only
   // when the user chooses another.
   const std::string TemplateFolder = GetReportTemplateDirectory();

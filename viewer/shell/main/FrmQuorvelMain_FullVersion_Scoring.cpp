@@ -159,14 +159,19 @@ class TScoringScreenUpdate {
   TQVCustomPanelContainer& FScreen;
 };
 
-// Where a new scoring file starts, and so where its epochs count from: the earliest start of
-// the open recordings that hold signals (of any open file when none does). The open-files
-// list's own start also reaches back to the earliest annotation of any file, and a note of
-// another file at -500 s would put every epoch 20 s off the recording's.
-IHPDateTime ScoringFileStart(TCustomEDFFilesList& Files) {
-  IHPDateTime Start, End;
-  ScoredRecordingSpan(Files, Start, End);
-  return Start;
+// Where a new scoring file starts: at the scored recording's first sample, so that its clock agrees with the epochs
+// it is scored on (its onsets count from that recording's header second, its record 0 at the first sample). Without
+// a recording, at the earliest start of the open files: the open-files list's own start also reaches back to the
+// earliest annotation of any file.
+IHPDateTime ScoringFileStart(const TCustomEDFFilesList& Files, const TCustomBaseEDFFile* Recording) {
+  if (Recording != nullptr)
+    if (IHPDateTime First = TEDFplusTimeBase::OfFile(*Recording).FirstSample()) return First;
+  IHPDateTime Earliest;
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    const IHPDateTime First = TEDFplusTimeBase::OfFile(*Files.Files(I)).FirstSample();
+    if (First && (!Earliest || First->Compare(Earliest, opCmpLT))) Earliest = First;
+  }
+  return Earliest ? Earliest : Files.GetStartTime();
 }
 
 // The open file, first in list order, named as Default (a scorer's scoring file) in another
@@ -241,6 +246,8 @@ bool TFrmQuorvelMain_FullVersion::EnterManualAnalysis(const std::string& Name, u
     StopAutoSaveTimer();
     if (!AutoSaveScoringFile()) throw EQuorvel("The manual analysis file could not be saved");
     ReopenScoringFileReadOnly();
+    // The recording scored from this login on: its first sample is where the epochs start.
+    if (Mode == 1) ChooseScoredRecording();
     SelectScorer(Name);
     SetManualAnalysisMode(Mode);
   } catch (const EScoringFileStagesRefused&) {
@@ -499,37 +506,70 @@ TModalResult TFrmQuorvelMain_FullVersion::AskScoringFileOrOpenCopy(const std::st
                                 {{mbYes, "The manual analysis folder's"}, {mbNo, "The open one"}}});
 }
 
-std::unique_ptr<TEDFFileObjectsList> TFrmQuorvelMain_FullVersion::ScoredRecordings() const {
-  auto Scored = std::make_unique<TEDFFileObjectsList>(false);
+const TCustomEDFPlusFile* TFrmQuorvelMain_FullVersion::ScoredPatientFile() const {
   TCustomEDFFilesList& Files = *FilesList();
-  for (int32_t I = 0; I < Files.Count(); ++I)
-    if (HoldsSignals(*Files.Files(I))) Scored->Add(Files.Files(I));
-  for (int32_t I = 0; Scored->Count() == 0 && I < Files.Count(); ++I) Scored->Add(Files.Files(I));
-  // With the recordings of several patients open, the screen shows one patient's: those are scored.
-  const std::string Shown = Container() != nullptr ? Container()->GetDisplayedPatientID() : std::string();
-  if (PatientsOf(*Scored).size() > 1 && !Shown.empty()) {
-    auto Patient = std::make_unique<TEDFFileObjectsList>(false);
-    for (int32_t I = 0; I < Scored->Count(); ++I)
-      if (SamePatientField(Scored->Files(I)->FileInfo().GetPatient(), Shown)) Patient->Add(Scored->Files(I));
-    if (Patient->Count() > 0) return Patient;
+  const TCustomBaseEDFFile* Scored = FullContainer()->ScoredRecording();
+  if (Scored == nullptr) {
+    // No recording: the one EDF+ file's fields, when every open file names one patient.
+    TEDFFileObjectsList All(false);
+    for (int32_t I = 0; I < Files.Count(); ++I) All.Add(Files.Files(I));
+    if (PatientsOf(All).size() != 1) return nullptr;
+    for (int32_t I = 0; I < Files.Count(); ++I)
+      if (const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Files.Files(I)); Plus != nullptr) return Plus;
+    return nullptr;
   }
-  return Scored;
+  if (const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Scored); Plus != nullptr) return Plus;
+  // A plain EDF recording holds no EDF+ fields: those of an EDF+ recording of its patient, when one is open.
+  for (int32_t I = 0; I < Files.Count(); ++I) {
+    const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Files.Files(I));
+    if (Plus != nullptr && HoldsSignals(*Plus) &&
+        SamePatientField(Plus->FileInfo().GetPatient(), Scored->FileInfo().GetPatient()))
+      return Plus;
+  }
+  return nullptr;
+}
+
+void TFrmQuorvelMain_FullVersion::ChooseScoredRecording() {
+  TQVEDFPanelXMLLayoutContainerGUI_FullVersion& C = *FullContainer();
+  // The file of the first sampled row of the window scored on, else of the active window: the recording whose
+  // signals the scoring page shows.
+  std::string Name;
+  for (const int32_t W : {ScoringPageWindow(), C.ActiveTimeWindow()}) {
+    const TEDFCalibrationLinksList* Rows = C.IsValidWindow(W) ? C.GetCalibrationLinks(W) : nullptr;
+    for (int32_t R = 0; Rows != nullptr && R < Rows->GetCount() && Name.empty(); ++R) {
+      const TEDFCalibrationToSignalsLink* Row = Rows->GetItem(R);
+      for (int32_t S = 0; S < Row->GetSourceCount() && Name.empty(); ++S) {
+        const TEDFSourceDataToScreenSignalLink* Source = Row->GetSource(S);
+        const TCustomEDFCombiSignal* Signal = Source->IsAnnotationSource() ? nullptr : Source->GetCombiSignal();
+        for (int32_t T = 0; Signal != nullptr && T < Signal->SourceCount() && Name.empty(); ++T) {
+          const TCustomEDFCombinationSignalSource* Term = Signal->GetSource(T);
+          const TCustomBaseEDFFile* File = Term != nullptr ? Term->SourceFile() : nullptr;
+          if (File != nullptr && HoldsSignals(*File)) Name = File->FileName();
+        }
+      }
+    }
+    if (!Name.empty()) break;
+  }
+  // No signal on those pages: the first recording of the patient the screen names.
+  const std::string Shown = C.GetDisplayedPatientID();
+  TCustomEDFFilesList& Files = *FilesList();
+  for (int32_t I = 0; I < Files.Count() && Name.empty() && !Shown.empty(); ++I) {
+    const TCustomBaseEDFFile* File = Files.Files(I);
+    if (HoldsSignals(*File) && SamePatientField(File->FileInfo().GetPatient(), Shown)) Name = File->FileName();
+  }
+  C.SetScoredRecordingName(Name);
 }
 
 bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName) {
-  // The fields of the scored recording, the first EDF+ one: never those of another patient whose recording or
-  // scoring is open beside it. Scored recordings of several patients, or none in EDF+, are asked for.
+  // The fields of the scored recording: never those of another patient whose recording or scoring is open beside
+  // it. A recording without EDF+ fields of its own is asked for, the scored recording's patient proposed.
   std::string Patient, Recording;
-  bool Found = false;
-  const std::unique_ptr<TEDFFileObjectsList> Scored = ScoredRecordings();
-  for (int32_t I = 0; PatientsOf(*Scored).size() == 1 && I < Scored->Count() && !Found; ++I) {
-    if (const auto* Plus = dynamic_cast<const TCustomEDFPlusFile*>(Scored->Files(I)); Plus != nullptr) {
-      Patient = Plus->FileInfo().GetPatient();
-      Recording = Plus->FileInfo().GetRecording();
-      Found = true;
-    }
+  if (const TCustomEDFPlusFile* Fields = ScoredPatientFile(); Fields != nullptr) {
+    Patient = Fields->FileInfo().GetPatient();
+    Recording = Fields->FileInfo().GetRecording();
+  } else if (!AskPatientRecording(Patient, Recording)) {
+    return false;
   }
-  if (!Found && !AskPatientRecording(Patient, Recording)) return false;
   std::error_code DirError;
   std::filesystem::create_directories(ExtractFilePath(FileName), DirError);
   // Written in a temporary file in the same folder and linked into place whole: a crash
@@ -543,8 +583,9 @@ bool TFrmQuorvelMain_FullVersion::CreateScoringFile(const std::string& FileName)
     Info.SetPatient(Patient);
     Info.SetRecording(Recording);
     Info.SetRecordingAdditional(FScoringMethod == 1 ? "SleepScoring=AASM2007" : "SleepScoring=R&K");
-    // Onsets count from the start's whole second; a start a fraction later is record 0's onset.
-    SetEDFStartTime(File, ScoringFileStart(*FilesList()));
+    // Onsets count from the scored recording's header second; its first sample a fraction later is record 0's
+    // onset.
+    SetEDFStartTime(File, ScoringFileStart(*FilesList(), FullContainer()->ScoredRecording()));
     Info.SetRecordDuration(0);
     File.SignalInfo(0).SetSamplesPerRecord(8192);
     File.Flush();
@@ -589,13 +630,14 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
     SetScoringMethod(IsAASMSleepAnalysisMode() ? 1 : 0);
   } else {
     // The one reading of the scoring file's stages decides whether scoring may start and on which epochs. Scoring
-    // writes its stages on epochs counted from the file's start, so the stages' grid must also pass through it.
-    // Refused before the scoring tools and rows are made, so that the file's annotations stay as they are and its
-    // row draws no stages of another length: stages without a duration with the error box of entering manual
-    // analysis alone, any other refusal with the epoch error box alone, which names the file and the place and says
-    // what is off: the box blames the epoch duration only where the durations are at fault. Overlapping stages are
-    // scored over (the later one counts, and a stage scored there replaces them); the scoring row says where they lie.
-    // The stages of every annotation signal are read, as the report reads them.
+    // writes its stages on the epochs of the scored recording's first sample (the screen's grid), so the stages'
+    // grid must also pass through it. Refused before the scoring tools and rows are made, so that the file's
+    // annotations stay as they are and its row draws no stages of another length: stages without a duration with
+    // the error box of entering manual analysis alone, any other refusal with the epoch error box alone, which names
+    // the file, the stage and the place, says what is off (the box blames the epoch duration only where the
+    // durations fit no epoch) and what the scorer can do. Overlapping stages are scored over (the later one
+    // counts, and a stage scored there replaces them); the scoring row says where they lie. The stages of every
+    // annotation signal are read, as the report reads them.
     const int32_t Setting = GetEpochDuration();
     int32_t Epoch = 0;
     if (TCustomEDFPlusFile* File = ScoringFile()) {
@@ -605,42 +647,29 @@ void TFrmQuorvelMain_FullVersion::SetManualAnalysisMode(uint8_t Mode) {
         C.SetAnalysisMode(0);
         throw EQuorvel(Unread);
       }
+      TScoringEpochGrid Grid = C.EpochGrid();
       TSleepStageEpochs Epochs;
-      if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), -1), Setting, Epochs) ||
-          !RequireSleepStageGridThrough(Epochs, TEDFplusTimeBase::OfFile(*File).Subsecond)) {
-        const std::string Words = SleepStageEpochsFaultText(Epochs, File->FileName());
-        if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Words);
-        // Stages off the epochs are said as not aligned, the rest as durations that fit no epoch. Stages before the
-        // first sample are not aligned either; their words say what can be done instead of the administrator.
-        const bool OffTheEpochs = Epochs.Fault == TSleepStageEpochsFault::OffGrid ||
-                                  Epochs.Fault == TSleepStageEpochsFault::BeforeFirstSample;
-        const std::string Contact = Epochs.Fault == TSleepStageEpochsFault::BeforeFirstSample
-                                        ? std::string()
-                                        : std::string("\r\n\r\nPlease contact your system administrator.");
-        const std::string Text =
-            OffTheEpochs
-                ? "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
-                  "boundaries.\r\n\r\n" +
-                      Words + Contact
-                : Format(
-                      "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe "
-                      "epoch duration should be %s.\r\n\r\n%s",
-                      {EpochDurationChoicesText(ScoringEpochOf(Setting)), Words}) +
-                      Contact;
-        MessageDlg(Text, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
+      std::vector<std::string> Texts;
+      if (!ReadSleepStageEpochs(SleepStageMarksOf(File->Annotations(), -1, nullptr, &Texts), Setting, Epochs) ||
+          !RequireSleepStageGridThrough(Epochs, Grid.Origin)) {
+        const std::string Refusal = ScoringFileStagesRefusal(Epochs, File->FileName(), Texts, Setting);
+        if (Epochs.Fault == TSleepStageEpochsFault::NoDuration) throw EQuorvel(Refusal);
+        MessageDlg(Refusal, TMsgDlgType::mtError, mbOK, "Hypnogram epoch duration error");
         // Scoring over a file whose stages do not fit would write stages of another length or on other epochs:
         // manual analysis ends altogether, with nothing more to say.
         C.SetAnalysisMode(0);
-        throw EScoringFileStagesRefused(Words);
+        throw EScoringFileStagesRefused(SleepStageEpochsFaultText(Epochs, File->FileName()));
       }
       Epoch = Epochs.Epoch;
       // The reading takes stages within half a millisecond of the grid (onsets such as 29.9996 s that other
       // programs write) as on it; the scoring edits work on the grid itself, so each stage is put now on the grid
       // line the reading placed it on, through the gate of every stage edit. Otherwise scoring an epoch beside one
       // would leave a sliver of it that no reader reads.
-      if (Epoch > 0 && !File->ReadOnly())
-        EditSleepStages(File->Annotations(), ScoringEpochGrid(*File, FilesList(), Epoch), File->FileName(),
+      if (Epoch > 0 && !File->ReadOnly()) {
+        Grid.Epoch = Epoch;
+        EditSleepStages(File->Annotations(), Grid, File->FileName(),
                         [](TCustomEDFplusAnnotationList&, const TSleepStageEditPass&) { return true; });
+      }
     }
     StartScoringTools();
     // The page goes on the epochs of the file being opened, not on those of the scoring before

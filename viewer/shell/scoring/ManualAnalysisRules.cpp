@@ -14,6 +14,7 @@
 #include "recording/annotations/EDFplusAnnotation.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationList.h"
+#include "recording/annotations/SleepStageEpochs.h"
 #include "recording/edf/EDFplusStandardTexts.h"
 
 namespace quorvel {
@@ -71,6 +72,31 @@ std::string EpochDurationChoicesText(int32_t Setting) {
   std::string Text = "20 or 30s";
   if (Setting != 20 && Setting != 30) Text = std::to_string(Setting) + ", " + Text;
   return Text;
+}
+
+std::string ScoringFileStagesRefusal(const TSleepStageEpochs& Epochs, const std::string& FileName,
+                                     const std::vector<std::string>& Texts, int32_t Setting) {
+  const std::string Words = SleepStageEpochsFaultText(Epochs, FileName, &Texts);
+  const std::string Advice = "\r\n\r\n" + SleepStageRefusalAdvice(FileName);
+  switch (Epochs.Fault) {
+    case TSleepStageEpochsFault::NoDuration: return Words + Advice;
+    case TSleepStageEpochsFault::OffGrid:
+    case TSleepStageEpochsFault::BeforeFirstSample:
+      return "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+             "boundaries.\r\n\r\n" +
+             Words + Advice;
+    case TSleepStageEpochsFault::NotWholeSeconds:
+      return "A sleep annotation stored in the manual analysis\r\nfile does not last a whole number of "
+             "seconds.\r\n\r\n" +
+             Words + Advice;
+    case TSleepStageEpochsFault::NoEpoch:
+      return "The hypnogram epoch duration used in the\r\nmanual analysis file is incorrect.\r\n\r\nThe epoch duration "
+             "should be " +
+             EpochDurationChoicesText(ScoringEpochOf(Setting)) + ".\r\n\r\n" + Words + Advice;
+    default:
+      return "The sleep annotations stored in the manual analysis\r\nfile cannot be read as a hypnogram.\r\n\r\n" +
+             Words + Advice;
+  }
 }
 
 long double AppliedAnnotationDuration(long double Duration, long double DurationMin, long double DurationMax,

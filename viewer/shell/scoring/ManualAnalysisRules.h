@@ -14,6 +14,7 @@
 namespace quorvel {
 
 class TCustomEDFplusAnnotationList;
+struct TSleepStageEpochs;
 
 // ManualAnalysis/AutoSaveInterval in milliseconds: minutes x 60000; a text that is not an
 // integer counts as 5 minutes; 0 (or a negative count, which a timer cannot run) means none.
@@ -52,6 +53,14 @@ std::string ScoringFileIdentityRefusal(const std::string& ScoringFile, const std
 // The epoch lengths a scoring file may use, for the error text: "20 or 30s", with the
 // setting and ", " in front when it is neither 20 nor 30 ("15, 20 or 30s").
 std::string EpochDurationChoicesText(int32_t Setting);
+
+// Why scoring does not start over the scoring file FileName whose stages the reading refused (Epochs; Texts: the
+// texts its marks' tags index, so that a stage of no whole seconds is named by its text), and what the scorer can do
+// (SleepStageRefusalAdvice). Stages off the epochs or before the recording's first sample are said as not aligned,
+// durations that fit no epoch as a wrong epoch duration (Setting gives the choices, EpochDurationChoicesText), a
+// stage of no whole number of seconds by its annotation; stages without a duration in the refusal's words alone.
+std::string ScoringFileStagesRefusal(const TSleepStageEpochs& Epochs, const std::string& FileName,
+                                     const std::vector<std::string>& Texts, int32_t Setting);
 
 // The duration of an annotation made from a selection of Selected seconds: the item's
 // Duration when 0 or more; else Selected, raised to DurationMin and lowered to DurationMax

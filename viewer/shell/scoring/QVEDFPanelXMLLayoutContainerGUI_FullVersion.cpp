@@ -74,10 +74,19 @@ TCustomEDFPlusFile* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::GetScoringFile
   return File;
 }
 
+TCustomBaseEDFFile* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoredRecording() const {
+  const TCustomEDFFilesList* Files = FilesList();
+  if (Files == nullptr) return nullptr;
+  const TCustomBaseEDFFile* Named = nullptr;
+  for (int32_t I = 0; I < Files->Count() && Named == nullptr && !FScoredRecordingName.empty(); ++I)
+    if (Files->Files(I)->FileName() == FScoredRecordingName) Named = Files->Files(I);
+  return ScoredRecordingOf(*Files, Named);
+}
+
 TScoringEpochGrid TQVEDFPanelXMLLayoutContainerGUI_FullVersion::EpochGrid() const {
   TCustomEDFPlusFile* File = GetScoringFile();
   if (File == nullptr) return {};
-  return ScoringEpochGrid(*File, FilesList(), FEpochDuration);
+  return ScoringEpochGrid(*File, ScoredRecording(), FilesList(), FEpochDuration);
 }
 
 TCustomEDFplusAnnotationList* TQVEDFPanelXMLLayoutContainerGUI_FullVersion::ScoringAnnotations() const {

@@ -79,9 +79,16 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
   // The scoring file, when ScoringFileIndex names an EDF+ file of the open files. Its list is guarded: its sleep
   // stages change only through the gate of stage edits (EditSleepStages).
   TCustomEDFPlusFile* GetScoringFile() const;
-  // The one epoch grid of the scoring (ScoringEpochGrid: EpochDuration seconds from the recording's first sample, to
-  // the end of its data); an invalid grid without a scoring file. Every page move, alignment, key, palette item and
-  // selection of scoring takes its epochs from it.
+  // The recording scored: the one the main window names at login (the recording whose signals the scoring page
+  // shows), kept for the session so that the epochs do not move when another window becomes active. By name, as
+  // files come and go.
+  void SetScoredRecordingName(const std::string& Name) { FScoredRecordingName = Name; }
+  // The scored recording among the open files (ScoredRecordingOf): the one named at login while it is open, else the
+  // first open file that holds signals; null when none does.
+  TCustomBaseEDFFile* ScoredRecording() const;
+  // The one epoch grid of the scoring (ScoringEpochGrid of the scored recording: EpochDuration seconds from its first
+  // sample, to the end of its data); an invalid grid without a scoring file. Every page move, alignment, key, palette
+  // item and selection of scoring takes its epochs from it.
   TScoringEpochGrid EpochGrid() const;
 
   // The index of the scoring file in the open files; -1 none.
@@ -233,6 +240,7 @@ class TQVEDFPanelXMLLayoutContainerGUI_FullVersion : public TQVEDFPanelXMLLayout
 
   uint8_t FAnalysisMode = 0;
   int32_t FEpochDuration = 30;
+  std::string FScoredRecordingName;
   uint8_t FHypnogramLabelMode = 0;
   TEDFSourceDataToScreenSignalLink* FScoringRow = nullptr;
   std::unique_ptr<TSelectedAnnotation> FSelectedAnnotation;

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "EDFTestSupport.h"
+#include "recording/edf/EDFplusFile.h"
+#include "recording/files/EDFFilesList.h"
 
 namespace quorvel {
 namespace {
@@ -137,6 +142,92 @@ TEST(ScoringEpochGrid, PagesAndSelectionsScoreTheRecordingsEpochs) {
     EXPECT_NEAR(static_cast<double>(Onset), static_cast<double>(C.Onset), 1e-9);
     EXPECT_NEAR(static_cast<double>(Duration), static_cast<double>(C.Duration), 1e-9);
   }
+}
+
+// A recording of Seconds 1-s records of patient Patient from 22:00:00 (plain EDF), or with its first sample Fraction
+// seconds after it (EDF+).
+edftest::tb::EdfBuilder GridNight(double Fraction, int Seconds, const std::string& Patient, bool Plain = false) {
+  edftest::tb::EdfBuilder B;
+  B.Format(Plain ? edftest::tb::EdfFormat::Edf : edftest::tb::EdfFormat::EdfPlusC)
+      .Patient(Patient)
+      .Start(2024, 3, 1, 22, 0, 0)
+      .RecordDuration(1)
+      .Records(Seconds);
+  if (!Plain) {
+    std::vector<double> Onsets;
+    for (int R = 0; R < Seconds; ++R) Onsets.push_back(Fraction + R);
+    B.RecordOnsets(Onsets);
+  }
+  B.AddSignal(edftest::tb::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(2));
+  if (!Plain) B.AddAnnotationSignal();
+  return B;
+}
+
+// A scoring file (annotations alone) whose header says 22:00:00 plus Second seconds and whose one record is stamped
+// Stamp seconds after that.
+edftest::tb::EdfBuilder GridScoring(int Second, double Stamp) {
+  edftest::tb::EdfBuilder B;
+  if (Second < 0) {
+    B.Start(2024, 3, 1, 21, 59, 60 + Second);
+  } else {
+    B.Start(2024, 3, 1, 22, 0, Second);
+  }
+  B.Format(edftest::tb::EdfFormat::EdfPlusC).Patient("P1");
+  B.RecordDuration(0).RecordOnsets({Stamp}).AddAnnotationSignal(512);
+  return B;
+}
+
+// The grid's origin is the scored recording's first sample on the scoring file's onsets, whatever the scoring
+// file's own record stamp says; its end is the end of the data of the recordings of that recording's patient.
+TEST(ScoringEpochGrid, TheGridStartsAtTheScoredRecordingsFirstSample) {
+  edftest::TTempFolder Folder;
+  for (const double Fraction : {0.2, 0.3945312, 0.6, 0.7}) {
+    for (const int Second : {0, -1}) {  // the scoring file's header on the recording's second, or a second before
+      for (const double Stamp : {0.0, Fraction, 0.9}) {
+        SCOPED_TRACE(testing::PrintToString(Fraction) + " s, scoring from " + std::to_string(Second) + " s stamped +" +
+                     testing::PrintToString(Stamp));
+        TEDFFilesList Files;
+        ASSERT_EQ(Files.Add(edftest::Place(Folder, "scoring.edf", GridScoring(Second, Stamp)), false, true, false), 0);
+        ASSERT_EQ(Files.Add(edftest::Place(Folder, "night.edf", GridNight(Fraction, 600, "P1")), false, true, false),
+                  1);
+        const auto& File = dynamic_cast<const TCustomEDFPlusFile&>(*Files.Files(0));
+        TCustomBaseEDFFile* Recording = ScoredRecordingOf(Files);
+        ASSERT_EQ(Recording, Files.Files(1));
+        const TScoringEpochGrid G = ScoringEpochGrid(File, Recording, &Files, 30);
+        EXPECT_EQ(G.Epoch, 30);
+        EXPECT_NEAR(static_cast<double>(G.Origin), Fraction - Second, 1e-9);
+        EXPECT_NEAR(static_cast<double>(G.End), Fraction - Second + 600, 1e-9);
+        // Without a recording, the scoring file's own stamp stands for the first sample.
+        const TScoringEpochGrid Alone = ScoringEpochGrid(File, nullptr, &Files, 30);
+        EXPECT_NEAR(static_cast<double>(Alone.Origin), Stamp, 1e-9);
+        EXPECT_EQ(Alone.End, Open);
+      }
+    }
+  }
+}
+
+// Which recording is scored: the one chosen, while it is open and holds signals, else the first file holding
+// signals in list order; its patient's other recordings extend the end, another patient's do not.
+TEST(ScoringEpochGrid, TheScoredRecordingAndTheNightsEnd) {
+  edftest::TTempFolder Folder;
+  TEDFFilesList Files;
+  ASSERT_EQ(Files.Add(edftest::Place(Folder, "scoring.edf", GridScoring(0, 0)), false, true, false), 0);
+  ASSERT_EQ(Files.Add(edftest::Place(Folder, "plain.rec", GridNight(0, 600, "P1", true)), false, true, false), 1);
+  ASSERT_EQ(Files.Add(edftest::Place(Folder, "night.edf", GridNight(0.6, 300, "P1  ")), false, true, false), 2);
+  ASSERT_EQ(Files.Add(edftest::Place(Folder, "other.edf", GridNight(0.4, 900, "P2")), false, true, false), 3);
+  const auto& File = dynamic_cast<const TCustomEDFPlusFile&>(*Files.Files(0));
+  EXPECT_EQ(ScoredRecordingOf(Files), Files.Files(1));
+  EXPECT_EQ(ScoredRecordingOf(Files, Files.Files(0)), Files.Files(1));  // a scoring file is no recording
+  EXPECT_EQ(ScoredRecordingOf(Files, Files.Files(2)), Files.Files(2));
+  const TScoringEpochGrid Plain = ScoringEpochGrid(File, Files.Files(1), &Files, 30);
+  EXPECT_NEAR(static_cast<double>(Plain.Origin), 0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Plain.End), 600, 1e-9);
+  const TScoringEpochGrid Sub = ScoringEpochGrid(File, Files.Files(2), &Files, 30);
+  EXPECT_NEAR(static_cast<double>(Sub.Origin), 0.6, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Sub.End), 600, 1e-9);  // the plain recording of the same patient ends later
+  const TScoringEpochGrid Other = ScoringEpochGrid(File, Files.Files(3), &Files, 30);
+  EXPECT_NEAR(static_cast<double>(Other.Origin), 0.4, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Other.End), 900.4, 1e-9);
 }
 
 }  // namespace

@@ -272,6 +272,24 @@ TEST(SleepStageEpochs, RefusalsNameTheFileAndThePlace) {
   }
 }
 
+// A file that older versions wrote, with a stage of a duration in no whole seconds: the refusal names that
+// annotation by its time, its text and its duration, as the login shows it, and says what can be done.
+TEST(SleepStageEpochs, TheRefusedStageIsNamedByItsText) {
+  TCustomEDFplusAnnotationList List{86400};
+  List.AddContinuousBlocks(0, 1, 0);
+  ASSERT_GE(List.Add("Sleep stage W", 0, 30, 0), 0);
+  ASSERT_GE(List.Add("Sleep stage 2@@Resp nasal flow", 0, 10.65L, 64.59L), 0);
+  std::vector<std::string> Texts;
+  TSleepStageEpochs Epochs;
+  ASSERT_FALSE(ReadSleepStageEpochs(SleepStageMarksOf(List, -1, nullptr, &Texts), 30, Epochs));
+  EXPECT_EQ(SleepStageEpochsFaultText(Epochs, "night_jd.edf", &Texts),
+            "Sleep score duration is not an integer value: the sleep stage \"Sleep stage 2@@Resp nasal flow\" at "
+            "00:01:04.590 into the recording in night_jd.edf lasts 10.65 s.");
+  EXPECT_EQ(SleepStageRefusalAdvice("night_jd.edf"),
+            "To score the recording, move night_jd.edf aside (rename it, or move it to another folder) and log in to "
+            "sleep scoring again: scoring then starts a new scoring file on the recording's epochs.");
+}
+
 // Overlaps are read as the later stage and said once, as every reader says them.
 TEST(SleepStageEpochs, OverlapsAreNoted) {
   TSleepStageEpochs Epochs;
@@ -350,23 +368,20 @@ TEST(SleepStageEpochs, AGridThroughTheFilesFirstSample) {
        0.6L,
        "Sleep score before the first sample: the first sleep stage in night.edf lies 0.6 s before the recording's "
        "first sample (the stage at 00:00:00 into the recording, the first sample at 00:00:00.600): the file counts "
-       "its epochs from the header's second, not from the first sample. Score the recording in a new scoring file "
-       "(move night.edf aside), or have its stages moved 0.6 s later.",
+       "its epochs from the header's second, not from the first sample.",
        true},
       {"20-s stages counted from the header's second, the first sample 0.25 s after it",
        {{0, 20, "Sleep stage W"}, {20, 20, "Sleep stage 2"}},
        0.25L,
        "Sleep score before the first sample: the first sleep stage in night.edf lies 0.25 s before the recording's "
        "first sample (the stage at 00:00:00 into the recording, the first sample at 00:00:00.250): the file counts "
-       "its epochs from the header's second, not from the first sample. Score the recording in a new scoring file "
-       "(move night.edf aside), or have its stages moved 0.25 s later.",
+       "its epochs from the header's second, not from the first sample.",
        true},
       {"a stage an epoch before the first sample",
        {{-29.4L, 30, "Sleep stage W"}, {0.6L, 30, "Sleep stage 2"}},
        0.6L,
        "Sleep score before the first sample: the first sleep stage in night.edf lies 30 s before the recording's "
-       "first sample (the stage at -00:00:29.400 into the recording, the first sample at 00:00:00.600). Remove the "
-       "stages before the first sample, or move them into the recording.",
+       "first sample (the stage at -00:00:29.400 into the recording, the first sample at 00:00:00.600).",
        true},
   };
   for (const TCase& C : Cases) {

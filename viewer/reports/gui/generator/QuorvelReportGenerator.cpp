@@ -22,6 +22,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "recording/annotations/EDFplusAnnotationFamilies.h"
 #include "recording/annotations/EDFplusAnnotationListIterator.h"
+#include "recording/annotations/ScoringEpochGrid.h"
 #include "recording/edf/EDFplusFile.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/reports/gui/dialogs/ReportPeriod.h"
@@ -191,9 +192,13 @@ void TQuorvelReportGenerator::BuildModuleList() {
 }
 
 void TQuorvelReportGenerator::SetUp(TEDFFilesList* Files, TCustomBaseEDFFile* ScoringFile,
-                                    const TReportScoring& Scoring, const std::string& OverviewFolder) {
+                                    const TReportScoring& Scoring, const std::string& OverviewFolder,
+                                    const TCustomBaseEDFFile* ScoredRecording) {
   FUserInformationModule->AddValue("Report", "Report_UserName", Scoring.ScorerName);
   SetScoringMode(Scoring.ScoringMode);
+  // Named before the overview recordings join the files: they are never the recording scored.
+  FReport->XMLReportGenerator()->ModuleList().SetScoredRecording(
+      Files != nullptr ? ScoredRecordingOf(*Files, ScoredRecording) : nullptr);
   SetFilesList(Files);
   SetEDFFile(ScoringFile);
   SetOverviewFolder(OverviewFolder);

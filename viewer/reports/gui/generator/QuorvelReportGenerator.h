@@ -42,11 +42,12 @@ class TQuorvelReportGenerator : public TObject {
   TQuorvelAnalysisReport& Report() { return *FReport; }
 
   // Everything one report command sets, in this order: the scorer's name as the answer "Report_UserName" of
-  // category "Report", the scoring method, the files, the scoring file (the annotation file of the report), the
-  // overview folder, and the excluded-annotations module given the files and told which of them is the scoring
-  // file.
+  // category "Report", the scoring method, the recording scored (ScoredRecordingOf the files: ScoredRecording, the
+  // one the scoring was scored on, when it is one of them, else the first that holds signals), the files, the
+  // scoring file (the annotation file of the report), the overview folder, and the excluded-annotations module given
+  // the files and told which of them is the scoring file.
   void SetUp(TEDFFilesList* Files, TCustomBaseEDFFile* ScoringFile, const TReportScoring& Scoring,
-             const std::string& OverviewFolder);
+             const std::string& OverviewFolder, const TCustomBaseEDFFile* ScoredRecording = nullptr);
   TUserDefinedInformationModule& UserInformationModule() { return *FUserInformationModule; }
   TExcludedAnnotationsModule& ExcludedAnnotationsModule() { return *FExcludedAnnotationsModule; }
 

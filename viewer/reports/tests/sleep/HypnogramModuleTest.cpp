@@ -155,7 +155,9 @@ TEST(HypnogramModule, EpochsFromStageAnnotations) {
     if (C.Built) {
       EXPECT_EQ(H.Module.Epochs(), C.Epochs);
     }
-    EXPECT_EQ(H.Module.ErrorText(), C.Error);
+    // A refusal says what can be done too.
+    const std::string Error = C.Error;
+    EXPECT_EQ(H.Module.ErrorText(), Error.empty() ? Error : Error + " " + SleepStageRefusalAdvice("night.edf"));
     EXPECT_EQ(H.Module.StageNote(), C.Note);
   }
   // The score set decides which stage texts are taken: without any, nothing is built.
@@ -233,7 +235,7 @@ std::string GoldenNight(bool AASM) {
          A("20081021_PSGHyp_EpochDuration", "integer", "30") + A("20081021_PSGHyp_TST", "integer", "360") +
          A("20081021_PSGHyp_TSP", "integer", "480") + A("20081021_PSGHyp_TIB", "integer", "600") +
          A("20081021_PSGHyp_SOLAT", "integer", "60") + A("20081021_PSGHyp_REMLAT", "integer", "150") +
-         A("20100116_PSGHyp_WASO", "integer", "150") +
+         A("20100116_PSGHyp_WASO", "integer", "150") + A("PSGHyp_EpochNote", "string", "") +
          A("20081021_PSGHyp_Count_SleepStage", "string", AASM ? "[7,2,5,2,0,3,0,0,1]" : "[7,2,5,1,1,3,0,0,1]") +
          A("20081021_PSGHyp_TSP_StagesCount", "string", AASM ? "[3,2,5,2,0,3,0,0,1]" : "[3,2,5,1,1,3,0,0,1]") +
          A("20081021_PSGHyp_Count_StageShifts", "string",
@@ -538,7 +540,8 @@ TEST(SleepReportGenerator, StagesThatFitNoGridFailTheReportWithTheReason) {
     auto* Other = static_cast<TSleepProbe*>(List.Add(std::make_unique<TSleepProbe>(&List)));
     EXPECT_FALSE(Generator.Run(0, 90));
     EXPECT_FALSE(Generator.HasRun());
-    EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"The sleep stages could not be computed: " + C.Reason});
+    EXPECT_EQ(Generator.Failures(), std::vector<std::string>{"The sleep stages could not be computed: " + C.Reason +
+                                                             " " + SleepStageRefusalAdvice("night.edf")});
     EXPECT_EQ(Generator.Notes(), C.Note.empty() ? std::vector<std::string>{} : std::vector<std::string>{C.Note});
     EXPECT_EQ(Other->Periods.size(), 1U);
   }

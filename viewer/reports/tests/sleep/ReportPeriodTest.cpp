@@ -73,6 +73,15 @@ TExpected WorkedOut(long double GridStart, long double GridEnd) {
   return E;
 }
 
+// The hypnogram module of List with stage 1 counting everywhere, as the report sets it.
+THypnogramModule* AddReportHypnogram(TCustomEDFplusAnalysisModuleList& List) {
+  auto* Hypnogram = static_cast<THypnogramModule*>(List.Add(std::make_unique<THypnogramModule>(&List)));
+  Hypnogram->SetSleepOnsetIncludesStage1(true);
+  Hypnogram->SetTSPIncludesStage1(true);
+  Hypnogram->SetTSTIncludesStage1(true);
+  return Hypnogram;
+}
+
 TEST(ReportPeriod, EpochsFollowTheScoringGridAndEveryEventInsideThePeriodCounts) {
   // Lights off at 60 s and on at 2040 s, marked on the grid and a pixel off it; and two periods from mid-epoch.
   struct TCase {
@@ -100,10 +109,7 @@ TEST(ReportPeriod, EpochsFollowTheScoringGridAndEveryEventInsideThePeriodCounts)
     TEDFplusSleepAnalysisXMLReportGenerator Generator;
     Generator.SetEDFFile(&Night.File);
     TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
-    auto* Hypnogram = static_cast<THypnogramModule*>(List.Add(std::make_unique<THypnogramModule>(&List)));
-    Hypnogram->SetSleepOnsetIncludesStage1(true);
-    Hypnogram->SetTSPIncludesStage1(true);
-    Hypnogram->SetTSTIncludesStage1(true);
+    THypnogramModule* Hypnogram = AddReportHypnogram(List);
     List.Add(std::make_unique<TSleepApneasModule>(&List));
     List.Add(std::make_unique<TLMAnalysisModule>(&List));
     ASSERT_TRUE(Generator.Run(C.Start, C.End));
@@ -129,6 +135,48 @@ TEST(ReportPeriod, EpochsFollowTheScoringGridAndEveryEventInsideThePeriodCounts)
       EXPECT_EQ(Answer("20100116_PSGHyp_WASO"), std::to_string(Lab.WASO));
       EXPECT_EQ(Answer("20081021_PSGResp_Count_ApneaHypopnea"), std::to_string(Lab.Respiratory));
     }
+  }
+}
+
+// A scoring whose epochs run 10 s past the end of the recording's data (the recording's end cuts its last epoch
+// short): the edge rule leaves that epoch out of every figure, and the report says so whenever the epoch is scored,
+// also when no epoch is left to report.
+TEST(ReportPeriod, AScoredEpochTheRecordingsEndCutsShortIsLeftOutAndSaid) {
+  struct TCase {
+    const char* Name;
+    int64_t Records;     // of 30 s from 0 s
+    std::string Stages;  // from 10 s on
+    int32_t TIB, TST;
+    std::string Note;
+  };
+  const std::string Ends = ", and the report counts only the epochs the recording holds whole.";
+  const std::vector<TCase> Cases = {
+      {"the last of 20 epochs", 20, "WW1222222222222RRRW3", 570, 480,
+       "The last scored epoch, from 00:09:40 to 00:10:10 into the recording, is left out of the report: the "
+       "recording ends at 00:10:00" +
+           Ends},
+      {"the only epoch", 1, "3", 0, 0,
+       "The last scored epoch, from 00:00:10 to 00:00:40 into the recording, is left out of the report: the "
+       "recording ends at 00:00:30" +
+           Ends},
+      {"an unscored last epoch", 20, "WW1222222222222RRRW ", 570, 480, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAnnotationFile Night(C.Records);
+    Night.AddStages(C.Stages, 10);
+    TEDFplusSleepAnalysisXMLReportGenerator Generator;
+    Generator.SetEDFFile(&Night.File);
+    TCustomEDFplusAnalysisModuleList& List = Generator.ModuleList();
+    THypnogramModule* Hypnogram = AddReportHypnogram(List);
+    ASSERT_TRUE(Generator.Run(0, 30.0L * static_cast<long double>(C.Records)));
+    EXPECT_EQ(Hypnogram->TIB(), C.TIB);
+    EXPECT_EQ(Hypnogram->TST(), C.TST);
+    EXPECT_EQ(Hypnogram->EpochNote(), C.Note);
+    EXPECT_EQ(Generator.Notes(), C.Note.empty() ? std::vector<std::string>{} : std::vector<std::string>{C.Note});
+    TXMLNode Answer = Generator.Document().SelectSingleNode("//answer[@Id='PSGHyp_EpochNote']", nullptr);
+    ASSERT_NE(Answer, nullptr);
+    EXPECT_EQ(Generator.Document().GetAttributeValue(Answer, "Value", ""), C.Note);
   }
 }
 

@@ -282,10 +282,10 @@ TEST_F(FullVersionGuardsTest, AScoringFileAnotherProgramWritesIsNotScored) {
 // The start of scoring reads the scoring file's stages as the report does, and refuses what that reading refuses, in
 // its words, which name the file and the first stage at fault, in one box: durations that fit no epoch (25-s stages,
 // 45-s stages every 30 s, a 20-s scoring written as 40-s runs while the settings name 30) and stages off their epochs
-// or off the epochs counted from the file's start, on which scoring writes. Manual analysis then ends altogether,
-// before any scoring tool or row is made, with no second box, and the file is left as it was. The file holds an EEG
-// signal before its annotation signal, so the scoring rows must find the latter. Where the stages fit, scoring starts
-// on their epoch.
+// or off the epochs counted from the recording's first sample, on which scoring writes. Manual analysis then ends
+// altogether, before any scoring tool or row is made, with no second box, and the file is left as it was. The file
+// holds an EEG signal before its annotation signal, so the scoring rows must find the latter. Where the stages fit,
+// scoring starts on their epoch.
 TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
   struct TCase {
     const char* Name;
@@ -301,7 +301,10 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
   const std::string NotAligned =
       "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch boundaries.\r\n\r\nSleep "
       "score not aligned to epoch: the sleep stage at ";
-  const std::string Contact = "\r\n\r\nPlease contact your system administrator.";
+  // Where the reason is known, the box says what the scorer can do instead of sending them to an administrator.
+  const std::string Contact =
+      "\r\n\r\nTo score the recording, move %s aside (rename it, or move it to another folder) and log in to sleep "
+      "scoring again: scoring then starts a new scoring file on the recording's epochs.";
   const std::vector<TNote> FortySecondRuns{
       {0, "Sleep stage W", 40}, {40, "Sleep stage 2", 80}, {120, "Sleep stage R", 40}};
   const std::vector<TCase> Cases{
@@ -322,7 +325,7 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
        "1",
        Incorrect + "45 s." + Contact,
        0},
-      {"30-s stages off the file's start",
+      {"30-s stages off the recording's first sample",
        {{13.4, "Sleep stage W", 30}, {43.4, "Sleep stage 2", 30}},
        "30",
        NotAligned + "00:00:13.400 into the recording in %s lies off the 30-s epochs that start at 00:00:00." + Contact,
@@ -331,6 +334,15 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
        {{0, "Sleep stage W", 30}, {30, "Sleep stage 2", 30}, {73, "Sleep stage 3", 30}},
        "30",
        NotAligned + "00:01:13 into the recording in %s lies off the 30-s epochs that start at 00:00:00." + Contact,
+       0},
+      // Older versions wrote a stage over a selection of the pixels' length, its tag the signal's label.
+      {"a stage of no whole seconds, named by its annotation",
+       {{0, "Sleep stage W", 30}, {64.59, "Sleep stage 2@@Resp nasal flow", 10.65}},
+       "30",
+       "A sleep annotation stored in the manual analysis\r\nfile does not last a whole number of seconds.\r\n\r\nSleep "
+       "score duration is not an integer value: the sleep stage \"Sleep stage 2@@Resp nasal flow\" at 00:01:04.590 "
+       "into the recording in %s lasts 10.65 s." +
+           Contact,
        0},
       {"a 20-s scoring written as 40-s runs, the settings naming 20", FortySecondRuns, "20", "", 20},
       {"no stage yet, the settings naming 15: a scoring's epoch", {}, "15", "", 30},
@@ -356,7 +368,8 @@ TEST_F(FullVersionGuardsTest, TheStartOfScoringReadsTheStagesAsTheReportDoes) {
     EXPECT_EQ(Window->Palette(), nullptr);
     EXPECT_TRUE(Enabled("MenuItem_SleepScoring"));
     std::string Box = C.Box;
-    Box.replace(Box.find("%s"), 2, ScoringPath());
+    for (size_t At = Box.find("%s"); At != std::string::npos; At = Box.find("%s", At))
+      Box.replace(At, 2, ScoringPath());
     std::vector<std::string> Boxes;
     for (const TPrompt& P : Prompts.Prompts) Boxes.push_back(P.Caption + ": " + P.Text);
     EXPECT_EQ(Boxes, (std::vector<std::string>{"Hypnogram epoch duration error: " + Box}));
@@ -386,9 +399,10 @@ TEST_F(FullVersionGuardsTest, AScoringFileCountedFromTheHeadersSecondIsRefusedBy
   const std::string Words =
       "Sleep score before the first sample: the first sleep stage in " + ScoringPath() +
       " lies 0.6 s before the recording's first sample (the stage at 00:00:00 into the recording, the first sample at "
-      "00:00:00.600): the file counts its epochs from the header's second, not from the first sample. Score the "
-      "recording in a new scoring file (move " +
-      ScoringPath() + " aside), or have its stages moved 0.6 s later.";
+      "00:00:00.600): the file counts its epochs from the header's second, not from the first sample.";
+  const std::string Advice = "To score the recording, move " + ScoringPath() +
+                             " aside (rename it, or move it to another folder) and log in to sleep scoring again: "
+                             "scoring then starts a new scoring file on the recording's epochs.";
   Prompts.Prompts.clear();
   Prompts.Answers = {mrOk, mrOk};
   Window->StartManualScoring();
@@ -399,7 +413,7 @@ TEST_F(FullVersionGuardsTest, AScoringFileCountedFromTheHeadersSecondIsRefusedBy
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Hypnogram epoch duration error");
   EXPECT_EQ(Prompts.Prompts[0].Text,
             "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch boundaries.\r\n\r\n" +
-                Words);
+                Words + "\r\n\r\n" + Advice);
 
   // The report over the files the login left open: the recording and the scoring file, read-only.
   TEDFFilesList& Files = *Window->FilesList();
@@ -413,7 +427,8 @@ TEST_F(FullVersionGuardsTest, AScoringFileCountedFromTheHeadersSecondIsRefusedBy
   Request.Scoring = {"J. Doe", 0};
   std::string Error;
   EXPECT_FALSE(ExportSleepReport(Files, Scoring, Request, Error));
-  EXPECT_EQ(Error, "The report cannot be made for this period: The sleep stages could not be computed: " + Words);
+  EXPECT_EQ(Error, "The report cannot be made for this period: The sleep stages could not be computed: " + Words + " " +
+                       Advice);
   EXPECT_FALSE(fs::exists(Request.PdfFileName));
   EXPECT_TRUE(Window->CloseAllFiles());
   EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
@@ -544,7 +559,10 @@ TEST_F(FullVersionGuardsTest, AScoringFileWithStagesWithoutDurationIsNotScored) 
   EXPECT_EQ(Prompts.Prompts[0].Caption, "Error");
   EXPECT_EQ(Prompts.Prompts[0].Text,
             "Unable to set manual analysis mode.\r\n\r\nErrorMessage:\r\n\r\n40 sleep stages in " + ScoringPath() +
-                " have no duration, the first at 00:00:00 into the recording.");
+                " have no duration, the first at 00:00:00 into the recording.\r\n\r\nTo score the recording, move " +
+                ScoringPath() +
+                " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then "
+                "starts a new scoring file on the recording's epochs.");
   EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);
   EXPECT_TRUE(Window->CloseAllFiles());
   EXPECT_EQ(testsupport::ReadWholeFile(ScoringPath()), Before);

@@ -7,12 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +36,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/Paths.h"
 #include "foundation/Prompter.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/accounts/ManualAnalysisUserList.h"
 #include "foundation/log/ApplicationLog.h"
 #include "foundation/settings/QuorvelOwnFiles.h"
@@ -56,6 +64,11 @@
 #include "viewer/shell/scoring/FrmEnterScorerUsername.h"
 #include "viewer/shell/scoring/FrmSetupManualScoring.h"
 #include "viewer/shell/scoring/UserAnnotationList.h"
+#include "viewer/display/export/FrmEditEDFplusPatRecInfo.h"
+#include "viewer/display/export/FrmEditEDFplusSignalInfo.h"
+#include "viewer/display/export/FrmExportTimeWindow.h"
+#include "viewer/shell/files/FrmSelectPatientIds.h"
+#include "viewer/shell/scoring/QVEDFPanelXMLLayoutContainerGUI_FullVersion.h"
 
 #ifdef QUORVEL_HAVE_EDFLIB
 #include <edflib.h>
@@ -121,6 +134,14 @@ class FrmQuorvelMainFullVersionTest : public ::testing::Test {
     };
     Window->LayoutRestoreClock = [] { return 0.0; };
     test::CreateShown(*Window);
+  }
+  // A new window over an empty manual-analysis folder.
+  void StartAgain() {
+    Window.reset();
+    std::error_code Ec;
+    fs::remove_all(Tree / "scores", Ec);
+    fs::create_directories(Tree / "scores");
+    Start();
   }
   void TearDown() override {
     SetDiskHook(nullptr);
@@ -442,6 +463,208 @@ TEST_F(FrmQuorvelMainFullVersionTest, KeysScoreThePageShownFromTheLogin) {
     for (const auto& [Text, At] : Pages) Expected.push_back(EDFlibLine(Text, At, E));
     EXPECT_EQ(EDFlibAnnotations(ScoringPath()), Expected);
 #endif
+  }
+}
+
+// Scoring files that another program or an earlier version wrote beside a recording whose first sample lies a
+// fraction of a second after its header's second: stamped at the header's second or later than the first sample
+// (KeysScoreThePageShownFromTheLogin logs in again to one stamped at it), their stages counted from the header's
+// second or on the recording's epochs. The login reads each on the recording's
+// epochs, whatever the file's stamp: stages from the header's second begin before the first sample and are refused
+// in a box that names the file and what to do; stages on the recording's epochs are scored on, a key on the login's
+// page writing its stage over the first.
+TEST_F(FrmQuorvelMainFullVersionTest, ScoringFilesAreReadOnTheRecordingsEpochsWhateverTheirStamp) {
+  const auto Seconds = [](double Value) {
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%.7g", Value);
+    return std::string(Text);
+  };
+  for (const double Fraction : {0.2, 0.3945312, 0.6, 0.7}) {
+    for (const double Stamp : {0.0, 0.9}) {
+      for (const bool OnTheRecordingsEpochs : {false, true}) {
+        SCOPED_TRACE(Seconds(Fraction) + " s, stamped +" + Seconds(Stamp) +
+                     (OnTheRecordingsEpochs ? ", on the recording's epochs" : ", from the header's second"));
+        StartAgain();
+        OpenNight("PSG01.edf", 20, Fraction);
+        const double First = OnTheRecordingsEpochs ? Fraction : 0;
+        EdfBuilder S;
+        S.Format(EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+        S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).RecordOnsets({Stamp});
+        S.AddAnnotationSignal(8192);
+        for (int E = 0; E < 3; ++E) S.Annotate(First + 30.0 * E, std::string("Sleep stage ") + "W12"[E], 30.0);
+        S.WriteTo(ScoringPath());
+        const std::vector<std::string> Written = test::FileAnnotations(ScoringPath());
+        Prompts.Prompts.clear();
+        Prompts.Answers = {mrOk};
+        LoginAs = "jd";
+        Window->StartManualScoring();
+        if (!OnTheRecordingsEpochs) {
+          EXPECT_EQ(Window->ManualAnalysisMode(), 0);
+          ASSERT_EQ(Prompts.Prompts.size(), 1u) << PromptTexts();
+          EXPECT_EQ(Prompts.Prompts[0].Caption, "Hypnogram epoch duration error");
+          const std::string Fr = Seconds(Fraction).substr(1);
+          std::string Box =
+              "The sleep annotations stored in the manual analysis\r\nfile are not aligned on epoch "
+              "boundaries.\r\n\r\nSleep score before the first sample: the first sleep stage in ";
+          Box.append(ScoringPath()).append(" lies 0").append(Fr);
+          Box.append(
+              " s before the recording's first sample (the stage at 00:00:00 into the recording, the first "
+              "sample at 00:00:00");
+          Box.append(Fr).append(Fr.size() < 4 ? 4 - Fr.size() : 0, '0');
+          Box.append(
+              "): the file counts its epochs from the header's second, not from the first sample.\r\n\r\nTo score the "
+              "recording, move ");
+          Box.append(ScoringPath())
+              .append(
+                  " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then "
+                  "starts a "
+                  "new scoring file on the recording's epochs.");
+          EXPECT_EQ(Prompts.Prompts[0].Text, Box);
+          EXPECT_EQ(test::FileAnnotations(ScoringPath()), Written);
+          continue;
+        }
+        ASSERT_EQ(Window->ManualAnalysisMode(), 1) << PromptTexts();
+        EXPECT_EQ(PromptTexts(), "");
+        Stage(3);  // the login's page: the first epoch
+        Window->StopManualAnalysis();
+        std::vector<std::string> Expected = Written;
+        Expected[0] = "Sleep stage 3 " + test::ExactSeconds(Fraction) + "+30";
+        EXPECT_EQ(test::FileAnnotations(ScoringPath()), Expected);
+      }
+    }
+  }
+}
+
+// A recording whose first sample lies 0.6 s after 22:00:00 beside a plain EDF recording of the same patient from
+// 22:00:00: the login scores the recording whose signals the page shows. The new scoring file's clock agrees with
+// it, a key writes the page's epoch, and the grid stays with that recording when another window becomes active.
+TEST_F(FrmQuorvelMainFullVersionTest, TheLoginScoresTheRecordingThePageShows) {
+  for (const bool SubsecondShown : {true, false}) {
+    SCOPED_TRACE(SubsecondShown ? "the sub-second recording shown" : "the plain recording shown");
+    StartAgain();
+    EdfBuilder Plain;
+    Plain.Format(EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1);
+    Plain.Records(1200).AddSignal(EdfSignal("EMG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8));
+    Plain.WriteTo(Tree / "PSG01b.rec");
+    OpenNight("PSG01a.edf", 20, 0.6);  // window 0 shows its EEG
+    std::vector<std::string> Names{Tree / "PSG01b.rec"};
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+    TQVEDFPanelXMLLayoutContainerGUI_FullVersion& Screen = *Window->FullContainer();
+    Screen.NewTimeWindow(true);
+    const int32_t Other = Screen.GetTimeWindowCount() - 1;
+    ASSERT_EQ(Other, 1);
+    Screen.AddSignal(Other, "1:(+0)", -1, 0);
+    Screen.SetTimeWindowPeriod(Other, At(0), At(30));
+    Screen.SetActiveTimeWindow(SubsecondShown ? 0 : Other);
+    const long double Origin = SubsecondShown ? 0.6L : 0;
+    Score();
+    TCustomEDFPlusFile* File = Window->ScoringFile();
+    ASSERT_NE(File, nullptr);
+    EXPECT_NEAR(static_cast<double>(File->FileInfo().SubsecondStart()), static_cast<double>(Origin), 1e-9);
+    Stage(2);
+    Screen.SetActiveTimeWindow(SubsecondShown ? Other : 0);
+    EXPECT_NEAR(static_cast<double>(Screen.EpochGrid().Origin), static_cast<double>(Origin), 1e-9);
+    Window->StopManualAnalysis();
+    EXPECT_EQ(test::FileAnnotations(Window->ScoringFileName()),
+              std::vector<std::string>{"Sleep stage 2 " + test::ExactSeconds(Origin) + "+30"});
+  }
+}
+
+// Two recordings of different patients, the screen naming the second: the login scores the one the page shows, and
+// the new scoring file takes its patient without a box when it is EDF+; a plain EDF one is asked for in the scoring
+// file's own words, its patient proposed. A time-window export of that patient's signals after the login proposes that
+// patient, scoring file or not, and writes it.
+TEST_F(FrmQuorvelMainFullVersionTest, TheScoringFileAndTheExportTakeTheirOwnPatients) {
+  const std::string One = "P1 M 01-JAN-1970 One", Two = "P2 F 02-FEB-1980 Two";
+  for (const bool Plain : {false, true}) {
+    SCOPED_TRACE(Plain ? "a plain EDF recording" : "an EDF+ recording");
+    StartAgain();
+    for (const auto& [Name, Patient] :
+         std::vector<std::pair<std::string, std::string>>{{"night1.edf", One}, {"night2.edf", Two}}) {
+      EdfBuilder B;
+      B.Format(Plain && Patient == One ? EdfFormat::Edf : EdfFormat::EdfPlusC).Patient(Patient);
+      B.Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(600);
+      B.AddSignal(EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+          [](double T) { return 50 * std::sin(T); }));
+      if (!(Plain && Patient == One)) B.AddAnnotationSignal();
+      B.WriteTo(Tree / Name);
+    }
+    // The screen names the second patient; the page shows the first one's signals.
+    OnDialog = [&](QDialog& D) {
+      if (auto* Ids = dynamic_cast<TFrmSelectValidPatientIDs*>(&D)) Ids->BtnSelectAllClick();
+      if (auto* Shown = dynamic_cast<TFrmSelectPatientId*>(&D))
+        Shown->LBPatientIDs->setCurrentItem(
+            Shown->LBPatientIDs->findItems(QString::fromStdString(Two), Qt::MatchExactly)[0]);
+      return int(QDialog::Accepted);
+    };
+    std::vector<std::string> Names{Tree / "night1.edf", Tree / "night2.edf"};
+    ASSERT_TRUE(Window->AddFiles(Names, false));
+    Window->Container()->AddSignal(0, "0:(+0)", -1, 0);
+    Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+    // The login: a box only for the plain recording, in its own words, proposing its patient.
+    std::string Manual, Label, Proposed;
+    bool Differ = true;
+    Dialogs.clear();
+    OnDialog = [&](QDialog& D) {
+      if (auto* Identification = dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D)) {
+        Manual = Identification->LblManual->text().toStdString();
+        Label = Identification->LblExportPatId->text().toStdString();
+        Proposed = Identification->CBEDFPatientId->currentText().toStdString();
+        Differ = !Identification->LblPatientsDiffer->isHidden();
+        return int(QDialog::Accepted);
+      }
+      return int(QDialog::Rejected);
+    };
+    Score();
+    const bool Box = std::find(Dialogs.begin(), Dialogs.end(), "FrmEditEDFplusPatRecInfo") != Dialogs.end();
+    EXPECT_EQ(Box, Plain);
+    if (Plain) {
+      EXPECT_EQ(Label, "Patient identification of the scoring file:");
+      EXPECT_EQ(Manual.find("export"), std::string::npos) << Manual;
+      EXPECT_EQ(TrimRight(Proposed), One);
+      EXPECT_FALSE(Differ);
+    }
+    ASSERT_NE(Window->ScoringFile(), nullptr);
+    EXPECT_EQ(TrimRight(Window->ScoringFile()->FileInfo().GetPatient()), One);
+    // The export of the first patient's signals, with the scoring file's annotations over them.
+    ResetTimeWindowExportFolder();
+    const std::string Target = Tree / ("exports/first-patient" + std::string(Plain ? "-plain" : "") + ".edf");
+    std::string Code;
+    bool ExportDiffer = true;
+    OnDialog = [&](QDialog& D) {
+      if (auto* Export = dynamic_cast<TFrmExportTimeWindow*>(&D)) {
+        Export->FormShow();
+        Export->SetExportFileName(Target);
+        Export->BtnExportClick();
+        return D.result();
+      }
+      if (auto* Identification = dynamic_cast<TFrmEditEDFplusPatRecInfo*>(&D)) {
+        Code = Identification->EdtPatientID->text().toStdString();
+        ExportDiffer = !Identification->LblPatientsDiffer->isHidden();
+        return int(QDialog::Accepted);
+      }
+      if (auto* Wizard = dynamic_cast<TFrmEditEDFplusSignalInfo*>(&D)) {
+        while (Wizard->BtnNext->isEnabled()) Wizard->BtnNextClick();
+        Wizard->BtnOkClick();
+        return D.result();
+      }
+      return int(QDialog::Rejected);
+    };
+    Prompts.Prompts.clear();
+    Prompts.Answers = {mrOk};
+    Window->Action("MenuItem_ActiveTimeWindowToEDF")->trigger();
+    ASSERT_EQ(Prompts.Prompts.size(), 1u);
+    EXPECT_EQ(Prompts.Prompts[0].Caption, "Export successful") << Prompts.Prompts[0].Text;
+    EXPECT_EQ(Code, "P1");
+    EXPECT_FALSE(ExportDiffer);
+    TEDFplusFile Read;
+    Read.SetFileName(Target);
+    Read.SetReadOnly(true);
+    Read.Open();
+    ASSERT_TRUE(Read.Valid());
+    EXPECT_EQ(TrimRight(Read.FileInfo().GetPatient()), One);
+    ResetTimeWindowExportFolder();
+    Window->StopManualAnalysis();
   }
 }
 

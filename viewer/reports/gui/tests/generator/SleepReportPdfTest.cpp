@@ -321,6 +321,28 @@ void SaveThroughTheDialog(TEDFFilesList& Files, int32_t AnnotationFile, const TR
   End = Seconds(Form.EdtEndDate->date(), Form.EdtEndTime->time());
 }
 
+// The report dialog over the recording and the scoring file, saved as a PDF under Name: the text of the one error
+// box it shows, which leaves no PDF behind; empty (with a failure) otherwise.
+std::string DialogRefusal(const std::string& Recording, const std::string& Scoring, const std::string& Name) {
+  TEDFFilesList Files;
+  EXPECT_EQ(Files.Add(Recording, false, true, false), 0);
+  EXPECT_EQ(Files.Add(Scoring, false, true, false), 1);
+  if (Files.Count() != 2) return {};
+  TScriptedPrompter Prompter;
+  const TScopedPrompter Scope(Prompter);
+  Prompter.Answers = {mrOk};
+  const std::string Dialog = Name + "-dialog.pdf";
+  double Start = 0;
+  double End = 0;
+  SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, Name, Dialog, Start, End);
+  EXPECT_FALSE(std::filesystem::exists(Dialog));
+  if (Prompter.Prompts.size() != 1 || Prompter.Prompts[0].Type != TMsgDlgType::mtError) {
+    ADD_FAILURE() << Prompter.Prompts.size() << " boxes, none an error alone";
+    return {};
+  }
+  return Prompter.Prompts[0].Text;
+}
+
 // The nights, written once for the suite.
 class SleepReportPdf : public ::testing::Test {
  protected:
@@ -732,100 +754,172 @@ TEST_F(SleepReportPdf, AFailingModuleIsNamedWithItsReasonAndNoPdfIsWritten) {
         << Errors;
     EXPECT_FALSE(std::filesystem::exists(Command));
 
-    TEDFFilesList Files;
-    ASSERT_EQ(Files.Add(Night.Recording, false, true, false), 0);
-    ASSERT_EQ(Files.Add(Night.Scoring, false, true, false), 1);
-    TScriptedPrompter Prompter;
-    const TScopedPrompter Scope(Prompter);
-    Prompter.Answers = {mrOk};
-    const std::string Dialog = *Folder / (std::string(C.Name) + "-dialog.pdf");
-    double Start = 0;
-    double End = 0;
-    SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / C.Name, Dialog, Start, End);
-    ASSERT_EQ(Prompter.Prompts.size(), 1U);
-    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
-    EXPECT_NE(Prompter.Prompts[0].Text.find(Reason), std::string::npos) << Prompter.Prompts[0].Text;
-    EXPECT_FALSE(std::filesystem::exists(Dialog));
+    const std::string Refusal = DialogRefusal(Night.Recording, Night.Scoring, *Folder / C.Name);
+    EXPECT_NE(Refusal.find(Reason), std::string::npos) << Refusal;
   }
 }
 
-// A recording whose first sample lies 0.6 s after its header's second, with a scoring file as an earlier version
-// wrote it: its time-keeping at the first sample, its stages counted from the header's second (the first at 0 s,
-// before the first sample). The command and the dialog refuse it in the words the login says, instead of leaving
-// the first epoch out of the figures; the same stages on the first sample's epochs are reported whole, every epoch
-// the test wrote counted.
-TEST_F(SleepReportPdf, AScoringCountedFromTheHeadersSecondIsRefusedAsTheLoginRefusesIt) {
-  const std::string Stages = "12222";
-  const auto Write = [&](const std::string& Name, double FirstStage) {
-    const std::string Recording = *Folder / (Name + ".edf");
-    testsupport::EdfBuilder B;
-    B.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+// A recording of Seconds 1-s records from 22:00:00 whose first sample lies Fraction seconds after the header's
+// second (plain EDF, on the second, with Plain), and a scoring file of it whose header says 22:00:00 and whose one
+// record is stamped Stamp seconds after that, holding Stages (one character per 30-s epoch) from FirstStage on. Both
+// are written under Name in Folder; their paths come back.
+std::pair<std::string, std::string> WriteScoredRecording(const std::string& Folder, const std::string& Name,
+                                                         double Fraction, int Seconds, double Stamp,
+                                                         const std::string& Stages, double FirstStage,
+                                                         bool Plain = false) {
+  const std::string Recording = Folder + "/" + Name + (Plain ? ".rec" : ".edf");
+  testsupport::EdfBuilder B;
+  B.Format(Plain ? testsupport::EdfFormat::Edf : testsupport::EdfFormat::EdfPlusC);
+  B.Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0).RecordDuration(1).Records(Seconds);
+  if (!Plain) {
     std::vector<double> Onsets;
-    for (int R = 0; R < 1200; ++R) Onsets.push_back(0.6 + R);
-    B.RecordDuration(1).RecordOnsets(Onsets);
-    B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
-        [](double T) { return 50 * std::sin(T); }));
-    B.AddAnnotationSignal().WriteTo(Recording);
-    testsupport::EdfBuilder S;
-    S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
-    S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).RecordOnsets({0.6});
-    S.AddAnnotationSignal(8192);
-    for (size_t E = 0; E < Stages.size(); ++E)
-      S.Annotate(FirstStage + 30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30.0);
-    S.WriteTo(*Folder / (Name + "_jd.edf"));
-    return std::make_pair(Recording, *Folder / (Name + "_jd.edf"));
-  };
-
-  const auto [Recording, Scoring] = Write("counted-from-the-header", 0);
-  const std::string Words =
-      "Sleep score before the first sample: the first sleep stage in " + Scoring +
-      " lies 0.6 s before the recording's first sample (the stage at 00:00:00 into the recording, the first sample at "
-      "00:00:00.600): the file counts its epochs from the header's second, not from the first sample. Score the "
-      "recording in a new scoring file (move " +
-      Scoring + " aside), or have its stages moved 0.6 s later.";
-  const std::string Refusal =
-      "The report cannot be made for this period: The sleep stages could not be computed: " + Words;
-  const std::string Command = *Folder / "counted-from-the-header-command.pdf";
-  std::string Errors;
-  EXPECT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Command),
-                        QString::fromStdString(Recording), QString::fromStdString(Scoring)},
-                       Errors),
-            1);
-  EXPECT_NE(Errors.find("--report: " + Refusal + "\n"), std::string::npos) << Errors;
-  EXPECT_FALSE(std::filesystem::exists(Command));
-  {
-    TEDFFilesList Files;
-    ASSERT_EQ(Files.Add(Recording, false, true, false), 0);
-    ASSERT_EQ(Files.Add(Scoring, false, true, false), 1);
-    TScriptedPrompter Prompter;
-    const TScopedPrompter Scope(Prompter);
-    Prompter.Answers = {mrOk};
-    const std::string Dialog = *Folder / "counted-from-the-header-dialog.pdf";
-    double Start = 0;
-    double End = 0;
-    SaveThroughTheDialog(Files, 1, {"Test Scorer", 0}, *Folder / "counted-from-the-header", Dialog, Start, End);
-    ASSERT_EQ(Prompter.Prompts.size(), 1U);
-    EXPECT_EQ(Prompter.Prompts[0].Type, TMsgDlgType::mtError);
-    EXPECT_EQ(Prompter.Prompts[0].Text, Refusal);
-    EXPECT_FALSE(std::filesystem::exists(Dialog));
+    for (int R = 0; R < Seconds; ++R) Onsets.push_back(Fraction + R);
+    B.RecordOnsets(Onsets);
   }
+  B.AddSignal(testsupport::EdfSignal("EEG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8).Values(
+      [](double T) { return 50 * std::sin(T); }));
+  if (!Plain) B.AddAnnotationSignal();
+  B.WriteTo(Recording);
+  const std::string Scoring = Folder + "/" + Name + "_jd.edf";
+  testsupport::EdfBuilder S;
+  S.Format(testsupport::EdfFormat::EdfPlusC).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+  S.Recording("Startdate 01-MAR-2024 X X X SleepScoring=R&K").RecordDuration(0).RecordOnsets({Stamp});
+  S.AddAnnotationSignal(8192);
+  for (size_t E = 0; E < Stages.size(); ++E)
+    S.Annotate(FirstStage + 30.0 * static_cast<double>(E), std::string("Sleep stage ") + Stages[E], 30.0);
+  S.WriteTo(Scoring);
+  return {Recording, Scoring};
+}
 
-  // The same stages on the epochs of the first sample: every one of them is counted.
-  const auto [Whole, WholeScoring] = Write("counted-from-the-first-sample", 0.6);
-  const std::string Pdf = Out + "/counted-from-the-first-sample.pdf";
-  ASSERT_EQ(RunCommand({"--report", QString::fromStdString(ShippedTemplate), "--pdf", QString::fromStdString(Pdf),
-                        QString::fromStdString(Whole), QString::fromStdString(WholeScoring)},
-                       Errors),
-            0)
-      << Errors;
-  const auto Minutes = [](size_t Epochs) {
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%.1f", static_cast<double>(Epochs) * 30 / 60);
-    return std::string(Text);
+// Recordings whose first sample lies a fraction of a second after the header's second, with scoring files stamped at
+// the header's second, at the fraction or later, their stages counted from the header's second or on the
+// recording's epochs. The command reads each on the recording's epochs, as the login does: stages before the first
+// sample are refused in the login's words with what to do, and no PDF is made (also where the stages would have
+// filled every figure); stages on the recording's epochs are reported with every epoch the test wrote counted,
+// whatever the stamp, and a plain EDF recording of the patient given after the recording changes nothing. The dialog
+// refuses as the command does.
+TEST_F(SleepReportPdf, ScoringFilesAreReportedOnTheRecordingsEpochsWhateverTheirStamp) {
+  const std::string Stages = "W12222RW";
+  struct TCase {
+    const char* Name;
+    double Fraction, Stamp;
+    bool OnTheRecordingsEpochs;
+    bool PlainAdded = false;
   };
-  const size_t Sleep = Stages.size() - static_cast<size_t>(std::count(Stages.begin(), Stages.end(), 'W'));
-  const std::string Text = Look(Pdf);
-  EXPECT_EQ(WordsAfter(Text, "Total sleep time (TST)"), std::vector<std::string>{Minutes(Sleep)}) << Text;
+  const std::vector<TCase> Cases{
+      {"at-0.2-stamped-0-from-the-second", 0.2, 0, false},
+      {"at-0.3945312-stamped-0-from-the-second", 0.3945312, 0, false},
+      {"at-0.6-stamped-0-from-the-second", 0.6, 0, false},
+      {"at-0.6-stamped-0.6-from-the-second", 0.6, 0.6, false},
+      {"at-0.7-stamped-0.9-from-the-second", 0.7, 0.9, false},
+      {"at-0.4-stamped-0-on-the-epochs", 0.4, 0, true},
+      {"at-0.6-stamped-0.9-on-the-epochs", 0.6, 0.9, true},
+      {"at-0.7-stamped-0.7-on-the-epochs-beside-a-plain-recording", 0.7, 0.7, true, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto [Recording, Scoring] = WriteScoredRecording(Folder->Path(), C.Name, C.Fraction, 1200, C.Stamp, Stages,
+                                                           C.OnTheRecordingsEpochs ? C.Fraction : 0);
+    const std::string Pdf = Out + "/" + C.Name + ".pdf";
+    QStringList Arguments;
+    Arguments << "--report" << QString::fromStdString(ShippedTemplate) << "--pdf" << QString::fromStdString(Pdf)
+              << QString::fromStdString(Recording) << QString::fromStdString(Scoring);
+    if (C.PlainAdded)
+      Arguments << QString::fromStdString(
+          WriteScoredRecording(Folder->Path(), std::string(C.Name) + "-plain", 0, 1200, 0, "", 0, true).first);
+    std::filesystem::remove(Pdf);
+    std::string Errors;
+    const int Code = RunCommand(Arguments, Errors);
+    if (!C.OnTheRecordingsEpochs) {
+      char Fraction[16];
+      std::snprintf(Fraction, sizeof Fraction, "%.7g", C.Fraction);
+      std::string Digits = std::string(Fraction).substr(1);
+      if (Digits.size() < 4) Digits += std::string(4 - Digits.size(), '0');
+      std::string Refusal =
+          "The report cannot be made for this period: The sleep stages could not be computed: Sleep score before the "
+          "first sample: the first sleep stage in ";
+      Refusal.append(Scoring).append(" lies ").append(Fraction);
+      Refusal.append(
+          " s before the recording's first sample (the stage at 00:00:00 into the recording, the first "
+          "sample at 00:00:00");
+      Refusal.append(Digits).append(
+          "): the file counts its epochs from the header's second, not from the first sample. To score the recording, "
+          "move ");
+      Refusal.append(Scoring).append(
+          " aside (rename it, or move it to another folder) and log in to sleep scoring again: scoring then starts a "
+          "new scoring file on the recording's epochs.");
+      EXPECT_EQ(Code, 1);
+      EXPECT_NE(Errors.find("--report: " + Refusal + "\n"), std::string::npos) << Errors;
+      EXPECT_FALSE(std::filesystem::exists(Pdf));
+      if (C.Fraction == 0.6 && C.Stamp == 0) {
+        EXPECT_EQ(DialogRefusal(Recording, Scoring, *Folder / C.Name), Refusal);
+      }
+      continue;
+    }
+    ASSERT_EQ(Code, 0) << Errors;
+    // Every epoch of the recording (20 minutes from its first sample) is reported, with the stages as written.
+    TEDFplusFile Read;
+    Read.SetFileName(Scoring);
+    Read.SetReadOnly(true);
+    Read.Open();
+    const TRecomputed R = Recompute(Read.Annotations(), C.Fraction, C.Fraction + 1200);
+    ASSERT_EQ(R.TIB, 1200);
+    ASSERT_EQ(R.TST, 30 * 6);
+    ExpectReportOf(Look(Pdf), R, false);
+  }
+}
+
+// The edge rule leaves out an epoch that the recording's end cuts short, and the report says so: on a 5-s recording
+// whose only epoch is scored stage 3, the command and the page say that that epoch is left out, and the page does
+// not claim that no sleep is scored. A scoring file given without its recording is reported on its own start, and
+// the page says that too.
+TEST_F(SleepReportPdf, TheReportSaysWhatItsEpochsLeaveOut) {
+  struct TCase {
+    const char* Name;
+    bool WithRecording;
+    std::string Note;   // "%s": the scoring file
+    const char* Sleep;  // the sleep section's line
+  };
+  const std::vector<TCase> Cases{
+      {"a-5-s-recording", true,
+       "The last scored epoch, from 00:00:00 to 00:00:30 into the recording, is left out of the report: the "
+       "recording ends at 00:00:05, and the report counts only the epochs the recording holds whole.",
+       "No sleep is scored in the epochs reported."},
+      {"no-recording", false,
+       "No recording is given with %s: its epochs are read from its own start, at 00:00:00 (where its first data "
+       "record begins), not from the first sample of the recording it scores.",
+       nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto [Recording, Scoring] = WriteScoredRecording(Folder->Path(), C.Name, 0, C.WithRecording ? 5 : 1200, 0,
+                                                           C.WithRecording ? "3" : "W1222", 0);
+    std::string Note = C.Note;
+    if (const size_t At = Note.find("%s"); At != std::string::npos) Note.replace(At, 2, Scoring);
+    const std::string Pdf = Out + "/" + C.Name + ".pdf";
+    QStringList Arguments;
+    Arguments << "--report" << QString::fromStdString(ShippedTemplate) << "--pdf" << QString::fromStdString(Pdf);
+    if (C.WithRecording) Arguments << QString::fromStdString(Recording);
+    Arguments << QString::fromStdString(Scoring);
+    std::string Errors;
+    ASSERT_EQ(RunCommand(Arguments, Errors), 0) << Errors;
+    EXPECT_NE(Errors.find("--report: " + Note + "\n"), std::string::npos) << Errors;
+    // The page, its lines joined.
+    std::string Text = Look(Pdf);
+    std::string Joined;
+    for (const char Ch : Text) {
+      if (Ch == '\n' || Ch == ' ') {
+        if (!Joined.empty() && Joined.back() != ' ') Joined += ' ';
+      } else {
+        Joined += Ch;
+      }
+    }
+    EXPECT_NE(Joined.find(Note), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("No sleep is scored in the report period"), std::string::npos) << Text;
+    if (C.Sleep != nullptr) {
+      EXPECT_NE(Text.find(C.Sleep), std::string::npos) << Text;
+    }
+  }
 }
 
 // Nights another program scored: its stage texts in capitals, or a stage over two epochs written over the stages
