@@ -1316,12 +1316,16 @@ bool TFrmQuorvelMain_FullVersion::HasUnsavedWork(TCustomEDFPlusFile& File) {
 bool TFrmQuorvelMain_FullVersion::WriteScoringFileAgain(TCustomEDFPlusFile& File) {
   std::error_code Ec;
   if (std::filesystem::exists(File.FileName(), Ec) || File.LeftItsName().empty()) return false;
-  std::string Error;
-  if (!SaveScoringFileCopy(File, File.FileName(), Error, false)) {
+  const auto Refuse = [&File](const std::string& Error) {
     MessageDlg("The manual analysis file " + File.FileName() + " could not be written again:\r\n\r\n" + Error,
                TMsgDlgType::mtError, mbOK, "Error saving manual analysis");
     return false;
-  }
+  };
+  // The file written again is saved from then on, and every save needs its rollback journal's name: while a file
+  // that is not a journal stands there, nothing is written, as for every other save of the file.
+  if (const std::string Taken = JournalNameTakenBy(File.FileName()); !Taken.empty()) return Refuse(Taken);
+  std::string Error;
+  if (!SaveScoringFileCopy(File, File.FileName(), Error, false)) return Refuse(Error);
   // The file object reads the file written from its work; what it had open is gone.
   InScoringOperation([&] {
     if (FullContainer() != nullptr) FullContainer()->DropSelectedAnnotation();

@@ -441,6 +441,31 @@ TEST_F(ScoringFileGone, RetryWritesADeletedFileAgain) {
   EXPECT_EQ(FileAnnotations(ScoringPath()), Epochs());
 }
 
+// A file at the rollback journal's name holds Retry back as it holds every save: nothing is written at the deleted
+// file's name, the user's file stays, and once it is moved away Retry writes the file again.
+TEST_F(ScoringFileGone, RetryWaitsForTheJournalsNameAsEverySaveDoes) {
+  ScoreFiveEpochs();
+  fs::remove(ScoringPath());
+  const std::string Journal = RollbackJournalPath(ScoringPath());
+  testsupport::WriteWholeFile(Journal, "my notes");
+  Prompts.Answers = {mrOk, mrRetry, mrOk, mrOk, mrCancel};
+  EXPECT_FALSE(Exit());
+  const std::string Refusal = "The manual analysis file " + ScoringPath() + " could not be written again:\r\n\r\n" +
+                              JournalNameTakenBy(ScoringPath());
+  EXPECT_TRUE(std::any_of(Prompts.Prompts.begin(), Prompts.Prompts.end(), [&Refusal](const auto& P) {
+    return P.Text == Refusal;
+  })) << PromptTexts();
+  EXPECT_FALSE(fs::exists(ScoringPath()));
+  EXPECT_EQ(testsupport::ReadWholeFile(Journal), "my notes");
+  EXPECT_TRUE(Window->ScoringFile()->Annotations().IsModified());
+
+  fs::remove(Journal);
+  Prompts.Prompts.clear();
+  Prompts.Answers = {mrOk, mrRetry};
+  EXPECT_TRUE(Exit()) << PromptTexts();
+  EXPECT_EQ(FileAnnotations(ScoringPath()), Epochs());
+}
+
 TEST_F(ScoringFileGone, AFileChangedByAnotherProgramBeforeTheFirstSaveIsSaidOnce) { ExpectAChangedFileSaidOnce(false); }
 
 TEST_F(ScoringFileGone, AFileChangedByAnotherProgramAfterASaveIsSaidOnce) { ExpectAChangedFileSaidOnce(true); }
