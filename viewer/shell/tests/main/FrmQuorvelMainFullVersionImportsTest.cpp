@@ -735,5 +735,57 @@ TEST_F(FullVersionImportsTest, AFreshInstallReportsANightStagedByHandWithTheShip
   EXPECT_EQ(GetSettings().GetValue(kvSleepAnalysisDefaultReportTemplate, slUser, ""), "");
 }
 
+// The window's report is made on the recording the login scored, whatever else is open: a recording whose first
+// sample lies 0.6 s after its header's second opened first, and a plain EDF of the same patient (its first sample on
+// the header's second), whose signals the page shows. Four epochs staged W, 1, 2, 2 by key from that second on are
+// reported as written: 1.5 minutes of sleep, no refusal, no epoch left out (on the first file's epochs the first one
+// would begin before its first sample).
+TEST_F(FullVersionImportsTest, TheWindowsReportTakesTheRecordingTheLoginScored) {
+  const std::string Templates = Tree / "templates";
+  GetSettings().SetValue(kvDirReportTemplate, Templates, slProgram);
+  ASSERT_EQ(CopyShippedReportTemplates(GetExeFolder(), Templates), 1);
+  testsupport::EdfBuilder Plain;
+  Plain.Format(testsupport::EdfFormat::Edf).Patient("P1 M 01-JAN-1970 Test").Start(2024, 3, 1, 22, 0, 0);
+  Plain.RecordDuration(1).Records(1200);
+  Plain.AddSignal(testsupport::EdfSignal("EMG").Dimension("uV").Physical(-200, 200).SamplesPerRecord(8));
+  Plain.WriteTo(Tree / "PSG01b.rec");
+  std::vector<std::string> Names{WriteNight("PSG01.edf", 20, 0, {}, 0.6), Tree / "PSG01b.rec"};
+  ASSERT_TRUE(Window->AddFiles(Names, false));
+  Window->Container()->AddSignal(0, "1:(+0)", -1, 0);
+  Window->Container()->SetTimeWindowPeriod(0, At(0), At(30));
+  Window->UpdateMenus();
+  Score();
+  const int32_t Stages[] = {0, 1, 2, 2};
+  for (int32_t E = 0; E < 4; ++E) {
+    Window->Container()->SetTimeWindowPeriod(0, At(30.0L * E), At(30.0L * E + 30));
+    Stage(Stages[E]);
+  }
+  const std::string Pdf = Tree / "report.pdf";
+  OnDialog = [&](QDialog& D) {
+    if (auto* Save = dynamic_cast<QFileDialog*>(&D)) {
+      Save->selectFile(QString::fromStdString(Pdf));
+      return int(QDialog::Accepted);
+    }
+    if (auto* Form = dynamic_cast<TFrmReport*>(&D)) Form->BtnSavePDF->click();
+    return int(QDialog::Rejected);
+  };
+  Window->Action("MenuItem_Report")->trigger();
+  EXPECT_TRUE(Prompts.Prompts.empty()) << PromptTexts();
+  ASSERT_TRUE(fs::exists(Pdf));
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  QProcess Text;
+  Text.start("pdftotext", {"-layout", QString::fromStdString(Pdf), "-"});
+  ASSERT_TRUE(Text.waitForFinished(60000));
+  const std::string Printed = Text.readAllStandardOutput().toStdString();
+  const std::string Label = "Total sleep time (TST)";
+  const size_t Found = Printed.find(Label);
+  ASSERT_NE(Found, std::string::npos) << Printed;
+  std::istringstream Value(Printed.substr(Found + Label.size()));
+  std::string Minutes;
+  Value >> Minutes;
+  EXPECT_EQ(Minutes, "1.5") << Printed;
+  EXPECT_EQ(Printed.find("left out"), std::string::npos) << Printed;
+}
+
 }  // namespace
 }  // namespace quorvel::fullversiontest
