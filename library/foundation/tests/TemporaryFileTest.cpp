@@ -318,10 +318,11 @@ TEST(TemporaryFile, WithoutANoReplaceRenameAFileRenamedOverTheNameAtAnyStepStays
       std::string Left;
       EXPECT_EQ(ListingWithAside(Dir, Left), Case.Expected);
       if (ByRemoveFile) {
-        const std::string Named = Left.empty() ? "" : "; what stood there is now named \"" + Left + "\"";
-        const std::string Message = Result == TRemoval::Removed ? ""
-                                                                : "Cannot delete file \"" + Made +
-                                                                      "\": it was replaced by another program" + Named;
+        std::string Message;
+        if (Result != TRemoval::Removed) {
+          Message = "Cannot delete file \"" + Made + "\": it was replaced by another program";
+          if (!Left.empty()) Message.append("; what stood there is now named \"").append(Left).append("\"");
+        }
         EXPECT_EQ(Said, Message);
       } else {
         EXPECT_EQ(Aside, Left);

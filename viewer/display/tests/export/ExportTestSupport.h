@@ -16,6 +16,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/HPDateTime.h"
 #include "recording/files/EDFFilesList.h"
+#include "foundation/settings/QuorvelSettingsINIStorage.h"
+#include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
 #include "testkit/recording/CheckerFindings.h"
 #include "viewer/display/export/ExportPump.h"
@@ -28,6 +30,26 @@
 namespace quorvel::test {
 
 namespace tb = quorvel::testsupport;
+
+// Settings of their own in Dir whose folder Key lies at Dir/blocked/Sub, below a file: that folder cannot be made.
+// The settings and the environment are put back at the end.
+class TBlockedFolderSettings {
+ public:
+  TBlockedFolderSettings(const tb::TTempFolder& Dir, TQuorvelKeyValueId Key, const std::string& Sub) {
+    Env.Set("XDG_CONFIG_HOME", Dir / "config");
+    Env.Set("XDG_STATE_HOME", Dir / "state");
+    Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
+    CreateSettings(Dir / "common/Quorvel/quorvel.ini");
+    Dir.MakeFile("blocked", "a file where a folder should be");
+    GetSettings().SetValue(Key, Dir / ("blocked/" + Sub), slProgram);
+  }
+  ~TBlockedFolderSettings() { FreeSettings(); }
+  TBlockedFolderSettings(const TBlockedFolderSettings&) = delete;
+  TBlockedFolderSettings& operator=(const TBlockedFolderSettings&) = delete;
+
+ private:
+  tb::TScopedEnvironment Env;
+};
 
 // The time T seconds after 22:00 of 2024-01-01.
 inline IHPDateTime ExportNight(long double T) {

@@ -102,17 +102,8 @@ TEST_F(TConsensusDialogTest, PeriodAndDefaultNameFollowTheChoices) {
 // A consensus folder that cannot be made (a file stands in its place) does not keep the dialog from opening: the line
 // beside Calculate says why and Calculate waits for another folder.
 TEST_F(TConsensusDialogTest, AConsensusFolderThatCannotBeMadeIsSaidAndAnotherOneChosen) {
-  tb::TScopedEnvironment Env;
-  struct TRestore {
-    ~TRestore() { FreeSettings(); }
-  } Restore;
   const tb::TTempFolder& Dir = Screen.Folder;
-  Env.Set("XDG_CONFIG_HOME", Dir / "config");
-  Env.Set("XDG_STATE_HOME", Dir / "state");
-  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
-  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
-  Dir.MakeFile("blocked", "a file where a folder should be");
-  GetSettings().SetValue(kvDirConsensusHypnogram, Dir / "blocked/Consensus", slProgram);
+  const TBlockedFolderSettings Settings(Dir, kvDirConsensusHypnogram, "Consensus");
   ResetConsensusHypnogramFolder();
   Screen.Open(Scorer(4), "night1a.edf");
   Screen.Open(Scorer(4), "night1b.edf");

@@ -287,17 +287,8 @@ TEST_F(TExportDialogTest, ARecordingNotReadWholeIsRefusedBeforeAnyQuestion) {
 // proposes the name there, says why the folder cannot be made and refuses to export into it; another folder chosen
 // with the browse button exports. The setting's folder is made again at the next use, once it can be.
 TEST_F(TExportDialogTest, AnExportFolderThatCannotBeMadeIsSaidAndAnotherOneChosen) {
-  tb::TScopedEnvironment Env;
-  struct TRestore {
-    ~TRestore() { FreeSettings(); }
-  } Restore;
   const tb::TTempFolder& Dir = Screen.Folder;
-  Env.Set("XDG_CONFIG_HOME", Dir / "config");
-  Env.Set("XDG_STATE_HOME", Dir / "state");
-  Env.Set("QUORVEL_COMMON_APPDATA", Dir / "common");
-  CreateSettings(Dir / "common/Quorvel/quorvel.ini");
-  Dir.MakeFile("blocked", "a file where a folder should be");
-  GetSettings().SetValue(kvDirEDFExport, Dir / "blocked/Export", slProgram);
+  const TBlockedFolderSettings Settings(Dir, kvDirEDFExport, "Export");
   ResetTimeWindowExportFolder();
   Screen.Open(Night(tb::EdfFormat::Edf, 60), "night.rec");
   Screen.Add("0:(+0)");
