@@ -1133,13 +1133,14 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   for (const auto& [Target, Reason] : Owns) {
     SCOPED_TRACE(Target);
     Prompts.Answers = {mrOk, mrOk};
+    std::string Refusal = "Cannot write file \"";
+    Refusal.append(Target).append("\": that file is ").append(Reason);
     EXPECT_FALSE(Window->SaveScreenImage(Target));
-    EXPECT_EQ(Prompts.Prompts.back().Text, "The screen image could not be written to\r\n" + Target +
-                                               "\r\n\r\nCannot write file \"" + Target + "\": that file is " + Reason);
+    EXPECT_EQ(Prompts.Prompts.back().Text,
+              std::string("The screen image could not be written to\r\n").append(Target).append("\r\n\r\n") + Refusal);
     Printer.setOutputFileName(QString::fromStdString(Target));
     EXPECT_FALSE(Window->PrintScreen(Printer));
-    EXPECT_EQ(Prompts.Prompts.back().Text,
-              "The screen could not be printed.\r\n\r\nCannot write file \"" + Target + "\": that file is " + Reason);
+    EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\n" + Refusal);
   }
   EXPECT_TRUE(testsupport::FolderListing(GetReportTemplateDirectory()) == Templates) << "a template was replaced";
   EXPECT_TRUE(testsupport::FolderListing(GetLayoutDirectory()) == Layouts) << "a layout was replaced";
