@@ -136,16 +136,17 @@ std::vector<std::string> RegisteredOpenFiles() {
   return Names;
 }
 
-TWriteOptions ChosenNameOptions(TProtectedFiles Inputs) {
+TWriteOptions ChosenNameOptions(TProtectedFiles Inputs, std::string OwnFileKind) {
   TWriteOptions Options;
   Options.Chosen = true;
   Options.Inputs = std::move(Inputs);
+  Options.OwnFileKind = std::move(OwnFileKind);
   return Options;
 }
 
-std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs) {
-  // ForbiddenOutputReason adds the program's own files.
-  return ForbiddenOutputReason(Name, Inputs, RegisteredOpenFiles());
+std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs, const std::string& OwnFileKind) {
+  // ForbiddenOutputReason adds the program's own files, but those of the writer's own kind.
+  return ForbiddenOutputReason(Name, Inputs, RegisteredOpenFiles(), OwnFileKind);
 }
 
 // ---- TOutputFile ----
@@ -156,7 +157,7 @@ TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
     Fail("Cannot create file", ENOENT);
     return;
   }
-  if (FOptions.Chosen && RefuseChosen(Target, FOptions.Inputs)) return;
+  if (FOptions.Chosen && RefuseChosen(Target)) return;
   int Reason = 0;
   if (FOptions.Links == TLinks::Follow && !FollowLinks(Target, FFileName, Reason)) {
     Fail("Cannot create file", Reason);
@@ -204,8 +205,8 @@ TOutputFile::TOutputFile(const std::string& Target, TWriteOptions Options)
 
 TOutputFile::~TOutputFile() { Discard(); }
 
-bool TOutputFile::RefuseChosen(const std::string& Name, const TProtectedFiles& Inputs) {
-  const std::string Reason = ChosenNameReason(Name, Inputs);
+bool TOutputFile::RefuseChosen(const std::string& Name) {
+  const std::string Reason = ChosenNameReason(Name, FOptions.Inputs, FOptions.OwnFileKind);
   if (Reason.empty()) return false;
   FError = ErrorText("Cannot write file", Name, "that file is " + Reason);
   return true;
@@ -298,7 +299,7 @@ TAppendFile::TAppendFile(const std::string& FileName, const TWriteOptions& Optio
     return;
   }
   if (Options.Chosen) {
-    if (const std::string Refusal = ChosenNameReason(FileName, Options.Inputs); !Refusal.empty()) {
+    if (const std::string Refusal = ChosenNameReason(FileName, Options.Inputs, Options.OwnFileKind); !Refusal.empty()) {
       FError = ErrorText("Cannot write file", FileName, "that file is " + Refusal);
       FErrorCode = EPERM;
       return;

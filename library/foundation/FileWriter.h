@@ -17,8 +17,9 @@
 // A name the user chose (TWriteOptions::Chosen, ChosenNameOptions) is refused before anything is made
 // when it stands for a file no output may take: the writer's own inputs, a file open in the program or
 // one of the program's own files (settings of every layer, the site file, the log and its parts, the
-// report template), by any name, a symbolic or hard link included, also one that is not there yet
-// (ChosenNameReason).
+// report templates, the screen layouts), by any name, a symbolic or hard link included, also one that is
+// not there yet (ChosenNameReason). A writer of one kind of own file (the layouts) says so
+// (TWriteOptions::OwnFileKind) and replaces files of that kind, never any other.
 //
 // Links: a name the user chose and the program's own documents in its own folders follow a symbolic
 // link as other programs do (TLinks::Follow): the file the link names, also one that does not exist
@@ -72,17 +73,23 @@ struct TWriteOptions {
   bool Chosen = false;
   // What the writer reads, each with why ("one of the report's inputs"); only with Chosen.
   TProtectedFiles Inputs;
+  // The kind of the program's own files the writer makes, by the reason they are listed with
+  // (LayoutFileReason for the layout writer): it may replace those; empty for every other writer.
+  // Only with Chosen.
+  std::string OwnFileKind;
 };
 
-// The options of a name the user chose whose writer reads Inputs: links followed, the name checked.
-TWriteOptions ChosenNameOptions(TProtectedFiles Inputs = {});
+// The options of a name the user chose whose writer reads Inputs and makes own files of
+// OwnFileKind (if any): links followed, the name checked.
+TWriteOptions ChosenNameOptions(TProtectedFiles Inputs = {}, std::string OwnFileKind = {});
 
 // Why no output may be written at the name the user chose Name, worded to end "that file is ...":
 // it stands for one of Inputs, a file open in the program (RegisterOpenFiles) or one of the
 // program's own files (QuorvelOwnFiles); empty when it may. The check every writer of a chosen name
 // makes (TOutputFile, WriteWholeFile and TAppendFile with Chosen), also for a process that writes
-// no log.
-std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs = {});
+// no log. A writer of OwnFileKind (TWriteOptions::OwnFileKind) may take the own files of that kind.
+std::string ChosenNameReason(const std::string& Name, const TProtectedFiles& Inputs = {},
+                             const std::string& OwnFileKind = {});
 
 // The files open in the program: each open-files list registers a source of its file names for
 // its lifetime (Owner is the list), and every check of a chosen name asks them all. Sources are
@@ -153,7 +160,7 @@ class TOutputFile {
  private:
   bool Fail(const std::string& What, int Error);
   // Sets the refusal as Error when the chosen Name may not be written (ChosenNameReason).
-  bool RefuseChosen(const std::string& Name, const TProtectedFiles& Inputs);
+  bool RefuseChosen(const std::string& Name);
 
   std::string FTarget;
   std::string FFileName;
@@ -180,7 +187,7 @@ class TAppendFile {
  public:
   // Opens FileName; never raises: see IsOpen and Error (ErrorCode EISDIR for a folder, EINVAL for
   // a pipe, device or socket: "not a regular file"; EPERM for a chosen name that may not be written,
-  // Options.Chosen: ChosenNameReason says why). Of Options only Chosen and Inputs count: an appended file
+  // Options.Chosen: ChosenNameReason says why). Of Options only Chosen, Inputs and OwnFileKind count: an appended file
   // is always reached through the links at its name.
   explicit TAppendFile(const std::string& FileName, const TWriteOptions& Options = {});
   ~TAppendFile();

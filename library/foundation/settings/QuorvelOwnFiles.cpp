@@ -1,7 +1,7 @@
 // The program's own files: the settings files (every place a layer is looked for or named), the report templates
 // (every template folder's templates and the default template, as the defaults, the loaded settings and the settings
-// files that can be read name them, and the shipped ones), and every part of the application log; and the check of a
-// writer's target against them.
+// files that can be read name them, and the shipped ones), the screen layouts of every layout folder so named and the
+// shipped demo layouts, and every part of the application log; and the check of a writer's target against them.
 #include "foundation/settings/QuorvelOwnFiles.h"
 
 #include <algorithm>
@@ -26,9 +26,10 @@ struct TOwnNames {
   std::vector<std::string> Settings;
   std::vector<std::string> DefaultTemplates;
   std::vector<std::string> TemplateFolders;
+  std::vector<std::string> LayoutFolders;
 
-  // What Source names through the layers of Mask: the user INI, the default report template and the template
-  // folder (an empty value names nothing: ExpandPath would make it the current folder).
+  // What Source names through the layers of Mask: the user INI, the default report template, the template folder
+  // and the layout folder (an empty value names nothing: ExpandPath would make it the current folder).
   void NamedBy(const TQuorvelSettingsINIStorage& Source, TSettingsLayerMask Mask) {
     const auto Named = [&](TQuorvelKeyValueId Id, std::vector<std::string>& Names) {
       if (const std::string Value = Source.GetValue(Id, Mask, ""); !Value.empty()) Names.push_back(ExpandPath(Value));
@@ -36,6 +37,7 @@ struct TOwnNames {
     Named(kvUserIniFilename, Settings);
     Named(kvSleepAnalysisDefaultReportTemplate, DefaultTemplates);
     Named(kvDirReportTemplate, TemplateFolders);
+    Named(kvDirUserLayout, LayoutFolders);
   }
 };
 
@@ -52,18 +54,27 @@ std::vector<std::string> ProgramIniPlaces() {
   return Places;
 }
 
-}  // namespace
-
-std::vector<std::string> ReportTemplateFiles(const std::string& Folder) {
+// The regular files of Folder itself (links to them included) whose names match Mask in any letter case.
+std::vector<std::string> FolderFilesMatching(const std::string& Folder, const char* Mask) {
   std::vector<std::string> Files;
   if (Folder.empty()) return Files;
   std::error_code Ec;
   for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
     std::error_code Looked;
-    if (MatchesMask(It->path().filename().string(), ReportTemplateMask) && It->is_regular_file(Looked))
+    if (MatchesMask(It->path().filename().string(), Mask) && It->is_regular_file(Looked))
       Files.push_back(It->path().string());
   }
   return Files;
+}
+
+}  // namespace
+
+std::vector<std::string> ReportTemplateFiles(const std::string& Folder) {
+  return FolderFilesMatching(Folder, ReportTemplateMask);
+}
+
+std::vector<std::string> LayoutFolderFiles(const std::string& Folder) {
+  return FolderFilesMatching(Folder, LayoutFileMask);
 }
 
 TProtectedFiles QuorvelOwnFiles() {
@@ -105,6 +116,11 @@ TProtectedFiles QuorvelOwnFiles() {
   for (const std::string& Folder : Names.TemplateFolders)
     AddProtectedFiles(Files, ReportTemplateFiles(Folder), ListedReportTemplateReason);
   AddProtectedFiles(Files, Names.Settings, SettingsFileReason);
+  // The layouts of every layout folder and the demo layouts shipped beside the program, which the start copies into
+  // the folder: only a writer of layouts replaces them (ForbiddenOutputFiles).
+  Names.LayoutFolders.push_back(PathJoin(GetExeFolder(), ShippedDemoLayoutFolder));
+  for (const std::string& Folder : Names.LayoutFolders)
+    AddProtectedFiles(Files, LayoutFolderFiles(Folder), LayoutFileReason);
   // The log this process writes, where it goes by default also before it is made (looking makes nothing), and the
   // logs of the other programs of Quorvel: a tool that writes none of its own never takes the viewer's.
   AddProtectedFiles(Files, ApplicationLogFileNamesInUse(), LogFileReason);
@@ -114,17 +130,19 @@ TProtectedFiles QuorvelOwnFiles() {
   return Files;
 }
 
-TProtectedFiles ForbiddenOutputFiles(const TProtectedFiles& Inputs, const std::vector<std::string>& OpenFiles) {
+TProtectedFiles ForbiddenOutputFiles(const TProtectedFiles& Inputs, const std::vector<std::string>& OpenFiles,
+                                     const std::string& OwnFileKind) {
   TProtectedFiles Files = Inputs;
   AddProtectedFiles(Files, OpenFiles, OpenFileReason);
-  const TProtectedFiles Own = QuorvelOwnFiles();
-  Files.insert(Files.end(), Own.begin(), Own.end());
+  // The own files of the writer's own kind are left out; one listed under another reason too stays by that one.
+  for (TProtectedFile& Own : QuorvelOwnFiles())
+    if (OwnFileKind.empty() || Own.Reason != OwnFileKind) Files.push_back(std::move(Own));
   return Files;
 }
 
 std::string ForbiddenOutputReason(const std::string& Target, const TProtectedFiles& Inputs,
-                                  const std::vector<std::string>& OpenFiles) {
-  return ProtectedTargetReason(Target, ForbiddenOutputFiles(Inputs, OpenFiles));
+                                  const std::vector<std::string>& OpenFiles, const std::string& OwnFileKind) {
+  return ProtectedTargetReason(Target, ForbiddenOutputFiles(Inputs, OpenFiles, OwnFileKind));
 }
 
 std::string ForbiddenOutputRefusal(const std::string& What, const std::string& Target, const TProtectedFiles& Inputs,

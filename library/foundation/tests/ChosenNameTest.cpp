@@ -1,6 +1,7 @@
 // The writing module's entry for a name the user chose: whatever writer is used, a name that stands for a file open
 // in the program, one of the writer's inputs, the report template, a settings file of any layer, the site file, the
-// log or one of its parts (of this program or another of Quorvel) is refused before anything is made, by any
+// log or one of its parts (of this program or another of Quorvel), a screen layout of the layout folder (but to the
+// layout writer) is refused before anything is made, by any
 // spelling (a symbolic link, a hard link, "dir/.."), also while that file is not there yet. And every call of the
 // sources that creates, truncates, appends to, renames, copies, links or removes a file (WritingCalls.h) is judged
 // here one by one: a chosen name written through the module with ChosenNameOptions, or placed with the reason why its
@@ -24,6 +25,7 @@
 #include "foundation/settings/QuorvelOwnFiles.h"
 #include "foundation/settings/QuorvelSettingsINIStorage.h"
 #include "foundation/settings/SettingsFiles.h"
+#include "foundation/xml/CustomXMLDOMDocument.h"
 #include "testkit/FileBytes.h"
 #include "testkit/ScopedEnvironment.h"
 #include "testkit/TempFolder.h"
@@ -110,6 +112,7 @@ std::vector<std::pair<const char*, TChosenWriter>> ChosenWriters() {
 }
 
 TEST_F(ChosenNames, EveryProtectedFileIsRefusedUnderEveryNameByEveryWriter) {
+  ASSERT_TRUE(GetSettings().SetValue(kvDirUserLayout, Dir / "layouts", slUser));
   const std::string Log = ApplicationLog().Client().FileNames().front();
   const std::vector<std::string> ViewerLog = ApplicationLogPartNames("quorvel");
   struct TKind {
@@ -131,6 +134,9 @@ TEST_F(ChosenNames, EveryProtectedFileIsRefusedUnderEveryNameByEveryWriter) {
       {"this program's log", Log, LogFileReason},
       {"the viewer's log", ViewerLog.front(), LogFileReason},
       {"a part of the viewer's log", ViewerLog.at(2), LogFileReason},
+      {"a layout of the layout folder the settings name", Dir / "layouts/Night.XML", LayoutFileReason, true},
+      {"a layout at the layout folder's default place", Dir / "config/Quorvel/Layout/night.xml", LayoutFileReason,
+       true},
   };
   enum class TForm { Existing, Missing, Link, HardLink, UpAndBack };
   const std::vector<std::pair<const char*, TForm>> Forms{{"existing", TForm::Existing},
@@ -200,6 +206,50 @@ TEST_F(ChosenNames, AProcessWithoutSettingsKnowsTheProgramsOwnFilesAndEveryLog) 
   CreateSettings(Dir / "common/Quorvel/quorvel.ini");
 }
 
+// The layout writer says it writes layouts: it replaces a layout of the layout folder, by its name or through a link
+// (which stays), and is refused at every other file of the program's own, also at a layout that is one of them too.
+TEST_F(ChosenNames, TheLayoutWriterReplacesLayoutsAndNoOtherOwnFile) {
+  const std::string Layout = Dir / "config/Quorvel/Layout/night.XML";
+  const std::string AlsoTemplate = Dir / "config/Quorvel/Layout/sleep.xml";
+  Dir.MakeFile(Layout, "an older layout");
+  Dir.MakeFile(AlsoTemplate, "a template kept among the layouts");
+  ASSERT_TRUE(GetSettings().SetValue(kvSleepAnalysisDefaultReportTemplate, AlsoTemplate, slUser));
+  fs::create_symlink(Layout, Dir / "out/last.xml");
+  const auto SaveLayout = [](const std::string& Name, bool SaysLayout) {
+    TCustomXMLDOMDocument Document;
+    EXPECT_TRUE(Document.LoadFromXML("<Quorvel_Layout/>"));
+    Document.SetSavedAtChosenName(true, SaysLayout ? LayoutFileReason : "");
+    return Document.SaveToFile(Name) ? std::string() : Document.Errors().GetText();
+  };
+  for (const std::string& Name : {Layout, Dir / "out/last.xml"}) {
+    SCOPED_TRACE(Name);
+    tb::WriteWholeFile(Layout, "an older layout");
+    EXPECT_EQ(ChosenNameReason(Name, {}, LayoutFileReason), "");
+    // A document that does not say it is a layout is refused like every other writer.
+    EXPECT_NE(SaveLayout(Name, false).find("that file is a screen layout of Quorvel"), std::string::npos);
+    EXPECT_EQ(tb::ReadWholeFile(Layout), "an older layout");
+    std::string Error;
+    EXPECT_TRUE(WriteWholeFile(Name, "new", Error, ChosenNameOptions({}, LayoutFileReason))) << Error;
+    EXPECT_EQ(tb::ReadWholeFile(Layout), "new");
+    EXPECT_EQ(SaveLayout(Name, true), "");
+    EXPECT_NE(tb::ReadWholeFile(Layout).find("Quorvel_Layout"), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_symlink(Dir / "out/last.xml"));
+  const std::vector<std::pair<std::string, std::string>> Others{
+      {AlsoTemplate, ReportTemplateReason},
+      {Dir / "night.edf", OpenFileReason},
+      {GetSettings().GetLayerFileName(slUser), SettingsFileReason},
+      {ApplicationLogPartNames("quorvel").front(), LogFileReason},
+  };
+  for (const auto& [Name, Reason] : Others) {
+    SCOPED_TRACE(Name);
+    const auto Before = tb::FolderListing(Dir.Path());
+    EXPECT_EQ(ChosenNameReason(Name, {}, LayoutFileReason), Reason);
+    EXPECT_NE(SaveLayout(Name, true).find("that file is " + Reason), std::string::npos);
+    EXPECT_EQ(tb::FolderListing(Dir.Path()), Before);
+  }
+}
+
 // The program's own files are known also where a settings layer cannot be read, as when the start has failed on it
 // and shows its box: the user settings at their default place while the program settings cannot be read, and what
 // the program settings name while the user settings cannot be read. Every writer of a chosen name refuses them, by
@@ -209,6 +259,8 @@ TEST_F(ChosenNames, TheOwnFilesAreKnownWhileASettingsLayerCannotBeRead) {
   const std::string User = Dir / "config/Quorvel/quorvel_user.ini";
   const std::string Named = Dir / "named/Mine.fr3";
   const std::string InFolder = Dir / "named/templates/Lab.fr3";
+  const std::string DefaultLayout = Dir / "config/Quorvel/Layout/Mine.Xml";
+  const std::string NamedLayout = Dir / "named/layouts/Lab.XML";
   const auto UserAFolder = [&] {
     fs::remove(User);
     Dir.MakeFolder(User);
@@ -235,17 +287,27 @@ TEST_F(ChosenNames, TheOwnFilesAreKnownWhileASettingsLayerCannotBeRead) {
       {"the user settings a folder: the template the program settings name", UserAFolder, Named, ReportTemplateReason},
       {"the user settings a folder: a template of the folder the program settings name", UserAFolder, InFolder,
        ListedReportTemplateReason},
+      {"the program settings a folder: a layout at the layout folder's default place",
+       [&] {
+         fs::remove(Program);
+         Dir.MakeFolder(Program);
+       },
+       DefaultLayout, LayoutFileReason},
+      {"the user settings a folder: a layout of the folder the program settings name", UserAFolder, NamedLayout,
+       LayoutFileReason},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     FreeSettings();
     fs::remove_all(Program);
     fs::remove_all(User);
-    Dir.MakeFile(Program, "[SleepAnalysis]\r\nDefaultReportTemplate=" + Named +
-                              "\r\n[Directories]\r\nReportTemplate=" + Dir / "named/templates" + "\r\n");
+    Dir.MakeFile(Program, "[SleepAnalysis]\r\nDefaultReportTemplate=" + Named + "\r\n[Directories]\r\nReportTemplate=" +
+                              Dir / "named/templates" + "\r\nLayout=" + Dir / "named/layouts" + "\r\n");
     Dir.MakeFile(User, "[Main]\r\nFileVersion=2\r\n");
     if (!fs::exists(Named)) Dir.MakeFile(Named, "the named template");
     if (!fs::exists(InFolder)) Dir.MakeFile(InFolder, "a template of the folder");
+    for (const std::string& Layout : {DefaultLayout, NamedLayout})
+      if (!fs::exists(Layout)) Dir.MakeFile(Layout, "a layout");
     C.Break();
     // The start fails on that layer: no settings.
     EXPECT_ANY_THROW(CreateSettings(FindProgramIniFileName()));

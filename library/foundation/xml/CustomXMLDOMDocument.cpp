@@ -369,7 +369,8 @@ bool TCustomXMLDOMDocument::DoSaveToFile(const std::string& FileName) {
   TTextStream Text;
   if (!DoSaveToStream(Text)) return false;
   std::string Error;
-  if (WriteWholeFile(FileName, Text.Text(), Error, FSavedAtChosenName ? ChosenNameOptions() : TWriteOptions()))
+  if (WriteWholeFile(FileName, Text.Text(), Error,
+                     FSavedAtChosenName ? ChosenNameOptions({}, FOwnFileKind) : TWriteOptions()))
     return true;
   FErrors.Add(Error);
   return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorMessage.h"
@@ -111,8 +112,13 @@ class TCustomXMLDOMDocument : public TObject {
   // Replaces the file as a whole (written beside it, then renamed over it).
   bool SaveToFile(const std::string& FileName);
   // Whether the names SaveToFile writes are chosen by the user (a layout saved as...): they are then
-  // checked as every such name is (ChosenNameReason), and the refusal is one of Errors.
-  void SetSavedAtChosenName(bool Chosen) { FSavedAtChosenName = Chosen; }
+  // checked as every such name is (ChosenNameReason), and the refusal is one of Errors. OwnFileKind
+  // names the kind of the program's own files the document is (TWriteOptions::OwnFileKind): a layout
+  // replaces layouts.
+  void SetSavedAtChosenName(bool Chosen, std::string OwnFileKind = {}) {
+    FSavedAtChosenName = Chosen;
+    FOwnFileKind = std::move(OwnFileKind);
+  }
 
   // Parses Text (bytes: a signature is detected and removed; UTF-8 is decoded, other
   // encodings are read as Windows-1252). Errors is cleared first; a parse error adds
@@ -168,6 +174,7 @@ class TCustomXMLDOMDocument : public TObject {
   _xmlDoc* FDOM = nullptr;
   std::vector<TXMLNode> FDetached;
   bool FSavedAtChosenName = false;
+  std::string FOwnFileKind;
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "foundation/Prompter.h"
+#include "foundation/settings/QuorvelOwnFiles.h"
 #include "recording/files/EDFFilesList.h"
 #include "viewer/display/calibration/QVEDFCalibration.h"
 #include "viewer/display/helpers/layout/QuorvelLayoutCompressor.h"
@@ -194,8 +195,9 @@ bool TQVEDFPanelXMLLayoutContainer::SaveLayout(const std::string& FileName, TErr
       Errors.Add(Document.Errors().GetText());
       return false;
     }
-    // Every layout's name is one the user chose (also the last layout's, saved at close).
-    Document.SetSavedAtChosenName(true);
+    // Every layout's name is one the user chose (also the last layout's, saved at close); a layout replaces
+    // layouts, and no other file of the program's own.
+    Document.SetSavedAtChosenName(true, LayoutFileReason);
     if (Document.SaveToFile(FileName)) return true;
     for (size_t I = 0; I < Document.Errors().Count(); ++I) Errors.Add(Document.Errors().Message(I).Text);
     return false;

@@ -104,10 +104,10 @@ void AbbreviateFolders(std::string& Caption, const std::vector<std::pair<std::st
 
 const std::vector<TDemoLayoutFile>& DemoLayoutFiles() {
   static const std::vector<TDemoLayoutFile> Table{
-      {"DemoData/Layout", "##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml",
+      {ShippedDemoLayoutFolder, "##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml",
        "##01Female57yrs 07-MAR-2009 00h00m00s APSG.xml"},
-      {"DemoData/Layout", "##02APSGscoring.xml", "##02APSGscoring.xml"},
-      {"DemoData/Layout", "Calib5demo.xml", "Calib5demo.xml"},
+      {ShippedDemoLayoutFolder, "##02APSGscoring.xml", "##02APSGscoring.xml"},
+      {ShippedDemoLayoutFolder, "Calib5demo.xml", "Calib5demo.xml"},
   };
   return Table;
 }

@@ -682,12 +682,15 @@ TEST_F(FrmQuorvelMainTest, MenusFollowTheScreenAndCloseAllIsOneStep) {
   EXPECT_FALSE(Enabled("MenuItem_ActiveSignalMoveDown"));  // the new row is the last one and active
   EXPECT_TRUE(Window->ActiveWindowShowsSignals());
   EXPECT_EQ(Window->DefaultLayoutName(), "night");
-  // Close all: the screen has changed, so the last layout is saved under the default name.
+  // Close all: the screen has changed, so the last layout is saved under the default name, over the layout an
+  // earlier close left there.
+  testsupport::WriteWholeFile(PathJoin(GetLayoutDirectory(), "night.XML"), "an older layout");
   TCustomUndoRedoList& History = Window->Container()->UndoRedoList();
   const int32_t Steps = History.UndoCount();
   Window->Action("MenuItem_CloseAll")->trigger();
   EXPECT_TRUE(OpenNames().empty());
-  EXPECT_TRUE(fs::exists(PathJoin(GetLayoutDirectory(), "night.XML")));
+  EXPECT_NE(testsupport::ReadWholeFile(PathJoin(GetLayoutDirectory(), "night.XML")).find("Quorvel_Layout"),
+            std::string::npos);
   EXPECT_EQ(History.UndoCount(), Steps + 1);
   EXPECT_EQ(History.GetItem(History.UndoCount() - 1).Text, "Close all");
   EXPECT_EQ(Window->MRUOpen().Items().front(), PathJoin(GetLayoutDirectory(), "night.XML"));
@@ -1115,20 +1118,32 @@ TEST_F(FrmQuorvelMainTest, ScreenImagesInEveryFormatAndPrint) {
   EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" +
                                              Tree / "open/night.pdf" + "\": that file is open in Quorvel");
   EXPECT_EQ(testsupport::FolderListing(Tree / "open"), WithLink);
-  // Nor over a report template of the template folder, as a picture or printed into a file.
+  // Nor over a report template of the template folder or a layout of the layout folder (by its name or through a
+  // link), as a picture or printed into a file.
   const std::string Template = PathJoin(GetReportTemplateDirectory(), "Lab.fr3");
   testsupport::WriteWholeFile(Template, "<QVReport/>");
+  const std::string Layout = PathJoin(GetLayoutDirectory(), "Mine.Xml");
+  testsupport::WriteWholeFile(Layout, "a layout the user saved");
+  fs::create_symlink(Layout, Tree / "open/mine.png");
+  const std::vector<std::pair<std::string, std::string>> Owns{{Template, "a report template"},
+                                                              {Layout, "a screen layout of Quorvel"},
+                                                              {Tree / "open/mine.png", "a screen layout of Quorvel"}};
   const auto Templates = testsupport::FolderListing(GetReportTemplateDirectory());
-  Prompts.Answers = {mrOk, mrOk};
-  EXPECT_FALSE(Window->SaveScreenImage(Template));
-  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen image could not be written to\r\n" + Template +
-                                             "\r\n\r\nCannot write file \"" + Template +
-                                             "\": that file is a report template");
-  Printer.setOutputFileName(QString::fromStdString(Template));
-  EXPECT_FALSE(Window->PrintScreen(Printer));
-  EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\nCannot write file \"" + Template +
-                                             "\": that file is a report template");
+  const auto Layouts = testsupport::FolderListing(GetLayoutDirectory());
+  for (const auto& [Target, Reason] : Owns) {
+    SCOPED_TRACE(Target);
+    Prompts.Answers = {mrOk, mrOk};
+    std::string Refusal = "Cannot write file \"";
+    Refusal.append(Target).append("\": that file is ").append(Reason);
+    EXPECT_FALSE(Window->SaveScreenImage(Target));
+    EXPECT_EQ(Prompts.Prompts.back().Text,
+              std::string("The screen image could not be written to\r\n").append(Target).append("\r\n\r\n") + Refusal);
+    Printer.setOutputFileName(QString::fromStdString(Target));
+    EXPECT_FALSE(Window->PrintScreen(Printer));
+    EXPECT_EQ(Prompts.Prompts.back().Text, "The screen could not be printed.\r\n\r\n" + Refusal);
+  }
   EXPECT_TRUE(testsupport::FolderListing(GetReportTemplateDirectory()) == Templates) << "a template was replaced";
+  EXPECT_TRUE(testsupport::FolderListing(GetLayoutDirectory()) == Layouts) << "a layout was replaced";
 }
 
 TEST_F(FrmQuorvelMainTest, CommandLine) {

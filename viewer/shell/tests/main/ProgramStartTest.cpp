@@ -179,6 +179,10 @@ TEST(ProgramStart, ThePicturesNeverReplaceTheProgramsFiles) {
        "config/Quorvel/quorvel_user.ini", "a settings file of Quorvel", false, ProgramSettingsAFifo},
       {"the template the program settings name, the user settings a folder", "named/Mine.fr3", "named/Mine.fr3",
        "the report template", false, UserSettingsAFolder},
+      // The start succeeds: the window's picture, through a link at a layout of the layout folder.
+      {"a picture's name linked to a layout of the layout folder", "shot.png", "config/Quorvel/Layout/Mine.XML",
+       "a screen layout of Quorvel", false,
+       [](const TTempFolder& Root) { Root.MakeFile("config/Quorvel/Layout/Mine.XML", "a layout the user saved"); }},
       // The start succeeds: the window's picture, at the sleep report the start copies into the template folder.
       {"the window's picture at the default template",
        "data/Quorvel/ReportTemplate/QuorvelSleepReport.fr3",
